@@ -1,0 +1,36 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+# Each installs what is missing, configures, builds, then runs.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+WERROR := $(if $(filter true,$(CI)),-DQUORVANE_WERROR=ON,)
+
+.PHONY: all deps configure build test run test-asan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(WERROR) $(CMAKE_FLAGS) > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@scripts/run-tests $(BUILD_DIR)
+
+run: build
+	@scripts/run-dev $(BUILD_DIR)
+
+# Unit and integration tests under AddressSanitizer and UBSan.
+test-asan:
+	@$(MAKE) BUILD_DIR=build-asan CMAKE_FLAGS="-DQUORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" build
+	@scripts/run-tests build-asan -LE ui
+
+bench: build
+	@for b in $(BUILD_DIR)/bin/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan

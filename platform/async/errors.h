@@ -1,0 +1,30 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A future did not complete within its time limit.
+class TimeoutError : public std::runtime_error {
+public:
+    explicit TimeoutError(const std::string& what = "timed out") : std::runtime_error(what) {}
+};
+
+// Work was cancelled through a CancelToken; carries the token's reason.
+class CancelledError : public std::runtime_error {
+public:
+    explicit CancelledError(const std::string& reason = "cancelled")
+        : std::runtime_error(reason), reason_(reason) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// A provider or service was read without a value of its own or an override.
+class UnimplementedError : public std::logic_error {
+public:
+    explicit UnimplementedError(const std::string& what) : std::logic_error(what) {}
+};
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#pragma once
+// The event loop every piece of application code runs on.
+//
+// Three queues, drained in this order: microtasks (drained completely after
+// each task), tasks (post, timers), and after-frame callbacks (run after the
+// next frame is drawn; asking for one requests a frame).
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "platform/async/task.h"
+
+namespace platform {
+
+using Duration = std::chrono::microseconds;
+// Monotonic time: elapsed time, deadlines, idle detection.
+using MonoTime = std::chrono::time_point<std::chrono::steady_clock, Duration>;
+// Wall time: what is stored or shown.
+using WallTime = std::chrono::time_point<std::chrono::system_clock, Duration>;
+
+using namespace std::chrono_literals;
+
+class TimerHandle {
+public:
+    struct State;
+    TimerHandle() = default;
+    explicit TimerHandle(std::shared_ptr<State> s) : state_(std::move(s)) {}
+    // Stops the timer; a no-op when it already fired (one-shot) or was cancelled.
+    void cancel();
+    // True while a one-shot timer has not fired and was not cancelled, and while
+    // a periodic timer was not cancelled.
+    bool isActive() const;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+struct TimerHandle::State {
+    bool cancelled = false;
+    bool fired = false;
+    bool periodic = false;
+    // Set by the loop so that cancelling releases its resources at once.
+    std::function<void()> onCancel;
+};
+
+class EventLoop {
+public:
+    virtual ~EventLoop();
+
+    // The loop of the calling thread (the UI thread's loop); throws when none.
+    static EventLoop& current();
+    static EventLoop* currentOrNull();
+
+    virtual void post(Task task) = 0;
+    virtual void postMicrotask(Task task) = 0;
+    virtual TimerHandle postDelayed(Duration delay, Task task) = 0;
+    // Runs `task` every `interval` until the handle is cancelled.
+    virtual TimerHandle postPeriodic(Duration interval, std::function<void()> task) = 0;
+    // Runs after the next frame; requests a frame when none is pending.
+    virtual void addPostFrameCallback(Task task) = 0;
+    virtual void requestFrame() = 0;
+
+    // Thread-safe: the only entry point other threads may call.
+    virtual void postFromThread(Task task) = 0;
+
+    virtual MonoTime now() const = 0;
+    virtual WallTime wallNow() const = 0;
+
+    // Work outside the loop (a worker job, an I/O transfer) that will answer
+    // with postFromThread. Test loops wait for it in runUntilIdle.
+    virtual void beginExternalWork() {}
+    virtual void endExternalWork() {}
+
+protected:
+    EventLoop();
+    // Wraps a task so that it runs under the call context current at scheduling
+    // time and so that an escaping exception is reported, never terminating.
+    static Task wrap(Task task);
+    static void runGuarded(Task& task);
+
+private:
+    EventLoop* previous_ = nullptr;
+};
+
+// Called with every error nobody handled: an exception escaping a loop
+// callback, a failed future that nobody observed. Defaults to a log line.
+using UnhandledErrorHook = void (*)(std::exception_ptr, const char* where);
+void setUnhandledErrorHook(UnhandledErrorHook hook);
+void reportUnhandledError(std::exception_ptr error, const char* where);
+
+}  // namespace platform

@@ -1,0 +1,376 @@
+#pragma once
+// Future<T> / Promise<T>: a result that arrives later, a value or an error.
+//
+// - Continuations always run on the loop (as microtasks), never inline.
+// - A Future may have several continuations; each sees the same result.
+// - Future<T> is awaitable and is a coroutine return type. Coroutines start
+//   eagerly and run until their first co_await. Take coroutine parameters by
+//   value. Do not hold a CallContext::Scope across a co_await.
+// - A failed future that nobody observed is reported when it is released.
+// - Promises are completed on the loop's thread only; other threads answer
+//   through EventLoop::postFromThread.
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/async/event_loop.h"
+#include "platform/async/task.h"
+
+namespace platform {
+
+template <class T>
+class Future;
+template <class T>
+class Promise;
+
+namespace detail {
+
+template <class T>
+using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+template <class T>
+struct FutureState : std::enable_shared_from_this<FutureState<T>> {
+    using Callback = UniqueFunction<void(FutureState&)>;
+
+    explicit FutureState(EventLoop* l) : loop(l) {}
+    ~FutureState() {
+        if (error && !observed) reportUnhandledError(error, "unobserved future");
+    }
+
+    bool ready() const { return value.has_value() || error != nullptr; }
+
+    bool complete(std::optional<Stored<T>> v, std::exception_ptr e) {
+        if (ready()) return false;
+        if (e)
+            error = std::move(e);
+        else
+            value = std::move(v);
+        auto cbs = std::move(callbacks);
+        callbacks.clear();
+        for (auto& cb : cbs) schedule(std::move(cb));
+        return true;
+    }
+
+    void addCallback(Callback cb) {
+        observed = true;
+        if (ready())
+            schedule(std::move(cb));
+        else
+            callbacks.push_back(std::move(cb));
+    }
+
+    void schedule(Callback cb) {
+        auto self = this->shared_from_this();
+        loop->postMicrotask(Task([self, cb = std::move(cb)]() mutable { cb(*self); }));
+    }
+
+    // Rethrows the error, or hands out the value (moved when it cannot be copied).
+    Stored<T> take() {
+        observed = true;
+        if (error) std::rethrow_exception(error);
+        if constexpr (std::is_copy_constructible_v<Stored<T>>)
+            return *value;
+        else
+            return std::move(*value);
+    }
+
+    EventLoop* loop;
+    std::optional<Stored<T>> value;
+    std::exception_ptr error;
+    std::vector<Callback> callbacks;
+    bool observed = false;
+};
+
+// Owns a suspended coroutine until it is resumed; destroys it otherwise, so
+// work whose answer never comes unwinds instead of leaking.
+class HandleOwner {
+public:
+    explicit HandleOwner(std::coroutine_handle<> h) : h_(h) {}
+    HandleOwner(HandleOwner&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    HandleOwner& operator=(HandleOwner&&) = delete;
+    ~HandleOwner() {
+        if (h_) h_.destroy();
+    }
+    void resume() { std::exchange(h_, {}).resume(); }
+
+private:
+    std::coroutine_handle<> h_;
+};
+
+template <class T>
+struct IsFuture : std::false_type {};
+template <class T>
+struct IsFuture<Future<T>> : std::true_type {
+    using Inner = T;
+};
+
+template <class T>
+struct Unwrap {
+    using type = T;
+};
+template <class T>
+struct Unwrap<Future<T>> {
+    using type = T;
+};
+
+template <class T>
+struct PromiseTypeBase;
+
+template <class T, class F>
+struct ThenResult {
+    using type = std::invoke_result_t<F, const T&>;
+};
+template <class F>
+struct ThenResult<void, F> {
+    using type = std::invoke_result_t<F>;
+};
+
+}  // namespace detail
+
+template <class T>
+class Promise {
+public:
+    using Stored = detail::Stored<T>;
+
+    Promise() : state_(std::make_shared<detail::FutureState<T>>(&EventLoop::current())) {}
+    explicit Promise(EventLoop& loop) : state_(std::make_shared<detail::FutureState<T>>(&loop)) {}
+
+    Future<T> future() const { return Future<T>(state_); }
+
+    // Each returns true when this call completed the future; false when it
+    // was already complete.
+    template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
+    bool setValue(U value) {
+        return state_->complete(std::optional<Stored>(std::move(value)), nullptr);
+    }
+    template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
+    bool setValue() {
+        return state_->complete(std::optional<Stored>(std::monostate{}), nullptr);
+    }
+    bool setError(std::exception_ptr error) { return state_->complete(std::nullopt, std::move(error)); }
+    template <class E>
+    bool setException(E e) {
+        return setError(std::make_exception_ptr(std::move(e)));
+    }
+    bool isCompleted() const { return state_->ready(); }
+
+private:
+    template <class U>
+    friend class Future;
+    std::shared_ptr<detail::FutureState<T>> state_;
+};
+
+template <class T>
+class [[nodiscard]] Future {
+public:
+    using ValueType = T;
+    using Stored = detail::Stored<T>;
+    using promise_type = detail::PromiseTypeBase<T>;
+
+    Future() = default;
+    explicit Future(std::shared_ptr<detail::FutureState<T>> s) : state_(std::move(s)) {}
+
+    static Future ready(Stored value) {
+        Promise<T> p;
+        p.state_->complete(std::optional<Stored>(std::move(value)), nullptr);
+        return p.future();
+    }
+    static Future failed(std::exception_ptr error) {
+        Promise<T> p;
+        p.setError(std::move(error));
+        return p.future();
+    }
+
+    bool valid() const { return static_cast<bool>(state_); }
+    bool isReady() const { return state_ && state_->ready(); }
+    bool hasValue() const { return state_ && state_->value.has_value(); }
+    bool hasError() const { return state_ && state_->error != nullptr; }
+    std::exception_ptr error() const {
+        state_->observed = true;
+        return state_->error;
+    }
+    // The value of a completed future; rethrows its error. For tests and for
+    // code that checked isReady().
+    const Stored& get() const {
+        state_->observed = true;
+        if (state_->error) std::rethrow_exception(state_->error);
+        if (!state_->value) throw std::logic_error("future not ready");
+        return *state_->value;
+    }
+    // Marks a failure as handled on purpose.
+    void ignore() const {
+        if (state_) state_->observed = true;
+    }
+
+    // The lowest-level continuation: f(value-or-null, error-or-null).
+    template <class F>
+    void onResult(F f) const {
+        state_->addCallback([f = std::move(f)](detail::FutureState<T>& s) mutable {
+            f(s.value ? &*s.value : nullptr, s.error);
+        });
+    }
+
+    // f receives the value (nothing for Future<void>) and returns R or Future<R>.
+    template <class F>
+    auto then(F f) const {
+        using R = typename detail::ThenResult<T, F>::type;
+        using Out = typename detail::Unwrap<R>::type;
+        Promise<Out> out(*state_->loop);
+        state_->addCallback([f = std::move(f), out](detail::FutureState<T>& s) mutable {
+            if (s.error) {
+                out.setError(s.error);
+                return;
+            }
+            try {
+                if constexpr (detail::IsFuture<R>::value) {
+                    R next = invoke(f, s);
+                    next.forwardTo(out);
+                } else if constexpr (std::is_void_v<R>) {
+                    invoke(f, s);
+                    out.setValue();
+                } else {
+                    out.setValue(invoke(f, s));
+                }
+            } catch (...) {
+                out.setError(std::current_exception());
+            }
+        });
+        return out.future();
+    }
+
+    // f receives the error and returns T (or Future<T>) to recover, or throws.
+    template <class F>
+    Future<T> catchError(F f) const {
+        Promise<T> out(*state_->loop);
+        state_->addCallback([f = std::move(f), out](detail::FutureState<T>& s) mutable {
+            if (!s.error) {
+                out.state_->complete(s.value, nullptr);
+                return;
+            }
+            try {
+                using R = std::invoke_result_t<F, std::exception_ptr>;
+                if constexpr (detail::IsFuture<R>::value) {
+                    f(s.error).forwardTo(out);
+                } else if constexpr (std::is_void_v<R>) {
+                    f(s.error);
+                    out.setValue();
+                } else {
+                    out.setValue(f(s.error));
+                }
+            } catch (...) {
+                out.setError(std::current_exception());
+            }
+        });
+        return out.future();
+    }
+
+    // f runs whichever way the future completes; the result passes through.
+    template <class F>
+    Future<T> whenComplete(F f) const {
+        Promise<T> out(*state_->loop);
+        state_->addCallback([f = std::move(f), out](detail::FutureState<T>& s) mutable {
+            try {
+                f();
+            } catch (...) {
+                out.setError(std::current_exception());
+                return;
+            }
+            out.state_->complete(s.value, s.error);
+        });
+        return out.future();
+    }
+
+    // Completes `p` with this future's result.
+    void forwardTo(Promise<T> p) const {
+        state_->addCallback([p](detail::FutureState<T>& s) mutable { p.state_->complete(s.value, s.error); });
+    }
+
+    // Awaiting a temporary takes its state, so a suspended frame is owned only
+    // by the producer. A named future awaited inside a frame stays owned by
+    // that frame; if its answer never comes, the frame is not reclaimed.
+    auto operator co_await() const& { return makeAwaiter(state_); }
+    auto operator co_await() && { return makeAwaiter(std::move(state_)); }
+
+private:
+    static auto makeAwaiter(std::shared_ptr<detail::FutureState<T>> st) {
+        struct Awaiter {
+            std::shared_ptr<detail::FutureState<T>> s;
+            std::shared_ptr<detail::FutureState<T>> held;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> h) {
+                // The frame must not own the awaited state while suspended: the
+                // producer owns it, and through it this frame.
+                auto state = std::move(s);
+                state->addCallback([this, owner = detail::HandleOwner(h)](detail::FutureState<T>& st) mutable {
+                    held = st.shared_from_this();
+                    owner.resume();
+                });
+            }
+            T await_resume() {
+                if constexpr (std::is_void_v<T>) {
+                    held->take();
+                } else {
+                    return held->take();
+                }
+            }
+        };
+        return Awaiter{std::move(st), nullptr};
+    }
+
+    template <class F>
+    static decltype(auto) invoke(F& f, detail::FutureState<T>& s) {
+        if constexpr (std::is_void_v<T>)
+            return f();
+        else
+            return f(std::as_const(*s.value));
+    }
+
+    template <class U>
+    friend class Future;
+    template <class U>
+    friend class Promise;
+    std::shared_ptr<detail::FutureState<T>> state_;
+};
+
+namespace detail {
+
+template <class T>
+struct PromiseTypeCommon {
+    Promise<T> promise;
+    Future<T> get_return_object() { return promise.future(); }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void unhandled_exception() { promise.setError(std::current_exception()); }
+};
+
+template <class T>
+struct PromiseTypeBase : PromiseTypeCommon<T> {
+    template <class U>
+    void return_value(U&& v) {
+        this->promise.setValue(T(std::forward<U>(v)));
+    }
+};
+
+template <>
+struct PromiseTypeBase<void> : PromiseTypeCommon<void> {
+    void return_void() { this->promise.setValue(); }
+};
+
+}  // namespace detail
+
+template <class T>
+Future<std::decay_t<T>> makeReadyFuture(T&& value) {
+    return Future<std::decay_t<T>>::ready(std::forward<T>(value));
+}
+inline Future<void> makeReadyFuture() { return Future<void>::ready(std::monostate{}); }
+template <class T, class E>
+Future<T> makeFailedFuture(E e) {
+    return Future<T>::failed(std::make_exception_ptr(std::move(e)));
+}
+
+}  // namespace platform

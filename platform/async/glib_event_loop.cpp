@@ -1,0 +1,219 @@
+#include "platform/async/glib_event_loop.h"
+
+#include <glib.h>
+
+#include "platform/async/call_context.h"
+
+namespace platform {
+namespace {
+
+struct TimerData {
+    GLibEventLoop* loop;
+    std::shared_ptr<TimerHandle::State> state;
+    Task task;
+    std::function<void()> periodic;
+    guint sourceId = 0;
+};
+
+gboolean onTimer(gpointer data) {
+    auto* td = static_cast<TimerData*>(data);
+    if (td->state->cancelled) return G_SOURCE_REMOVE;
+    if (td->periodic) {
+        auto fn = td->periodic;
+        td->loop->post(Task([fn]() { fn(); }));
+        return G_SOURCE_CONTINUE;
+    }
+    td->state->fired = true;
+    td->loop->post(std::move(td->task));
+    return G_SOURCE_REMOVE;
+}
+
+void destroyTimer(gpointer data) {
+    auto* td = static_cast<TimerData*>(data);
+    td->state->onCancel = nullptr;
+    delete td;
+}
+
+struct ExternalData {
+    std::shared_ptr<GLibEventLoop*> self;
+};
+
+}  // namespace
+
+GLibEventLoop::GLibEventLoop() : self_(std::make_shared<GLibEventLoop*>(this)) {
+    context_ = g_main_context_ref_thread_default();
+}
+
+GLibEventLoop::~GLibEventLoop() {
+    {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        *self_ = nullptr;
+    }
+    g_main_context_unref(context_);
+}
+
+void GLibEventLoop::scheduleDispatch() {
+    if (dispatchScheduled_ || inDispatch_) return;
+    dispatchScheduled_ = true;
+    GSource* src = g_idle_source_new();
+    g_source_set_priority(src, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        src,
+        [](gpointer p) -> gboolean {
+            static_cast<GLibEventLoop*>(p)->dispatchTasks();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(src, context_);
+    g_source_unref(src);
+}
+
+void GLibEventLoop::drainMicrotasks() {
+    while (!microtasks_.empty()) {
+        Task t = std::move(microtasks_.front());
+        microtasks_.pop_front();
+        runGuarded(t);
+    }
+}
+
+void GLibEventLoop::dispatchTasks() {
+    dispatchScheduled_ = false;
+    inDispatch_ = true;
+    drainMicrotasks();
+    // Run what is queued now; tasks posted meanwhile wait for the next turn so
+    // input and drawing are not starved.
+    std::size_t n = tasks_.size();
+    for (std::size_t i = 0; i < n && !tasks_.empty(); ++i) {
+        Task t = std::move(tasks_.front());
+        tasks_.pop_front();
+        runGuarded(t);
+        drainMicrotasks();
+    }
+    inDispatch_ = false;
+    if (!tasks_.empty() || !microtasks_.empty()) scheduleDispatch();
+}
+
+void GLibEventLoop::post(Task task) {
+    tasks_.push_back(wrap(std::move(task)));
+    scheduleDispatch();
+}
+
+void GLibEventLoop::postMicrotask(Task task) {
+    microtasks_.push_back(wrap(std::move(task)));
+    // Drained after the current task, or on the next turn when outside one.
+    scheduleDispatch();
+}
+
+TimerHandle GLibEventLoop::postDelayed(Duration delay, Task task) {
+    auto state = std::make_shared<TimerHandle::State>();
+    auto* td = new TimerData{this, state, wrap(std::move(task)), nullptr};
+    guint ms = delay.count() <= 0 ? 0 : static_cast<guint>((delay.count() + 999) / 1000);
+    GSource* src = g_timeout_source_new(ms);
+    g_source_set_callback(src, &onTimer, td, &destroyTimer);
+    td->sourceId = g_source_attach(src, context_);
+    state->onCancel = [src]() { g_source_destroy(src); };
+    g_source_unref(src);
+    return TimerHandle(state);
+}
+
+TimerHandle GLibEventLoop::postPeriodic(Duration interval, std::function<void()> task) {
+    auto state = std::make_shared<TimerHandle::State>();
+    state->periodic = true;
+    CallContext ctx = CallContext::current();
+    auto fn = [ctx, task = std::move(task)]() {
+        CallContext::Scope scope(ctx);
+        task();
+    };
+    auto* td = new TimerData{this, state, Task(), fn};
+    guint ms = interval.count() <= 1000 ? 1 : static_cast<guint>(interval.count() / 1000);
+    GSource* src = g_timeout_source_new(ms);
+    g_source_set_callback(src, &onTimer, td, &destroyTimer);
+    td->sourceId = g_source_attach(src, context_);
+    state->onCancel = [src]() { g_source_destroy(src); };
+    g_source_unref(src);
+    return TimerHandle(state);
+}
+
+void GLibEventLoop::addPostFrameCallback(Task task) {
+    frameCallbacks_.push_back(wrap(std::move(task)));
+    requestFrame();
+}
+
+void GLibEventLoop::requestFrame() {
+    if (frameRequested_) return;
+    frameRequested_ = true;
+    if (frameRequester_) {
+        frameRequester_();
+        return;
+    }
+    GSource* src = g_idle_source_new();
+    g_source_set_priority(src, G_PRIORITY_LOW);
+    g_source_set_callback(
+        src,
+        [](gpointer p) -> gboolean {
+            static_cast<GLibEventLoop*>(p)->frameDrawn();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    g_source_attach(src, context_);
+    g_source_unref(src);
+}
+
+void GLibEventLoop::setFrameRequester(std::function<void()> requester) {
+    frameRequester_ = std::move(requester);
+}
+
+void GLibEventLoop::frameDrawn() {
+    if (!frameRequested_) return;
+    frameRequested_ = false;
+    std::deque<Task> callbacks;
+    callbacks.swap(frameCallbacks_);
+    for (auto& cb : callbacks) {
+        runGuarded(cb);
+        drainMicrotasks();
+    }
+}
+
+void GLibEventLoop::postFromThread(Task task) {
+    std::lock_guard<std::mutex> lock(externalMutex_);
+    external_.push_back(std::move(task));
+    if (externalScheduled_) return;
+    externalScheduled_ = true;
+    auto* data = new ExternalData{self_};
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            auto* d = static_cast<ExternalData*>(p);
+            if (GLibEventLoop* loop = *d->self) loop->dispatchExternal();
+            return G_SOURCE_REMOVE;
+        },
+        data, [](gpointer p) { delete static_cast<ExternalData*>(p); });
+}
+
+void GLibEventLoop::dispatchExternal() {
+    std::deque<Task> batch;
+    {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        batch.swap(external_);
+        externalScheduled_ = false;
+    }
+    for (auto& t : batch) post(std::move(t));
+}
+
+MonoTime GLibEventLoop::now() const { return MonoTime(Duration(g_get_monotonic_time())); }
+
+WallTime GLibEventLoop::wallNow() const {
+    return std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now());
+}
+
+void GLibEventLoop::run() {
+    running_ = true;
+    while (running_) g_main_context_iteration(context_, TRUE);
+}
+
+void GLibEventLoop::quit() {
+    running_ = false;
+    g_main_context_wakeup(context_);
+}
+
+}  // namespace platform

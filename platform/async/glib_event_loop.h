@@ -1,0 +1,62 @@
+#pragma once
+// The production loop: the GLib main context of the UI thread.
+#include <deque>
+#include <mutex>
+
+#include "platform/async/event_loop.h"
+
+typedef struct _GMainContext GMainContext;
+
+namespace platform {
+
+class GLibEventLoop final : public EventLoop {
+public:
+    // Uses the thread-default main context (the global default when none).
+    GLibEventLoop();
+    ~GLibEventLoop() override;
+
+    void post(Task task) override;
+    void postMicrotask(Task task) override;
+    TimerHandle postDelayed(Duration delay, Task task) override;
+    TimerHandle postPeriodic(Duration interval, std::function<void()> task) override;
+    void addPostFrameCallback(Task task) override;
+    void requestFrame() override;
+    void postFromThread(Task task) override;
+    MonoTime now() const override;
+    WallTime wallNow() const override;
+
+    // The UI layer installs how a frame is requested from the toolkit, and
+    // calls frameDrawn() after each paint. Without one, an idle stands in.
+    void setFrameRequester(std::function<void()> requester);
+    void frameDrawn();
+
+    // Runs the GLib main context until quit() (for programs without GTK's own loop).
+    void run();
+    void quit();
+
+    // Internal: called by GLib sources.
+    void dispatchTasks();
+    void dispatchExternal();
+
+private:
+    void scheduleDispatch();
+    void drainMicrotasks();
+
+    GMainContext* context_ = nullptr;
+    std::deque<Task> tasks_;
+    std::deque<Task> microtasks_;
+    std::deque<Task> frameCallbacks_;
+    bool dispatchScheduled_ = false;
+    bool inDispatch_ = false;
+    bool frameRequested_ = false;
+    std::function<void()> frameRequester_;
+    bool running_ = false;
+
+    std::mutex externalMutex_;
+    std::deque<Task> external_;
+    bool externalScheduled_ = false;
+    // Shared with sources posted from other threads so a late one is harmless.
+    std::shared_ptr<GLibEventLoop*> self_;
+};
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "platform/async/test_event_loop.h"
+
+#include "platform/async/call_context.h"
+
+namespace platform {
+
+TestEventLoop::TestEventLoop()
+    : wallBase_(std::chrono::time_point_cast<Duration>(
+          std::chrono::system_clock::from_time_t(1767225600))) {}  // 2026-01-01T00:00:00Z
+
+TestEventLoop::~TestEventLoop() {
+    // Drop queued work without running it; owned coroutine frames unwind, and
+    // their destructors may queue more, so repeat until nothing is left.
+    for (int round = 0; round < 100; ++round) {
+        auto micro = std::move(microtasks_);
+        auto tasks = std::move(tasks_);
+        auto frames = std::move(frameCallbacks_);
+        auto timers = std::move(timers_);
+        std::deque<Task> ext;
+        {
+            std::lock_guard<std::mutex> lock(externalMutex_);
+            ext = std::move(external_);
+        }
+        microtasks_.clear();
+        tasks_.clear();
+        frameCallbacks_.clear();
+        timers_.clear();
+        if (micro.empty() && tasks.empty() && frames.empty() && timers.empty() && ext.empty()) break;
+    }
+}
+
+void TestEventLoop::post(Task task) { tasks_.push_back(wrap(std::move(task))); }
+
+void TestEventLoop::postMicrotask(Task task) { microtasks_.push_back(wrap(std::move(task))); }
+
+TimerHandle TestEventLoop::postDelayed(Duration delay, Task task) {
+    if (delay < Duration::zero()) delay = Duration::zero();
+    auto state = std::make_shared<TimerHandle::State>();
+    auto key = std::make_pair(now_ + delay, timerSeq_++);
+    TimerEntry entry{state, wrap(std::move(task)), nullptr, {}};
+    timers_.emplace(key, std::move(entry));
+    return TimerHandle(state);
+}
+
+TimerHandle TestEventLoop::postPeriodic(Duration interval, std::function<void()> task) {
+    if (interval < Duration(1)) interval = Duration(1);
+    auto state = std::make_shared<TimerHandle::State>();
+    state->periodic = true;
+    CallContext ctx = CallContext::current();
+    auto fn = [ctx, task = std::move(task)]() {
+        CallContext::Scope scope(ctx);
+        task();
+    };
+    auto key = std::make_pair(now_ + interval, timerSeq_++);
+    timers_.emplace(key, TimerEntry{state, Task(), fn, interval});
+    return TimerHandle(state);
+}
+
+void TestEventLoop::addPostFrameCallback(Task task) {
+    frameCallbacks_.push_back(wrap(std::move(task)));
+    requestFrame();
+}
+
+void TestEventLoop::requestFrame() { frameRequested_ = true; }
+
+void TestEventLoop::postFromThread(Task task) {
+    {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        external_.push_back(std::move(task));
+    }
+    externalCv_.notify_all();
+}
+
+void TestEventLoop::beginExternalWork() {
+    std::lock_guard<std::mutex> lock(externalMutex_);
+    ++externalPending_;
+}
+
+void TestEventLoop::endExternalWork() {
+    {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        --externalPending_;
+    }
+    externalCv_.notify_all();
+}
+
+void TestEventLoop::takeExternal(bool wait) {
+    std::unique_lock<std::mutex> lock(externalMutex_);
+    if (wait) {
+        externalCv_.wait(lock, [&] { return !external_.empty() || externalPending_ <= 0; });
+    }
+    while (!external_.empty()) {
+        tasks_.push_back(std::move(external_.front()));
+        external_.pop_front();
+    }
+}
+
+void TestEventLoop::drainMicrotasks() {
+    while (!microtasks_.empty()) {
+        Task t = std::move(microtasks_.front());
+        microtasks_.pop_front();
+        runGuarded(t);
+    }
+}
+
+bool TestEventLoop::runOneTask() {
+    if (tasks_.empty()) return false;
+    Task t = std::move(tasks_.front());
+    tasks_.pop_front();
+    runGuarded(t);
+    drainMicrotasks();
+    return true;
+}
+
+bool TestEventLoop::pumpFrame() {
+    drainMicrotasks();
+    if (!frameRequested_) return false;
+    frameRequested_ = false;
+    ++framesDrawn_;
+    std::deque<Task> callbacks;
+    callbacks.swap(frameCallbacks_);
+    for (auto& cb : callbacks) {
+        runGuarded(cb);
+        drainMicrotasks();
+    }
+    return true;
+}
+
+void TestEventLoop::runUntilIdle() {
+    // A callback that asks for a frame from every frame would never go idle.
+    int framesLeft = 100;
+    for (;;) {
+        drainMicrotasks();
+        takeExternal(false);
+        if (runOneTask()) continue;
+        if (fireNextTimerUpTo(now_)) continue;
+        if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
+            pumpFrame();
+            continue;
+        }
+        bool pending;
+        {
+            std::lock_guard<std::mutex> lock(externalMutex_);
+            pending = externalPending_ > 0 || !external_.empty();
+        }
+        if (!pending) return;
+        takeExternal(true);
+    }
+}
+
+bool TestEventLoop::fireNextTimerUpTo(MonoTime limit) {
+    while (!timers_.empty()) {
+        auto it = timers_.begin();
+        if (it->second.state->cancelled) {
+            timers_.erase(it);
+            continue;
+        }
+        if (it->first.first > limit) return false;
+        MonoTime due = it->first.first;
+        TimerEntry entry = std::move(it->second);
+        timers_.erase(it);
+        if (due > now_) now_ = due;
+        if (entry.interval > Duration::zero()) {
+            auto fn = entry.periodicTask;
+            auto state = entry.state;
+            auto interval = entry.interval;
+            timers_.emplace(std::make_pair(due + interval, timerSeq_++), std::move(entry));
+            try {
+                fn();
+            } catch (...) {
+                reportUnhandledError(std::current_exception(), "periodic timer");
+            }
+            (void)state;
+        } else {
+            entry.state->fired = true;
+            runGuarded(entry.task);
+        }
+        drainMicrotasks();
+        return true;
+    }
+    return false;
+}
+
+void TestEventLoop::advance(Duration d) {
+    MonoTime target = now_ + d;
+    runUntilIdle();
+    while (fireNextTimerUpTo(target)) runUntilIdle();
+    now_ = target;
+    runUntilIdle();
+}
+
+std::size_t TestEventLoop::pendingTimers() const {
+    std::size_t n = 0;
+    for (const auto& [k, e] : timers_)
+        if (!e.state->cancelled) ++n;
+    return n;
+}
+
+}  // namespace platform

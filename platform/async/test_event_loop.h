@@ -1,0 +1,75 @@
+#pragma once
+// An event loop on virtual time, for tests: nothing waits on real time for a
+// timer. Time moves only through advance(); frames are pumped on demand.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/async/event_loop.h"
+
+namespace platform {
+
+class TestEventLoop final : public EventLoop {
+public:
+    TestEventLoop();
+    ~TestEventLoop() override;
+
+    void post(Task task) override;
+    void postMicrotask(Task task) override;
+    TimerHandle postDelayed(Duration delay, Task task) override;
+    TimerHandle postPeriodic(Duration interval, std::function<void()> task) override;
+    void addPostFrameCallback(Task task) override;
+    void requestFrame() override;
+    void postFromThread(Task task) override;
+    MonoTime now() const override { return now_; }
+    WallTime wallNow() const override { return wallBase_ + (now_ - MonoTime{}); }
+    void beginExternalWork() override;
+    void endExternalWork() override;
+
+    // Runs microtasks, tasks and (when autoPumpFrames) requested frames until
+    // nothing is left that is due now. Waits for outstanding external work.
+    void runUntilIdle();
+    // Moves virtual time forward by `d`, firing due timers in order, each at
+    // its own due time, draining the queues after each.
+    void advance(Duration d);
+    // Draws one frame: runs the after-frame callbacks registered before it.
+    // Returns false when no frame was requested.
+    bool pumpFrame();
+
+    void setAutoPumpFrames(bool on) { autoPumpFrames_ = on; }
+    void setWallTime(WallTime t) { wallBase_ = t - (now_ - MonoTime{}); }
+    bool frameRequested() const { return frameRequested_; }
+    std::size_t pendingTimers() const;
+    int framesDrawn() const { return framesDrawn_; }
+
+private:
+    struct TimerEntry {
+        std::shared_ptr<TimerHandle::State> state;
+        Task task;                           // one-shot
+        std::function<void()> periodicTask;  // periodic
+        Duration interval{};
+    };
+    bool runOneTask();
+    void drainMicrotasks();
+    void takeExternal(bool wait);
+    bool fireNextTimerUpTo(MonoTime limit);
+
+    MonoTime now_{};
+    WallTime wallBase_;
+    std::deque<Task> microtasks_;
+    std::deque<Task> tasks_;
+    std::deque<Task> frameCallbacks_;
+    bool frameRequested_ = false;
+    bool autoPumpFrames_ = true;
+    int framesDrawn_ = 0;
+    std::multimap<std::pair<MonoTime, std::uint64_t>, TimerEntry> timers_;
+    std::uint64_t timerSeq_ = 0;
+
+    std::mutex externalMutex_;
+    std::condition_variable externalCv_;
+    std::deque<Task> external_;
+    int externalPending_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// Worker threads for heavy work. A job is taken by value, runs on a worker
+// that shares nothing with the UI, and its result is posted back to the loop.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "platform/async/future.h"
+
+namespace platform {
+
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned threads = 0);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Runs `job()` on a worker; the future completes on the calling loop.
+    template <class F>
+    auto run(F job) -> Future<std::invoke_result_t<F&>> {
+        using R = std::invoke_result_t<F&>;
+        EventLoop& loop = EventLoop::current();
+        Promise<R> promise(loop);
+        loop.beginExternalWork();
+        enqueue([job = std::move(job), promise, &loop]() mutable {
+            std::optional<detail::Stored<R>> value;
+            std::exception_ptr error;
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    job();
+                    value.emplace();
+                } else {
+                    value.emplace(job());
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            loop.postFromThread([promise, value = std::move(value), error]() mutable {
+                if (error)
+                    promise.setError(error);
+                else if constexpr (std::is_void_v<R>)
+                    promise.setValue();
+                else
+                    promise.setValue(std::move(*value));
+            });
+            loop.endExternalWork();
+        });
+        return promise.future();
+    }
+
+    unsigned size() const { return static_cast<unsigned>(threads_.size()); }
+
+private:
+    void enqueue(std::function<void()> job);
+    void workerMain();
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/async/cancel_token.h"
+#include "platform/async/combinators.h"
+#include "platform/async/errors.h"
+#include "platform/async/future.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/async/worker_pool.h"
+
+using namespace platform;
+
+namespace {
+Future<int> addLater(int a, int b) {
+    co_await delay(100ms);
+    co_return a + b;
+}
+
+Future<std::string> chain() {
+    int x = co_await addLater(1, 2);
+    int y = co_await addLater(x, 10);
+    co_return std::to_string(y);
+}
+
+Future<int> throwsAfterAwait() {
+    co_await delay(1ms);
+    throw std::runtime_error("nope");
+}
+
+struct UnhandledCounter {
+    static inline int count = 0;
+    UnhandledCounter() {
+        count = 0;
+        setUnhandledErrorHook([](std::exception_ptr, const char*) { ++count; });
+    }
+    ~UnhandledCounter() { setUnhandledErrorHook(nullptr); }
+};
+}  // namespace
+
+TEST(Future, ContinuationsNeverRunInline) {
+    TestEventLoop loop;
+    bool ran = false;
+    auto f = makeReadyFuture(1).then([&](int v) {
+        ran = true;
+        return v + 1;
+    });
+    EXPECT_FALSE(ran);
+    loop.runUntilIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(f.get(), 2);
+}
+
+TEST(Future, CoroutinesAwaitInSequenceOnVirtualTime) {
+    TestEventLoop loop;
+    auto f = chain();
+    loop.advance(150ms);
+    EXPECT_FALSE(f.isReady());
+    loop.advance(50ms);
+    ASSERT_TRUE(f.isReady());
+    EXPECT_EQ(f.get(), "13");
+}
+
+TEST(Future, ErrorsTravelThroughThenAndAwait) {
+    TestEventLoop loop;
+    auto f = throwsAfterAwait().then([](int v) { return v * 2; });
+    auto recovered = f.catchError([](std::exception_ptr) { return -1; });
+    loop.advance(10ms);
+    EXPECT_TRUE(f.hasError());
+    EXPECT_THROW(f.get(), std::runtime_error);
+    EXPECT_EQ(recovered.get(), -1);
+}
+
+TEST(Future, SeveralWaitersSeeSameResult) {
+    TestEventLoop loop;
+    Promise<std::string> p;
+    auto f = p.future();
+    std::vector<std::string> got;
+    f.then([&](const std::string& s) { got.push_back(s + "1"); }).ignore();
+    f.then([&](const std::string& s) { got.push_back(s + "2"); }).ignore();
+    EXPECT_TRUE(p.setValue("v"));
+    EXPECT_FALSE(p.setValue("w"));  // second completion ignored
+    loop.runUntilIdle();
+    EXPECT_EQ(got, (std::vector<std::string>{"v1", "v2"}));
+}
+
+TEST(Future, ThenReturningFutureFlattens) {
+    TestEventLoop loop;
+    auto f = makeReadyFuture(2).then([](int v) { return addLater(v, 3); });
+    loop.advance(100ms);
+    EXPECT_EQ(f.get(), 5);
+}
+
+TEST(Future, UnobservedFailureIsReported) {
+    UnhandledCounter counter;
+    {
+        TestEventLoop loop;
+        { auto f = makeFailedFuture<int>(std::runtime_error("x")); }
+        EXPECT_EQ(UnhandledCounter::count, 1);
+        auto g = makeFailedFuture<int>(std::runtime_error("y"));
+        g.ignore();
+    }
+    EXPECT_EQ(UnhandledCounter::count, 1);
+}
+
+TEST(Future, ExceptionEscapingDetachedCoroutineIsReported) {
+    UnhandledCounter counter;
+    TestEventLoop loop;
+    (void)throwsAfterAwait();
+    loop.advance(5ms);
+    EXPECT_EQ(UnhandledCounter::count, 1);
+}
+
+TEST(Future, PendingCoroutineUnwindsWhenLoopIsDestroyed) {
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> weak = alive;
+    {
+        TestEventLoop loop;
+        auto coro = [](std::shared_ptr<int> keep) -> Future<void> {
+            co_await delay(1h);
+            (void)keep;
+        };
+        (void)coro(std::move(alive));
+        loop.advance(1s);
+        EXPECT_FALSE(weak.expired());
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(Future, VoidFuturesAndWhenComplete) {
+    TestEventLoop loop;
+    int cleanups = 0;
+    auto f = delay(10ms).whenComplete([&] { ++cleanups; });
+    loop.advance(10ms);
+    EXPECT_TRUE(f.hasValue());
+    EXPECT_EQ(cleanups, 1);
+}
+
+TEST(WorkerPool, RunsJobOffLoopAndAnswersOnLoop) {
+    TestEventLoop loop;
+    WorkerPool pool(2);
+    auto loopThread = std::this_thread::get_id();
+    std::thread::id jobThread;
+    auto f = pool.run([&jobThread] {
+        jobThread = std::this_thread::get_id();
+        return 6 * 7;
+    });
+    std::thread::id answerThread;
+    auto g = f.then([&](int v) {
+        answerThread = std::this_thread::get_id();
+        return v;
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(g.get(), 42);
+    EXPECT_NE(jobThread, loopThread);
+    EXPECT_EQ(answerThread, loopThread);
+    auto bad = pool.run([]() -> int { throw std::runtime_error("decode"); });
+    loop.runUntilIdle();
+    EXPECT_THROW(bad.get(), std::runtime_error);
+}
+
+TEST(CancelToken, CancelsOnceWithReasonAndNotifies) {
+    CancelToken t;
+    std::vector<std::string> reasons;
+    int id = t.onCancel([&](const std::string& r) { reasons.push_back(r); });
+    int id2 = t.onCancel([&](const std::string& r) { reasons.push_back("removed " + r); });
+    t.removeListener(id2);
+    (void)id;
+    t.cancel("signed out");
+    t.cancel("again");
+    EXPECT_TRUE(t.isCancelled());
+    EXPECT_EQ(t.reason(), "signed out");
+    EXPECT_EQ(reasons, std::vector<std::string>{"signed out"});
+    EXPECT_THROW(t.throwIfCancelled(), CancelledError);
+    bool late = false;
+    t.onCancel([&](const std::string&) { late = true; });
+    EXPECT_TRUE(late);
+}

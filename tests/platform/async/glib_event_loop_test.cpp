@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "platform/async/combinators.h"
+#include "platform/async/glib_event_loop.h"
+#include "platform/async/worker_pool.h"
+
+using namespace platform;
+
+// The production loop on a real GLib context; short real timers only.
+TEST(GLibEventLoop, RunsTasksMicrotasksTimersAndWorkerAnswers) {
+    GLibEventLoop loop;
+    std::vector<std::string> order;
+    WorkerPool pool(1);
+    loop.post([&] {
+        order.push_back("task");
+        loop.postMicrotask([&] { order.push_back("micro"); });
+    });
+    loop.post([&] { order.push_back("task2"); });
+    auto work = pool.run([] { return 5; }).then([&](int v) { order.push_back("worker" + std::to_string(v)); });
+    loop.postDelayed(5ms, [&] {
+        order.push_back("timer");
+        loop.addPostFrameCallback([&] {
+            order.push_back("frame");
+            loop.quit();
+        });
+    });
+    loop.run();
+    ASSERT_GE(order.size(), 5u);
+    EXPECT_EQ(order[0], "task");
+    EXPECT_EQ(order[1], "micro");
+    EXPECT_EQ(order[2], "task2");
+    EXPECT_EQ(order.back(), "frame");
+    EXPECT_NE(std::find(order.begin(), order.end(), "worker5"), order.end());
+    work.ignore();
+}
+
+TEST(GLibEventLoop, CancelledTimerDoesNotFire) {
+    GLibEventLoop loop;
+    bool fired = false;
+    auto h = loop.postDelayed(1ms, [&] { fired = true; });
+    h.cancel();
+    loop.postDelayed(20ms, [&] { loop.quit(); });
+    loop.run();
+    EXPECT_FALSE(fired);
+}
