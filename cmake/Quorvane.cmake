@@ -36,3 +36,21 @@ function(quorvane_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${_props})
 endfunction()
+
+# quorvane_app_library(<name> SOURCES ... [LIBS ...])
+# A static library of the application; every one of them is linked whole into
+# libapp.so. Headers that everything includes stay light: no gtkmm, grpc or
+# nlohmann/json.hpp in them (use nlohmann/json_fwd.hpp).
+function(quorvane_app_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QUORVANE_APP_LIBS ${name})
+endfunction()
+
+# nlohmann/json, precompiled once per target that uses it heavily.
+find_package(nlohmann_json 3.11 REQUIRED)
+function(quorvane_json_pch target)
+  target_link_libraries(${target} PUBLIC nlohmann_json::nlohmann_json)
+  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <memory> <optional>)
+endfunction()
