@@ -1,0 +1,16 @@
+#pragma once
+// Display formats of dates through ICU: a pattern ("MMM d, y") or a skeleton
+// ("yMMMd", "jm") that the locale turns into its own pattern. The fields are
+// those of the value's zone (UTC or local time).
+#include <string>
+#include <string_view>
+
+#include "platform/time/date_time.h"
+
+namespace platform {
+
+// `locale` empty means the default locale (from the environment).
+std::string formatDatePattern(const DateTime& moment, std::string_view pattern, const std::string& locale = {});
+std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton, const std::string& locale = {});
+
+}  // namespace platform
