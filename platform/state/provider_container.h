@@ -31,7 +31,7 @@ using RetryPolicy = std::function<std::optional<Duration>(int retryCount, std::e
 
 // What every provider definition shares. Definitions live as long as the
 // program (providers are declared once, families keep one per argument).
-class ProviderDefBase {
+class ProviderDefBase : public std::enable_shared_from_this<ProviderDefBase> {
 public:
     virtual ~ProviderDefBase() = default;
     std::string name;
@@ -85,7 +85,10 @@ private:
 
 class ElementBase : public std::enable_shared_from_this<ElementBase> {
 public:
-    ElementBase(ProviderContainer& c, const ProviderDefBase& d) : container_(&c), def_(&d) {}
+    // Definitions are made with make_shared; an element holds its own so a
+    // provider declared in a narrower scope than its container stays valid.
+    ElementBase(ProviderContainer& c, const ProviderDefBase& d)
+        : container_(&c), def_(&d), defHold_(d.shared_from_this()) {}
     virtual ~ElementBase();
 
     const ProviderDefBase& def() const { return *def_; }
@@ -133,6 +136,7 @@ protected:
 
     ProviderContainer* container_;
     const ProviderDefBase* def_;
+    std::shared_ptr<const ProviderDefBase> defHold_;
 
 private:
     friend class ProviderContainer;

@@ -151,8 +151,8 @@ TEST_F(ContainerTest, ExistsDoesNotCreateAndInvalidateRebuilds) {
 }
 
 TEST_F(ContainerTest, RebuildTearsDownFirst) {
-    ProviderContainer c;
     std::vector<std::string> log;
+    ProviderContainer c;
     Provider<int> p("p", [&](Ref ref) {
         int v = ref.watch(counterProvider);
         log.push_back("build " + std::to_string(v));
