@@ -63,11 +63,11 @@ void TestEventLoop::addPostFrameCallback(Task task) {
 
 void TestEventLoop::requestFrame() { frameRequested_ = true; }
 
+// Notify while holding the lock: once it is released the loop may return
+// from runUntilIdle and be destroyed.
 void TestEventLoop::postFromThread(Task task) {
-    {
-        std::lock_guard<std::mutex> lock(externalMutex_);
-        external_.push_back(std::move(task));
-    }
+    std::lock_guard<std::mutex> lock(externalMutex_);
+    external_.push_back(std::move(task));
     externalCv_.notify_all();
 }
 
@@ -77,10 +77,8 @@ void TestEventLoop::beginExternalWork() {
 }
 
 void TestEventLoop::endExternalWork() {
-    {
-        std::lock_guard<std::mutex> lock(externalMutex_);
-        --externalPending_;
-    }
+    std::lock_guard<std::mutex> lock(externalMutex_);
+    --externalPending_;
     externalCv_.notify_all();
 }
 
