@@ -1,0 +1,99 @@
+#include "app/utils/temporary_files.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+namespace quorvane {
+
+namespace {
+
+std::mutex g_dirMutex;
+std::string g_dir;
+std::atomic<std::uint64_t> g_counter{0};
+
+bool plainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+    for (char c : name)
+        if (c == '/' || c == '\0' || c == '\\') return false;
+    return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void removeTree(const std::string& dir) {
+    GDir* d = g_dir_open(dir.c_str(), 0, nullptr);
+    if (d) {
+        while (const char* entry = g_dir_read_name(d)) {
+            gchar* path = g_build_filename(dir.c_str(), entry, nullptr);
+            g_unlink(path);
+            g_free(path);
+        }
+        g_dir_close(d);
+    }
+    g_rmdir(dir.c_str());
+}
+
+}  // namespace
+
+std::string temporaryDirectory() {
+    std::lock_guard lock(g_dirMutex);
+    if (!g_dir.empty() && g_file_test(g_dir.c_str(), G_FILE_TEST_IS_DIR)) return g_dir;
+    // Made 0700 under a name of our own.
+    gchar* made = g_dir_make_tmp("quorvane-XXXXXX", nullptr);
+    g_dir = made ? made : "";
+    g_free(made);
+    return g_dir;
+}
+
+void removeTemporaryFiles() {
+    std::lock_guard lock(g_dirMutex);
+    if (!g_dir.empty()) removeTree(g_dir);
+    g_dir.clear();
+}
+
+std::optional<TemporaryFileHandle> saveBytesToTemporaryFile(const std::vector<std::uint8_t>& bytes,
+                                                            std::string_view fileName) {
+    try {
+        if (!plainFileName(fileName)) return std::nullopt;
+        const std::string dir = temporaryDirectory();
+        if (dir.empty()) return std::nullopt;
+        const std::string path = dir + "/" + std::string(fileName);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return std::nullopt;
+        const bool ok = writeAll(fd, bytes.data(), bytes.size());
+        const bool closed = ::close(fd) == 0;
+        if (!ok || !closed) {
+            ::unlink(path.c_str());
+            return std::nullopt;
+        }
+        return TemporaryFileHandle{path, std::string(fileName), bytes.size()};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string uniqueTemporaryFileName(std::string_view prefix, const platform::Clock& clock) {
+    const std::uint64_t n = ++g_counter;
+    return std::string(prefix) + "_" + std::to_string(clock.now().microsecondsSinceEpoch()) + "_" + std::to_string(n) +
+           ".jpg";
+}
+
+}  // namespace quorvane
