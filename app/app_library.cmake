@@ -1,0 +1,20 @@
+# The application library, libapp.so in the bundle's lib/: the entry points
+# and every application library, linked whole. Only the entry point is
+# exported.
+get_property(_quorvane_app_libs GLOBAL PROPERTY QUORVANE_APP_LIBS)
+
+set(_quorvane_app_exports ${CMAKE_CURRENT_BINARY_DIR}/app_exports.map)
+file(WRITE ${_quorvane_app_exports} "{\n  global: quorvane_app_entry;\n  local: *;\n};\n")
+
+add_library(app SHARED main_prod.cpp main.cpp)
+target_link_libraries(app PRIVATE embedding_app)
+if(_quorvane_app_libs)
+  target_link_libraries(app PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_quorvane_app_libs}>")
+endif()
+target_link_options(app PRIVATE
+  -Wl,--version-script=${_quorvane_app_exports}
+  -Wl,--no-undefined)
+set_target_properties(app PROPERTIES
+  OUTPUT_NAME app
+  LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib
+  LINK_DEPENDS ${_quorvane_app_exports})

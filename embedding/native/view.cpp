@@ -1,0 +1,100 @@
+#include "embedding/native/view.h"
+
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+
+#include "embedding/native/messenger.h"
+#include "embedding/native/project.h"
+
+namespace embedding {
+namespace {
+constexpr const char* kViewKey = "quorvane-view";
+}
+
+View::View(const std::shared_ptr<Project>& project)
+    : appLibraryPath_(project->appLibraryPath()),
+      dataPath_(project->dataPath()),
+      arguments_(project->entryPointArguments()),
+      messenger_(Messenger::create()) {
+    widget_ = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(widget_), FALSE);
+    gtk_widget_set_can_focus(widget_, TRUE);
+    gtk_widget_set_hexpand(widget_, TRUE);
+    gtk_widget_set_vexpand(widget_, TRUE);
+    g_object_set_data_full(G_OBJECT(widget_), kViewKey, this, [](gpointer p) { delete static_cast<View*>(p); });
+    g_signal_connect(widget_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<View*>(self)->scheduleStart();
+                     }),
+                     this);
+    g_signal_connect(widget_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<View*>(self)->messenger_->shutdown();
+                     }),
+                     this);
+}
+
+View::~View() = default;
+
+View* View::create(const std::shared_ptr<Project>& project) { return new View(project); }
+
+View* View::fromWidget(GtkWidget* widget) {
+    return static_cast<View*>(g_object_get_data(G_OBJECT(widget), kViewKey));
+}
+
+std::shared_ptr<PluginRegistrar> View::registrarForPlugin(const std::string& name) {
+    pluginNames_.push_back(name);
+    return std::make_shared<PluginRegistrar>(name, messenger_, widget_);
+}
+
+void View::scheduleStart() {
+    if (startScheduled_) return;
+    startScheduled_ = true;
+    // After the shell finished activation (plug-ins registered), before the
+    // first layout and paint.
+    g_object_ref(widget_);
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer p) -> gboolean {
+            auto* widget = static_cast<GtkWidget*>(p);
+            if (View* view = fromWidget(widget)) view->start();
+            return G_SOURCE_REMOVE;
+        },
+        widget_, g_object_unref);
+}
+
+void View::start() {
+    void* library = dlopen(appLibraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        g_warning("[embedding] cannot load the application library: %s", dlerror());
+        return;
+    }
+    // The library stays loaded for the life of the process: its code may
+    // still be referenced by callbacks after the view goes.
+    auto entry = reinterpret_cast<QvEntryPointFn>(dlsym(library, QV_ENTRY_POINT_SYMBOL));
+    if (!entry) {
+        g_warning("[embedding] the application library has no entry point %s", QV_ENTRY_POINT_SYMBOL);
+        return;
+    }
+    for (const auto& a : arguments_) argv_.push_back(a.c_str());
+    argv_.push_back(nullptr);
+
+    // The application may keep calling through these for as long as the
+    // process lives, so they are never freed.
+    auto* keepMessenger = new std::shared_ptr<Messenger>(messenger_);
+    (void)keepMessenger;
+    abi_ = new QvEntryArgs{};
+    abi_->abi_version = QV_ABI_VERSION;
+    abi_->argc = static_cast<uint32_t>(arguments_.size());
+    abi_->argv = g_strdupv(const_cast<gchar**>(argv_.data()));
+    abi_->view = widget_;
+    abi_->data_dir = g_strdup(dataPath_.c_str());
+    messenger_->fillAbi(*abi_);
+
+    int status = entry(abi_);
+    if (status != 0) {
+        g_warning("[embedding] the application entry point failed with status %d", status);
+        return;
+    }
+    started_ = true;
+}
+
+}  // namespace embedding

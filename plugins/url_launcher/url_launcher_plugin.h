@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace embedding {
+class PluginRegistrar;
+}
+
+namespace plugins {
+
+void registerUrlLauncherPlugin(const std::shared_ptr<embedding::PluginRegistrar>& registrar);
+
+// True for an absolute http or https address with a host.
+bool isLaunchableUrl(const std::string& url);
+
+}  // namespace plugins

@@ -1,0 +1,12 @@
+#pragma once
+#include <memory>
+
+namespace embedding {
+class PluginRegistrar;
+}
+
+namespace plugins {
+
+void registerWindowManagerPlugin(const std::shared_ptr<embedding::PluginRegistrar>& registrar);
+
+}  // namespace plugins
