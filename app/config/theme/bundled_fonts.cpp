@@ -1,0 +1,83 @@
+#include "app/config/theme/bundled_fonts.h"
+
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <map>
+#include <mutex>
+
+namespace quorvane {
+
+namespace {
+
+std::string moduleDirectory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&moduleDirectory), &info) == 0 || !info.dli_fname) return {};
+    gchar* dir = g_path_get_dirname(info.dli_fname);
+    std::string out = dir;
+    g_free(dir);
+    return out;
+}
+
+bool isDir(const std::string& p) { return !p.empty() && g_file_test(p.c_str(), G_FILE_TEST_IS_DIR); }
+
+// The bundle's "data" folder holds "assets"; the library lives in "lib" beside it.
+std::string assetsRoot() {
+    if (const char* env = g_getenv("QUORVANE_ASSETS_DIR"); env && *env) return env;
+    const std::string mod = moduleDirectory();
+    if (!mod.empty()) {
+        const std::string beside = mod + "/../data/assets";
+        if (isDir(beside)) return beside;
+    }
+#ifdef QUORVANE_DEV_ASSETS_DIR
+    return QUORVANE_DEV_ASSETS_DIR;
+#else
+    return {};
+#endif
+}
+
+std::mutex g_assetMutex;
+std::map<std::string, std::optional<std::string>> g_assetCache;
+
+}  // namespace
+
+std::string BundledFonts::fontDirectory() {
+    const std::string root = assetsRoot();
+    return root.empty() ? std::string() : root + "/fonts";
+}
+
+bool BundledFonts::registerWithFontconfig() {
+    const std::string dir = fontDirectory();
+    if (!isDir(dir)) return false;
+    if (!FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()))) return false;
+    // A font map made before this call would not see the new fonts.
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    return true;
+}
+
+std::optional<std::string> BundledFonts::readAssetText(const std::string& assetPath) {
+    std::lock_guard lock(g_assetMutex);
+    if (auto it = g_assetCache.find(assetPath); it != g_assetCache.end()) return it->second;
+    std::optional<std::string> result;
+    // Asset names are ours ("assets/..."); nothing that climbs out is read.
+    if (assetPath.rfind("assets/", 0) == 0 && assetPath.find("..") == std::string::npos) {
+        const std::string root = assetsRoot();
+        if (!root.empty()) {
+            const std::string path = root + "/" + assetPath.substr(7);
+            gchar* contents = nullptr;
+            gsize length = 0;
+            if (g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
+                result = std::string(contents, length);
+                g_free(contents);
+            }
+        }
+    }
+    g_assetCache[assetPath] = result;
+    return result;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,324 @@
+#include "app/config/theme/theme_css.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "app/config/theme/app_theme.h"
+
+namespace quorvane {
+
+namespace {
+
+std::string px(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%gpx", v);
+    return buf;
+}
+
+std::string kebab(const std::string& camel) {
+    std::string out;
+    for (char c : camel) {
+        if (c >= 'A' && c <= 'Z') {
+            out += '-';
+            out += static_cast<char>(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Text style as CSS declarations.
+std::string font(const TextStyle& s, bool withColor = true) {
+    std::ostringstream o;
+    o << "font-family: \"" << s.family << "\"; font-size: " << px(s.size) << "; font-weight: " << s.weight
+      << "; letter-spacing: " << px(s.letterSpacing) << ";";
+    if (withColor) o << " color: " << s.color.css() << ";";
+    return o.str();
+}
+
+// A state layer: a translucent wash of `c` over the background.
+std::string layer(const char* color, double opacity) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "linear-gradient(alpha(@%s, %.2f), alpha(@%s, %.2f))", color, opacity, color,
+                  opacity);
+    return buf;
+}
+
+}  // namespace
+
+std::string cssColorName(const std::string& camel) {
+    std::string out;
+    for (char c : camel) {
+        if (c >= 'A' && c <= 'Z') {
+            out += '_';
+            out += static_cast<char>(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string themeCss(const ThemeData& t) {
+    const ColorScheme& s = t.colorScheme;
+    const AppColors& a = t.appColors;
+    const ComponentThemes& c = t.components;
+    const TextTheme& tt = t.textTheme;
+    std::ostringstream o;
+
+    o << "/* " << (t.brightness == Brightness::dark ? "dark" : "light") << " theme, generated from the design tokens */\n";
+#define QUORVANE_ROLE_COLOR(name) o << "@define-color " << cssColorName(#name) << " " << s.name.css() << ";\n";
+    QUORVANE_COLOR_SCHEME_ROLES(QUORVANE_ROLE_COLOR)
+#undef QUORVANE_ROLE_COLOR
+#define QUORVANE_TOKEN_COLOR(name, light, dark) \
+    o << "@define-color app_" << cssColorName(#name) << " " << a.name.css() << ";\n";
+    QUORVANE_APP_COLOR_TOKENS(QUORVANE_TOKEN_COLOR)
+#undef QUORVANE_TOKEN_COLOR
+    o << "@define-color scaffold_background " << t.scaffoldBackgroundColor.css() << ";\n"
+      << "@define-color input_fill " << c.input.fill.css() << ";\n"
+      << "@define-color input_border " << c.input.border.css() << ";\n"
+      << "@define-color card_color " << c.cardColor.css() << ";\n"
+      << "@define-color dialog_background " << c.dialogBackground.css() << ";\n"
+      << "@define-color sheet_background " << c.bottomSheetBackground.css() << ";\n"
+      << "@define-color divider_color " << c.divider.css() << ";\n"
+      << "@define-color theme_bg_color @scaffold_background;\n"
+      << "@define-color theme_fg_color @on_surface;\n"
+      << "@define-color theme_base_color @surface;\n"
+      << "@define-color theme_text_color @on_surface;\n"
+      << "@define-color theme_selected_bg_color @primary;\n"
+      << "@define-color theme_selected_fg_color @on_primary;\n"
+      << "@define-color accent_color @primary;\n\n";
+
+    // Page and text.
+    o << "window, .q-page { background-color: @scaffold_background; color: @on_surface; "
+      << font(tt.bodyMedium, false) << " }\n"
+      << "label { text-shadow: none; }\n"
+      << "label selection { background-color: alpha(@primary, 0.3); color: @on_surface; }\n"
+      << "tooltip, tooltip.background { background-color: @inverse_surface; color: @on_inverse_surface; "
+         "border-radius: 6px; border: none; box-shadow: none; }\n"
+      << "tooltip label { color: @on_inverse_surface; " << font(tt.bodySmall, false) << " }\n";
+#define QUORVANE_TEXT_CLASS(name) o << ".text-" << kebab(#name) << " { " << font(tt.name) << " }\n";
+    QUORVANE_TEXT_STYLES(QUORVANE_TEXT_CLASS)
+#undef QUORVANE_TEXT_CLASS
+    o << ".m-icon { font-family: \"Material Icons\"; font-weight: 400; letter-spacing: 0; "
+         "font-feature-settings: \"liga\"; }\n"
+      << ".m-icon.outlined { font-family: \"Material Icons Outlined\"; }\n"
+      << ".m-icon.round { font-family: \"Material Icons Round\"; }\n\n";
+
+    // Buttons: common reset, then the toolkit button kinds.
+    o << "button.m-button, button.filled, button.elevated, button.outlined, button.text-button, button.fab {"
+         " background-image: none; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none;"
+         " border: 1px solid transparent; border-radius: 8px; padding: 0 24px; min-height: 48px; min-width: 64px; "
+      << font(tt.labelLarge, false) << " transition: background-color 150ms linear, border-color 150ms linear; }\n";
+    auto buttonColors = [&](const std::string& sel, const char* bg, const char* fg) {
+        o << sel << " { background-color: @" << bg << "; color: @" << fg << "; }\n"
+          << sel << ":hover { background-image: " << layer(fg, 0.08) << "; }\n"
+          << sel << ":active, " << sel << ":checked { background-image: " << layer(fg, 0.10) << "; }\n"
+          << sel << ":disabled { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); "
+          << "background-image: none; }\n";
+    };
+    buttonColors("button.m-button.primary, button.filled, button.elevated", "primary", "on_primary");
+    buttonColors("button.m-button.destructive", "error", "on_error");
+    o << "button.fab { background-color: @primary; color: @on_primary; border-radius: 16px; min-width: 56px; "
+         "min-height: 56px; padding: 0 16px; box-shadow: 0 "
+      << px(c.floatingAction.elevation / 2) << " " << px(c.floatingAction.elevation * 2)
+      << " alpha(@shadow, 0.3); }\n";
+    // Outlined.
+    o << "button.m-button.secondary, button.outlined { background-color: transparent; color: @primary; "
+         "border-color: @primary; }\n"
+      << "button.m-button.secondary:hover, button.outlined:hover { background-image: " << layer("primary", 0.08)
+      << "; }\n"
+      << "button.m-button.secondary:active, button.outlined:active { background-image: " << layer("primary", 0.10)
+      << "; }\n"
+      << "button.m-button.secondary:disabled, button.outlined:disabled { background-image: none; "
+         "color: alpha(@on_surface, 0.38); border-color: alpha(@on_surface, 0.12); }\n";
+    // Text.
+    o << "button.m-button.tertiary, button.text-button { background-color: transparent; color: @primary; "
+         "padding: 0 16px; min-width: 48px; }\n"
+      << "button.text-button { padding: 8px 16px; min-height: 0; }\n"
+      << "button.m-button.tertiary:hover, button.text-button:hover { background-image: " << layer("primary", 0.08)
+      << "; }\n"
+      << "button.m-button.tertiary:active, button.text-button:active { background-image: " << layer("primary", 0.10)
+      << "; }\n"
+      << "button.m-button.tertiary:disabled, button.text-button:disabled { background-image: none; "
+         "color: alpha(@on_surface, 0.38); }\n"
+      << "button.m-button.large { min-height: 56px; }\n"
+      << "button.m-button.expand { min-width: 0; }\n"
+      << "button.m-button label { color: inherit; }\n"
+      << "button.m-button spinner { color: inherit; min-width: 20px; min-height: 20px; }\n"
+      << "button.m-button.primary spinner { color: @on_primary; }\n"
+      << "button.m-button.destructive spinner { color: @on_error; }\n"
+      << "button.m-button.secondary spinner, button.m-button.tertiary spinner { color: @primary; }\n"
+      << "button.m-button .m-icon { font-size: 20px; }\n"
+      << "button.m-button:focus, button.m-icon-button:focus { outline: 2px solid alpha(@primary, 0.6); "
+         "outline-offset: 2px; }\n";
+    // Icon buttons.
+    o << "button.m-icon-button { background-image: none; background-color: transparent; border: none; "
+         "box-shadow: none; border-radius: 999px; min-width: 48px; min-height: 48px; padding: 0; "
+         "color: @on_surface_variant; }\n"
+      << "button.m-icon-button .m-icon { font-size: 24px; color: @on_surface_variant; }\n"
+      << "button.m-icon-button.selected .m-icon { color: @primary; }\n"
+      << "button.m-icon-button:hover { background-color: alpha(@on_surface_variant, 0.08); }\n"
+      << "button.m-icon-button:active { background-color: alpha(@on_surface_variant, 0.10); }\n"
+      << "button.m-icon-button:disabled .m-icon { color: alpha(@on_surface, 0.38); }\n\n";
+
+    // Segmented buttons and switches.
+    o << ".segmented button { background-image: none; box-shadow: none; background-color: transparent; "
+         "color: @on_surface; border: 1px solid @outline; border-radius: 0; padding: 0 12px; min-height: 40px; }\n"
+      << ".segmented button:first-child { border-radius: 8px 0 0 8px; }\n"
+      << ".segmented button:last-child { border-radius: 0 8px 8px 0; }\n"
+      << ".segmented button:checked { background-color: @primary; color: @on_primary; }\n"
+      << "switch { background-image: none; box-shadow: none; background-color: " << c.switchTrack.css()
+      << "; border: 2px solid " << c.switchOutline.css() << "; border-radius: 999px; min-height: 28px; }\n"
+      << "switch slider { background-image: none; box-shadow: none; background-color: " << c.switchThumb.css()
+      << "; border: none; border-radius: 999px; min-width: 20px; min-height: 20px; margin: 2px; }\n"
+      << "switch:checked { background-color: " << c.switchTrackSelected.css() << "; border-color: "
+      << c.switchOutlineSelected.css() << "; }\n"
+      << "switch:checked slider { background-color: " << c.switchThumbSelected.css() << "; }\n"
+      << "switch:disabled { opacity: 0.38; }\n\n";
+
+    // Cards.
+    o << ".card { background-color: @card_color; border: 1px solid " << c.cardBorder.css()
+      << "; border-radius: 16px; }\n"
+      << ".m-card { border-radius: 16px; border: 1px solid @app_card_border; background-color: @app_card_surface; }\n"
+      << ".m-card.inset { background-color: @surface_container; border-color: @app_card_border; }\n"
+      << ".m-card.selected { background-color: @app_accent_surface; border-color: @app_accent_border; }\n"
+      << "button.m-card { background-image: none; box-shadow: none; padding: 0; }\n"
+      << "button.m-card:hover { background-image: " << layer("on_surface", 0.04) << "; }\n"
+      << "button.m-card:active { background-image: " << layer("on_surface", 0.08) << "; }\n"
+      << "button.m-card:focus { outline: 2px solid alpha(@primary, 0.6); outline-offset: 2px; }\n\n";
+
+    // Chips and badges.
+    o << ".m-chip { border-radius: 8px; }\n"
+      << ".m-chip.read-only { background-color: @surface_container_high; border: none; padding: 4px 12px; }\n"
+      << ".m-chip.read-only label { " << font(tt.labelMedium, false) << " color: @on_surface; }\n"
+      << "button.m-chip { background-image: none; box-shadow: none; background-color: @surface; "
+         "border: 1px solid @app_control_border; padding: 0 12px; min-height: 32px; margin: 8px 0; }\n"
+      << "button.m-chip label { " << font(tt.labelLarge, false) << " color: @on_surface; }\n"
+      << "button.m-chip:hover { background-image: " << layer("on_surface", 0.08) << "; }\n"
+      << "button.m-chip:checked { background-color: @primary_container; border-color: @app_accent_border; }\n"
+      << "button.m-chip:checked label, button.m-chip:checked .m-icon { color: @on_primary_container; }\n"
+      << "button.m-chip .m-icon { font-size: 18px; }\n"
+      << ".chip { background-color: " << c.chipBackground.css() << "; color: " << c.chipLabel.css()
+      << "; border-radius: 8px; border: none; }\n"
+      << ".chip:checked, .chip.selected { background-color: " << c.chipSelectedBackground.css() << "; }\n"
+      << ".m-badge { border-radius: 999px; padding: 2px 8px; }\n"
+      << ".m-badge label { " << font(tt.labelSmall, false) << " font-weight: 600; }\n"
+      << ".m-badge .m-icon { font-size: 12px; font-weight: 400; }\n"
+      << ".m-badge.neutral { background-color: @surface_container_high; color: @on_surface; }\n"
+      << ".m-badge.primary { background-color: @primary; color: @on_primary; }\n"
+      << ".m-badge.success { background-color: @app_success_container; color: @app_success_text; }\n"
+      << ".m-badge.warning { background-color: @app_warning_container; color: @app_warning_text; }\n"
+      << ".m-badge.error { background-color: @error_container; color: @on_error_container; }\n"
+      << ".m-badge.ai { background-color: @app_accent_surface; color: @app_ai_accent_text; }\n"
+      << ".m-badge label, .m-badge .m-icon { color: inherit; }\n"
+      << ".m-icon-tile { border-radius: 10px; }\n"
+      << ".m-icon-tile .m-icon { font-size: 20px; }\n"
+      << ".m-icon-tile.accent { background-color: @primary_container; color: @on_primary_container; }\n"
+      << ".m-icon-tile.neutral { background-color: @surface_container_highest; color: @on_surface_variant; }\n"
+      << ".m-icon-tile.destructive { background-color: @error_container; color: @on_error_container; }\n"
+      << ".m-icon-tile .m-icon { color: inherit; }\n"
+      << ".m-sample-badge { background-color: alpha(@app_warning, 0.16); border: 1px solid alpha(@app_warning, 0.5); "
+         "border-radius: 6px; padding: 3px 7px; }\n"
+      << ".m-sample-badge label { font-family: \"" << kSansFamily
+      << "\"; font-size: 10px; font-weight: 800; letter-spacing: 0.6px; color: @app_warning_text; }\n"
+      << ".count-badge { background-color: @error; color: @on_error; border-radius: 999px; padding: 0 6px; "
+         "min-height: 20px; min-width: 8px; }\n"
+      << ".count-badge label { " << font(tt.labelSmall, false) << " color: @on_error; }\n\n";
+
+    // Rows and groups.
+    o << ".m-list-row { padding: 8px 16px; min-height: 56px; }\n"
+      << ".m-list-row.dense { min-height: 48px; }\n"
+      << "button.m-list-row, button.m-grouped-row { background-image: none; background-color: transparent; "
+         "border: none; box-shadow: none; border-radius: 0; }\n"
+      << "button.m-list-row:hover, button.m-grouped-row:hover { background-color: alpha(@on_surface, 0.06); }\n"
+      << "button.m-list-row:active, button.m-grouped-row:active { background-color: alpha(@on_surface, 0.10); }\n"
+      << "button.m-list-row:focus, button.m-grouped-row:focus { background-color: alpha(@on_surface, 0.08); }\n"
+      << ".m-list-row .chevron, .m-grouped-row .chevron { font-size: 24px; color: @on_surface_variant; }\n"
+      << ".m-grouped-row { padding: 10px 16px; min-height: 56px; }\n"
+      << ".m-grouped-section .group { background-color: @surface_container; border-radius: 16px; "
+         "border: 1px solid @outline_variant; padding: 4px 0; }\n"
+      << ".m-grouped-section .section-title { " << font(tt.titleSmall, false)
+      << " color: @on_surface_variant; letter-spacing: 0.1px; }\n"
+      << ".m-grouped-row.destructive .row-label { color: @error; }\n"
+      << ".m-grouped-row .row-label { " << font(tt.bodyLarge) << " font-weight: 500; }\n\n";
+
+    // Text inputs (the theme's filled input).
+    const InputTheme& in = c.input;
+    o << "entry { background-image: none; box-shadow: none; background-color: @input_fill; color: @on_surface; "
+         "border: 1px solid "
+      << in.border.css() << "; border-radius: " << px(in.radius) << "; padding: " << px(in.contentPadding.vertical)
+      << " " << px(in.contentPadding.horizontal) << "; min-height: 24px; caret-color: @primary; "
+      << font(tt.bodyLarge, false) << " }\n"
+      << "entry:focus { border: 2px solid " << in.focusedBorder.css() << "; padding: "
+      << px(in.contentPadding.vertical - 1) << " " << px(in.contentPadding.horizontal - 1) << "; }\n"
+      << "entry.error { border-color: " << in.errorBorder.css() << "; }\n"
+      << "entry.error:focus { border: 2px solid " << in.focusedErrorBorder.css() << "; }\n"
+      << "entry:disabled { border-color: " << in.disabledBorder.css()
+      << "; color: alpha(@on_surface, 0.38); background-color: alpha(@on_surface, 0.04); }\n"
+      << "entry image { color: @on_surface_variant; }\n"
+      << "entry selection { background-color: alpha(@primary, 0.3); color: @on_surface; }\n"
+      << "entry.filled-decoration { background-color: @surface; border: 1px solid alpha(@primary, 0.55); "
+         "border-radius: 12px; }\n"
+      << "entry.filled-decoration:focus { border: 2px solid @primary; }\n"
+      << "entry.filled-decoration.error, entry.filled-decoration.error:focus { border: 2px solid @error; }\n"
+      << ".m-text-field .field-label { " << font(tt.labelLarge, false) << " color: @on_surface; }\n"
+      << ".m-text-field .field-label.disabled { color: alpha(@on_surface, 0.38); }\n"
+      << ".m-text-field .required-marker { " << font(tt.labelSmall) << " }\n"
+      << ".m-text-field .helper { " << font(tt.bodySmall) << " }\n"
+      << ".m-text-field .counter { " << font(tt.bodySmall) << " }\n"
+      << ".m-text-field .error-line label { " << font(tt.bodySmall, false) << " color: @error; }\n"
+      << ".m-text-field .error-line .m-icon { font-size: 16px; color: @error; }\n"
+      << ".filled-decoration-label { font-size: 18px; font-weight: 400; color: alpha(@on_surface, 0.8); }\n"
+      << "combobox button, .dropdown button { color: " << c.dropdownText.css() << "; }\n\n";
+
+    // States and overlays.
+    o << ".m-empty-state .state-icon, .m-error-state .state-icon { color: @on_surface_variant; }\n"
+      << ".m-empty-state .state-message, .m-error-state .state-message { " << font(tt.bodyMedium) << " }\n"
+      << ".m-inline-error .m-icon { font-size: 20px; color: @error; }\n"
+      << ".m-inline-error .message { " << font(tt.bodyMedium, false) << " color: @on_surface; }\n"
+      << ".m-toast { background-color: " << c.snackBarBackground.css() << "; color: " << c.snackBarText.css()
+      << "; border-radius: 8px; padding: 6px 8px 6px 16px; min-height: 40px; "
+         "box-shadow: 0 3px 8px alpha(@shadow, 0.3); }\n"
+      << ".m-toast label { " << font(tt.bodyMedium, false) << " color: " << c.snackBarText.css() << "; }\n"
+      << ".m-toast .m-icon { font-size: 20px; color: @on_inverse_surface; }\n"
+      << ".m-toast button { background-image: none; background-color: transparent; border: none; "
+         "box-shadow: none; color: "
+      << c.snackBarAction.css() << "; " << font(tt.labelLarge, false) << " }\n"
+      << ".m-toast button label { color: " << c.snackBarAction.css() << "; }\n"
+      << ".m-scrim { background-color: alpha(@scrim, 0.32); }\n"
+      << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "
+         "box-shadow: 0 -2px 12px alpha(@shadow, 0.2); }\n"
+      << ".m-sheet .drag-handle { background-color: alpha(@on_surface_variant, 0.4); border-radius: 2px; "
+         "min-width: 32px; min-height: 4px; }\n"
+      << ".m-dialog { background-color: @dialog_background; border-radius: 16px; box-shadow: 0 "
+      << px(c.dialogElevation / 2) << " " << px(c.dialogElevation * 2) << " alpha(@shadow, 0.3); }\n"
+      << ".m-dialog .dialog-title { " << font(tt.titleLarge) << " }\n"
+      << ".m-dialog .dialog-content { " << font(tt.bodyMedium) << " }\n"
+      << "separator, .divider { background-color: @divider_color; min-height: 1px; min-width: 1px; }\n"
+      << ".app-bar { background-color: " << c.appBarBackground.css() << "; color: " << c.appBarForeground.css()
+      << "; }\n";
+    if (c.expansionTileStyled) {
+        o << ".expansion-tile { background-color: " << c.expansionCollapsedBackground.css() << "; color: "
+          << c.expansionText.css() << "; border-radius: 12px; }\n"
+          << ".expansion-tile.expanded { background-color: " << c.expansionBackground.css() << "; }\n"
+          << ".expansion-tile .m-icon { color: " << c.expansionCollapsedIcon.css() << "; }\n"
+          << ".expansion-tile.expanded .m-icon { color: " << c.expansionIcon.css() << "; }\n";
+    }
+    o << ".theme-toggle { background-image: none; background-color: @surface_container_highest; border: none; "
+         "border-radius: 999px; min-width: 42px; min-height: 42px; padding: 0; "
+         "box-shadow: 0 2px 8px alpha(@shadow, 0.118); margin-right: 8px; }\n"
+      << ".theme-toggle .m-icon { font-size: 20px; color: @on_surface_variant; }\n"
+      << ".theme-toggle:hover .m-icon { color: #fb8c00; }\n"
+      << ".create-button { background-image: none; background-color: @primary; color: @on_primary; border: none; "
+         "border-radius: 24px; padding: 12px 20px; min-width: 120px; min-height: 44px; margin-right: 8px; "
+         "box-shadow: 0 4px 8px alpha(@shadow, 0.118); transition: box-shadow 200ms cubic-bezier(0.215, 0.61, 0.355, 1); }\n"
+      << ".create-button:hover { box-shadow: 0 5px 10px alpha(@shadow, 0.157); }\n"
+      << ".create-button label { font-family: \"" << kSansFamily
+      << "\"; font-size: 16px; font-weight: 600; color: @on_primary; }\n"
+      << ".create-button .m-icon { font-size: 22px; color: @on_primary; }\n";
+    return o.str();
+}
+
+}  // namespace quorvane

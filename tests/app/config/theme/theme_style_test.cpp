@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <pango/pangocairo.h>
+
+#include <set>
+
+#include "app/config/theme/app_theme.h"
+#include "app/config/theme/theme_style.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace std::chrono_literals;
+
+TEST(ThemeStyle, BothStyleSheetsParseCleanly) {
+    uitest::ensureGtk();
+    ThemeStyle::instance().apply(Brightness::dark, false);
+    ThemeStyle::instance().apply(Brightness::light, false);
+    EXPECT_EQ(ThemeStyle::instance().parseErrors(), "");
+}
+
+TEST(ThemeStyle, BundledFontsAreFoundByTheirFamilies) {
+    uitest::ensureGtk();
+    PangoFontFamily** families = nullptr;
+    int n = 0;
+    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &n);
+    std::set<std::string> names;
+    for (int i = 0; i < n; ++i) names.insert(pango_font_family_get_name(families[i]));
+    g_free(families);
+    for (const char* f : {"Geist", "Fraunces", "Geist Mono", "Material Icons", "Material Icons Outlined",
+                          "Material Icons Round"})
+        EXPECT_TRUE(names.count(f)) << f;
+}
+
+TEST(ThemeStyle, SwitchingChangesTheNamedColoursWidgetsSee) {
+    uitest::ensureGtk();
+    Gtk::Label label("x");
+    ThemeStyle::instance().apply(Brightness::light, false);
+    EXPECT_EQ(AppColorsContext::appColors(label), AppColors::light());
+    EXPECT_EQ(AppColorsContext::colorScheme(label), ColorScheme::light());
+    EXPECT_EQ(AppColorsContext::brightness(label), Brightness::light);
+    ThemeStyle::instance().apply(Brightness::dark, false);
+    EXPECT_EQ(AppColorsContext::appColors(label), AppColors::dark());
+    EXPECT_EQ(AppColorsContext::colorScheme(label), ColorScheme::dark());
+    EXPECT_EQ(AppColorsContext::brightness(label), Brightness::dark);
+    EXPECT_EQ(ThemeStyle::instance().brightness(), Brightness::dark);
+    ThemeStyle::instance().apply(Brightness::light, false);
+}
+
+TEST(ThemeStyle, WithoutTheTokensAWidgetGetsTheLightSet) {
+    // No theme installed in this process.
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    Gtk::Main kit;
+    Gtk::Label label("x");
+    EXPECT_EQ(AppColorsContext::appColors(label), AppColors::light());
+    EXPECT_EQ(AppColorsContext::namedColor(label, "app_success", 0xFF000000), Color(0xFF000000));
+}
+
+TEST(ThemeStyle, FadeOpacityIsLinearOver200ms) {
+    EXPECT_DOUBLE_EQ(ThemeStyle::fadeOpacityAt(0ms), 1.0);
+    EXPECT_DOUBLE_EQ(ThemeStyle::fadeOpacityAt(50ms), 0.75);
+    EXPECT_DOUBLE_EQ(ThemeStyle::fadeOpacityAt(100ms), 0.5);
+    EXPECT_DOUBLE_EQ(ThemeStyle::fadeOpacityAt(200ms), 0.0);
+    EXPECT_DOUBLE_EQ(ThemeStyle::fadeOpacityAt(500ms), 0.0);
+}
+
+TEST(ThemeStyle, SwitchCrossFadesAnOpenWindowFromTheOldFrame) {
+    uitest::ensureGtk();
+    ThemeStyle& style = ThemeStyle::instance();
+    style.apply(Brightness::light, false);
+    Gtk::Window window;
+    window.set_default_size(120, 80);
+    window.show_all();
+    uitest::pumpGtk();
+
+    auto pixel = [&] {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 120, 80);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+        surface->flush();
+        const auto* px = reinterpret_cast<const uint32_t*>(surface->get_data() + 40 * surface->get_stride()) + 60;
+        return Color(*px);
+    };
+    EXPECT_EQ(pixel(), Color(0xFFFAF8F3));
+    style.apply(Brightness::dark);
+    EXPECT_EQ(style.activeCrossFades(), 1);
+    EXPECT_EQ(pixel(), Color(0xFFFAF8F3));  // still the old frame at the start
+    style.stepCrossFades(100ms);
+    const Color mid = pixel();
+    EXPECT_NEAR(mid.red(), (0xFA + 0x13) / 2, 2);
+    EXPECT_NEAR(mid.blue(), (0xF3 + 0x0D) / 2, 2);
+    style.stepCrossFades(200ms);
+    EXPECT_EQ(style.activeCrossFades(), 0);
+    EXPECT_EQ(pixel(), Color(0xFF13110D));
+    style.apply(Brightness::light, false);
+}

@@ -1,0 +1,98 @@
+#include "tests/app/widgets/gtk_test_support.h"
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gtkmm/main.h>
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/widget.h>
+
+#include <cstdlib>
+
+#include "app/config/theme/app_theme.h"
+#include "app/config/theme/theme_style.h"
+
+namespace quorvane::uitest {
+
+void ensureGtk() {
+    static bool ready = false;
+    if (ready) return;
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "UI tests need a display (run under xvfb-run)";
+    static Gtk::Main* kit = new Gtk::Main();  // sets gtkmm up; lives for the process
+    (void)kit;
+    (void)AppTheme::light();  // registers the bundled fonts
+    ThemeStyle::instance().setFrameDriven(false);
+    ThemeStyle::instance().apply(Brightness::light, false);
+    ready = true;
+}
+
+void pumpGtk() {
+    for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
+}
+
+std::string screenshotDir() {
+    const char* env = std::getenv("QUORVANE_SCREENSHOT_DIR");
+    std::string dir = env && *env ? env : std::string(QUORVANE_TEST_BINARY_DIR) + "/screenshots";
+    g_mkdir_with_parents(dir.c_str(), 0755);
+    return dir;
+}
+
+std::pair<int, int> renderToPng(Gtk::Widget& widget, const std::string& path, int width, int height) {
+    auto* window = new Gtk::OffscreenWindow();
+    window->add(widget);
+    int minH = 0, natH = 0;
+    widget.show();
+    window->show();
+    widget.get_preferred_height_for_width(width, minH, natH);
+    const int h = height > 0 ? height : std::max(natH, 1);
+    window->set_size_request(width, h);
+    window->show_all();
+    for (int i = 0; i < 5; ++i) pumpGtk();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, h);
+    {
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+    }
+    surface->write_to_png(path);
+    window->remove();
+    delete window;
+    return {width, h};
+}
+
+Accessible accessibleOf(Gtk::Widget& widget) {
+    Accessible a;
+    AtkObject* obj = gtk_widget_get_accessible(widget.gobj());
+    if (!obj) return a;
+    a.role = atk_object_get_role(obj);
+    const char* name = atk_object_get_name(obj);
+    a.name = name ? name : "";
+    AtkStateSet* states = atk_object_ref_state_set(obj);
+    a.enabled = atk_state_set_contains_state(states, ATK_STATE_ENABLED);
+    a.selected = atk_state_set_contains_state(states, ATK_STATE_SELECTED);
+    a.selectable = atk_state_set_contains_state(states, ATK_STATE_SELECTABLE);
+    a.checked = atk_state_set_contains_state(states, ATK_STATE_CHECKED);
+    g_object_unref(states);
+    AtkAttributeSet* attrs = atk_object_get_attributes(obj);
+    for (AtkAttributeSet* l = attrs; l; l = l->next) {
+        auto* at = static_cast<AtkAttribute*>(l->data);
+        if (std::string(at->name) == "live" && std::string(at->value) != "off") a.liveRegion = true;
+    }
+    atk_attribute_set_free(attrs);
+    a.excluded = a.role == ATK_ROLE_REDUNDANT_OBJECT;
+    return a;
+}
+
+unsigned pixelAt(const std::string& pngPath, int x, int y) {
+    auto surface = Cairo::ImageSurface::create_from_png(pngPath);
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    const int stride = surface->get_stride();
+    const auto* p = reinterpret_cast<const uint32_t*>(data + y * stride) + x;
+    // Cairo keeps premultiplied ARGB in native order; undo the premultiplication.
+    const unsigned v = *p;
+    const unsigned alpha = v >> 24;
+    if (alpha == 0) return 0;
+    auto un = [alpha](unsigned c) { return std::min(255u, (c * 255 + alpha / 2) / alpha); };
+    return (alpha << 24) | (un((v >> 16) & 0xFF) << 16) | (un((v >> 8) & 0xFF) << 8) | un(v & 0xFF);
+}
+
+}  // namespace quorvane::uitest

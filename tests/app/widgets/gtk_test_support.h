@@ -1,0 +1,43 @@
+#pragma once
+// What the UI tests share: GTK started once on the test display, the bundled
+// fonts and the theme, rendering a widget to a PNG through an offscreen
+// window, and reading what assistive technology is told (ATK).
+#include <atk/atk.h>
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quorvane::uitest {
+
+// Starts GTK (failing the test when there is no display) and installs the
+// light theme once.
+void ensureGtk();
+// Runs pending GTK events until none are left.
+void pumpGtk();
+// Lays `widget` out in an offscreen window of the given width (its natural
+// height when `height` is 0), draws it, and writes it to `path` as PNG.
+// Returns the pixel size drawn.
+std::pair<int, int> renderToPng(Gtk::Widget& widget, const std::string& path, int width, int height = 0);
+// Where the screenshots of this build go (created on demand).
+std::string screenshotDir();
+
+struct Accessible {
+    AtkRole role = ATK_ROLE_INVALID;
+    std::string name;
+    bool enabled = true;
+    bool selected = false;
+    bool selectable = false;
+    bool checked = false;
+    bool liveRegion = false;
+    bool excluded = false;
+};
+Accessible accessibleOf(Gtk::Widget& widget);
+// The RGBA of one pixel of a PNG written by renderToPng, as 0xAARRGGBB.
+unsigned pixelAt(const std::string& pngPath, int x, int y);
+
+}  // namespace quorvane::uitest
