@@ -1,0 +1,582 @@
+#include "platform/http/curl_transport.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::http_detail {
+
+using Clock = std::chrono::steady_clock;
+
+TransferSink::~TransferSink() = default;
+
+// Shared by the loop side and the I/O thread. While `loop` is set the I/O
+// thread may post to it; whoever clears it ends the external work.
+struct TransferHandle::Channel {
+    std::mutex mutex;
+    EventLoop* loop = nullptr;
+    std::weak_ptr<TransferSink> sink;
+    CurlTransport::Impl* transport = nullptr;
+};
+
+namespace {
+
+bool isJsonContentType(const std::string& contentType) {
+    std::string mime = contentType.substr(0, contentType.find(';'));
+    std::transform(mime.begin(), mime.end(), mime.begin(), [](unsigned char c) { return std::tolower(c); });
+    while (!mime.empty() && mime.back() == ' ') mime.pop_back();
+    while (!mime.empty() && mime.front() == ' ') mime.erase(mime.begin());
+    return mime == "application/json" || mime == "text/json" ||
+           (mime.size() > 5 && mime.compare(mime.size() - 5, 5, "+json") == 0);
+}
+
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+enum class Phase { connecting, sending, receiving };
+
+struct Transfer {
+    std::uint64_t id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_mime* mime = nullptr;
+    std::FILE* file = nullptr;
+    TransferSpec spec;
+    std::shared_ptr<TransferHandle::Channel> channel;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+    Phase phase = Phase::connecting;
+    bool hasBody = false;
+    bool uploadDone = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastUp = -1, lastDown = -1, lastUpTotal = -1, lastDownTotal = -1;
+
+    // The header block being read.
+    int status = 0;
+    std::string statusMessage;
+    Headers headers;
+    bool headDelivered = false;
+    std::vector<RedirectRecord> redirects;
+    std::string body;
+    std::string method;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+        if (mime) curl_mime_free(mime);
+        if (file) std::fclose(file);
+    }
+
+    void touch() { lastActivity = Clock::now(); }
+};
+
+}  // namespace
+
+struct CurlTransport::Impl {
+    struct Command {
+        enum class Kind { start, abort } kind;
+        std::unique_ptr<Transfer> transfer;
+        std::uint64_t id = 0;
+    };
+
+    std::mutex mutex;
+    std::deque<Command> commands;
+    bool stopping = false;
+    std::atomic<std::uint64_t> nextId{1};
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // I/O thread only
+
+    Impl() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
+        transfers.clear();
+        commands.clear();
+        curl_multi_cleanup(multi);
+        curl_global_cleanup();
+    }
+
+    void push(Command c) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            commands.push_back(std::move(c));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    // Posts an event when the loop side still listens.
+    template <class F>
+    static void post(Transfer& t, F f) {
+        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        if (!t.channel->loop) return;
+        std::weak_ptr<TransferSink> sink = t.channel->sink;
+        t.channel->loop->postFromThread([sink, f = std::move(f)]() mutable {
+            if (auto s = sink.lock()) f(*s);
+        });
+    }
+
+    static void postDone(Transfer& t, DoneEvent ev) {
+        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        EventLoop* loop = t.channel->loop;
+        if (!loop) return;
+        std::weak_ptr<TransferSink> sink = t.channel->sink;
+        loop->postFromThread([sink, ev = std::move(ev)]() mutable {
+            if (auto s = sink.lock()) s->onDone(std::move(ev));
+        });
+        t.channel->loop = nullptr;
+        loop->endExternalWork();
+    }
+
+    // --- libcurl callbacks (I/O thread) ---
+
+    static int prereq(void* clientp, char*, char*, int, int) {
+        auto* t = static_cast<Transfer*>(clientp);
+        t->phase = (t->hasBody && !t->uploadDone) ? Phase::sending : Phase::receiving;
+        t->touch();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static int xferinfo(void* clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+        auto* t = static_cast<Transfer*>(clientp);
+        if (ulnow != t->lastUp || dlnow != t->lastDown) t->touch();
+        if (t->phase == Phase::sending && ultotal > 0 && ulnow >= ultotal) {
+            t->uploadDone = true;
+            t->phase = Phase::receiving;
+            t->touch();
+        }
+        bool changed = ulnow != t->lastUp || dlnow != t->lastDown || ultotal != t->lastUpTotal ||
+                       dltotal != t->lastDownTotal;
+        t->lastUp = ulnow;
+        t->lastDown = dlnow;
+        t->lastUpTotal = ultotal;
+        t->lastDownTotal = dltotal;
+        if (changed && t->spec.wantProgress && (ulnow > 0 || dlnow > 0)) {
+            std::int64_t up = ulnow, upTotal = t->hasBody ? static_cast<std::int64_t>(ultotal) : 0;
+            std::int64_t down = dlnow, downTotal = dltotal > 0 ? static_cast<std::int64_t>(dltotal) : -1;
+            post(*t, [up, upTotal, down, downTotal](TransferSink& s) { s.onProgress(up, upTotal, down, downTotal); });
+        }
+        return 0;
+    }
+
+    static size_t readFile(char* buffer, size_t size, size_t nitems, void* userdata) {
+        auto* t = static_cast<Transfer*>(userdata);
+        size_t n = std::fread(buffer, 1, size * nitems, t->file);
+        if (n > 0) t->touch();
+        if (n == 0) {
+            if (std::ferror(t->file)) return CURL_READFUNC_ABORT;
+            t->uploadDone = true;
+            t->phase = Phase::receiving;
+            t->touch();
+        }
+        return n;
+    }
+
+    static bool willFollow(const Transfer& t) {
+        if (!t.spec.followRedirects) return false;
+        if (t.status != 301 && t.status != 302 && t.status != 303 && t.status != 307 && t.status != 308) return false;
+        return t.headers.has("Location") && static_cast<int>(t.redirects.size()) < t.spec.maxRedirects;
+    }
+
+    static void deliverHead(Transfer& t) {
+        if (t.headDelivered) return;
+        t.headDelivered = true;
+        if (t.spec.responseType != ResponseType::stream) return;
+        HeadEvent ev{t.status, t.statusMessage, t.headers};
+        post(t, [ev = std::move(ev)](TransferSink& s) mutable { s.onHead(std::move(ev)); });
+    }
+
+    static size_t onHeaderLine(char* buffer, size_t size, size_t nitems, void* userdata) {
+        auto* t = static_cast<Transfer*>(userdata);
+        size_t n = size * nitems;
+        t->uploadDone = t->uploadDone || t->phase == Phase::receiving;
+        t->phase = Phase::receiving;
+        t->touch();
+        if (t->headDelivered) return n;  // trailers
+        std::string line(buffer, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            t->headers = Headers();
+            t->statusMessage.clear();
+            auto sp = line.find(' ');
+            if (sp != std::string::npos) {
+                t->status = std::atoi(line.c_str() + sp + 1);
+                auto sp2 = line.find(' ', sp + 1);
+                if (sp2 != std::string::npos) t->statusMessage = trim(line.substr(sp2 + 1));
+            }
+            return n;
+        }
+        std::string trimmed = trim(line);
+        if (trimmed.empty()) {
+            if (t->status >= 100 && t->status < 200) return n;
+            if (willFollow(*t)) {
+                t->redirects.push_back(RedirectRecord{t->status, t->method, t->headers.value("Location").value_or("")});
+                if (t->status == 303 || ((t->status == 301 || t->status == 302) && t->method == "POST"))
+                    t->method = "GET";
+                return n;
+            }
+            deliverHead(*t);
+            return n;
+        }
+        auto colon = trimmed.find(':');
+        if (colon != std::string::npos)
+            t->headers.add(trim(trimmed.substr(0, colon)), trim(trimmed.substr(colon + 1)));
+        return n;
+    }
+
+    static size_t onBody(char* buffer, size_t size, size_t nitems, void* userdata) {
+        auto* t = static_cast<Transfer*>(userdata);
+        size_t n = size * nitems;
+        t->phase = Phase::receiving;
+        t->touch();
+        deliverHead(*t);
+        if (t->spec.responseType == ResponseType::stream) {
+            std::string chunk(buffer, n);
+            post(*t, [chunk = std::move(chunk)](TransferSink& s) mutable { s.onChunk(std::move(chunk)); });
+        } else {
+            t->body.append(buffer, n);
+        }
+        return n;
+    }
+
+    static CURLcode sslContext(CURL*, void* sslctx, void* userdata) {
+        auto* t = static_cast<Transfer*>(userdata);
+        std::FILE* f = std::fopen(t->spec.trustedRootsFile.c_str(), "r");
+        if (!f) return CURLE_SSL_CACERT_BADFILE;
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+        int added = 0;
+        while (X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr)) {
+            if (X509_STORE_add_cert(store, cert) == 1) ++added;
+            X509_free(cert);
+        }
+        std::fclose(f);
+        ERR_clear_error();
+        return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+    }
+
+    // --- I/O thread ---
+
+    bool setUp(Transfer& t) {
+        CURL* e = curl_easy_init();
+        if (!e) return false;
+        t.easy = e;
+        const TransferSpec& s = t.spec;
+        t.method = s.method;
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (!s.trustedRootsFile.empty()) {
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Impl::sslContext);
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t);
+        }
+        long connectMs = s.connectTimeoutMs > 0 ? static_cast<long>(std::min<std::int64_t>(s.connectTimeoutMs, LONG_MAX))
+                                                : LONG_MAX / 2;
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, s.followRedirects ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
+        curl_easy_setopt(e, CURLOPT_POSTREDIR, 0L);
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::prereq);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::xferinfo);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeaderLine);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+
+        for (const auto& line : s.headerLines) t.headerList = curl_slist_append(t.headerList, line.c_str());
+        // No "Expect: 100-continue" wait before bodies.
+        t.headerList = curl_slist_append(t.headerList, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+
+        std::string method = s.method;
+        switch (s.body) {
+            case TransferSpec::Body::none:
+                if (method == "GET") {
+                    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+                } else if (method == "HEAD") {
+                    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+                } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+                    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+                    curl_easy_setopt(e, CURLOPT_POSTFIELDS, "");
+                    if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+                } else {
+                    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+                }
+                break;
+            case TransferSpec::Body::memory:
+                t.hasBody = true;
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.memoryBody.size()));
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.memoryBody.data());
+                if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+                if (s.memoryBody.empty()) t.hasBody = false;
+                break;
+            case TransferSpec::Body::file: {
+                t.file = std::fopen(s.filePath.c_str(), "rb");
+                if (!t.file) return false;
+                std::fseek(t.file, 0, SEEK_END);
+                long size = std::ftell(t.file);
+                std::fseek(t.file, 0, SEEK_SET);
+                t.hasBody = size > 0;
+                curl_easy_setopt(e, CURLOPT_POST, 1L);
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+                curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::readFile);
+                curl_easy_setopt(e, CURLOPT_READDATA, &t);
+                if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+                break;
+            }
+            case TransferSpec::Body::multipart: {
+                t.hasBody = true;
+                t.mime = curl_mime_init(e);
+                for (const auto& p : s.parts) {
+                    curl_mimepart* part = curl_mime_addpart(t.mime);
+                    curl_mime_name(part, p.name.c_str());
+                    if (p.isFile && !p.filePath.empty()) {
+                        if (curl_mime_filedata(part, p.filePath.c_str()) != CURLE_OK) return false;
+                    } else {
+                        curl_mime_data(part, p.value.data(), p.value.size());
+                    }
+                    if (!p.filename.empty()) curl_mime_filename(part, p.filename.c_str());
+                    if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+                }
+                curl_easy_setopt(e, CURLOPT_MIMEPOST, t.mime);
+                if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+                break;
+            }
+        }
+        return true;
+    }
+
+    static TransferFailure classify(CURLcode code, const Transfer& t) {
+        switch (code) {
+            case CURLE_OPERATION_TIMEDOUT:
+                return t.phase == Phase::connecting ? TransferFailure::connectionTimeout
+                                                    : TransferFailure::receiveTimeout;
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            case CURLE_SSL_ISSUER_ERROR:
+                return TransferFailure::badCertificate;
+            case CURLE_COULDNT_RESOLVE_PROXY:
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_HTTP2:
+            case CURLE_HTTP2_STREAM:
+            case CURLE_PARTIAL_FILE:
+            case CURLE_SSL_CONNECT_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_WEIRD_SERVER_REPLY:
+                return TransferFailure::connectionError;
+            default:
+                return TransferFailure::unknown;
+        }
+    }
+
+    void finish(Transfer& t, TransferFailure failure, std::string message) {
+        DoneEvent ev;
+        ev.failure = failure;
+        ev.errorMessage = std::move(message);
+        ev.status = t.status;
+        ev.statusMessage = t.statusMessage;
+        ev.headers = t.headers;
+        ev.redirects = t.redirects;
+        char* effective = nullptr;
+        if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            ev.realUri = effective;
+        if (failure == TransferFailure::none && t.spec.responseType != ResponseType::stream)
+            ev.data = decodeBody(t.spec.responseType, t.headers.value("Content-Type").value_or(""), std::move(t.body));
+        postDone(t, std::move(ev));
+    }
+
+    void remove(std::uint64_t id) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        curl_multi_remove_handle(multi, it->second->easy);
+        transfers.erase(it);
+    }
+
+    void takeCommands(bool& stop) {
+        std::deque<Command> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            batch.swap(commands);
+            stop = stopping;
+        }
+        for (auto& c : batch) {
+            if (c.kind == Command::Kind::start) {
+                Transfer& t = *c.transfer;
+                if (!setUp(t)) {
+                    finish(t, TransferFailure::unknown,
+                           t.spec.body == TransferSpec::Body::none ? "could not start the transfer"
+                                                                   : "could not read the request body");
+                    continue;
+                }
+                t.touch();
+                std::uint64_t id = t.id;
+                curl_multi_add_handle(multi, t.easy);
+                transfers.emplace(id, std::move(c.transfer));
+            } else {
+                remove(c.id);
+            }
+        }
+    }
+
+    // Ends transfers that made no progress within their send or receive limit;
+    // answers how long until the next limit may be reached.
+    Clock::duration checkInactivity() {
+        auto now = Clock::now();
+        Clock::duration wait = std::chrono::milliseconds(1000);
+        std::vector<std::pair<std::uint64_t, TransferFailure>> expired;
+        for (auto& [id, tp] : transfers) {
+            Transfer& t = *tp;
+            std::int64_t limitMs = 0;
+            TransferFailure kind = TransferFailure::none;
+            if (t.phase == Phase::sending) {
+                limitMs = t.spec.sendTimeoutMs;
+                kind = TransferFailure::sendTimeout;
+            } else if (t.phase == Phase::receiving) {
+                limitMs = t.spec.receiveTimeoutMs;
+                kind = TransferFailure::receiveTimeout;
+            }
+            if (limitMs <= 0) continue;
+            auto deadline = t.lastActivity + std::chrono::milliseconds(limitMs);
+            if (now >= deadline)
+                expired.emplace_back(id, kind);
+            else
+                wait = std::min<Clock::duration>(wait, deadline - now);
+        }
+        for (auto& [id, kind] : expired) {
+            auto it = transfers.find(id);
+            Transfer& t = *it->second;
+            finish(t, kind, kind == TransferFailure::sendTimeout ? "send timed out" : "receive timed out");
+            remove(id);
+        }
+        return wait;
+    }
+
+    void run() {
+        for (;;) {
+            bool stop = false;
+            takeCommands(stop);
+            if (stop) return;
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                Transfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+                if (!t) continue;
+                CURLcode code = msg->data.result;
+                if (code == CURLE_OK) {
+                    finish(*t, TransferFailure::none, {});
+                } else {
+                    std::string text = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+                    finish(*t, classify(code, *t), text);
+                }
+                remove(t->id);
+            }
+            auto wait = checkInactivity();
+            int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1;
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        }
+    }
+};
+
+void TransferHandle::abort() {
+    CurlTransport::Impl* transport = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(channel_->mutex);
+        if (!channel_->loop) return;
+        EventLoop* loop = channel_->loop;
+        channel_->loop = nullptr;
+        transport = channel_->transport;
+        loop->endExternalWork();
+    }
+    CurlTransport::Impl::Command c{CurlTransport::Impl::Command::Kind::abort, nullptr, id_};
+    transport->push(std::move(c));
+}
+
+CurlTransport& CurlTransport::instance() {
+    static CurlTransport transport;
+    return transport;
+}
+
+CurlTransport::CurlTransport() : impl_(std::make_unique<Impl>()) {}
+CurlTransport::~CurlTransport() = default;
+
+std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoop& loop,
+                                                     std::weak_ptr<TransferSink> sink) {
+    auto channel = std::make_shared<TransferHandle::Channel>();
+    channel->loop = &loop;
+    channel->sink = std::move(sink);
+    channel->transport = impl_.get();
+    auto t = std::make_unique<Transfer>();
+    t->id = impl_->nextId++;
+    t->spec = std::move(spec);
+    t->channel = channel;
+    std::uint64_t id = t->id;
+    loop.beginExternalWork();
+    impl_->push(Impl::Command{Impl::Command::Kind::start, std::move(t), 0});
+    return std::make_shared<TransferHandle>(std::move(channel), id);
+}
+
+ResponseData decodeBody(ResponseType type, const std::string& contentType, std::string body) {
+    switch (type) {
+        case ResponseType::bytes:
+            return ResponseData::fromBytes(std::vector<std::uint8_t>(body.begin(), body.end()));
+        case ResponseType::text:
+        case ResponseType::stream:
+            return ResponseData::fromText(std::move(body));
+        case ResponseType::json:
+            break;
+    }
+    if (body.empty()) return ResponseData();
+    if (isJsonContentType(contentType)) {
+        auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
+        if (!parsed.is_discarded())
+            return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(parsed)));
+    }
+    return ResponseData::fromText(std::move(body));
+}
+
+}  // namespace platform::http_detail

@@ -1,0 +1,61 @@
+#include "platform/http/headers.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool Headers::nameEquals(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+Headers::Headers(std::initializer_list<Entry> entries) {
+    for (const auto& e : entries) set(e.first, e.second);
+}
+
+void Headers::set(const std::string& name, std::string value) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); });
+    if (it == entries_.end()) {
+        entries_.emplace_back(name, std::move(value));
+        return;
+    }
+    it->second = std::move(value);
+    entries_.erase(std::remove_if(std::next(it), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); }),
+                   entries_.end());
+}
+
+void Headers::add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
+
+void Headers::remove(const std::string& name) {
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); }),
+        entries_.end());
+}
+
+bool Headers::has(const std::string& name) const { return value(name).has_value(); }
+
+std::optional<std::string> Headers::value(const std::string& name) const {
+    for (const auto& e : entries_)
+        if (nameEquals(e.first, name)) return e.second;
+    return std::nullopt;
+}
+
+std::vector<std::string> Headers::values(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& e : entries_)
+        if (nameEquals(e.first, name)) out.push_back(e.second);
+    return out;
+}
+
+void Headers::merge(const Headers& other) {
+    for (const auto& e : other.entries_) remove(e.first);
+    for (const auto& e : other.entries_) entries_.push_back(e);
+}
+
+}  // namespace platform

@@ -1,0 +1,96 @@
+#include "platform/http/url.h"
+
+#include <glib.h>
+
+#include <cctype>
+
+namespace platform {
+
+std::string encodeUriComponent(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
+            c == '(' || c == ')') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+namespace {
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    for (std::size_t i = 0; prefix[i]; ++i)
+        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+    return true;
+}
+}  // namespace
+
+std::string joinUrl(const std::string& baseUrl, const std::string& path) {
+    if (startsWithNoCase(path, "http://") || startsWithNoCase(path, "https://")) return path;
+    if (path.empty()) return baseUrl;
+    if (baseUrl.empty()) return path;
+    bool baseSlash = baseUrl.back() == '/';
+    bool pathSlash = path.front() == '/';
+    if (baseSlash && pathSlash) return baseUrl + path.substr(1);
+    if (!baseSlash && !pathSlash && path.front() != '?') return baseUrl + "/" + path;
+    return baseUrl + path;
+}
+
+std::string uriPath(const std::string& uri) {
+    std::size_t start = 0;
+    auto scheme = uri.find("://");
+    if (scheme != std::string::npos) {
+        start = uri.find_first_of("/?#", scheme + 3);
+        if (start == std::string::npos) return "";
+    }
+    auto end = uri.find_first_of("?#", start);
+    return uri.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<UriOrigin> uriOrigin(const std::string& uri) {
+    GError* error = nullptr;
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, &error);
+    if (!parsed) {
+        if (error) g_error_free(error);
+        return std::nullopt;
+    }
+    std::optional<UriOrigin> out;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme && host && *host) {
+        UriOrigin o;
+        o.scheme = scheme;
+        for (auto& c : o.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        o.host = host;
+        for (auto& c : o.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        int port = g_uri_get_port(parsed);
+        if (o.scheme == "https" || o.scheme == "http") {
+            o.port = port > 0 ? port : (o.scheme == "https" ? 443 : 80);
+            out = o;
+        }
+    }
+    g_uri_unref(parsed);
+    return out;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "::1" || host == "[::1]") return true;
+    if (host.rfind("127.", 0) != 0) return false;
+    // 127.a.b.c with numeric parts only.
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.')
+            ++dots;
+        else if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return dots == 3;
+}
+
+}  // namespace platform

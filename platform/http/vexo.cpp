@@ -1,0 +1,493 @@
+#include "platform/http/vexo.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+#include "platform/http/curl_transport.h"
+
+namespace platform {
+
+using http_detail::CurlTransport;
+using http_detail::DoneEvent;
+using http_detail::HeadEvent;
+using http_detail::TransferFailure;
+using http_detail::TransferHandle;
+using http_detail::TransferSink;
+using http_detail::TransferSpec;
+
+namespace {
+
+std::int64_t toMs(Duration d) {
+    if (d <= Duration::zero()) return 0;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return ms > 0 ? ms : 1;
+}
+
+bool validHeaderText(const std::string& s) {
+    for (char c : s)
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    return true;
+}
+
+// Turns request options into what the wire needs; a failure text when the
+// request cannot be sent as asked.
+std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec) {
+    spec.method = o.method;
+    for (auto& c : spec.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    spec.url = o.uri();
+    spec.connectTimeoutMs = toMs(o.timeouts.connect);
+    spec.sendTimeoutMs = toMs(o.timeouts.send);
+    spec.receiveTimeoutMs = toMs(o.timeouts.receive);
+    spec.followRedirects = o.followRedirects;
+    spec.maxRedirects = o.maxRedirects;
+    spec.responseType = o.responseType;
+    spec.wantProgress = static_cast<bool>(o.onSendProgress) || static_cast<bool>(o.onReceiveProgress);
+    spec.trustedRootsFile = o.trustedRootsFile;
+
+    Headers headers = o.headers;
+    switch (o.data.kind()) {
+        case RequestData::Kind::none:
+            break;
+        case RequestData::Kind::json:
+            try {
+                spec.memoryBody = o.data.jsonValue()->dump();
+            } catch (const std::exception&) {
+                return std::string("the request body cannot be encoded as JSON");
+            }
+            spec.body = TransferSpec::Body::memory;
+            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/json");
+            break;
+        case RequestData::Kind::text:
+            spec.memoryBody = *o.data.textValue();
+            spec.body = TransferSpec::Body::memory;
+            if (!headers.has("Content-Type")) headers.set("Content-Type", "text/plain; charset=utf-8");
+            break;
+        case RequestData::Kind::bytes: {
+            const auto& b = *o.data.bytesValue();
+            spec.memoryBody.assign(b.begin(), b.end());
+            spec.body = TransferSpec::Body::memory;
+            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
+            break;
+        }
+        case RequestData::Kind::form:
+            spec.body = TransferSpec::Body::multipart;
+            for (const auto& p : o.data.formValue()->parts()) {
+                http_detail::TransferPart part;
+                part.name = p.name;
+                part.value = p.value;
+                part.filePath = p.filePath;
+                part.filename = p.filename;
+                part.contentType = p.contentType;
+                part.isFile = !p.filePath.empty();
+                spec.parts.push_back(std::move(part));
+            }
+            // The multipart boundary belongs in the content type; the wire sets it.
+            headers.remove("Content-Type");
+            break;
+        case RequestData::Kind::file:
+            spec.body = TransferSpec::Body::file;
+            spec.filePath = o.data.fileValue()->path;
+            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
+            break;
+    }
+    for (const auto& [name, value] : headers) {
+        if (name.empty() || !validHeaderText(name) || !validHeaderText(value) ||
+            name.find(':') != std::string::npos)
+            return std::string("invalid header field");
+        // "Name;" sends an empty value; "Name:" would remove the field.
+        spec.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    return std::nullopt;
+}
+
+VexoException failureFor(const RequestOptions& o, const DoneEvent& ev) {
+    auto err = [&] { return std::make_exception_ptr(std::runtime_error(ev.errorMessage)); };
+    switch (ev.failure) {
+        case TransferFailure::connectionTimeout: return VexoException::connectionTimeout(o, o.timeouts.connect);
+        case TransferFailure::sendTimeout: return VexoException::sendTimeout(o, o.timeouts.send);
+        case TransferFailure::receiveTimeout: return VexoException::receiveTimeout(o, o.timeouts.receive);
+        case TransferFailure::badCertificate: return VexoException::badCertificate(o, ev.errorMessage);
+        case TransferFailure::connectionError: return VexoException::connectionError(o, err(), ev.errorMessage);
+        case TransferFailure::unknown:
+        case TransferFailure::none: break;
+    }
+    return VexoException::unknown(o, err(), ev.errorMessage);
+}
+
+}  // namespace
+
+struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
+    struct Pending;
+
+    explicit Impl(BaseOptions o) : options(std::move(o)) {}
+    ~Impl();
+
+    BaseOptions options;
+    std::vector<std::shared_ptr<Interceptor>> interceptors;
+    std::map<std::uint64_t, std::shared_ptr<Pending>> pending;
+    std::uint64_t nextPending = 1;
+
+    Future<Response> dispatch(RequestOptions options);
+    void closeAll(const std::string& reason);
+};
+
+// One transfer in flight, as the loop sees it.
+struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Impl::Pending> {
+    Promise<Response> promise;
+    RequestOptions options;
+    std::weak_ptr<Impl> owner;
+    std::uint64_t key = 0;
+    std::shared_ptr<TransferHandle> handle;
+    int listenerId = 0;
+    bool finished = false;
+
+    bool streaming = false;
+    std::optional<StreamController<std::string>> controller;
+    std::string heldBody;  // body of a streamed answer whose status was refused
+    std::optional<HeadEvent> head;
+    std::int64_t lastSent = -1, lastReceived = -1;
+
+    Response makeResponse(int status, std::string statusMessage, Headers headers) const {
+        Response r;
+        r.requestOptions = options;
+        r.statusCode = status;
+        r.statusMessage = std::move(statusMessage);
+        r.headers = std::move(headers);
+        r.realUri = options.uri();
+        return r;
+    }
+
+    void onHead(HeadEvent ev) override {
+        if (finished) return;
+        head = ev;
+        if (!options.isStatusValid(ev.status)) return;  // the whole body comes with the failure
+        streaming = true;
+        controller.emplace(StreamController<std::string>::Kind::single);
+        Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        r.data = ResponseData::fromStream(controller->stream());
+        promise.setValue(std::move(r));
+    }
+
+    void onChunk(std::string chunk) override {
+        if (finished) return;
+        if (streaming)
+            controller->add(std::move(chunk));
+        else
+            heldBody += chunk;
+    }
+
+    void onProgress(std::int64_t sent, std::int64_t sendTotal, std::int64_t received,
+                    std::int64_t receiveTotal) override {
+        if (finished) return;
+        if (options.onSendProgress && sent > 0 && sent != lastSent) {
+            lastSent = sent;
+            options.onSendProgress(sent, sendTotal);
+        }
+        if (options.onReceiveProgress && received > 0 && received != lastReceived) {
+            lastReceived = received;
+            options.onReceiveProgress(received, receiveTotal);
+        }
+    }
+
+    void onDone(DoneEvent ev) override {
+        if (finished) return;
+        auto self = shared_from_this();
+        finish();
+        if (ev.failure != TransferFailure::none) {
+            VexoException failure = failureFor(options, ev);
+            if (streaming) {
+                controller->addError(std::make_exception_ptr(failure));
+                controller->close();
+            } else {
+                promise.setException(failure);
+            }
+            return;
+        }
+        if (streaming) {
+            controller->close();
+            return;
+        }
+        Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        r.redirects = ev.redirects;
+        r.isRedirect = !ev.redirects.empty();
+        if (!ev.realUri.empty()) r.realUri = ev.realUri;
+        if (options.responseType == ResponseType::stream)
+            r.data = http_detail::decodeBody(ResponseType::json, ev.headers.value("Content-Type").value_or(""),
+                                             std::move(heldBody));
+        else
+            r.data = std::move(ev.data);
+        if (options.isStatusValid(ev.status))
+            promise.setValue(std::move(r));
+        else
+            promise.setException(VexoException::badResponse(options, std::move(r)));
+    }
+
+    void cancel(const std::string& reason) {
+        if (finished) return;
+        auto self = shared_from_this();
+        finish();
+        if (handle) handle->abort();
+        VexoException failure = VexoException::cancel(options, reason);
+        if (streaming) {
+            controller->addError(std::make_exception_ptr(failure));
+            controller->close();
+        } else {
+            promise.setException(failure);
+        }
+    }
+
+    // The client went away: stop the wire, answer nobody.
+    void detach() {
+        if (finished) return;
+        finished = true;
+        if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
+        if (handle) handle->abort();
+    }
+
+    void finish() {
+        finished = true;
+        if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
+        listenerId = 0;
+        if (auto o = owner.lock()) o->pending.erase(key);
+    }
+};
+
+Vexo::Impl::~Impl() {
+    auto all = std::move(pending);
+    pending.clear();
+    for (auto& [id, p] : all) p->detach();
+}
+
+void Vexo::Impl::closeAll(const std::string& reason) {
+    auto all = pending;
+    for (auto& [id, p] : all) p->cancel(reason);
+}
+
+Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
+    if (options.cancelToken && options.cancelToken->isCancelled())
+        return makeFailedFuture<Response>(
+            VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
+    TransferSpec spec;
+    if (auto problem = buildSpec(options, spec))
+        return makeFailedFuture<Response>(
+            VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
+
+    auto p = std::make_shared<Pending>();
+    p->options = std::move(options);
+    p->owner = weak_from_this();
+    p->key = nextPending++;
+    pending.emplace(p->key, p);
+    Future<Response> result = p->promise.future();
+    p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
+    if (p->options.cancelToken) {
+        std::weak_ptr<Pending> weak = p;
+        p->listenerId = p->options.cancelToken->onCancel([weak](const std::string& reason) {
+            if (auto s = weak.lock()) s->cancel(reason);
+        });
+    }
+    return result;
+}
+
+namespace {
+
+enum class Stage { request, response, error };
+
+// The whole chain for one request. Holds the client only weakly, so a
+// dropped client ends its requests.
+Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
+                          RequestOptions options, Promise<Response> out) {
+    std::optional<Response> response;
+    std::optional<VexoException> failure;
+    Stage stage = Stage::request;
+
+    for (const auto& step : chain) {
+        RequestStep s;
+        try {
+            s = co_await step->onRequest(options);
+        } catch (const VexoException& e) {
+            failure = e;
+        } catch (...) {
+            failure = VexoException::unknown(options, std::current_exception(), "request step failed");
+        }
+        if (failure) {
+            stage = Stage::error;
+            break;
+        }
+        if (s.kind == RequestStep::Kind::next) {
+            if (s.options) options = std::move(*s.options);
+            continue;
+        }
+        if (s.kind == RequestStep::Kind::resolve) {
+            if (!s.callFollowing) co_return std::move(*s.response);
+            response = std::move(*s.response);
+            stage = Stage::response;
+            break;
+        }
+        if (!s.callFollowing) throw std::move(*s.error);
+        failure = std::move(*s.error);
+        stage = Stage::error;
+        break;
+    }
+
+    // From here on a cancellation answers the caller at once.
+    int listener = 0;
+    if (options.cancelToken) {
+        RequestOptions snapshot = options;
+        listener = options.cancelToken->onCancel([out, snapshot](const std::string& reason) mutable {
+            out.setException(VexoException::cancel(snapshot, reason));
+        });
+    }
+    struct ListenerGuard {
+        std::optional<CancelToken> token;
+        int id;
+        ~ListenerGuard() {
+            if (token && id) token->removeListener(id);
+        }
+    } guard{options.cancelToken, listener};
+
+    if (stage == Stage::request) {
+        auto impl = weak.lock();
+        if (!impl) {
+            failure = VexoException::cancel(options, "client closed");
+            stage = Stage::error;
+        } else {
+            Future<Response> sent = impl->dispatch(options);
+            impl.reset();
+            try {
+                response = co_await std::move(sent);
+                stage = Stage::response;
+            } catch (const VexoException& e) {
+                failure = e;
+                stage = Stage::error;
+            } catch (...) {
+                failure = VexoException::unknown(options, std::current_exception());
+                stage = Stage::error;
+            }
+        }
+    }
+
+    if (stage == Stage::response) {
+        for (const auto& step : chain) {
+            ResponseStep s;
+            try {
+                s = co_await step->onResponse(*response);
+            } catch (const VexoException& e) {
+                failure = e;
+            } catch (...) {
+                failure = VexoException::unknown(options, std::current_exception(), "response step failed");
+            }
+            if (failure) {
+                stage = Stage::error;
+                break;
+            }
+            if (s.kind == ResponseStep::Kind::next) {
+                response = std::move(*s.response);
+                continue;
+            }
+            if (s.kind == ResponseStep::Kind::resolve) co_return std::move(*s.response);
+            if (!s.callFollowing) throw std::move(*s.error);
+            failure = std::move(*s.error);
+            stage = Stage::error;
+            break;
+        }
+        if (stage == Stage::response) co_return std::move(*response);
+    }
+
+    for (const auto& step : chain) {
+        ErrorStep s;
+        try {
+            s = co_await step->onError(*failure);
+        } catch (const VexoException&) {
+            throw;
+        } catch (...) {
+            throw VexoException::unknown(failure->requestOptions, std::current_exception(), "error step failed");
+        }
+        if (s.kind == ErrorStep::Kind::next) {
+            failure = std::move(*s.error);
+            continue;
+        }
+        if (s.kind == ErrorStep::Kind::resolve) co_return std::move(*s.response);
+        throw std::move(*s.error);
+    }
+    throw std::move(*failure);
+}
+
+}  // namespace
+
+Vexo::Vexo(BaseOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {}
+Vexo::~Vexo() = default;
+
+std::shared_ptr<Vexo> Vexo::create(BaseOptions options) {
+    return std::shared_ptr<Vexo>(new Vexo(std::move(options)));
+}
+
+BaseOptions& Vexo::options() { return impl_->options; }
+const BaseOptions& Vexo::options() const { return impl_->options; }
+std::vector<std::shared_ptr<Interceptor>>& Vexo::interceptors() { return impl_->interceptors; }
+
+RequestOptions Vexo::compose(std::string method, std::string path, RequestData data, QueryParameters query,
+                             const Options& o, std::optional<CancelToken> cancelToken, ProgressCallback onSendProgress,
+                             ProgressCallback onReceiveProgress) const {
+    const BaseOptions& b = impl_->options;
+    RequestOptions r;
+    r.method = o.method.value_or(std::move(method));
+    r.baseUrl = b.baseUrl;
+    r.path = std::move(path);
+    r.queryParameters = std::move(query);
+    r.data = std::move(data);
+    r.headers = b.headers;
+    r.headers.merge(o.headers);
+    if (o.contentType) r.headers.set("Content-Type", *o.contentType);
+    r.extra = b.extra;
+    for (const auto& [k, v] : o.extra) r.extra[k] = v;
+    r.responseType = o.responseType.value_or(b.responseType);
+    r.validateStatus = o.validateStatus ? o.validateStatus : b.validateStatus;
+    r.timeouts = b.timeouts;
+    if (o.connectTimeout) r.timeouts.connect = *o.connectTimeout;
+    if (o.sendTimeout) r.timeouts.send = *o.sendTimeout;
+    if (o.receiveTimeout) r.timeouts.receive = *o.receiveTimeout;
+    r.followRedirects = o.followRedirects.value_or(b.followRedirects);
+    r.maxRedirects = o.maxRedirects.value_or(b.maxRedirects);
+    r.cancelToken = std::move(cancelToken);
+    r.onSendProgress = std::move(onSendProgress);
+    r.onReceiveProgress = std::move(onReceiveProgress);
+    r.trustedRootsFile = b.trustedRootsFile;
+    return r;
+}
+
+Future<Response> Vexo::fetch(RequestOptions options) {
+    Promise<Response> out;
+    runChain(impl_, impl_->interceptors, std::move(options), out).forwardTo(out);
+    return out.future();
+}
+
+Future<Response> Vexo::request(std::string method, std::string path, RequestData data, QueryParameters query,
+                               Options options, std::optional<CancelToken> cancelToken,
+                               ProgressCallback onSendProgress, ProgressCallback onReceiveProgress) {
+    return fetch(compose(std::move(method), std::move(path), std::move(data), std::move(query), options,
+                         std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress)));
+}
+
+Future<Response> Vexo::get(std::string path, QueryParameters query, Options options,
+                           std::optional<CancelToken> cancelToken, ProgressCallback onReceiveProgress) {
+    return request("GET", std::move(path), {}, std::move(query), std::move(options), std::move(cancelToken), {},
+                   std::move(onReceiveProgress));
+}
+
+#define QUORVANE_VEXO_METHOD(fn, verb)                                                                        \
+    Future<Response> Vexo::fn(std::string path, RequestData data, QueryParameters query, Options options,       \
+                              std::optional<CancelToken> cancelToken, ProgressCallback onSendProgress,          \
+                              ProgressCallback onReceiveProgress) {                                             \
+        return request(verb, std::move(path), std::move(data), std::move(query), std::move(options),            \
+                       std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress));        \
+    }
+QUORVANE_VEXO_METHOD(post, "POST")
+QUORVANE_VEXO_METHOD(put, "PUT")
+QUORVANE_VEXO_METHOD(patch, "PATCH")
+QUORVANE_VEXO_METHOD(del, "DELETE")
+#undef QUORVANE_VEXO_METHOD
+
+void Vexo::close(const std::string& reason) { impl_->closeAll(reason); }
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "platform/http/headers.h"
+#include "platform/http/request_options.h"
+#include "platform/http/url.h"
+
+using namespace platform;
+
+TEST(UrlTest, EncodesEverythingButTheUnreservedSet) {
+    EXPECT_EQ(encodeUriComponent("a b/c?d&e=f"), "a%20b%2Fc%3Fd%26e%3Df");
+    EXPECT_EQ(encodeUriComponent("AZaz09-_.!~*'()"), "AZaz09-_.!~*'()");
+    EXPECT_EQ(encodeUriComponent("é"), "%C3%A9");
+}
+
+TEST(UrlTest, JoinsBaseAndPathWithOneSlash) {
+    struct Case { const char* base; const char* path; const char* want; };
+    for (const Case& c : {Case{"https://a/x", "/y", "https://a/x/y"}, Case{"https://a/x/", "/y", "https://a/x/y"},
+                          Case{"https://a/x", "y", "https://a/x/y"}, Case{"https://a", "https://b/z", "https://b/z"},
+                          Case{"https://a/x", "", "https://a/x"}})
+        EXPECT_EQ(joinUrl(c.base, c.path), c.want) << c.base << " + " << c.path;
+}
+
+TEST(UrlTest, PathOfAUri) {
+    EXPECT_EQ(uriPath("https://h:1/a/b?x=1#f"), "/a/b");
+    EXPECT_EQ(uriPath("https://h"), "");
+    EXPECT_EQ(uriPath("/rel?q"), "/rel");
+}
+
+TEST(UrlTest, OriginOfAUri) {
+    auto o = uriOrigin("HTTPS://Api.Example.com/x");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->scheme, "https");
+    EXPECT_EQ(o->host, "api.example.com");
+    EXPECT_EQ(o->port, 443);
+    EXPECT_EQ(uriOrigin("http://[::1]:8080/")->host, "::1");
+    EXPECT_EQ(uriOrigin("http://[::1]:8080/")->port, 8080);
+    EXPECT_FALSE(uriOrigin("ftp://h/"));
+    EXPECT_FALSE(uriOrigin("not a url"));
+}
+
+TEST(UrlTest, LoopbackHosts) {
+    for (const char* h : {"localhost", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(isLoopbackHost(h)) << h;
+    for (const char* h : {"127.0.0.1.example.com", "10.0.0.1", "example.com", "128.0.0.1"}) EXPECT_FALSE(isLoopbackHost(h)) << h;
+}
+
+TEST(UrlTest, RequestUriAppendsEncodedQueryAfterAnExistingOne) {
+    RequestOptions o;
+    o.baseUrl = "https://api.x";
+    o.path = "/chat/chat_rooms/r1?include=members";
+    o.queryParameters = {{"a b", {"1", "2"}}, {"empty", {}}};
+    EXPECT_EQ(o.uri(), "https://api.x/chat/chat_rooms/r1?include=members&a%20b=1&a%20b=2");
+}
+
+TEST(HeadersTest, NamesIgnoreCaseAndKeepOrder) {
+    Headers h;
+    h.set("Content-Type", "a");
+    h.add("X-M", "1");
+    h.add("x-m", "2");
+    h.set("content-type", "b");
+    EXPECT_EQ(h.value("CONTENT-TYPE"), "b");
+    EXPECT_EQ(h.values("X-m"), (std::vector<std::string>{"1", "2"}));
+    h.set("X-M", "3");
+    EXPECT_EQ(h.values("x-m"), (std::vector<std::string>{"3"}));
+    h.remove("x-M");
+    EXPECT_FALSE(h.has("X-M"));
+    EXPECT_EQ(h.size(), 1u);
+}

@@ -1,0 +1,624 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/async/test_event_loop.h"
+#include "platform/http/vexo.h"
+#include "tests/platform/http/loopback_server.h"
+
+using namespace platform;
+using testing_http::LoopbackServer;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+template <class T>
+T settle(TestEventLoop& loop, const Future<T>& f) {
+    loop.runUntilIdle();
+    EXPECT_TRUE(f.isReady());
+    return f.get();
+}
+
+template <class T>
+VexoException failureOf(TestEventLoop& loop, const Future<T>& f) {
+    loop.runUntilIdle();
+    EXPECT_TRUE(f.hasError());
+    try {
+        f.get();
+    } catch (const VexoException& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not a VexoException: " << e.what();
+    }
+    return VexoException::unknown(RequestOptions{}, nullptr, "no failure");
+}
+
+class VexoTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Vexo> client(BaseOptions o = {}) {
+        if (o.baseUrl.empty()) o.baseUrl = server.url();
+        return Vexo::create(std::move(o));
+    }
+
+    TestEventLoop loop;
+    LoopbackServer server;
+};
+
+// A TCP listener that accepts and then neither reads nor writes.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        // A small receive buffer makes a large upload stall sooner.
+        int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(fd_, 16);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0 || stop_) {
+                    if (c >= 0) ::close(c);
+                    return;
+                }
+                accepted_.push_back(c);
+            }
+        });
+    }
+    ~SilentListener() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+        for (int c : accepted_) ::close(c);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::vector<int> accepted_;
+};
+
+std::string tempPath(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("vexo_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+}  // namespace
+
+TEST_F(VexoTest, GetDecodesJsonAndSendsDefaultHeaders) {
+    server.server().Get("/items", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Multi", "a");
+        res.set_header("X-Multi", "b");
+        res.set_content(R"({"id":"i1","n":2})", "application/json");
+    });
+    server.start();
+    BaseOptions o;
+    o.headers.set("X-Default", "yes");
+    auto c = client(o);
+    auto f = c->get("/items");
+    Response r = settle(loop, f);
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_EQ(r.statusMessage, "OK");
+    ASSERT_TRUE(r.data.isJson());
+    EXPECT_EQ((*r.data.json())["id"], "i1");
+    EXPECT_EQ(r.headers.values("x-multi"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(server.last().header("X-Default"), "yes");
+    EXPECT_EQ(r.requestOptions.path, "/items");
+}
+
+TEST_F(VexoTest, PostSendsJsonBodyAndRepeatedListQuery) {
+    server.server().Post("/search", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    json body = {{"b", 1}, {"a", "x y"}};
+    auto f = c->post("/search", body, {{"ids", {"u1", "u 2"}}, {"q", {"a&b"}}});
+    settle(loop, f);
+    auto seen = server.last();
+    EXPECT_EQ(seen.body, R"({"b":1,"a":"x y"})");
+    EXPECT_EQ(seen.header("Content-Type"), "application/json");
+    auto range = seen.params.equal_range("ids");
+    std::vector<std::string> ids;
+    for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
+    EXPECT_EQ(ids, (std::vector<std::string>{"u1", "u 2"}));
+    EXPECT_EQ(seen.params.find("q")->second, "a&b");
+}
+
+TEST_F(VexoTest, AnswersAsTextBytesOrFallsBackToTextForBrokenJson) {
+    server.server().Get("/text", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("hello", "text/plain");
+    });
+    server.server().Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{not json", "application/json");
+    });
+    server.start();
+    auto c = client();
+    auto text = c->get("/text");
+    Options asBytes;
+    asBytes.responseType = ResponseType::bytes;
+    auto bytes = c->get("/text", {}, asBytes);
+    auto broken = c->get("/broken");
+    loop.runUntilIdle();
+    ASSERT_NE(text.get().data.text(), nullptr);
+    EXPECT_EQ(*text.get().data.text(), "hello");
+    ASSERT_NE(bytes.get().data.bytes(), nullptr);
+    EXPECT_EQ(bytes.get().data.bytes()->size(), 5u);
+    ASSERT_NE(broken.get().data.text(), nullptr);
+    EXPECT_EQ(*broken.get().data.text(), "{not json");
+}
+
+TEST_F(VexoTest, RefusedStatusIsBadResponseCarryingTheResponse) {
+    server.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(R"({"error":"not_found"})", "application/json");
+    });
+    server.start();
+    auto c = client();
+    auto e = failureOf(loop, c->get("/missing"));
+    EXPECT_EQ(e.type, VexoExceptionType::badResponse);
+    ASSERT_TRUE(e.response.has_value());
+    EXPECT_EQ(e.response->statusCode, 404);
+    EXPECT_EQ((*e.response->data.json())["error"], "not_found");
+
+    Options accept404;
+    accept404.validateStatus = [](int s) { return s == 404; };
+    Response r = settle(loop, c->get("/missing", {}, accept404));
+    EXPECT_EQ(r.statusCode, 404);
+}
+
+TEST_F(VexoTest, PerRequestHeadersAndExtrasOverrideTheClient) {
+    server.server().Get("/h", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    BaseOptions b;
+    b.headers.set("X-A", "base");
+    b.headers.set("X-B", "base");
+    b.extra["k"] = std::string("base");
+    auto c = client(b);
+    Options o;
+    o.headers.set("x-a", "call");
+    o.extra["k"] = std::string("call");
+    o.extra["n"] = std::int64_t{3};
+    Response r = settle(loop, c->get("/h", {}, o));
+    auto seen = server.last();
+    EXPECT_EQ(seen.header("X-A"), "call");
+    EXPECT_EQ(seen.header("X-B"), "base");
+    EXPECT_EQ(extraString(r.requestOptions.extra, "k"), "call");
+    EXPECT_EQ(extraInt(r.requestOptions.extra, "n"), 3);
+}
+
+TEST_F(VexoTest, FollowsRedirectsUnlessSwitchedOff) {
+    server.server().Get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+    server.server().Get("/new", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"at\":\"new\"}", "application/json"); });
+    server.start();
+    auto c = client();
+    Response followed = settle(loop, c->get("/old"));
+    EXPECT_EQ(followed.statusCode, 200);
+    EXPECT_TRUE(followed.isRedirect);
+    ASSERT_EQ(followed.redirects.size(), 1u);
+    EXPECT_EQ(followed.redirects[0].statusCode, 302);
+    EXPECT_EQ(followed.redirects[0].location, "/new");
+    EXPECT_EQ(followed.realUri, server.url("/new"));
+
+    Options noFollow;
+    noFollow.followRedirects = false;
+    auto e = failureOf(loop, c->get("/old", {}, noFollow));
+    EXPECT_EQ(e.type, VexoExceptionType::badResponse);
+    EXPECT_EQ(e.response->statusCode, 302);
+    EXPECT_EQ(e.response->headers.value("Location"), "/new");
+    EXPECT_EQ(server.count("/new"), 1u);
+}
+
+TEST_F(VexoTest, StreamedAnswerDeliversChunksAsTheyArrive) {
+    server.server().Get("/events", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 12) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sink.write("chunk", 5);
+            sink.write("\n", 1);
+            return true;
+        });
+    });
+    server.start();
+    auto c = client();
+    Options o;
+    o.responseType = ResponseType::stream;
+    // Each gap is 100 ms, the whole answer takes longer than the limit:
+    // the limit is on silence, not on the whole transfer.
+    o.receiveTimeout = 250ms;
+    auto f = c->get("/events", {}, o);
+    Response r = settle(loop, f);
+    ASSERT_NE(r.data.stream(), nullptr);
+    std::string got;
+    bool done = false;
+    std::exception_ptr error;
+    auto sub = r.data.stream()->listen([&](const std::string& s) { got += s; }, [&](std::exception_ptr e) { error = e; },
+                                       [&] { done = true; });
+    loop.runUntilIdle();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(got, "chunk\nchunk\n");
+}
+
+TEST_F(VexoTest, SilenceInAStreamFailsItWithReceiveTimeout) {
+    server.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write("first", 5);
+                return true;
+            }
+            server.waitGate();
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    auto c = client();
+    Options o;
+    o.responseType = ResponseType::stream;
+    o.receiveTimeout = 200ms;
+    Response r = settle(loop, c->get("/stall", {}, o));
+    std::string got;
+    std::exception_ptr error;
+    auto sub = r.data.stream()->listen([&](const std::string& s) { got += s; }, [&](std::exception_ptr e) { error = e; });
+    loop.runUntilIdle();
+    EXPECT_EQ(got, "first");
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const VexoException& e) {
+        EXPECT_EQ(e.type, VexoExceptionType::receiveTimeout);
+    }
+}
+
+TEST_F(VexoTest, StalledServerGivesReceiveTimeout) {
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    BaseOptions b;
+    b.timeouts.receive = 5s;
+    auto c = client(b);
+    Options o;
+    o.receiveTimeout = 200ms;
+    auto e = failureOf(loop, c->get("/slow", {}, o));
+    EXPECT_EQ(e.type, VexoExceptionType::receiveTimeout);
+    EXPECT_EQ(e.requestOptions.timeouts.receive, Duration(200ms));
+}
+
+TEST_F(VexoTest, UnansweredHandshakeGivesConnectionTimeout) {
+    SilentListener silent;
+    auto c = Vexo::create(BaseOptions{});
+    Options o;
+    o.connectTimeout = 300ms;
+    auto e = failureOf(loop, c->get("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", {}, o));
+    EXPECT_EQ(e.type, VexoExceptionType::connectionTimeout);
+}
+
+TEST_F(VexoTest, UploadThatStopsMovingGivesSendTimeout) {
+    SilentListener silent;
+    auto c = Vexo::create(BaseOptions{});
+    Options o;
+    o.sendTimeout = 300ms;
+    o.receiveTimeout = 10s;
+    std::vector<std::uint8_t> big(16 * 1024 * 1024, 'x');
+    auto e = failureOf(loop, c->post("http://127.0.0.1:" + std::to_string(silent.port()) + "/up",
+                                     RequestData::bytes(std::move(big)), {}, o));
+    EXPECT_EQ(e.type, VexoExceptionType::sendTimeout);
+}
+
+TEST_F(VexoTest, ClosedPortGivesConnectionError) {
+    int port;
+    {
+        LoopbackServer closed;
+        closed.start();
+        port = closed.port();
+    }
+    auto c = Vexo::create(BaseOptions{});
+    auto e = failureOf(loop, c->get("http://127.0.0.1:" + std::to_string(port) + "/x"));
+    EXPECT_EQ(e.type, VexoExceptionType::connectionError);
+}
+
+TEST_F(VexoTest, CancelTokenEndsARequestWithItsReason) {
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    CancelToken token;
+    auto f = c->get("/slow", {}, {}, token);
+    loop.post([token]() mutable { token.cancel("member left"); });
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "member left");
+
+    // A token cancelled before the call: nothing reaches the server.
+    auto before = server.requests().size();
+    auto e2 = failureOf(loop, c->get("/slow", {}, {}, token));
+    EXPECT_EQ(e2.type, VexoExceptionType::cancel);
+    EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(VexoTest, ReportsUploadAndDownloadProgress) {
+    server.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(200000, 'y'), "application/octet-stream");
+        (void)req;
+    });
+    server.start();
+    auto c = client();
+    std::int64_t sent = 0, sendTotal = 0, received = 0, receiveTotal = 0;
+    Options o;
+    o.responseType = ResponseType::bytes;
+    auto f = c->post("/echo", RequestData::text(std::string(300000, 'x')), {}, o, {},
+                     [&](std::int64_t n, std::int64_t t) {
+                         sent = n;
+                         sendTotal = t;
+                     },
+                     [&](std::int64_t n, std::int64_t t) {
+                         received = n;
+                         receiveTotal = t;
+                     });
+    settle(loop, f);
+    EXPECT_EQ(sent, 300000);
+    EXPECT_EQ(sendTotal, 300000);
+    EXPECT_EQ(received, 200000);
+    EXPECT_EQ(receiveTotal, 200000);
+}
+
+TEST_F(VexoTest, SendsMultipartAndFileStreamedBodies) {
+    std::string filePath = tempPath("upload.bin");
+    {
+        std::ofstream out(filePath, std::ios::binary);
+        out << "file-content";
+    }
+    std::string partNames, fileBody;
+    server.server().Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
+        for (const auto& [name, f] : req.files) partNames += name + "=" + f.filename + ":" + f.content + ";";
+        res.set_content("{}", "application/json");
+    });
+    server.server().Put("/file", [&](const httplib::Request& req, httplib::Response& res) {
+        fileBody = req.body;
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    FormData form;
+    form.addField("title", "x-ray");
+    form.addFile("photo", filePath, "p.bin", "application/octet-stream");
+    form.addBytes("note", "inline", "n.txt", "text/plain");
+    Options o;
+    o.contentType = "application/json";  // a multipart body keeps its own content type
+    settle(loop, c->post("/form", RequestData::form(form), {}, o));
+    settle(loop, c->put("/file", RequestData::file(FileBody{filePath})));
+    EXPECT_EQ(partNames, "note=n.txt:inline;photo=p.bin:file-content;title=:x-ray;");
+    EXPECT_EQ(fileBody, "file-content");
+    EXPECT_NE(server.requests()[0].header("Content-Type").find("multipart/form-data; boundary="), std::string::npos);
+}
+
+TEST_F(VexoTest, MissingUploadFileFailsWithoutSending) {
+    server.start();
+    auto c = client();
+    auto e = failureOf(loop, c->post("/x", RequestData::file(FileBody{tempPath("does-not-exist")})));
+    EXPECT_EQ(e.type, VexoExceptionType::unknown);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(VexoTest, HeaderValuesWithLineBreaksAreRefused) {
+    server.start();
+    auto c = client();
+    Options o;
+    o.headers.set("X-Evil", "a\r\nInjected: yes");
+    auto e = failureOf(loop, c->get("/x", {}, o));
+    EXPECT_EQ(e.type, VexoExceptionType::unknown);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(VexoTest, InterceptorStepsRunInOrder) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    auto c = client();
+    std::vector<std::string> trace;
+    for (std::string name : {"a", "b"}) {
+        c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+            [&trace, name](RequestOptions o) {
+                trace.push_back("req " + name);
+                o.headers.add("X-Trace", name);
+                return makeReadyFuture(RequestStep::next(std::move(o)));
+            },
+            [&trace, name](Response r) {
+                trace.push_back("res " + name);
+                return makeReadyFuture(ResponseStep::next(std::move(r)));
+            }));
+    }
+    settle(loop, c->get("/ok"));
+    EXPECT_EQ(trace, (std::vector<std::string>{"req a", "req b", "res a", "res b"}));
+    auto seen = server.last();
+    auto range = seen.headers.equal_range("X-Trace");
+    std::vector<std::string> values;
+    for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+    EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(VexoTest, RequestStepCanAnswerWithASyntheticResponse) {
+    server.start();
+    auto c = client();
+    int responseSteps = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        [](RequestOptions o) {
+            Response r;
+            r.requestOptions = o;
+            r.statusCode = 200;
+            r.statusMessage = "OK";
+            r.data = ResponseData::fromJson(json{{"cached", true}});
+            bool follow = o.path == "/follow";
+            return makeReadyFuture(RequestStep::resolve(std::move(r), follow));
+        },
+        [&](Response r) {
+            ++responseSteps;
+            return makeReadyFuture(ResponseStep::next(std::move(r)));
+        }));
+    Response r = settle(loop, c->get("/direct"));
+    EXPECT_EQ((*r.data.json())["cached"], true);
+    EXPECT_EQ(responseSteps, 0);
+    settle(loop, c->get("/follow"));
+    EXPECT_EQ(responseSteps, 1);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(VexoTest, RejectsFromStepsReachTheCallerOrTheErrorSteps) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    auto c = client();
+    int errorSteps = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        [](RequestOptions o) {
+            if (o.path == "/refuse")
+                return makeReadyFuture(RequestStep::reject(
+                    VexoException::connectionError(o, nullptr, "refused here"), extraBool(o.extra, "follow").value_or(false)));
+            return makeReadyFuture(RequestStep::next(std::move(o)));
+        },
+        [](Response r) {
+            return makeReadyFuture(ResponseStep::reject(VexoException::badResponse(r.requestOptions, r), true));
+        },
+        [&](VexoException e) {
+            ++errorSteps;
+            return makeReadyFuture(ErrorStep::next(std::move(e)));
+        }));
+    auto e1 = failureOf(loop, c->get("/refuse"));
+    EXPECT_EQ(e1.type, VexoExceptionType::connectionError);
+    EXPECT_EQ(errorSteps, 0);
+    Options follow;
+    follow.extra["follow"] = true;
+    failureOf(loop, c->get("/refuse", {}, follow));
+    EXPECT_EQ(errorSteps, 1);
+    auto e3 = failureOf(loop, c->get("/ok"));
+    EXPECT_EQ(e3.type, VexoExceptionType::badResponse);
+    EXPECT_EQ(errorSteps, 2);
+}
+
+// An error step that sends the request again through the whole chain, with
+// an extra that counts the attempts and survives each retry.
+TEST_F(VexoTest, ErrorStepRetriesThroughTheWholeChainKeepingExtras) {
+    std::atomic<int> hits{0};
+    server.server().Get("/flaky", [&](const httplib::Request&, httplib::Response& res) {
+        if (++hits < 3) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.start();
+    auto c = client();
+    std::weak_ptr<Vexo> weak = c;
+    int requestSteps = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        [&](RequestOptions o) {
+            ++requestSteps;
+            return makeReadyFuture(RequestStep::next(std::move(o)));
+        },
+        nullptr,
+        [weak](VexoException e) -> Future<ErrorStep> {
+            auto attempt = extraInt(e.requestOptions.extra, "attempt").value_or(0);
+            auto client = weak.lock();
+            if (!client || attempt >= 5) co_return ErrorStep::next(std::move(e));
+            RequestOptions again = e.requestOptions;
+            again.extra["attempt"] = attempt + 1;
+            try {
+                Response r = co_await client->fetch(again);
+                co_return ErrorStep::resolve(std::move(r));
+            } catch (const VexoException& inner) {
+                co_return ErrorStep::next(inner);
+            }
+        }));
+    Response r = settle(loop, c->get("/flaky"));
+    EXPECT_EQ((*r.data.json())["ok"], true);
+    EXPECT_EQ(extraInt(r.requestOptions.extra, "attempt"), 2);
+    EXPECT_EQ(hits.load(), 3);
+    EXPECT_EQ(requestSteps, 3);
+}
+
+TEST_F(VexoTest, CloseCancelsTransfersInFlight) {
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    auto f = c->get("/slow");
+    loop.post([c] { c->close("shutting down"); });
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "shutting down");
+}
+
+TEST_F(VexoTest, DroppingAClientStopsItsTransfers) {
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    auto f = c->get("/slow");
+    loop.post([&c] { c.reset(); });
+    loop.runUntilIdle();  // returns: no transfer is left outstanding
+    EXPECT_FALSE(f.isReady());
+}
+
+// TLS: a self-signed server certificate is refused unless it is a trusted root.
+class VexoTlsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certPath = tempPath("cert.pem");
+        keyPath = tempPath("key.pem");
+        std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + keyPath + " -out " + certPath +
+                          " -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    static inline std::string certPath, keyPath;
+    TestEventLoop loop;
+};
+
+TEST_F(VexoTlsTest, SelfSignedCertificateIsABadCertificate) {
+    LoopbackServer tls(std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str()));
+    tls.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"tls\":1}", "application/json"); });
+    tls.start();
+    BaseOptions plain;
+    plain.baseUrl = tls.url("", "https");
+    auto c = Vexo::create(plain);
+    auto e = failureOf(loop, c->get("/x"));
+    EXPECT_EQ(e.type, VexoExceptionType::badCertificate);
+
+    BaseOptions trusted;
+    trusted.baseUrl = tls.url("", "https");
+    trusted.trustedRootsFile = certPath;
+    auto c2 = Vexo::create(trusted);
+    Response r = settle(loop, c2->get("/x"));
+    EXPECT_EQ((*r.data.json())["tls"], 1);
+}
