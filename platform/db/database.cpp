@@ -1,0 +1,325 @@
+#include "platform/db/database.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/async/errors.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Database
+
+Database::Database(std::string path, std::shared_ptr<Core> core, std::unique_ptr<WorkerPool> worker)
+    : path_(std::move(path)), core_(std::move(core)), worker_(std::move(worker)) {}
+
+Database::~Database() {
+    // Lets queued statements finish, then closes the file on this thread.
+    worker_.reset();
+    core_.reset();
+}
+
+Future<void> Database::acquire() {
+    if (!busy_) {
+        busy_ = true;
+        return makeReadyFuture();
+    }
+    Promise<void> p;
+    waiting_.push_back(p);
+    return p.future();
+}
+
+void Database::release() {
+    if (waiting_.empty()) {
+        busy_ = false;
+        return;
+    }
+    Promise<void> next = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    next.setValue();  // stays busy: the turn passes on
+}
+
+template <class F>
+auto Database::locked(std::shared_ptr<Database> self, F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>> {
+    using R = std::invoke_result_t<F&, SqliteConnection&>;
+    co_await self->acquire();
+    std::exception_ptr error;
+    std::optional<detail::Stored<R>> value;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            co_await self->onThread(std::move(job));
+            value.emplace();
+        } else {
+            value.emplace(co_await self->onThread(std::move(job)));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    self->release();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*value);
+}
+
+Future<void> Database::execute(std::string sql, std::vector<SqlValue> args) {
+    return locked(shared_from_this(), [sql, args](SqliteConnection& c) { c.execute(sql, args); });
+}
+
+Future<SqlResult> Database::query(std::string sql, std::vector<SqlValue> args) {
+    return locked(shared_from_this(), [sql, args](SqliteConnection& c) { return c.query(sql, args); });
+}
+
+Future<std::int64_t> Database::insert(std::string sql, std::vector<SqlValue> args) {
+    return locked(shared_from_this(), [sql, args](SqliteConnection& c) {
+        c.execute(sql, args);
+        return c.lastInsertRowId();
+    });
+}
+
+Future<int> Database::update(std::string sql, std::vector<SqlValue> args) {
+    return locked(shared_from_this(), [sql, args](SqliteConnection& c) {
+        c.execute(sql, args);
+        return c.changes();
+    });
+}
+
+Future<int> Database::userVersion() {
+    return locked(shared_from_this(), [](SqliteConnection& c) { return c.userVersion(); });
+}
+
+Future<void> Database::transaction(TransactionBody body, std::optional<Duration> limit) {
+    return runTransaction(shared_from_this(), std::move(body), limit);
+}
+
+Future<void> Database::runTransaction(std::shared_ptr<Database> self, TransactionBody body,
+                                      std::optional<Duration> limit) {
+    co_await self->acquire();
+    std::exception_ptr error;
+    try {
+        co_await self->onThread([](SqliteConnection& c) { c.execute("BEGIN IMMEDIATE"); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        self->release();
+        std::rethrow_exception(error);
+    }
+
+    auto txn = std::make_shared<Transaction>(self);
+    Promise<void> outcome;
+    TimerHandle timer;
+    if (limit) {
+        std::weak_ptr<Transaction> weakTxn = txn;
+        auto core = self->core_;
+        timer = EventLoop::current().postDelayed(*limit, [outcome, weakTxn, core]() mutable {
+            if (auto t = weakTxn.lock()) {
+                t->timedOut_ = true;
+                t->active_ = false;
+            }
+            // Stops a statement of the body that is running now.
+            if (core->connection) core->connection->interrupt();
+            outcome.setError(std::make_exception_ptr(TimeoutError("Transaction timed out")));
+        });
+    }
+    Future<void> ran;
+    try {
+        ran = body(txn);
+    } catch (...) {
+        ran = Future<void>::failed(std::current_exception());
+    }
+    ran.onResult([outcome](const std::monostate*, std::exception_ptr e) mutable {
+        if (e)
+            outcome.setError(e);
+        else
+            outcome.setValue();
+    });
+    try {
+        co_await outcome.future();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    timer.cancel();
+    txn->active_ = false;
+    if (!error) {
+        try {
+            co_await self->onThread([](SqliteConnection& c) { c.execute("COMMIT"); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (error) {
+        try {
+            co_await self->onThread([](SqliteConnection& c) {
+                if (c.inTransaction()) c.execute("ROLLBACK");
+            });
+        } catch (...) {
+            // The transaction's own failure is what the caller hears of.
+        }
+    }
+    self->release();
+    if (error) std::rethrow_exception(error);
+}
+
+// ---------------------------------------------------------------------------
+// Transaction
+
+void Transaction::ensureActive() const {
+    if (timedOut_) throw TimeoutError("Transaction timed out");
+    if (!active_) throw std::logic_error("the transaction has ended");
+}
+
+Future<void> Transaction::execute(std::string sql, std::vector<SqlValue> args) {
+    ensureActive();
+    return db_->onThread([sql, args](SqliteConnection& c) { c.execute(sql, args); });
+}
+
+Future<SqlResult> Transaction::query(std::string sql, std::vector<SqlValue> args) {
+    ensureActive();
+    return db_->onThread([sql, args](SqliteConnection& c) { return c.query(sql, args); });
+}
+
+Future<std::int64_t> Transaction::insert(std::string sql, std::vector<SqlValue> args) {
+    ensureActive();
+    return db_->onThread([sql, args](SqliteConnection& c) {
+        c.execute(sql, args);
+        return c.lastInsertRowId();
+    });
+}
+
+Future<int> Transaction::update(std::string sql, std::vector<SqlValue> args) {
+    ensureActive();
+    return db_->onThread([sql, args](SqliteConnection& c) {
+        c.execute(sql, args);
+        return c.changes();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// DatabaseFactory
+
+namespace {
+
+std::string dataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    std::string h = home && home[0] ? home : "";
+    if (h.empty()) {
+        if (const passwd* pw = getpwuid(getuid())) h = pw->pw_dir ? pw->pw_dir : "";
+    }
+    return h + "/.local/share";
+}
+
+void makePrivateDir(const std::string& dir) {
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) {
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::runtime_error("cannot create " + dir + ": " + std::strerror(errno));
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) throw std::runtime_error(dir + " is not a directory");
+    if ((st.st_mode & 0077) != 0 && st.st_uid == getuid()) chmod(dir.c_str(), 0700);
+}
+
+void makeParents(const std::string& dir) {
+    // Only the levels above ours that are missing; existing ones are left as they are.
+    std::size_t pos = 1;
+    while ((pos = dir.find('/', pos)) != std::string::npos) {
+        std::string part = dir.substr(0, pos);
+        struct stat st {};
+        if (stat(part.c_str(), &st) != 0) mkdir(part.c_str(), 0700);
+        ++pos;
+    }
+}
+
+// Creates the file 0600 (or tightens it to 0600); refuses a symbolic link.
+void preparePrivateFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw SqliteError(14 /* SQLITE_CANTOPEN */, "open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0600) fchmod(fd, 0600);
+    ::close(fd);
+}
+
+struct Registry {
+    std::map<std::string, Future<std::shared_ptr<Database>>> opening;
+    std::map<std::string, std::weak_ptr<Database>> open;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+Future<std::shared_ptr<Database>> bringToVersion(std::shared_ptr<Database> db, int old, DatabaseOpenOptions options) {
+    if (options.version > 0 && old != options.version) {
+        bool store = false;
+        if (old == 0) {
+            if (options.onCreate) co_await options.onCreate(db, options.version);
+            store = true;
+        } else if (old < options.version) {
+            if (options.onUpgrade)
+                store = co_await options.onUpgrade(db, old, options.version);
+            else
+                store = true;
+        }
+        if (store) {
+            int v = options.version;
+            co_await db->onThread([v](SqliteConnection& c) { c.setUserVersion(v); });
+        }
+    }
+    co_return db;
+}
+
+Future<std::shared_ptr<Database>> doOpen(std::string path, DatabaseOpenOptions options) {
+    auto db = std::make_shared<Database>(path, std::make_shared<Database::Core>(), std::make_unique<WorkerPool>(1));
+    return db
+        ->onCore([path](Database::Core& core) {
+            preparePrivateFile(path);
+            core.connection = std::make_unique<SqliteConnection>(path);
+            return core.connection->userVersion();
+        })
+        .then([db, options](int old) { return bringToVersion(db, old, options); });
+}
+
+}  // namespace
+
+std::string DatabaseFactory::databasesDirectory() {
+    std::string base = dataHome();
+    makeParents(base + "/");
+    std::string app = base + "/quorvane";
+    makePrivateDir(app);
+    std::string dir = app + "/databases";
+    makePrivateDir(dir);
+    return dir;
+}
+
+Future<std::shared_ptr<Database>> DatabaseFactory::open(std::string path, DatabaseOpenOptions options) {
+    Registry& reg = registry();
+    auto live = reg.open.find(path);
+    if (live != reg.open.end()) {
+        if (auto db = live->second.lock()) return makeReadyFuture(db);
+        reg.open.erase(live);
+    }
+    auto pending = reg.opening.find(path);
+    if (pending != reg.opening.end()) return pending->second;
+    Future<std::shared_ptr<Database>> f = doOpen(path, std::move(options));
+    reg.opening.emplace(path, f);
+    return f.then([path](const std::shared_ptr<Database>& db) {
+                 Registry& r = registry();
+                 r.opening.erase(path);
+                 r.open[path] = db;
+                 return db;
+             })
+        .catchError([path](std::exception_ptr e) -> std::shared_ptr<Database> {
+            registry().opening.erase(path);
+            std::rethrow_exception(e);
+        });
+}
+
+}  // namespace platform

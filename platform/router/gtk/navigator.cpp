@@ -1,0 +1,210 @@
+#include "platform/router/gtk/navigator.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/window.h>
+
+#include <map>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kRouterKey = "quorvane-router";
+constexpr const char* kStateKey = "quorvane-route-state";
+constexpr const char* kNavigatorKey = "quorvane-navigator";
+
+Gtk::Widget* plainErrorPage(const RouterState& state) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    box->set_valign(Gtk::ALIGN_CENTER);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_markup("<span size=\"x-large\" weight=\"bold\">Page not found</span>");
+    auto* where = Gtk::make_managed<Gtk::Label>(state.uri.path());
+    where->set_selectable(true);
+    box->pack_start(*title, Gtk::PACK_SHRINK);
+    box->pack_start(*where, Gtk::PACK_SHRINK);
+    return box;
+}
+
+// Holds one page and its state.
+class PageHost : public Gtk::Box {
+public:
+    explicit PageHost(RouterState state) : state_(std::move(state)) {
+        g_object_set_data(G_OBJECT(gobj()), kStateKey, &state_);
+    }
+    const RouterState& state() const { return state_; }
+    void setState(const RouterState& next) {
+        bool changed = next.uri.toString() != state_.uri.toString();
+        state_ = next;
+        if (!changed || !page_) return;
+        if (auto* updates = dynamic_cast<RoutePageUpdates*>(page_)) {
+            try {
+                updates->routeStateChanged(state_);
+            } catch (...) {
+                reportUnhandledError(std::current_exception(), "route page update");
+            }
+        }
+    }
+    void setPage(Gtk::Widget* page) {
+        page_ = page;
+        pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+        page->show();
+    }
+
+private:
+    RouterState state_;
+    Gtk::Widget* page_ = nullptr;
+};
+
+class NavigatorWidget : public Gtk::Stack {
+public:
+    explicit NavigatorWidget(std::shared_ptr<Router> router) : router_(std::move(router)) {
+        set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+        set_hexpand(true);
+        set_vexpand(true);
+        g_object_set_data(G_OBJECT(gobj()), kRouterKey, router_.get());
+        g_object_set_data(G_OBJECT(gobj()), kNavigatorKey, this);
+        stackListener_ = router_->addStackListener([this] { reconcile(); });
+        signal_hierarchy_changed().connect([this](Gtk::Widget*) { connectToplevel(); });
+        reconcile();
+        router_->start();
+    }
+    ~NavigatorWidget() override {
+        stackListener_.close();
+        keyConnection_.disconnect();
+    }
+
+    bool back() { return router_->backDispatcher().handleBack(); }
+
+private:
+    void connectToplevel() {
+        keyConnection_.disconnect();
+        auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (!top) return;
+        // After the window's own handling: a focused control that takes the
+        // key (an entry, an open dialog) keeps it.
+        keyConnection_ = top->signal_key_press_event().connect(
+            [this](GdkEventKey* ev) {
+                if (!get_mapped()) return false;
+                GdkModifierType mods = static_cast<GdkModifierType>(ev->state & gtk_accelerator_get_default_mod_mask());
+                bool escape = ev->keyval == GDK_KEY_Escape && mods == 0;
+                bool altLeft = (ev->keyval == GDK_KEY_Left || ev->keyval == GDK_KEY_KP_Left) && mods == GDK_MOD1_MASK;
+                if (!escape && !altLeft) return false;
+                return back();
+            },
+            true);
+    }
+
+    Gtk::Widget* errorPage(const RouterState& state) {
+        if (router_->errorBuilder()) {
+            try {
+                RouteContext ctx = router_->context();
+                if (Gtk::Widget* w = router_->errorBuilder()(ctx, state)) return w;
+            } catch (...) {
+                reportUnhandledError(std::current_exception(), "router error page");
+            }
+        }
+        return plainErrorPage(state);
+    }
+
+    Gtk::Widget* buildPage(const PageEntry& entry) {
+        if (!entry.route) return errorPage(entry.state);
+        if (!entry.route->builder) {
+            // A route without a page of its own: a plain page naming it.
+            return Gtk::make_managed<Gtk::Label>(entry.state.uri.toString());
+        }
+        std::string failure;
+        try {
+            RouteContext ctx = router_->context();
+            if (Gtk::Widget* w = entry.route->builder(ctx, entry.state)) return w;
+            failure = "the page builder returned nothing";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "the page could not be built";
+        }
+        RouterState failed = entry.state;
+        failed.error = failure;
+        return errorPage(failed);
+    }
+
+    void reconcile() {
+        const auto& pages = router_->pages();
+        std::map<std::string, PageHost*> next;
+        bool focusLost = false;
+        for (const auto& entry : pages) {
+            auto it = hosts_.find(entry.state.pageKey);
+            if (it != hosts_.end()) {
+                it->second->setState(entry.state);
+                next.emplace(entry.state.pageKey, it->second);
+                hosts_.erase(it);
+                continue;
+            }
+            auto* host = Gtk::make_managed<PageHost>(entry.state);
+            host->setPage(buildPage(entry));
+            add(*host, entry.state.pageKey);
+            host->show();
+            next.emplace(entry.state.pageKey, host);
+        }
+        for (auto& [key, host] : hosts_) {
+            if (host->has_focus() || hasFocusInside(*host)) focusLost = true;
+            remove(*host);
+        }
+        hosts_ = std::move(next);
+        if (pages.empty()) return;
+        auto it = hosts_.find(pages.back().state.pageKey);
+        if (it == hosts_.end()) return;
+        PageHost* top = it->second;
+        bool changedTop = get_visible_child() != top;
+        if (changedTop && !focusLost) {
+            if (auto* previous = get_visible_child()) focusLost = hasFocusInside(*previous);
+        }
+        set_visible_child(*top);
+        if (focusLost) top->child_focus(Gtk::DIR_TAB_FORWARD);
+    }
+
+    bool hasFocusInside(Gtk::Widget& w) {
+        auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (!top) return false;
+        Gtk::Widget* focus = top->get_focus();
+        while (focus) {
+            if (focus == &w) return true;
+            focus = focus->get_parent();
+        }
+        return false;
+    }
+
+    std::shared_ptr<Router> router_;
+    BackDispatcher::Registration stackListener_;
+    sigc::connection keyConnection_;
+    std::map<std::string, PageHost*> hosts_;
+};
+
+template <class T>
+T* findUp(Gtk::Widget& widget, const char* key) {
+    GtkWidget* w = widget.gobj();
+    while (w) {
+        if (void* data = g_object_get_data(G_OBJECT(w), key)) return static_cast<T*>(data);
+        w = gtk_widget_get_parent(w);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Gtk::Widget* createNavigator(std::shared_ptr<Router> router) {
+    return Gtk::make_managed<NavigatorWidget>(std::move(router));
+}
+
+Router* routerOf(Gtk::Widget& widget) { return findUp<Router>(widget, kRouterKey); }
+
+const RouterState* routeStateOf(Gtk::Widget& widget) { return findUp<const RouterState>(widget, kStateKey); }
+
+bool navigatorBack(Gtk::Widget& navigator) {
+    auto* nav = findUp<NavigatorWidget>(navigator, kNavigatorKey);
+    return nav ? nav->back() : false;
+}
+
+}  // namespace platform

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/async/combinators.h"
+#include "platform/async/errors.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/db/database.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+T await(TestEventLoop& loop, Future<T> f) {
+    loop.runUntilIdle();
+    return f.get();
+}
+void await(TestEventLoop& loop, Future<void> f) {
+    loop.runUntilIdle();
+    f.get();
+}
+
+int modeOf(const std::string& p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv-db-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::shared_ptr<Database> openPlain(const std::string& name, DatabaseOpenOptions opts = {}) {
+        auto f = DatabaseFactory::open(dir + "/" + name, std::move(opts));
+        loop.runUntilIdle();
+        return f.get();
+    }
+
+    TestEventLoop loop;
+    std::string dir;
+};
+
+TEST_F(DatabaseTest, DatabasesDirectoryIsPrivateUnderTheDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+    std::string d = DatabaseFactory::databasesDirectory();
+    EXPECT_EQ(d, dir + "/data/quorvane/databases");
+    EXPECT_EQ(modeOf(dir + "/data/quorvane"), 0700);
+    EXPECT_EQ(modeOf(d), 0700);
+    chmod(d.c_str(), 0755);
+    DatabaseFactory::databasesDirectory();
+    EXPECT_EQ(modeOf(d), 0700);
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(DatabaseTest, NewFileIsCreatedPrivate) {
+    auto db = openPlain("a.db");
+    EXPECT_EQ(modeOf(dir + "/a.db"), 0600);
+    db.reset();
+    chmod((dir + "/a.db").c_str(), 0644);
+    // A file left readable by others is tightened when opened again.
+    auto again = openPlain("a.db");
+    EXPECT_EQ(modeOf(dir + "/a.db"), 0600);
+}
+
+TEST_F(DatabaseTest, BoundValuesStayData) {
+    auto db = openPlain("b.db");
+    await(loop, db->execute("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT, n REAL, raw BLOB)"));
+    std::string hostile = "x'); DROP TABLE notes; --";
+    auto id = await(loop, db->insert("INSERT INTO notes (body, n, raw) VALUES (?, ?, ?)",
+                                     sqlArgs(hostile, 2.5, SqlBlob{1, 0, 2})));
+    EXPECT_EQ(id, 1);
+    auto rows = await(loop, db->query("SELECT body, n, raw, NULL AS absent FROM notes WHERE id = ?", {std::int64_t(1)}));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.text(0, "body"), hostile);
+    EXPECT_EQ(std::get<double>(rows.at(0, "n")), 2.5);
+    EXPECT_EQ(std::get<SqlBlob>(rows.at(0, "raw")), (SqlBlob{1, 0, 2}));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(rows.at(0, "absent")));
+    EXPECT_EQ(await(loop, db->update("UPDATE notes SET n = n + 1 WHERE id > ?", {std::int64_t(0)})), 1);
+}
+
+TEST_F(DatabaseTest, ErrorsComeBackAsSqliteErrors) {
+    auto db = openPlain("c.db");
+    auto bad = db->execute("SELECT * FROM missing_table");
+    loop.runUntilIdle();
+    EXPECT_THROW(bad.get(), SqliteError);
+    auto wrongCount = db->query("SELECT ?", {});
+    loop.runUntilIdle();
+    EXPECT_THROW(wrongCount.get(), SqliteError);
+    // The database is still usable afterwards.
+    EXPECT_EQ(await(loop, db->query("SELECT 1 AS one")).integer(0, "one"), 1);
+}
+
+TEST_F(DatabaseTest, TransactionCommitsOrRollsBack) {
+    auto db = openPlain("t.db");
+    await(loop, db->execute("CREATE TABLE t (v INTEGER)"));
+    await(loop, db->transaction([](std::shared_ptr<Transaction> txn) -> Future<void> {
+        co_await txn->execute("INSERT INTO t VALUES (?)", sqlArgs(1));
+        co_await txn->execute("INSERT INTO t VALUES (?)", sqlArgs(2));
+    }));
+    auto failing = db->transaction([](std::shared_ptr<Transaction> txn) -> Future<void> {
+        co_await txn->execute("INSERT INTO t VALUES (?)", sqlArgs(3));
+        co_await txn->execute("INSERT INTO nowhere VALUES (1)");
+    });
+    loop.runUntilIdle();
+    EXPECT_THROW(failing.get(), SqliteError);
+    auto rows = await(loop, db->query("SELECT v FROM t ORDER BY v"));
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.integer(1, "v"), 2);
+}
+
+TEST_F(DatabaseTest, TransactionTimesOutOnTheLoopClockAndRollsBack) {
+    auto db = openPlain("to.db");
+    await(loop, db->execute("CREATE TABLE t (v INTEGER)"));
+    bool lateFailed = false;
+    auto slow = db->transaction(
+        [&lateFailed](std::shared_ptr<Transaction> txn) -> Future<void> {
+            co_await txn->execute("INSERT INTO t VALUES (1)");
+            co_await delay(11s);
+            try {
+                co_await txn->execute("INSERT INTO t VALUES (2)");
+            } catch (const TimeoutError&) {
+                lateFailed = true;
+            }
+        },
+        10s);
+    // Asked while the transaction holds the database: waits for its end.
+    auto outside = db->query("SELECT COUNT(*) AS n FROM t");
+    loop.advance(9s);
+    EXPECT_FALSE(slow.isReady());
+    EXPECT_FALSE(outside.isReady());
+    loop.advance(1s);
+    ASSERT_TRUE(slow.isReady());
+    try {
+        slow.get();
+        ADD_FAILURE() << "no time-out";
+    } catch (const TimeoutError& e) {
+        EXPECT_STREQ(e.what(), "Transaction timed out");
+    }
+    loop.runUntilIdle();
+    ASSERT_TRUE(outside.isReady());
+    EXPECT_EQ(outside.get().integer(0, "n"), 0);
+    loop.advance(2s);
+    EXPECT_TRUE(lateFailed);
+}
+
+TEST_F(DatabaseTest, StatementsRunInTheOrderAsked) {
+    auto db = openPlain("o.db");
+    auto a = db->execute("CREATE TABLE t (v INTEGER)");
+    auto b = db->execute("INSERT INTO t VALUES (?)", {std::int64_t(5)});
+    auto c = db->query("SELECT v FROM t");
+    loop.runUntilIdle();
+    a.get();
+    b.get();
+    EXPECT_EQ(c.get().integer(0, "v"), 5);
+}
+
+TEST_F(DatabaseTest, APathIsOpenedOnceAtATime) {
+    int created = 0;
+    DatabaseOpenOptions opts;
+    opts.version = 3;
+    opts.onCreate = [&created](std::shared_ptr<Database>, int) {
+        ++created;
+        return makeReadyFuture();
+    };
+    auto f1 = DatabaseFactory::open(dir + "/once.db", opts);
+    auto f2 = DatabaseFactory::open(dir + "/once.db", opts);
+    loop.runUntilIdle();
+    EXPECT_EQ(f1.get(), f2.get());
+    EXPECT_EQ(created, 1);
+    auto f3 = DatabaseFactory::open(dir + "/once.db", opts);
+    loop.runUntilIdle();
+    EXPECT_EQ(f3.get(), f1.get());
+    EXPECT_EQ(await(loop, f1.get()->userVersion()), 3);
+}
+
+TEST_F(DatabaseTest, VersionStepsDecideWhatIsStored) {
+    {
+        auto db = openPlain("v.db");
+        await(loop, db->execute("PRAGMA user_version = 2"));
+    }
+    std::vector<std::pair<int, int>> upgrades;
+    bool accept = false;
+    DatabaseOpenOptions opts;
+    opts.version = 5;
+    opts.onUpgrade = [&](std::shared_ptr<Database>, int o, int n) {
+        upgrades.emplace_back(o, n);
+        return makeReadyFuture(accept);
+    };
+    {
+        auto db = openPlain("v.db", opts);
+        EXPECT_EQ(await(loop, db->userVersion()), 2);  // declined: the old version stays
+    }
+    accept = true;
+    {
+        auto db = openPlain("v.db", opts);
+        EXPECT_EQ(await(loop, db->userVersion()), 5);
+    }
+    EXPECT_EQ(upgrades, (std::vector<std::pair<int, int>>{{2, 5}, {2, 5}}));
+    opts.version = 4;  // a newer file is left as it is
+    auto db = openPlain("v.db", opts);
+    EXPECT_EQ(await(loop, db->userVersion()), 5);
+}
+
+TEST_F(DatabaseTest, FailedOpenIsForgottenAndTriedAgain) {
+    int attempts = 0;
+    DatabaseOpenOptions opts;
+    opts.version = 1;
+    opts.onCreate = [&attempts](std::shared_ptr<Database>, int) -> Future<void> {
+        if (++attempts == 1) throw std::runtime_error("first try fails");
+        return makeReadyFuture();
+    };
+    auto first = DatabaseFactory::open(dir + "/retry.db", opts);
+    loop.runUntilIdle();
+    EXPECT_THROW(first.get(), std::runtime_error);
+    auto second = DatabaseFactory::open(dir + "/retry.db", opts);
+    loop.runUntilIdle();
+    EXPECT_NE(second.get(), nullptr);
+    EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(DatabaseTest, SymbolicLinkIsRefused) {
+    std::string target = dir + "/target.db";
+    std::string link = dir + "/link.db";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    auto f = DatabaseFactory::open(link);
+    loop.runUntilIdle();
+    EXPECT_THROW(f.get(), SqliteError);
+    EXPECT_FALSE(fs::exists(target));
+}

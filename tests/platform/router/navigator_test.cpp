@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/window.h>
+
+#include "platform/async/test_event_loop.h"
+#include "platform/router/gtk/navigator.h"
+
+using namespace platform;
+
+namespace {
+
+// A page that counts the new states it hears.
+class CountingPage : public Gtk::Label, public RoutePageUpdates {
+public:
+    explicit CountingPage(const RouterState& s) : Gtk::Label(s.uri.toString()) {}
+    void routeStateChanged(const RouterState& s) override {
+        ++updates;
+        set_text(s.uri.toString());
+    }
+    int updates = 0;
+};
+
+// Takes Escape itself, as an open popup would.
+class EscapeEater : public Gtk::Button {
+public:
+    EscapeEater() : Gtk::Button("eat") {}
+    bool on_key_press_event(GdkEventKey* ev) override {
+        if (ev->keyval == GDK_KEY_Escape) {
+            ++eaten;
+            return true;
+        }
+        return Gtk::Button::on_key_press_event(ev);
+    }
+    int eaten = 0;
+};
+
+PageBuilder labelPage() {
+    return [](RouteContext&, const RouterState& s) -> Gtk::Widget* { return Gtk::make_managed<CountingPage>(s); };
+}
+
+}  // namespace
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        Gtk::Main::init_gtkmm_internals();
+    }
+    void SetUp() override {
+        RouterConfig cfg;
+        cfg.routes = {
+            GoRoute{.path = "/", .name = "main", .builder = labelPage(), .routes = {
+                GoRoute{.path = "chat/:id", .name = "chat", .builder = labelPage()},
+                GoRoute{.path = "eat", .builder = [this](RouteContext&, const RouterState&) -> Gtk::Widget* {
+                    eater = Gtk::make_managed<EscapeEater>();
+                    return eater;
+                }},
+                GoRoute{.path = "broken", .builder = [](RouteContext&, const RouterState&) -> Gtk::Widget* {
+                    throw std::runtime_error("cannot build");
+                }},
+            }},
+        };
+        router = Router::create(cfg);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(400, 300);
+        nav = createNavigator(router);
+        window->add(*nav);
+        window->show_all();
+        settle();
+    }
+    void TearDown() override { window.reset(); }
+
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            loop.runUntilIdle();
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+    }
+    Gtk::Widget* visiblePage() {
+        auto* stack = dynamic_cast<Gtk::Stack*>(nav);
+        auto* host = dynamic_cast<Gtk::Container*>(stack->get_visible_child());
+        if (!host) return nullptr;
+        auto children = host->get_children();
+        return children.empty() ? nullptr : children.front();
+    }
+    std::string visibleText() {
+        auto* l = dynamic_cast<Gtk::Label*>(visiblePage());
+        return l ? std::string(l->get_text()) : std::string("<none>");
+    }
+    bool sendKey(guint keyval, GdkModifierType mods) {
+        GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+        ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
+        ev->key.keyval = keyval;
+        ev->key.state = mods;
+        ev->key.send_event = TRUE;
+        ev->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gboolean handled = gtk_widget_event(GTK_WIDGET(window->gobj()), ev);
+        gdk_event_free(ev);
+        settle();
+        return handled;
+    }
+
+    TestEventLoop loop;
+    std::shared_ptr<Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::Widget* nav = nullptr;
+    EscapeEater* eater = nullptr;
+};
+
+TEST_F(NavigatorTest, ShowsTheTopPageAndKeepsThePagesBelow) {
+    EXPECT_EQ(visibleText(), "/");
+    Gtk::Widget* mainPage = visiblePage();
+    router->push("/chat/1").ignore();
+    settle();
+    EXPECT_EQ(visibleText(), "/chat/1");
+    EXPECT_EQ(routerOf(*visiblePage()), router.get());
+    ASSERT_NE(routeStateOf(*visiblePage()), nullptr);
+    EXPECT_EQ(routeStateOf(*visiblePage())->name, "chat");
+    router->pop();
+    settle();
+    EXPECT_EQ(visiblePage(), mainPage);  // the same page, not rebuilt
+}
+
+TEST_F(NavigatorTest, SameKeyHearsItsNewStateAndAnotherIdGetsAFreshPage) {
+    auto* main = dynamic_cast<CountingPage*>(visiblePage());
+    ASSERT_NE(main, nullptr);
+    router->go("/?tab=messages");
+    settle();
+    EXPECT_EQ(visiblePage(), main);
+    EXPECT_EQ(main->updates, 1);
+    EXPECT_EQ(visibleText(), "/?tab=messages");
+    router->go("/chat/1");
+    settle();
+    Gtk::Widget* first = visiblePage();
+    router->go("/chat/2");
+    settle();
+    EXPECT_NE(visiblePage(), first);
+    EXPECT_EQ(visibleText(), "/chat/2");
+}
+
+TEST_F(NavigatorTest, EscapeAndAltLeftActAsBack) {
+    router->push("/chat/1").ignore();
+    router->push("/chat/2").ignore();
+    settle();
+    EXPECT_TRUE(sendKey(GDK_KEY_Escape, GdkModifierType(0)));
+    EXPECT_EQ(visibleText(), "/chat/1");
+    EXPECT_TRUE(sendKey(GDK_KEY_Left, GDK_MOD1_MASK));
+    EXPECT_EQ(visibleText(), "/");
+    // At the root there is nothing to go back to.
+    EXPECT_FALSE(sendKey(GDK_KEY_Escape, GdkModifierType(0)));
+    // Left without Alt is no Back.
+    router->push("/chat/3").ignore();
+    settle();
+    sendKey(GDK_KEY_Left, GdkModifierType(0));
+    EXPECT_EQ(visibleText(), "/chat/3");
+}
+
+TEST_F(NavigatorTest, AFocusedControlThatTakesEscapeKeepsIt) {
+    router->push("/eat").ignore();
+    settle();
+    ASSERT_NE(eater, nullptr);
+    eater->grab_focus();
+    sendKey(GDK_KEY_Escape, GdkModifierType(0));
+    EXPECT_EQ(eater->eaten, 1);
+    EXPECT_EQ(router->pages().size(), 2u);
+}
+
+TEST_F(NavigatorTest, APageThatFailsToBuildShowsTheErrorPage) {
+    router->go("/broken");
+    settle();
+    auto* host = dynamic_cast<Gtk::Container*>(dynamic_cast<Gtk::Stack*>(nav)->get_visible_child());
+    ASSERT_NE(host, nullptr);
+    auto* box = dynamic_cast<Gtk::Container*>(host->get_children().front());
+    ASSERT_NE(box, nullptr);
+    auto labels = box->get_children();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(labels[1])->get_text(), "/broken");
+}
+
+TEST_F(NavigatorTest, UnmatchedLocationShowsTheRoutersErrorBuilder) {
+    RouterConfig cfg;
+    cfg.routes = {GoRoute{.path = "/"}};
+    cfg.errorBuilder = [](RouteContext&, const RouterState& s) -> Gtk::Widget* {
+        return Gtk::make_managed<Gtk::Label>("missing " + s.uri.path());
+    };
+    auto r = Router::create(cfg);
+    Gtk::Window w;
+    Gtk::Widget* n = createNavigator(r);
+    w.add(*n);
+    w.show_all();
+    r->go("/nope");
+    settle();
+    auto* host = dynamic_cast<Gtk::Container*>(dynamic_cast<Gtk::Stack*>(n)->get_visible_child());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(host->get_children().front())->get_text(), "missing /nope");
+}
