@@ -1,0 +1,177 @@
+#include "app/config/theme/theme_provider.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "app/config/theme/theme_style.h"
+
+namespace quorvane {
+
+const platform::Provider<std::shared_ptr<platform::Preferences>> themePreferencesProvider =
+    platform::Provider<std::shared_ptr<platform::Preferences>>::unimplemented("themePreferencesProvider");
+
+const platform::Provider<PlatformBrightness> platformBrightnessProvider(
+    "platformBrightnessProvider", [](platform::Ref) { return PlatformBrightness{&desktopBrightness}; },
+    platform::Lifetime::kept);
+
+const platform::NotifierProvider<ThemeNotifier> themeProvider("themeProvider");
+
+const platform::Provider<Brightness> currentThemeBrightnessProvider(
+    "currentThemeBrightnessProvider", [](platform::Ref ref) { return currentThemeBrightness(ref); });
+
+ThemeMode ThemeNotifier::build() {
+    auto prefs = ref().read(themePreferencesProvider);
+    const std::optional<bool> dark = prefs ? prefs->getBool(kDarkModeKey) : std::nullopt;
+    if (!dark) return ThemeMode::system;
+    return *dark ? ThemeMode::dark : ThemeMode::light;
+}
+
+void ThemeNotifier::store(ThemeMode mode) {
+    auto prefs = ref().read(themePreferencesProvider);
+    if (!prefs) return;
+    // Not awaited: the new mode shows before the store confirms it.
+    switch (mode) {
+        case ThemeMode::dark: prefs->setBool(kDarkModeKey, true).ignore(); break;
+        case ThemeMode::light: prefs->setBool(kDarkModeKey, false).ignore(); break;
+        case ThemeMode::system: prefs->remove(kDarkModeKey).ignore(); break;
+    }
+}
+
+void ThemeNotifier::setThemeWithCallback(ThemeMode mode, std::function<void()> callback) {
+    store(mode);
+    setState(mode);
+    if (callback) {
+        ref().container().loop().postDelayed(kCallbackDelay, [cb = std::move(callback)]() { cb(); });
+    }
+}
+
+bool ThemeNotifier::darkShown() const {
+    if (state() == ThemeMode::system) {
+        const auto source = ref().read(platformBrightnessProvider);
+        return source.read && source.read() == Brightness::dark;
+    }
+    return state() == ThemeMode::dark;
+}
+
+void ThemeNotifier::toggleTheme() {
+    const ThemeMode next = darkShown() ? ThemeMode::light : ThemeMode::dark;
+    store(next);
+    setState(next);
+}
+
+Brightness currentThemeBrightness(const platform::Ref& ref) {
+    switch (ref.watch(themeProvider)) {
+        case ThemeMode::dark: return Brightness::dark;
+        case ThemeMode::light: return Brightness::light;
+        case ThemeMode::system: break;
+    }
+    const auto source = ref.read(platformBrightnessProvider);
+    return source.read ? source.read() : Brightness::light;
+}
+
+Brightness desktopBrightness() {
+    static int preferDarkAtStart = -1;  // the desktop's own choice, before we set ours
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return Brightness::light;
+    if (preferDarkAtStart < 0) {
+        gboolean preferDark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+        preferDarkAtStart = preferDark ? 1 : 0;
+    }
+    if (preferDarkAtStart == 1) return Brightness::dark;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-theme-name", &name, nullptr);
+    std::string theme = name ? name : "";
+    g_free(name);
+    std::transform(theme.begin(), theme.end(), theme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool dark = theme.size() >= 5 && (theme.compare(theme.size() - 5, 5, "-dark") == 0 ||
+                                            theme.compare(theme.size() - 5, 5, ":dark") == 0);
+    return dark ? Brightness::dark : Brightness::light;
+}
+
+namespace {
+const SystemBarStyle* g_lastApplied = nullptr;
+}  // namespace
+
+const SystemBarStyle& ThemeAnimationUtils::lightStyle() {
+    static const SystemBarStyle s{0xFFFAF8F3, 0x00000000, Brightness::dark, 0x00000000, Brightness::light,
+                                  Brightness::dark};
+    return s;
+}
+
+const SystemBarStyle& ThemeAnimationUtils::darkStyle() {
+    static const SystemBarStyle s{0xFF13110D, 0x00000000, Brightness::light, 0x00000000, Brightness::dark,
+                                  Brightness::light};
+    return s;
+}
+
+void ThemeAnimationUtils::animateSystemOverlay(Brightness b) {
+    (void)desktopBrightness();  // remember the desktop's choice before changing it
+    g_lastApplied = b == Brightness::dark ? &darkStyle() : &lightStyle();
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", b == Brightness::dark, nullptr);
+}
+
+const SystemBarStyle* ThemeAnimationUtils::lastApplied() { return g_lastApplied; }
+
+EnhancedThemeTransition::EnhancedThemeTransition(platform::EventLoop& loop, std::function<void(Brightness)> show,
+                                                 std::function<void(Brightness)> onThemeChanged,
+                                                 std::chrono::milliseconds duration)
+    : loop_(loop), show_(std::move(show)), onThemeChanged_(std::move(onThemeChanged)), duration_(duration) {}
+
+EnhancedThemeTransition::~EnhancedThemeTransition() { timer_.cancel(); }
+
+void EnhancedThemeTransition::update(Brightness theme) {
+    const bool changed = theme_ && *theme_ != theme;
+    const bool first = !theme_;
+    theme_ = theme;
+    if (show_) show_(theme);
+    if (first || !changed || running_) return;
+    running_ = true;
+    // A light haptic tick would go here; the desktop has none.
+    if (onThemeChanged_) onThemeChanged_(theme);
+    timer_ = loop_.postDelayed(duration_, [this] { running_ = false; });
+}
+
+double EnhancedThemeTransition::easedProgress(std::chrono::microseconds elapsed, std::chrono::milliseconds duration) {
+    const double t = std::clamp(static_cast<double>(elapsed.count()) /
+                                    static_cast<double>(std::chrono::microseconds(duration).count()),
+                                0.0, 1.0);
+    return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+
+RootThemeBinding::RootThemeBinding(platform::ProviderContainer& container) : container_(container) {
+    transition_ = std::make_unique<EnhancedThemeTransition>(
+        container.loop(), [](Brightness b) { ThemeStyle::instance().apply(b); },
+        [](Brightness b) { ThemeAnimationUtils::animateSystemOverlay(b); });
+    subscription_ = platform::listen(container_, themeProvider, [this](const ThemeMode*, const ThemeMode&) { apply(); });
+    // The first theme shows without a fade; the decorations follow it too.
+    const Brightness initial = platform::read(container_, currentThemeBrightnessProvider);
+    ThemeStyle::instance().apply(initial, false);
+    ThemeAnimationUtils::animateSystemOverlay(initial);
+    transition_->update(initial);
+}
+
+RootThemeBinding::~RootThemeBinding() { subscription_.close(); }
+
+void RootThemeBinding::apply() {
+    const ThemeMode mode = platform::read(container_, themeProvider);
+    Brightness b;
+    if (mode == ThemeMode::system) {
+        const auto source = platform::read(container_, platformBrightnessProvider);
+        b = source.read ? source.read() : Brightness::light;
+    } else {
+        b = mode == ThemeMode::dark ? Brightness::dark : Brightness::light;
+    }
+    transition_->update(b);
+}
+
+void RootThemeBinding::refreshDesktopBrightness() { apply(); }
+
+Brightness RootThemeBinding::shown() const { return transition_->theme().value_or(Brightness::light); }
+
+}  // namespace quorvane
