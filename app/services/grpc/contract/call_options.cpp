@@ -1,0 +1,13 @@
+#include "app/services/grpc/contract/call_options.h"
+
+namespace quorvane {
+
+CallOptions mergeCallOptions(const CallOptions& defaults, const CallOptions& call) {
+    CallOptions merged;
+    merged.timeout = call.timeout ? call.timeout : defaults.timeout;
+    merged.metadata = defaults.metadata;
+    for (const auto& [key, value] : call.metadata) merged.metadata[key] = value;
+    return merged;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,138 @@
+#include "app/services/grpc/contract/grpc_channel_factory.h"
+
+#include <arpa/inet.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace quorvane {
+
+namespace {
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The system trust store, so that an extra root adds to it instead of
+// replacing it.
+std::string systemRootCertificates() {
+    for (const char* path : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"}) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    return {};
+}
+
+bool validHost(std::string_view host) {
+    if (host.empty()) return false;
+    for (unsigned char c : host)
+        if (!(std::isalnum(c) || c == '.' || c == '-' || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string GrpcEndpoint::target() const {
+    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return h + ":" + std::to_string(port);
+}
+
+// Literal addresses only: a name is resolved elsewhere and may not stay on
+// this machine.
+bool GrpcEndpoint::isLoopback() const {
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+std::optional<GrpcEndpoint> parseGrpcEndpoint(std::string_view origin) {
+    GrpcEndpoint ep;
+    auto sep = origin.find("://");
+    if (sep == std::string_view::npos) return std::nullopt;
+    std::string scheme = lowerAscii(origin.substr(0, sep));
+    if (scheme == "https") {
+        ep.tls = true;
+        ep.port = 443;
+    } else if (scheme == "http") {
+        ep.tls = false;
+        ep.port = 80;
+    } else {
+        return std::nullopt;
+    }
+    std::string_view rest = origin.substr(sep + 3);
+    if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    if (rest.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
+
+    std::string_view host;
+    std::string_view port;
+    if (!rest.empty() && rest.front() == '[') {
+        auto close = rest.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = rest.substr(1, close - 1);
+        std::string_view after = rest.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':' || after.size() == 1) return std::nullopt;
+            port = after.substr(1);
+        }
+        in6_addr v6{};
+        if (inet_pton(AF_INET6, std::string(host).c_str(), &v6) != 1) return std::nullopt;
+    } else {
+        auto colon = rest.find(':');
+        host = rest.substr(0, colon);
+        if (colon != std::string_view::npos) {
+            port = rest.substr(colon + 1);
+            if (port.empty()) return std::nullopt;
+        }
+        if (!validHost(host)) return std::nullopt;
+    }
+    ep.host = std::string(host);
+    if (!port.empty()) {
+        int value = 0;
+        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) return std::nullopt;
+        ep.port = value;
+    }
+    return ep;
+}
+
+GrpcChannelOutcome createGrpcChannel(const GrpcChannelSettings& settings) {
+    GrpcChannelOutcome out;
+    auto endpoint = parseGrpcEndpoint(settings.origin);
+    if (!endpoint) {
+        out.refusal = "not an http or https origin";
+        return out;
+    }
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    if (endpoint->tls) {
+        grpc::SslCredentialsOptions ssl;
+        if (!settings.extraRootCertificatesPem.empty())
+            ssl.pem_root_certs = systemRootCertificates() + "\n" + settings.extraRootCertificatesPem;
+        credentials = grpc::SslCredentials(ssl);
+    } else {
+        if (!endpoint->isLoopback()) {
+            out.refusal = "plain text is allowed only to a loopback address";
+            return out;
+        }
+        if (!settings.allowPlaintextLoopback) {
+            out.refusal = "plain text is not allowed by the settings";
+            return out;
+        }
+        credentials = grpc::InsecureChannelCredentials();
+    }
+    out.channel = grpc::CreateChannel(endpoint->target(), credentials);
+    if (!out.channel) out.refusal = "the channel could not be created";
+    return out;
+}
+
+}  // namespace quorvane

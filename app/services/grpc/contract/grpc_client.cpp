@@ -1,0 +1,220 @@
+#include "app/services/grpc/contract/grpc_client.h"
+
+#include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/client_callback.h>
+
+#include <cctype>
+#include <vector>
+
+namespace quorvane {
+
+namespace {
+
+grpc::ByteBuffer toBuffer(const std::string& bytes) {
+    grpc::Slice slice(bytes);
+    return grpc::ByteBuffer(&slice, 1);
+}
+
+std::string fromBuffer(const grpc::ByteBuffer& buffer) {
+    std::vector<grpc::Slice> slices;
+    std::string out;
+    if (!buffer.Dump(&slices).ok()) return out;
+    out.reserve(buffer.Length());
+    for (const auto& s : slices) out.append(reinterpret_cast<const char*>(s.begin()), s.size());
+    return out;
+}
+
+std::exception_ptr statusError(const grpc::Status& status) {
+    return std::make_exception_ptr(GrpcStatusError(static_cast<GrpcStatusCode>(status.error_code()),
+                                                   status.error_message(), status.error_details()));
+}
+
+void prepareContext(grpc::ClientContext& context, const GrpcCall& call) {
+    for (const auto& [key, value] : call.metadata) {
+        // Header names travel lower-case; grpc++ refuses others.
+        std::string name = key;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        context.AddMetadata(name, value);
+    }
+    if (call.deadline) context.set_deadline(*call.deadline);
+}
+
+GrpcStatusError noChannel() { return GrpcStatusError(GrpcStatusCode::unimplemented, "no gRPC channel"); }
+
+platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
+    auto& loop = platform::EventLoop::current();
+    platform::Promise<std::string> promise(loop);
+    auto future = promise.future();
+    if (!channel) {
+        promise.setException(noChannel());
+        return future;
+    }
+
+    struct State {
+        grpc::ClientContext context;
+        grpc::ByteBuffer request;
+        grpc::ByteBuffer response;
+        std::unique_ptr<grpc::GenericStub> stub;
+        platform::Promise<std::string> promise;
+        platform::EventLoop* loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    state->request = toBuffer(call.request);
+    state->stub = std::make_unique<grpc::GenericStub>(channel);
+    state->promise = std::move(promise);
+    state->loop = &loop;
+    prepareContext(state->context, call);
+
+    loop.beginExternalWork();
+    // The answer comes on a gRPC thread; only the loop completes the promise.
+    // The state (and its context) goes away with the callback, on that thread.
+    state->stub->UnaryCall(
+        &state->context, std::string(call.method.path), grpc::StubOptions(), &state->request, &state->response,
+        [state](grpc::Status status) {
+            std::string body;
+            std::exception_ptr error;
+            if (status.ok())
+                body = fromBuffer(state->response);
+            else
+                error = statusError(status);
+            platform::EventLoop* loop = state->loop;
+            loop->postFromThread([p = std::move(state->promise), body = std::move(body), error]() mutable {
+                if (error)
+                    p.setError(error);
+                else
+                    p.setValue(std::move(body));
+            });
+            loop->endExternalWork();
+        });
+    return future;
+}
+
+// One server-streaming call. It owns itself from the start until gRPC reports
+// the end; the loop side holds only a weak handle to cancel it.
+class StreamCall final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
+public:
+    using Sink = std::shared_ptr<platform::StreamController<std::string>>;
+
+    static void start(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call, Sink sink) {
+        auto self = std::shared_ptr<StreamCall>(new StreamCall(std::move(sink)));
+        self->self_ = self;
+        self->request_ = toBuffer(call.request);
+        prepareContext(self->context_, call);
+        std::weak_ptr<StreamCall> weak = self;
+        self->sink_->setOnCancel([weak]() {
+            if (auto c = weak.lock()) c->context_.TryCancel();
+        });
+        self->loop_->beginExternalWork();
+        grpc::GenericStub stub(channel);
+        stub.PrepareBidiStreamingCall(&self->context_, std::string(call.method.path), grpc::StubOptions(), self.get());
+        self->StartWriteLast(&self->request_, grpc::WriteOptions());
+        self->StartRead(&self->response_);
+        self->StartCall();
+    }
+
+    void OnReadDone(bool ok) override {
+        if (!ok) return;  // the stream ended; OnDone follows
+        std::string frame = fromBuffer(response_);
+        loop_->postFromThread([sink = sink_, frame = std::move(frame)]() mutable { sink->add(std::move(frame)); });
+        StartRead(&response_);
+    }
+
+    void OnDone(const grpc::Status& status) override {
+        std::exception_ptr error;
+        if (!status.ok()) error = statusError(status);
+        platform::EventLoop* loop = loop_;
+        // The sink is released on the loop, where it lives.
+        loop->postFromThread([sink = std::move(sink_), error]() {
+            if (error) sink->addError(error);
+            sink->close();
+            sink->setOnCancel(nullptr);
+        });
+        loop->endExternalWork();
+        // Last: may destroy this call.
+        auto keep = std::move(self_);
+    }
+
+private:
+    explicit StreamCall(Sink sink) : sink_(std::move(sink)), loop_(&platform::EventLoop::current()) {}
+
+    Sink sink_;
+    platform::EventLoop* loop_;
+    grpc::ClientContext context_;
+    grpc::ByteBuffer request_;
+    grpc::ByteBuffer response_;
+    std::shared_ptr<StreamCall> self_;
+};
+
+platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
+    auto sink = std::make_shared<platform::StreamController<std::string>>(
+        platform::StreamController<std::string>::Kind::single);
+    auto stream = sink->stream();
+    if (!channel) {
+        sink->addError(std::make_exception_ptr(noChannel()));
+        sink->close();
+        return stream;
+    }
+    StreamCall::start(channel, std::move(call), sink);
+    return stream;
+}
+
+// The chain outlives the client that started a call: an interceptor may call
+// on (a replay) after the client is gone.
+struct Chain {
+    std::shared_ptr<grpc::Channel> channel;
+    GrpcInterceptors interceptors;
+};
+
+platform::Future<std::string> invokeUnary(std::shared_ptr<const Chain> chain, std::size_t index, GrpcCall call) {
+    if (index >= chain->interceptors.size()) return startUnaryCall(chain->channel, std::move(call));
+    GrpcClientInterceptor::UnaryInvoker next = [chain, index](GrpcCall c) {
+        return invokeUnary(chain, index + 1, std::move(c));
+    };
+    return chain->interceptors[index]->interceptUnary(std::move(call), next);
+}
+
+platform::Stream<std::string> invokeStreaming(std::shared_ptr<const Chain> chain, std::size_t index, GrpcCall call) {
+    if (index >= chain->interceptors.size()) return startServerStreamingCall(chain->channel, std::move(call));
+    GrpcClientInterceptor::StreamInvoker next = [chain, index](GrpcCall c) {
+        return invokeStreaming(chain, index + 1, std::move(c));
+    };
+    return chain->interceptors[index]->interceptStreaming(std::move(call), next);
+}
+
+GrpcCall makeCall(const MethodDescriptor& method, std::string request, const CallOptions& defaults,
+                  const CallOptions& options) {
+    CallOptions merged = mergeCallOptions(defaults, options);
+    GrpcCall call;
+    call.method = method;
+    call.request = std::move(request);
+    call.metadata = std::move(merged.metadata);
+    if (merged.timeout) call.deadline = std::chrono::system_clock::now() + *merged.timeout;
+    return call;
+}
+
+}  // namespace
+
+GrpcClient::GrpcClient(std::shared_ptr<grpc::Channel> channel, CallOptions defaultOptions,
+                       GrpcInterceptors interceptors)
+    : channel_(std::move(channel)), defaults_(std::move(defaultOptions)), interceptors_(std::move(interceptors)) {}
+
+platform::Future<std::string> GrpcClient::callUnary(const MethodDescriptor& method, std::string request,
+                                                    const CallOptions& options) const {
+    auto chain = std::make_shared<const Chain>(Chain{channel_, interceptors_});
+    return invokeUnary(std::move(chain), 0, makeCall(method, std::move(request), defaults_, options));
+}
+
+platform::Stream<std::string> GrpcClient::callServerStreaming(const MethodDescriptor& method, std::string request,
+                                                              const CallOptions& options) const {
+    auto chain = std::make_shared<const Chain>(Chain{channel_, interceptors_});
+    return invokeStreaming(std::move(chain), 0, makeCall(method, std::move(request), defaults_, options));
+}
+
+GrpcStatusError GrpcClient::undecodableResponse() {
+    return GrpcStatusError(GrpcStatusCode::internal, "response could not be decoded");
+}
+
+}  // namespace quorvane

@@ -1,0 +1,107 @@
+#include "app/services/grpc/contract/in_band_error.h"
+
+#include <glib.h>
+
+#include <array>
+#include <utility>
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::pair<CanonicalReason, std::string_view>, 5> kNames{{
+    {CanonicalReason::notFound, "not_found"},
+    {CanonicalReason::permissionDenied, "permission_denied"},
+    {CanonicalReason::invalidArgument, "invalid_argument"},
+    {CanonicalReason::alreadyExists, "already_exists"},
+    {CanonicalReason::failedPrecondition, "failed_precondition"},
+}};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string lowerCase(std::string_view text) {
+    // Outside text: fold with GLib when it is valid UTF-8, byte-wise ASCII
+    // otherwise (no canonical reason can match such text anyway).
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+        std::string out(lowered);
+        g_free(lowered);
+        return out;
+    }
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+std::string_view canonicalReasonName(CanonicalReason reason) {
+    for (const auto& [r, name] : kNames)
+        if (r == reason) return name;
+    return {};
+}
+
+GrpcStatusCode canonicalReasonStatusCode(CanonicalReason reason) {
+    switch (reason) {
+        case CanonicalReason::notFound:
+            return GrpcStatusCode::notFound;
+        case CanonicalReason::permissionDenied:
+            return GrpcStatusCode::permissionDenied;
+        case CanonicalReason::invalidArgument:
+            return GrpcStatusCode::invalidArgument;
+        case CanonicalReason::alreadyExists:
+            return GrpcStatusCode::alreadyExists;
+        case CanonicalReason::failedPrecondition:
+            return GrpcStatusCode::failedPrecondition;
+    }
+    return GrpcStatusCode::unknown;
+}
+
+std::optional<CanonicalReason> canonicalReasonFromName(std::string_view name) {
+    for (const auto& [r, n] : kNames)
+        if (n == name) return r;
+    return std::nullopt;
+}
+
+std::string normalizeErrorReason(std::string_view errorText) {
+    std::string_view head = errorText.substr(0, errorText.find(':'));
+    while (!head.empty() && isBlank(head.front())) head.remove_prefix(1);
+    while (!head.empty() && isBlank(head.back())) head.remove_suffix(1);
+    std::string lowered = lowerCase(head);
+    std::string out;
+    out.reserve(lowered.size());
+    bool inRun = false;
+    for (char c : lowered) {
+        if (isBlank(c) || c == '_') {
+            if (!inRun) out.push_back('_');
+            inRun = true;
+        } else {
+            out.push_back(c);
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+bool InBandError::isMiss() const {
+    return canonical == CanonicalReason::notFound || canonical == CanonicalReason::permissionDenied;
+}
+
+std::optional<InBandError> parseInBandError(std::string_view errorText) {
+    if (errorText.empty()) return std::nullopt;
+    InBandError e;
+    e.text = std::string(errorText);
+    e.reason = normalizeErrorReason(errorText);
+    e.canonical = canonicalReasonFromName(e.reason);
+    if (auto colon = errorText.find(':'); colon != std::string_view::npos)
+        e.detail = std::string(errorText.substr(colon + 1));
+    return e;
+}
+
+std::optional<CanonicalReason> canonicalReasonOf(std::string_view errorText) {
+    if (errorText.empty()) return std::nullopt;
+    return canonicalReasonFromName(normalizeErrorReason(errorText));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,48 @@
+#pragma once
+// The in-band `error` text of a response: empty for success, otherwise a
+// reason, optionally followed by ":" and a detail.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/services/grpc/contract/grpc_status_error.h"
+
+namespace quorvane {
+
+enum class CanonicalReason {
+    notFound,
+    permissionDenied,
+    invalidArgument,
+    alreadyExists,
+    failedPrecondition,
+};
+
+// "not_found", "permission_denied", ...
+std::string_view canonicalReasonName(CanonicalReason reason);
+// The gRPC status of the same meaning: 5, 7, 3, 6, 9.
+GrpcStatusCode canonicalReasonStatusCode(CanonicalReason reason);
+// The reason a canonical name (exact spelling) stands for.
+std::optional<CanonicalReason> canonicalReasonFromName(std::string_view name);
+
+// The text before the first ":", trimmed, lower-cased, every run of blanks
+// and underscores read as one "_".
+std::string normalizeErrorReason(std::string_view errorText);
+
+struct InBandError {
+    std::string text;                          // as received
+    std::string reason;                        // normalised
+    std::optional<CanonicalReason> canonical;  // none: an unknown failure
+    std::string detail;                        // after the first ":", as sent; empty without one
+
+    // Not found or not permitted: a miss rather than a failure.
+    bool isMiss() const;
+};
+
+// None for the empty text (success).
+std::optional<InBandError> parseInBandError(std::string_view errorText);
+
+// The canonical reason of a response's error text; none for success and
+// for text that names no canonical reason.
+std::optional<CanonicalReason> canonicalReasonOf(std::string_view errorText);
+
+}  // namespace quorvane
