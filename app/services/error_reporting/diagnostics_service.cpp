@@ -1,0 +1,122 @@
+#include "app/services/error_reporting/diagnostics_service.h"
+
+#include <memory>
+#include <mutex>
+
+#include "app/services/error_reporting/route_template.h"
+
+namespace quorvane {
+namespace {
+
+std::mutex gMutex;
+
+RingBuffer<NavEvent>& navEvents() {
+    static auto* ring = new RingBuffer<NavEvent>(DiagnosticsService::kNavCapacity);
+    return *ring;
+}
+
+std::optional<platform::DateTime>& sessionStartSlot() {
+    static std::optional<platform::DateTime> start;
+    return start;
+}
+
+platform::DateTime nowLocal() {
+    platform::WallTime t = platform::EventLoop::currentOrNull()
+                               ? platform::EventLoop::currentOrNull()->wallNow()
+                               : std::chrono::time_point_cast<platform::Duration>(std::chrono::system_clock::now());
+    return platform::DateTime::fromWallTime(t, false);
+}
+
+platform::DateTime sessionStart() {
+    auto& s = sessionStartSlot();
+    if (!s) s = nowLocal();
+    return *s;
+}
+
+// A relative request path is read as if it began with "/".
+std::string endpointTemplate(const std::string& endpoint) {
+    bool absolute = !endpoint.empty() && endpoint[0] == '/';
+    bool url = endpoint.rfind("http://", 0) == 0 || endpoint.rfind("https://", 0) == 0;
+    if (absolute || url) return pathTemplateOf(endpoint).value_or("");
+    auto t = pathTemplateOf("/" + endpoint);
+    return t ? t->substr(1) : std::string();
+}
+
+}  // namespace
+
+const platform::NotifierProvider<DiagnosticsService> diagnosticsServiceProvider("diagnosticsServiceProvider",
+                                                                              platform::Lifetime::kept);
+
+std::monostate DiagnosticsService::build() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    sessionStartSlot() = nowLocal();
+    return {};
+}
+
+void DiagnosticsService::recordNavEvent(const std::string& route) {
+    try {
+        auto templ = pathTemplateOf(route);
+        if (!templ) return;
+        std::lock_guard<std::mutex> lock(gMutex);
+        navEvents().add(NavEvent{*templ, {}, nowLocal()});
+    } catch (...) {
+    }
+}
+
+void DiagnosticsService::recordApiError(const std::string& endpoint, const std::string& method,
+                                        const std::vector<std::string>& requestBodyKeys, int status) {
+    try {
+        apiErrors_.add(ApiErrorEntry{endpointTemplate(endpoint), method, status, nowLocal(), requestBodyKeys});
+    } catch (...) {
+    }
+}
+
+DiagnosticsSnapshot DiagnosticsService::emptySnapshot() { return DiagnosticsSnapshot{}; }
+
+DiagnosticsSnapshot DiagnosticsService::snapshot(const std::string& screenSize) const {
+    try {
+        DiagnosticsSnapshot s;
+        {
+            std::lock_guard<std::mutex> lock(gMutex);
+            s.navigationHistory = navEvents().toList();
+            auto seconds = nowLocal().difference(sessionStart()).count() / 1'000'000;
+            s.sessionDurationSeconds = seconds < 0 ? 0 : seconds;
+        }
+        if (!s.navigationHistory.empty()) {
+            s.currentRoute = s.navigationHistory.back().route;
+            s.routeParams = s.navigationHistory.back().params;
+        }
+        s.recentApiErrors = apiErrors_.toList();
+        s.recentProviderErrors = providerErrors_.toList();
+        s.environment = EnvironmentInfo::capture(screenSize);
+        return s;
+    } catch (...) {
+        return emptySnapshot();
+    }
+}
+
+void DiagnosticsService::_resetProcessState() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    navEvents().clear();
+    sessionStartSlot().reset();
+}
+
+void attachDiagnosticsToRouter(DiagnosticsRouterView& router) {
+    try {
+        auto lastPath = std::make_shared<std::optional<std::string>>();
+        DiagnosticsRouterView* r = &router;
+        router.addListener([r, lastPath]() {
+            try {
+                std::string path = r->currentPath();
+                if (*lastPath && **lastPath == path) return;
+                *lastPath = path;
+                auto pattern = r->currentPattern();
+                DiagnosticsService::recordNavEvent(pattern ? *pattern : path);
+            } catch (...) {
+            }
+        });
+    } catch (...) {
+    }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,862 @@
+// What may leave the device: every event, transaction and breadcrumb is
+// rebuilt from allow-listed fields. Free text is scrubbed and cut short; a
+// field that could carry a person's or a patient's data in free form is sent
+// only in a form that cannot (a token, a route template, a developer's
+// template, a symbol name); whatever fails its check is left out, and a hook
+// that fails in any way drops the whole item.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/error_reporting/http_failure.h"
+#include "app/services/error_reporting/regex.h"
+#include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_patterns.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/services/error_reporting/text_bounds.h"
+#include "platform/sentry/sentry.h"
+
+namespace quorvane {
+
+namespace sentry = platform::sentry;
+namespace tb = text_bounds;
+
+namespace {
+
+const sentry_patterns::Patterns& P() { return sentry_patterns::get(); }
+
+// Longer text is refused outright: scanning it could run into the engine's
+// limits, and cutting it first could cut an address in half.
+constexpr std::size_t kMaxInput = 64 * 1024;
+constexpr std::size_t kMaxText = 200;
+const std::string kRedactedText = "<redacted-text>";
+
+bool detectable(const std::string& t) { return P().email.found(t) || P().phone.found(t); }
+
+// Replaces e-mail and phone matches until none is left. Cutting and removing
+// query runs can join or cut digits into a new match, so the check repeats.
+std::string guardText(std::string t, std::size_t limit) {
+    for (int round = 0; round < 8; ++round) {
+        bool changed = false;
+        if (P().email.found(t)) {
+            t = P().email.replaceAll(t, "<redacted-email>");
+            changed = true;
+        }
+        if (P().phone.found(t)) {
+            t = P().phone.replaceAll(t, "<redacted-phone>");
+            changed = true;
+        }
+        std::string cut = tb::cutUtf16(t, limit);
+        if (cut.size() != t.size()) {
+            t = std::move(cut);
+            changed = true;
+        }
+        if (!changed) return t;
+    }
+    return kRedactedText;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+bool isHex(const std::string& s, std::size_t n) {
+    if (s.size() != n) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+std::optional<std::string> hexId(const std::optional<std::string>& s, std::size_t n) {
+    if (!s || !isHex(*s, n) || P().phone.found(*s)) return std::nullopt;
+    return s;
+}
+
+bool isHttpMethod(std::string_view w) {
+    if (w.empty() || w.size() > 10) return false;
+    for (char c : w)
+        if (c < 'A' || c > 'Z') return false;
+    return true;
+}
+
+std::vector<std::string> splitWords(const std::string& t) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : t) {
+        if (c == ' ' || c == '\t') {
+            if (!cur.empty()) out.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(std::move(cur));
+    return out;
+}
+
+// A URL keeps its scheme and host; its path becomes a route template.
+std::optional<std::string> shapeLocation(const std::string& word) {
+    if (!word.empty() && word[0] == '/') return pathTemplateOf(word);
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (word.rfind(scheme, 0) == 0) {
+            auto slash = word.find('/', scheme.size());
+            std::string origin = word.substr(0, slash);
+            auto path = pathTemplateOf(slash == std::string::npos ? std::string("/") : word.substr(slash));
+            if (!path) return std::nullopt;
+            return origin + *path;
+        }
+    }
+    return word;
+}
+
+// Demangled C++ names reduced to their qualified name: no parameter lists,
+// template arguments or clone suffixes, so no room for free text.
+std::optional<std::string> symbolOf(std::string_view text) {
+    std::string s(text);
+    const std::string anon = "(anonymous namespace)";
+    for (std::size_t p; (p = s.find(anon)) != std::string::npos;) s.replace(p, anon.size(), "{anonymous}");
+    auto identChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    std::string out;
+    int paren = 0, angle = 0, bracket = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (paren > 0) {
+            if (c == '(') ++paren;
+            if (c == ')') --paren;
+            continue;
+        }
+        if (bracket > 0) {
+            if (c == '[') ++bracket;
+            if (c == ']') --bracket;
+            continue;
+        }
+        if (angle > 0) {
+            if (c == '<') ++angle;
+            if (c == '>' && --angle == 0) out += "<>";
+            continue;
+        }
+        if (s.compare(i, 8, "operator") == 0 && (i == 0 || !identChar(s[i - 1])) &&
+            (i + 8 == s.size() || !identChar(s[i + 8]))) {
+            out += "operator";
+            std::size_t j = i + 8;
+            while (j < s.size() && s[j] == ' ') ++j;
+            if (s.compare(j, 2, "()") == 0) j += 2;
+            while (j < s.size() && s[j] != '(') ++j;
+            i = j - 1;
+            continue;
+        }
+        if (c == '(') {
+            paren = 1;
+        } else if (c == '[') {
+            bracket = 1;
+        } else if (c == '<') {
+            angle = 1;
+        } else {
+            out += c;
+        }
+    }
+    out = tb::trim(out);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::string_view q : {" const", " volatile", " noexcept", "&&", "&", " "}) {
+            if (out.size() >= q.size() && out.compare(out.size() - q.size(), q.size(), q) == 0) {
+                out.erase(out.size() - q.size());
+                again = true;
+            }
+        }
+    }
+    if (!P().symbol.found(out) || detectable(out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> crumbText(const std::optional<std::string>& message) {
+    if (!message) return std::nullopt;
+    return SentryService::_safeDiagnosticToken(SentryService::scrubMessage(*message));
+}
+
+std::optional<sentry::SdkInfo> safeSdk(const std::optional<sentry::SdkInfo>& sdk) {
+    sentry::SdkInfo out = sentry::Sentry::sdk();
+    if (sdk) {
+        auto name = SentryService::_safeDiagnosticToken(sdk->name);
+        auto version = SentryService::_safeDiagnosticToken(sdk->version);
+        if (name && version) {
+            out.name = *name;
+            out.version = *version;
+        }
+    }
+    out.integrations.clear();
+    out.packages.clear();
+    return out;
+}
+
+std::string safeEventId(const std::string& id) {
+    if (auto ok = hexId(id, 32)) return *ok;
+    return sentry::Sentry::newId(32);
+}
+
+sentry::Span safeSpan(const sentry::Span& span) {
+    sentry::Span out;
+    out.traceId = hexId(span.traceId, 32).value_or(sentry::Sentry::newId(32));
+    out.spanId = hexId(span.spanId, 16).value_or(sentry::Sentry::newId(16));
+    out.parentSpanId = hexId(span.parentSpanId, 16);
+    out.op = SentryService::_safeDiagnosticToken(span.op);
+    out.description = SentryService::_safeSpanText(span.description);
+    out.status = SentryService::_safeDiagnosticToken(span.status);
+    out.origin = SentryService::_safeDiagnosticToken(span.origin);
+    out.startTimestamp = span.startTimestamp;
+    out.timestamp = span.timestamp;
+    out.data = SentryService::_safeSpanData(span.data).value_or(sentry::ValueMap());
+    out.tags = SentryService::_safeTags(span.tags).value_or(sentry::StringMap());
+    return out;
+}
+
+}  // namespace
+
+// -- allow-lists ----------------------------------------------------------------
+
+const std::vector<std::string>& SentryService::keptCrumbCategories() {
+    static const std::vector<std::string> v{"navigation", "app.lifecycle", "ui.lifecycle"};
+    return v;
+}
+
+const std::vector<std::string>& SentryService::keptCrumbDataKeys() {
+    static const std::vector<std::string> v{"state", "from", "to", "screen"};
+    return v;
+}
+
+// Keys of the breadcrumbs this system records; stored crumbs keep no other.
+const std::vector<std::string>& SentryService::storedCrumbDataKeys() {
+    static const std::vector<std::string> v{"state",  "from",   "to",          "screen",     "type",
+                                            "vexoType", "status", "duration_ms", "instanceId", "method",
+                                            "status_code", "url", "usersCount", "relationshipsLoaded"};
+    return v;
+}
+
+const std::vector<std::string>& SentryService::spanDataKeys() {
+    static const std::vector<std::string> v{"frames.total",
+                                            "frames.slow",
+                                            "frames.frozen",
+                                            "frames.delay",
+                                            "blocked_main_thread",
+                                            "thread.id",
+                                            "thread.name",
+                                            "app_start_type",
+                                            "http.request.method",
+                                            "http.response.status_code",
+                                            "http.response_content_length",
+                                            "file.size",
+                                            "from-cache"};
+    return v;
+}
+
+// The tags this system sets.
+const std::vector<std::string>& SentryService::tagKeys() {
+    static const std::vector<std::string> v{"auth_failure", "auth_failure_reason", "screen"};
+    return v;
+}
+
+// -- text scrubbers -----------------------------------------------------------------
+
+std::string SentryService::scrub(std::string_view text) {
+    std::string t = validUtf8(text);
+    if (t.size() > kMaxInput) return kRedactedText;
+    try {
+        t = sentry_patterns::gcsUrl()->replaceAll(t, "<redacted-gcs>");
+        t = P().base64Jpeg.replaceAll(t, "<redacted-base64>");
+        t = P().assessmentResponse.replaceAll(t, [](std::string_view subject, const Regex::Match& m) {
+            return std::string(m.group(subject, 1)) + "<redacted-assessment-response>";
+        });
+        return t;
+    } catch (const RegexLimitError&) {
+        return kRedactedText;
+    }
+}
+
+std::string SentryService::_stripQuery(std::string_view text) {
+    std::string t = validUtf8(text);
+    if (t.size() > kMaxInput) return kRedactedText;
+    try {
+        return P().queryString.replaceAll(t, "");
+    } catch (const RegexLimitError&) {
+        return kRedactedText;
+    }
+}
+
+std::string SentryService::scrubMessage(std::string_view text) {
+    std::string t = validUtf8(text);
+    if (t.size() > kMaxInput) return kRedactedText;
+    try {
+        t = scrub(t);
+        t = P().jsonObject.replaceAll(t, "<redacted-json>");
+        t = P().jsonArray.replaceAll(t, "<redacted-json>");
+        t = P().email.replaceAll(t, "<redacted-email>");
+        t = P().phone.replaceAll(t, "<redacted-phone>");
+        t = _stripQuery(t);
+        t = tb::trim(tb::firstLine(t));
+        auto sep = t.rfind(": ");
+        if (sep != std::string::npos) {
+            std::string tail = tb::trim(std::string_view(t).substr(sep + 2));
+            if (tb::utf16Length(tail) > 120 || tb::wordCount(tail) > 12) t = t.substr(0, sep + 2) + kRedactedText;
+        }
+        return guardText(tb::cutUtf16(t, kMaxText), kMaxText);
+    } catch (const RegexLimitError&) {
+        return kRedactedText;
+    }
+}
+
+std::optional<std::string> SentryService::_boundedLine(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string t = tb::trim(tb::firstLine(validUtf8(*text)));
+    if (t.empty()) return std::nullopt;
+    return tb::cutUtf16(t, kMaxText);
+}
+
+namespace {
+
+// A token in the rule's alphabet that holds no e-mail address or phone-like
+// number.
+std::optional<std::string> plainToken(const std::optional<std::string>& text) {
+    if (!text || text->size() > kMaxInput) return std::nullopt;
+    try {
+        std::string t = validUtf8(*text);
+        if (!P().diagnosticToken.found(t) || detectable(t)) return std::nullopt;
+        return t;
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+}
+
+bool isRouteTemplate(const std::string& t) { return !t.empty() && t[0] == '/' && pathTemplateOf(t) == t; }
+
+// "scheme://host" followed by a route template.
+bool isUrlTemplate(const std::string& t) {
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (t.rfind(scheme, 0) != 0) continue;
+        auto slash = t.find('/', scheme.size());
+        std::string host = t.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
+        if (host.empty() || host.find_first_of("@\\") != std::string::npos) return false;
+        return slash == std::string::npos || isRouteTemplate(t.substr(slash));
+    }
+    return false;
+}
+
+bool hasPathSeparator(const std::string& t) { return t.find_first_of("/\\") != std::string::npos; }
+
+}  // namespace
+
+// Paths are tokens of the alphabet too: one passes only when it already is a
+// route template, since a concrete path holds ids, tokens and home folders.
+std::optional<std::string> SentryService::_safeDiagnosticToken(const std::optional<std::string>& text) {
+    auto t = plainToken(text);
+    if (!t || (hasPathSeparator(*t) && !isRouteTemplate(*t))) return std::nullopt;
+    return t;
+}
+
+std::optional<std::string> SentryService::_safeSpanText(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    try {
+        std::string t = scrub(*text);
+        t = P().urlQuery.replaceAll(
+            t, [](std::string_view subject, const Regex::Match& m) { return std::string(m.group(subject, 1)); });
+        t = _stripQuery(t);
+        auto line = _boundedLine(t);
+        if (!line) return std::nullopt;
+        // One token (a path or URL as its template), or an HTTP method and one.
+        std::vector<std::string> words = splitWords(*line);
+        std::string out;
+        auto location = [](const std::string& word) -> std::optional<std::string> {
+            auto shaped = plainToken(shapeLocation(word));
+            if (!shaped) return std::nullopt;
+            if (hasPathSeparator(*shaped) && !isRouteTemplate(*shaped) && !isUrlTemplate(*shaped)) return std::nullopt;
+            return shaped;
+        };
+        if (words.size() == 1) {
+            auto w = location(words[0]);
+            if (!w) return std::nullopt;
+            out = *w;
+        } else if (words.size() == 2 && isHttpMethod(words[0])) {
+            auto w = location(words[1]);
+            if (!w) return std::nullopt;
+            out = words[0] + " " + *w;
+        } else {
+            return std::nullopt;
+        }
+        if (detectable(out)) return std::nullopt;
+        return out;
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> SentryService::_safeFunctionName(const std::optional<std::string>& text) {
+    if (!text || text->size() > kMaxInput) return std::nullopt;
+    try {
+        std::string t = validUtf8(*text);
+        if (!P().functionName.found(t)) return std::nullopt;
+        return symbolOf(t);
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> SentryService::_safeTypeName(const std::optional<std::string>& text) {
+    auto line = _boundedLine(text);
+    if (!line) return std::nullopt;
+    try {
+        auto sym = symbolOf(*line);
+        // The application's own types read as their bare names.
+        if (sym && sym->rfind("quorvane::", 0) == 0) sym = sym->substr(10);
+        return sym;
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> SentryService::_safeSourceFile(const std::optional<std::string>& text) {
+    if (!text || text->size() > kMaxInput) return std::nullopt;
+    try {
+        std::string t = validUtf8(*text);
+        std::replace(t.begin(), t.end(), '\\', '/');
+        auto slash = t.rfind('/');
+        if (slash != std::string::npos) t = t.substr(slash + 1);
+        if (!P().sourceFile.found(t) || detectable(t)) return std::nullopt;
+        return t;
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+}
+
+// The last segment of a path, kept only when it reads as the name of a
+// program or a shared object ("quorvane", "libapp.so", "libc.so.6"): the last
+// segment of a link is often the token the link carries.
+std::optional<std::string> SentryService::_safeBaseName(const std::optional<std::string>& path) {
+    if (!path || path->size() > kMaxInput) return std::nullopt;
+    std::string t = validUtf8(*path);
+    std::replace(t.begin(), t.end(), '\\', '/');
+    auto slash = t.rfind('/');
+    if (slash != std::string::npos) t = t.substr(slash + 1);
+    try {
+        if (!P().fileName.found(t) || detectable(t)) return std::nullopt;
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+std::optional<std::string> SentryService::_safeRouteText(const std::optional<std::string>& text) {
+    if (!text || text->size() > kMaxInput) return std::nullopt;
+    std::string t = validUtf8(*text);
+    std::optional<std::string> shaped;
+    if (!t.empty() && (t[0] == '/' || t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0))
+        shaped = pathTemplateOf(t);
+    else
+        shaped = t.substr(0, t.find_first_of("?#"));
+    return _safeDiagnosticToken(shaped);
+}
+
+// -- event rebuild ---------------------------------------------------------------------
+
+std::optional<std::string> SentryService::_safeExceptionValue(const std::exception_ptr& error) {
+    if (!error) return std::nullopt;
+    if (auto http = httpFailureOf(error)) {
+        std::string v = kindName(http->kind);
+        if (auto code = _machineErrorCodeOf(http->body)) v += " code=" + *code;
+        return v;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const SanitizedTransportFailure& f) {
+        return SanitizedTransportFailure(f.type(), f.status(), f.code()).toString();
+    } catch (const AuthFailureSignal& s) {
+        auto kind = _safeDiagnosticToken(s.kindName());
+        auto reason = _safeDiagnosticToken(s.reasonName());
+        if (!kind || !reason) return std::string("AuthFailure");
+        return AuthFailureSignal::textOf(*kind, *reason, s.status());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+sentry::SentryException SentryService::_safeException(const sentry::SentryException& exception,
+                                                      const std::exception_ptr& eventError) {
+    std::optional<int> status;
+    auto own = httpFailureOf(exception.throwable);
+    auto ofEvent = httpFailureOf(eventError);
+    if (own && own->hasResponse)
+        status = own->status;
+    else if (ofEvent && ofEvent->hasResponse)
+        status = ofEvent->status;
+
+    const std::exception_ptr& source = exception.throwable ? exception.throwable : eventError;
+    std::string value = _safeExceptionValue(source).value_or("");
+    if (status) {
+        std::string digits = std::to_string(*status);
+        if (value.empty())
+            value = "(status: " + digits + ")";
+        else if (value.find(digits) == std::string::npos)
+            value += " (status: " + digits + ")";
+    }
+    sentry::SentryException out;
+    out.type = _safeTypeName(exception.type).value_or("Exception");
+    if (!value.empty()) out.value = value;
+    out.stackTrace = _safeStackTrace(exception.stackTrace);
+    out.mechanism = _safeMechanism(exception.mechanism);
+    return out;
+}
+
+std::optional<sentry::Mechanism> SentryService::_safeMechanism(const std::optional<sentry::Mechanism>& mechanism) {
+    if (!mechanism) return std::nullopt;
+    sentry::Mechanism out;
+    out.type = _safeDiagnosticToken(_boundedLine(mechanism->type)).value_or("generic");
+    out.handled = mechanism->handled;
+    out.isExceptionGroup = mechanism->isExceptionGroup;
+    out.exceptionId = mechanism->exceptionId;
+    out.parentId = mechanism->parentId;
+    return out;
+}
+
+std::optional<sentry::StackTrace> SentryService::_safeStackTrace(const std::optional<sentry::StackTrace>& trace) {
+    if (!trace) return std::nullopt;
+    // Frames run from the oldest call to the failing one: keep the 200 nearest
+    // the failure.
+    constexpr std::size_t kMaxFrames = 200;
+    const auto& frames = trace->frames;
+    std::size_t first = frames.size() > kMaxFrames ? frames.size() - kMaxFrames : 0;
+    sentry::StackTrace out;
+    for (std::size_t i = first; i < frames.size(); ++i) out.frames.push_back(_safeStackFrame(frames[i]));
+    if (out.frames.empty()) return std::nullopt;
+    out.snapshot = trace->snapshot;
+    return out;
+}
+
+sentry::StackFrame SentryService::_safeStackFrame(const sentry::StackFrame& frame) {
+    sentry::StackFrame out;
+    out.fileName = _safeSourceFile(frame.fileName ? frame.fileName : frame.absPath);
+    out.function = _safeFunctionName(frame.function);
+    out.module = _safeBaseName(frame.module);
+    out.package = _safeBaseName(frame.package);
+    out.platform = _safeDiagnosticToken(frame.platform);
+    out.lineNo = frame.lineNo;
+    out.colNo = frame.colNo;
+    out.inApp = frame.inApp;
+    out.native = frame.native;
+    return out;
+}
+
+std::optional<sentry::DebugMeta> SentryService::_safeDebugMeta(const std::optional<sentry::DebugMeta>& meta) {
+    if (!meta) return std::nullopt;
+    sentry::DebugMeta out;
+    for (const auto& image : meta->images) {
+        sentry::DebugImage d;
+        d.type = _safeDiagnosticToken(image.type).value_or("elf");
+        d.codeFile = _safeBaseName(image.codeFile);
+        d.debugFile = _safeBaseName(image.debugFile);
+        d.debugId = _safeDiagnosticToken(image.debugId);
+        d.codeId = _safeDiagnosticToken(image.codeId);
+        d.imageAddr = _safeDiagnosticToken(image.imageAddr);
+        d.imageSize = image.imageSize;
+        d.arch = _safeDiagnosticToken(image.arch);
+        out.images.push_back(std::move(d));
+    }
+    if (out.images.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<sentry::Message> SentryService::_safeMessage(const std::optional<sentry::Message>& message) {
+    if (!message) return std::nullopt;
+    sentry::Message out;
+    // The developer's template travels; what was filled into it does not.
+    if (message->templateText)
+        out.formatted = scrubMessage(*message->templateText);
+    else if (message->formatted)
+        out.formatted = kRedactedText;
+    else
+        return std::nullopt;
+    return out;
+}
+
+std::vector<std::string> SentryService::_safeFingerprint(const std::vector<std::string>& fingerprint) {
+    std::vector<std::string> out;
+    for (const auto& f : fingerprint) {
+        if (f == "{{ default }}") {
+            out.push_back(f);
+        } else if (auto t = _safeDiagnosticToken(f)) {
+            out.push_back(*t);
+        }
+    }
+    return out;
+}
+
+std::optional<sentry::StringMap> SentryService::_safeTags(const sentry::StringMap& tags) {
+    if (tags.empty()) return std::nullopt;
+    sentry::StringMap out;
+    for (const auto& [key, value] : tags) {
+        if (!contains(tagKeys(), key)) continue;
+        if (!_safeDiagnosticToken(key)) continue;
+        if (P().phiKey.found(validUtf8(key))) continue;
+        if (auto v = _safeDiagnosticToken(scrubMessage(value))) sentry::setEntry(out, key, *v);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<sentry::User> SentryService::_safeUser(const std::optional<sentry::User>& user) {
+    if (!user || !user->id) return std::nullopt;
+    std::string id = validUtf8(*user->id);
+    if (!P().uuid.found(id) || detectable(id)) return std::nullopt;
+    sentry::User out;
+    out.id = id;
+    return out;
+}
+
+std::optional<sentry::TraceContext> SentryService::_scrubTraceContext(
+    const std::optional<sentry::TraceContext>& trace) {
+    if (!trace) return std::nullopt;
+    auto traceId = hexId(trace->traceId, 32);
+    auto spanId = hexId(trace->spanId, 16);
+    if (!traceId || !spanId) return std::nullopt;
+    sentry::TraceContext out;
+    out.traceId = *traceId;
+    out.spanId = *spanId;
+    out.parentSpanId = hexId(trace->parentSpanId, 16);
+    out.op = _safeDiagnosticToken(trace->op);
+    out.description = _safeSpanText(trace->description);
+    out.status = _safeDiagnosticToken(trace->status);
+    out.origin = _safeDiagnosticToken(trace->origin);
+    out.sampled = trace->sampled;
+    if (trace->data) out.data = _safeSpanData(*trace->data);
+    return out;
+}
+
+sentry::Contexts SentryService::_safeContexts(const sentry::Contexts& contexts) {
+    sentry::Contexts out;
+    if (contexts.device) {
+        sentry::DeviceContext d;
+        d.family = _safeDiagnosticToken(contexts.device->family);
+        d.model = _safeDiagnosticToken(contexts.device->model);
+        d.arch = _safeDiagnosticToken(contexts.device->arch);
+        d.memorySize = contexts.device->memorySize;
+        d.processorCount = contexts.device->processorCount;
+        d.simulator = contexts.device->simulator;
+        out.device = d;
+    }
+    if (contexts.os) {
+        sentry::OsContext o;
+        o.name = _safeDiagnosticToken(contexts.os->name);
+        o.version = _safeDiagnosticToken(contexts.os->version);
+        out.os = o;
+    }
+    if (contexts.app) {
+        sentry::AppContext a;
+        a.appName = _safeDiagnosticToken(contexts.app->appName);
+        a.appVersion = _safeDiagnosticToken(contexts.app->appVersion);
+        a.appBuild = _safeDiagnosticToken(contexts.app->appBuild);
+        a.appIdentifier = _safeDiagnosticToken(contexts.app->appIdentifier);
+        a.startTime = contexts.app->startTime;
+        a.inForeground = contexts.app->inForeground;
+        out.app = a;
+    }
+    for (const auto& r : contexts.runtimes) {
+        sentry::RuntimeContext rt;
+        rt.name = _safeDiagnosticToken(r.name);
+        rt.version = _safeDiagnosticToken(r.version);
+        if (rt.name || rt.version) out.runtimes.push_back(rt);
+    }
+    out.trace = _scrubTraceContext(contexts.trace);
+    return out;
+}
+
+std::optional<sentry::ValueMap> SentryService::_safeSpanData(const sentry::ValueMap& data) {
+    if (data.empty()) return std::nullopt;
+    sentry::ValueMap out;
+    for (const auto& [key, value] : data) {
+        if (!contains(spanDataKeys(), key)) continue;
+        if (value.isNumber() || value.isBool()) {
+            out.set(key, value);
+        } else if (const std::string* s = value.string()) {
+            if (auto t = _safeDiagnosticToken(*s)) out.set(key, *t);
+        }
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<sentry::ValueMap> SentryService::_allowlistedCrumbData(const std::optional<sentry::ValueMap>& data) {
+    if (!data) return std::nullopt;
+    sentry::ValueMap out;
+    for (const std::string& key : keptCrumbDataKeys()) {
+        const sentry::Value* v = data->find(key);
+        if (!v || !v->string()) continue;
+        std::string t = tb::trim(tb::firstLine(_stripQuery(scrub(*v->string()))));
+        if (t.empty()) continue;
+        t = tb::cutUtf16(t, kMaxText);
+        // Locations travel as route templates, states and screens as tokens.
+        std::optional<std::string> safe = (key == "from" || key == "to") ? _safeRouteText(t) : _safeDiagnosticToken(t);
+        if (safe) out.set(key, *safe);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<sentry::Breadcrumb>> SentryService::_safeCrumbs(const std::vector<Breadcrumb>& crumbs) {
+    std::vector<Breadcrumb> out;
+    for (const auto& c : crumbs) {
+        if (!c.category || !contains(keptCrumbCategories(), *c.category)) continue;
+        Breadcrumb b;
+        b.message = crumbText(c.message);
+        b.category = c.category;
+        b.type = _safeDiagnosticToken(c.type);
+        b.timestamp = c.timestamp;
+        b.level = c.level;
+        b.data = _allowlistedCrumbData(c.data);
+        out.push_back(std::move(b));
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+SentryService::Event SentryService::_safeEvent(const Event& event) {
+    Event out;
+    out.eventId = safeEventId(event.eventId);
+    out.timestamp = event.timestamp;
+    out.level = event.level;
+    out.fingerprint = _safeFingerprint(event.fingerprint);
+    out.sdk = safeSdk(event.sdk);
+    out.debugMeta = _safeDebugMeta(event.debugMeta);
+    out.platform = _safeDiagnosticToken(event.platform);
+    out.release = _safeDiagnosticToken(event.release);
+    out.dist = _safeDiagnosticToken(event.dist);
+    out.environment = _safeDiagnosticToken(event.environment);
+    out.type = _safeDiagnosticToken(event.type);
+    out.message = _safeMessage(event.message);
+    out.transaction = _safeRouteText(event.transaction);
+    for (const auto& x : event.exceptions) out.exceptions.push_back(_safeException(x, event.throwable));
+    out.tags = _safeTags(event.tags).value_or(sentry::StringMap());
+    out.breadcrumbs = _safeCrumbs(event.breadcrumbs).value_or(std::vector<Breadcrumb>());
+    out.user = _safeUser(event.user);
+    out.contexts = _safeContexts(event.contexts);
+    return out;
+}
+
+SentryService::Transaction SentryService::_safeTransaction(const Transaction& t) {
+    Transaction out;
+    out.eventId = safeEventId(t.eventId);
+    out.timestamp = t.timestamp;
+    out.startTimestamp = t.startTimestamp;
+    out.sdk = safeSdk(t.sdk);
+    out.platform = _safeDiagnosticToken(t.platform);
+    out.release = _safeDiagnosticToken(t.release);
+    out.dist = _safeDiagnosticToken(t.dist);
+    out.environment = _safeDiagnosticToken(t.environment);
+    out.type = "transaction";
+    out.transaction = _safeRouteText(t.transaction).value_or(kRedactedText);
+    out.transactionSource = _safeDiagnosticToken(t.transactionSource);
+    out.contexts = _safeContexts(t.contexts);
+    for (const auto& s : t.spans) out.spans.push_back(safeSpan(s));
+    out.breadcrumbs = _safeCrumbs(t.breadcrumbs).value_or(std::vector<Breadcrumb>());
+    out.user = _safeUser(t.user);
+    out.tags = _safeTags(t.tags).value_or(sentry::StringMap());
+    return out;
+}
+
+// -- hooks ---------------------------------------------------------------------------------
+
+std::optional<sentry::Breadcrumb> SentryService::_scrubCrumb(Breadcrumb crumb) {
+    if (crumb.message) {
+        if (crumb.category == "ui")
+            crumb.message = _boundedLine(scrub(*crumb.message));
+        else
+            crumb.message = scrubMessage(*crumb.message);
+    }
+    if (crumb.data) {
+        sentry::ValueMap out;
+        for (const auto& [key, value] : *crumb.data) {
+            if (!contains(storedCrumbDataKeys(), key)) continue;
+            if (P().phiKey.found(validUtf8(key))) {
+                out.set(key, "<redacted-phi>");
+            } else if (const std::string* s = value.string()) {
+                out.set(key, scrubMessage(*s));
+            } else if (value.isNull() || value.isNumber() || value.isBool()) {
+                out.set(key, value);
+            }
+        }
+        crumb.data = out.empty() ? std::nullopt : std::optional<sentry::ValueMap>(std::move(out));
+    }
+    return crumb;
+}
+
+std::optional<sentry::Breadcrumb> SentryService::_scrubCrumbBeforeScope(Breadcrumb crumb) {
+    const std::string category = crumb.category.value_or("");
+    const std::string type = crumb.type.value_or("");
+    if (category == "console" || category == "print") return std::nullopt;
+    if (category == "navigation" || type == "navigation") {
+        crumb.data = _allowlistedCrumbData(crumb.data);
+        if (crumb.message) crumb.message = scrubMessage(*crumb.message);
+        return crumb;
+    }
+    if (category == "http" || type == "http") {
+        if (crumb.data) {
+            sentry::ValueMap rebuilt;
+            if (const auto* m = crumb.data->find("method"); m && m->string()) rebuilt.set("method", *m->string());
+            if (const auto* s = crumb.data->find("status_code"); s && s->isInt()) rebuilt.set("status_code", *s);
+            if (const auto* u = crumb.data->find("url"); u && u->string()) {
+                if (auto url = _safeSpanText(*u->string())) rebuilt.set("url", *url);
+            }
+            crumb.data = std::move(rebuilt);
+        }
+        return _scrubCrumb(std::move(crumb));
+    }
+    return _scrubCrumb(std::move(crumb));
+}
+
+void SentryService::_clearHint(Hint& hint) { hint.clear(); }
+
+std::optional<SentryService::Event> SentryService::_scrubBeforeSend(Event event, Hint& hint) {
+    try {
+        const std::exception_ptr& e = event.throwable;
+        const bool noise = isVexoNoise(e) || isAuthNoise(e) || isExpectedSignInFailure(e) || isPluginNoise(event) ||
+                           isInfoEventNoise(event);
+        _clearHint(hint);
+        if (noise) return std::nullopt;
+        return _safeEvent(event);
+    } catch (...) {
+        try {
+            _clearHint(hint);
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<SentryService::Transaction> SentryService::_scrubBeforeSendTransaction(Transaction transaction,
+                                                                                      Hint& hint) {
+    try {
+        _clearHint(hint);
+        return _safeTransaction(transaction);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<sentry::Breadcrumb> SentryService::_scrubBeforeBreadcrumb(std::optional<Breadcrumb> crumb, Hint&) {
+    if (!crumb) return std::nullopt;
+    try {
+        return _scrubCrumbBeforeScope(std::move(*crumb));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> SentryService::_machineErrorCodeOf(const nlohmann::ordered_json* body) {
+    if (!body || !body->is_object()) return std::nullopt;
+    auto it = body->find("error");
+    if (it == body->end() || !it->is_string()) return std::nullopt;
+    return SanitizedTransportFailure::_acceptMachineErrorCode(it->get<std::string>());
+}
+
+}  // namespace quorvane
