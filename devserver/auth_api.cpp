@@ -1,0 +1,89 @@
+#include "devserver/auth_api.h"
+
+#include "devserver/crypto.h"
+
+namespace quorvane::devserver {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+ApiReply tokenReply(const IssuedTokens& tokens) {
+    ApiReply reply = jsonReply({{"access_token", tokens.accessToken},
+                                {"refresh_token", tokens.refreshToken},
+                                {"token_type", "Bearer"},
+                                {"expires_in", tokens.expiresIn}});
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    return reply;
+}
+
+// A non-empty text member of the body, or nullopt.
+std::optional<std::string> textField(const Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+ApiReply invalidGrant(std::string message) { return errorReply(400, "invalid_grant", std::move(message)); }
+
+}  // namespace
+
+AuthApi::AuthApi(Store& store, TokenService& tokens, int passwordHashIterations)
+    : store_(store), tokens_(tokens), decoyHash_(hashPassword(randomToken(16), passwordHashIterations)) {}
+
+void AuthApi::addRoutes(Router& router) {
+    router.add("POST", "/sso/public/auth/v2", Access::open, [this](ApiRequest& r) { return signIn(r); });
+    router.add("POST", "/sso/oauth/token", Access::open, [this](ApiRequest& r) { return token(r); });
+    router.add("POST", "/sso/oauth/revoke", Access::open, [this](ApiRequest& r) { return revoke(r); });
+}
+
+ApiReply AuthApi::signIn(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto email = textField(*body, "email");
+    auto password = textField(*body, "password");
+    if (!email || !password) return invalidRequest("Both email and password are required.");
+
+    auto member = store_.members.findByEmail(*email);
+    bool matches = verifyPassword(*password, member ? member->passwordHash : decoyHash_);
+    if (!member || !matches) {
+        // The same answer for an unknown address and a wrong password.
+        return errorReply(401, "invalid_grant", "The email or password is not correct.");
+    }
+    return tokenReply(tokens_.signIn(member->id));
+}
+
+ApiReply AuthApi::token(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto grantType = textField(*body, "grant_type");
+    if (!grantType) return invalidRequest("grant_type is required.");
+    if (*grantType != "refresh_token") {
+        return errorReply(400, "unsupported_grant_type", "Only the refresh_token grant is supported.");
+    }
+    auto refreshToken = textField(*body, "refresh_token");
+    if (!refreshToken) return invalidRequest("refresh_token is required.");
+
+    auto issued = tokens_.refresh(*refreshToken);
+    if (!issued) return invalidGrant("The refresh token is not valid any more.");
+    if (!store_.members.contains(issued->memberId)) {
+        tokens_.revoke(issued->refreshToken);
+        return invalidGrant("The refresh token is not valid any more.");
+    }
+    return tokenReply(*issued);
+}
+
+ApiReply AuthApi::revoke(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto token = textField(*body, "token");
+    if (!token) return invalidRequest("token is required.");
+    // Unknown and already revoked tokens get the same answer, and an access
+    // token simply runs out.
+    tokens_.revoke(*token);
+    return jsonReply(Json::object());
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,39 @@
+#pragma once
+// The settings of the local backend program, from its command line and its
+// environment (the command line wins).
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::devserver {
+
+inline constexpr int kDefaultPort = 8787;
+inline constexpr const char* kDefaultDemoEmail = "demo@quorvane.test";
+inline constexpr const char* kDefaultDemoPassword = "quorvane-demo";
+
+struct DevSettings {
+    int port = kDefaultPort;
+    std::string demoEmail = kDefaultDemoEmail;
+    std::string demoPassword = kDefaultDemoPassword;
+    bool demoPasswordIsDefault = true;
+    std::chrono::seconds tokenLifetime{300};
+    std::string signingKey;  // from the environment only; empty: from the state directory or random
+    std::optional<std::filesystem::path> stateDir;  // nullopt: nothing is kept on disk
+    bool quiet = false;
+    bool showHelp = false;
+};
+
+struct ParsedSettings {
+    std::optional<DevSettings> settings;
+    std::string error;  // set when settings is not
+};
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+ParsedSettings parseDevSettings(const std::vector<std::string>& args, const EnvironmentLookup& environment);
+std::string devSettingsUsage();
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,52 @@
+#pragma once
+// The members of the local backend, in memory. Each member is its record as
+// the client reads it (camelCase keys) plus the password hash, which never
+// leaves the store. Safe to use from the server's worker threads.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::devserver {
+
+struct Member {
+    std::string id;
+    std::string passwordHash;
+    nlohmann::ordered_json record;  // holds "id", "email", "role" and the profile
+};
+
+class MemberStore {
+public:
+    // Throws std::invalid_argument when the id or the e-mail is taken or missing.
+    void add(Member member);
+
+    std::optional<Member> findByEmail(std::string_view email) const;
+    std::optional<nlohmann::ordered_json> record(std::string_view id) const;
+    bool contains(std::string_view id) const;
+    bool isAdmin(std::string_view id) const;
+    // Every record, in the order the members were added.
+    std::vector<nlohmann::ordered_json> records() const;
+
+    // Runs `change` on the member's record under the store's lock and answers
+    // the changed record; nullopt for an unknown member. `change` may not
+    // touch "id" or "email".
+    std::optional<nlohmann::ordered_json> update(std::string_view id,
+                                                 const std::function<void(nlohmann::ordered_json&)>& change);
+
+    // E-mail addresses are matched without surrounding blanks and without
+    // regard to the case of ASCII letters.
+    static std::string emailKey(std::string_view email);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Member> members_;
+    std::map<std::string, std::size_t, std::less<>> byId_;
+    std::map<std::string, std::size_t, std::less<>> byEmail_;
+};
+
+}  // namespace quorvane::devserver
