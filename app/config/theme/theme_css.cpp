@@ -111,11 +111,23 @@ std::string themeCss(const ThemeData& t) {
          " background-image: none; box-shadow: none; text-shadow: none; -gtk-icon-shadow: none;"
          " border: 1px solid transparent; border-radius: 8px; padding: 0 24px; min-height: 48px; min-width: 64px; "
       << font(tt.labelLarge, false) << " transition: background-color 150ms linear, border-color 150ms linear; }\n";
+    // A pseudo-class on every selector of a list.
+    auto each = [](const std::string& list, const std::string& pseudo) {
+        std::string out, part;
+        std::istringstream in(list);
+        while (std::getline(in, part, ',')) {
+            while (!part.empty() && part.front() == ' ') part.erase(0, 1);
+            if (!out.empty()) out += ", ";
+            out += part + pseudo;
+        }
+        return out;
+    };
     auto buttonColors = [&](const std::string& sel, const char* bg, const char* fg) {
         o << sel << " { background-color: @" << bg << "; color: @" << fg << "; }\n"
-          << sel << ":hover { background-image: " << layer(fg, 0.08) << "; }\n"
-          << sel << ":active, " << sel << ":checked { background-image: " << layer(fg, 0.10) << "; }\n"
-          << sel << ":disabled { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); "
+          << each(sel, ":hover") << " { background-image: " << layer(fg, 0.08) << "; }\n"
+          << each(sel, ":active") << ", " << each(sel, ":checked") << " { background-image: " << layer(fg, 0.10)
+          << "; }\n"
+          << each(sel, ":disabled") << " { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); "
           << "background-image: none; }\n";
     };
     buttonColors("button.m-button.primary, button.filled, button.elevated", "primary", "on_primary");
@@ -184,22 +196,20 @@ std::string themeCss(const ThemeData& t) {
       << ".m-card { border-radius: 16px; border: 1px solid @app_card_border; background-color: @app_card_surface; }\n"
       << ".m-card.inset { background-color: @surface_container; border-color: @app_card_border; }\n"
       << ".m-card.selected { background-color: @app_accent_surface; border-color: @app_accent_border; }\n"
-      << "button.m-card { background-image: none; box-shadow: none; padding: 0; }\n"
-      << "button.m-card:hover { background-image: " << layer("on_surface", 0.04) << "; }\n"
-      << "button.m-card:active { background-image: " << layer("on_surface", 0.08) << "; }\n"
-      << "button.m-card:focus { outline: 2px solid alpha(@primary, 0.6); outline-offset: 2px; }\n\n";
+      << ".m-card.tappable:hover { background-image: " << layer("on_surface", 0.04) << "; }\n"
+      << ".m-card.tappable:active { background-image: " << layer("on_surface", 0.08) << "; }\n"
+      << ".m-card.tappable:focus { outline: 2px solid alpha(@primary, 0.6); outline-offset: 2px; }\n\n";
 
     // Chips and badges.
     o << ".m-chip { border-radius: 8px; }\n"
-      << ".m-chip.read-only { background-color: @surface_container_high; border: none; padding: 4px 12px; }\n"
+      << ".m-chip.read-only { background-color: @surface_container_high; border: none; }\n"
       << ".m-chip.read-only label { " << font(tt.labelMedium, false) << " color: @on_surface; }\n"
-      << "button.m-chip { background-image: none; box-shadow: none; background-color: @surface; "
-         "border: 1px solid @app_control_border; padding: 0 12px; min-height: 32px; margin: 8px 0; }\n"
-      << "button.m-chip label { " << font(tt.labelLarge, false) << " color: @on_surface; }\n"
-      << "button.m-chip:hover { background-image: " << layer("on_surface", 0.08) << "; }\n"
-      << "button.m-chip:checked { background-color: @primary_container; border-color: @app_accent_border; }\n"
-      << "button.m-chip:checked label, button.m-chip:checked .m-icon { color: @on_primary_container; }\n"
-      << "button.m-chip .m-icon { font-size: 18px; }\n"
+      << ".m-chip.selectable { background-color: @surface; border: 1px solid @app_control_border; }\n"
+      << ".m-chip.selectable label { " << font(tt.labelLarge, false) << " color: @on_surface; }\n"
+      << ".m-chip.selectable:hover { background-image: " << layer("on_surface", 0.08) << "; }\n"
+      << ".m-chip.selectable.selected { background-color: @primary_container; border-color: @app_accent_border; }\n"
+      << ".m-chip.selected label, .m-chip.selected .m-icon { color: @on_primary_container; }\n"
+      << ".m-chip .m-icon { font-size: 18px; }\n"
       << ".chip { background-color: " << c.chipBackground.css() << "; color: " << c.chipLabel.css()
       << "; border-radius: 8px; border: none; }\n"
       << ".chip:checked, .chip.selected { background-color: " << c.chipSelectedBackground.css() << "; }\n"
@@ -228,15 +238,10 @@ std::string themeCss(const ThemeData& t) {
       << ".count-badge label { " << font(tt.labelSmall, false) << " color: @on_error; }\n\n";
 
     // Rows and groups.
-    o << ".m-list-row { padding: 8px 16px; min-height: 56px; }\n"
-      << ".m-list-row.dense { min-height: 48px; }\n"
-      << "button.m-list-row, button.m-grouped-row { background-image: none; background-color: transparent; "
-         "border: none; box-shadow: none; border-radius: 0; }\n"
-      << "button.m-list-row:hover, button.m-grouped-row:hover { background-color: alpha(@on_surface, 0.06); }\n"
-      << "button.m-list-row:active, button.m-grouped-row:active { background-color: alpha(@on_surface, 0.10); }\n"
-      << "button.m-list-row:focus, button.m-grouped-row:focus { background-color: alpha(@on_surface, 0.08); }\n"
+    o << ".m-list-row.tappable:hover, .m-grouped-row.tappable:hover { background-color: alpha(@on_surface, 0.06); }\n"
+      << ".m-list-row.tappable:active, .m-grouped-row.tappable:active { background-color: alpha(@on_surface, 0.10); }\n"
+      << ".m-list-row.tappable:focus, .m-grouped-row.tappable:focus { background-color: alpha(@on_surface, 0.08); }\n"
       << ".m-list-row .chevron, .m-grouped-row .chevron { font-size: 24px; color: @on_surface_variant; }\n"
-      << ".m-grouped-row { padding: 10px 16px; min-height: 56px; }\n"
       << ".m-grouped-section .group { background-color: @surface_container; border-radius: 16px; "
          "border: 1px solid @outline_variant; padding: 4px 0; }\n"
       << ".m-grouped-section .section-title { " << font(tt.titleSmall, false)

@@ -39,17 +39,23 @@ std::string screenshotDir() {
 std::pair<int, int> renderToPng(Gtk::Widget& widget, const std::string& path, int width, int height) {
     auto* window = new Gtk::OffscreenWindow();
     window->add(widget);
+    window->show_all();
+    pumpGtk();
     int minH = 0, natH = 0;
-    widget.show();
-    window->show();
     widget.get_preferred_height_for_width(width, minH, natH);
     const int h = height > 0 ? height : std::max(natH, 1);
     window->set_size_request(width, h);
-    window->show_all();
-    for (int i = 0; i < 5; ++i) pumpGtk();
+    // Lay out now rather than waiting for the frame clock.
+    int minW = 0, natW = 0;
+    window->get_preferred_width(minW, natW);
+    GtkAllocation alloc{0, 0, std::max(width, minW), h};
+    gtk_widget_size_allocate(GTK_WIDGET(window->gobj()), &alloc);
+    pumpGtk();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, h);
     {
         auto cr = Cairo::Context::create(surface);
+        // The page background of the theme, as the main window paints it.
+        gtk_render_background(gtk_widget_get_style_context(GTK_WIDGET(window->gobj())), cr->cobj(), 0, 0, width, h);
         gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
     }
     surface->write_to_png(path);

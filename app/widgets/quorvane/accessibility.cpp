@@ -1,0 +1,188 @@
+#include "app/widgets/quorvane/accessibility.h"
+
+#include <gtk/gtk-a11y.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace quorvane::a11y {
+
+namespace {
+
+struct Extra {
+    bool selectable = false;
+    bool selected = false;
+    bool live = false;
+    gulong mapHandler = 0;
+};
+
+GQuark extraQuark() {
+    static GQuark q = g_quark_from_static_string("quorvane-a11y-extra");
+    return q;
+}
+
+Extra* extraOf(GtkWidget* w, bool create) {
+    auto* e = static_cast<Extra*>(g_object_get_qdata(G_OBJECT(w), extraQuark()));
+    if (!e && create) {
+        e = new Extra();
+        g_object_set_qdata_full(G_OBJECT(w), extraQuark(), e, [](gpointer p) { delete static_cast<Extra*>(p); });
+    }
+    return e;
+}
+
+GtkWidget* widgetOf(AtkObject* obj) {
+    return GTK_IS_ACCESSIBLE(obj) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(obj)) : nullptr;
+}
+
+AtkObjectClass* parentClassOf(AtkObject* obj) {
+    return ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)));
+}
+
+AtkStateSet* refStateSet(AtkObject* obj) {
+    AtkStateSet* set = parentClassOf(obj)->ref_state_set(obj);
+    if (GtkWidget* w = widgetOf(obj)) {
+        if (const Extra* e = extraOf(w, false)) {
+            if (e->selectable) {
+                atk_state_set_add_state(set, ATK_STATE_SELECTABLE);
+                if (e->selected) atk_state_set_add_state(set, ATK_STATE_SELECTED);
+            } else {
+                atk_state_set_remove_state(set, ATK_STATE_SELECTABLE);
+                atk_state_set_remove_state(set, ATK_STATE_SELECTED);
+            }
+        }
+    }
+    return set;
+}
+
+AtkAttributeSet* addAttribute(AtkAttributeSet* set, const char* name, const char* value) {
+    auto* at = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+    at->name = g_strdup(name);
+    at->value = g_strdup(value);
+    return g_slist_append(set, at);
+}
+
+AtkAttributeSet* getAttributes(AtkObject* obj) {
+    AtkObjectClass* parent = parentClassOf(obj);
+    AtkAttributeSet* set = parent->get_attributes ? parent->get_attributes(obj) : nullptr;
+    if (GtkWidget* w = widgetOf(obj)) {
+        if (const Extra* e = extraOf(w, false); e && e->live) {
+            set = addAttribute(set, "live", "polite");
+            set = addAttribute(set, "container-live", "polite");
+        }
+    }
+    return set;
+}
+
+void classInit(gpointer klass, gpointer) {
+    auto* ac = ATK_OBJECT_CLASS(klass);
+    ac->ref_state_set = refStateSet;
+    ac->get_attributes = getAttributes;
+}
+
+// Our subclass of a widget's accessible type, made once per type.
+GType derivedType(GType parent) {
+    static std::mutex m;
+    static std::map<GType, GType> made;
+    std::lock_guard lock(m);
+    if (auto it = made.find(parent); it != made.end()) return it->second;
+    GTypeQuery q;
+    g_type_query(parent, &q);
+    GTypeInfo info{};
+    info.class_size = static_cast<guint16>(q.class_size);
+    info.class_init = classInit;
+    info.instance_size = static_cast<guint16>(q.instance_size);
+    const std::string name = std::string("Quorvane") + g_type_name(parent);
+    GType t = g_type_from_name(name.c_str());
+    if (!t) t = g_type_register_static(parent, name.c_str(), &info, static_cast<GTypeFlags>(0));
+    made[parent] = t;
+    made[t] = t;
+    return t;
+}
+
+// Makes sure the widget's accessible is one of ours, so extra states and
+// attributes are reported. Applies to the widget's class.
+void ensureOurAccessible(GtkWidget* w) {
+    static GQuark classDone = g_quark_from_static_string("quorvane-a11y-class");
+    GType type = G_OBJECT_TYPE(w);
+    if (g_type_get_qdata(type, classDone)) return;
+    // The accessible type the class uses now: ask a throw-away instance of
+    // the nearest GTK type (our C++ widgets share the GTK type's accessible).
+    GType probeType = type;
+    GType current = 0;
+    while (probeType && !current) {
+        const char* name = g_type_name(probeType);
+        const bool ours = name && std::string(name).rfind("gtkmm__", 0) == 0;
+        if (probeType == GTK_TYPE_WIDGET) {
+            current = GTK_TYPE_WIDGET_ACCESSIBLE;
+        } else if (probeType == GTK_TYPE_CONTAINER || probeType == GTK_TYPE_BIN) {
+            current = GTK_TYPE_CONTAINER_ACCESSIBLE;
+        } else if (!ours && !G_TYPE_IS_ABSTRACT(probeType)) {
+            GtkWidget* probe = GTK_WIDGET(g_object_new(probeType, nullptr));
+            g_object_ref_sink(probe);
+            current = G_OBJECT_TYPE(gtk_widget_get_accessible(probe));
+            gtk_widget_destroy(probe);
+            g_object_unref(probe);
+        } else {
+            probeType = g_type_parent(probeType);
+        }
+    }
+    if (!current) return;
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(G_OBJECT_GET_CLASS(w)), derivedType(current));
+    g_type_set_qdata(type, classDone, GINT_TO_POINTER(1));
+}
+
+AtkObject* atkOf(Gtk::Widget& w) {
+    ensureOurAccessible(w.gobj());
+    return gtk_widget_get_accessible(w.gobj());
+}
+
+}  // namespace
+
+void setRole(Gtk::Widget& widget, AtkRole role) { atk_object_set_role(atkOf(widget), role); }
+
+void setName(Gtk::Widget& widget, const std::string& name) { atk_object_set_name(atkOf(widget), name.c_str()); }
+
+void setDescription(Gtk::Widget& widget, const std::string& d) { atk_object_set_description(atkOf(widget), d.c_str()); }
+
+void exclude(Gtk::Widget& widget) {
+    AtkObject* obj = atkOf(widget);
+    atk_object_set_role(obj, ATK_ROLE_REDUNDANT_OBJECT);
+    atk_object_set_name(obj, "");
+}
+
+void setSelection(Gtk::Widget& widget, bool selectable, bool selected) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->selectable = selectable;
+    e->selected = selectable && selected;
+    atk_object_notify_state_change(atkOf(widget), ATK_STATE_SELECTED, e->selected);
+}
+
+void setLiveRegion(Gtk::Widget& widget, bool live) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->live = live;
+    if (live && !e->mapHandler) {
+        e->mapHandler = g_signal_connect(w, "map", G_CALLBACK(+[](GtkWidget* self, gpointer) {
+                                             // Assistive technology reads a live region that appears.
+                                             AtkObject* obj = gtk_widget_get_accessible(self);
+                                             atk_object_notify_state_change(obj, ATK_STATE_SHOWING, TRUE);
+                                             g_signal_emit_by_name(obj, "visible-data-changed");
+                                         }),
+                                         nullptr);
+    }
+}
+
+void announce(Gtk::Widget& widget, const std::string& text) {
+    if (text.empty()) return;
+    AtkObject* obj = atkOf(widget);
+    atk_object_set_name(obj, text.c_str());
+    g_signal_emit_by_name(obj, "visible-data-changed");
+}
+
+}  // namespace quorvane::a11y

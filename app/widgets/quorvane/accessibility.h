@@ -1,0 +1,29 @@
+#pragma once
+// What each design-system component tells assistive technology, through
+// ATK: its role, its name, extra states (selectable, selected), whether it
+// is a live region, and whether it is left out (a child whose parent already
+// says everything).
+#include <string>
+
+#include <atk/atk.h>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quorvane::a11y {
+
+void setRole(Gtk::Widget& widget, AtkRole role);
+void setName(Gtk::Widget& widget, const std::string& name);
+void setDescription(Gtk::Widget& widget, const std::string& description);
+// Left out of what is announced: no role of its own, no name.
+void exclude(Gtk::Widget& widget);
+// Reports selectable/selected; `selectable` false removes both states.
+void setSelection(Gtk::Widget& widget, bool selectable, bool selected);
+// Marks a live region: its content is announced when it appears or changes.
+void setLiveRegion(Gtk::Widget& widget, bool live = true);
+// Names the region `text` and tells assistive technology it changed (a
+// live region does the telling itself when shown).
+void announce(Gtk::Widget& widget, const std::string& text);
+
+}  // namespace quorvane::a11y

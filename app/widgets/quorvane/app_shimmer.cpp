@@ -1,0 +1,145 @@
+#include "app/widgets/quorvane/app_shimmer.h"
+
+#include <cairomm/context.h>
+#include <gdkmm/frameclock.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include <cmath>
+
+#include "app/config/theme/theme_style.h"
+#include "app/widgets/quorvane/accessibility.h"
+
+namespace quorvane {
+
+namespace {
+void setSource(const Cairo::RefPtr<Cairo::LinearGradient>& g, double offset, Color c) {
+    g->add_color_stop_rgba(offset, c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
+}
+void fill(const Cairo::RefPtr<Cairo::Context>& cr, Color c) {
+    cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, c.alpha() / 255.0);
+}
+}  // namespace
+
+AppShimmer::AppShimmer(Gtk::Widget* child, bool twoColour)
+    : Glib::ObjectBase("QuorvaneAppShimmer"), twoColour_(twoColour) {
+    set_has_window(false);
+    get_style_context()->add_class("app-shimmer");
+    if (child) {
+        add(*child);
+        child->show();
+    }
+    setAnimated(true);
+}
+
+AppShimmer::~AppShimmer() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
+void AppShimmer::setAnimated(bool on) {
+    if (on && !tick_) {
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            const gint64 now = clock->get_frame_time();
+            if (start_ < 0) start_ = now;
+            const double period = std::chrono::duration_cast<std::chrono::microseconds>(kPeriod).count();
+            phase_ = std::fmod(static_cast<double>(now - start_) / period, 1.0);
+            queue_draw();
+            return true;
+        });
+    } else if (!on && tick_) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+}
+
+void AppShimmer::setPhase(double p) {
+    phase_ = p - std::floor(p);
+    queue_draw();
+}
+
+ShimmerGradient AppShimmer::gradientOf(const Gtk::Widget& w) {
+    const AppColors c = AppColorsContext::appColors(w);
+    return ShimmerGradient{c.shimmerBase, c.shimmerHighlight, {0.1, 0.3, 0.4}};
+}
+
+void AppShimmer::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (auto* c = get_child()) c->get_preferred_width(minimum, natural);
+}
+void AppShimmer::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (auto* c = get_child()) c->get_preferred_height(minimum, natural);
+}
+void AppShimmer::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (auto* c = get_child()) c->get_preferred_height_for_width(width, minimum, natural);
+}
+void AppShimmer::on_size_allocate(Gtk::Allocation& a) {
+    set_allocation(a);
+    if (auto* c = get_child()) c->size_allocate(a);
+}
+
+bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Widget* child = get_child();
+    if (!child) return false;
+    const double w = get_allocated_width(), h = get_allocated_height();
+    // The child's shapes become the mask; the gradient is what shows.
+    cr->push_group();
+    propagate_draw(*child, cr);
+    auto mask = cr->pop_group();
+    const ShimmerGradient g = gradientOf(*this);
+    const double shift = (phase_ * 2.0 - 1.0) * w;  // sweeps from left to right
+    auto gradient = Cairo::LinearGradient::create(shift, 0, shift + w, h);
+    if (twoColour_) {
+        setSource(gradient, 0.0, g.base);
+        setSource(gradient, 1.0, g.highlight);
+    } else {
+        setSource(gradient, g.stops[0], g.base);
+        setSource(gradient, g.stops[1], g.highlight);
+        setSource(gradient, g.stops[2], g.base);
+    }
+    gradient->set_extend(Cairo::EXTEND_PAD);
+    cr->set_source(gradient);
+    cr->mask(mask);
+    return true;
+}
+
+AppTextShimmer::AppTextShimmer() : AppShimmer(Gtk::manage(new Gtk::Label("Loading...")), true) {
+    get_style_context()->add_class("text-body-small");
+    a11y::setName(*this, "Loading...");
+}
+
+FeedImageShimmer::FeedImageShimmer() : AppShimmer(Gtk::manage(new SkeletonShape(1, 1, 0))) {
+    set_hexpand(true);
+    set_vexpand(true);
+    if (auto* c = get_child()) {
+        c->set_hexpand(true);
+        c->set_vexpand(true);
+    }
+    a11y::exclude(*this);
+}
+
+SkeletonShape::SkeletonShape(int width, int height, double radius)
+    : Glib::ObjectBase("QuorvaneSkeletonShape"), width_(width), height_(height), radius_(radius) {
+    set_has_window(false);
+    a11y::exclude(*this);
+}
+
+void SkeletonShape::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = width_; }
+void SkeletonShape::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = height_; }
+
+bool SkeletonShape::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    const double r = std::min({radius_, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(w - r, r, r, -M_PI / 2, 0);
+    cr->arc(w - r, h - r, r, 0, M_PI / 2);
+    cr->arc(r, h - r, r, M_PI / 2, M_PI);
+    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+    fill(cr, AppColorsContext::appColors(*this).shimmerBase);
+    cr->fill();
+    return true;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/switch.h>
+
+#include "app/widgets/quorvane/m_avatar.h"
+#include "app/widgets/quorvane/m_badge.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_card.h"
+#include "app/widgets/quorvane/m_chip.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_page_width.h"
+#include "app/widgets/quorvane/m_rows.h"
+#include "app/widgets/quorvane/m_states.h"
+#include "app/widgets/quorvane/m_text_field.h"
+#include "tests/app/widgets/gtk_test_support.h"
+#include "tests/app/widgets/quorvane/widget_tree.h"
+
+using namespace quorvane;
+using uitest::accessibleOf;
+
+namespace {
+class Components : public ::testing::Test {
+protected:
+    void SetUp() override { uitest::ensureGtk(); }
+};
+}  // namespace
+
+TEST_F(Components, ButtonWithoutActionOrLoadingIgnoresPresses) {
+    int presses = 0;
+    MButton none({.label = "Save"});
+    MButton loading({.label = "Save", .onPressed = [&] { ++presses; }, .loading = true});
+    MButton live({.label = "Save", .onPressed = [&] { ++presses; }});
+    none.clicked();
+    loading.clicked();
+    EXPECT_EQ(presses, 0);
+    live.clicked();
+    EXPECT_EQ(presses, 1);
+
+    auto a = accessibleOf(none);
+    EXPECT_EQ(a.role, ATK_ROLE_PUSH_BUTTON);
+    EXPECT_FALSE(a.enabled);
+    EXPECT_EQ(a.name, "Save");
+    auto l = accessibleOf(loading);
+    EXPECT_FALSE(l.enabled);
+    EXPECT_EQ(l.name, "Save, loading");
+    EXPECT_FALSE(uitest::descendantsOf<Gtk::Spinner>(loading).empty());
+    EXPECT_TRUE(accessibleOf(live).enabled);
+    // The content is left out, so the button is announced once.
+    for (auto* label : uitest::descendantsOf<Gtk::Label>(live)) EXPECT_TRUE(accessibleOf(*label).excluded);
+}
+
+TEST_F(Components, ButtonSizesAndExpand) {
+    MButton regular({.label = "A", .onPressed = [] {}});
+    MButton large({.label = "A", .onPressed = [] {}, .size = MButtonSize::large});
+    MButton tertiary({.label = "A", .onPressed = [] {}, .variant = MButtonVariant::tertiary});
+    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&regular), static_cast<Gtk::Widget*>(&large),
+                           static_cast<Gtk::Widget*>(&tertiary)})
+        w->show();
+    int minW = 0, natW = 0, minH = 0, natH = 0;
+    regular.get_preferred_height(minH, natH);
+    EXPECT_GE(minH, 48);
+    large.get_preferred_height(minH, natH);
+    EXPECT_GE(minH, 56);
+    regular.get_preferred_width(minW, natW);
+    EXPECT_GE(minW, 64);
+    tertiary.get_preferred_width(minW, natW);
+    EXPECT_GE(minW, 48);
+
+    // Expanded in a narrow column: the column's width, the label cut short.
+    Gtk::OffscreenWindow w;
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    column.set_size_request(160, -1);
+    auto* b = Gtk::manage(new MButton({.label = "A very long label that cannot fit in the column at all",
+                                       .onPressed = [] {},
+                                       .expand = true}));
+    column.pack_start(*b, Gtk::PACK_SHRINK);
+    w.add(column);
+    w.show_all();
+    uitest::pumpGtk();
+    EXPECT_EQ(b->get_allocated_width(), 160);
+    auto labels = uitest::descendantsOf<Gtk::Label>(*b);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_TRUE(labels[0]->get_layout()->is_ellipsized());
+    EXPECT_EQ(labels[0]->get_layout()->get_line_count(), 1);
+}
+
+TEST_F(Components, IconButton) {
+    int presses = 0;
+    MIconButton b({.icon = "bookmark", .tooltip = "Save post", .onPressed = [&] { ++presses; }, .selected = true});
+    b.clicked();
+    EXPECT_EQ(presses, 1);
+    auto a = accessibleOf(b);
+    EXPECT_EQ(a.name, "Save post");
+    EXPECT_TRUE(a.selected);
+    EXPECT_EQ(b.get_tooltip_text(), "Save post");
+    int minW = 0, natW = 0;
+    b.show();
+    b.get_preferred_width(minW, natW);
+    EXPECT_GE(minW, 48);
+}
+
+TEST_F(Components, CountBadge) {
+    struct Case {
+        unsigned n;
+        const char* shown;
+        const char* announced;
+    };
+    const Case cases[] = {{3, "3", "3 unread"}, {99, "99", "99 unread"}, {100, "99+", "100 unread"},
+                          {120, "99+", "120 unread"}, {0, "0", "0 unread"}};
+    for (const auto& c : cases) {
+        MBadge* badge = MBadge::count(c.n);
+        EXPECT_EQ(uitest::labelTexts(*badge), std::vector<std::string>{c.shown});
+        EXPECT_EQ(accessibleOf(*badge).name, c.announced);
+        EXPECT_EQ(badge->params().tone, MBadgeTone::primary);
+        delete badge;
+    }
+    MBadge labelled({.label = "AI", .tone = MBadgeTone::ai, .semanticLabel = std::string("Assistant")});
+    EXPECT_EQ(accessibleOf(labelled).name, "Assistant");
+}
+
+TEST_F(Components, CardSelectionAndTaps) {
+    int taps = 0;
+    MCard selected({.child = Gtk::manage(new Gtk::Label("x")), .tone = MCardTone::selected,
+                    .semanticLabel = std::string("Plan A")});
+    MCard plain({.child = Gtk::manage(new Gtk::Label("x"))});
+    MCard tappable({.child = Gtk::manage(new Gtk::Label("x")), .onTap = [&] { ++taps; }});
+    auto s = accessibleOf(selected);
+    EXPECT_TRUE(s.selected);
+    EXPECT_TRUE(s.selectable);
+    EXPECT_EQ(s.name, "Plan A");
+    EXPECT_EQ(s.role, ATK_ROLE_PANEL);
+    auto p = accessibleOf(plain);
+    EXPECT_FALSE(p.selected);
+    EXPECT_FALSE(p.selectable);  // no selected flag at all
+    EXPECT_NE(p.role, ATK_ROLE_PUSH_BUTTON);
+    EXPECT_FALSE(plain.get_can_focus());
+    plain.activate();
+    EXPECT_EQ(accessibleOf(tappable).role, ATK_ROLE_PUSH_BUTTON);
+    EXPECT_TRUE(tappable.get_can_focus());
+    tappable.activate();
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Components, ChipsReportTheOppositeAndKeepNoState) {
+    std::vector<bool> calls;
+    MChip selectable({.label = "Implants", .selected = false, .onSelected = [&](bool v) { calls.push_back(v); }});
+    MChip chosen({.label = "Ortho", .selected = true, .onSelected = [&](bool v) { calls.push_back(v); }});
+    MChip readOnly({.label = "Endo"});
+    selectable.activate();
+    selectable.activate();
+    chosen.activate();
+    readOnly.activate();
+    EXPECT_EQ(calls, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(readOnly.get_can_focus());
+    EXPECT_TRUE(accessibleOf(chosen).selected);
+    EXPECT_FALSE(accessibleOf(selectable).selected);
+    int minH = 0, natH = 0;
+    selectable.show();
+    readOnly.show();
+    selectable.get_preferred_height(minH, natH);
+    EXPECT_GE(minH, 48);
+    readOnly.get_preferred_height(minH, natH);
+    EXPECT_LT(minH, 48);
+}
+
+TEST_F(Components, PageWidthCentresACappedColumn) {
+    struct Case {
+        int parent;
+        int expected;
+        int x;
+    };
+    for (const Case& c : {Case{1440, 840, 300}, Case{600, 600, 0}}) {
+        Gtk::OffscreenWindow w;
+        auto* child = Gtk::manage(new Gtk::Label("content"));
+        MPageWidth cap(840, child);
+        cap.set_size_request(c.parent, 200);
+        w.add(cap);
+        w.show_all();
+        uitest::pumpGtk();
+        EXPECT_EQ(child->get_allocated_width(), c.expected);
+        EXPECT_EQ(child->get_allocation().get_x() - cap.get_allocation().get_x(), c.x);
+    }
+}
+
+TEST_F(Components, EmptyStateActions) {
+    MEmptyState::Params bad{.title = "Nothing here", .onAction = [] {}};
+    EXPECT_THROW(MEmptyState::check(bad), std::invalid_argument);
+    MEmptyState::Params badSecondary{.title = "Nothing here", .onSecondary = [] {}};
+    EXPECT_THROW(MEmptyState::check(badSecondary), std::invalid_argument);
+
+    MEmptyState labelOnly({.title = "No cases", .message = std::string("Add one"), .actionLabel = std::string("Add")});
+    EXPECT_EQ(labelOnly.actionButton(), nullptr);
+    EXPECT_TRUE(uitest::descendantsOf<MButton>(labelOnly).empty());
+
+    MEmptyState secondaryOnly(
+        {.title = "No cases", .secondaryLabel = std::string("Go back"), .onSecondary = [] {}});
+    EXPECT_EQ(secondaryOnly.actionButton(), nullptr);
+    ASSERT_NE(secondaryOnly.secondaryButton(), nullptr);
+    EXPECT_EQ(secondaryOnly.secondaryButton()->params().variant, MButtonVariant::tertiary);
+
+    MEmptyState both({.title = "No cases",
+                      .actionLabel = std::string("Add"),
+                      .onAction = [] {},
+                      .actionKey = "add-case",
+                      .secondaryLabel = std::string("Later"),
+                      .onSecondary = [] {}});
+    ASSERT_NE(both.actionButton(), nullptr);
+    EXPECT_EQ(both.actionButton()->get_name(), "add-case");
+    EXPECT_EQ(both.actionButton()->params().variant, MButtonVariant::primary);
+    bool heading = false;
+    uitest::forEachDescendant(both, [&](Gtk::Widget& w) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == "No cases")
+            heading = accessibleOf(*l).role == ATK_ROLE_HEADING;
+    });
+    EXPECT_TRUE(heading);
+}
+
+TEST_F(Components, ErrorStateMessageAndRetry) {
+    MErrorState::setUserMessageResolver([](std::exception_ptr) { return std::optional<std::string>("Check your connection and try again."); });
+    const auto failure = std::make_exception_ptr(std::runtime_error("timeout"));
+    MErrorState none({.title = "Couldn't load your spaces"});
+    MErrorState fromError({.title = "Couldn't load your spaces", .error = failure});
+    MErrorState given({.title = "Couldn't load your spaces", .message = std::string("Mine"), .error = failure});
+    EXPECT_EQ(none.shownMessage(), std::nullopt);
+    EXPECT_EQ(fromError.shownMessage(), std::optional<std::string>("Check your connection and try again."));
+    EXPECT_EQ(given.shownMessage(), std::optional<std::string>("Mine"));
+    ASSERT_NE(none.retryButton(), nullptr);
+    EXPECT_FALSE(accessibleOf(*none.retryButton()).enabled);
+    EXPECT_EQ(none.retryButton()->params().variant, MButtonVariant::secondary);
+    EXPECT_TRUE(accessibleOf(none).liveRegion);
+    int retries = 0;
+    MErrorState retry({.title = "x", .onRetry = [&] { ++retries; }});
+    retry.retryButton()->clicked();
+    EXPECT_EQ(retries, 1);
+    MErrorState::setUserMessageResolver(nullptr);
+}
+
+TEST_F(Components, InlineErrorAndLoadingState) {
+    MInlineError plain("Couldn't save");
+    EXPECT_EQ(plain.retryButton(), nullptr);
+    EXPECT_TRUE(accessibleOf(plain).liveRegion);
+    MInlineError withRetry("Couldn't save", [] {});
+    ASSERT_NE(withRetry.retryButton(), nullptr);
+    EXPECT_EQ(withRetry.retryButton()->params().label, "Retry");
+
+    MLoadingState four("Loading colleagues", 4);
+    EXPECT_EQ(four.secondBarWidths(), (std::vector<int>{220, 120, 220, 120}));
+    auto a = accessibleOf(four);
+    EXPECT_EQ(a.name, "Loading colleagues");
+    EXPECT_TRUE(a.liveRegion);
+    MLoadingState none("Loading", 0);
+    EXPECT_EQ(accessibleOf(none).name, "Loading");
+    int minH = 0, natH = 0;
+    none.show();
+    none.get_preferred_height(minH, natH);
+    EXPECT_EQ(natH, 0);
+}
+
+TEST_F(Components, GroupedRowLabelsAndEnds) {
+    MGroupedRow::Params p{.icon = "group", .label = "Requests", .subtitle = std::string("From colleagues"),
+                          .value = std::string("On"), .pendingCount = 120, .onTap = [] {}, .showChevron = true};
+    EXPECT_EQ(MGroupedRow::semanticLabelOf(p), "Requests, From colleagues, On, 120 waiting");
+    MGroupedRow row(p);
+    EXPECT_TRUE(row.showsCount());
+    EXPECT_TRUE(row.showsChevron());
+    auto texts = uitest::labelTexts(row);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "99+"), texts.end());
+    EXPECT_EQ(accessibleOf(row).name, "Requests, From colleagues, On, 120 waiting");
+    EXPECT_EQ(accessibleOf(row).role, ATK_ROLE_PUSH_BUTTON);
+
+    MGroupedRow zero({.icon = "group", .label = "Requests", .pendingCount = 0});
+    EXPECT_FALSE(zero.showsCount());
+    EXPECT_EQ(accessibleOf(zero).name, "Requests");
+
+    MGroupedRow noAction({.icon = "group", .label = "Requests", .showChevron = true});
+    EXPECT_FALSE(noAction.showsChevron());
+
+    MGroupedRow trailing({.icon = "notifications", .label = "Alerts", .value = std::string("On"), .pendingCount = 3,
+                          .trailing = Gtk::manage(new Gtk::Switch()), .onTap = [] {}, .showChevron = true});
+    EXPECT_FALSE(trailing.showsCount());
+    EXPECT_FALSE(trailing.showsChevron());
+    EXPECT_FALSE(trailing.showsValue());
+}
+
+TEST_F(Components, ListRowChevronWheneverAskedWithoutTrailing) {
+    MListRow untappable({.title = "Ana", .showChevron = true});
+    EXPECT_TRUE(untappable.showsChevron());
+    MListRow withTrailing({.title = "Ana", .trailing = Gtk::manage(new Gtk::Label("x")), .showChevron = true});
+    EXPECT_FALSE(withTrailing.showsChevron());
+    int taps = 0;
+    MListRow tappable({.title = "Ana", .subtitle = std::string("Endodontist"), .onTap = [&] { ++taps; }});
+    tappable.activate();
+    EXPECT_EQ(taps, 1);
+    auto a = accessibleOf(tappable);
+    EXPECT_EQ(a.role, ATK_ROLE_PUSH_BUTTON);
+    EXPECT_EQ(a.name, "Ana, Endodontist");
+    EXPECT_FALSE(a.selected);
+    int minH = 0, natH = 0;
+    MListRow dense({.title = "Ana", .dense = true});
+    dense.show();
+    untappable.show();
+    dense.get_preferred_height(minH, natH);
+    EXPECT_GE(minH, 48);
+    untappable.get_preferred_height(minH, natH);
+    EXPECT_GE(minH, 56);
+}
+
+TEST_F(Components, TextField) {
+    auto buffer = Gtk::EntryBuffer::create("from controller");
+    MTextField both({.label = "Name", .controller = buffer, .initialValue = std::string("ignored")});
+    EXPECT_EQ(both.text(), "from controller");
+
+    MTextField required({.label = "E-mail", .required = true});
+    EXPECT_EQ(accessibleOf(required.entry()).name, "E-mail, required");
+    EXPECT_EQ(required.labelLine().get_text(), "E-mail  Required");
+    EXPECT_TRUE(accessibleOf(required.labelLine()).excluded);
+
+    MTextField disabled({.label = "NPI", .errorText = std::string("NPI must be exactly 10 digits"), .enabled = false});
+    EXPECT_FALSE(disabled.entry().get_sensitive());
+    EXPECT_TRUE(disabled.labelLine().get_style_context()->has_class("disabled"));
+    ASSERT_NE(disabled.errorLine(), nullptr);
+    EXPECT_TRUE(accessibleOf(*disabled.errorLine()).liveRegion);
+    EXPECT_EQ(accessibleOf(*disabled.errorLine()).name, "NPI must be exactly 10 digits");
+
+    std::vector<std::string> changes, submits;
+    MTextField live({.label = "Search",
+                     .onChanged = [&](const std::string& t) { changes.push_back(t); },
+                     .onSubmitted = [&](const std::string& t) { submits.push_back(t); }});
+    live.entry().set_text("crown");
+    live.entry().activate();
+    EXPECT_EQ(changes.back(), "crown");
+    EXPECT_EQ(submits, std::vector<std::string>{"crown"});
+}
+
+TEST_F(Components, AvatarInitials) {
+    struct Case {
+        const char* name;
+        const char* initials;
+    };
+    const Case cases[] = {
+        {"", "?"},
+        {"   ", "?"},
+        {"Dr. Prof.", "?"},
+        {"Dr. Ana Maria Ruiz", "AR"},
+        {"ana", "A"},
+        {"Élodie Durand", "ÉD"},
+        {"👩‍⚕️ Smith", "👩‍⚕️S"},
+        {"  ana   de la  cruz ", "AC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MAvatar::initialsFor(c.name), c.initials) << c.name;
+}
+
+TEST_F(Components, AvatarMarkAndSemantics) {
+    EXPECT_DOUBLE_EQ(MAvatar::verifiedMarkDiameter(24), 12);
+    EXPECT_DOUBLE_EQ(MAvatar::verifiedMarkDiameter(35), 12);
+    EXPECT_NEAR(MAvatar::verifiedMarkDiameter(56), 19.04, 1e-9);
+    EXPECT_DOUBLE_EQ(MAvatar::verifiedMarkDiameter(71), 24);
+    EXPECT_DOUBLE_EQ(MAvatar::verifiedMarkDiameter(120), 24);
+
+    MAvatar verified({.name = "Ana Ruiz", .size = 40, .verified = true});
+    auto a = accessibleOf(verified);
+    EXPECT_EQ(a.role, ATK_ROLE_IMAGE);
+    EXPECT_EQ(a.name, "Ana Ruiz, verified");
+    MAvatar hidden({.name = "Ana Ruiz", .size = 40, .excludeSemantics = true});
+    EXPECT_TRUE(accessibleOf(hidden).excluded);
+    // A failed photo shows the initials.
+    verified.setImage(Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4));
+    EXPECT_TRUE(verified.showsImage());
+    verified.imageFailed();
+    EXPECT_FALSE(verified.showsImage());
+    MVeskaAvatar veska;
+    EXPECT_EQ(accessibleOf(veska).name, "Veska");
+    EXPECT_EQ(accessibleOf(veska).role, ATK_ROLE_IMAGE);
+}
+
+TEST_F(Components, IconTilesAreDecorative) {
+    MIconTile tile("settings", MIconTileTone::neutral, 36);
+    EXPECT_TRUE(accessibleOf(tile).excluded);
+    int minW = 0, natW = 0;
+    tile.show();
+    tile.get_preferred_width(minW, natW);
+    EXPECT_EQ(minW, 36);
+    SampleBadge sample;
+    EXPECT_EQ(uitest::labelTexts(sample), std::vector<std::string>{"SAMPLE"});
+}

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_overlays.h"
+#include "platform/async/test_event_loop.h"
+#include "tests/app/widgets/gtk_test_support.h"
+#include "tests/app/widgets/quorvane/widget_tree.h"
+
+using namespace quorvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Overlays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uitest::ensureGtk();
+        window_.set_default_size(480, 640);
+        page_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        page_->pack_start(*Gtk::manage(new Gtk::Label("page")));
+        host_.add(*page_);
+        window_.add(host_);
+        window_.show_all();
+        uitest::pumpGtk();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            loop_.runUntilIdle();
+            uitest::pumpGtk();
+        }
+    }
+    struct GtkUp {
+        GtkUp() { uitest::ensureGtk(); }
+    } gtkUp_;
+    platform::TestEventLoop loop_;
+    Gtk::Window window_;
+    MOverlayHost host_;
+    Gtk::Box* page_ = nullptr;
+};
+
+MButton* buttonNamed(Gtk::Widget& root, const std::string& name) {
+    for (auto* b : uitest::descendantsOf<MButton>(root))
+        if (b->params().label == name) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(Overlays, ToastWithoutAHostDoesNothing) {
+    Gtk::Label orphan("x");
+    EXPECT_EQ(showMToast(orphan, "Saved"), nullptr);
+}
+
+TEST_F(Overlays, ToastTimes) {
+    auto plain = showMToast(*page_, "Saved", MToastTone::success);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->showing());
+    EXPECT_EQ(plain->displayTime(), 4s);
+    loop_.advance(3999ms);
+    EXPECT_TRUE(plain->showing());
+    loop_.advance(1ms);
+    EXPECT_FALSE(plain->showing());
+
+    // A label without an action: no action, gone after 4 s whatever the tone.
+    auto labelOnly = showMToast(*page_, "Failed", MToastTone::error, std::string("Undo"));
+    EXPECT_FALSE(labelOnly->hasAction());
+    EXPECT_FALSE(labelOnly->persistent());
+    EXPECT_EQ(labelOnly->displayTime(), 4s);
+    labelOnly->close();
+
+    // An error with an action but no label: no action, 10 s.
+    auto noLabel = showMToast(*page_, "Failed", MToastTone::error, std::nullopt, [] {});
+    EXPECT_FALSE(noLabel->hasAction());
+    EXPECT_EQ(noLabel->displayTime(), 10s);
+    loop_.advance(9s);
+    EXPECT_TRUE(noLabel->showing());
+    loop_.advance(1s);
+    EXPECT_FALSE(noLabel->showing());
+}
+
+TEST_F(Overlays, ToastWithActionStaysUntilTaken) {
+    int undone = 0;
+    auto t = showMToast(*page_, "Deleted", MToastTone::neutral, std::string("Undo"), [&] { ++undone; });
+    EXPECT_TRUE(t->hasAction());
+    EXPECT_TRUE(t->persistent());
+    loop_.advance(60s);
+    EXPECT_TRUE(t->showing());
+    MButton* undo = buttonNamed(*t->widget(), "Undo");
+    ASSERT_NE(undo, nullptr);
+    undo->clicked();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(t->showing());
+}
+
+TEST_F(Overlays, NewToastReplacesTheShownOneAtOnce) {
+    auto first = showMToast(*page_, "One");
+    auto second = showMToast(*page_, "Two");
+    EXPECT_FALSE(first->showing());
+    EXPECT_TRUE(second->showing());
+    EXPECT_EQ(host_.currentToast(), second);
+    EXPECT_EQ(uitest::accessibleOf(*second->widget()).role, ATK_ROLE_NOTIFICATION);
+    loop_.advance(4s);
+    EXPECT_FALSE(second->showing());
+    EXPECT_EQ(host_.currentToast(), nullptr);
+}
+
+TEST_F(Overlays, ConfirmDialogAnswers) {
+    auto yes = showMConfirmDialog(*page_);
+    uitest::pumpGtk();
+    EXPECT_EQ(host_.openModals(), 1);
+    MButton* del = buttonNamed(host_, "Delete case");
+    ASSERT_NE(del, nullptr);
+    EXPECT_EQ(del->params().variant, MButtonVariant::destructive);
+    del->clicked();
+    settle();
+    ASSERT_TRUE(yes.isReady());
+    EXPECT_TRUE(yes.get());
+    EXPECT_EQ(host_.openModals(), 0);
+
+    auto no = showMConfirmDialog(*page_);
+    uitest::pumpGtk();
+    buttonNamed(host_, "Cancel")->clicked();
+    settle();
+    EXPECT_FALSE(no.get());
+}
+
+TEST_F(Overlays, ConfirmDialogDismissedByEscapeIsFalse) {
+    auto answer = showMConfirmDialog(*page_);
+    uitest::pumpGtk();
+    Gtk::Widget* dialog = nullptr;
+    uitest::forEachDescendant(host_, [&](Gtk::Widget& w) {
+        if (w.get_style_context()->has_class("m-dialog")) dialog = &w;
+    });
+    ASSERT_NE(dialog, nullptr);
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(window_.get_window()->gobj()));
+    ev->key.keyval = GDK_KEY_Escape;
+    gtk_widget_event(dialog->gobj(), ev);
+    gdk_event_free(ev);
+    settle();
+    ASSERT_TRUE(answer.isReady());
+    EXPECT_FALSE(answer.get());
+}
+
+TEST_F(Overlays, SheetClosesWithItsValueOrNothing) {
+    auto chosen = showMSheet(
+        *page_,
+        [](MSheetHandle& h) -> Gtk::Widget* {
+            auto* b = Gtk::manage(new MButton({.label = "Pick", .onPressed = [&h] { h.close(std::string("picked")); }}));
+            return b;
+        },
+        "Share to");
+    uitest::pumpGtk();
+    bool heading = false;
+    uitest::forEachDescendant(host_, [&](Gtk::Widget& w) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == "Share to")
+            heading = uitest::accessibleOf(*l).role == ATK_ROLE_HEADING;
+    });
+    EXPECT_TRUE(heading);
+    buttonNamed(host_, "Pick")->clicked();
+    settle();
+    ASSERT_TRUE(chosen.isReady());
+    ASSERT_TRUE(chosen.get().has_value());
+    EXPECT_EQ(std::any_cast<std::string>(*chosen.get()), "picked");
+    EXPECT_EQ(host_.openModals(), 0);
+
+    auto dismissed = showMSheet(*page_, [](MSheetHandle& h) -> Gtk::Widget* {
+        h.dismiss();
+        return nullptr;
+    }, "Empty");
+    settle();
+    ASSERT_TRUE(dismissed.isReady());
+    EXPECT_FALSE(dismissed.get().has_value());
+}
