@@ -1,0 +1,63 @@
+// A stand-in application library for the program's tests: it writes what it
+// was given and what it sees of its window to the file named by
+// QUORVANE_TEST_REPORT.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "embedding/app/app_host.h"
+#include "platform/async/glib_event_loop.h"
+
+namespace {
+
+nlohmann::ordered_json report;
+
+void writeReport() {
+    const char* path = std::getenv("QUORVANE_TEST_REPORT");
+    if (!path) return;
+    std::string tmp = std::string(path) + ".tmp";
+    {
+        std::ofstream out(tmp);
+        out << report.dump();
+    }
+    std::rename(tmp.c_str(), path);
+}
+
+gboolean onConfigure(GtkWidget* window, GdkEvent*, gpointer) {
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &w, &h);
+    report["afterShrink"] = {w, h};
+    writeReport();
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(&onConfigure), nullptr);
+    return FALSE;
+}
+
+void recordingMain() {
+    auto& host = embedding::AppHost::instance();
+    report["arguments"] = host.entryPointArguments();
+    report["dataDirectory"] = host.dataDirectory();
+    GtkWidget* label = gtk_label_new("recording");
+    gtk_container_add(GTK_CONTAINER(host.view()), label);
+    gtk_widget_show(label);
+    GtkWidget* top = gtk_widget_get_toplevel(host.view());
+    const char* title = gtk_window_get_title(GTK_WINDOW(top));
+    report["title"] = title ? title : "";
+    report["headerBar"] = gtk_window_get_titlebar(GTK_WINDOW(top)) != nullptr;
+    report["viewHasFocus"] = gtk_widget_has_focus(host.view()) || gtk_widget_is_focus(host.view());
+    writeReport();
+    host.loop().addPostFrameCallback([top]() {
+        report["framePainted"] = true;
+        writeReport();
+        if (std::getenv("QUORVANE_TEST_SHRINK")) {
+            g_signal_connect(top, "configure-event", G_CALLBACK(&onConfigure), nullptr);
+            gtk_window_resize(GTK_WINDOW(top), 300, 200);
+        }
+    });
+}
+
+}  // namespace
+
+QUORVANE_APP_ENTRY_POINT(&recordingMain)

@@ -1,0 +1,287 @@
+// Starts the real program (with a recording application library) under the
+// test display and looks at its window from outside, as a window manager
+// would.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <glib.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class Program {
+public:
+    Program(const std::string& bundle, const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+        gchar* dir = g_dir_make_tmp("quorvane-shell-XXXXXX", nullptr);
+        tmp_ = dir;
+        g_free(dir);
+        reportPath_ = tmp_ + "/report.json";
+        std::vector<std::string> argv{bundle + "/quorvane"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (auto& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        gchar** envp = g_get_environ();
+        envp = g_environ_setenv(envp, "QUORVANE_TEST_REPORT", reportPath_.c_str(), TRUE);
+        envp = g_environ_setenv(envp, "HOME", tmp_.c_str(), TRUE);
+        for (const auto& e : env) {
+            auto eq = e.find('=');
+            envp = g_environ_setenv(envp, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), TRUE);
+        }
+        GError* error = nullptr;
+        GPid pid = 0;
+        started_ = g_spawn_async(nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error);
+        if (error) g_error_free(error);
+        g_strfreev(envp);
+        pid_ = pid;
+    }
+    ~Program() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        gchar* cmd = g_strdup_printf("rm -rf '%s'", tmp_.c_str());
+        int ignored = system(cmd);
+        (void)ignored;
+        g_free(cmd);
+    }
+
+    bool started() const { return started_; }
+    pid_t pid() const { return pid_; }
+
+    // The report once it holds `key`.
+    Json report(const char* key, int seconds = 20) {
+        Json j;
+        waitFor(seconds, [&] {
+            std::ifstream in(reportPath_);
+            if (!in) return false;
+            std::stringstream s;
+            s << in.rdbuf();
+            j = Json::parse(s.str(), nullptr, false);
+            return !j.is_discarded() && j.contains(key);
+        });
+        return j;
+    }
+
+    // The exit status, or -1 when it did not end in time.
+    int waitExit(int seconds = 20) {
+        int status = 0;
+        bool done = waitFor(seconds, [&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!done) return -1;
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    template <class F>
+    static bool waitFor(int seconds, F done) {
+        gint64 deadline = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
+        while (!done()) {
+            if (g_get_monotonic_time() > deadline) return false;
+            poll(nullptr, 0, 20);
+        }
+        return true;
+    }
+
+private:
+    std::string tmp_;
+    std::string reportPath_;
+    pid_t pid_ = -1;
+    bool started_ = false;
+    bool exited_ = false;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() : display_(XOpenDisplay(nullptr)) {}
+    ~ShellTest() override {
+        if (display_) XCloseDisplay(display_);
+    }
+    void SetUp() override { ASSERT_NE(display_, nullptr) << "the UI tests need a display"; }
+
+    Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+
+    std::optional<unsigned long> cardinal(Window w, const char* name) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        std::optional<unsigned long> out;
+        if (XGetWindowProperty(display_, w, atom(name), 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+                Success &&
+            data && n == 1)
+            out = *reinterpret_cast<unsigned long*>(data);
+        if (data) XFree(data);
+        return out;
+    }
+
+    bool hasProperty(Window w, const char* name) {
+        Atom type = None;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, w, atom(name), 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data);
+        if (data) XFree(data);
+        return type != None;
+    }
+
+    std::string utf8Property(Window w, const char* name) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(display_, w, atom(name), 0, 1024, False, atom("UTF8_STRING"), &type, &format, &n, &after,
+                               &data) == Success &&
+            data)
+            out.assign(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        return out;
+    }
+
+    // The program's mapped top-level window.
+    Window findWindow(pid_t pid) {
+        Window found = 0;
+        Program::waitFor(20, [&] {
+            Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+            unsigned int n = 0;
+            XSync(display_, False);
+            if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return false;
+            for (unsigned int i = 0; i < n && !found; ++i) {
+                XWindowAttributes attrs;
+                if (cardinal(children[i], "_NET_WM_PID") == static_cast<unsigned long>(pid) &&
+                    XGetWindowAttributes(display_, children[i], &attrs) && attrs.map_state == IsViewable)
+                    found = children[i];
+            }
+            if (children) XFree(children);
+            return found != 0;
+        });
+        return found;
+    }
+
+    std::pair<int, int> size(Window w) {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(display_, w, &attrs);
+        return {attrs.width, attrs.height};
+    }
+
+    void close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = atom("WM_PROTOCOLS");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &e);
+        XFlush(display_);
+    }
+
+    Display* display_;
+};
+
+TEST_F(ShellTest, WindowIsTitledSizedAndBoundedBelow) {
+    Program program(RECORDING_BUNDLE, {});
+    ASSERT_TRUE(program.started());
+    Window w = findWindow(program.pid());
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(utf8Property(w, "_NET_WM_NAME"), "Quorvane");
+    EXPECT_EQ(size(w), std::make_pair(1440, 900));
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display_, w, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 900);
+    EXPECT_EQ(hints.min_height, 600);
+    // No window manager on the test display reports a name, so the plain
+    // title is used: no client-side header bar.
+    Json report = program.report("framePainted");
+    EXPECT_EQ(report["title"], "Quorvane");
+    EXPECT_EQ(report["headerBar"], false);
+    EXPECT_FALSE(hasProperty(w, "_GTK_FRAME_EXTENTS"));
+    EXPECT_EQ(report["viewHasFocus"], true);
+    EXPECT_TRUE(hasProperty(w, "_NET_WM_ICON"));
+    EXPECT_EQ(report["dataDirectory"], std::string(RECORDING_BUNDLE) + "/data");
+    close(w);
+    EXPECT_EQ(program.waitExit(), 0);
+}
+
+TEST_F(ShellTest, RefusesToShrinkBelowTheMinimum) {
+    Program program(RECORDING_BUNDLE, {}, {"QUORVANE_TEST_SHRINK=1"});
+    Window w = findWindow(program.pid());
+    ASSERT_NE(w, 0u);
+    Json report = program.report("afterShrink");
+    ASSERT_TRUE(report.contains("afterShrink"));
+    EXPECT_EQ(report["afterShrink"], Json::array({900, 600}));
+    EXPECT_EQ(size(w), std::make_pair(900, 600));
+    close(w);
+    EXPECT_EQ(program.waitExit(), 0);
+}
+
+TEST_F(ShellTest, ArgumentsReachTheLibraryUnchanged) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--help", "x"},
+        {"--gapplication-service"},
+        {"--display=:12345", "-v"},
+        {"two words", "", "ünï ☃", "--", "-"},
+    };
+    for (const auto& args : cases) {
+        Program program(RECORDING_BUNDLE, args);
+        Json report = program.report("arguments");
+        ASSERT_TRUE(report.contains("arguments")) << Json(args).dump();
+        EXPECT_EQ(report["arguments"], Json(args));
+        Window w = findWindow(program.pid());
+        ASSERT_NE(w, 0u) << Json(args).dump();
+        close(w);
+        EXPECT_EQ(program.waitExit(), 0) << Json(args).dump();
+    }
+}
+
+TEST_F(ShellTest, EachLaunchIsAnIndependentInstance) {
+    Program first(RECORDING_BUNDLE, {"first"});
+    Window a = findWindow(first.pid());
+    ASSERT_NE(a, 0u);
+    Program second(RECORDING_BUNDLE, {"second"});
+    Window b = findWindow(second.pid());
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(second.report("arguments")["arguments"], Json::array({"second"}));
+    close(a);
+    EXPECT_EQ(first.waitExit(), 0);
+    // The second one is unaffected by the first one ending.
+    EXPECT_EQ(size(b), std::make_pair(1440, 900));
+    close(b);
+    EXPECT_EQ(second.waitExit(), 0);
+}
+
+TEST_F(ShellTest, StartsWithoutItsIcon) {
+    Program program(NO_ICON_BUNDLE, {});
+    Window w = findWindow(program.pid());
+    ASSERT_NE(w, 0u);
+    EXPECT_FALSE(hasProperty(w, "_NET_WM_ICON"));
+    EXPECT_EQ(utf8Property(w, "_NET_WM_NAME"), "Quorvane");
+    close(w);
+    EXPECT_EQ(program.waitExit(), 0);
+}
+
+TEST_F(ShellTest, TheBundleOpensItsPlaceholder) {
+    Program program(PRODUCTION_BUNDLE, {});
+    Window w = findWindow(program.pid());
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(utf8Property(w, "_NET_WM_NAME"), "Quorvane");
+    EXPECT_EQ(size(w), std::make_pair(1440, 900));
+    close(w);
+    EXPECT_EQ(program.waitExit(), 0);
+}
+
+}  // namespace
