@@ -197,6 +197,10 @@ Future<std::any> Router::pushNamed(const std::string& name, const std::map<std::
     return push(namedLocation(name, pathParameters, queryParameters), std::move(extra));
 }
 
+bool Router::matches(const std::string& location) const {
+    return matchPath(compiled_, normalized(location).path()).has_value();
+}
+
 std::string Router::location() const {
     if (stack_.empty()) return "";
     if (imperativeOption) return stack_.back().state.uri.toString();

@@ -94,6 +94,9 @@ public:
     Future<std::any> pushNamed(const std::string& name, const std::map<std::string, std::string>& pathParameters = {},
                                const QueryPairs& queryParameters = {}, std::any extra = {});
 
+    // Whether the location's path matches a declared route (no redirect runs).
+    bool matches(const std::string& location) const;
+
     // The reported current location, with query and fragment; "" before the
     // first navigation landed.
     std::string location() const;

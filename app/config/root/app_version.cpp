@@ -1,0 +1,58 @@
+#include "app/config/root/app_version.h"
+
+#ifndef QUORVANE_VERSION
+#define QUORVANE_VERSION ""
+#endif
+#ifndef QUORVANE_BUILD_NUMBER
+#define QUORVANE_BUILD_NUMBER ""
+#endif
+
+namespace quorvane {
+
+using platform::Future;
+
+namespace {
+
+struct State {
+    std::optional<std::string> text;
+    std::optional<Future<void>> loading;
+    AppVersion::Reader reader;
+};
+State& state() {
+    static State s;
+    return s;
+}
+
+Future<void> loadOnce(AppVersion::Reader reader) {
+    try {
+        AppVersion::PackageInfo info = co_await (reader ? reader() : AppVersion::readBuildInfo());
+        if (info.version.empty()) co_return;
+        state().text = info.buildNumber.empty() ? info.version : info.version + "+" + info.buildNumber;
+    } catch (...) {
+        // An unreadable version stays absent; readers have their fallbacks.
+    }
+}
+
+}  // namespace
+
+const std::optional<std::string>& AppVersion::text() { return state().text; }
+
+Future<void> AppVersion::load() {
+    State& s = state();
+    if (!s.loading) s.loading = loadOnce(s.reader);
+    return *s.loading;
+}
+
+Future<AppVersion::PackageInfo> AppVersion::readBuildInfo() {
+    return platform::makeReadyFuture(PackageInfo{QUORVANE_VERSION, QUORVANE_BUILD_NUMBER});
+}
+
+void AppVersion::setReader(Reader reader) { state().reader = std::move(reader); }
+
+void AppVersion::reset() {
+    state().text.reset();
+    state().loading.reset();
+    state().reader = nullptr;
+}
+
+}  // namespace quorvane

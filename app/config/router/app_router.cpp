@@ -1,0 +1,490 @@
+#include "app/config/router/app_router.h"
+
+#include <glib.h>
+
+#include "app/config/root/main_tab.h"
+#include "app/config/root/root_providers.h"
+#include "app/config/router/main_routes.h"
+#include "app/views/placeholder/placeholder_page.h"
+#include "platform/prefs/preferences.h"
+#include "platform/router/typed_route.h"
+#include "platform/time/date_time.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+namespace {
+
+bool arrivedByLinkFlag = false;
+bool arrivedBySignupLinkFlag = false;
+
+std::shared_ptr<Router>& signedInRouter() {
+    static std::shared_ptr<Router> r;
+    return r;
+}
+std::shared_ptr<Router>& signedOutRouter() {
+    static std::shared_ptr<Router> r;
+    return r;
+}
+
+bool isSignInPath(const std::string& path) { return path == "/login" || path == "/onboard"; }
+bool isSignUpPath(const std::string& path) { return path == "/signup" || path == "/join" || path == "/register"; }
+bool isSignedOutOnlyPath(const std::string& path) {
+    return path == "/apply" || path == "/signup" || path == "/join" || path == "/register" ||
+           path == "/signin/no-account";
+}
+bool isHelpPath(const std::string& path) { return path == "/help" || path == "/help/guide" || path == "/help/faq"; }
+
+// One segment after a fixed start: "^/<start>[^/]+$".
+bool oneSegmentAfter(const std::string& path, const std::string& start) {
+    if (path.size() <= start.size() || path.compare(0, start.size(), start) != 0) return false;
+    return path.find('/', start.size()) == std::string::npos;
+}
+
+// "^/(@[^/]+|%40[^/]+|c/[^/]+)$"
+bool isSharedLinkPath(const std::string& path) {
+    return oneSegmentAfter(path, "/@") || oneSegmentAfter(path, "/%40") || oneSegmentAfter(path, "/c/");
+}
+// "^/(invite|reset-password|activate)/[^/]+$"
+bool isEmailedCredentialPath(const std::string& path) {
+    return oneSegmentAfter(path, "/invite/") || oneSegmentAfter(path, "/reset-password/") ||
+           oneSegmentAfter(path, "/activate/");
+}
+
+std::string trimmed(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string::npos) return "";
+    auto e = s.find_last_not_of(" \t\r\n\f\v");
+    return s.substr(b, e - b + 1);
+}
+
+std::shared_ptr<Preferences> prefsOf(RouteContext& ctx) { return read(ctx.container(), sharedPreferencesProvider); }
+
+DateTime nowLocal() { return DateTime::fromWallTime(EventLoop::current().wallNow()); }
+
+// The stash's age limit: fresh is 600 seconds or less.
+constexpr std::int64_t kFreshSeconds = 600;
+
+bool olderThanFreshLimit(const DateTime& at) {
+    return nowLocal().difference(at) > std::chrono::seconds(kFreshSeconds);
+}
+
+std::string stripPath(const std::string& location) { return Uri::parse(location).path(); }
+
+// An in-app location of the signed-in router that is no sign-in page.
+bool isInAppLocation(const std::string& location) {
+    if (location.empty() || location[0] != '/') return false;
+    if (location.size() > 1 && (location[1] == '/' || location[1] == '\\')) return false;  // an authority
+    Uri u = Uri::parse(location);
+    if (!u.scheme().empty() || u.hasAuthority()) return false;
+    if (isSignInPath(u.path())) return false;
+    return AppRouter::authenticatedRouterConfig()->matches(location);
+}
+
+std::string pendingRoute;
+
+Gtk::Widget* notFoundPage(RouteContext&, const RouterState& s) {
+    return placeholderPage("NotFoundPage", {{"location", s.uri.path()}});
+}
+
+GoRoute placeholderRoute(std::string path, std::string name, std::string page,
+                         std::function<PageArguments(const RouterState&)> args = nullptr,
+                         std::vector<GoRoute> children = {}) {
+    GoRoute g;
+    g.path = std::move(path);
+    g.name = std::move(name);
+    g.routes = std::move(children);
+    g.builder = [page, args](RouteContext&, const RouterState& s) -> Gtk::Widget* {
+        return placeholderPage(page, args ? args(s) : PageArguments{});
+    };
+    return g;
+}
+
+std::string queryOrNone(const RouterState& s, const char* key) { return s.queryParameter(key).value_or("(none)"); }
+
+std::optional<std::string> helpAnchorOf(const RouterState& s) {
+    auto section = s.queryParameter("section");
+    if (section && !section->empty()) return section;
+    if (!s.uri.fragment().empty()) return s.uri.fragment();
+    return std::nullopt;
+}
+
+std::vector<GoRoute> helpRoutes() {
+    auto anchor = [](const RouterState& s) {
+        return PageArguments{{"anchor", helpAnchorOf(s).value_or("(none)")}, {"shell", "AppNavShell, location /help"}};
+    };
+    return {placeholderRoute("/help", "help", "HelpPage", [](const RouterState&) {
+                                 return PageArguments{{"shell", "AppNavShell, location /help"}};
+                             },
+                             {placeholderRoute("guide", "help-guide", "HelpGuidePage", anchor),
+                              placeholderRoute("faq", "help-faq", "HelpFaqPage", anchor)})};
+}
+
+std::vector<GoRoute> changelogRoutes() {
+    GoRoute g;
+    g.path = "/changelog";
+    g.name = "changelog";
+    g.redirect = [](RouteContext&, const RouterState&) { return redirectTo("/roadmap?section=changelog"); };
+    return {g};
+}
+
+std::vector<GoRoute> notFoundRoutes() {
+    GoRoute g;
+    g.path = "/not-found";
+    g.name = "not-found";
+    g.builder = notFoundPage;
+    return {g};
+}
+
+GoRoute toApplyWithQuery(std::string path) {
+    GoRoute g;
+    g.path = std::move(path);
+    g.redirect = [](RouteContext&, const RouterState& s) {
+        return redirectTo(s.uri.query().empty() ? std::string("/apply") : "/apply?" + s.uri.query());
+    };
+    return g;
+}
+
+void captureOAuthRequest(const Uri& uri) {
+    if (auto request = OAuthAuthorizeRequest::fromQueryParameters(uri.queryParameters()))
+        PendingOAuthAuthorize::set(*request);
+}
+
+// ---------------------------------------------------------------------------
+// The signed-in router
+
+Future<std::optional<std::string>> signedInRedirect(RouteContext& ctx, const RouterState& s) {
+    const Uri& uri = s.uri;
+    RouterHooks& hooks = RouterHooks::current();
+    if (uri.hasQueryKey("dg")) {
+        if (auto click = digestClickFromUri(uri)) {
+            try {
+                hooks.reportDigestClick(*click);
+            } catch (...) {
+                // Reporting never holds up the navigation.
+            }
+        }
+        return redirectTo(stripDigestParams(uri));
+    }
+    if (isSignInPath(uri.path())) {
+        auto prefs = prefsOf(ctx);
+        return redirectTo(AppRouter::resolvePostLoginRoute(*prefs, uri.queryParameter("intendedRoute")));
+    }
+    if (s.matchedLocation == "/" && uri.path() == "/" && !mainTabFromUri(uri)) {
+        auto prefs = prefsOf(ctx);
+        std::string dest = AppRouter::resolvePostLoginRoute(*prefs, std::nullopt);
+        if ((dest == "/" || dest == "/welcome") && hooks.aboutYouLaunchDue(ctx, *prefs)) return redirectTo("/about-you");
+        if (dest != "/") return redirectTo(dest);
+        if (hooks.welcomePending(*prefs)) return redirectTo("/welcome");
+    }
+    return noRedirect();
+}
+
+void signedInErrorHandler(RouteContext&, const RouterState& s, Router& router) {
+    auto intended = s.queryParameter("intendedRoute");
+    if (intended && !intended->empty()) {
+        std::string decoded = decodeComponent(*intended);
+        if (isInAppLocation(decoded)) {
+            router.go(decoded);
+            return;
+        }
+    }
+    if (isSignedOutOnlyPath(s.uri.path())) {
+        router.go("/");
+        return;
+    }
+    router.go("/not-found");
+}
+
+std::shared_ptr<Router> makeSignedInRouter() {
+    RouterConfig cfg;
+    for (auto& r : mainPageRoutes()) cfg.routes.push_back(std::move(r));
+    for (auto& r : AppRouter::publicLinkRoutes(true)) cfg.routes.push_back(std::move(r));
+    for (auto& r : helpRoutes()) cfg.routes.push_back(std::move(r));
+    for (auto& r : AppRouter::referralInviteRoutes()) cfg.routes.push_back(std::move(r));
+    // The feature route tables of the other areas join here, in their order,
+    // as those areas arrive.
+    for (auto& r : changelogRoutes()) cfg.routes.push_back(std::move(r));
+    for (auto& r : notFoundRoutes()) cfg.routes.push_back(std::move(r));
+    cfg.observers = RouterHooks::current().signedInObservers();
+    cfg.redirect = signedInRedirect;
+    cfg.onException = signedInErrorHandler;
+    cfg.errorBuilder = notFoundPage;
+    auto router = Router::create(std::move(cfg));
+    RouterHooks::current().attachDiagnosticsToRouter(*router);
+    return router;
+}
+
+// ---------------------------------------------------------------------------
+// The signed-out router
+
+Future<std::optional<std::string>> signedOutRedirect(RouteContext& ctx, const RouterState& s) {
+    const Uri& uri = s.uri;
+    captureOAuthRequest(uri);
+    auto prefs = prefsOf(ctx);
+    bool firstLaunch = prefs->getBool(AppRouter::kFirstTimeKey).value_or(true);
+    const std::string& path = uri.path();
+    if (isEmailedCredentialPath(path) || isSharedLinkPath(path)) arrivedByLinkFlag = true;
+    if (isSignUpPath(path)) arrivedBySignupLinkFlag = true;
+    if (firstLaunch && !AppRouter::survivesFirstLaunch(path)) return redirectTo("/onboard");
+    return noRedirect();
+}
+
+void signedOutErrorHandler(RouteContext& ctx, const RouterState& s, Router& router) {
+    const std::string& path = s.uri.path();
+    std::string target = path;
+    if (!s.uri.query().empty()) target += "?" + s.uri.query();
+    bool keep = path != "/login" && (path != "/" || mainTabFromUri(s.uri).has_value());
+    if (keep) {
+        try {
+            auto prefs = prefsOf(ctx);
+            prefs->setString(AppRouter::kIntendedRouteKey, target).ignore();
+            // With its time, so the freshness limit applies as to every stash.
+            prefs->setString(AppRouter::kIntendedRouteAtKey, nowLocal().toIso8601()).ignore();
+        } catch (...) {
+            // Without preferences the location is only carried in the query.
+        }
+        router.go("/login?intendedRoute=" + encodeComponent(target));
+        return;
+    }
+    router.go("/login");
+}
+
+std::shared_ptr<Router> makeSignedOutRouter() {
+    RouterConfig cfg;
+    cfg.initialLocation = "/login";
+    auto add = [&cfg](std::vector<GoRoute> routes) {
+        for (auto& r : routes) cfg.routes.push_back(std::move(r));
+    };
+    add({placeholderRoute("/onboard", "onboard", "OnboardPage"),
+         placeholderRoute("/roadmap", "public-roadmap", "RoadmapPage",
+                          [](const RouterState& s) { return PageArguments{{"section", queryOrNone(s, "section")}}; })});
+    add(changelogRoutes());
+    add(helpRoutes());
+    GoRoute login = placeholderRoute("/login", "login", "LoginPage", [](const RouterState& s) {
+        return PageArguments{{"intendedRoute", queryOrNone(s, "intendedRoute")},
+                             {"passwordReset", boolText(s.queryParameter("password_reset_success") == "true")},
+                             {"pendingAuthorize", boolText(PendingOAuthAuthorize::pending())}};
+    });
+    {
+        auto build = login.builder;
+        login.builder = [build](RouteContext& ctx, const RouterState& s) {
+            captureOAuthRequest(s.uri);
+            return build(ctx, s);
+        };
+    }
+    add({login, toApplyWithQuery("/signup"),
+         placeholderRoute("/join", "join", "JoinPage",
+                          [](const RouterState& s) { return PageArguments{{"referralCode", queryOrNone(s, "r")}}; }),
+         toApplyWithQuery("/register"),
+         placeholderRoute("/apply", "apply", "ApplicationWizardPage",
+                          [](const RouterState& s) {
+                              auto email = s.extraAs<std::string>();
+                              return PageArguments{
+                                  {"profileType", queryOrNone(s, "profileType")},
+                                  {"termsAccepted", boolText(s.queryParameter("termsAccepted") == "true")},
+                                  {"email", email && !email->empty() ? *email : std::string("(none)")},
+                                  {"referralCode", queryOrNone(s, "r")}};
+                          }),
+         placeholderRoute("/invite/:inviteId", "invite-registration", "InviteRegistrationPage",
+                          [](const RouterState& s) {
+                              return PageArguments{{"inviteId", s.pathParameter("inviteId").value_or("")}};
+                          }),
+         placeholderRoute("/signin/no-account", "social-no-account", "SocialNoAccountPage"),
+         placeholderRoute("/reset-password/:correspondenceId", "reset-password", "EmailPasswordResetPage",
+                          [](const RouterState& s) {
+                              return PageArguments{{"correspondenceId", s.pathParameter("correspondenceId").value_or("")},
+                                                   {"openedSignedIn", "false"}};
+                          }),
+         placeholderRoute("/activate/:token", "activate-account", "ActivateAccountPage", [](const RouterState& s) {
+             return PageArguments{{"token", s.pathParameter("token").value_or("")}, {"openedSignedIn", "false"}};
+         })});
+    add(AppRouter::publicLinkRoutes(false));
+    cfg.redirect = signedOutRedirect;
+    cfg.onException = signedOutErrorHandler;
+    return Router::create(std::move(cfg));
+}
+
+}  // namespace
+
+std::shared_ptr<Router> AppRouter::authenticatedRouterConfig() {
+    auto& r = signedInRouter();
+    if (!r) r = makeSignedInRouter();
+    return r;
+}
+
+std::shared_ptr<Router> AppRouter::loginRouterConfig() {
+    auto& r = signedOutRouter();
+    if (!r) r = makeSignedOutRouter();
+    return r;
+}
+
+bool AppRouter::survivesFirstLaunch(const std::string& path) {
+    if (path == "/roadmap") return true;
+    if (isSignUpPath(path)) return true;
+    if (path == "/apply" && arrivedBySignupLinkFlag) return true;
+    if (path == "/changelog") return true;
+    if (isHelpPath(path)) return true;
+    if (isEmailedCredentialPath(path) || isSharedLinkPath(path)) return true;
+    if (!arrivedByLinkFlag && !PendingOAuthAuthorize::pending()) return false;
+    return isSignInPath(path);
+}
+
+std::string AppRouter::ownProfileLocation(const std::optional<MemberRef>& member) {
+    if (!member || !member->handle) return "/account";
+    std::string handle = trimmed(*member->handle);
+    if (handle.empty()) return "/account";
+    gchar* lower = g_utf8_strdown(handle.c_str(), static_cast<gssize>(handle.size()));
+    std::string folded = lower ? lower : handle;
+    g_free(lower);
+    return "/@" + encodeComponent(folded);
+}
+
+std::vector<GoRoute> AppRouter::publicLinkRoutes(bool signedIn) {
+    auto handleArgs = [signedIn](const RouterState& s) {
+        PageArguments args{{"handle", s.pathParameter("handle").value_or("")}, {"signedIn", boolText(signedIn)}};
+        if (signedIn) args.emplace_back("shell", "AppNavShell, wideOnly true");
+        return args;
+    };
+    return {
+        placeholderRoute("/@:handle", signedIn ? "handle-profile" : "public-handle-profile", "HandleProfilePage",
+                         handleArgs),
+        placeholderRoute("/%40:handle", signedIn ? "handle-profile-encoded" : "public-handle-profile-encoded",
+                         "HandleProfilePage", handleArgs),
+        placeholderRoute("/c/:shortId", signedIn ? "short-case-link" : "public-short-case-link", "ShortCaseLinkPage",
+                         [signedIn](const RouterState& s) {
+                             return PageArguments{{"shortId", s.pathParameter("shortId").value_or("")},
+                                                  {"signedIn", boolText(signedIn)},
+                                                  {"referralCode", queryOrNone(s, "r")}};
+                         }),
+    };
+}
+
+std::vector<GoRoute> AppRouter::referralInviteRoutes() {
+    return {
+        placeholderRoute("/referrals", "referral-invite", "InvitePage", nullptr,
+                         {placeholderRoute("vouch", "", "VouchRequestsPage",
+                                           [](const RouterState&) { return PageArguments{{"token", "(none)"}}; }),
+                          placeholderRoute("leaderboard", "", "LeaderboardPage")}),
+        placeholderRoute("/admin/referrals", "admin-referrals", "StaffQueuePage"),
+        placeholderRoute("/join/vouch", "join-vouch", "VouchRequestsPage",
+                         [](const RouterState& s) { return PageArguments{{"token", queryOrNone(s, "t")}}; }),
+    };
+}
+
+// ---------------------------------------------------------------------------
+// The deep-link stash
+
+void AppRouter::stashNotificationRoute(Preferences& prefs, const std::string& location) {
+    if (location.empty() || location == "/" || isSignInPath(stripPath(location))) return;
+    auto existing = prefs.getString(kIntendedRouteKey);
+    bool hadStash = existing && !existing->empty();
+    if (hadStash && !_isReplaceableStash(prefs, *existing)) return;
+    prefs.setString(kIntendedRouteKey, location).ignore();
+    prefs.setString(kReplaceableRouteKey, location).ignore();
+    auto uid = RouterHooks::current().currentUid(prefs);
+    if (uid && !uid->empty())
+        prefs.setString(kIntendedRouteUidKey, *uid).ignore();
+    else if (!hadStash)
+        prefs.remove(kIntendedRouteUidKey).ignore();
+    prefs.setString(kIntendedRouteAtKey, nowLocal().toIso8601()).ignore();
+}
+
+bool AppRouter::_isReplaceableStash(Preferences& prefs, const std::string& existing) {
+    if (prefs.getString(kReplaceableRouteKey) == existing) return true;
+    auto at = prefs.getString(kIntendedRouteAtKey);
+    if (!at) return false;
+    auto when = DateTime::parse(*at);
+    if (!when) return true;
+    return olderThanFreshLimit(*when);
+}
+
+void AppRouter::stashReturnRoute(Preferences& prefs) {
+    try {
+        auto existing = prefs.getString(kIntendedRouteKey);
+        if (existing && !existing->empty()) return;
+        std::string text = authenticatedRouterConfig()->location();
+        Uri uri = Uri::parse(text);
+        const std::string& path = uri.path();
+        if (path.empty()) return;
+        if (path == "/" && !mainTabFromUri(uri)) return;
+        if (isSignInPath(path) || path == "/not-found") return;
+        prefs.setString(kIntendedRouteKey, text).ignore();
+        prefs.setString(kReplaceableRouteKey, text).ignore();
+        auto uid = RouterHooks::current().currentUid(prefs);
+        if (uid && !uid->empty()) prefs.setString(kIntendedRouteUidKey, *uid).ignore();
+        prefs.setString(kIntendedRouteAtKey, nowLocal().toIso8601()).ignore();
+    } catch (...) {
+        // Never fails outward.
+    }
+}
+
+std::string AppRouter::_orHome(const std::string& location) {
+    if (isSignInPath(stripPath(location))) return "/";
+    return location;
+}
+
+void AppRouter::_clearStashedRoute(Preferences& prefs) {
+    prefs.remove(kIntendedRouteKey).ignore();
+    prefs.remove(kIntendedRouteUidKey).ignore();
+    prefs.remove(kIntendedRouteAtKey).ignore();
+    prefs.remove(kReplaceableRouteKey).ignore();
+}
+
+std::string AppRouter::resolvePostLoginRoute(Preferences& prefs, const std::optional<std::string>& intendedRouteParam) {
+    std::string candidate;
+    if (intendedRouteParam && !intendedRouteParam->empty()) {
+        _clearStashedRoute(prefs);
+        candidate = decodeComponent(*intendedRouteParam);
+    } else {
+        auto route = prefs.getString(kIntendedRouteKey);
+        if (!route || route->empty()) return "/";
+        auto uid = prefs.getString(kIntendedRouteUidKey);
+        auto at = prefs.getString(kIntendedRouteAtKey);
+        _clearStashedRoute(prefs);
+        if (uid && !uid->empty()) {
+            auto current = RouterHooks::current().currentUid(prefs);
+            if (!current || *current != *uid) return "/";
+        }
+        if (at) {
+            auto when = DateTime::parse(*at);
+            if (!when || olderThanFreshLimit(*when)) return "/";
+        }
+        candidate = *route;
+    }
+    std::string result = _orHome(candidate);
+    if (result != "/" && !isInAppLocation(result)) return "/";
+    return result;
+}
+
+void AppRouter::prepareForPostLoginNavigation(Preferences& prefs) {
+    pendingRoute = resolvePostLoginRoute(prefs, std::nullopt);
+}
+
+void AppRouter::goToPostLoginRoute(Preferences& prefs) {
+    std::string dest = pendingRoute.empty() ? resolvePostLoginRoute(prefs, std::nullopt) : pendingRoute;
+    try {
+        authenticatedRouterConfig()->go(dest);
+    } catch (...) {
+        pendingRoute.clear();
+        throw;
+    }
+    pendingRoute.clear();
+}
+
+const std::string& AppRouter::pendingPostLoginRoute() { return pendingRoute; }
+
+bool AppRouter::arrivedByLink() { return arrivedByLinkFlag; }
+bool AppRouter::arrivedBySignupLink() { return arrivedBySignupLinkFlag; }
+
+void AppRouter::resetForTest() {
+    signedInRouter().reset();
+    signedOutRouter().reset();
+    arrivedByLinkFlag = false;
+    arrivedBySignupLinkFlag = false;
+    pendingRoute.clear();
+    PendingOAuthAuthorize::clear();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,67 @@
+#pragma once
+// The application's two routers and what they accept: the signed-in router
+// and the signed-out router, each made once and kept for the life of the
+// process (the hidden one keeps its location); their redirects and error
+// handling; and the deep-link stash that carries a location across sign-in.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config/router/router_hooks.h"
+#include "platform/router/router.h"
+
+namespace platform {
+class Preferences;
+}
+
+namespace quorvane {
+
+class AppRouter {
+public:
+    AppRouter() = delete;
+
+    static std::shared_ptr<platform::Router> authenticatedRouterConfig();
+    static std::shared_ptr<platform::Router> loginRouterConfig();
+
+    // Whether the signed-out router lets `path` through on the first launch.
+    static bool survivesFirstLaunch(const std::string& path);
+    // "/@" and the member's trimmed handle in lower case, or "/account"
+    // without a member or a handle.
+    static std::string ownProfileLocation(const std::optional<MemberRef>& member);
+
+    static std::vector<platform::GoRoute> publicLinkRoutes(bool signedIn);
+    static std::vector<platform::GoRoute> referralInviteRoutes();
+
+    // -- the deep-link stash (preference keys below) --------------------------
+    static void stashNotificationRoute(platform::Preferences& prefs, const std::string& location);
+    static void stashReturnRoute(platform::Preferences& prefs);
+    // The destination after sign-in; consumes the stash. Only an in-app
+    // location of the signed-in router (one leading "/", no scheme or
+    // authority, matching a route that is no sign-in page) is taken;
+    // anything else gives "/".
+    static std::string resolvePostLoginRoute(platform::Preferences& prefs,
+                                             const std::optional<std::string>& intendedRouteParam);
+    static void prepareForPostLoginNavigation(platform::Preferences& prefs);
+    static void goToPostLoginRoute(platform::Preferences& prefs);
+    static const std::string& pendingPostLoginRoute();
+
+    static bool arrivedByLink();
+    static bool arrivedBySignupLink();
+
+    // Tests: forgets both routers, the flags and the pending destination.
+    static void resetForTest();
+
+    static constexpr const char* kIntendedRouteKey = "DEEP_LINK_INTENDED_ROUTE";
+    static constexpr const char* kIntendedRouteUidKey = "DEEP_LINK_INTENDED_ROUTE_UID";
+    static constexpr const char* kIntendedRouteAtKey = "DEEP_LINK_INTENDED_ROUTE_AT";
+    static constexpr const char* kReplaceableRouteKey = "DEEP_LINK_REPLACEABLE_ROUTE";
+    static constexpr const char* kFirstTimeKey = "IS_FIRST_TIME";
+
+private:
+    static bool _isReplaceableStash(platform::Preferences& prefs, const std::string& existing);
+    static std::string _orHome(const std::string& location);
+    static void _clearStashedRoute(platform::Preferences& prefs);
+};
+
+}  // namespace quorvane

@@ -1,0 +1,146 @@
+#include "app/config/router/router_hooks.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/prefs/preferences.h"
+#include "platform/router/router.h"
+#include "platform/router/uri.h"
+#include "platform/sentry/navigation_observer.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+namespace {
+
+bool isUuid(const std::string& s) {
+    if (s.size() != 36) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (s[i] != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(s[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& q, const char* key) {
+    auto it = q.find(key);
+    if (it == q.end() || it->second.empty()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<OAuthAuthorizeRequest>& pendingRequest() {
+    static std::optional<OAuthAuthorizeRequest> r;
+    return r;
+}
+
+// Page routes as breadcrumbs: the route's name and pattern, never the
+// values in its path or query.
+class ErrorReportingObserver : public NavigatorObserver {
+public:
+    void didPush(const PageInfo& route, const PageInfo* previous) override {
+        observer_.didPush(settings(&route), settings(previous));
+    }
+    void didPop(const PageInfo& route, const PageInfo* previous) override {
+        observer_.didPop(settings(&route), settings(previous));
+    }
+    void didReplace(const PageInfo& newRoute, const PageInfo& oldRoute) override {
+        observer_.didReplace(settings(&newRoute), settings(&oldRoute));
+    }
+    void didRemove(const PageInfo& route, const PageInfo* previous) override {
+        observer_.didRemove(settings(&route), settings(previous));
+    }
+
+private:
+    static std::optional<sentry::RouteSettings> settings(const PageInfo* p) {
+        if (!p) return std::nullopt;
+        sentry::RouteSettings s;
+        if (!p->name.empty()) s.name = p->name;
+        if (!p->fullPath.empty()) s.pattern = p->fullPath;
+        if (!s.name) s.name = p->fullPath.empty() ? std::string("unknown") : p->fullPath;
+        return s;
+    }
+    sentry::SentryNavigatorObserver observer_{{}, false};
+};
+
+}  // namespace
+
+std::optional<DigestClick> digestClickFromUri(const Uri& uri) {
+    auto dg = uri.queryParameter("dg");
+    auto s = uri.queryParameter("s");
+    if (!dg || !s || !isUuid(*dg)) return std::nullopt;
+    static const char* const sections[] = {"cases_following", "cases_spaces", "ce",   "credentials",
+                                           "jobs",            "messages",     "home", "push"};
+    if (std::none_of(std::begin(sections), std::end(sections), [&](const char* x) { return *s == x; }))
+        return std::nullopt;
+    std::string id = *dg;
+    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return DigestClick{id, *s};
+}
+
+std::string stripDigestParams(const Uri& uri) {
+    QueryPairs kept;
+    for (auto& [k, v] : uri.queryPairs())
+        if (k != "dg" && k != "s") kept.emplace_back(k, v);
+    return uri.withQuery(kept).toString();
+}
+
+std::optional<OAuthAuthorizeRequest> OAuthAuthorizeRequest::fromQueryParameters(
+    const std::map<std::string, std::string>& query) {
+    if (auto next = nonEmpty(query, "next")) {
+        Uri inner = Uri::parse(*next);
+        if (inner.hasQuery()) {
+            auto nested = inner.queryParameters();
+            if (nested.count("next") == 0) {
+                if (auto r = fromQueryParameters(nested)) return r;
+            }
+        }
+    }
+    auto clientId = nonEmpty(query, "client_id");
+    auto redirect = nonEmpty(query, "redirect_uri");
+    auto challenge = nonEmpty(query, "code_challenge");
+    if (!clientId || !redirect || !challenge) return std::nullopt;
+    OAuthAuthorizeRequest r;
+    r.clientId = *clientId;
+    r.redirectUri = *redirect;
+    r.codeChallenge = *challenge;
+    if (auto m = nonEmpty(query, "code_challenge_method")) r.codeChallengeMethod = *m;
+    if (auto t = nonEmpty(query, "response_type")) r.responseType = *t;
+    if (auto it = query.find("scope"); it != query.end()) r.scope = it->second;
+    if (auto it = query.find("state"); it != query.end()) r.state = it->second;
+    if (auto it = query.find("login_hint"); it != query.end()) r.loginHint = it->second;
+    return r;
+}
+
+void PendingOAuthAuthorize::set(OAuthAuthorizeRequest request) { pendingRequest() = std::move(request); }
+const std::optional<OAuthAuthorizeRequest>& PendingOAuthAuthorize::current() { return pendingRequest(); }
+void PendingOAuthAuthorize::clear() { pendingRequest().reset(); }
+
+RouterHooks RouterHooks::defaults() {
+    RouterHooks h;
+    h.currentMember = [](RouteContext&) { return std::optional<MemberRef>(); };
+    h.currentUid = [](Preferences& prefs) -> std::optional<std::string> {
+        auto id = prefs.getString("AUTHENTICATED_USER_ID");
+        if (!id || id->empty()) return std::nullopt;
+        return id;
+    };
+    h.aboutYouLaunchDue = [](RouteContext&, Preferences&) { return false; };
+    h.welcomePending = [](Preferences&) { return false; };
+    h.reportDigestClick = [](const DigestClick&) {};
+    h.confirmRouteExit = [](RouteContext&, const RouterState&) { return makeReadyFuture(true); };
+    h.attachDiagnosticsToRouter = [](Router&) {};
+    h.signedInObservers = [] {
+        return std::vector<std::shared_ptr<NavigatorObserver>>{std::make_shared<ErrorReportingObserver>()};
+    };
+    return h;
+}
+
+RouterHooks& RouterHooks::current() {
+    static RouterHooks h = defaults();
+    return h;
+}
+
+}  // namespace quorvane

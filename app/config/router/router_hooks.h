@@ -1,0 +1,93 @@
+#pragma once
+// What the routers need of other areas of the application: the current
+// member, the onboarding state, digest clicks, the pending outside-app
+// authorisation, the unsaved-changes guard and the diagnostics. Each hook
+// has a neutral default until its area provides the real one.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/future.h"
+#include "platform/router/navigator_observer.h"
+#include "platform/router/route.h"
+
+namespace platform {
+class Preferences;
+class Router;
+class Uri;
+}  // namespace platform
+
+namespace quorvane {
+
+// The parts of the signed-in member the routers read.
+struct MemberRef {
+    std::string id;
+    std::optional<std::string> handle;
+};
+
+// A click on a link of an e-mail digest.
+struct DigestClick {
+    std::string digestId;  // lower case
+    std::string section;
+    bool operator==(const DigestClick&) const = default;
+};
+
+// A digest click read from a location: "dg" a UUID and "s" one of the
+// digest sections; nothing otherwise.
+std::optional<DigestClick> digestClickFromUri(const platform::Uri& uri);
+// The same location without the query keys "dg" and "s" (no query when none is left).
+std::string stripDigestParams(const platform::Uri& uri);
+
+// An outside application's request to authorise, waiting for sign-in.
+struct OAuthAuthorizeRequest {
+    std::string clientId;
+    std::string redirectUri;
+    std::string codeChallenge;
+    std::string codeChallengeMethod = "S256";
+    std::string responseType = "code";
+    std::optional<std::string> scope;
+    std::optional<std::string> state;
+    std::optional<std::string> loginHint;
+
+    // From a location's query: the request inside a "next" authorize
+    // location, else one from "client_id", "redirect_uri" and
+    // "code_challenge" when all three are present and not empty.
+    static std::optional<OAuthAuthorizeRequest> fromQueryParameters(const std::map<std::string, std::string>& query);
+};
+
+// The process-wide pending authorize request.
+class PendingOAuthAuthorize {
+public:
+    static void set(OAuthAuthorizeRequest request);
+    static const std::optional<OAuthAuthorizeRequest>& current();
+    static bool pending() { return current().has_value(); }
+    static void clear();
+};
+
+struct RouterHooks {
+    // The signed-in member, or nothing while loading or signed out.
+    std::function<std::optional<MemberRef>(platform::RouteContext&)> currentMember;
+    // The signed-in member's id from the preferences, or nothing.
+    std::function<std::optional<std::string>(platform::Preferences&)> currentUid;
+    // Whether the about-you questions should open now.
+    std::function<bool(platform::RouteContext&, platform::Preferences&)> aboutYouLaunchDue;
+    // Whether a post-sign-up welcome is pending.
+    std::function<bool(platform::Preferences&)> welcomePending;
+    // Reports a digest click.
+    std::function<void(const DigestClick&)> reportDigestClick;
+    // Asks whether an edited case may be left (the unsaved-changes guard).
+    std::function<platform::Future<bool>(platform::RouteContext&, const platform::RouterState&)> confirmRouteExit;
+    // Called with the signed-in router right after it is made.
+    std::function<void(platform::Router&)> attachDiagnosticsToRouter;
+    // The signed-in router's navigator observers, in order.
+    std::function<std::vector<std::shared_ptr<platform::NavigatorObserver>>()> signedInObservers;
+
+    // The hooks in use (the defaults until an area replaces one).
+    static RouterHooks& current();
+    static RouterHooks defaults();
+};
+
+}  // namespace quorvane

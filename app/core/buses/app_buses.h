@@ -1,0 +1,99 @@
+#pragma once
+// Application-wide one-shot messages from code without a screen of its own
+// (the transport and session code, the photo upload) to the member. Each bus
+// holds at most one pending message; its presenter, attached once at
+// start-up, shows it as a snackbar on the root messenger and empties it.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/async/event_loop.h"
+
+namespace quorvane {
+
+// What the presenters need of the root snackbar host.
+class ScaffoldMessengerState {
+public:
+    virtual ~ScaffoldMessengerState() = default;
+    virtual bool mounted() const = 0;
+    // A page with room for snackbars is on screen below the messenger.
+    virtual bool hasScaffold() const = 0;
+    // Removes the snackbar shown and every queued one.
+    virtual void removeAllSnackBars() = 0;
+    // Shows `text`, queued behind a snackbar already showing.
+    virtual void showSnackBar(const std::string& text, platform::Duration duration) = 0;
+};
+
+// The root messenger: snackbars shown through it outlive the current page.
+class RootMessengerKey {
+public:
+    ScaffoldMessengerState* currentState() const { return state_; }
+    void attach(ScaffoldMessengerState* state) { state_ = state; }
+    void detach(ScaffoldMessengerState* state) {
+        if (state_ == state) state_ = nullptr;
+    }
+
+private:
+    ScaffoldMessengerState* state_ = nullptr;
+};
+extern RootMessengerKey rootScaffoldMessengerKey;
+
+// An observable holder of the last unpresented message.
+template <class E>
+class MessageBus {
+public:
+    const std::optional<E>& value() const { return value_; }
+    void set(std::optional<E> next) {
+        value_ = std::move(next);
+        auto listeners = listeners_;
+        for (auto& [id, f] : listeners) f();
+    }
+    std::uint64_t addListener(std::function<void()> f) {
+        listeners_.emplace_back(nextId_, std::move(f));
+        return nextId_++;
+    }
+    void removeListener(std::uint64_t id) {
+        std::erase_if(listeners_, [id](const auto& p) { return p.first == id; });
+    }
+
+private:
+    std::optional<E> value_;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> listeners_;
+    std::uint64_t nextId_ = 1;
+};
+
+struct SessionExpiredEvent {
+    std::string message;
+};
+
+struct UploadRejectedEvent {
+    std::string fileName;  // as the member picked it; empty when absent
+    std::string reason;
+    // The reason alone without a name, else "\"<name>\" not uploaded. <reason>".
+    std::string message() const;
+};
+
+MessageBus<SessionExpiredEvent>& sessionExpiryBus();
+MessageBus<UploadRejectedEvent>& uploadRejectionBus();
+
+// Replaces any pending message.
+void publishSessionExpired(std::string message);
+void publishUploadRejected(std::string fileName, std::string reason);
+
+// Attached once per process; attaching again does nothing. The session
+// presenter shows a message published before at once.
+void attachSessionExpiryListener();
+void attachUploadLimitListener();
+
+// The member-facing reason for a failed photo upload, given the error and
+// the name of the upload step that failed; nothing when it is no rejection.
+std::optional<std::string> uploadRejectionReason(std::exception_ptr error, const std::string& failedStep);
+
+// Tests: detaches the presenters and empties the buses.
+void resetAppBusesForTest();
+
+}  // namespace quorvane

@@ -1,0 +1,129 @@
+#include "app/db/db_helper.h"
+
+#include <filesystem>
+
+#include "platform/async/combinators.h"
+#include "platform/db/database.h"
+
+namespace quorvane {
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Tables of an earlier design, dropped by the upgrade in this order.
+const char* const kLegacyTables[] = {"case_treatments", "follows", "photos",   "treatments", "comments",
+                                     "chat_rooms",      "messages", "postables", "users"};
+// Feature tables emptied at sign-out, in this order.
+const char* const kFeatureTables[] = {"cbde_drafts", "case_create_drafts"};
+
+struct Shared {
+    std::shared_ptr<Database> database;
+    std::optional<Future<std::shared_ptr<Database>>> opening;
+    std::optional<std::string> directory;
+    std::optional<Duration> upgradeLimit;
+};
+Shared& shared() {
+    static Shared s;
+    return s;
+}
+
+Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersion) {
+    if (oldVersion >= newVersion) co_return true;
+    bool ok = true;
+    try {
+        co_await db->transaction(
+            [](std::shared_ptr<Transaction> txn) -> Future<void> {
+                for (const char* table : kLegacyTables) {
+                    // Table names are fixed in the code above, never outside text.
+                    co_await txn->execute(std::string("DROP TABLE IF EXISTS ") + table);
+                }
+            },
+            shared().upgradeLimit.value_or(10s));
+    } catch (...) {
+        // The old version stays, so the next open tries the upgrade again.
+        ok = false;
+    }
+    co_return ok;
+}
+
+std::string databasePath() {
+    std::string dir = shared().directory ? *shared().directory : DatabaseFactory::databasesDirectory();
+    return dir + "/" + DBHelper::kFileName;
+}
+
+Future<std::shared_ptr<Database>> openDatabase() {
+    DatabaseOpenOptions options;
+    options.version = DBHelper::kVersion;
+    options.onCreate = [](std::shared_ptr<Database>, int) { return makeReadyFuture(); };
+    options.onUpgrade = [](std::shared_ptr<Database> db, int o, int n) { return upgrade(std::move(db), o, n); };
+    return DatabaseFactory::open(databasePath(), options);
+}
+
+Future<void> clearTables(std::shared_ptr<Database> db) {
+    for (const char* table : kFeatureTables) {
+        try {
+            SqlResult found = co_await db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                                 sqlArgs(table));
+            if (!found.empty()) co_await db->execute(std::string("DELETE FROM ") + table);
+        } catch (...) {
+            // One table's failure does not keep the next one from being cleared.
+        }
+    }
+}
+
+}  // namespace
+
+Future<std::shared_ptr<Database>> DBHelper::db() const {
+    Shared& s = shared();
+    if (s.database) return makeReadyFuture(s.database);
+    if (s.opening) return *s.opening;
+    Future<std::shared_ptr<Database>> f;
+    try {
+        f = openDatabase();
+    } catch (...) {
+        return Future<std::shared_ptr<Database>>::failed(std::current_exception());
+    }
+    s.opening = f;
+    return f
+        .then([](const std::shared_ptr<Database>& db) {
+            shared().database = db;
+            shared().opening.reset();
+            return db;
+        })
+        .catchError([](std::exception_ptr e) -> std::shared_ptr<Database> {
+            shared().opening.reset();
+            std::rethrow_exception(e);
+        });
+}
+
+Future<void> DBHelper::clearDB() const {
+    Shared& s = shared();
+    if (!s.database && !s.opening) {
+        // Not asked for in this process: a file left by an earlier run may
+        // still hold a member's rows, so it is opened and cleared; without a
+        // file there is nothing to clear and nothing is created.
+        bool exists = false;
+        try {
+            exists = std::filesystem::exists(databasePath());
+        } catch (...) {
+        }
+        if (!exists) return makeReadyFuture();
+    }
+    return db()
+        .then([](const std::shared_ptr<Database>& database) { return clearTables(database); })
+        .catchError([](std::exception_ptr) {
+            // Nothing to clear when the database cannot be opened.
+        });
+}
+
+void DBHelper::setDirectoryForTest(std::optional<std::string> dir) { shared().directory = std::move(dir); }
+void DBHelper::setUpgradeTimeLimitForTest(std::optional<Duration> limit) { shared().upgradeLimit = limit; }
+void DBHelper::resetForTest() {
+    Shared& s = shared();
+    s.database.reset();
+    s.opening.reset();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,40 @@
+#pragma once
+// The single local database of the client, "quorvane.db" at schema version
+// 9. It creates no table of its own: the feature stores create theirs on
+// first use. Any number of handles may be made; all reach the one database
+// of the process.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/async/event_loop.h"
+#include "platform/async/future.h"
+
+namespace platform {
+class Database;
+}
+
+namespace quorvane {
+
+class DBHelper {
+public:
+    static constexpr int kVersion = 9;
+    static constexpr const char* kFileName = "quorvane.db";
+
+    // The open database, opening it on first use. A failed open propagates;
+    // the next use tries again.
+    platform::Future<std::shared_ptr<platform::Database>> db() const;
+
+    // Deletes every row of the feature tables that exist. Waits for an open
+    // that is under way, and opens a file an earlier run left; does nothing
+    // when there is no file. Never fails.
+    platform::Future<void> clearDB() const;
+
+    // Tests: where the file lives (default: the databases directory), the
+    // upgrade's time limit, and forgetting the process-wide database.
+    static void setDirectoryForTest(std::optional<std::string> dir);
+    static void setUpgradeTimeLimitForTest(std::optional<platform::Duration> limit);
+    static void resetForTest();
+};
+
+}  // namespace quorvane

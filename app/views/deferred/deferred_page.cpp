@@ -1,0 +1,221 @@
+#include "app/views/deferred/deferred_page.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+#include <glibmm/main.h>
+
+#include <memory>
+#include <set>
+
+#include "app/views/placeholder/placeholder_page.h"
+#include "platform/router/gtk/navigator.h"
+
+namespace quorvane {
+
+using platform::Future;
+
+namespace {
+
+struct Units {
+    std::set<std::string> loaded;
+    std::function<Future<void>(const std::string&)> loader;
+};
+Units& units() {
+    static Units u;
+    return u;
+}
+
+// An app bar without a title, with the back control when the page can go back.
+class EmptyAppBar : public Gtk::Box {
+public:
+    EmptyAppBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+        set_name("deferred-app-bar");
+        back_.set_image_from_icon_name("go-previous-symbolic");
+        back_.set_tooltip_text("Back");
+        back_.get_accessible()->set_name("Back");
+        back_.set_no_show_all(true);
+        back_.signal_clicked().connect([this] {
+            if (auto* r = platform::routerOf(*this); r && r->canPop()) r->pop();
+        });
+        pack_start(back_, Gtk::PACK_SHRINK);
+        signal_map().connect([this] {
+            auto* r = platform::routerOf(*this);
+            back_.set_visible(r && r->canPop());
+        });
+    }
+
+private:
+    Gtk::Button back_;
+};
+
+class DeferredPageWidget : public Gtk::Box {
+public:
+    DeferredPageWidget(CodeUnitLoader load, DeferredPageBuilder builder)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), load_(std::move(load)), builder_(std::move(builder)) {
+        set_name("deferred-page");
+        set_hexpand(true);
+        set_vexpand(true);
+        startLoad();
+    }
+    ~DeferredPageWidget() override { *alive_ = false; }
+
+private:
+    void clear() {
+        for (Gtk::Widget* child : get_children()) remove(*child);
+    }
+
+    void startLoad() {
+        showLoading();
+        Future<void> f;
+        try {
+            f = load_();
+        } catch (...) {
+            f = Future<void>::failed(std::current_exception());
+        }
+        std::weak_ptr<bool> alive = alive_;
+        std::uint64_t attempt = ++attempt_;
+        f.onResult([this, alive, attempt](const std::monostate*, std::exception_ptr e) {
+            auto a = alive.lock();
+            if (!a || !*a || attempt != attempt_) return;  // the page is gone, or a newer load decides
+            if (e)
+                showError();
+            else
+                showPage();
+        });
+    }
+
+    void showLoading() {
+        clear();
+        pack_start(*Gtk::make_managed<EmptyAppBar>(), Gtk::PACK_SHRINK);
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->set_name("deferred-loading");
+        spinner->get_accessible()->set_name("Loading");
+        spinner->set_halign(Gtk::ALIGN_CENTER);
+        spinner->set_valign(Gtk::ALIGN_CENTER);
+        spinner->set_size_request(32, 32);
+        spinner->start();
+        pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+        show_all();
+    }
+
+    void showError() {
+        clear();
+        pack_start(*Gtk::make_managed<EmptyAppBar>(), Gtk::PACK_SHRINK);
+        auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+        centre->set_halign(Gtk::ALIGN_CENTER);
+        centre->set_valign(Gtk::ALIGN_CENTER);
+        auto* text = Gtk::make_managed<Gtk::Label>("This page could not be loaded.");
+        text->set_name("deferred-error");
+        auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
+        retry->set_name("deferred-retry");
+        retry->get_style_context()->add_class("suggested-action");
+        retry->signal_clicked().connect(
+            [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &DeferredPageWidget::startLoad)); });
+        centre->pack_start(*text, Gtk::PACK_SHRINK);
+        centre->pack_start(*retry, Gtk::PACK_SHRINK);
+        pack_start(*centre, Gtk::PACK_EXPAND_WIDGET);
+        show_all();
+    }
+
+    void showPage() {
+        clear();
+        Gtk::Widget* page = builder_();
+        pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+        show_all();
+    }
+
+    CodeUnitLoader load_;
+    DeferredPageBuilder builder_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::uint64_t attempt_ = 0;
+};
+
+Gtk::Widget* wrap(const char* unit, DeferredPageBuilder builder) {
+    std::string name = unit;
+    return deferredPage([name] { return loadCodeUnit(name); }, std::move(builder));
+}
+
+}  // namespace
+
+Gtk::Widget* deferredPage(CodeUnitLoader load, DeferredPageBuilder builder) {
+    return Gtk::make_managed<DeferredPageWidget>(std::move(load), std::move(builder));
+}
+
+Future<void> loadCodeUnit(const std::string& unit) {
+    Units& u = units();
+    if (u.loaded.count(unit)) return platform::makeReadyFuture();
+    Future<void> f = u.loader ? u.loader(unit) : platform::makeReadyFuture();
+    return f.then([unit] { units().loaded.insert(unit); });
+}
+
+bool codeUnitLoaded(const std::string& unit) { return units().loaded.count(unit) > 0; }
+
+void setCodeUnitLoaderForTest(std::function<Future<void>(const std::string&)> loader) {
+    units().loader = std::move(loader);
+}
+
+void resetCodeUnitsForTest() {
+    units().loaded.clear();
+    units().loader = nullptr;
+}
+
+Gtk::Widget* DeferredAdminDashboardPage::build() const {
+    return wrap("admin_dashboard", [] { return placeholderPage("AdminDashboardPage"); });
+}
+Gtk::Widget* DeferredSpaceListManagementPage::build() const {
+    return wrap("space_list_management", [] { return placeholderPage("SpaceListManagementPage"); });
+}
+Gtk::Widget* DeferredAdminSpaceDetailPage::build() const {
+    std::string id = spaceId;
+    std::string t = tab.value_or("(none)");
+    return wrap("admin_space_detail", [id, t] { return placeholderPage("AdminSpaceDetailPage", {{"spaceId", id}, {"tab", t}}); });
+}
+Gtk::Widget* DeferredSpaceAnalyticsPage::build() const {
+    return wrap("space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });
+}
+Gtk::Widget* DeferredUserListManagementPage::build() const {
+    return wrap("user_list_management", [] { return placeholderPage("UserListManagementPage"); });
+}
+Gtk::Widget* DeferredUserAnalyticsPage::build() const {
+    return wrap("user_analytics", [] { return placeholderPage("UserAnalyticsPage"); });
+}
+Gtk::Widget* DeferredAdminManagementPage::build() const {
+    return wrap("admin_management", [] { return placeholderPage("AdminManagementPage"); });
+}
+Gtk::Widget* DeferredUserInvitationPage::build() const {
+    return wrap("user_invitation", [] { return placeholderPage("UserInvitationPage"); });
+}
+Gtk::Widget* DeferredWaitlistManagementPage::build() const {
+    return wrap("waitlist_management", [] { return placeholderPage("WaitlistManagementPage"); });
+}
+Gtk::Widget* DeferredWaitlistApplicationDetailsPage::build() const {
+    std::string id = applicationId;
+    return wrap("waitlist_application_details",
+                [id] { return placeholderPage("WaitlistApplicationDetailsPage", {{"applicationId", id}}); });
+}
+Gtk::Widget* DeferredEmailTemplatesPage::build() const {
+    return wrap("email_templates", [] { return placeholderPage("EmailTemplatesPage"); });
+}
+Gtk::Widget* DeferredEmailTemplateEditorPage::build() const {
+    std::string id = templateId;
+    return wrap("email_template_editor", [id] { return placeholderPage("EmailTemplateEditorPage", {{"templateId", id}}); });
+}
+Gtk::Widget* DeferredMyProgressPage::build() const {
+    return wrap("my_progress", [] { return placeholderPage("MyProgressPage"); });
+}
+Gtk::Widget* DeferredCaseDetailPage::build() const {
+    PageArguments args{{"caseId", caseId}, {"scrollToComments", boolText(scrollToComments)},
+                       {"showFeedback", boolText(showFeedback)}};
+    return wrap("case_detail", [args] { return placeholderPage("CaseDetailPage", args); });
+}
+Gtk::Widget* DeferredImageCommentView::build() const {
+    std::string id = caseId;
+    return wrap("image_comment", [id] { return placeholderPage("ImageCommentView", {{"caseId", id}}); });
+}
+Gtk::Widget* DeferredVeskaChatPage::build() const {
+    return wrap("veska_chat", [] { return placeholderPage("VeskaChatPage"); });
+}
+
+}  // namespace quorvane

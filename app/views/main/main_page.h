@@ -1,0 +1,71 @@
+#pragma once
+// The signed-in home page: one of the main tabs, chosen by the "tab" query
+// value, in the desktop layout (navigation rail) from 550 logical pixels of
+// window width, in the phone layout (bottom bar) below it.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/config/root/main_tab.h"
+#include "app/utils/window.h"
+#include "platform/async/future.h"
+#include "platform/state/providers.h"
+
+namespace Gtk {
+class Widget;
+}
+namespace platform {
+class Router;
+}
+
+namespace quorvane {
+
+// Below this width the phone layout applies.
+inline constexpr double kPhoneLayoutBelow = 550;
+// True from 550 on, and for a width that is not a number.
+bool usesDesktopLayout(double width);
+
+// Back on the main page pops it only on the feed tab (or no tab); on any
+// other tab Back goes to "/?tab=feed" instead.
+bool mainTabAllowsPop(std::optional<MainTab> tab);
+
+// The phone stack's slot of a tab (feed 0, personal 1, veska 2, messages 3,
+// spaces 4, map 5, me 6); 0 for a tab with no phone slot.
+int phonePosition(std::optional<MainTab> tab);
+
+// The desktop rail: collapsed or expanded, expanded at every start.
+class SidebarCollapsed : public platform::Notifier<bool> {
+public:
+    bool build() override { return false; }
+    // Flips the state and answers the new one.
+    bool toggle();
+};
+extern const platform::NotifierProvider<SidebarCollapsed> sidebarCollapsedProvider;
+
+// How the main page learns the window's bounds (the window manager).
+using WindowBoundsReader = std::function<platform::Future<WindowRect>()>;
+
+// The window-listener handlers: they save the full-screen flag and the
+// window's position or size into the window preferences held by the
+// container (nothing without preferences; a failed read saves nothing).
+platform::Future<void> onWindowMove(platform::ProviderContainer& container, WindowBoundsReader bounds);
+platform::Future<void> onWindowResize(platform::ProviderContainer& container, WindowBoundsReader bounds);
+
+struct MainPageOptions {
+    // Default: the window manager of the page's toplevel window.
+    WindowBoundsReader windowBounds;
+};
+
+// The page (a managed widget) for the route "/": `router` and `pageKey` tie
+// its back handling to its page; `container` gives it the window state (it
+// saves no geometry without one).
+Gtk::Widget* createMainPage(std::optional<MainTab> tab, platform::Router* router, std::string pageKey,
+                            platform::ProviderContainer* container, MainPageOptions options = {});
+
+// The selected position of the nearest enclosing tab stack, or nothing
+// outside one. Pages use it to know whether they are the visible tab.
+struct MainTabScope {
+    static std::optional<int> selectedIndexOf(Gtk::Widget& widget);
+};
+
+}  // namespace quorvane
