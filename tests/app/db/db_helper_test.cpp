@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/db/db_helper.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/db/database.h"
+
+using namespace quorvane;
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets a file up as an earlier version of the app left it.
+void seed(const std::string& path, int version, const std::vector<std::string>& statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const auto& s : statements) ASSERT_EQ(sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << s;
+    std::string v = "PRAGMA user_version = " + std::to_string(version);
+    sqlite3_exec(db, v.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> tables(TestEventLoop& loop, const std::shared_ptr<Database>& db) {
+    auto f = db->query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    loop.runUntilIdle();
+    std::vector<std::string> out;
+    for (auto& row : f.get().rows) out.push_back(std::get<std::string>(row[0]));
+    return out;
+}
+
+int version(TestEventLoop& loop, const std::shared_ptr<Database>& db) {
+    auto f = db->userVersion();
+    loop.runUntilIdle();
+    return f.get();
+}
+
+std::int64_t rows(TestEventLoop& loop, const std::shared_ptr<Database>& db, const std::string& table) {
+    auto f = db->query("SELECT COUNT(*) FROM " + table);
+    loop.runUntilIdle();
+    return std::get<std::int64_t>(f.get().rows[0][0]);
+}
+
+}  // namespace
+
+class DBHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv-dbh-XXXXXX";
+        dir = mkdtemp(tmpl);
+        path = dir + "/quorvane.db";
+        DBHelper::resetForTest();
+        DBHelper::setDirectoryForTest(dir);
+    }
+    void TearDown() override {
+        DBHelper::resetForTest();
+        DBHelper::setDirectoryForTest(std::nullopt);
+        DBHelper::setUpgradeTimeLimitForTest(std::nullopt);
+        loop.runUntilIdle();
+        fs::remove_all(dir);
+    }
+    std::shared_ptr<Database> open() {
+        auto f = DBHelper().db();
+        loop.runUntilIdle();
+        return f.get();
+    }
+    TestEventLoop loop;
+    std::string dir;
+    std::string path;
+};
+
+TEST_F(DBHelperTest, FreshInstallationIsVersionNineWithoutTables) {
+    auto db = open();
+    EXPECT_EQ(version(loop, db), 9);
+    EXPECT_TRUE(tables(loop, db).empty());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+}
+
+TEST_F(DBHelperTest, EveryHandleReachesTheSameDatabaseOpenedOnce) {
+    auto a = DBHelper().db();
+    auto b = DBHelper().db();
+    loop.runUntilIdle();
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(open(), a.get());
+}
+
+TEST_F(DBHelperTest, UpgradeFromEightDropsTheLegacyTablesAndKeepsFeatureTables) {
+    seed(path, 8,
+         {"CREATE TABLE users (id TEXT)", "CREATE TABLE photos (id TEXT)", "CREATE TABLE postables (id TEXT)",
+          "CREATE TABLE case_create_drafts (id TEXT)", "INSERT INTO case_create_drafts VALUES ('d1')",
+          "CREATE TABLE cbde_drafts (id TEXT)"});
+    auto db = open();
+    EXPECT_EQ(version(loop, db), 9);
+    EXPECT_EQ(tables(loop, db), (std::vector<std::string>{"case_create_drafts", "cbde_drafts"}));
+    EXPECT_EQ(rows(loop, db, "case_create_drafts"), 1);
+}
+
+TEST_F(DBHelperTest, TheDropsRunInOneTransaction) {
+    // "users" is a view: dropping it as a table fails, and so the whole
+    // upgrade rolls back.
+    seed(path, 8, {"CREATE TABLE photos (id TEXT)", "CREATE TABLE follows (id TEXT)", "CREATE VIEW users AS SELECT 1"});
+    auto db = open();
+    auto names = tables(loop, db);
+    EXPECT_NE(std::find(names.begin(), names.end(), "photos"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "follows"), names.end());
+}
+
+TEST_F(DBHelperTest, AFailedUpgradeKeepsTheOldVersionSoTheNextOpenTriesAgain) {
+    seed(path, 8, {"CREATE TABLE photos (id TEXT)", "CREATE VIEW users AS SELECT 1"});
+    {
+        auto db = open();
+        EXPECT_EQ(version(loop, db), 8);
+        // The problem goes away (a later version of the app fixed the file).
+        auto f = db->execute("DROP VIEW users");
+        loop.runUntilIdle();
+        f.get();
+    }
+    DBHelper::resetForTest();
+    loop.runUntilIdle();
+    auto again = open();
+    EXPECT_EQ(version(loop, again), 9);
+    EXPECT_TRUE(tables(loop, again).empty());
+}
+
+TEST_F(DBHelperTest, AFailedOpenIsTriedAgainOnTheNextUse) {
+    DBHelper::setDirectoryForTest(dir + "/missing/nested");
+    auto f = DBHelper().db();
+    loop.runUntilIdle();
+    EXPECT_TRUE(f.hasError());
+    fs::create_directories(dir + "/missing/nested");
+    auto g = DBHelper().db();
+    loop.runUntilIdle();
+    EXPECT_NE(g.get(), nullptr);
+}
+
+TEST_F(DBHelperTest, ClearBeforeAnyOpenDoesNothingWithoutAFile) {
+    auto f = DBHelper().clearDB();
+    loop.runUntilIdle();
+    EXPECT_NO_THROW(f.get());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(DBHelperTest, ClearEmptiesTheFeatureTablesThatExist) {
+    auto db = open();
+    auto make = db->execute("CREATE TABLE case_create_drafts (id TEXT, body TEXT)");
+    loop.runUntilIdle();
+    make.get();
+    auto put = db->execute("INSERT INTO case_create_drafts VALUES ('a', 'x'), ('b', 'y')");
+    loop.runUntilIdle();
+    put.get();
+    auto clear = DBHelper().clearDB();
+    loop.runUntilIdle();
+    EXPECT_NO_THROW(clear.get());
+    EXPECT_EQ(rows(loop, db, "case_create_drafts"), 0);
+    EXPECT_EQ(tables(loop, db), std::vector<std::string>{"case_create_drafts"});
+}
+
+TEST_F(DBHelperTest, ClearWaitsForAnOpenUnderWay) {
+    seed(path, 9, {"CREATE TABLE cbde_drafts (id TEXT)", "INSERT INTO cbde_drafts VALUES ('outbox')",
+                   "CREATE TABLE case_create_drafts (id TEXT)", "INSERT INTO case_create_drafts VALUES ('draft')"});
+    auto opening = DBHelper().db();  // not finished yet
+    auto clear = DBHelper().clearDB();
+    loop.runUntilIdle();
+    clear.get();
+    auto db = opening.get();
+    EXPECT_EQ(rows(loop, db, "cbde_drafts"), 0);
+    EXPECT_EQ(rows(loop, db, "case_create_drafts"), 0);
+}
+
+TEST_F(DBHelperTest, ClearOpensAFileAnEarlierRunLeft) {
+    seed(path, 9, {"CREATE TABLE cbde_drafts (id TEXT)", "INSERT INTO cbde_drafts VALUES ('outbox')"});
+    auto clear = DBHelper().clearDB();
+    loop.runUntilIdle();
+    clear.get();
+    auto db = open();
+    EXPECT_EQ(rows(loop, db, "cbde_drafts"), 0);
+}
