@@ -141,16 +141,10 @@ MGroupedRow::MGroupedRow(Params p) : MTappable("QuorvaneMGroupedRow") {
         if (p.value) {
             auto* v = line(*p.value, "text-body-medium", 2);
             v->set_xalign(1);
-            v->set_max_width_chars(-1);
-            v->set_size_request(-1, -1);
             v->set_halign(Gtk::ALIGN_END);
-            // At most 140 wide.
-            v->set_width_chars(-1);
-            auto* cap = Gtk::manage(new Gtk::Box());
-            cap->pack_start(*v, Gtk::PACK_SHRINK);
-            v->set_max_width_chars(18);
+            v->set_max_width_chars(18);  // about 140 px of body text
             row->pack_start(*hgap(8), Gtk::PACK_SHRINK);
-            row->pack_start(*cap, Gtk::PACK_SHRINK);
+            row->pack_start(*v, Gtk::PACK_SHRINK);
             a11y::exclude(*v);
             value_ = true;
         }
