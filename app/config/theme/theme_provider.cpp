@@ -7,12 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "app/config/root/root_providers.h"
 #include "app/config/theme/theme_style.h"
 
 namespace quorvane {
-
-const platform::Provider<std::shared_ptr<platform::Preferences>> themePreferencesProvider =
-    platform::Provider<std::shared_ptr<platform::Preferences>>::unimplemented("themePreferencesProvider");
 
 const platform::Provider<PlatformBrightness> platformBrightnessProvider(
     "platformBrightnessProvider", [](platform::Ref) { return PlatformBrightness{&desktopBrightness}; },
@@ -24,14 +22,14 @@ const platform::Provider<Brightness> currentThemeBrightnessProvider(
     "currentThemeBrightnessProvider", [](platform::Ref ref) { return currentThemeBrightness(ref); });
 
 ThemeMode ThemeNotifier::build() {
-    auto prefs = ref().read(themePreferencesProvider);
+    auto prefs = ref().read(sharedPreferencesProvider);
     const std::optional<bool> dark = prefs ? prefs->getBool(kDarkModeKey) : std::nullopt;
     if (!dark) return ThemeMode::system;
     return *dark ? ThemeMode::dark : ThemeMode::light;
 }
 
 void ThemeNotifier::store(ThemeMode mode) {
-    auto prefs = ref().read(themePreferencesProvider);
+    auto prefs = ref().read(sharedPreferencesProvider);
     if (!prefs) return;
     // Not awaited: the new mode shows before the store confirms it.
     switch (mode) {

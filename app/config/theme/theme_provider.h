@@ -15,10 +15,6 @@ enum class ThemeMode { system, light, dark };
 
 inline constexpr const char* kDarkModeKey = "ISDARKMODE";
 
-// The preferences instance the mode is kept in; the start-up gives it the
-// application's store (the one Storage holds).
-extern const platform::Provider<std::shared_ptr<platform::Preferences>> themePreferencesProvider;
-
 // Where the desktop's own brightness is read; by default from the desktop's
 // settings (see desktopBrightness()).
 struct PlatformBrightness {

@@ -51,8 +51,9 @@ public:
         bool compact = false;
     };
     explicit MErrorState(Params params);
-    // How a failure becomes the words a member reads; installed by the
-    // failure-text module. Without one, an error alone shows no message.
+    // How a failure becomes the words a member reads: the application
+    // installs the failure texts (m_error_state_messages.cpp). Without a
+    // resolver, an error alone shows no message.
     using UserMessage = std::function<std::optional<std::string>(std::exception_ptr)>;
     static void setUserMessageResolver(UserMessage resolver);
     // The message line shown, if any.

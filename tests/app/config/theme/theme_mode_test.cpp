@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include "app/config/root/root_providers.h"
 #include "app/config/theme/theme_provider.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"
@@ -35,7 +36,7 @@ protected:
     ProviderContainer& container() {
         if (!container_) {
             ProviderContainer::Options o;
-            o.overrides.push_back(themePreferencesProvider.overrideWithValue(prefs_));
+            o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs_));
             o.overrides.push_back(
                 platformBrightnessProvider.overrideWithValue(PlatformBrightness{[this] { return desktop_; }}));
             container_ = std::make_unique<ProviderContainer>(o);

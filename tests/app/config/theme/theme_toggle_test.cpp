@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <gtkmm/window.h>
 
+#include "app/config/root/root_providers.h"
 #include "app/config/theme/theme_provider.h"
 #include "app/config/theme/theme_toggle_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -36,7 +37,7 @@ protected:
     platform::ProviderContainer& container() {
         if (!container_) {
             platform::ProviderContainer::Options o;
-            o.overrides.push_back(themePreferencesProvider.overrideWithValue(prefs_));
+            o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs_));
             o.overrides.push_back(
                 platformBrightnessProvider.overrideWithValue(PlatformBrightness{[this] { return desktop_; }}));
             container_ = std::make_unique<platform::ProviderContainer>(o);
