@@ -1,0 +1,52 @@
+#pragma once
+// In-window layers for dialogs, sheets and menus. The root of the UI is (or
+// contains) an OverlayHost; layers are children of it, so they are drawn
+// inside the window and a whole-window capture includes them. A modal layer
+// lies over a scrim that takes the pointer, keeps keyboard focus inside
+// itself (Tab and Shift+Tab wrap around) and closes on Escape.
+#include <functional>
+#include <memory>
+
+#include <gtkmm/overlay.h>
+
+namespace platform {
+
+enum class LayerPlacement { center, bottom, anchored };
+
+struct LayerOptions {
+    LayerPlacement placement = LayerPlacement::center;
+    // For `anchored`: the widget the layer opens beside (below it, else above).
+    Gtk::Widget* anchor = nullptr;
+    // A scrim click dismisses the layer (Escape always does).
+    bool dismissOnScrimClick = true;
+    // Called once when the layer is dismissed by Escape or the scrim.
+    std::function<void()> onDismiss;
+};
+
+class OverlayHost : public Gtk::Overlay {
+public:
+    OverlayHost();
+    ~OverlayHost() override;
+
+    // The nearest host among `widget` and its ancestors, else the root one.
+    static OverlayHost* nearest(Gtk::Widget& widget);
+    // The first host created that is still alive.
+    static OverlayHost* root();
+
+    // Shows `content` (managed by the host from now on) as the top layer.
+    // The returned function removes it; calling it again does nothing.
+    std::function<void()> pushLayer(Gtk::Widget& content, LayerOptions options);
+    int layerCount() const;
+
+    // Internal.
+    struct Layer;
+
+private:
+    bool onKey(GdkEventKey* event);
+    bool placeChild(Gtk::Widget* widget, Gdk::Rectangle& rect);
+    void removeLayer(Layer* layer, bool dismissed);
+
+    std::vector<std::shared_ptr<Layer>> layers_;
+};
+
+}  // namespace platform

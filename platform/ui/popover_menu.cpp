@@ -1,0 +1,68 @@
+#include "platform/ui/popover_menu.h"
+
+#include <atk/atk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/overlay_host.h"
+
+namespace platform {
+
+Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vector<MenuItem> items) {
+    struct State {
+        Promise<std::optional<std::string>> promise;
+        std::function<void()> close;
+        bool done = false;
+        ~State() {
+            if (!done) promise.setValue(std::nullopt);
+        }
+        void finish(std::optional<std::string> id) {
+            if (done) return;
+            done = true;
+            promise.setValue(std::move(id));
+            if (auto c = std::move(close)) c();
+        }
+    };
+    auto state = std::make_shared<State>();
+    Future<std::optional<std::string>> result = state->promise.future();
+    OverlayHost* host = OverlayHost::nearest(anchor);
+    if (!host || items.empty()) {
+        state->finish(std::nullopt);
+        return result;
+    }
+
+    auto* menu = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    menu->get_style_context()->add_class("quorvane-menu");
+    atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(menu->gobj())), ATK_ROLE_MENU);
+    std::weak_ptr<State> weak = state;
+    for (const auto& item : items) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        auto* label = Gtk::make_managed<Gtk::Label>(item.label);
+        label->set_xalign(0);
+        button->add(*label);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_sensitive(item.enabled);
+        if (item.destructive) button->get_style_context()->add_class("destructive-action");
+        atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(button->gobj())), ATK_ROLE_MENU_ITEM);
+        std::string id = item.id;
+        button->signal_clicked().connect([weak, id] {
+            if (auto s = weak.lock()) s->finish(id);
+        });
+        menu->pack_start(*button, Gtk::PACK_SHRINK);
+    }
+
+    LayerOptions options;
+    options.placement = LayerPlacement::anchored;
+    options.anchor = &anchor;
+    options.onDismiss = [weak] {
+        if (auto s = weak.lock()) s->finish(std::nullopt);
+    };
+    state->close = host->pushLayer(*menu, std::move(options));
+    // The open menu keeps the state alive.
+    detail::keepWhileAlive(*menu, state);
+    return result;
+}
+
+}  // namespace platform

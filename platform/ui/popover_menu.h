@@ -1,0 +1,26 @@
+#pragma once
+// A menu anchored to a widget, drawn in the window's OverlayHost. Arrow keys
+// move between items, Enter picks, Escape or a click outside closes.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/future.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace platform {
+
+struct MenuItem {
+    std::string id;
+    std::string label;
+    bool enabled = true;
+    bool destructive = false;
+};
+
+// The id of the item picked, or none when the menu closed without a pick.
+Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vector<MenuItem> items);
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#include "platform/ui/snackbar_host.h"
+
+#include <atk/atk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/ui_styles.h"
+
+namespace platform {
+namespace {
+std::vector<SnackbarHost*>& hosts() {
+    static std::vector<SnackbarHost*> all;
+    return all;
+}
+}  // namespace
+
+void SnackbarController::close() {
+    if (!host_) return;
+    host_->forget(this);
+}
+
+SnackbarHost::SnackbarHost() { hosts().push_back(this); }
+
+SnackbarHost::~SnackbarHost() {
+    auto& all = hosts();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    timer_.cancel();
+    for (auto& q : queue_) {
+        q->host_ = nullptr;
+        q->promise_.setValue(SnackbarClosedReason::remove);
+    }
+    if (current_) {
+        current_->host_ = nullptr;
+        current_->promise_.setValue(SnackbarClosedReason::remove);
+    }
+}
+
+SnackbarHost* SnackbarHost::of(Gtk::Widget& widget) {
+    for (Gtk::Widget* w = &widget; w; w = w->get_parent())
+        if (auto* host = dynamic_cast<SnackbarHost*>(w)) return host;
+    return nullptr;
+}
+
+SnackbarHost* SnackbarHost::root() {
+    // The outermost: one with no host above it.
+    for (SnackbarHost* h : hosts()) {
+        Gtk::Widget* parent = h->get_parent();
+        if (!parent || !of(*parent)) return h;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SnackbarController> SnackbarHost::showSnackbar(SnackbarOptions options) {
+    auto controller = std::make_shared<SnackbarController>();
+    controller->options_ = std::move(options);
+    controller->host_ = this;
+    queue_.push_back(controller);
+    if (!current_) showNext();
+    return controller;
+}
+
+void SnackbarHost::showNext() {
+    if (current_ || queue_.empty()) return;
+    ensureUiStyles();
+    current_ = queue_.front();
+    queue_.pop_front();
+    const SnackbarOptions& o = current_->options_;
+
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    bar->get_style_context()->add_class("quorvane-snackbar");
+    bar->set_halign(Gtk::ALIGN_CENTER);
+    bar->set_valign(Gtk::ALIGN_END);
+    bar->set_margin_bottom(16);
+    bar->set_margin_start(16);
+    bar->set_margin_end(16);
+    auto* label = Gtk::make_managed<Gtk::Label>(o.message);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(70);
+    label->set_xalign(0);
+    bar->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    if (!o.actionLabel.empty()) {
+        auto* action = Gtk::make_managed<Gtk::Button>(o.actionLabel);
+        action->set_relief(Gtk::RELIEF_NONE);
+        std::weak_ptr<SnackbarController> weak = current_;
+        action->signal_clicked().connect([this, weak] {
+            auto c = weak.lock();
+            if (!c || c != current_) return;
+            auto onAction = c->options_.onAction;
+            closeCurrent(SnackbarClosedReason::action);
+            if (onAction) onAction();
+        });
+        bar->pack_start(*action, Gtk::PACK_SHRINK);
+    }
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(bar->gobj()));
+    atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+    atk_object_set_name(accessible, o.message.c_str());
+    add_overlay(*bar);
+    bar->show_all();
+    currentWidget_ = bar;
+
+    std::weak_ptr<SnackbarController> weak = current_;
+    timer_ = EventLoop::current().postDelayed(o.duration, [this, weak] {
+        if (auto c = weak.lock(); c && c == current_) closeCurrent(SnackbarClosedReason::timeout);
+    });
+}
+
+void SnackbarHost::closeCurrent(SnackbarClosedReason reason) {
+    if (!current_) return;
+    timer_.cancel();
+    auto done = std::move(current_);
+    current_ = nullptr;
+    done->host_ = nullptr;
+    if (currentWidget_) {
+        Gtk::Container::remove(*currentWidget_);
+        currentWidget_ = nullptr;
+    }
+    done->promise_.setValue(reason);
+    showNext();
+}
+
+void SnackbarHost::forget(SnackbarController* controller) {
+    if (current_.get() == controller) {
+        closeCurrent(SnackbarClosedReason::dismiss);
+        return;
+    }
+    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const auto& q) { return q.get() == controller; });
+    if (it == queue_.end()) return;
+    auto c = *it;
+    queue_.erase(it);
+    c->host_ = nullptr;
+    c->promise_.setValue(SnackbarClosedReason::dismiss);
+}
+
+void SnackbarHost::hideCurrentSnackbar() { closeCurrent(SnackbarClosedReason::hide); }
+
+void SnackbarHost::removeCurrentSnackbar() { closeCurrent(SnackbarClosedReason::remove); }
+
+void SnackbarHost::clearSnackbars() {
+    auto waiting = std::move(queue_);
+    queue_.clear();
+    for (auto& q : waiting) {
+        q->host_ = nullptr;
+        q->promise_.setValue(SnackbarClosedReason::remove);
+    }
+    closeCurrent(SnackbarClosedReason::remove);
+}
+
+std::string SnackbarHost::currentMessage() const { return current_ ? current_->options_.message : std::string(); }
+
+}  // namespace platform

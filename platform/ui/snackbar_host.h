@@ -1,0 +1,77 @@
+#pragma once
+// Short messages at the bottom of an area, one at a time. A host wraps the
+// area's content; it is found as the nearest one from any widget inside it,
+// or as the root one. Messages shown while one is up wait their turn.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtkmm/overlay.h>
+
+#include "platform/async/event_loop.h"
+#include "platform/async/future.h"
+
+namespace platform {
+
+enum class SnackbarClosedReason { action, dismiss, hide, remove, timeout };
+
+struct SnackbarOptions {
+    std::string message;
+    Duration duration = std::chrono::seconds(4);
+    // An action button when the label is not empty.
+    std::string actionLabel;
+    std::function<void()> onAction;
+};
+
+class SnackbarHost;
+
+class SnackbarController {
+public:
+    Future<SnackbarClosedReason> closed() const { return promise_.future(); }
+    // Closes it (or takes it out of the queue) with the reason `dismiss`.
+    void close();
+
+private:
+    friend class SnackbarHost;
+    Promise<SnackbarClosedReason> promise_;
+    SnackbarOptions options_;
+    SnackbarHost* host_ = nullptr;
+};
+
+class SnackbarHost : public Gtk::Overlay {
+public:
+    SnackbarHost();
+    ~SnackbarHost() override;
+
+    // The nearest host among `widget` and its ancestors; null when none.
+    static SnackbarHost* of(Gtk::Widget& widget);
+    // The outermost host created that is still alive; null when none.
+    static SnackbarHost* root();
+
+    std::shared_ptr<SnackbarController> showSnackbar(SnackbarOptions options);
+    // Closes the current one ("hide"); the next in line shows.
+    void hideCurrentSnackbar();
+    // Takes the current one away at once ("remove"); the next in line shows.
+    void removeCurrentSnackbar();
+    // Removes the current one and every waiting one.
+    void clearSnackbars();
+
+    // What is on screen now, or "" when nothing.
+    std::string currentMessage() const;
+    std::size_t waitingCount() const { return queue_.size(); }
+    Gtk::Widget* currentWidget() const { return currentWidget_; }
+
+private:
+    friend class SnackbarController;
+    void showNext();
+    void closeCurrent(SnackbarClosedReason reason);
+    void forget(SnackbarController* controller);
+
+    std::shared_ptr<SnackbarController> current_;
+    Gtk::Widget* currentWidget_ = nullptr;
+    TimerHandle timer_;
+    std::deque<std::shared_ptr<SnackbarController>> queue_;
+};
+
+}  // namespace platform
