@@ -25,12 +25,12 @@ Json toJson(const Value& v) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return nullptr;
-            } else if constexpr (std::is_same_v<T, ValueList>) {
+            } else if constexpr (std::is_same_v<T, Boxed<ValueList>>) {
                 Json a = Json::array();
-                for (const auto& e : x) a.push_back(toJson(e));
+                for (const auto& e : x.get()) a.push_back(toJson(e));
                 return a;
-            } else if constexpr (std::is_same_v<T, ValueMap>) {
-                return toJson(x);
+            } else if constexpr (std::is_same_v<T, Boxed<ValueMap>>) {
+                return toJson(x.get());
             } else {
                 return Json(x);
             }

@@ -41,6 +41,12 @@ std::optional<std::int64_t> Value::integer() const {
     return std::nullopt;
 }
 
+std::optional<double> Value::number() const {
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    return std::nullopt;
+}
+
 std::optional<bool> Value::boolean() const {
     if (const auto* b = std::get_if<bool>(&v)) return *b;
     return std::nullopt;

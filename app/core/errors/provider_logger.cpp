@@ -18,7 +18,7 @@ std::string valueText(const platform::sentry::Value& v) {
     if (const auto* s = v.string()) return *s;
     if (auto i = v.integer()) return std::to_string(*i);
     if (auto b = v.boolean()) return *b ? "true" : "false";
-    if (const auto* d = std::get_if<double>(&v.v)) return std::to_string(*d);
+    if (v.isDouble()) return std::to_string(*v.number());
     if (v.isNull()) return "null";
     if (const auto* m = v.map()) {
         std::string out = "{";

@@ -461,6 +461,14 @@ std::optional<std::string> SentryService::_safeRouteText(const std::optional<std
 
 // -- event rebuild ---------------------------------------------------------------------
 
+namespace {
+// Only a real HTTP status is reported; any other number could be anything.
+std::optional<int> httpStatus(std::optional<int> status) {
+    if (status && *status >= 100 && *status <= 599) return status;
+    return std::nullopt;
+}
+}  // namespace
+
 std::optional<std::string> SentryService::_safeExceptionValue(const std::exception_ptr& error) {
     if (!error) return std::nullopt;
     if (auto http = httpFailureOf(error)) {
@@ -471,12 +479,12 @@ std::optional<std::string> SentryService::_safeExceptionValue(const std::excepti
     try {
         std::rethrow_exception(error);
     } catch (const SanitizedTransportFailure& f) {
-        return SanitizedTransportFailure(f.type(), f.status(), f.code()).toString();
+        return SanitizedTransportFailure(f.type(), httpStatus(f.status()), f.code()).toString();
     } catch (const AuthFailureSignal& s) {
         auto kind = _safeDiagnosticToken(s.kindName());
         auto reason = _safeDiagnosticToken(s.reasonName());
         if (!kind || !reason) return std::string("AuthFailure");
-        return AuthFailureSignal::textOf(*kind, *reason, s.status());
+        return AuthFailureSignal::textOf(*kind, *reason, httpStatus(s.status()));
     } catch (...) {
     }
     return std::nullopt;
@@ -488,9 +496,9 @@ sentry::SentryException SentryService::_safeException(const sentry::SentryExcept
     auto own = httpFailureOf(exception.throwable);
     auto ofEvent = httpFailureOf(eventError);
     if (own && own->hasResponse)
-        status = own->status;
+        status = httpStatus(own->status);
     else if (ofEvent && ofEvent->hasResponse)
-        status = ofEvent->status;
+        status = httpStatus(ofEvent->status);
 
     const std::exception_ptr& source = exception.throwable ? exception.throwable : eventError;
     std::string value = _safeExceptionValue(source).value_or("");
