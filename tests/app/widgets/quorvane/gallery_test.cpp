@@ -74,6 +74,14 @@ Gtk::Widget* buttons() {
                             button(name, v, true, false, std::string("add"))}),
                       Gtk::PACK_SHRINK);
     }
+    c->pack_start(*caption("Hovered, pressed (primary, secondary, delete)"), Gtk::PACK_SHRINK);
+    for (MButtonVariant v : {MButtonVariant::primary, MButtonVariant::secondary, MButtonVariant::destructive}) {
+        auto* hover = button("Hover", v);
+        hover->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+        auto* press = button("Press", v);
+        press->set_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE, false);
+        c->pack_start(*row({hover, press}), Gtk::PACK_SHRINK);
+    }
     c->pack_start(*caption("Large, expanded, long label"), Gtk::PACK_SHRINK);
     c->pack_start(*button("Continue", MButtonVariant::primary, true, false, std::nullopt, MButtonSize::large, true),
                   Gtk::PACK_SHRINK);
