@@ -1,0 +1,110 @@
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include <fstream>
+#include <memory>
+
+#include "app/config/root/app_version.h"
+#include "app/config/root/logger.h"
+#include "app/core/buses/app_buses.h"
+#include "app/core/startup/journey_trace.h"
+#include "app/db/db_helper.h"
+#include "app/flavors.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/startup/minimal_root.h"
+#include "app/startup/startup.h"
+#include "app/utils/gtk_window_manager.h"
+#include "app/utils/storage.h"
+#include "app/utils/window.h"
+#include "embedding/app/app_host.h"
+#include "platform/async/worker_pool.h"
+#include "platform/router/router.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+namespace {
+
+// The state container of the process: it owns every long-lived object.
+std::unique_ptr<ProviderContainer>& rootContainer() {
+    static std::unique_ptr<ProviderContainer> c;
+    return c;
+}
+
+WorkerPool& fileWorker() {
+    static WorkerPool pool(1);
+    return pool;
+}
+
+// The bundle's asset manifest, written by the build beside the other data.
+Future<void> loadAssetManifest() {
+    embedding::AppHost* host = embedding::AppHost::instanceOrNull();
+    std::string path = (host ? host->dataDirectory() : std::string(".")) + "/AssetManifest.bin";
+    return fileWorker().run([path]() {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot open AssetManifest.bin");
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) throw std::runtime_error("cannot read AssetManifest.bin");
+    });
+}
+
+GtkWindow* mainWindow() {
+    embedding::AppHost* host = embedding::AppHost::instanceOrNull();
+    if (!host || !host->view()) return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(host->view());
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+Future<RestoredWindow> restoreWindow() {
+    GtkWindow* window = mainWindow();
+    if (window) co_await Window::ensureInitialized(std::make_shared<GtkWindowManager>(window));
+    co_return RestoredWindow{Window::preferences(), Window::fullscreen()};
+}
+
+}  // namespace
+
+StartupSteps productionStartupSteps() {
+    StartupSteps s;
+    s.beginTrace = [] { JourneyTrace::instance().begin(); };
+    s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
+    s.warmAssets = [] { return warmAssetManifest(loadAssetManifest); };
+    s.openTypedPreferences = [] { return Storage::ensureInitialized(); };
+    // The cloud-drive file source comes with the imports area.
+    s.registerCloudFileSource = [] {};
+    s.restoreWindow = restoreWindow;
+    // One key-value store for the process: the one the typed access opened.
+    // The session preferences, which keep the credential keys in the secure
+    // store, come with the session area and will wrap this store.
+    s.openPreferences = [] { return makeReadyFuture(Storage::handle()); };
+    // Stale invitation drafts are swept by the invite registration area.
+    s.sweepInviteDrafts = [](Preferences&) {};
+    s.markRunApp = [] { JourneyTrace::instance().mark(JourneyMark::runApp); };
+    s.mountUi = [](ProviderContainer::Options options) {
+        rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
+        embedding::AppHost* host = embedding::AppHost::instanceOrNull();
+        if (!host || !host->view()) return;
+        mountMinimalRoot(host->view(), *rootContainer());
+    };
+    // The notification deep-link router comes with the notifications area.
+    s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};
+    s.openLocalDatabase = [] { return DBHelper().db().then([](const std::shared_ptr<Database>&) {}); };
+    s.loadAppVersion = [] { AppVersion::load().ignore(); };
+    s.attachUploadLimitListener = attachUploadLimitListener;
+    s.attachSessionExpiryListener = attachSessionExpiryListener;
+    // The import area clears its temporary files and attaches the share channel.
+    s.clearImportTemp = [] {};
+    s.attachShareImportChannel = [] {};
+    s.log = [](const std::string& line) { debugPrint(line); };
+    return s;
+}
+
+Future<void> runProductionEntryPoint() {
+    JourneyTrace::instance().begin();
+    Gtk::Main::init_gtkmm_internals();
+    Router::setImperativePushBecomesLocation(true);
+    F::appFlavor = Flavor::prod;
+    co_await SentryService::init([] { return runMainStartup(productionStartupSteps()); });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,120 @@
+#include "app/startup/startup.h"
+
+#include "app/config/root/logger.h"
+#include "app/config/root/root_providers.h"
+#include "platform/async/combinators.h"
+#include "platform/prefs/preferences.h"
+
+namespace quorvane {
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string describe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+template <class F>
+void runStep(const F& f) {
+    if (f) f();
+}
+
+}  // namespace
+
+Future<bool> warmAssetManifest(AssetManifestLoader load, WarmUpDelay wait) {
+    constexpr int kAttempts = 3;
+    Duration pause = 300ms;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            co_await load();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return true;
+        debugPrint("[assets] manifest load failed (attempt " + std::to_string(attempt) + "/" +
+                   std::to_string(kAttempts) + "): " + describe(failure));
+        if (attempt == kAttempts) break;
+        if (wait)
+            co_await wait(pause);
+        else
+            co_await delay(pause);
+        pause *= 2;
+    }
+    co_return false;
+}
+
+ProviderContainer::Options rootContainerOptions(std::shared_ptr<Preferences> preferences, const RestoredWindow& window) {
+    ProviderContainer::Options options;
+    options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(std::move(preferences)));
+    options.overrides.push_back(windowPreferencesProvider.overrideWithValue(window.preferences));
+    options.overrides.push_back(fullscreenProvider.overrideWithValue(window.fullscreen));
+    options.observers.clear();
+    options.retry = [](int, std::exception_ptr) -> std::optional<Duration> { return std::nullopt; };
+    return options;
+}
+
+Future<void> runMainStartup(StartupSteps steps) {
+    std::function<void(const std::string&)> sink = steps.log;
+    auto log = [sink](const std::string& line) {
+        if (sink) sink(line);
+    };
+    // 1
+    runStep(steps.beginTrace);
+    runStep(steps.initBindings);
+    // 2: started, not waited for
+    Future<bool> warmUp = steps.warmAssets ? steps.warmAssets() : makeReadyFuture(false);
+    // 3
+    if (steps.openTypedPreferences) co_await steps.openTypedPreferences();
+    // 4
+    runStep(steps.registerCloudFileSource);
+    // 5
+    RestoredWindow window;
+    if (steps.restoreWindow) window = co_await steps.restoreWindow();
+    // 6
+    std::shared_ptr<Preferences> preferences;
+    if (steps.openPreferences) preferences = co_await steps.openPreferences();
+    // 7
+    if (steps.sweepInviteDrafts && preferences) steps.sweepInviteDrafts(*preferences);
+    // 8: at most the limit; a time-out counts as a failed warm-up
+    bool warmed = co_await timeoutOr(warmUp, steps.warmUpLimit, [] { return false; });
+    (void)warmed;
+    // 9
+    runStep(steps.markRunApp);
+    // 10, 11
+    if (steps.mountUi) steps.mountUi(rootContainerOptions(preferences, window));
+    // 12
+    if (steps.attachNotificationDeepLinkRouter) steps.attachNotificationDeepLinkRouter(preferences);
+    // 13: a separate event, after this function has returned
+    if (steps.openLocalDatabase) {
+        auto open = steps.openLocalDatabase;
+        EventLoop::current().post([open, log]() {
+            Future<void> f;
+            try {
+                f = open();
+            } catch (...) {
+                f = Future<void>::failed(std::current_exception());
+            }
+            f.catchError([log](std::exception_ptr e) { log("[main] local database unavailable: " + describe(e)); })
+                .ignore();
+        });
+    }
+    // 14
+    runStep(steps.loadAppVersion);
+    // 15
+    runStep(steps.attachUploadLimitListener);
+    runStep(steps.attachSessionExpiryListener);
+    // 16, 17
+    runStep(steps.clearImportTemp);
+    runStep(steps.attachShareImportChannel);
+}
+
+}  // namespace quorvane
