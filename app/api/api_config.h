@@ -1,0 +1,22 @@
+#pragma once
+// Build-time values of the REST transport.
+#include <string>
+
+namespace quorvane {
+
+struct ApiConfig {
+    // An https origin whose host's first label is "api"; loopback http for the local backend.
+    std::string apiBaseUrl;
+    // The product's OAuth client id (a UUID), sent as "X-Client-Id".
+    std::string oauthClientId;
+    // Mode of a backend area whose remote flag is missing or unreadable; empty: none.
+    std::string defaultGrpcMode;
+
+    // The sign-on base: the API base followed by "/sso".
+    std::string ssoBaseUrl() const { return apiBaseUrl + "/sso"; }
+};
+
+// The values this build was made with.
+const ApiConfig& apiConfig();
+
+}  // namespace quorvane

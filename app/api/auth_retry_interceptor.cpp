@@ -1,0 +1,219 @@
+#include "app/api/auth_retry_interceptor.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+
+#include "app/api/session_expired_exception.h"
+#include "app/api/vexo_instance.h"
+#include "platform/async/combinators.h"
+#include "platform/http/url.h"
+
+namespace quorvane {
+
+using platform::ErrorStep;
+using platform::RequestOptions;
+using platform::RequestStep;
+using platform::VexoException;
+using platform::VexoExceptionType;
+
+namespace {
+
+bool hasAuthorization(const platform::Headers& headers) {
+    for (const auto& [name, value] : headers)
+        if (platform::Headers::nameEquals(name, "authorization")) return true;
+    return false;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The bearer goes only to the client's own origin, and only over https or
+// to a loopback address.
+bool credentialsAllowed(const std::string& baseUrl, const std::string& uri) {
+    auto base = platform::uriOrigin(baseUrl);
+    auto target = platform::uriOrigin(uri);
+    if (!base || !target || !(*base == *target)) return false;
+    return target->scheme == "https" || platform::isLoopbackHost(target->host);
+}
+
+std::vector<std::string> bodyKeys(const RequestOptions& options) {
+    std::vector<std::string> keys;
+    if (const auto* j = options.data.jsonValue(); j && j->is_object())
+        for (const auto& item : j->items()) keys.push_back(item.key());
+    return keys;
+}
+
+}  // namespace
+
+AuthRetryInterceptor::AuthRetryInterceptor(std::weak_ptr<VexoInstance> owner, std::weak_ptr<platform::Vexo> client)
+    : owner_(std::move(owner)), client_(std::move(client)) {}
+
+bool AuthRetryInterceptor::isRetryableGet(const VexoException& error) {
+    if (upper(error.requestOptions.method) != "GET") return false;
+    switch (error.type) {
+        case VexoExceptionType::connectionTimeout:
+        case VexoExceptionType::sendTimeout:
+        case VexoExceptionType::receiveTimeout:
+        case VexoExceptionType::connectionError:
+            return true;
+        case VexoExceptionType::badResponse: {
+            int s = error.statusCode();
+            return s == 500 || s == 502 || s == 503 || s == 504;
+        }
+        default:
+            return false;
+    }
+}
+
+bool AuthRetryInterceptor::isCredentialEndpoint(const std::string& path) {
+    return path.find("/public/auth") != std::string::npos || path.find("/oauth/") != std::string::npos ||
+           path.find("/client/public/auth/reset") != std::string::npos;
+}
+
+platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions options) {
+    auto owner = owner_.lock();
+    if (!owner) return platform::makeReadyFuture(RequestStep::next(std::move(options)));
+    const RestSessionHooks& hooks = owner->hooks();
+    if (!owner->secureBase()) {
+        std::string why = "refused: the REST base URL is neither https nor a loopback address";
+        return platform::makeReadyFuture(RequestStep::reject(
+            VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(why)), why)));
+    }
+    if (hooks.appVersion) {
+        if (auto version = hooks.appVersion(); version && !version->empty())
+            options.headers.set("X-Quorvane-App-Version", *version);
+    }
+    std::optional<std::string> bearer = hooks.currentBearer ? hooks.currentBearer() : std::nullopt;
+    options.setContentType("application/json");
+    for (const auto& [name, value] : ssoClientHeaders(owner->config())) options.headers.set(name, value);
+    bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
+    if (bearer && !latched && credentialsAllowed(options.baseUrl, options.uri()))
+        options.headers.set("Authorization", "Bearer " + *bearer);
+    if (!options.cancelToken) options.cancelToken = owner->cancelToken();
+    return platform::makeReadyFuture(RequestStep::next(std::move(options)));
+}
+
+platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
+    // 1. Retry a failed read, at most twice, after the back-off.
+    const auto& token = error.requestOptions.cancelToken;
+    auto attempt = platform::extraInt(error.requestOptions.extra, "retryAttempt").value_or(0);
+    if (isRetryableGet(error) && !(token && token->isCancelled()) && attempt < 2) {
+        RequestOptions again = error.requestOptions;
+        again.extra["retryAttempt"] = attempt + 1;
+        std::optional<std::string> retryAfter;
+        if (error.response) retryAfter = error.response->headers.value("retry-after");
+        co_await platform::delay(retryDelay(static_cast<int>(attempt), parseRetryAfter(retryAfter)));
+        auto client = client_.lock();
+        if (!client) co_return ErrorStep::next(std::move(error));
+        platform::Future<platform::Response> retry = client->fetch(std::move(again));
+        client.reset();
+        try {
+            platform::Response answer = co_await std::move(retry);
+            co_return ErrorStep::resolve(std::move(answer));
+        } catch (const VexoException& failed) {
+            co_return ErrorStep::next(failed);
+        }
+    }
+
+    auto owner = owner_.lock();
+    if (!owner) co_return ErrorStep::next(std::move(error));
+
+    // 2. Diagnostics.
+    if (owner->hooks().recordApiError) {
+        try {
+            owner->hooks().recordApiError(error.requestOptions.path, error.requestOptions.method,
+                                          bodyKeys(error.requestOptions), error.statusCode());
+        } catch (...) {
+        }
+    }
+    owner.reset();
+
+    // 3. 401: refresh and replay, or the end of the session.
+    if (error.statusCode() == 401) {
+        std::optional<ErrorStep> handled = co_await handleUnauthorized(error);
+        if (handled) co_return std::move(*handled);
+    }
+
+    // 4. The sign-in call reads its own 404.
+    if (error.statusCode() == 404 && error.requestOptions.path == "/public/auth/v2")
+        co_return ErrorStep::resolve(*error.response);
+
+    co_return ErrorStep::next(std::move(error));
+}
+
+platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthorized(VexoException error) {
+    RequestOptions& options = error.requestOptions;
+    if (isCredentialEndpoint(options.path)) co_return std::nullopt;
+    if (!hasAuthorization(options.headers)) co_return std::nullopt;
+    std::shared_ptr<const RestSessionHooks> hooks;
+    if (auto owner = owner_.lock()) hooks = owner->hooksPtr();
+    if (!hooks) co_return std::nullopt;
+
+    if (platform::extraBool(options.extra, "authRefreshRetried").value_or(false)) {
+        if (hooks->reportTokenRefreshFailure)
+            hooks->reportTokenRefreshFailure(RestSessionHooks::AuthFailure::rejectedAfterRefresh, error.statusCode());
+        co_return endSession(error);
+    }
+
+    options.extra["authRefreshRetried"] = true;
+    // Nothing but weak handles on the client across the wait.
+    bool refreshed = false;
+    if (hooks->refreshThroughOutage) {
+        try {
+            refreshed = co_await hooks->refreshThroughOutage();
+        } catch (...) {
+            refreshed = false;
+        }
+    }
+
+    if (refreshed) {
+        std::optional<std::string> bearer = hooks->currentBearer ? hooks->currentBearer() : std::nullopt;
+        if (!bearer || bearer->empty()) {
+            if (hooks->reportTokenRefreshFailure)
+                hooks->reportTokenRefreshFailure(RestSessionHooks::AuthFailure::malformedResponse, error.statusCode());
+            co_return endSession(error);
+        }
+        // A request its caller gave up on during the refresh is not sent again.
+        if (options.cancelToken && options.cancelToken->isCancelled())
+            co_return ErrorStep::reject(
+                VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
+        options.headers.set("Authorization", "Bearer " + *bearer);
+        auto client = client_.lock();
+        if (!client) co_return std::nullopt;
+        platform::Future<platform::Response> replay = client->fetch(options);
+        client.reset();
+        try {
+            platform::Response answer = co_await std::move(replay);
+            co_return ErrorStep::resolve(std::move(answer));
+        } catch (const VexoException& failed) {
+            co_return ErrorStep::next(failed);
+        }
+    }
+
+    if (hooks->lastRefreshFailureUnavailable && hooks->lastRefreshFailureUnavailable()) {
+        std::string text = "token refresh unavailable";
+        co_return ErrorStep::reject(
+            VexoException::connectionError(options, std::make_exception_ptr(std::runtime_error(text)), text));
+    }
+    co_return endSession(error);
+}
+
+ErrorStep AuthRetryInterceptor::endSession(const VexoException& error) {
+    if (auto owner = owner_.lock()) owner->endSessionOnce();
+    const std::string& path = error.requestOptions.path;
+    VexoException failure(VexoExceptionType::badResponse, error.requestOptions, error.response,
+                          std::make_exception_ptr(SessionExpiredException(path)),
+                          "Session expired while requesting " + path + ".");
+    // After the rejection has reached the caller: a task runs after every
+    // microtask that delivers it.
+    std::weak_ptr<VexoInstance> weak = owner_;
+    platform::EventLoop::current().post([weak] {
+        if (auto o = weak.lock()) o->cancelAllRequests("session expired");
+    });
+    return ErrorStep::reject(std::move(failure));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,35 @@
+#pragma once
+// The first interceptor of every REST client: session headers and bearer on
+// the way out; on failure, retries of reads, the diagnostics record, and the
+// 401 handling (one refresh and replay, or the end of the session).
+#include <memory>
+#include <optional>
+
+#include "platform/http/interceptor.h"
+#include "platform/http/vexo.h"
+
+namespace quorvane {
+
+class VexoInstance;
+
+class AuthRetryInterceptor : public platform::Interceptor {
+public:
+    AuthRetryInterceptor(std::weak_ptr<VexoInstance> owner, std::weak_ptr<platform::Vexo> client);
+
+    platform::Future<platform::RequestStep> onRequest(platform::RequestOptions options) override;
+    platform::Future<platform::ErrorStep> onError(platform::VexoException error) override;
+
+    // A GET that failed in a way worth sending again.
+    static bool isRetryableGet(const platform::VexoException& error);
+    // Paths whose 401 is an answer about credentials, never a refresh.
+    static bool isCredentialEndpoint(const std::string& path);
+
+private:
+    platform::Future<std::optional<platform::ErrorStep>> handleUnauthorized(platform::VexoException error);
+    platform::ErrorStep endSession(const platform::VexoException& error);
+
+    std::weak_ptr<VexoInstance> owner_;
+    std::weak_ptr<platform::Vexo> client_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,24 @@
+#include "app/api/realtime_auth.h"
+
+namespace quorvane {
+
+RealtimeAuth realtimeAuth(RealtimeAuthSources sources) {
+    RealtimeAuth auth;
+    auto bearer = sources.currentBearer;
+    auth.token = [bearer]() -> std::optional<std::string> { return bearer ? bearer() : std::nullopt; };
+    auto service = sources.tokenRefreshService;
+    auth.refresh = [service]() -> platform::Future<bool> {
+        if (!service) return platform::makeReadyFuture(false);
+        auto refresher = service();
+        if (!refresher.refreshThroughOutage) return platform::makeReadyFuture(false);
+        return refresher.refreshThroughOutage();
+    };
+    auth.refreshUnavailable = [service]() {
+        if (!service) return false;
+        auto refresher = service();
+        return refresher.lastFailureUnavailable && refresher.lastFailureUnavailable();
+    };
+    return auth;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,160 @@
+#include "app/api/vexo_instance.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "app/api/auth_retry_interceptor.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "platform/http/url.h"
+
+namespace quorvane {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void devLine(const std::string& text) {
+#ifdef QUORVANE_DEV_LOGS
+    std::fprintf(stderr, "[api] %s\n", text.c_str());
+#else
+    (void)text;
+#endif
+}
+
+bool isLocal(const std::string& baseUrl) {
+    return baseUrl.find("localhost") != std::string::npos || baseUrl.find("127.0.0.1") != std::string::npos;
+}
+
+bool isSecureBase(const std::string& baseUrl) {
+    auto origin = platform::uriOrigin(baseUrl);
+    if (!origin) return false;
+    return origin->scheme == "https" || platform::isLoopbackHost(origin->host);
+}
+
+}  // namespace
+
+VexoInstance::VexoInstance(std::shared_ptr<const RestSessionHooks> hooks, ApiConfig config)
+    : hooks_(hooks ? std::move(hooks) : std::make_shared<const RestSessionHooks>()), config_(std::move(config)) {}
+
+std::shared_ptr<VexoInstance> VexoInstance::create(std::shared_ptr<const RestSessionHooks> hooks,
+                                                   std::optional<std::string> baseUrl, ApiConfig config) {
+    auto instance = std::shared_ptr<VexoInstance>(new VexoInstance(std::move(hooks), std::move(config)));
+    instance->build(std::move(baseUrl));
+    return instance;
+}
+
+std::shared_ptr<platform::Vexo> VexoInstance::build(std::optional<std::string> baseUrl) {
+    cancelToken_ = platform::CancelToken();
+    sessionEnded_ = false;
+    baseUrl_ = baseUrl;
+    std::string base = baseUrl ? *baseUrl : config_.apiBaseUrl;
+
+    platform::BaseOptions options;
+    options.baseUrl = base;
+    options.headers.set("Content-Type", "application/json");
+    if (isLocal(base)) {
+        options.timeouts = {180s, 180s, 300s};
+    } else {
+        options.timeouts = {30s, 30s, 60s};
+    }
+    secureBase_ = isSecureBase(base);
+    if (!secureBase_)
+        devLine("refusing the REST base URL \"" + base +
+                "\": credentials go only over https or to a loopback address; every request fails");
+
+    auto client = platform::Vexo::create(std::move(options));
+    client->interceptors().push_back(std::make_shared<AuthRetryInterceptor>(weak_from_this(), client));
+    client->interceptors().push_back(PollEtagInterceptor::instance());
+    if (hooks_->makeStartupApiCounter) {
+        if (auto counter = hooks_->makeStartupApiCounter()) client->interceptors().push_back(std::move(counter));
+    }
+    client_ = client;
+    return client;
+}
+
+void VexoInstance::cancelAllRequests(std::optional<std::string> reason) {
+    platform::CancelToken old = cancelToken_;
+    cancelToken_ = platform::CancelToken();
+    old.cancel(reason.value_or("cancelAllRequests"));
+    PollEtagInterceptor::instance()->clear();
+}
+
+bool VexoInstance::sessionEnded() const {
+    if (!sessionEnded_) return false;
+    std::uint64_t generation = hooks_->sessionGeneration ? hooks_->sessionGeneration() : 0;
+    return generation == endedGeneration_;
+}
+
+void VexoInstance::endSessionOnce() {
+    // A new session (a changed generation) clears the flag, so a second
+    // expiry in the same process ends that session too.
+    if (sessionEnded()) return;
+    sessionEnded_ = true;
+    if (hooks_->clearExpiredSession) {
+        try {
+            hooks_->clearExpiredSession();
+        } catch (...) {
+        }
+    }
+    // Read after the purge, which may itself start a new generation.
+    endedGeneration_ = hooks_->sessionGeneration ? hooks_->sessionGeneration() : 0;
+}
+
+std::shared_ptr<platform::Vexo> buildPublicVexo(const ApiConfig& config) {
+    platform::BaseOptions options;
+    options.baseUrl = config.apiBaseUrl;
+    options.headers.set("Content-Type", "application/json");
+    options.timeouts = {30s, platform::Duration(0), 60s};
+    return platform::Vexo::create(std::move(options));
+}
+
+std::shared_ptr<platform::Vexo> buildSsoPublicVexo(const ApiConfig& config) {
+    platform::BaseOptions options;
+    options.baseUrl = config.ssoBaseUrl();
+    for (const auto& [name, value] : ssoClientHeaders(config)) options.headers.set(name, value);
+    options.headers.set("Content-Type", "application/json");
+    options.timeouts = {15s, 30s, 30s};
+    return platform::Vexo::create(std::move(options));
+}
+
+std::map<std::string, std::string> ssoClientHeaders(const ApiConfig& config) {
+    return {{"X-Client-Id", config.oauthClientId}};
+}
+
+std::optional<platform::Duration> parseRetryAfter(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::string& s = *text;
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::nullopt;
+    auto e = s.find_last_not_of(" \t\r\n");
+    std::string t = s.substr(b, e - b + 1);
+    std::size_t i = 0;
+    bool negative = false;
+    if (t[0] == '+' || t[0] == '-') {
+        negative = t[0] == '-';
+        i = 1;
+    }
+    if (i >= t.size()) return std::nullopt;
+    bool large = false;
+    long long value = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return std::nullopt;
+        if (value > 1000000) large = true;
+        else value = value * 10 + (t[i] - '0');
+    }
+    if (negative && (value > 0 || large)) return std::nullopt;
+    if (large || value > 5) return platform::Duration(5s);
+    return std::chrono::duration_cast<platform::Duration>(std::chrono::seconds(value));
+}
+
+platform::Duration retryDelay(int attempt, std::optional<platform::Duration> given) {
+    if (given) return *given;
+    if (attempt > 63) return platform::Duration(0);
+    if (attempt < 0) attempt = 0;
+    const std::int64_t base = 250000;  // microseconds
+    if (attempt >= 62 || base > (std::numeric_limits<std::int64_t>::max() >> attempt))
+        return platform::Duration::max();
+    return platform::Duration(base << attempt);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "app/api/auth_retry_interceptor.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/api/session_expired_exception.h"
+#include "app/api/vexo_instance.h"
+#include "platform/async/test_event_loop.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/platform/http/loopback_server.h"
+
+using namespace platform;
+using namespace quorvane;
+using testing_api::FakeSession;
+using testing_http::LoopbackServer;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+VexoException failureOf(TestEventLoop& loop, const Future<Response>& f) {
+    loop.runUntilIdle();
+    EXPECT_TRUE(f.hasError());
+    try {
+        f.get();
+    } catch (const VexoException& e) {
+        return e;
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not a VexoException: " << e.what();
+    }
+    return VexoException::unknown(RequestOptions{}, nullptr, "none");
+}
+
+void ok(httplib::Response& res, const std::string& body = "{}") { res.set_content(body, "application/json"); }
+
+class VexoInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override { PollEtagInterceptor::instance()->clear(); }
+
+    ApiConfig config() {
+        ApiConfig c;
+        c.apiBaseUrl = server.url();
+        c.oauthClientId = "11111111-2222-3333-4444-555555555555";
+        return c;
+    }
+    std::shared_ptr<VexoInstance> instance(std::optional<std::string> base = {}) {
+        return VexoInstance::create(session.hooks(), std::move(base), config());
+    }
+    // A stalling route answered only when the gate opens.
+    void stallAt(const std::string& path) {
+        server.server().Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            server.waitGate();
+            ok(res);
+        });
+    }
+    Options quick() {
+        Options o;
+        o.receiveTimeout = 150ms;
+        return o;
+    }
+
+    TestEventLoop loop;
+    FakeSession session;
+    LoopbackServer server;
+};
+
+}  // namespace
+
+TEST_F(VexoInstanceTest, EveryRequestCarriesTheSessionHeaders) {
+    server.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    session.bearer = "tok";
+    session.appVersion = "1.4.0+77";
+    auto vi = instance();
+    Options o;
+    o.contentType = "text/plain";
+    auto f = vi->client()->post("/x", RequestData::text("hello"), {}, o);
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue());
+    auto seen = server.last();
+    EXPECT_EQ(seen.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(seen.header("Content-Type"), "application/json");
+    EXPECT_EQ(seen.header("X-Client-Id"), "11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(seen.header("X-Quorvane-App-Version"), "1.4.0+77");
+    EXPECT_EQ(f.get().requestOptions.cancelToken, vi->cancelToken());
+}
+
+TEST_F(VexoInstanceTest, NoBearerWhenSignedOutOrDisplacedAndNoVersionUntilKnown) {
+    server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    auto vi = instance();
+    auto a = vi->client()->get("/x");
+    loop.runUntilIdle();
+    EXPECT_FALSE(server.last().hasHeader("Authorization"));
+    EXPECT_FALSE(server.last().hasHeader("X-Quorvane-App-Version"));
+    session.bearer = "tok";
+    session.latched = true;
+    session.appVersion = "";
+    auto b = vi->client()->get("/x");
+    loop.runUntilIdle();
+    EXPECT_FALSE(server.last().hasHeader("Authorization"));
+    EXPECT_FALSE(server.last().hasHeader("X-Quorvane-App-Version"));
+}
+
+TEST_F(VexoInstanceTest, BearerGoesOnlyToTheClientsOwnOrigin) {
+    LoopbackServer other;
+    other.server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    other.start();
+    server.start();
+    session.bearer = "tok";
+    auto vi = instance();
+    auto f = vi->client()->get(other.url("/elsewhere"));
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue());
+    EXPECT_FALSE(other.last().hasHeader("Authorization"));
+}
+
+TEST_F(VexoInstanceTest, PlainHttpBaseThatIsNotLoopbackIsRefused) {
+    server.start();
+    session.bearer = "tok";
+    auto vi = instance(std::string("http://api.example.invalid"));
+    EXPECT_FALSE(vi->secureBase());
+    auto e = failureOf(loop, vi->client()->get("/x"));
+    EXPECT_EQ(e.type, VexoExceptionType::unknown);
+    EXPECT_NE(e.message.find("neither https nor a loopback"), std::string::npos);
+    EXPECT_TRUE(instance(std::string("https://api.example.com"))->secureBase());
+    EXPECT_TRUE(instance(std::string("http://[::1]:8080"))->secureBase());
+}
+
+TEST_F(VexoInstanceTest, TimeoutsFollowLocalOrNormalBase) {
+    struct Case {
+        std::string base;
+        Duration connect, send, receive;
+    };
+    for (const Case& c : {Case{"http://127.0.0.1:9999", 180s, 180s, 300s}, Case{"http://localhost", 180s, 180s, 300s},
+                          Case{"https://api.example.com", 30s, 30s, 60s},
+                          Case{"https://api.example.com/?h=127.0.0.1", 180s, 180s, 300s}}) {
+        auto vi = instance(c.base);
+        const auto& t = vi->client()->options().timeouts;
+        EXPECT_EQ(t.connect, c.connect) << c.base;
+        EXPECT_EQ(t.send, c.send) << c.base;
+        EXPECT_EQ(t.receive, c.receive) << c.base;
+    }
+}
+
+TEST_F(VexoInstanceTest, PlainClients) {
+    auto pub = buildPublicVexo(config());
+    EXPECT_EQ(pub->options().baseUrl, server.url());
+    EXPECT_EQ(pub->options().timeouts.connect, Duration(30s));
+    EXPECT_EQ(pub->options().timeouts.receive, Duration(60s));
+    EXPECT_EQ(pub->options().timeouts.send, Duration(0));
+    EXPECT_TRUE(pub->interceptors().empty());
+    auto sso = buildSsoPublicVexo(config());
+    EXPECT_EQ(sso->options().baseUrl, server.url() + "/sso");
+    EXPECT_EQ(sso->options().headers.value("X-Client-Id"), "11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(sso->options().headers.value("Content-Type"), "application/json");
+    EXPECT_EQ(sso->options().timeouts.connect, Duration(15s));
+    EXPECT_EQ(sso->options().timeouts.send, Duration(30s));
+    EXPECT_EQ(sso->options().timeouts.receive, Duration(30s));
+    EXPECT_EQ(ssoClientHeaders(config()), (std::map<std::string, std::string>{{"X-Client-Id", config().oauthClientId}}));
+}
+
+TEST_F(VexoInstanceTest, GetThatTimesOutIsSentThreeTimesWithBackoffOnTheLoopClock) {
+    stallAt("/slow");
+    server.start();
+    auto vi = instance();
+    auto f = vi->client()->get("/slow", {}, quick());
+    loop.runUntilIdle();
+    EXPECT_EQ(server.count("/slow"), 1u);
+    loop.advance(249ms);
+    EXPECT_EQ(server.count("/slow"), 1u);
+    loop.advance(1ms);
+    EXPECT_EQ(server.count("/slow"), 2u);
+    loop.advance(499ms);
+    EXPECT_EQ(server.count("/slow"), 2u);
+    loop.advance(1ms);
+    EXPECT_EQ(server.count("/slow"), 3u);
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::receiveTimeout);
+    EXPECT_EQ(extraInt(e.requestOptions.extra, "retryAttempt"), 2);
+    ASSERT_EQ(session.apiErrors.size(), 1u);
+    EXPECT_EQ(session.apiErrors[0].path, "/slow");
+    EXPECT_EQ(session.apiErrors[0].method, "GET");
+    EXPECT_EQ(session.apiErrors[0].status, 0);
+}
+
+TEST_F(VexoInstanceTest, RetryAfterDecidesTheWaitUpToFiveSeconds) {
+    struct Case {
+        std::string retryAfter;
+        Duration wait;
+    };
+    for (const Case& c : {Case{"2", 2s}, Case{"120", 5s}, Case{"Wed, 21 Oct 2015 07:28:00 GMT", 250ms}}) {
+        std::string path = "/busy" + std::to_string(c.wait.count());
+        auto hits = std::make_shared<std::atomic<int>>(0);
+        server.server().Get(path, [hits, c](const httplib::Request&, httplib::Response& res) {
+            if (++*hits == 1) {
+                res.status = 503;
+                res.set_header("Retry-After", c.retryAfter);
+                return;
+            }
+            ok(res, R"({"done":true})");
+        });
+    }
+    server.start();
+    auto vi = instance();
+    for (const Case& c : {Case{"2", 2s}, Case{"120", 5s}, Case{"date", 250ms}}) {
+        std::string path = "/busy" + std::to_string(c.wait.count());
+        auto f = vi->client()->get(path);
+        loop.runUntilIdle();
+        EXPECT_EQ(server.count(path), 1u) << path;
+        loop.advance(c.wait - 1ms);
+        EXPECT_EQ(server.count(path), 1u) << path;
+        loop.advance(1ms);
+        EXPECT_EQ(server.count(path), 2u) << path;
+        ASSERT_TRUE(f.hasValue()) << path;
+        EXPECT_EQ((*f.get().data.json())["done"], true);
+    }
+    EXPECT_TRUE(session.apiErrors.empty());
+}
+
+TEST_F(VexoInstanceTest, OnlyGetsWithTransientFailuresAreRetried) {
+    server.server().Post("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        ok(res);
+    });
+    server.server().Get("/501", [](const httplib::Request&, httplib::Response& res) { res.status = 501; });
+    server.server().Get("/429", [](const httplib::Request&, httplib::Response& res) { res.status = 429; });
+    stallAt("/cancelled");
+    server.start();
+    auto vi = instance();
+
+    auto post = vi->client()->post("/slow", json{{"a", 1}}, {}, quick());
+    auto e = failureOf(loop, post);
+    EXPECT_EQ(e.type, VexoExceptionType::receiveTimeout);
+    EXPECT_EQ(server.count("/slow"), 1u);
+    EXPECT_EQ(session.apiErrors.back().keys, (std::vector<std::string>{"a"}));
+
+    for (const char* path : {"/501", "/429"}) {
+        auto f = vi->client()->get(path);
+        auto err = failureOf(loop, f);
+        EXPECT_EQ(err.type, VexoExceptionType::badResponse);
+        EXPECT_EQ(server.count(path), 1u) << path;
+    }
+
+    CancelToken token;
+    auto c = vi->client()->get("/cancelled", {}, quick(), token);
+    loop.post([token]() mutable { token.cancel("gone"); });
+    auto ce = failureOf(loop, c);
+    EXPECT_EQ(ce.type, VexoExceptionType::cancel);
+    loop.advance(5s);
+    EXPECT_LE(server.count("/cancelled"), 1u);
+}
+
+TEST_F(VexoInstanceTest, UnauthorizedWithoutBearerOrOnCredentialPathsIsNotRefreshed) {
+    for (const char* path : {"/me", "/public/auth/v2/login", "/oauth/token", "/client/public/auth/reset"})
+        server.server().Get(path, [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    auto vi = instance();
+    auto e = failureOf(loop, vi->client()->get("/me"));
+    EXPECT_EQ(e.statusCode(), 401);
+    session.bearer = "tok";
+    for (const char* path : {"/public/auth/v2/login", "/oauth/token", "/client/public/auth/reset"}) {
+        auto err = failureOf(loop, vi->client()->get(path));
+        EXPECT_EQ(err.statusCode(), 401) << path;
+        EXPECT_FALSE(err.error) << path;
+    }
+    EXPECT_EQ(session.refreshes, 0);
+    EXPECT_EQ(session.cleared, 0);
+}
+
+TEST_F(VexoInstanceTest, UnauthorizedRefreshesOnceAndReplaysWithTheNewBearer) {
+    server.server().Get("/me", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Bearer fresh-token") {
+            res.status = 401;
+            return;
+        }
+        ok(res, R"({"id":"u1"})");
+    });
+    server.start();
+    session.bearer = "stale";
+    auto vi = instance();
+    auto a = vi->client()->get("/me");
+    auto b = vi->client()->get("/me");
+    loop.runUntilIdle();
+    ASSERT_TRUE(a.hasValue());
+    ASSERT_TRUE(b.hasValue());
+    EXPECT_EQ((*a.get().data.json())["id"], "u1");
+    EXPECT_EQ(extraBool(a.get().requestOptions.extra, "authRefreshRetried"), true);
+    EXPECT_EQ(server.count("/me"), 4u);
+    // The double refreshes per caller; the real service shares one refresh.
+    EXPECT_EQ(session.refreshes, 2);
+    EXPECT_EQ(session.cleared, 0);
+}
+
+TEST_F(VexoInstanceTest, SecondUnauthorizedAfterRefreshEndsTheSession) {
+    server.server().Get("/me", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    stallAt("/other");
+    server.start();
+    session.bearer = "stale";
+    auto vi = instance();
+    auto other = vi->client()->get("/other");
+    auto f = vi->client()->get("/me");
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(session.refreshes, 1);
+    EXPECT_EQ(server.count("/me"), 2u);
+    EXPECT_EQ(session.cleared, 1);
+    ASSERT_EQ(session.reported.size(), 1u);
+    EXPECT_EQ(session.reported[0].first, RestSessionHooks::AuthFailure::rejectedAfterRefresh);
+    EXPECT_EQ(session.reported[0].second, 401);
+    EXPECT_EQ(e.type, VexoExceptionType::badResponse);
+    EXPECT_EQ(e.statusCode(), 401);
+    try {
+        std::rethrow_exception(e.error);
+    } catch (const SessionExpiredException& s) {
+        EXPECT_EQ(s.path(), "/me");
+        EXPECT_STREQ(s.what(), "Session expired while requesting /me.");
+    } catch (...) {
+        ADD_FAILURE() << "not a session expiry";
+    }
+    EXPECT_TRUE(vi->sessionEnded());
+    // Every other request of the client was cancelled with the session.
+    auto oe = failureOf(loop, other);
+    EXPECT_EQ(oe.type, VexoExceptionType::cancel);
+    EXPECT_EQ(oe.cancelReason(), "session expired");
+}
+
+TEST_F(VexoInstanceTest, RefreshOutcomesDecideBetweenOutageAndSessionEnd) {
+    server.server().Get("/me", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    auto vi = instance();
+
+    // The backend stayed unreachable: the session stays.
+    session.bearer = "stale";
+    session.refreshSucceeds = false;
+    session.refreshUnavailable = true;
+    auto e = failureOf(loop, vi->client()->get("/me"));
+    EXPECT_EQ(e.type, VexoExceptionType::connectionError);
+    EXPECT_EQ(e.errorText(), "token refresh unavailable");
+    EXPECT_EQ(session.cleared, 0);
+
+    // Refused: the session ends.
+    session.refreshUnavailable = false;
+    auto e2 = failureOf(loop, vi->client()->get("/me"));
+    EXPECT_EQ(e2.type, VexoExceptionType::badResponse);
+    EXPECT_EQ(session.cleared, 1);
+}
+
+TEST_F(VexoInstanceTest, RefreshWithoutATokenIsReportedAsMalformed) {
+    server.server().Get("/me", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    session.bearer = "stale";
+    session.bearerAfterRefresh = std::string();
+    auto vi = instance();
+    auto e = failureOf(loop, vi->client()->get("/me"));
+    ASSERT_EQ(session.reported.size(), 1u);
+    EXPECT_EQ(session.reported[0].first, RestSessionHooks::AuthFailure::malformedResponse);
+    EXPECT_EQ(session.cleared, 1);
+    EXPECT_EQ(server.count("/me"), 1u);
+}
+
+TEST_F(VexoInstanceTest, ANewSessionCanEndAgain) {
+    server.server().Get("/me", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    session.refreshSucceeds = false;
+    auto vi = instance();
+    session.bearer = "one";
+    failureOf(loop, vi->client()->get("/me"));
+    EXPECT_EQ(session.cleared, 1);
+    // Same session: only the flag is seen.
+    session.bearer = "one";
+    failureOf(loop, vi->client()->get("/me"));
+    EXPECT_EQ(session.cleared, 1);
+    // Signed in again: the second expiry ends that session too.
+    session.generation = 2;
+    EXPECT_FALSE(vi->sessionEnded());
+    session.bearer = "two";
+    auto e = failureOf(loop, vi->client()->get("/me"));
+    EXPECT_EQ(session.cleared, 2);
+    EXPECT_EQ(e.type, VexoExceptionType::badResponse);
+}
+
+TEST_F(VexoInstanceTest, RequestCancelledDuringTheRefreshIsNotSentAgain) {
+    server.server().Post("/posts", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    session.bearer = "stale";
+    session.refreshTakes = 1s;
+    auto vi = instance();
+    CancelToken token;
+    auto f = vi->client()->post("/posts", json{{"title", "x"}}, {}, {}, token);
+    loop.runUntilIdle();
+    EXPECT_EQ(session.refreshes, 1);
+    token.cancel("member left");
+    loop.advance(1s);
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "member left");
+    EXPECT_EQ(server.count("/posts"), 1u);
+    EXPECT_EQ(session.cleared, 0);
+}
+
+TEST_F(VexoInstanceTest, TwoClientsOfOneBaseEndTheSessionIndependently) {
+    server.server().Get("/me", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    session.refreshSucceeds = false;
+    auto plain = instance();
+    auto written = instance(server.url());
+    for (int round = 0; round < 2; ++round) {
+        session.bearer = "tok";
+        auto a = plain->client()->get("/me");
+        auto b = written->client()->get("/me");
+        loop.runUntilIdle();
+        EXPECT_TRUE(a.hasError());
+        EXPECT_TRUE(b.hasError());
+        a.ignore();
+        b.ignore();
+    }
+    EXPECT_EQ(session.cleared, 2);
+    EXPECT_TRUE(plain->sessionEnded());
+    EXPECT_TRUE(written->sessionEnded());
+}
+
+TEST_F(VexoInstanceTest, SignInNotFoundArrivesAsAnOrdinaryResponse) {
+    server.server().Post("/public/auth/v2", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(R"({"error":"no_account"})", "application/json");
+    });
+    server.start();
+    auto sso = instance(server.url());
+    auto f = sso->client()->post("/public/auth/v2", json{{"email", "a@b.c"}, {"password", "p"}});
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue());
+    EXPECT_EQ(f.get().statusCode, 404);
+    EXPECT_EQ(session.apiErrors.size(), 1u);
+    EXPECT_EQ(session.apiErrors[0].keys, (std::vector<std::string>{"email", "password"}));
+}
+
+TEST_F(VexoInstanceTest, CancelAllRequestsEndsOnlyThoseInFlight) {
+    stallAt("/slow");
+    server.server().Get("/fast", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    auto vi = instance();
+    auto first = vi->client()->get("/slow");
+    auto own = CancelToken();
+    auto withOwnToken = vi->client()->get("/fast", {}, {}, own);
+    loop.post([vi] { vi->cancelAllRequests(); });
+    auto e = failureOf(loop, first);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "cancelAllRequests");
+    EXPECT_TRUE(withOwnToken.hasValue());
+    auto later = vi->client()->get("/fast");
+    loop.runUntilIdle();
+    EXPECT_TRUE(later.hasValue());
+    EXPECT_FALSE(later.get().requestOptions.cancelToken->isCancelled());
+}
+
+TEST(RetryAfterTest, ParsesWholeSecondsCappedAtFive) {
+    struct Case {
+        std::optional<std::string> text;
+        std::optional<Duration> want;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, std::nullopt},
+                                           {"", std::nullopt},
+                                           {" 3 ", Duration(3s)},
+                                           {"0", Duration(0)},
+                                           {"5", Duration(5s)},
+                                           {"6", Duration(5s)},
+                                           {"99999999999999999999", Duration(5s)},
+                                           {"-1", std::nullopt},
+                                           {"1.5", std::nullopt},
+                                           {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}})
+        EXPECT_EQ(parseRetryAfter(c.text), c.want) << c.text.value_or("<none>");
+}
+
+TEST(RetryAfterTest, BackoffDoublesFrom250Milliseconds) {
+    EXPECT_EQ(retryDelay(0), Duration(250ms));
+    EXPECT_EQ(retryDelay(1), Duration(500ms));
+    EXPECT_EQ(retryDelay(3), Duration(2s));
+    EXPECT_EQ(retryDelay(64), Duration(0));
+    EXPECT_EQ(retryDelay(1, Duration(2s)), Duration(2s));
+    EXPECT_EQ(retryDelay(0, Duration(0)), Duration(0));
+}
+
+TEST(RetryRuleTest, WhichFailuresAreRetryableReads) {
+    RequestOptions get;
+    get.method = "get";
+    RequestOptions post;
+    post.method = "POST";
+    auto bad = [](RequestOptions o, int status) {
+        Response r;
+        r.statusCode = status;
+        return VexoException::badResponse(o, r);
+    };
+    EXPECT_TRUE(AuthRetryInterceptor::isRetryableGet(VexoException::connectionTimeout(get, 1s)));
+    EXPECT_TRUE(AuthRetryInterceptor::isRetryableGet(VexoException::sendTimeout(get, 1s)));
+    EXPECT_TRUE(AuthRetryInterceptor::isRetryableGet(VexoException::receiveTimeout(get, 1s)));
+    EXPECT_TRUE(AuthRetryInterceptor::isRetryableGet(VexoException::connectionError(get, nullptr)));
+    for (int s : {500, 502, 503, 504}) EXPECT_TRUE(AuthRetryInterceptor::isRetryableGet(bad(get, s))) << s;
+    for (int s : {501, 429, 404, 401}) EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(bad(get, s))) << s;
+    EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(VexoException::badCertificate(get, "x")));
+    EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(VexoException::cancel(get, "x")));
+    EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(VexoException::unknown(get, nullptr)));
+    EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(VexoException::receiveTimeout(post, 1s)));
+}
