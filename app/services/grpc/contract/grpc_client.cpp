@@ -70,30 +70,35 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
 
     loop.beginExternalWork();
     // The answer comes on a gRPC thread; only the loop completes the promise.
-    // The state (and its context) goes away with the callback, on that thread.
-    state->stub->UnaryCall(
-        &state->context, std::string(call.method.path), grpc::StubOptions(), &state->request, &state->response,
-        [state](grpc::Status status) {
-            std::string body;
-            std::exception_ptr error;
-            if (status.ok())
-                body = fromBuffer(state->response);
-            else
-                error = statusError(status);
-            platform::EventLoop* loop = state->loop;
-            loop->postFromThread([p = std::move(state->promise), body = std::move(body), error]() mutable {
-                if (error)
-                    p.setError(error);
-                else
-                    p.setValue(std::move(body));
-            });
-            loop->endExternalWork();
-        });
+    // The state goes to the loop too: its context may hold the last reference
+    // to the channel, and a channel must not be destroyed on gRPC's own
+    // callback threads.
+    state->stub->UnaryCall(&state->context, std::string(call.method.path), grpc::StubOptions(), &state->request,
+                           &state->response, [state](grpc::Status status) mutable {
+                               std::string body;
+                               std::exception_ptr error;
+                               if (status.ok())
+                                   body = fromBuffer(state->response);
+                               else
+                                   error = statusError(status);
+                               platform::EventLoop* loop = state->loop;
+                               loop->postFromThread([state = std::move(state), body = std::move(body),
+                                                     error]() mutable {
+                                   auto promise = std::move(state->promise);
+                                   state.reset();
+                                   if (error)
+                                       promise.setError(error);
+                                   else
+                                       promise.setValue(std::move(body));
+                               });
+                               loop->endExternalWork();
+                           });
     return future;
 }
 
 // One server-streaming call. It owns itself from the start until gRPC reports
-// the end; the loop side holds only a weak handle to cancel it.
+// the end, and is then released on the loop; the loop side holds only a weak
+// handle to cancel it.
 class StreamCall final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
 public:
     using Sink = std::shared_ptr<platform::StreamController<std::string>>;
@@ -126,15 +131,17 @@ public:
         std::exception_ptr error;
         if (!status.ok()) error = statusError(status);
         platform::EventLoop* loop = loop_;
-        // The sink is released on the loop, where it lives.
-        loop->postFromThread([sink = std::move(sink_), error]() {
+        // The call itself is released on the loop: its context may hold the
+        // last reference to the channel, which must not be destroyed on
+        // gRPC's callback threads. Nothing of this object is touched after
+        // the post.
+        loop->postFromThread([sink = std::move(sink_), error, keep = std::move(self_)]() mutable {
             if (error) sink->addError(error);
             sink->close();
             sink->setOnCancel(nullptr);
+            keep.reset();
         });
         loop->endExternalWork();
-        // Last: may destroy this call.
-        auto keep = std::move(self_);
     }
 
 private:
