@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -119,6 +120,7 @@ struct DevServer::Impl {
     Router router;
     httplib::Server http;
     std::thread thread;
+    std::atomic<bool> finished{false};
     int port = 0;
 };
 
@@ -139,7 +141,14 @@ void DevServer::start() {
         }
         impl_->port = impl_->options.port;
     }
-    impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
+    impl_->finished = false;
+    impl_->thread = std::thread([this] {
+        impl_->http.listen_after_bind();
+        impl_->finished = true;
+    });
+    // The HTTP library ignores a stop that comes before its loop runs, so
+    // start only returns once the loop is running (or is already over).
+    while (!impl_->http.is_running() && !impl_->finished) std::this_thread::yield();
 }
 
 void DevServer::stop() {

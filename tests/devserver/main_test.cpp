@@ -98,11 +98,13 @@ TEST(DevserverProgramTest, PrintsWhereItListensAndTheDemoSignInThenServesIt) {
     EXPECT_EQ(credentials[1], "demo@quorvane.test");
     EXPECT_EQ(credentials[2], "quorvane-demo");
 
-    httplib::Client client("127.0.0.1", std::stoi(port[1]));
-    nlohmann::ordered_json body = {{"email", credentials[1]}, {"password", credentials[2]}};
-    auto result = client.Post("/sso/public/auth/v2", body.dump(), "application/json");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 200);
+    {
+        httplib::Client client("127.0.0.1", std::stoi(port[1]));
+        nlohmann::ordered_json body = {{"email", credentials[1]}, {"password", credentials[2]}};
+        auto result = client.Post("/sso/public/auth/v2", body.dump(), "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+    }
 
     ::kill(child.pid, SIGTERM);
     EXPECT_EQ(child.wait(), 0);
