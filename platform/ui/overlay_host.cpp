@@ -39,12 +39,18 @@ struct OverlayHost::Layer {
 
 OverlayHost::OverlayHost() {
     hosts().push_back(this);
+    // Destroyed with its window: open layers are dismissed then.
+    g_signal_connect_swapped(gobj(), "destroy", G_CALLBACK(+[](OverlayHost* self) { self->dismissAll(); }), this);
     signal_get_child_position().connect(sigc::mem_fun(*this, &OverlayHost::placeChild), false);
 }
 
 OverlayHost::~OverlayHost() {
     auto& all = hosts();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    dismissAll();
+}
+
+void OverlayHost::dismissAll() {
     // Layers still open are dismissed: their futures complete.
     auto layers = layers_;
     layers_.clear();
@@ -109,8 +115,16 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
     add_overlay(*layer->box);
     layer->scrim->show();
     layer->box->show_all();
-    // Focus moves into the layer.
-    layer->box->child_focus(Gtk::DIR_TAB_FORWARD);
+    // Focus moves into the layer (unless its content already took it); a
+    // layer with nothing to focus takes it itself, so Escape still works.
+    GtkWidget* focused = nullptr;
+    if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) focused = top->get_focus() ? top->get_focus()->gobj() : nullptr;
+    if (!focused || !gtk_widget_is_ancestor(focused, GTK_WIDGET(layer->box->gobj()))) {
+        if (!layer->box->child_focus(Gtk::DIR_TAB_FORWARD)) {
+            layer->box->set_can_focus(true);
+            layer->box->grab_focus();
+        }
+    }
 
     std::weak_ptr<Layer> weak = layer;
     return [this, weak]() {

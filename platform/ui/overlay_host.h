@@ -42,6 +42,7 @@ public:
     struct Layer;
 
 private:
+    void dismissAll();
     bool onKey(GdkEventKey* event);
     bool placeChild(Gtk::Widget* widget, Gdk::Rectangle& rect);
     void removeLayer(Layer* layer, bool dismissed);

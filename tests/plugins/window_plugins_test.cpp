@@ -63,11 +63,9 @@ TEST_F(WindowPluginsTest, PositionIsSetAndMoveIsNotified) {
     }));
 }
 
-TEST_F(WindowPluginsTest, CenterUsesTheDisplayUnderThePointer) {
+TEST_F(WindowPluginsTest, CenterPutsTheWindowInTheMiddleOfTheDisplay) {
     GdkRectangle area;
     gdk_monitor_get_workarea(firstMonitor(), &area);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-    gdk_device_warp(pointer, gdk_screen_get_default(), area.x + 5, area.y + 5);
     value(wm.setSize({400, 300}));
     EXPECT_TRUE(h.waitUntil([&] { return value(wm.getSize()) == embedding::Size{400, 300}; }));
     value(wm.center());

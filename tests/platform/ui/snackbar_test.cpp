@@ -1,0 +1,128 @@
+#include <gtkmm/label.h>
+
+#include "platform/ui/snackbar_host.h"
+#include "ui_test_support.h"
+
+using platform::SnackbarClosedReason;
+
+namespace {
+
+platform::SnackbarOptions message(std::string text, platform::Duration duration = std::chrono::seconds(4)) {
+    platform::SnackbarOptions o;
+    o.message = std::move(text);
+    o.duration = duration;
+    return o;
+}
+
+class SnackbarTest : public UiTest {
+protected:
+    SnackbarTest() {
+        // The root host wraps the window's content; an inner one wraps a pane.
+        content->remove(*below);
+        rootHost = Gtk::make_managed<platform::SnackbarHost>();
+        inner = Gtk::make_managed<platform::SnackbarHost>();
+        auto* pane = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        pane->pack_start(*below);
+        inner->add(*pane);
+        rootHost->add(*inner);
+        content->pack_start(*rootHost);
+        window->show_all();
+        pump();
+    }
+    SnackbarClosedReason reason(const std::shared_ptr<platform::SnackbarController>& c) {
+        pump();
+        EXPECT_TRUE(c->closed().isReady());
+        return c->closed().get();
+    }
+    platform::SnackbarHost* rootHost = nullptr;
+    platform::SnackbarHost* inner = nullptr;
+};
+
+TEST_F(SnackbarTest, NearestAndRootHosts) {
+    EXPECT_EQ(platform::SnackbarHost::of(*below), inner);
+    EXPECT_EQ(platform::SnackbarHost::of(*inner), inner);
+    EXPECT_EQ(platform::SnackbarHost::of(*content), nullptr);
+    EXPECT_EQ(platform::SnackbarHost::root(), rootHost);
+}
+
+TEST_F(SnackbarTest, ClosesAfterItsDuration) {
+    auto c = rootHost->showSnackbar(message("Saved", std::chrono::seconds(6)));
+    pump();
+    EXPECT_EQ(rootHost->currentMessage(), "Saved");
+    ASSERT_NE(rootHost->currentWidget(), nullptr);
+    AtkObject* a = gtk_widget_get_accessible(rootHost->currentWidget()->gobj());
+    EXPECT_EQ(atk_object_get_role(a), ATK_ROLE_NOTIFICATION);
+    EXPECT_STREQ(atk_object_get_name(a), "Saved");
+    loop.advance(std::chrono::milliseconds(5999));
+    EXPECT_FALSE(c->closed().isReady());
+    loop.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reason(c), SnackbarClosedReason::timeout);
+    EXPECT_EQ(rootHost->currentMessage(), "");
+}
+
+TEST_F(SnackbarTest, OneAtATimeInOrder) {
+    auto a = rootHost->showSnackbar(message("first"));
+    auto b = rootHost->showSnackbar(message("second"));
+    pump();
+    EXPECT_EQ(rootHost->currentMessage(), "first");
+    EXPECT_EQ(rootHost->waitingCount(), 1u);
+    loop.advance(std::chrono::seconds(4));
+    EXPECT_EQ(reason(a), SnackbarClosedReason::timeout);
+    EXPECT_EQ(rootHost->currentMessage(), "second");
+    // The second one's time starts when it shows.
+    loop.advance(std::chrono::milliseconds(3999));
+    EXPECT_FALSE(b->closed().isReady());
+    loop.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reason(b), SnackbarClosedReason::timeout);
+}
+
+TEST_F(SnackbarTest, HideCurrentThenShowNext) {
+    auto a = rootHost->showSnackbar(message("old"));
+    rootHost->hideCurrentSnackbar();
+    auto b = rootHost->showSnackbar(message("new"));
+    EXPECT_EQ(reason(a), SnackbarClosedReason::hide);
+    EXPECT_EQ(rootHost->currentMessage(), "new");
+    rootHost->removeCurrentSnackbar();
+    EXPECT_EQ(reason(b), SnackbarClosedReason::remove);
+}
+
+TEST_F(SnackbarTest, ClearRemovesAll) {
+    auto a = rootHost->showSnackbar(message("a"));
+    auto b = rootHost->showSnackbar(message("b"));
+    auto c = rootHost->showSnackbar(message("c"));
+    rootHost->clearSnackbars();
+    EXPECT_EQ(reason(a), SnackbarClosedReason::remove);
+    EXPECT_EQ(reason(b), SnackbarClosedReason::remove);
+    EXPECT_EQ(reason(c), SnackbarClosedReason::remove);
+    EXPECT_EQ(rootHost->currentMessage(), "");
+    EXPECT_EQ(rootHost->waitingCount(), 0u);
+}
+
+TEST_F(SnackbarTest, ActionRunsAndCloses) {
+    int ran = 0;
+    auto options = message("Deleted");
+    options.actionLabel = "Undo";
+    options.onAction = [&] { ++ran; };
+    auto c = inner->showSnackbar(options);
+    pump();
+    Gtk::Button* action = nullptr;
+    for (Gtk::Widget* w : dynamic_cast<Gtk::Box*>(inner->currentWidget())->get_children())
+        if (auto* b = dynamic_cast<Gtk::Button*>(w)) action = b;
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->get_label(), "Undo");
+    action->clicked();
+    EXPECT_EQ(reason(c), SnackbarClosedReason::action);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(SnackbarTest, ClosingAWaitingOneDropsIt) {
+    auto a = rootHost->showSnackbar(message("a"));
+    auto b = rootHost->showSnackbar(message("b"));
+    b->close();
+    EXPECT_EQ(reason(b), SnackbarClosedReason::dismiss);
+    loop.advance(std::chrono::seconds(4));
+    EXPECT_EQ(reason(a), SnackbarClosedReason::timeout);
+    EXPECT_EQ(rootHost->currentMessage(), "");
+}
+
+}  // namespace
