@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -160,11 +161,14 @@ public:
         MainTab t = tab.value_or(MainTab::feed);
         stack_.setIndex(MainTabs::index(t));
         for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            bool selected = static_cast<int>(i) == MainTabs::index(t);
             auto ctx = buttons_[i]->get_style_context();
-            if (static_cast<int>(i) == MainTabs::index(t))
+            if (selected)
                 ctx->add_class("selected");
             else
                 ctx->remove_class("selected");
+            // Until the rail has its own look, the selected entry is raised.
+            buttons_[i]->set_relief(selected ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);
         }
     }
     LazyIndexedStack& stack() override { return stack_; }
@@ -234,17 +238,19 @@ bool isTextField(Gtk::Widget* w) {
     return dynamic_cast<Gtk::Entry*>(w) != nullptr || dynamic_cast<Gtk::TextView*>(w) != nullptr;
 }
 
-class MainPage : public Gtk::Box, public RoutePageUpdates {
+// An event box: presses anywhere on the page pass through it, also where no
+// control of its own is.
+class MainPage : public Gtk::EventBox, public RoutePageUpdates {
 public:
     MainPage(std::optional<MainTab> tab, Router* router, std::string pageKey, ProviderContainer* container,
              MainPageOptions options)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
-          tab_(tab),
-          container_(container),
-          options_(std::move(options)) {
+        : tab_(tab), container_(container), options_(std::move(options)) {
         set_name("main-page");
         set_hexpand(true);
         set_vexpand(true);
+        add_events(Gdk::BUTTON_PRESS_MASK);
+        add(content_);
+        content_.show();
         // A press anywhere takes the keyboard focus away from a text field;
         // the press then goes on to what is under it.
         focusClearer_ = Gtk::GestureMultiPress::create(*this);
@@ -274,13 +280,13 @@ public:
 
 private:
     void buildLayout(bool desktop) {
-        if (layout_) remove(*layout_);
+        if (layout_) content_.remove(*layout_);
         desktop_ = desktop;
         if (desktop)
             layout_ = Gtk::make_managed<DesktopView>(tab_);
         else
             layout_ = Gtk::make_managed<MobileView>(tab_);
-        pack_start(*layout_, Gtk::PACK_EXPAND_WIDGET);
+        content_.pack_start(*layout_, Gtk::PACK_EXPAND_WIDGET);
         layout_->show();
     }
 
@@ -336,6 +342,7 @@ private:
     std::optional<MainTab> tab_;
     ProviderContainer* container_;
     MainPageOptions options_;
+    Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
     Glib::RefPtr<Gtk::GestureMultiPress> focusClearer_;
     BackDispatcher::Registration backScope_;
     TabLayout* layout_ = nullptr;

@@ -1,0 +1,76 @@
+#include "../view_test_support.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/stack.h>
+
+#include "app/views/deferred/deferred_page.h"
+#include "app/views/placeholder/placeholder_page.h"
+
+using namespace quorvane;
+using namespace quorvane::viewtest;
+using namespace platform;
+
+class DeferredPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startGtk(); }
+    void SetUp() override { resetCodeUnitsForTest(); }
+    void TearDown() override {
+        window.reset();
+        resetCodeUnitsForTest();
+        settle(loop, 2);
+    }
+    Gtk::Widget* show(Gtk::Widget* page) {
+        window = std::make_unique<Gtk::Window>();
+        window->add(*page);
+        window->show_all();
+        settle(loop);
+        return page;
+    }
+    TestEventLoop loop;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(DeferredPageTest, ShowsLoadingThenTheRealPageWithItsArguments) {
+    Promise<void> unit;
+    setCodeUnitLoaderForTest([&](const std::string& name) {
+        EXPECT_EQ(name, "case_detail");
+        return unit.future();
+    });
+    Gtk::Widget* page = show(DeferredCaseDetailPage{"c7", true, false}.build());
+    EXPECT_EQ(findAll(page, "deferred-loading").size(), 1u);
+    EXPECT_TRUE(visibleTitles(page).empty());
+    unit.setValue();
+    settle(loop);
+    EXPECT_TRUE(findAll(page, "deferred-loading").empty());
+    EXPECT_EQ(visibleTitles(page), std::vector<std::string>{"CaseDetailPage"});
+    EXPECT_TRUE(codeUnitLoaded("case_detail"));
+    // A unit once loaded completes at once for the next wrapper.
+    int loads = 0;
+    setCodeUnitLoaderForTest([&](const std::string&) {
+        ++loads;
+        return makeReadyFuture();
+    });
+    Gtk::Widget* second = show(DeferredCaseDetailPage{"c8", false, false}.build());
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(visibleTitles(second), std::vector<std::string>{"CaseDetailPage"});
+}
+
+TEST_F(DeferredPageTest, AFailedLoadOffersTryAgain) {
+    int attempts = 0;
+    Gtk::Widget* page = show(deferredPage(
+        [&]() -> Future<void> {
+            if (++attempts == 1) return Future<void>::failed(std::make_exception_ptr(std::runtime_error("gone")));
+            return makeReadyFuture();
+        },
+        [] { return placeholderPage("RealPage"); }));
+    auto errors = findAll(page, "deferred-error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(errors[0])->get_text(), "This page could not be loaded.");
+    auto retry = findAll(page, "deferred-retry");
+    ASSERT_EQ(retry.size(), 1u);
+    EXPECT_EQ(dynamic_cast<Gtk::Button*>(retry[0])->get_label(), "Try again");
+    dynamic_cast<Gtk::Button*>(retry[0])->clicked();
+    settle(loop);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(visibleTitles(page), std::vector<std::string>{"RealPage"});
+}

@@ -1,0 +1,274 @@
+#include "../view_test_support.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/stack.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
+#include "app/utils/storage.h"
+#include "app/utils/window.h"
+#include "app/views/main/lazy_indexed_stack.h"
+#include "app/views/main/main_page.h"
+#include "platform/prefs/file_preferences.h"
+#include "platform/router/gtk/navigator.h"
+
+using namespace quorvane;
+using namespace quorvane::viewtest;
+using namespace platform;
+using namespace std::chrono_literals;
+
+class MainPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startGtk(); }
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv-main-XXXXXX";
+        dir = mkdtemp(tmpl);
+        FilePreferences::Options o;
+        o.path = dir + "/preferences.json";
+        auto f = FilePreferences::open(o);
+        loop.runUntilIdle();
+        prefs = f.get();
+        Storage::ensureInitialized(prefs).ignore();
+        loop.runUntilIdle();
+        windowPrefs = std::make_shared<WindowPreferences>();
+        ProviderContainer::Options options;
+        options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
+        options.overrides.push_back(windowPreferencesProvider.overrideWithValue(windowPrefs));
+        options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
+        container = std::make_unique<ProviderContainer>(std::move(options));
+        AppRouter::resetForTest();
+        router = AppRouter::authenticatedRouterConfig();
+        router->attachContainer(container.get());
+        window = std::make_unique<Gtk::Window>();
+        nav = createNavigator(router);
+        window->add(*nav);
+    }
+    void TearDown() override {
+        window.reset();
+        settle(loop, 2);
+        AppRouter::resetForTest();
+        container.reset();
+        Storage::reset();
+        prefs.reset();
+        loop.runUntilIdle();
+        std::filesystem::remove_all(dir);
+    }
+
+    void showAt(int width, int height = 700) {
+        window->set_default_size(width, height);
+        window->resize(width, height);
+        window->show_all();
+        runUntil(loop, [&] {
+            return mainPage() && mainPage()->get_allocated_width() == width &&
+                   (usesDesktopLayout(width) ? desktop() : phone());
+        });
+    }
+    Gtk::Widget* mainPage() {
+        auto found = findAll(nav, "main-page");
+        return found.empty() ? nullptr : found.front();
+    }
+    bool desktop() { return !findAll(nav, "main-desktop-view").empty(); }
+    bool phone() { return !findAll(nav, "main-mobile-view").empty(); }
+    LazyIndexedStack* tabStack() {
+        for (const char* name : {"main-desktop-view", "main-mobile-view"}) {
+            auto views = findAll(nav, name);
+            if (views.empty()) continue;
+            std::vector<Gtk::Widget*> all;
+            collect(views.front(), "", false, all);
+            auto* box = dynamic_cast<Gtk::Container*>(views.front());
+            for (Gtk::Widget* c : box->get_children())
+                if (auto* s = dynamic_cast<LazyIndexedStack*>(c)) return s;
+        }
+        return nullptr;
+    }
+    void go(const std::string& location) {
+        router->go(location);
+        settle(loop);
+    }
+    void shot(const std::string& name) {
+        const char* d = std::getenv("QUORVANE_SCREENSHOT_DIR");
+        if (!d) return;
+        std::filesystem::create_directories(d);
+        screenshot(*window, std::string(d) + "/" + name + ".png");
+    }
+
+    TestEventLoop loop;
+    std::string dir;
+    std::shared_ptr<FilePreferences> prefs;
+    std::shared_ptr<WindowPreferences> windowPrefs;
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    Gtk::Widget* nav = nullptr;
+};
+
+TEST(MainPageLayoutRuleTest, WidthBreakpoint) {
+    EXPECT_TRUE(usesDesktopLayout(550));
+    EXPECT_FALSE(usesDesktopLayout(549.9));
+    EXPECT_TRUE(usesDesktopLayout(1440));
+    EXPECT_TRUE(usesDesktopLayout(std::nan("")));
+    EXPECT_TRUE(mainTabAllowsPop(std::nullopt));
+    EXPECT_TRUE(mainTabAllowsPop(MainTab::feed));
+    EXPECT_FALSE(mainTabAllowsPop(MainTab::messages));
+}
+
+TEST_F(MainPageTest, DesktopFrom550AndPhoneBelow) {
+    go("/?tab=messages");
+    showAt(550);
+    EXPECT_TRUE(desktop()) << "allocated " << mainPage()->get_allocated_width() << " window " << window->get_width();
+    EXPECT_FALSE(phone());
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"ChatsPage"});
+    shot("main_page_desktop_550");
+    showAt(549);
+    EXPECT_TRUE(phone()) << "allocated " << mainPage()->get_allocated_width() << " window " << window->get_width();
+    EXPECT_FALSE(desktop());
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"ChatsPage"});
+    shot("main_page_phone_549");
+    showAt(1000);
+    EXPECT_TRUE(desktop());
+}
+
+TEST_F(MainPageTest, TheTabNamedByTheQueryIsShown) {
+    showAt(1200);
+    go("/?tab=veska");
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"VeskaChatPage"});
+    go("/?tab=Veska");
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"FeedPage"});
+    go("/?tab=");
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"FeedPage"});
+    go(MainTabs::location(MainTab::map));
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"MapPage"});
+    go("/?tab=me");
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"MeHubPage"});
+    shot("main_page_me_tab");
+}
+
+TEST_F(MainPageTest, TabsAreBuiltOnFirstUseAndKept) {
+    go("/?tab=feed");
+    showAt(1200);
+    LazyIndexedStack* stack = tabStack();
+    ASSERT_NE(stack, nullptr);
+    Gtk::Widget* feed = stack->pageAt(0);
+    go("/?tab=colleagues");
+    go("/?tab=feed");
+    EXPECT_EQ(tabStack(), stack);  // the same layout and stack
+    EXPECT_EQ(stack->shown(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(stack->pageAt(0), feed);
+    EXPECT_EQ(stack->pageAt(5), nullptr);
+    EXPECT_EQ(MainTabScope::selectedIndexOf(*feed), 0);
+}
+
+TEST_F(MainPageTest, PhoneLayoutSendsTabsWithoutASlotToTheFeedSlot) {
+    go("/?tab=colleagues");
+    showAt(400);
+    ASSERT_TRUE(phone());
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"FeedPage"});
+    go("/?tab=map");
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"MapPage"});
+    EXPECT_EQ(tabStack()->index(), 5);
+}
+
+TEST_F(MainPageTest, BackOnAnotherTabGoesToTheFeedTab) {
+    go("/?tab=messages");
+    showAt(1200);
+    EXPECT_TRUE(navigatorBack(*nav));
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=feed");
+    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"FeedPage"});
+    EXPECT_FALSE(navigatorBack(*nav));  // on the feed tab nothing is left to go back to
+}
+
+TEST_F(MainPageTest, APressTakesTheFocusFromATextField) {
+    showAt(1200);
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    auto* page = dynamic_cast<Gtk::Bin*>(mainPage());
+    ASSERT_NE(page, nullptr);
+    auto* box = dynamic_cast<Gtk::Box*>(page->get_child());
+    ASSERT_NE(box, nullptr);
+    box->pack_end(*entry, Gtk::PACK_SHRINK);
+    entry->show();
+    settle(loop);
+    entry->grab_focus();
+    ASSERT_TRUE(entry->has_focus());
+    GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
+    ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(mainPage()->gobj())));
+    ev->button.button = 1;
+    ev->button.x = 5;
+    ev->button.y = 5;
+    ev->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+    settle(loop);
+    EXPECT_FALSE(entry->has_focus());
+}
+
+TEST_F(MainPageTest, MovesAndResizesAreSavedWithTheSwappedPositionFields) {
+    go("/");
+    showAt(1200);
+    WindowRect bounds{120, 80, 1000, 700};
+    WindowBoundsReader reader = [&bounds] { return makeReadyFuture(bounds); };
+    onWindowMove(*container, reader).ignore();
+    onWindowResize(*container, reader).ignore();
+    loop.runUntilIdle();
+    ASSERT_TRUE(windowPrefs->windowPosition());
+    EXPECT_EQ(windowPrefs->windowPosition()->top, 120);   // horizontal
+    EXPECT_EQ(windowPrefs->windowPosition()->left, 80);   // vertical
+    ASSERT_TRUE(windowPrefs->windowSize());
+    EXPECT_EQ(windowPrefs->windowSize()->width, 1000);
+    auto stored = prefs->getString("windowPosition");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find("\"left\":80"), std::string::npos);
+    EXPECT_NE(stored->find("\"top\":120"), std::string::npos);
+    EXPECT_NE(stored->find("\"right\":null"), std::string::npos);
+}
+
+TEST_F(MainPageTest, AFullScreenWindowKeepsTheSavedPositionAndSize) {
+    ProviderContainer::Options options;
+    options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
+    options.overrides.push_back(windowPreferencesProvider.overrideWithValue(windowPrefs));
+    options.overrides.push_back(fullscreenProvider.overrideWithValue(true));
+    ProviderContainer full(std::move(options));
+    WindowPosition saved;
+    saved.top = 10;
+    saved.left = 20;
+    windowPrefs->setWindowPosition(saved);
+    windowPrefs->setWindowSize(WindowSize{900, 600});
+    WindowRect bounds{0, 0, 1920, 1200};
+    WindowBoundsReader reader = [&bounds] { return makeReadyFuture(bounds); };
+    onWindowMove(full, reader).ignore();
+    onWindowResize(full, reader).ignore();
+    loop.runUntilIdle();
+    EXPECT_EQ(windowPrefs->windowPosition()->top, 10);
+    EXPECT_EQ(windowPrefs->windowSize()->width, 900);
+    EXPECT_TRUE(windowPrefs->fullscreen());
+    EXPECT_EQ(prefs->getBool("fullscreen"), true);
+}
+
+TEST_F(MainPageTest, WithoutWindowPreferencesNothingIsSaved) {
+    ProviderContainer bare;
+    int asked = 0;
+    WindowBoundsReader reader = [&asked] {
+        ++asked;
+        return makeReadyFuture(WindowRect{1, 2, 3, 4});
+    };
+    onWindowMove(bare, reader).ignore();
+    onWindowResize(bare, reader).ignore();
+    loop.runUntilIdle();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(prefs->containsKey("windowPosition"));
+}
+
+TEST_F(MainPageTest, SidebarTogglesAndStartsExpanded) {
+    ProviderContainer c;
+    EXPECT_FALSE(read(c, sidebarCollapsedProvider));
+    EXPECT_TRUE(notifier(c, sidebarCollapsedProvider)->toggle());
+    EXPECT_FALSE(notifier(c, sidebarCollapsedProvider)->toggle());
+    ProviderContainer fresh;
+    EXPECT_FALSE(read(fresh, sidebarCollapsedProvider));
+}

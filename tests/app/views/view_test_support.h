@@ -1,0 +1,97 @@
+#pragma once
+// GTK for the view tests: started once on the test display, events pumped
+// together with the virtual loop, widgets found by name.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/window.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/async/test_event_loop.h"
+
+namespace quorvane::viewtest {
+
+inline void startGtk() {
+    static bool started = false;
+    if (started) return;
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "the UI tests need a display (run them under xvfb-run)";
+    Gtk::Main::init_gtkmm_internals();
+    started = true;
+}
+
+inline void settle(platform::TestEventLoop& loop, int rounds = 6) {
+    for (int i = 0; i < rounds; ++i) {
+        loop.runUntilIdle();
+        // A round trip to the display server, so its answers (configure
+        // events of a resize) are queued before the events are run.
+        gdk_display_sync(gdk_display_get_default());
+        while (gtk_events_pending()) gtk_main_iteration_do(false);
+    }
+}
+
+inline void collect(Gtk::Widget* w, const std::string& name, bool visibleOnly, std::vector<Gtk::Widget*>& out) {
+    if (!w) return;
+    if (visibleOnly && !w->get_visible()) return;
+    if (w->get_name() == name) out.push_back(w);
+    if (auto* c = dynamic_cast<Gtk::Container*>(w)) {
+        if (visibleOnly) {
+            if (auto* stack = dynamic_cast<Gtk::Stack*>(c)) {
+                collect(stack->get_visible_child(), name, visibleOnly, out);
+                return;
+            }
+        }
+        for (Gtk::Widget* child : c->get_children()) collect(child, name, visibleOnly, out);
+    }
+}
+
+// Runs the main loop until `done()` holds, waking at least every 20 ms so
+// that the frame clock's work (a resize sent to the display server) gets
+// its turn; at most about two seconds.
+template <class P>
+bool runUntil(platform::TestEventLoop& loop, P done) {
+    guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool ok = false;
+    for (int i = 0; i < 100 && !(ok = done()); ++i) {
+        loop.runUntilIdle();
+        gdk_display_sync(gdk_display_get_default());
+        gtk_main_iteration_do(TRUE);
+    }
+    g_source_remove(wake);
+    settle(loop);
+    return ok || done();
+}
+
+// Widgets of that name under `root`; with visibleOnly, only what is on screen
+// (the visible page of each stack).
+inline std::vector<Gtk::Widget*> findAll(Gtk::Widget* root, const std::string& name, bool visibleOnly = true) {
+    std::vector<Gtk::Widget*> out;
+    collect(root, name, visibleOnly, out);
+    return out;
+}
+
+// The headings of the placeholder pages on screen.
+inline std::vector<std::string> visibleTitles(Gtk::Widget* root) {
+    std::vector<std::string> out;
+    for (Gtk::Widget* w : findAll(root, "placeholder-title"))
+        if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
+    return out;
+}
+
+// Writes what the window shows to a PNG for a person to look at.
+inline void screenshot(Gtk::Window& window, const std::string& path) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+    if (!gw) return;
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+    if (!pb) return;
+    gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+}
+
+}  // namespace quorvane::viewtest
