@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/api_config.h"
+#include "app/api/vexo_instance.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -162,5 +163,37 @@ RemoteFlags RestGrpcFlagSource::parseBody(const platform::ResponseData& body) {
 platform::Future<RemoteFlags> RestGrpcFlagSource::fetch() {
     return client_->get("/app/flags").then([](const platform::Response& r) { return parseBody(r.data); });
 }
+
+const platform::Provider<RemoteFlagsSessionState> remoteFlagsSessionStateProvider(
+    "remoteFlagsSessionStateProvider", [](platform::Ref) { return RemoteFlagsSessionState{}; }, platform::Lifetime::kept);
+
+const platform::Provider<std::shared_ptr<GrpcFlagSource>> grpcFlagSourceProvider(
+    "grpcFlagSourceProvider",
+    [](platform::Ref ref) -> std::shared_ptr<GrpcFlagSource> {
+        return std::make_shared<RestGrpcFlagSource>(ref.read(vexoInstanceProvider(std::nullopt)));
+    },
+    platform::Lifetime::kept);
+
+platform::Future<RemoteFlags> GrpcRemoteFlags::build() {
+    RemoteFlagsSessionState session = ref().watch(remoteFlagsSessionStateProvider);
+    if (!session.signedIn) return platform::makeReadyFuture(RemoteFlags());
+    return ref().read(grpcFlagSourceProvider)->fetch();
+}
+
+const platform::AsyncNotifierProvider<GrpcRemoteFlags> grpcRemoteFlagsProvider(
+    "grpcRemoteFlagsProvider", platform::Lifetime::kept,
+    [](int retryCount, std::exception_ptr) -> std::optional<platform::Duration> {
+        auto wait = grpcRemoteFlagsRetry(retryCount);
+        if (!wait) return std::nullopt;
+        return std::chrono::duration_cast<platform::Duration>(*wait);
+    });
+
+const platform::ProviderFamily<GrpcMode, GrpcArea> grpcModeProvider(
+    "grpcModeProvider", [](platform::Ref ref, GrpcArea area) {
+        const auto& flags = ref.watch(grpcRemoteFlagsProvider);
+        RemoteFlags map;
+        if (!flags.isLoading() && !flags.hasError() && flags.hasValue()) map = *flags.valueOrNull();
+        return resolveGrpcMode(area, map, ref.read(apiConfigProvider).defaultGrpcMode);
+    });
 
 }  // namespace quorvane

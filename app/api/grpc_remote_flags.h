@@ -4,6 +4,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/async/future.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -94,5 +96,29 @@ public:
 private:
     std::shared_ptr<platform::Vexo> client_;
 };
+
+// What the flags follow of the session: whether a member is signed in, and
+// how many sessions have ended. The session services override it; until
+// then nobody is signed in and no flag is fetched.
+struct RemoteFlagsSessionState {
+    bool signedIn = false;
+    std::uint64_t sessionEnds = 0;
+    bool operator==(const RemoteFlagsSessionState&) const = default;
+};
+extern const platform::Provider<RemoteFlagsSessionState> remoteFlagsSessionStateProvider;
+
+// A RestGrpcFlagSource over the client of the API base URL, read once.
+extern const platform::Provider<std::shared_ptr<GrpcFlagSource>> grpcFlagSourceProvider;
+
+// The flag map: empty while signed out, fetched again on every change of the
+// session state; a failed fetch is retried after 2, 4 and 8 seconds.
+class GrpcRemoteFlags : public platform::AsyncNotifier<RemoteFlags> {
+public:
+    platform::Future<RemoteFlags> build() override;
+};
+extern const platform::AsyncNotifierProvider<GrpcRemoteFlags> grpcRemoteFlagsProvider;
+
+// The mode of an area: from the held map; the empty map while loading or failed.
+extern const platform::ProviderFamily<GrpcMode, GrpcArea> grpcModeProvider;
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #include "app/api/realtime_auth.h"
 
+#include "app/api/vexo_instance.h"
+
 namespace quorvane {
 
 RealtimeAuth realtimeAuth(RealtimeAuthSources sources) {
@@ -20,5 +22,18 @@ RealtimeAuth realtimeAuth(RealtimeAuthSources sources) {
     };
     return auth;
 }
+
+const platform::Provider<RealtimeAuth> realtimeAuthProvider(
+    "realtimeAuthProvider",
+    [](platform::Ref ref) {
+        std::shared_ptr<const RestSessionHooks> hooks = ref.read(restSessionHooksProvider);
+        RealtimeAuthSources sources;
+        sources.currentBearer = hooks->currentBearer;
+        sources.tokenRefreshService = [hooks] {
+            return RealtimeAuthSources::Refresher{hooks->refreshThroughOutage, hooks->lastRefreshFailureUnavailable};
+        };
+        return realtimeAuth(std::move(sources));
+    },
+    platform::Lifetime::kept);
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/async/future.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -30,5 +31,9 @@ struct RealtimeAuthSources {
 };
 
 RealtimeAuth realtimeAuth(RealtimeAuthSources sources);
+
+// The process's RealtimeAuth over the REST session hooks, kept for the life
+// of the container.
+extern const platform::Provider<RealtimeAuth> realtimeAuthProvider;
 
 }  // namespace quorvane

@@ -36,6 +36,25 @@ bool isSecureBase(const std::string& baseUrl) {
 VexoInstance::VexoInstance(std::shared_ptr<const RestSessionHooks> hooks, ApiConfig config)
     : hooks_(hooks ? std::move(hooks) : std::make_shared<const RestSessionHooks>()), config_(std::move(config)) {}
 
+VexoInstance::VexoInstance(std::optional<std::string> baseUrl)
+    : hooks_(std::make_shared<const RestSessionHooks>()), config_(apiConfig()), familyArg_(std::move(baseUrl)) {}
+
+std::shared_ptr<platform::Vexo> VexoInstance::build() {
+    if (auto hooks = ref().read(restSessionHooksProvider)) hooks_ = std::move(hooks);
+    config_ = ref().read(apiConfigProvider);
+    return build(familyArg_);
+}
+
+const platform::Provider<std::shared_ptr<const RestSessionHooks>> restSessionHooksProvider(
+    "restSessionHooksProvider", [](platform::Ref) { return std::make_shared<const RestSessionHooks>(); },
+    platform::Lifetime::kept);
+
+const platform::Provider<ApiConfig> apiConfigProvider("apiConfigProvider", [](platform::Ref) { return apiConfig(); },
+                                                      platform::Lifetime::kept);
+
+const platform::NotifierProviderFamily<VexoInstance, std::optional<std::string>> vexoInstanceProvider(
+    "vexoInstanceProvider", platform::Lifetime::kept);
+
 std::shared_ptr<VexoInstance> VexoInstance::create(std::shared_ptr<const RestSessionHooks> hooks,
                                                    std::optional<std::string> baseUrl, ApiConfig config) {
     auto instance = std::shared_ptr<VexoInstance>(new VexoInstance(std::move(hooks), std::move(config)));

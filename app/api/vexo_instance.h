@@ -13,19 +13,27 @@
 #include "app/api/rest_session_hooks.h"
 #include "platform/async/cancel_token.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
-class VexoInstance : public std::enable_shared_from_this<VexoInstance> {
+class VexoInstance : public platform::Notifier<std::shared_ptr<platform::Vexo>>,
+                     public std::enable_shared_from_this<VexoInstance> {
 public:
-    // Builds the client of `baseUrl` (none: the API base URL).
+    // The family member of `baseUrl`: hooks and configuration come from the
+    // container when it builds the member.
+    explicit VexoInstance(std::optional<std::string> baseUrl);
+    // Outside a container: builds the client of `baseUrl` (none: the API base URL).
     static std::shared_ptr<VexoInstance> create(std::shared_ptr<const RestSessionHooks> hooks,
                                                 std::optional<std::string> baseUrl = {},
                                                 ApiConfig config = apiConfig());
 
+    // The container's build: the client of the family argument.
+    std::shared_ptr<platform::Vexo> build() override;
+
     // Installs a fresh cancel token, clears the session-ended flag and makes
     // a new client for `baseUrl`, or for the API base URL when none is given.
-    std::shared_ptr<platform::Vexo> build(std::optional<std::string> baseUrl = {});
+    std::shared_ptr<platform::Vexo> build(std::optional<std::string> baseUrl);
     const std::shared_ptr<platform::Vexo>& client() const { return client_; }
 
     // Cancels every request carrying the current token with the reason
@@ -53,6 +61,7 @@ private:
 
     std::shared_ptr<const RestSessionHooks> hooks_;
     ApiConfig config_;
+    std::optional<std::string> familyArg_;
     std::optional<std::string> baseUrl_;
     std::shared_ptr<platform::Vexo> client_;
     platform::CancelToken cancelToken_;
@@ -72,5 +81,14 @@ std::map<std::string, std::string> ssoClientHeaders(const ApiConfig& config = ap
 std::optional<platform::Duration> parseRetryAfter(const std::optional<std::string>& text);
 // `given` when present, else 250 ms times 2 to the power of `attempt`.
 platform::Duration retryDelay(int attempt, std::optional<platform::Duration> given = {});
+
+// The session and diagnostics seams of the REST clients; empty hooks (no
+// bearer, no refresh, nothing recorded) until the session services override it.
+extern const platform::Provider<std::shared_ptr<const RestSessionHooks>> restSessionHooksProvider;
+// The transport's build-time values.
+extern const platform::Provider<ApiConfig> apiConfigProvider;
+// One configured client per base-URL argument, compared as text (no
+// argument: the API base URL). Never disposed.
+extern const platform::NotifierProviderFamily<VexoInstance, std::optional<std::string>> vexoInstanceProvider;
 
 }  // namespace quorvane
