@@ -18,6 +18,7 @@
 #include "app/utils/window.h"
 #include "embedding/app/app_host.h"
 #include "platform/async/worker_pool.h"
+#include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -69,7 +70,14 @@ StartupSteps productionStartupSteps() {
     s.beginTrace = [] { JourneyTrace::instance().begin(); };
     s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
     s.warmAssets = [] { return warmAssetManifest(loadAssetManifest); };
-    s.openTypedPreferences = [] { return Storage::ensureInitialized(); };
+    s.openTypedPreferences = []() -> Future<void> {
+        // The store is opened here and handed over, rather than opened inside
+        // Storage (whose default-argument open miscompiles under g++ 12's
+        // coroutines).
+        FilePreferences::Options options;
+        std::shared_ptr<FilePreferences> store = co_await FilePreferences::open(options);
+        co_await Storage::ensureInitialized(store);
+    };
     // The cloud-drive file source comes with the imports area.
     s.registerCloudFileSource = [] {};
     s.restoreWindow = restoreWindow;
@@ -99,12 +107,12 @@ StartupSteps productionStartupSteps() {
     return s;
 }
 
-Future<void> runProductionEntryPoint() {
+Future<void> runProductionEntryPoint(std::function<Future<void>()> mainStartup) {
     JourneyTrace::instance().begin();
     Gtk::Main::init_gtkmm_internals();
     Router::setImperativePushBecomesLocation(true);
     F::appFlavor = Flavor::prod;
-    co_await SentryService::init([] { return runMainStartup(productionStartupSteps()); });
+    co_await SentryService::init(std::move(mainStartup));
 }
 
 }  // namespace quorvane

@@ -74,8 +74,7 @@ platform::ProviderContainer::Options rootContainerOptions(std::shared_ptr<platfo
 // stand-ins for those that come with later parts of the application.
 StartupSteps productionStartupSteps();
 // The production entry point's body: trace, toolkit bindings, the router's
-// location option, the flavour, then error reporting running the main
-// start-up.
-platform::Future<void> runProductionEntryPoint();
+// location option, the flavour, then error reporting running `mainStartup`.
+platform::Future<void> runProductionEntryPoint(std::function<platform::Future<void>()> mainStartup);
 
 }  // namespace quorvane

@@ -194,7 +194,7 @@ TEST_F(MainPageTest, APressTakesTheFocusFromATextField) {
     entry->show();
     settle(loop);
     entry->grab_focus();
-    ASSERT_TRUE(entry->has_focus());
+    ASSERT_TRUE(entry->is_focus());
     GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
     ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(mainPage()->gobj())));
     ev->button.button = 1;
@@ -205,7 +205,7 @@ TEST_F(MainPageTest, APressTakesTheFocusFromATextField) {
     gtk_main_do_event(ev);
     gdk_event_free(ev);
     settle(loop);
-    EXPECT_FALSE(entry->has_focus());
+    EXPECT_FALSE(entry->is_focus());
 }
 
 TEST_F(MainPageTest, MovesAndResizesAreSavedWithTheSwappedPositionFields) {
