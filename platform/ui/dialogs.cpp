@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
 #include "platform/ui/overlay_host.h"
@@ -34,9 +35,12 @@ void keepWhileAlive(Gtk::Widget& widget, std::shared_ptr<void> object) {
 }
 
 Gtk::Widget& frameContent(Gtk::Widget& content, const std::string& title, bool sheet) {
+    // The surface paints its whole area; the box inside keeps the padding.
+    auto* surface = Gtk::make_managed<Gtk::EventBox>();
+    surface->get_style_context()->add_class(sheet ? "quorvane-sheet" : "quorvane-dialog");
+    if (!sheet) surface->set_size_request(360, -1);
     auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-    frame->get_style_context()->add_class(sheet ? "quorvane-sheet" : "quorvane-dialog");
-    if (!sheet) frame->set_size_request(360, -1);
+    frame->set_border_width(16);
     if (!title.empty()) {
         auto* heading = Gtk::make_managed<Gtk::Label>(title);
         heading->get_style_context()->add_class("title");
@@ -45,10 +49,11 @@ Gtk::Widget& frameContent(Gtk::Widget& content, const std::string& title, bool s
         frame->pack_start(*heading, Gtk::PACK_SHRINK);
     }
     frame->pack_start(content, Gtk::PACK_EXPAND_WIDGET);
-    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(frame->gobj()));
+    surface->add(*frame);
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(surface->gobj()));
     atk_object_set_role(accessible, ATK_ROLE_DIALOG);
     if (!title.empty()) atk_object_set_name(accessible, title.c_str());
-    return *frame;
+    return *surface;
 }
 
 }  // namespace detail

@@ -35,6 +35,7 @@ Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vec
 
     auto* menu = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     menu->get_style_context()->add_class("quorvane-menu");
+    menu->set_border_width(4);
     atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(menu->gobj())), ATK_ROLE_MENU);
     std::weak_ptr<State> weak = state;
     for (const auto& item : items) {

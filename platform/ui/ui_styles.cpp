@@ -14,7 +14,7 @@ void ensureUiStyles() {
                                     ".quorvane-scrim { background-color: rgba(0,0,0,0.32); }\n"
                                     ".quorvane-scrim.clear { background-color: transparent; }\n"
                                     ".quorvane-dialog, .quorvane-sheet, .quorvane-menu {"
-                                    "  background-color: @theme_base_color; border-radius: 12px; padding: 16px;"
+                                    "  background-color: @theme_base_color; border-radius: 12px;"
                                     "  border: 1px solid alpha(@theme_fg_color, 0.12); }\n"
                                     ".quorvane-sheet { border-bottom-left-radius: 0; border-bottom-right-radius: 0; }\n"
                                     ".quorvane-menu { padding: 4px; border-radius: 8px; }\n"

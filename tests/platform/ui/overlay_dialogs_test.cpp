@@ -132,6 +132,9 @@ TEST_F(DialogTest, WholeWindowCaptureIncludesTheDialog) {
     auto c1 = pixel(*during, during->width - 5, during->height - 5);
     EXPECT_LT(c1[0] + c1[1] + c1[2], c0[0] + c0[1] + c0[2]);
     EXPECT_NE(before->png, during->png);
+    // For a person to look at.
+    if (const char* dir = g_getenv("QUORVANE_SCREENSHOT_DIR"))
+        platform::writeCapture(*during, std::string(dir) + "/dialog-over-window.png");
 }
 
 TEST_F(DialogTest, DialogHasTheDialogRoleAndTitle) {
@@ -186,7 +189,8 @@ TEST_F(DialogTest, BottomSheetSitsAtTheBottom) {
     pump();
     ASSERT_NE(sheetContent, nullptr);
     int x = 0, y = 0;
-    Gtk::Widget* frame = sheetContent->get_parent();
+    // The layer that holds the sheet's frame.
+    Gtk::Widget* frame = sheetContent->get_parent()->get_parent();
     frame->translate_coordinates(*host, 0, 0, x, y);
     EXPECT_EQ(y + frame->get_allocated_height(), host->get_allocated_height());
     EXPECT_EQ(frame->get_allocated_width(), host->get_allocated_width());
@@ -227,7 +231,7 @@ TEST_F(DialogTest, PopoverMenuPicksAnItemBelowItsAnchor) {
             menu = bin->get_child();
     ASSERT_NE(menu, nullptr);
     int mx = 0, my = 0;
-    menu->translate_coordinates(*below, 0, 0, mx, my);
+    menu->get_parent()->translate_coordinates(*below, 0, 0, mx, my);
     EXPECT_EQ(my, below->get_allocated_height());
     auto items = dynamic_cast<Gtk::Box*>(menu)->get_children();
     ASSERT_EQ(items.size(), 3u);
