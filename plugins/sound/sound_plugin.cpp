@@ -22,7 +22,10 @@ public:
         : channel_(std::move(messenger), embedding::channels::kSound) {}
 
     ~SoundPlugin() {
-        for (auto& [id, p] : players_) release(p);
+        for (auto& [id, p] : players_) {
+            if (p.busWatch) g_source_remove(p.busWatch);
+            release(p);
+        }
     }
 
     void attach() {

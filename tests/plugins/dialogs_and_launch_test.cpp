@@ -234,6 +234,22 @@ TEST_F(SoundPluginTest, StopEndsPlaybackWithoutEvent) {
     ASSERT_TRUE(h.settle(all));
 }
 
+TEST_F(SoundPluginTest, PlaybackEndsQuietlyWhenTheViewGoes) {
+    std::string wav = dir + "/long.wav";
+    writeWav(wav, 8000 * 30);
+    std::vector<int> finished;
+    sound.setOnFinished([&](int id, const std::string&) { finished.push_back(id); });
+    auto f = sound.play(wav);
+    ASSERT_TRUE(h.settle(f));
+    ASSERT_GT(f.get(), 0);
+    h.native->shutdown();
+    h.waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(finished.empty());
+    auto after = sound.play(wav);
+    ASSERT_TRUE(h.settle(after));
+    EXPECT_THROW(after.get(), embedding::MissingPluginError);
+}
+
 TEST_F(SoundPluginTest, OnlyExistingLocalFilesPlay) {
     EXPECT_EQ(error(sound.play(dir + "/missing.wav")), "not-found");
     EXPECT_EQ(error(sound.play("https://example.org/ding.wav")), "bad-source");
