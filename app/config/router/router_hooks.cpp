@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/services/error_reporting/diagnostics_service.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -64,6 +65,33 @@ private:
         return s;
     }
     sentry::SentryNavigatorObserver observer_{{}, false};
+};
+
+// The diagnostics' view of a router: the path of its reported location and
+// the pattern of the page at that location.
+class RouterDiagnosticsView : public DiagnosticsRouterView {
+public:
+    explicit RouterDiagnosticsView(std::weak_ptr<Router> router) : router_(std::move(router)) {}
+    std::string currentPath() const override {
+        auto r = router_.lock();
+        return r ? r->locationUri().path() : std::string();
+    }
+    std::optional<std::string> currentPattern() const override {
+        auto r = router_.lock();
+        if (!r) return std::nullopt;
+        std::string location = r->location();
+        const auto& pages = r->pages();
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+            if (it->state.uri.toString() == location && !it->state.fullPath.empty()) return it->state.fullPath;
+        return std::nullopt;
+    }
+    void addListener(std::function<void()> onChange) override {
+        if (auto r = router_.lock()) registrations_.push_back(r->addLocationListener([onChange](const Uri&) { onChange(); }));
+    }
+
+private:
+    std::weak_ptr<Router> router_;
+    std::vector<BackDispatcher::Registration> registrations_;
 };
 
 }  // namespace
@@ -131,7 +159,16 @@ RouterHooks RouterHooks::defaults() {
     h.welcomePending = [](Preferences&) { return false; };
     h.reportDigestClick = [](const DigestClick&) {};
     h.confirmRouteExit = [](RouteContext&, const RouterState&) { return makeReadyFuture(true); };
-    h.attachDiagnosticsToRouter = [](Router&) {};
+    h.attachDiagnosticsToRouter = [](Router& router) {
+        // Routers live as long as the process; so does their view.
+        static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
+        views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
+        try {
+            ::quorvane::attachDiagnosticsToRouter(*views.back());
+        } catch (...) {
+            // Diagnostics never keep the router from working.
+        }
+    };
     h.signedInObservers = [] {
         return std::vector<std::shared_ptr<NavigatorObserver>>{std::make_shared<ErrorReportingObserver>()};
     };

@@ -1,5 +1,6 @@
 #include "router_test_support.h"
 
+#include "app/services/error_reporting/diagnostics_service.h"
 #include "platform/router/uri.h"
 
 using namespace quorvane;
@@ -245,4 +246,17 @@ TEST(SurvivesFirstLaunchTest, Table) {
                           {"/c/xyz", true},       {"/c/", false},             {"/login", false},
                           {"/onboard", false},    {"/", false},               {"/case/1", false}};
     for (const auto& c : cases) EXPECT_EQ(AppRouter::survivesFirstLaunch(c.path), c.survives) << c.path;
+}
+
+TEST_F(SignedInRouterTest, EveryChangeOfPathIsRecordedForDiagnosticsAsItsRoutePattern) {
+    DiagnosticsService::_resetProcessState();
+    auto r = signedIn();
+    go(r, "/case/42");
+    go(r, "/case/42?show-feedback=true");  // the same path: not recorded again
+    go(r, "/?tab=me");
+    auto snapshot = notifier(*container, diagnosticsServiceProvider)->snapshot();
+    std::vector<std::string> routes;
+    for (const auto& e : snapshot.navigationHistory) routes.push_back(e.route);
+    EXPECT_EQ(routes, (std::vector<std::string>{"/case/:caseId", "/"}));
+    DiagnosticsService::_resetProcessState();
 }
