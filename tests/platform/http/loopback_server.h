@@ -36,6 +36,7 @@ public:
         // One request per connection: a stopped server never waits on idle
         // keep-alive connections.
         server_->set_keep_alive_max_count(1);
+        server_->set_tcp_nodelay(true);
         server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard<std::mutex> lock(mutex_);
             open_[&req] = seen_.size();
@@ -60,7 +61,9 @@ public:
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::yield();
+        // stop() before the listener runs would be lost: wait until it does.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     }
 
     void stop() {
