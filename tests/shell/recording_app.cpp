@@ -45,7 +45,14 @@ void recordingMain() {
     GtkWidget* top = gtk_widget_get_toplevel(host.view());
     const char* title = gtk_window_get_title(GTK_WINDOW(top));
     report["title"] = title ? title : "";
-    report["headerBar"] = gtk_window_get_titlebar(GTK_WINDOW(top)) != nullptr;
+    GtkWidget* titlebar = gtk_window_get_titlebar(GTK_WINDOW(top));
+    report["headerBar"] = titlebar != nullptr;
+    if (titlebar && GTK_IS_HEADER_BAR(titlebar)) {
+        const char* barTitle = gtk_header_bar_get_title(GTK_HEADER_BAR(titlebar));
+        report["headerBarTitle"] = barTitle ? barTitle : "";
+        report["closeButton"] = static_cast<bool>(gtk_header_bar_get_show_close_button(GTK_HEADER_BAR(titlebar)));
+        report["headerBarVisible"] = static_cast<bool>(gtk_widget_get_visible(titlebar));
+    }
     report["viewHasFocus"] = gtk_widget_has_focus(host.view()) || gtk_widget_is_focus(host.view());
     writeReport();
     host.loop().addPostFrameCallback([top]() {

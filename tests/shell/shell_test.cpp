@@ -9,6 +9,7 @@
 #include <glib.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <cstring>
 #include <unistd.h>
 
 #include <fstream>
@@ -272,6 +273,82 @@ TEST_F(ShellTest, StartsWithoutItsIcon) {
     EXPECT_EQ(utf8Property(w, "_NET_WM_NAME"), "Quorvane");
     close(w);
     EXPECT_EQ(program.waitExit(), 0);
+}
+
+// A display of the test's own, whose "window manager" reports a chosen name.
+class PrivateDisplay {
+public:
+    explicit PrivateDisplay(const char* wmName) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        gchar* argv[] = {const_cast<gchar*>("Xvfb"), const_cast<gchar*>("-displayfd"), fd.data(),
+                         const_cast<gchar*>("-screen"), const_cast<gchar*>("0"), const_cast<gchar*>("1600x1000x24"),
+                         const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"), nullptr};
+        GError* error = nullptr;
+        g_spawn_async(nullptr, argv, nullptr,
+                      GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_LEAVE_DESCRIPTORS_OPEN |
+                                  G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, &server_, &error);
+        close(fds[1]);
+        if (error) {
+            g_error_free(error);
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
+        if (!display_ || !wmName) return;
+        Window root = DefaultRootWindow(display_);
+        Window check = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+        Atom supporting = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(display_, root, supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(display_, check, supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(display_, check, XInternAtom(display_, "_NET_WM_NAME", False),
+                        XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(wmName), int(strlen(wmName)));
+        XSync(display_, False);
+    }
+    ~PrivateDisplay() {
+        if (display_) XCloseDisplay(display_);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    GPid server_ = -1;
+    Display* display_ = nullptr;
+    std::string name_;
+};
+
+TEST(TitleBarTest, HeaderBarUnderGnomeShellPlainTitleUnderOtherManagers) {
+    for (const char* wm : {"GNOME Shell", "Openbox", "GNOME Shell 2"}) {
+        PrivateDisplay display(wm);
+        ASSERT_FALSE(display.name().empty()) << "could not start a private display";
+        Program program(RECORDING_BUNDLE, {}, {"DISPLAY=" + display.name(), "GDK_BACKEND=x11"});
+        Json report = program.report("headerBar");
+        ASSERT_TRUE(report.contains("headerBar")) << wm;
+        bool gnome = std::string(wm) == "GNOME Shell";
+        EXPECT_EQ(report["headerBar"], gnome) << wm;
+        if (gnome) {
+            EXPECT_EQ(report["headerBarTitle"], "Quorvane");
+            EXPECT_EQ(report["closeButton"], true);
+            EXPECT_EQ(report["headerBarVisible"], true);
+        } else {
+            EXPECT_EQ(report["title"], "Quorvane") << wm;
+        }
+    }
 }
 
 TEST_F(ShellTest, TheBundleOpensItsPlaceholder) {
