@@ -120,6 +120,6 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new() {
-    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", QUORVANE_APPLICATION_ID, "flags",
+    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", QUORVANE_DESKTOP_APPLICATION_ID, "flags",
                                        G_APPLICATION_NON_UNIQUE, nullptr));
 }

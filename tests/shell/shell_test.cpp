@@ -196,6 +196,7 @@ TEST_F(ShellTest, WindowIsTitledSizedAndBoundedBelow) {
     Window w = findWindow(program.pid());
     ASSERT_NE(w, 0u);
     EXPECT_EQ(utf8Property(w, "_NET_WM_NAME"), "Quorvane");
+    EXPECT_EQ(utf8Property(w, "_GTK_APPLICATION_ID"), DESKTOP_APPLICATION_ID);
     EXPECT_EQ(size(w), std::make_pair(1440, 900));
     XSizeHints hints{};
     long supplied = 0;
