@@ -127,13 +127,16 @@ Future<void> Database::runTransaction(std::shared_ptr<Database> self, Transactio
             outcome.setError(std::make_exception_ptr(TimeoutError("Transaction timed out")));
         });
     }
+    // The body (a coroutine lambda, perhaps) is kept until its coroutine has
+    // finished, even when the transaction timed out before.
+    auto keptBody = std::make_shared<TransactionBody>(std::move(body));
     Future<void> ran;
     try {
-        ran = body(txn);
+        ran = (*keptBody)(txn);
     } catch (...) {
         ran = Future<void>::failed(std::current_exception());
     }
-    ran.onResult([outcome](const std::monostate*, std::exception_ptr e) mutable {
+    ran.onResult([outcome, keptBody](const std::monostate*, std::exception_ptr e) mutable {
         if (e)
             outcome.setError(e);
         else

@@ -118,9 +118,10 @@ Router::Router(RouterConfig config) : config_(std::move(config)), back_(*this) {
     compiled_ = compileRoutes(config_.routes);
 }
 
-Router::~Router() {
-    for (auto& [key, p] : pending_) p.setValue(std::any{});
-}
+// Pending push answers are dropped, not completed: the loop may already be
+// gone (routers can live until the process exits), and a waiter whose answer
+// never comes is unwound with its future.
+Router::~Router() = default;
 
 void Router::start() {
     if (started_) return;

@@ -25,7 +25,9 @@ State& state() {
 
 Future<void> loadOnce(AppVersion::Reader reader) {
     try {
-        AppVersion::PackageInfo info = co_await (reader ? reader() : AppVersion::readBuildInfo());
+        // Named first: a conditional expression under co_await is miscompiled by g++ 12.
+        Future<AppVersion::PackageInfo> reading = reader ? reader() : AppVersion::readBuildInfo();
+        AppVersion::PackageInfo info = co_await std::move(reading);
         if (info.version.empty()) co_return;
         state().text = info.buildNumber.empty() ? info.version : info.version + "+" + info.buildNumber;
     } catch (...) {
