@@ -41,7 +41,9 @@ void set_window_icon(GtkWindow* window) {
     if (exe == nullptr) return;
     gchar* dir = g_path_get_dirname(exe);
     gchar* icon = g_build_filename(dir, "data", kIconFile, nullptr);
-    gtk_window_set_icon_from_file(window, icon, nullptr);
+    // A missing or unreadable icon is not reported: the window goes without.
+    GError* error = nullptr;
+    if (!gtk_window_set_icon_from_file(window, icon, &error)) g_clear_error(&error);
     g_free(icon);
     g_free(dir);
     g_free(exe);

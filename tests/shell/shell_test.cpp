@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <glib.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <cstring>
 #include <unistd.h>
@@ -41,7 +42,10 @@ public:
         }
         GError* error = nullptr;
         GPid pid = 0;
-        started_ = g_spawn_async(nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error);
+        // The program goes with the test, even when the test dies.
+        started_ = g_spawn_async(
+            nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD,
+            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &pid, &error);
         if (error) g_error_free(error);
         g_strfreev(envp);
         pid_ = pid;
@@ -103,7 +107,10 @@ private:
 
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest() : display_(XOpenDisplay(nullptr)) {}
+    ShellTest() : display_(XOpenDisplay(nullptr)) {
+        // Windows of other programs on the display come and go while we look.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~ShellTest() override {
         if (display_) XCloseDisplay(display_);
     }
@@ -290,7 +297,7 @@ public:
         g_spawn_async(nullptr, argv, nullptr,
                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_LEAVE_DESCRIPTORS_OPEN |
                                   G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                      nullptr, nullptr, &server_, &error);
+                      [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &server_, &error);
         close(fds[1]);
         if (error) {
             g_error_free(error);
