@@ -1,0 +1,90 @@
+#include "app/services/auth/session/session_state.h"
+
+#include <optional>
+#include <string>
+
+#include "app/config/root/root_providers.h"
+#include "app/services/auth/session/credential_access.h"
+#include "platform/async/event_loop.h"
+#include "platform/prefs/preferences.h"
+#include "platform/time/date_time.h"
+
+namespace quorvane {
+
+std::string_view toString(AuthStatus status) {
+    switch (status) {
+        case AuthStatus::authenticated:
+            return "authenticated";
+        case AuthStatus::unauthenticated:
+            return "unauthenticated";
+        case AuthStatus::expired:
+            return "expired";
+    }
+    return "unauthenticated";
+}
+
+AuthStatus authStatusFromPrefs(const platform::Preferences& store) {
+    if (displacedSessionLatched()) return AuthStatus::unauthenticated;
+    auto token = store.getString(kTokenKey);
+    auto uid = store.getString(kUserIdKey);
+    auto expiresAt = store.getString(kExpiresAtKey);
+    if (!token || !uid || !expiresAt) return AuthStatus::unauthenticated;
+    auto expiry = platform::DateTime::parse(*expiresAt);
+    if (!expiry) return AuthStatus::unauthenticated;
+    auto now = platform::EventLoop::current().wallNow();
+    return expiry->microsecondsSinceEpoch() < now.time_since_epoch().count() ? AuthStatus::expired
+                                                                              : AuthStatus::authenticated;
+}
+
+const platform::Provider<AuthStatus> getAuthStatusProvider("getAuthStatusProvider", [](platform::Ref ref) {
+    auto prefs = ref.read(sharedPreferencesProvider);
+    return prefs ? authStatusFromPrefs(*prefs) : AuthStatus::unauthenticated;
+});
+
+void SessionCounter::increment() {
+    ++value_;
+    auto listeners = listeners_;
+    for (auto& entry : listeners) {
+        try {
+            entry.listener(value_);
+        } catch (...) {
+            platform::reportUnhandledError(std::current_exception(), "session counter listener");
+        }
+    }
+}
+
+std::uint64_t SessionCounter::addListener(std::function<void(std::uint64_t)> listener) {
+    listeners_.push_back({nextId_, std::move(listener)});
+    return nextId_++;
+}
+
+void SessionCounter::removeListener(std::uint64_t id) {
+    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
+}
+
+SessionCounter& sessionGenerationCounter() {
+    static SessionCounter counter;
+    return counter;
+}
+
+std::uint64_t sessionGeneration() { return sessionGenerationCounter().value(); }
+
+SessionCounter& sessionEndedSignal() {
+    static SessionCounter counter;
+    return counter;
+}
+
+SessionCounter& appRemountEpoch() {
+    static SessionCounter counter;
+    return counter;
+}
+
+void notifySessionEnded() {
+    try {
+        sessionGenerationCounter().increment();
+        sessionEndedSignal().increment();
+    } catch (...) {
+    }
+}
+
+}  // namespace quorvane
