@@ -2,11 +2,12 @@
 
 namespace quorvane {
 
+namespace session_credentials {
 namespace {
 bool latch = false;
 }
-
-bool displacedSessionLatched() { return latch; }
-void setDisplacedSessionLatch(bool set) { latch = set; }
+bool latched() { return latch; }
+void setLatch(bool set) { latch = set; }
+}  // namespace session_credentials
 
 }  // namespace quorvane

@@ -15,7 +15,10 @@ inline constexpr const char* kUserIdKey = "AUTHENTICATED_USER_ID";
 inline constexpr const char* kExpiresAtKey = "AUTHENTICATED_USER_TOKEN_EXPIRES_AT";
 inline constexpr const char* kIsJwtTokenKey = "IS_JWT_TOKEN";
 
-bool displacedSessionLatched();
-void setDisplacedSessionLatch(bool set);
+// Until the credential store lands: the latch as the session code sees it.
+namespace session_credentials {
+bool latched();
+void setLatch(bool set);
+}  // namespace session_credentials
 
 }  // namespace quorvane

@@ -24,7 +24,7 @@ std::string_view toString(AuthStatus status) {
 }
 
 AuthStatus authStatusFromPrefs(const platform::Preferences& store) {
-    if (displacedSessionLatched()) return AuthStatus::unauthenticated;
+    if (session_credentials::latched()) return AuthStatus::unauthenticated;
     auto token = store.getString(kTokenKey);
     auto uid = store.getString(kUserIdKey);
     auto expiresAt = store.getString(kExpiresAtKey);

@@ -34,9 +34,9 @@ TEST_F(AuthStatusTest, ExpiryDecidesBetweenAuthenticatedAndExpired) {
 TEST_F(AuthStatusTest, MissingCredentialOrLatchReadsUnauthenticated) {
     storeSession("token", "refresh", "member-1", inOneHour());
     EXPECT_EQ(authStatusFromPrefs(*prefs), AuthStatus::authenticated);
-    setDisplacedSessionLatch(true);
+    session_credentials::setLatch(true);
     EXPECT_EQ(authStatusFromPrefs(*prefs), AuthStatus::unauthenticated);
-    setDisplacedSessionLatch(false);
+    session_credentials::setLatch(false);
     for (const char* key : {kTokenKey, kUserIdKey, kExpiresAtKey}) {
         storeSession("token", "refresh", "member-1", inOneHour());
         prefs->remove(key).ignore();

@@ -28,13 +28,13 @@ protected:
         auto opened = platform::FilePreferences::open(options);
         loop.runUntilIdle();
         prefs = opened.get();
-        setDisplacedSessionLatch(false);
+        session_credentials::setLatch(false);
     }
     void TearDown() override {
         container.reset();
         loop.runUntilIdle();
         prefs.reset();
-        setDisplacedSessionLatch(false);
+        session_credentials::setLatch(false);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
