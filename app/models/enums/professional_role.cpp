@@ -1,0 +1,64 @@
+#include "app/models/enums/professional_role.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+struct Row {
+    std::string_view name;
+    std::string_view token;
+    std::string_view label;
+};
+
+constexpr std::array<Row, ProfessionalRole::count> kRows = {{
+    {"dentalStudent", "dental_student", "Dental student"},
+    {"resident", "resident", "Resident"},
+    {"generalDentist", "general_dentist", "General dentist"},
+    {"specialist", "specialist", "Specialist"},
+    {"hygienist", "hygienist", "Hygienist"},
+    {"dentalAssistant", "dental_assistant", "Dental assistant"},
+    {"frontDesk", "front_desk", "Front desk"},
+    {"officeManager", "office_manager", "Office manager"},
+    {"faculty", "faculty", "Faculty"},
+    {"practiceOwner", "practice_owner", "Practice owner"},
+}};
+static_assert(static_cast<std::size_t>(ProfessionalRole::practiceOwner) + 1 == ProfessionalRole::count);
+
+constexpr std::array<std::string_view, ProfessionalRole::count> kTokens = [] {
+    std::array<std::string_view, ProfessionalRole::count> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kRows[i].token;
+    return out;
+}();
+
+}  // namespace
+
+std::string_view ProfessionalRole::name() const noexcept { return kRows[index()].name; }
+std::string_view ProfessionalRole::token() const noexcept { return kRows[index()].token; }
+std::string_view ProfessionalRole::label() const noexcept { return kRows[index()].label; }
+std::string ProfessionalRole::toString() const { return enum_detail::qualifiedName("ProfessionalRole", name()); }
+
+const std::array<ProfessionalRole, ProfessionalRole::count>& ProfessionalRole::values() {
+    static constexpr auto all = enum_detail::allValues<ProfessionalRole>();
+    return all;
+}
+
+std::optional<ProfessionalRole> ProfessionalRole::fromToken(const nlohmann::ordered_json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const auto i = enum_detail::indexOf(kTokens, value.get_ref<const std::string&>());
+    if (!i) return std::nullopt;
+    return values()[*i];
+}
+
+std::vector<std::string> ProfessionalRole::tokensFrom(const nlohmann::ordered_json& value) {
+    return enum_detail::knownTokens(value, kTokens.data(), kTokens.size());
+}
+
+std::ostream& operator<<(std::ostream& os, ProfessionalRole value) { return os << value.toString(); }
+
+}  // namespace quorvane

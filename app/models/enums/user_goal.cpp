@@ -1,0 +1,69 @@
+#include "app/models/enums/user_goal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+struct Row {
+    std::string_view name;
+    std::string_view token;
+    std::string_view label;
+    bool practiceGoal;
+};
+
+constexpr std::array<Row, UserGoal::count> kRows = {{
+    {"ceLicense", "ce_license", "CE and license renewals", false},
+    {"myCertificates", "my_certificates", "My OSHA, HIPAA and CPR certificates", false},
+    {"secondOpinions", "second_opinions", "Second opinions on cases", false},
+    {"mentorship", "mentorship", "Mentorship", false},
+    {"jobs", "jobs", "Finding a job", false},
+    {"boardPrep", "board_prep", "Board prep", false},
+    {"referrals", "referrals", "Referrals", false},
+    {"studyClub", "study_club", "Running a study club", false},
+    {"practiceWebsite", "practice_website", "Practice website and profile", false},
+    {"practiceCompliance", "practice_compliance", "Office OSHA and compliance program", true},
+    {"supplyCosts", "supply_costs", "Supply costs", true},
+    {"insurance", "insurance", "Insurance and billing", true},
+    {"staffHr", "staff_hr", "Staff and HR", true},
+}};
+static_assert(static_cast<std::size_t>(UserGoal::staffHr) + 1 == UserGoal::count);
+
+constexpr std::array<std::string_view, UserGoal::count> kTokens = [] {
+    std::array<std::string_view, UserGoal::count> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kRows[i].token;
+    return out;
+}();
+
+}  // namespace
+
+std::string_view UserGoal::name() const noexcept { return kRows[index()].name; }
+std::string_view UserGoal::token() const noexcept { return kRows[index()].token; }
+std::string_view UserGoal::label() const noexcept { return kRows[index()].label; }
+bool UserGoal::practiceGoal() const noexcept { return kRows[index()].practiceGoal; }
+std::string UserGoal::toString() const { return enum_detail::qualifiedName("UserGoal", name()); }
+
+const std::array<UserGoal, UserGoal::count>& UserGoal::values() {
+    static constexpr auto all = enum_detail::allValues<UserGoal>();
+    return all;
+}
+
+std::optional<UserGoal> UserGoal::fromToken(const nlohmann::ordered_json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const auto i = enum_detail::indexOf(kTokens, value.get_ref<const std::string&>());
+    if (!i) return std::nullopt;
+    return values()[*i];
+}
+
+std::vector<std::string> UserGoal::tokensFrom(const nlohmann::ordered_json& value) {
+    return enum_detail::knownTokens(value, kTokens.data(), kTokens.size());
+}
+
+std::ostream& operator<<(std::ostream& os, UserGoal value) { return os << value.toString(); }
+
+}  // namespace quorvane
