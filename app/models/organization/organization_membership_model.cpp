@@ -1,0 +1,89 @@
+#include "app/models/organization/organization_membership_model.h"
+
+#include <array>
+#include <functional>
+
+#include "app/utils/json_fields.h"
+
+namespace quorvane {
+namespace {
+
+using json_fields::Json;
+
+constexpr std::array<std::string_view, OrganizationRoleType::count> kRoleValues = {
+    "owner", "partner", "admin", "program_director", "faculty", "associate", "locum_tenens",
+    "researcher", "resident", "student", "member", "alumni", "guest"};
+constexpr std::array<std::string_view, MembershipStatus::count> kStatusValues = {"active", "pending", "invited",
+                                                                                 "suspended", "inactive"};
+
+// Text as the membership reads it: any non-null value in its text form.
+std::optional<std::string> loose(const json_fields::Found& f) {
+    if (!f) return std::nullopt;
+    if (f.value->is_string()) return f.value->get<std::string>();
+    return f.value->dump();
+}
+
+std::string required(const Json& json, std::initializer_list<const char*> keys) {
+    auto text = loose(json_fields::firstNonNull(json, keys));
+    if (!text || text->empty()) throw json_fields::JsonTypeError(*keys.begin(), "a non-empty identifier");
+    return *text;
+}
+
+bool flag(const Json& json, std::initializer_list<const char*> keys, bool fallback) {
+    return json_fields::optFlag(json_fields::firstNonNull(json, keys)).value_or(fallback);
+}
+
+}  // namespace
+
+std::string_view OrganizationRoleType::value() const noexcept {
+    return kRoleValues[static_cast<std::size_t>(value_)];
+}
+
+OrganizationRoleType OrganizationRoleType::fromValue(std::string_view text) {
+    for (std::size_t i = 0; i < kRoleValues.size(); ++i) {
+        if (kRoleValues[i] == text) return static_cast<Value>(i);
+    }
+    return member;
+}
+
+std::string_view MembershipStatus::value() const noexcept { return kStatusValues[static_cast<std::size_t>(value_)]; }
+
+MembershipStatus MembershipStatus::fromValue(std::string_view text) {
+    for (std::size_t i = 0; i < kStatusValues.size(); ++i) {
+        if (kStatusValues[i] == text) return static_cast<Value>(i);
+    }
+    return active;
+}
+
+OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& json) {
+    if (!json.is_object()) throw json_fields::JsonTypeError("membership", "an object");
+    OrganizationMembershipModel m;
+    m.id = required(json, {"id"});
+    m.userId = required(json, {"userId", "user_id"});
+    m.organizationId = required(json, {"organizationId", "organization_id"});
+    m.roleType = OrganizationRoleType::fromValue(
+        loose(json_fields::firstNonNull(json, {"roleType", "role_type"})).value_or("member"));
+    m.roleId = loose(json_fields::firstNonNull(json, {"roleId", "role_id"}));
+    m.status = MembershipStatus::fromValue(
+        loose(json_fields::firstNonNull(json, {"membershipStatus", "membership_status"})).value_or("active"));
+    m.isCurrent = flag(json, {"isCurrent", "is_current"}, true);
+    m.isPrimary = flag(json, {"isPrimary", "is_primary"}, false);
+    return m;
+}
+
+std::size_t OrganizationMembershipModel::hashCode() const {
+    std::size_t h = 0;
+    auto mix = [&h](std::size_t part) { h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    std::hash<std::string> text;
+    mix(text(id));
+    mix(text(userId));
+    mix(text(organizationId));
+    mix(static_cast<std::size_t>(OrganizationRoleType::Value(roleType)));
+    mix(roleId ? text(*roleId) : 0);
+    mix(static_cast<std::size_t>(MembershipStatus::Value(status)));
+    mix(isCurrent);
+    mix(isPrimary);
+    return h;
+}
+
+}  // namespace quorvane

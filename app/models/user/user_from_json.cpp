@@ -1,0 +1,188 @@
+// userFromJson: the member record merged from one JSON object.
+#include "app/models/enums/professional_role.h"
+#include "app/models/enums/user_goal.h"
+#include "app/models/user/user_model.h"
+#include "app/utils/json_fields.h"
+
+namespace quorvane {
+namespace {
+
+using json_fields::Found;
+using json_fields::Json;
+using json_fields::JsonTypeError;
+
+// Merge: the first key holding a value, else what the record had.
+void mergeText(std::optional<std::string>& field, const Json& json, std::initializer_list<const char*> keys) {
+    if (Found f = json_fields::firstNonNull(json, keys)) field = json_fields::asText(*f.value, f.key);
+}
+void mergeInteger(std::optional<std::int64_t>& field, const Json& json, std::initializer_list<const char*> keys) {
+    if (Found f = json_fields::firstNonNull(json, keys)) field = json_fields::asInteger(*f.value, f.key);
+}
+void mergeFlag(std::optional<bool>& field, const Json& json, std::initializer_list<const char*> keys) {
+    if (Found f = json_fields::firstNonNull(json, keys)) field = json_fields::asFlag(*f.value, f.key);
+}
+
+// Presence: when any key is there, even as null, the JSON decides; the value
+// is the first key's, or the next one's when the first is null.
+struct Presence {
+    bool present = false;
+    const Json* value = nullptr;  // nullptr: null
+};
+Presence presence(const Json& json, std::initializer_list<const char*> keys) {
+    Presence p;
+    p.present = json_fields::anyPresent(json, keys);
+    if (p.present) p.value = json_fields::firstNonNull(json, keys).value;
+    return p;
+}
+
+const Json& orNull(const Json* v) {
+    static const Json null;
+    return v ? *v : null;
+}
+
+// A date-time as text; anything else, empty or unreadable text gives none.
+std::optional<platform::DateTime> tolerantDate(const Json* v) {
+    if (!v || !v->is_string()) return std::nullopt;
+    const auto& text = v->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return platform::DateTime::parse(text);
+}
+
+std::optional<std::string> presentText(const Presence& p, const char* key) {
+    return p.value ? std::optional<std::string>(json_fields::asText(*p.value, key)) : std::nullopt;
+}
+
+}  // namespace
+
+UserModel UserModel::userFromJson(const Json& json) const {
+    if (!json.is_object()) throw JsonTypeError("user", "an object");
+    UserModel u = *this;
+
+    // Read straight from the JSON: absent or null clears the field.
+    u.id = json_fields::optText(json_fields::firstNonNull(json, {"id"}));
+    u.firstName = json_fields::optText(json_fields::firstNonNull(json, {"firstName"}));
+    u.lastName = json_fields::optText(json_fields::firstNonNull(json, {"lastName"}));
+    u.email = json_fields::optText(json_fields::firstNonNull(json, {"email"}));
+    u.phone = json_fields::optText(json_fields::firstNonNull(json, {"phone"}));
+    u.resetPass = json_fields::optFlag(json_fields::firstNonNull(json, {"resetPass"})).value_or(false);
+    if (const Json* role = json_fields::nonNull(json, "role")) {
+        u.role = UserRole::fromName(role->is_string() ? role->get<std::string>() : role->dump());
+    } else {
+        u.role = UserRole::disabled;
+    }
+
+    mergeText(u.preferredFirstName, json, {"preferredFirstName", "preferred_first_name"});
+    if (Found f = json_fields::firstNonNull(json, {"position", "jobPos"})) u.jobPos = json_fields::asText(*f.value, f.key);
+    mergeText(u.bio, json, {"bio"});
+    mergeText(u.address, json, {"address"});
+    mergeText(u.city, json, {"city"});
+    mergeText(u.state, json, {"state"});
+    mergeText(u.country, json, {"country"});
+    mergeText(u.zipcode, json, {"zipcode"});
+    mergeText(u.npi, json, {"npi"});
+    mergeText(u.dentalSchool, json, {"dentalSchool"});
+    mergeText(u.dentalSchoolId, json, {"dentalSchoolId"});
+    mergeText(u.practiceName, json, {"practiceName"});
+    mergeText(u.npiEnumerationDate, json, {"npiEnumerationDate"});
+    mergeText(u.npiLastUpdated, json, {"npiLastUpdated"});
+    mergeText(u.credential, json, {"credential"});
+    mergeFlag(u.npiIsActive, json, {"npiIsActive"});
+    mergeFlag(u.isQuorvaneTeam, json, {"isQuorvaneTeam"});
+    mergeInteger(u.graduationYear, json, {"graduationYear", "graduation_year"});
+    mergeText(u.residencyProgram, json, {"residencyProgram", "residency_program"});
+    mergeInteger(u.residencyGraduationYear, json, {"residencyGraduationYear", "residency_graduation_year"});
+    mergeText(u.additionalResidencyProgram, json, {"additionalResidencyProgram", "additional_residency_program"});
+    mergeInteger(u.additionalResidencyGraduationYear, json,
+                 {"additionalResidencyGraduationYear", "additional_residency_graduation_year"});
+    mergeFlag(u.practiceOwner, json, {"isPracticeOwner", "practiceOwner"});
+    mergeFlag(u.associate, json, {"isAssociate", "associate"});
+    mergeFlag(u.programDirector, json, {"isProgramDirector", "programDirector"});
+    mergeFlag(u.researcher, json, {"isResearcher", "researcher"});
+    mergeFlag(u.facultyMember, json, {"isFacultyMember", "facultyMember"});
+    mergeFlag(u.licensedDentist, json, {"isLicensedDentist", "licensedDentist"});
+    mergeText(u.secondaryEmail, json, {"secondaryEmail", "secondary_email"});
+    mergeInteger(u.yearsInPractice, json, {"yearsInPractice", "years_in_practice"});
+    mergeFlag(u.showScheduleOnProfile, json, {"showScheduleOnProfile", "show_schedule_on_profile"});
+    mergeFlag(u.publicProfileEnabled, json, {"publicProfileEnabled", "public_profile_enabled"});
+    mergeFlag(u.networkDiscoverable, json, {"networkDiscoverable", "network_discoverable"});
+    mergeFlag(u.shareContactWithConnections, json, {"shareContactWithConnections", "share_contact_with_connections"});
+    mergeFlag(u.sharePhoneWithConnections, json, {"sharePhoneWithConnections", "share_phone_with_connections"});
+
+    if (const Json* v = json_fields::nonNull(json, "npiLastValidated")) {
+        u.npiLastValidated = platform::DateTime::parse(json_fields::asText(*v, "npiLastValidated"));
+    }
+    if (const Json* v = json_fields::nonNull(json, "dataSourceMetadata")) {
+        if (!v->is_object()) throw JsonTypeError("dataSourceMetadata", "an object");
+        u.dataSourceMetadata = std::make_shared<const Json>(*v);
+    }
+    if (const Json* v = json_fields::nonNull(json, "npiTaxonomies")) u.npiTaxonomies = DentalTaxonomy::listFromJson(*v);
+    if (const Json* v = json_fields::nonNull(json, "organizationMemberships")) {
+        if (!v->is_array()) throw JsonTypeError("organizationMemberships", "a list");
+        std::vector<OrganizationMembershipModel> memberships;
+        memberships.reserve(v->size());
+        for (const Json& element : *v) memberships.push_back(OrganizationMembershipModel::fromJson(element));
+        u.organizationMemberships = std::move(memberships);
+    }
+    if (const Json* v = json_fields::nonNull(json, "interests")) {
+        if (!v->is_array()) throw JsonTypeError("interests", "a list");
+        std::vector<std::string> interests;
+        for (const Json& element : *v) interests.push_back(json_fields::asText(element, "interests"));
+        u.interests = std::move(interests);
+    }
+
+    if (Found specialty = json_fields::firstPresent(json, {"displaySpecialty", "display_specialty"})) {
+        u.displaySpecialty = JobPosition::displaySpecialtyFromJson(*specialty.value);
+        u.displaySpecialtySource =
+            json_fields::optText(json_fields::firstNonNull(json, {"displaySpecialtySource", "display_specialty_source"}));
+        Found verified = json_fields::firstNonNull(json, {"displaySpecialtyVerified", "display_specialty_verified"});
+        u.displaySpecialtyVerified = verified && verified.value->is_boolean() && verified.value->get<bool>();
+    }
+    if (Found claims = json_fields::firstPresent(json, {"secondarySpecialties", "secondary_specialties"})) {
+        u.secondarySpecialties = SpecialtyClaim::listFromJson(*claims.value);
+    }
+
+    if (auto p = presence(json, {"professionalRoles", "professional_roles"}); p.present) {
+        u.professionalRoles = ProfessionalRole::tokensFrom(orNull(p.value));
+    }
+    if (auto p = presence(json, {"goals"}); p.present) u.goals = UserGoal::tokensFrom(orNull(p.value));
+    if (auto p = presence(json, {"aboutYouCompletedAt", "about_you_completed_at"}); p.present) {
+        u.aboutYouCompletedAt = tolerantDate(p.value);
+    }
+    if (auto p = presence(json, {"aboutYouDismissedAt", "about_you_dismissed_at"}); p.present) {
+        u.aboutYouDismissedAt = tolerantDate(p.value);
+    }
+    if (auto p = presence(json, {"createdAt", "created_at"}); p.present) u.createdAt = tolerantDate(p.value);
+    if (auto p = presence(json, {"isInternal", "is_internal"}); p.present) {
+        u.isInternal = p.value && p.value->is_boolean() && p.value->get<bool>();
+    }
+
+    if (const Json* v = json_fields::find(json, "residencyYearsBasis")) {
+        u.residencyYearsBasis = json_fields::optText(Found{v->is_null() ? nullptr : v, "residencyYearsBasis"});
+    } else if (const Json* s = json_fields::find(json, "residency_years_basis")) {
+        u.residencyYearsBasis = json_fields::optText(Found{s->is_null() ? nullptr : s, "residency_years_basis"});
+    }
+
+    if (const Json* h = json_fields::find(json, "handle")) {
+        if (!h->is_null()) u.handle = json_fields::asText(*h, "handle");
+        u.handleKnown = true;
+    }
+    if (auto p = presence(json, {"defaultWatermarkId", "default_watermark_id"}); p.present) {
+        u.defaultWatermarkId = presentText(p, "defaultWatermarkId");
+        u.defaultWatermarkIdKnown = true;
+    }
+    if (auto p = presence(json, {"piiPledgeVersion", "pii_pledge_version"}); p.present) {
+        u.piiPledgeVersion = presentText(p, "piiPledgeVersion");
+        u.piiPledgeVersionKnown = true;
+    }
+
+    // A photo that cannot be read leaves the one the record had.
+    if (const Json* v = json_fields::nonNull(json, "photo"); v && v->is_object()) {
+        try {
+            u.photo = PhotoModel::fromJson(*v);
+        } catch (const std::exception&) {
+        }
+    }
+    return u;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,100 @@
+#pragma once
+// Reading fields of JSON records that the backend sends in more than one
+// spelling (camelCase first, snake_case as fallback) and answers that come
+// bare or wrapped in "data". Include only from decoders' sources: it pulls in
+// the full JSON header.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quorvane::json_fields {
+
+using Json = nlohmann::ordered_json;
+
+// A field holds a value of another JSON type than its record expects.
+class JsonTypeError : public std::runtime_error {
+public:
+    JsonTypeError(const std::string& key, const char* expected)
+        : std::runtime_error("type error: \"" + key + "\" is not " + expected), key_(key) {}
+    const std::string& key() const { return key_; }
+
+private:
+    std::string key_;
+};
+
+// The value under `key`, null included; nullptr when the key is absent or
+// `object` is not an object.
+inline const Json* find(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// The value under `key` when present and not null.
+inline const Json* nonNull(const Json& object, const char* key) {
+    const Json* v = find(object, key);
+    return v && !v->is_null() ? v : nullptr;
+}
+
+// The first of `keys` whose value is present and not null, with its key.
+struct Found {
+    const Json* value = nullptr;
+    const char* key = nullptr;
+    explicit operator bool() const { return value != nullptr; }
+};
+inline Found firstNonNull(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        if (const Json* v = nonNull(object, k)) return {v, k};
+    }
+    return {};
+}
+
+// The first of `keys` that is present at all (its value may be null).
+inline Found firstPresent(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        if (const Json* v = find(object, k)) return {v, k};
+    }
+    return {};
+}
+
+inline bool anyPresent(const Json& object, std::initializer_list<const char*> keys) {
+    return static_cast<bool>(firstPresent(object, keys));
+}
+
+// Typed reads of one value; a value of another type is a JsonTypeError.
+inline std::string asText(const Json& v, const char* key) {
+    if (!v.is_string()) throw JsonTypeError(key, "text");
+    return v.get<std::string>();
+}
+inline std::int64_t asInteger(const Json& v, const char* key) {
+    if (!v.is_number_integer()) throw JsonTypeError(key, "a whole number");
+    return v.get<std::int64_t>();
+}
+inline bool asFlag(const Json& v, const char* key) {
+    if (!v.is_boolean()) throw JsonTypeError(key, "true or false");
+    return v.get<bool>();
+}
+
+// Optional reads: absent or null gives none.
+inline std::optional<std::string> optText(const Found& f) {
+    return f ? std::optional<std::string>(asText(*f.value, f.key)) : std::nullopt;
+}
+inline std::optional<std::int64_t> optInteger(const Found& f) {
+    return f ? std::optional<std::int64_t>(asInteger(*f.value, f.key)) : std::nullopt;
+}
+inline std::optional<bool> optFlag(const Found& f) {
+    return f ? std::optional<bool>(asFlag(*f.value, f.key)) : std::nullopt;
+}
+
+// A REST answer bare or wrapped in {"data": ...}: the wrapped value when the
+// body is an object holding "data", else the body itself.
+inline const Json& dataOrBare(const Json& body) {
+    if (const Json* d = find(body, "data")) return *d;
+    return body;
+}
+
+}  // namespace quorvane::json_fields
