@@ -1,0 +1,42 @@
+#include "app/models/enums/case_status.h"
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, CaseStatus::count> kNames = {"planned", "inTreatment", "completed", "postOpEvaluation", "unknown"};
+constexpr std::array<std::string_view, CaseStatus::count> kLabels = {
+    "Planned", "In Treatment", "Completed", "Post-Op Evaluation", "Unknown",
+};
+static_assert(static_cast<std::size_t>(CaseStatus::unknown) + 1 == CaseStatus::count);
+
+}  // namespace
+
+std::string_view CaseStatus::name() const noexcept { return kNames[index()]; }
+std::string CaseStatus::toString() const { return enum_detail::qualifiedName("CaseStatus", name()); }
+
+const std::array<CaseStatus, CaseStatus::count>& CaseStatus::values() {
+    static constexpr auto all = enum_detail::allValues<CaseStatus>();
+    return all;
+}
+
+std::string_view CaseStatus::label() const noexcept { return kLabels[index()]; }
+
+CaseStatus CaseStatus::fromName(std::optional<std::string_view> text) {
+    if (!text) return unknown;
+    const auto i = enum_detail::indexOf(kNames, *text);
+    return i ? values()[*i] : CaseStatus(unknown);
+}
+
+const std::vector<CaseStatus>& CaseStatus::selectable() {
+    static const std::vector<CaseStatus> list(values().begin(), values().end() - 1);
+    return list;
+}
+
+std::ostream& operator<<(std::ostream& os, CaseStatus value) { return os << value.toString(); }
+
+}  // namespace quorvane

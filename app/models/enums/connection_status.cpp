@@ -1,0 +1,33 @@
+#include "app/models/enums/connection_status.h"
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, ConnectionStatus::count> kNames = {"none", "outgoingPending", "incomingPending", "mutualPending", "connected", "blocked"};
+static_assert(static_cast<std::size_t>(ConnectionStatus::blocked) + 1 == ConnectionStatus::count);
+
+}  // namespace
+
+std::string_view ConnectionStatus::name() const noexcept { return kNames[index()]; }
+std::string ConnectionStatus::toString() const { return enum_detail::qualifiedName("ConnectionStatus", name()); }
+
+const std::array<ConnectionStatus, ConnectionStatus::count>& ConnectionStatus::values() {
+    static constexpr auto all = enum_detail::allValues<ConnectionStatus>();
+    return all;
+}
+
+std::optional<ConnectionStatus> ConnectionStatus::fromName(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    const auto i = enum_detail::indexOf(kNames, *text);
+    if (!i) return std::nullopt;
+    return values()[*i];
+}
+
+std::ostream& operator<<(std::ostream& os, ConnectionStatus value) { return os << value.toString(); }
+
+}  // namespace quorvane

@@ -1,0 +1,32 @@
+#include "app/models/enums/message_status.h"
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, MessageStatus::count> kNames = {"sending", "sent", "failed"};
+static_assert(static_cast<std::size_t>(MessageStatus::failed) + 1 == MessageStatus::count);
+
+}  // namespace
+
+std::string_view MessageStatus::name() const noexcept { return kNames[index()]; }
+std::string MessageStatus::toString() const { return enum_detail::qualifiedName("MessageStatus", name()); }
+
+const std::array<MessageStatus, MessageStatus::count>& MessageStatus::values() {
+    static constexpr auto all = enum_detail::allValues<MessageStatus>();
+    return all;
+}
+
+MessageStatus MessageStatus::fromJson(std::optional<std::string_view> text) {
+    const auto i = text ? enum_detail::indexOf(kNames, *text) : std::nullopt;
+    if (!i) throw UnknownEnumValue("MessageStatus", text);
+    return values()[*i];
+}
+
+std::ostream& operator<<(std::ostream& os, MessageStatus value) { return os << value.toString(); }
+
+}  // namespace quorvane

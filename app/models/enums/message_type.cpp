@@ -1,0 +1,32 @@
+#include "app/models/enums/message_type.h"
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, MessageType::count> kNames = {"text", "image", "postable", "notification", "deleted", "ai", "unknown"};
+static_assert(static_cast<std::size_t>(MessageType::unknown) + 1 == MessageType::count);
+
+}  // namespace
+
+std::string_view MessageType::name() const noexcept { return kNames[index()]; }
+std::string MessageType::toString() const { return enum_detail::qualifiedName("MessageType", name()); }
+
+const std::array<MessageType, MessageType::count>& MessageType::values() {
+    static constexpr auto all = enum_detail::allValues<MessageType>();
+    return all;
+}
+
+MessageType MessageType::fromJson(std::optional<std::string_view> text) {
+    if (!text) return unknown;
+    const auto i = enum_detail::indexOf(kNames, *text);
+    return i ? values()[*i] : MessageType(unknown);
+}
+
+std::ostream& operator<<(std::ostream& os, MessageType value) { return os << value.toString(); }
+
+}  // namespace quorvane

@@ -1,0 +1,39 @@
+#include "app/models/enums/phi_attestation.h"
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, PhiAttestation::count> kNames = {"deidentified"};
+constexpr std::array<std::string_view, PhiAttestation::count> kWireValues = {"deidentified"};
+constexpr std::array<std::string_view, PhiAttestation::count> kStatements = {
+    "These images are de-identified: no face, eyes, names or dates visible",
+};
+static_assert(static_cast<std::size_t>(PhiAttestation::deidentified) + 1 == PhiAttestation::count);
+
+}  // namespace
+
+std::string_view PhiAttestation::name() const noexcept { return kNames[index()]; }
+std::string_view PhiAttestation::wireValue() const noexcept { return kWireValues[index()]; }
+std::string_view PhiAttestation::statement() const noexcept { return kStatements[index()]; }
+std::string PhiAttestation::toString() const { return enum_detail::qualifiedName("PhiAttestation", name()); }
+
+const std::array<PhiAttestation, PhiAttestation::count>& PhiAttestation::values() {
+    static constexpr auto all = enum_detail::allValues<PhiAttestation>();
+    return all;
+}
+
+std::optional<PhiAttestation> PhiAttestation::fromWireValue(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    const auto i = enum_detail::indexOf(kWireValues, *text);
+    if (!i) return std::nullopt;
+    return values()[*i];
+}
+
+std::ostream& operator<<(std::ostream& os, PhiAttestation value) { return os << value.toString(); }
+
+}  // namespace quorvane

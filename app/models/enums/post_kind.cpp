@@ -1,0 +1,37 @@
+#include "app/models/enums/post_kind.h"
+
+#include <ostream>
+
+#include "app/models/enums/enum_text.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::array<std::string_view, PostKind::count> kNames = {"cases", "articles", "text", "promoted", "poll"};
+constexpr std::array<std::string_view, PostKind::count> kPostableTypes = {
+    "case", "article", "text", "promoted", "poll",
+};
+static_assert(static_cast<std::size_t>(PostKind::poll) + 1 == PostKind::count);
+
+}  // namespace
+
+std::string_view PostKind::name() const noexcept { return kNames[index()]; }
+std::string PostKind::toString() const { return enum_detail::qualifiedName("PostKind", name()); }
+
+const std::array<PostKind, PostKind::count>& PostKind::values() {
+    static constexpr auto all = enum_detail::allValues<PostKind>();
+    return all;
+}
+
+std::string_view PostKind::postableType() const noexcept { return kPostableTypes[index()]; }
+
+PostKind PostKind::fromJson(std::optional<std::string_view> type) {
+    const auto i = type ? enum_detail::indexOf(kPostableTypes, *type) : std::nullopt;
+    if (!i) throw UnknownEnumValue("PostKind", type);
+    return values()[*i];
+}
+
+std::ostream& operator<<(std::ostream& os, PostKind value) { return os << value.toString(); }
+
+}  // namespace quorvane
