@@ -8,6 +8,7 @@
 #include "devserver/store.h"
 #include "devserver/token_service.h"
 #include "devserver/users_api.h"
+#include "devserver/waitlist_api.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -56,7 +57,8 @@ struct DevServer::Impl {
           tokens(tokenOptions(options)),
           auth(store, tokens, options.passwordHashIterations),
           users(store, options.clock),
-          flags(store) {
+          flags(store),
+          waitlist(store) {
         seedDemoData(store, {options.demoEmail, options.demoPassword, options.passwordHashIterations});
         router.setAuthenticator([this](std::string_view token) -> std::optional<std::string> {
             auto member = tokens.verifyAccessToken(token);
@@ -66,6 +68,7 @@ struct DevServer::Impl {
         auth.addRoutes(router);
         users.addRoutes(router);
         flags.addRoutes(router);
+        waitlist.addRoutes(router);
         configureHttp();
     }
 
@@ -117,6 +120,7 @@ struct DevServer::Impl {
     AuthApi auth;
     UsersApi users;
     FlagsApi flags;
+    WaitlistApi waitlist;
     Router router;
     httplib::Server http;
     std::thread thread;
