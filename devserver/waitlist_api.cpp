@@ -35,6 +35,9 @@ void WaitlistApi::addRoutes(Router& router) {
         if (!isCheck(request)) return notAnApplicationYet();
         return checkEmail(request.queryValue("email"));
     });
+    // The lookup clients ask when the main check is not found.
+    router.add("GET", "/public/waitlist/check-email", Access::open,
+               [this](ApiRequest& request) { return checkEmail(request.queryValue("email")); });
 }
 
 }  // namespace quorvane::devserver

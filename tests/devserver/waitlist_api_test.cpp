@@ -27,6 +27,9 @@ TEST_F(DevserverWaitlistTest, TheQueryFormAnswersTheSame) {
     EXPECT_EQ(api().get("/public/waitlist?check_email=1&email=demo%40quorvane.test").body["available"], false);
     EXPECT_EQ(api().get("/public/waitlist?check_email=1&email=someone%40else.org").body["available"], true);
     EXPECT_EQ(api().get("/public/waitlist?check_email=1").status, 400);
+    EXPECT_EQ(api().get("/public/waitlist/check-email?email=demo%40quorvane.test").body["available"], false);
+    EXPECT_EQ(api().get("/public/waitlist/check-email?email=someone%40else.org").body["available"], true);
+    EXPECT_EQ(api().get("/public/waitlist/check-email").status, 400);
 }
 
 TEST_F(DevserverWaitlistTest, BadInputGetsTheErrorAnswer) {
