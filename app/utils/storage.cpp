@@ -19,14 +19,17 @@ std::shared_ptr<platform::Preferences>& store() {
 }
 }  // namespace
 
+// Plain continuations rather than a coroutine: g++ 12 destroys the awaited
+// temporary of the open too early in this shape.
 Future<void> Storage::ensureInitialized(std::shared_ptr<platform::Preferences> given) {
     if (given) {
         store() = std::move(given);
-        co_return;
+        return platform::makeReadyFuture();
     }
-    if (store()) co_return;
-    auto opened = co_await platform::FilePreferences::open();
-    store() = std::move(opened);
+    if (store()) return platform::makeReadyFuture();
+    return platform::FilePreferences::open().then([](std::shared_ptr<platform::FilePreferences> opened) {
+        if (!store()) store() = std::move(opened);
+    });
 }
 
 std::shared_ptr<platform::Preferences> Storage::handle() { return store(); }

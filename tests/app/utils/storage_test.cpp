@@ -147,3 +147,21 @@ TEST(SignInDestinationLine, Texts) {
     EXPECT_EQ(signInDestinationLine("   "), "Sign in to continue");
     EXPECT_EQ(signInDestinationLine(std::nullopt), "Sign in to continue");
 }
+
+TEST_F(StorageTest, WithoutAGivenStoreOpensTheUserDataStore) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    await(Storage::ensureInitialized());
+    ASSERT_NE(Storage::handle(), nullptr);
+    await(Storage::setString("k", "v"));
+    EXPECT_EQ(await(Storage::getString("k")), std::optional<std::string>("v"));
+    // A second call keeps the open store.
+    auto first = Storage::handle();
+    await(Storage::ensureInitialized());
+    EXPECT_EQ(Storage::handle(), first);
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
