@@ -10,6 +10,7 @@
 #include "app/core/startup/journey_trace.h"
 #include "app/db/db_helper.h"
 #include "app/flavors.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/startup/minimal_root.h"
 #include "app/startup/startup.h"
@@ -81,10 +82,16 @@ StartupSteps productionStartupSteps() {
     // The cloud-drive file source comes with the imports area.
     s.registerCloudFileSource = [] {};
     s.restoreWindow = restoreWindow;
-    // One key-value store for the process: the one the typed access opened.
-    // The session preferences, which keep the credential keys in the secure
-    // store, come with the session area and will wrap this store.
-    s.openPreferences = [] { return makeReadyFuture(Storage::handle()); };
+    // The session store wraps the store the typed access opened: credential
+    // keys go to the keyring, every other key passes through. From here on
+    // the typed access reads through it too.
+    s.openPreferences = []() -> Future<std::shared_ptr<Preferences>> {
+        return Storage::ensureInitialized()
+            .then([] { return openSessionPreferences(Storage::handle()); })
+            .then([](std::shared_ptr<Preferences> session) {
+                return Storage::ensureInitialized(session).then([session] { return session; });
+            });
+    };
     // Stale invitation drafts are swept by the invite registration area.
     s.sweepInviteDrafts = [](Preferences&) {};
     s.markRunApp = [] { JourneyTrace::instance().mark(JourneyMark::runApp); };

@@ -1,0 +1,44 @@
+#pragma once
+// The session store, the application-wide preferences instance that keeps
+// the credentials in the keyring, and the latch-aware credential reads that
+// every part of the application uses.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/async/future.h"
+
+namespace platform {
+class Preferences;
+}
+
+namespace quorvane {
+
+// Whether the credentials go to the keyring; true on the desktop.
+bool useSecureCredentialStorage();
+
+// Wraps the platform's preferences instance in the credential store (without
+// the first-install clean-up), remembers it as the session store and answers
+// it. Never fails.
+platform::Future<std::shared_ptr<platform::Preferences>> openSessionPreferences(
+    std::shared_ptr<platform::Preferences> platformPreferences);
+
+// The session store once opened; before that the platform's instance (opened
+// on first use and kept).
+platform::Future<std::shared_ptr<platform::Preferences>> sessionPreferences();
+// The session store, or null before it was opened.
+std::shared_ptr<platform::Preferences> sessionStoreOrNull();
+// Tests: forgets the session store and the fallback instance.
+void resetSessionPreferencesForTests();
+
+// The displaced-session latch: set while the stored credentials belong to
+// another account signed in elsewhere. Changed only by the session code.
+bool displacedSessionLatched();
+void setDisplacedSessionLatch(bool set);
+
+// The stored credential, or none while absent, empty or latched.
+std::optional<std::string> currentBearer(const platform::Preferences& store);
+std::optional<std::string> currentUid(const platform::Preferences& store);
+std::optional<std::string> currentRefreshToken(const platform::Preferences& store);
+
+}  // namespace quorvane
