@@ -104,4 +104,23 @@ std::optional<CanonicalReason> canonicalReasonOf(std::string_view errorText) {
     return canonicalReasonFromName(normalizeErrorReason(errorText));
 }
 
+std::optional<GrpcStatusError> inBandErrorToGrpcError(std::string_view errorText) {
+    auto reason = canonicalReasonOf(errorText);
+    if (!reason) return std::nullopt;
+    std::string message = "gRPC response error: ";
+    message += canonicalReasonName(*reason);
+    return GrpcStatusError(canonicalReasonStatusCode(*reason), std::move(message));
+}
+
+void throwForGrpcResponseError(std::string_view errorText) {
+    if (errorText.empty()) return;
+    if (auto error = inBandErrorToGrpcError(errorText)) throw std::move(*error);
+    throw GrpcResponseStateError();
+}
+
+bool inBandErrorIsMiss(std::string_view errorText) {
+    auto reason = canonicalReasonOf(errorText);
+    return reason == CanonicalReason::notFound || reason == CanonicalReason::permissionDenied;
+}
+
 }  // namespace quorvane

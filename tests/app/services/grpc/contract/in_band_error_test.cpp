@@ -91,5 +91,55 @@ TEST(InBandError, InvalidUtf8IsReadWithoutFailing) {
     EXPECT_EQ(e->reason, "not_found\xff");
 }
 
+TEST(InBandError, MappedReasonsBecomeGrpcErrorsWithoutTheDetail) {
+    struct Row {
+        const char* text;
+        int code;
+        const char* message;
+    };
+    for (const Row& row : {Row{" Not Found : chat c1", 5, "gRPC response error: not_found"},
+                           Row{"permission_denied", 7, "gRPC response error: permission_denied"},
+                           Row{"Invalid_Argument:email", 3, "gRPC response error: invalid_argument"},
+                           Row{"already exists", 6, "gRPC response error: already_exists"},
+                           Row{"FAILED  PRECONDITION", 9, "gRPC response error: failed_precondition"}}) {
+        auto error = inBandErrorToGrpcError(row.text);
+        ASSERT_TRUE(error.has_value()) << row.text;
+        EXPECT_EQ(error->codeNumber(), row.code) << row.text;
+        EXPECT_EQ(error->message(), row.message) << row.text;
+        EXPECT_TRUE(error->details().empty());
+        try {
+            throwForGrpcResponseError(row.text);
+            ADD_FAILURE() << "no throw for " << row.text;
+        } catch (const GrpcStatusError& thrown) {
+            EXPECT_EQ(thrown.codeNumber(), row.code);
+            EXPECT_EQ(thrown.message(), row.message);
+        }
+    }
+}
+
+TEST(InBandError, SuccessAndUnknownReasons) {
+    EXPECT_FALSE(inBandErrorToGrpcError("").has_value());
+    EXPECT_FALSE(inBandErrorToGrpcError("internal: db down").has_value());
+    EXPECT_NO_THROW(throwForGrpcResponseError(""));
+    for (const char* text : {"internal: db down", "quota", "   ", ":not_found"}) {
+        try {
+            throwForGrpcResponseError(text);
+            ADD_FAILURE() << "no throw for '" << text << "'";
+        } catch (const GrpcStatusError&) {
+            ADD_FAILURE() << "'" << text << "' is not a status";
+        } catch (const GrpcResponseStateError& e) {
+            EXPECT_STREQ(e.what(), "gRPC response returned an error");
+        }
+    }
+}
+
+TEST(InBandError, OnlyNotFoundAndPermissionDeniedAreMisses) {
+    EXPECT_TRUE(inBandErrorIsMiss("not_found"));
+    EXPECT_TRUE(inBandErrorIsMiss("Permission Denied: not a member"));
+    EXPECT_FALSE(inBandErrorIsMiss(""));
+    EXPECT_FALSE(inBandErrorIsMiss("invalid_argument"));
+    EXPECT_FALSE(inBandErrorIsMiss("gone"));
+}
+
 }  // namespace
 }  // namespace quorvane
