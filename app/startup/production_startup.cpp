@@ -10,6 +10,7 @@
 #include "app/core/startup/journey_trace.h"
 #include "app/db/db_helper.h"
 #include "app/flavors.h"
+#include "app/services/auth/session/session_rest_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/startup/minimal_root.h"
@@ -96,6 +97,8 @@ StartupSteps productionStartupSteps() {
     s.sweepInviteDrafts = [](Preferences&) {};
     s.markRunApp = [] { JourneyTrace::instance().mark(JourneyMark::runApp); };
     s.mountUi = [](ProviderContainer::Options options) {
+        // The session's seams of the REST clients and the remote flags.
+        for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
         rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         embedding::AppHost* host = embedding::AppHost::instanceOrNull();
         if (!host || !host->view()) return;

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app/config/root/root_providers.h"
-#include "app/services/auth/session/credential_access.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
 #include "platform/time/date_time.h"
@@ -24,12 +25,12 @@ std::string_view toString(AuthStatus status) {
 }
 
 AuthStatus authStatusFromPrefs(const platform::Preferences& store) {
-    if (session_credentials::latched()) return AuthStatus::unauthenticated;
-    auto token = store.getString(kTokenKey);
-    auto uid = store.getString(kUserIdKey);
-    auto expiresAt = store.getString(kExpiresAtKey);
+    if (displacedSessionLatched()) return AuthStatus::unauthenticated;
+    auto token = store.getString(kAuthenticatedUserToken);
+    auto uid = store.getString(kAuthenticatedUserId);
+    auto expiresAt = store.getString(kAuthenticatedUserTokenExpiresAt);
     if (!token || !uid || !expiresAt) return AuthStatus::unauthenticated;
-    auto expiry = platform::DateTime::parse(*expiresAt);
+    auto expiry = parseTokenExpiry(*expiresAt);
     if (!expiry) return AuthStatus::unauthenticated;
     auto now = platform::EventLoop::current().wallNow();
     return expiry->microsecondsSinceEpoch() < now.time_since_epoch().count() ? AuthStatus::expired

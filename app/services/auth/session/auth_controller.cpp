@@ -1,0 +1,246 @@
+#include "app/services/auth/session/auth_controller.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "app/api/vexo_instance.h"
+#include "app/config/root/root_providers.h"
+#include "app/core/buses/app_buses.h"
+#include "app/models/user/user_model.h"
+#include "app/repositories/user/user_repository.h"
+#include "app/services/auth/session/auth_repository.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/services/auth/store/secure_credential_preferences.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/combinators.h"
+#include "platform/prefs/preferences.h"
+#include "platform/sentry/stack_trace.h"
+
+namespace quorvane {
+
+using namespace std::chrono_literals;
+using platform::Future;
+using platform::Preferences;
+using platform::ProviderContainer;
+
+namespace {
+
+std::uint64_t pushTapCounter = 0;
+
+// The credential keys in the order a failed sign-in puts them back.
+constexpr std::array<const char*, 4> kSnapshotOrder = {kAuthenticatedUserToken, kAuthenticatedUserRefreshToken,
+                                                       kAuthenticatedUserId, kAuthenticatedUserTokenExpiresAt};
+
+std::string describe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+struct Snapshot {
+    std::array<std::optional<std::string>, 4> values;
+};
+
+Snapshot snapshotOf(const Preferences& store) {
+    Snapshot s;
+    for (std::size_t i = 0; i < kSnapshotOrder.size(); ++i) {
+        try {
+            s.values[i] = store.getString(kSnapshotOrder[i]);
+        } catch (...) {
+        }
+    }
+    return s;
+}
+
+// Puts back the snapshot where the value is still the one this sign-in wrote.
+void restoreSnapshot(Preferences& store, const Snapshot& before, const std::array<std::string, 4>& written) {
+    for (std::size_t i = 0; i < kSnapshotOrder.size(); ++i) {
+        try {
+            const char* key = kSnapshotOrder[i];
+            std::optional<std::string> now = store.getString(key);
+            if (now == before.values[i]) continue;
+            if (now != written[i]) continue;
+            if (before.values[i])
+                store.setString(key, *before.values[i]).ignore();
+            else
+                store.remove(key).ignore();
+        } catch (...) {
+        }
+    }
+}
+
+// A bounded credential write; true when the keyring let it wait too long.
+Future<bool> writeCredential(std::shared_ptr<Preferences> store, std::string key, std::string value) {
+    CredentialWrite outcome = co_await writeCredentialBounded(*store, key, std::move(value), sessionCredentialWriteLimit);
+    co_return outcome == CredentialWrite::timedOut;
+}
+
+Future<std::optional<UserModel>> fetchWithRetries(MemberFetcher fetch, std::string memberId) {
+    static constexpr std::array<platform::Duration, 3> kWaits = {500ms, 1000ms, 2000ms};
+    std::optional<UserModel> member = co_await fetch(memberId);
+    for (std::size_t i = 0; !member && i < kWaits.size(); ++i) {
+        co_await platform::delay(kWaits[i]);
+        member = co_await fetch(memberId);
+    }
+    co_return member;
+}
+
+Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Preferences> store, AuthResult result,
+                               MemberFetcher fetchMember) {
+    const std::string expiry = tokenExpiryText(result.authenticatedUserTokenExpiresAt);
+    // 1. The next request already carries the new bearer.
+    Future<bool> firstToken = writeCredential(store, kAuthenticatedUserToken, result.authenticatedUserToken);
+    Future<bool> firstRefresh = writeCredential(store, kAuthenticatedUserRefreshToken,
+                                                result.authenticatedUserRefreshToken);
+
+    // 2, 3.
+    std::optional<UserModel> member = co_await fetchWithRetries(fetchMember, result.authenticatedUserId);
+    if (!member) throw std::runtime_error("Login failed, unable to fetch user");
+    const std::string memberId = member->id.value_or("");
+
+    // 4.
+    std::vector<Future<bool>> writes;
+    writes.push_back(writeCredential(store, kAuthenticatedUserId, memberId));
+    writes.push_back(writeCredential(store, kAuthenticatedUserToken, result.authenticatedUserToken));
+    writes.push_back(writeCredential(store, kAuthenticatedUserTokenExpiresAt, expiry));
+    writes.push_back(store->setBool(kResetPassKey, member->resetPass).then([](bool) { return false; }));
+    writes.push_back(store->setBool(kIsJwtToken, true).then([](bool) { return false; }));
+    std::vector<bool> stalled = co_await platform::allOf(std::move(writes));
+    bool memoryOnly = co_await writeCredential(store, kAuthenticatedUserRefreshToken,
+                                               result.authenticatedUserRefreshToken);
+    for (bool s : stalled) memoryOnly = memoryOnly || s;
+    for (Future<bool>* f : {&firstToken, &firstRefresh})
+        if (f->isReady() && f->hasValue()) memoryOnly = memoryOnly || f->get();
+    co_await platform::delay(50ms);
+
+    // 5.
+    if (currentUid(*store) != std::optional<std::string>(memberId) || memberId.empty())
+        throw std::runtime_error("Failed to persist UID - storage verification failed");
+    if (memoryOnly) publishSessionExpired(kMemoryOnlySessionMessage);
+
+    // 6.
+    try {
+        sessionDirectPushLogin().ignore();
+    } catch (...) {
+    }
+    // The unsent work another member left on this device goes now.
+    co_await settleKeptUnsentWork(store, memberId);
+    // 7, 8.
+    resetSessionScopedProviders(container);
+    try {
+        co_await sessionPhotoDiskCachePurge();
+    } catch (...) {
+    }
+    // 9.
+    resetExpiredSessionGuard();
+    // 10.
+    try {
+        sessionFlushPendingInvitePhoto(container, memberId).ignore();
+    } catch (...) {
+    }
+    // 11.
+    co_await resolvePendingPushTapBounded(store, result.authenticatedUserToken);
+    // 12.
+    sessionGenerationCounter().increment();
+    platform::invalidate(container, getAuthStatusProvider);
+}
+
+std::shared_ptr<Preferences> preferencesOf(ProviderContainer& container) {
+    auto prefs = platform::read(container, sharedPreferencesProvider);
+    if (!prefs) throw std::logic_error("no preferences");
+    return prefs;
+}
+
+}  // namespace
+
+Future<void> establishSession(ProviderContainer& container, AuthResult result, MemberFetcher fetchMember) {
+    std::shared_ptr<Preferences> store = preferencesOf(container);
+    const bool wasLatched = displacedSessionLatched();
+    const Snapshot before = snapshotOf(*store);
+    setDisplacedSessionLatch(false);
+    std::exception_ptr failure;
+    try {
+        co_await establishingSteps(container, store, result, std::move(fetchMember));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    const std::array<std::string, 4> written = {result.authenticatedUserToken, result.authenticatedUserRefreshToken,
+                                                result.authenticatedUserId,
+                                                tokenExpiryText(result.authenticatedUserTokenExpiresAt)};
+    restoreSnapshot(*store, before, written);
+    if (wasLatched) setDisplacedSessionLatch(true);
+    std::rethrow_exception(failure);
+}
+
+std::uint64_t pushTapGeneration() { return pushTapCounter; }
+
+Future<void> resolvePendingPushTapBounded(std::shared_ptr<Preferences> store, std::optional<std::string> accessToken) {
+    if (!accessToken || accessToken->empty()) co_return;
+    try {
+        co_await platform::timeout(sessionResolvePendingPushTap(store, *accessToken), pendingPushTapTimeout);
+    } catch (const platform::TimeoutError&) {
+        ++pushTapCounter;
+    } catch (...) {
+    }
+}
+
+AuthControllerState AuthController::build() {
+    authRepository_ = ref().read(authRepositoryProvider);
+    userRepository_ = ref().read(memberFetcherProvider);
+    sharedPref_ = ref().read(sharedPreferencesProvider);
+    return AuthControllerState::data(std::monostate{});
+}
+
+Future<void> AuthController::login(std::string email, std::string password) {
+    auto self = shared_from_this();
+    ProviderContainer& container = ref().container();
+    setState(AuthControllerState::loading());
+    std::exception_ptr failure;
+    try {
+        std::optional<AuthResult> result = co_await authRepository_->signIn(email, password);
+        if (!result) throw std::runtime_error("Login failed.");
+        co_await establishSession(container, *result, userRepository_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    try {
+        platform::sentry::Hint hint;
+        hint.set("name", "AuthController");
+        hint.set("function", "login()");
+        SentryService::instance().captureException(
+            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + describe(failure))), hint,
+            platform::sentry::captureStackTrace());
+    } catch (...) {
+    }
+    if (mounted()) setState(AuthControllerState::error(failure));
+}
+
+Future<void> AuthController::reauthenticate(std::string email, std::string password) {
+    auto self = shared_from_this();
+    ProviderContainer& container = ref().container();
+    std::optional<AuthResult> result = co_await authRepository_->signIn(email, password);
+    if (!result) throw std::logic_error("Sign-in after the password change failed.");
+    co_await establishSession(container, *result, userRepository_);
+}
+
+const platform::NotifierProvider<AuthController> authControllerProvider("authControllerProvider");
+
+const platform::Provider<MemberFetcher> memberFetcherProvider(
+    "memberFetcherProvider", [](platform::Ref ref) -> MemberFetcher {
+        ApiConfig config = ref.read(apiConfigProvider);
+        auto repository = std::make_shared<UserRepositoryImpl>(ref.notifier(vexoInstanceProvider(config.ssoBaseUrl())),
+                                                               ref.notifier(vexoInstanceProvider(std::nullopt)));
+        return [repository](std::string id) { return repository->getUserById(std::move(id)); };
+    });
+
+}  // namespace quorvane

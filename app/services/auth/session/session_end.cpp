@@ -1,0 +1,486 @@
+#include "app/services/auth/session/session_end.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/api/vexo_instance.h"
+#include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/router_hooks.h"
+#include "app/core/buses/app_buses.h"
+#include "app/services/auth/session/auth_repository.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "app/services/auth/store/token_refresh_service.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/combinators.h"
+#include "platform/prefs/preferences.h"
+#include "platform/sentry/sentry.h"
+
+namespace quorvane {
+
+using platform::Duration;
+using platform::Future;
+using platform::makeReadyFuture;
+using platform::Preferences;
+using platform::ProviderContainer;
+
+namespace {
+
+bool expiredGuard = false;
+
+void crumb(const std::string& message) {
+    try {
+        platform::sentry::Breadcrumb b;
+        b.message = message;
+        b.category = "auth";
+        platform::sentry::Sentry::addBreadcrumb(std::move(b));
+    } catch (...) {
+    }
+}
+
+void reportStateError(const std::string& text, const std::string& name) {
+    try {
+        platform::sentry::Hint hint;
+        hint.set("name", name);
+        hint.set("function", name + "()");
+        SentryService::instance().captureException(std::make_exception_ptr(std::logic_error(text)), hint);
+    } catch (...) {
+    }
+}
+
+template <class F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<Preferences> preferencesOf(ProviderContainer& container) {
+    try {
+        return platform::read(container, sharedPreferencesProvider);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A step of the purge that runs now: its failure is reported by name.
+template <class F>
+void syncStep(const char* name, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        try {
+            sessionPurgeStepFailed(name);
+        } catch (...) {
+        }
+    }
+}
+
+// An asynchronous step: started now; the answer never fails, a failure is
+// reported by name when it arrives.
+Future<void> asyncStep(std::string name, std::function<Future<void>()> start) {
+    try {
+        if (start) co_await start();
+    } catch (...) {
+        try {
+            sessionPurgeStepFailed(name);
+        } catch (...) {
+        }
+    }
+}
+
+// Waits at most `limit`; errors and the time-out are swallowed.
+Future<void> bounded(Future<void> f, Duration limit) {
+    try {
+        co_await platform::timeout(std::move(f), limit);
+    } catch (...) {
+    }
+}
+
+Future<void> swallow(Future<void> f) {
+    try {
+        co_await std::move(f);
+    } catch (...) {
+    }
+}
+
+Future<void> yieldToLoop() {
+    platform::Promise<void> p;
+    platform::EventLoop::current().post([p]() mutable { p.setValue(); });
+    co_await p.future();
+}
+
+void signalEnd(ProviderContainer& container) {
+    guarded([&] { platform::invalidate(container, getAuthStatusProvider); });
+    guarded([] { notifySessionEnded(); });
+    guarded([] { SentryService::instance().clearUser(); });
+}
+
+struct ScopedRegistry {
+    std::vector<std::pair<std::string, std::function<void(ProviderContainer&)>>> entries;
+};
+ScopedRegistry& scopedRegistry() {
+    static ScopedRegistry r;
+    return r;
+}
+
+bool survives(const std::string& key, bool keepUnsentWork) {
+    const auto& keys = signOutSurvivingKeys();
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+    if (key.rfind(kSurvivingKeyPrefix, 0) == 0) return true;
+    return keepUnsentWork && key == kUnsentWorkOwnerKey;
+}
+
+void recordKeptWork(Preferences& prefs, const std::optional<std::string>& uid) {
+    if (uid && !uid->empty()) prefs.setString(kUnsentWorkOwnerKey, *uid).ignore();
+}
+
+}  // namespace
+
+const std::vector<std::string>& signOutSurvivingKeys() {
+    static const std::vector<std::string> keys = {"IS_FIRST_TIME", "NOTIFICATION_SOFT_PROMPT_SHOWN",
+                                                  "NOTIFICATION_PROMPT_DENIED", "NOTIFICATION_PROMPT_SNOOZED_UNTIL",
+                                                  "PUSH_DEVICE_OPTED_OUT"};
+    return keys;
+}
+
+const std::vector<std::string>& sessionScopedProviderOrder() {
+    static const std::vector<std::string> order = {
+        "currentUserControllerProvider", "currentUserProvider", "currentUserDisplayNameProvider",
+        "currentUserProfessionalNameProvider", "currentUserPhotoProvider", "currentUserPhotoModelProvider",
+        "googlePhotoOfferPendingProvider", "currentUserEmailProvider", "currentUserIdProvider",
+        "currentUserFollowerUIDsProvider", "allUsersControllerProvider", "lazyUsersProvider",
+        "usersControllerProvider", "userCacheSyncProvider", "userDataControllerProvider",
+        "visibleUsersTrackerProvider", "postableControllerProvider", "caseUploadQueueProvider",
+        "spacePostablesProvider", "spaceFeedCacheProvider", "notificationsControllerProvider", "spacesDataProvider",
+        "userMembershipsProvider", "userPracticeMembershipsProvider", "userDisplayCacheProvider",
+        "userMembershipsGroupedProvider", "invitesDataProvider", "pendingInviteRecoveryProvider",
+        "pendingMessagesProvider", "chatLatestMessageProvider", "unifiedMessagePollingControllerProvider",
+        "currentUIDProvider", "currentUIDAsyncProvider"};
+    return order;
+}
+
+void registerSessionScopedProvider(std::string name, std::function<void(ProviderContainer&)> invalidate) {
+    auto& entries = scopedRegistry().entries;
+    std::erase_if(entries, [&](const auto& e) { return e.first == name; });
+    entries.emplace_back(std::move(name), std::move(invalidate));
+}
+
+void clearSessionScopedProvidersForTest() { scopedRegistry().entries.clear(); }
+
+void resetSessionScopedProviders(ProviderContainer& container) {
+    SessionPurgeSteps& steps = sessionPurgeSteps();
+    if (steps.clearUserDisplayCache) steps.clearUserDisplayCache(container);
+    guarded([&] {
+        if (steps.clearImageCache) steps.clearImageCache();
+    });
+    guarded([&] {
+        if (steps.clearLiveImages) steps.clearLiveImages();
+    });
+    const auto& order = sessionScopedProviderOrder();
+    auto entries = scopedRegistry().entries;
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        auto rank = [&](const std::string& n) {
+            auto it = std::find(order.begin(), order.end(), n);
+            return static_cast<std::size_t>(it - order.begin());
+        };
+        return rank(a.first) < rank(b.first);
+    });
+    for (auto& [name, invalidate] : entries) invalidate(container);
+}
+
+void resetExpiredSessionGuard() {
+    expiredGuard = false;
+    setDisplacedSessionLatch(false);
+}
+
+bool expiredSessionGuardSet() { return expiredGuard; }
+
+void resetSessionEndForTest() {
+    expiredGuard = false;
+    clearSessionScopedProvidersForTest();
+}
+
+void clearExpiredSession(ProviderContainer& container, std::string message, bool stashRoute) {
+    if (expiredGuard) return;
+    expiredGuard = true;
+
+    std::shared_ptr<Preferences> prefs = preferencesOf(container);
+    bool displaced = false;
+    try {
+        auto service = platform::read(container, tokenRefreshServiceProvider);
+        displaced = service && service->takeDisplacedSession().has_value();
+    } catch (...) {
+        displaced = false;
+    }
+
+    if (displaced) {
+        // The stored credentials are the other account's: they stay, fenced
+        // off by the latch.
+        setDisplacedSessionLatch(true);
+        PurgeOptions options;
+        options.deviceLevel = false;
+        purgeSessionData(container, options).ignore();
+        signalEnd(container);
+        guarded([] { publishSessionExpired(kDisplacedSessionMessage); });
+        return;
+    }
+
+    if (stashRoute && prefs) guarded([&] { AppRouter::stashReturnRoute(*prefs); });
+    std::optional<std::string> bearer;
+    std::optional<std::string> uid;
+    if (prefs) {
+        guarded([&] { bearer = currentBearer(*prefs); });
+        guarded([&] { uid = currentUid(*prefs); });
+        for (const char* key : {kAuthenticatedUserId, kAuthenticatedUserToken, kAuthenticatedUserTokenExpiresAt,
+                                kAuthenticatedUserRefreshToken, kIsJwtToken})
+            guarded([&] { prefs->remove(key).ignore(); });
+        guarded([&] { recordKeptWork(*prefs, uid); });
+    }
+    PurgeOptions options;
+    options.pushBearer = bearer;
+    options.keepUnsentWork = true;
+    purgeSessionData(container, options).ignore();
+    signalEnd(container);
+    guarded([&] { publishSessionExpired(message); });
+}
+
+Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options) {
+    SessionPurgeSteps steps = sessionPurgeSteps();
+    syncStep("session_providers", [&] { resetSessionScopedProviders(container); });
+    Future<void> photoDiskCache = asyncStep("photo_disk_cache", sessionPhotoDiskCachePurge);
+    syncStep("pending_oauth_authorize", [] { PendingOAuthAuthorize::clear(); });
+    syncStep("pending_social_link", [&] {
+        if (steps.forgetPendingSocialLink) steps.forgetPendingSocialLink();
+    });
+    syncStep("pending_invite_profile_photo", [&] {
+        if (steps.forgetPendingInviteProfilePhoto) steps.forgetPendingInviteProfilePhoto();
+    });
+    syncStep("npi_shared_cache", [&] {
+        if (steps.clearNpiSharedCache) steps.clearNpiSharedCache();
+    });
+    syncStep("pending_oauth_consent", [&] {
+        if (steps.forgetPendingOAuthConsent) steps.forgetPendingOAuthConsent();
+    });
+    syncStep("case_import_drafts", [&] {
+        if (steps.clearCaseImportDrafts) steps.clearCaseImportDrafts();
+    });
+    Future<void> messagingCredential = makeReadyFuture();
+    if (options.deviceLevel) {
+        asyncStep("instagram_import_temp", steps.clearInstagramImportTemp).ignore();
+        asyncStep("shared_import_files", steps.clearSharedImportFiles).ignore();
+        messagingCredential = asyncStep("imessage_credential", steps.signOutMessagingCredential);
+    }
+    syncStep("image_cache", [&] {
+        if (steps.clearImageCache) steps.clearImageCache();
+        if (steps.clearLiveImages) steps.clearLiveImages();
+    });
+    syncStep("photo_prefetch_cache", [&] {
+        if (steps.clearPhotoPrefetchCache) steps.clearPhotoPrefetchCache();
+    });
+    syncStep("photo_decoder", [&] {
+        if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
+    });
+    // Steps named before they are awaited: g++ 12 miscompiles literals inside co_await.
+    if (options.deviceLevel && !options.keepUnsentWork) {
+        Future<void> database = asyncStep("local_database", sessionDatabasePurge);
+        co_await std::move(database);
+    }
+    if (options.deviceLevel && options.signOutOfPush) {
+        Future<void> push = asyncStep("push_logout", sessionPushLogout);
+        co_await std::move(push);
+        std::optional<std::string> bearer = options.pushBearer;
+        Future<void> directPush = asyncStep("direct_push_logout", [bearer]() -> Future<void> {
+            return platform::timeout(sessionDirectPushLogout(bearer), directPushLogoutTimeout);
+        });
+        co_await std::move(directPush);
+    }
+    co_await std::move(photoDiskCache);
+    co_await std::move(messagingCredential);
+}
+
+LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork) {
+    guarded([&] { platform::notifier(container, vexoInstanceProvider(std::nullopt))->cancelAllRequests(); });
+
+    PurgeOptions options;
+    options.signOutOfPush = false;
+    options.keepUnsentWork = keepUnsentWork;
+    Future<void> purge = swallow(purgeSessionData(container, options));
+
+    std::vector<Future<void>> removals;
+    if (std::shared_ptr<Preferences> prefs = preferencesOf(container)) {
+        std::optional<std::string> uid;
+        guarded([&] { uid = currentUid(*prefs); });
+        auto removeKey = [&](const std::string& key) {
+            guarded([&] { removals.push_back(swallow(prefs->remove(key).then([](bool) {}))); });
+        };
+        for (const char* key : {kAuthenticatedUserId, kAuthenticatedUserToken, kAuthenticatedUserTokenExpiresAt,
+                                kAuthenticatedUserRefreshToken})
+            removeKey(key);
+        std::vector<std::string> keys;
+        guarded([&] { keys = prefs->getKeys(); });
+        for (const auto& key : keys)
+            if (!survives(key, keepUnsentWork)) removeKey(key);
+        if (keepUnsentWork) guarded([&] { recordKeptWork(*prefs, uid); });
+    }
+    Future<void> credentialRemoval = swallow(platform::allOf(std::move(removals)));
+
+    signalEnd(container);
+    resetExpiredSessionGuard();
+    crumb("logout: local sign-out done");
+    return LocalSignOut{std::move(credentialRemoval), std::move(purge)};
+}
+
+Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
+    std::shared_ptr<Preferences> prefs = preferencesOf(container);
+    std::optional<std::string> refreshToken, uid, bearer;
+    try {
+        if (prefs) {
+            refreshToken = currentRefreshToken(*prefs);
+            uid = currentUid(*prefs);
+            bearer = currentBearer(*prefs);
+        }
+    } catch (...) {
+    }
+
+    Future<void> pushUnregistration = makeReadyFuture();
+    guarded([&] { pushUnregistration = bounded(sessionDirectPushLogout(bearer), directPushLogoutTimeout); });
+
+    co_await yieldToLoop();
+
+    LocalSignOut local = signOutThisDevice(container, keepUnsentWork);
+    co_await bounded(local.credentialRemoval, logoutStepTimeout);
+
+    Future<void> draftPurge = makeReadyFuture();
+    if (uid && !keepUnsentWork) guarded([&] { draftPurge = bounded(sessionDraftPurgeForUser(*uid), logoutStepTimeout); });
+
+    co_await swallow(std::move(pushUnregistration));
+
+    std::exception_ptr revokeError;
+    try {
+        auto repository = platform::read(container, authRepositoryProvider);
+        co_await platform::timeout(repository->signOut(refreshToken), logoutStepTimeout).then([](bool) {});
+    } catch (...) {
+        revokeError = std::current_exception();
+    }
+
+    co_await bounded(local.purge, logoutStepTimeout);
+    co_await swallow(std::move(draftPurge));
+    if (revokeError) std::rethrow_exception(revokeError);
+}
+
+const platform::FutureProvider<std::monostate> logoutProvider(
+    "logoutProvider", [](platform::Ref ref) -> Future<std::monostate> {
+        ProviderContainer& container = ref.container();
+        co_await logout(container);
+        co_return std::monostate{};
+    });
+
+Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork) {
+    crumb("logout: confirmed");
+
+    // Held until the sign-out settled, so the provider is not released
+    // while its sign-out runs.
+    platform::ProviderSubscription keep;
+    Future<void> signOut = makeReadyFuture();
+    try {
+        if (keepUnsentWork) {
+            signOut = logout(container, true);
+        } else {
+            keep = platform::listen(container, logoutProvider,
+                                    [](const platform::AsyncValue<std::monostate>*,
+                                       const platform::AsyncValue<std::monostate>&) {});
+            signOut = platform::readFuture(container, logoutProvider).then([](const std::monostate&) {});
+        }
+    } catch (...) {
+        signOut = makeReadyFuture();
+    }
+    Future<void> settled = swallow(signOut);
+
+    std::vector<Future<void>> race;
+    race.push_back(settled);
+    race.push_back(platform::delay(logoutFlipWatchdog));
+    Future<void> firstDone = platform::firstOf(std::move(race));
+    co_await std::move(firstDone);
+
+    bool signedOut = true;
+    try {
+        signedOut = platform::read(container, getAuthStatusProvider) == AuthStatus::unauthenticated;
+    } catch (...) {
+        signedOut = true;
+    }
+    if (!signedOut) {
+        crumb("logout: watchdog forcing local sign-out");
+        try {
+            LocalSignOut forced = signOutThisDevice(container, keepUnsentWork);
+            forced.credentialRemoval.ignore();
+            forced.purge.ignore();
+            bounded(sessionDirectPushLogout(std::nullopt), directPushLogoutTimeout).ignore();
+        } catch (...) {
+        }
+        reportStateError("logout did not sign the device out; forced by watchdog", "runLogoutFromTap");
+    }
+
+    try {
+        co_await ensureSignInPageShown();
+    } catch (...) {
+    }
+    co_await bounded(settled, logoutTapBudget);
+    keep.close();
+}
+
+namespace {
+
+// Polls until the signed-in shell is gone, for 1.5 s of counted time.
+Future<bool> waitUntilShellGone() {
+    Duration elapsed{0};
+    for (;;) {
+        bool mounted = false;
+        try {
+            mounted = signedInShellMounted && signedInShellMounted();
+        } catch (...) {
+            mounted = false;
+        }
+        if (!mounted) co_return true;
+        if (elapsed >= std::chrono::milliseconds(1500)) co_return false;
+        co_await platform::delay(signOutRoutePoll);
+        elapsed += signOutRoutePoll;
+    }
+}
+
+}  // namespace
+
+Future<bool> ensureSignInPageShown() {
+    try {
+        if (co_await waitUntilShellGone()) co_return true;
+        crumb("logout: signed out but the signed-in shell is still mounted");
+        reportStateError("signed out but the signed-in shell stayed on screen", "ensureSignInPageShown");
+        notifySessionEnded();
+        appRemountEpoch().increment();
+        if (co_await waitUntilShellGone()) co_return true;
+        crumb("logout: remount did not help, reloading to /login");
+        if (signOutHardReload) signOutHardReload();
+        co_return false;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::string memberId) {
+    if (!store) co_return;
+    std::optional<std::string> owner;
+    guarded([&] { owner = store->getString(kUnsentWorkOwnerKey); });
+    if (!owner) co_return;
+    guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
+    if (*owner == memberId || owner->empty()) co_return;
+    try {
+        co_await bounded(sessionDraftPurgeForUser(*owner), logoutStepTimeout);
+    } catch (...) {
+    }
+}
+
+}  // namespace quorvane

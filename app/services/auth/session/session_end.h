@@ -1,0 +1,109 @@
+#pragma once
+// The end of a session: by expiry (the refresh token was refused), by
+// displacement (the stored credentials now belong to another account), by
+// sign-out, or by the idle log-off. Removes or fences off the credentials,
+// purges what belonged to the member in isolated steps, resets the
+// session-scoped state and signals the end so that the signed-in screens go.
+//
+// A member's unsent work (case drafts, pending photo uploads, assessment
+// drafts, the grade outbox) outlives an end by expiry or idle log-off and is
+// kept for that member's next sign-in; an explicit sign-out, and the sign-in
+// of a different member, delete it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/async/future.h"
+#include "platform/state/providers.h"
+
+namespace platform {
+class Preferences;
+}
+
+namespace quorvane {
+
+inline constexpr const char* kDefaultSessionExpiredMessage = "Please sign in again.";
+inline constexpr const char* kDisplacedSessionMessage =
+    "You signed in to a different account in another tab. Sign in again to continue here.";
+
+// The preference keys a sign-out leaves: these and every key beginning with
+// kSurvivingKeyPrefix.
+const std::vector<std::string>& signOutSurvivingKeys();
+inline constexpr const char* kSurvivingKeyPrefix = "pendingInviteDismissed:";
+// The member whose unsent work was kept when the session ended by expiry or
+// idle log-off.
+inline constexpr const char* kUnsentWorkOwnerKey = "SESSION_UNSENT_WORK_OWNER";
+
+// Ends an expired or displaced session once; later calls do nothing until
+// resetExpiredSessionGuard. Never fails.
+void clearExpiredSession(platform::ProviderContainer& container, std::string message = kDefaultSessionExpiredMessage,
+                         bool stashRoute = true);
+// Clears the expired-session guard and the displaced-session latch.
+void resetExpiredSessionGuard();
+bool expiredSessionGuardSet();
+
+struct PurgeOptions {
+    // Also the device's own state: local database, push, temporary imports.
+    bool deviceLevel = true;
+    std::optional<std::string> pushBearer;
+    bool signOutOfPush = true;
+    // Leaves the local database's unsent work alone.
+    bool keepUnsentWork = false;
+};
+// Runs every purge step, each isolated: a failure is handed to
+// sessionPurgeStepFailed and the purge goes on. Completes when the awaited
+// steps are done; never fails.
+platform::Future<void> purgeSessionData(platform::ProviderContainer& container, PurgeOptions options = {});
+
+// Clears the display caches and invalidates every session-scoped provider,
+// in their fixed order.
+void resetSessionScopedProviders(platform::ProviderContainer& container);
+
+// The session-scoped providers in the order they are reset; a provider a
+// feature registers is invalidated in its slot (names outside this list
+// after the listed ones, in registration order).
+const std::vector<std::string>& sessionScopedProviderOrder();
+void registerSessionScopedProvider(std::string name, std::function<void(platform::ProviderContainer&)> invalidate);
+template <class P>
+void registerSessionScopedProvider(const P& provider) {
+    registerSessionScopedProvider(provider.name(),
+                                  [&provider](platform::ProviderContainer& c) { platform::invalidate(c, provider); });
+}
+void clearSessionScopedProvidersForTest();
+
+struct LocalSignOut {
+    platform::Future<void> credentialRemoval;
+    platform::Future<void> purge;
+};
+// The local sign-out: cancels the API client's requests, starts the purge,
+// removes the credentials and every preference but the surviving ones, and
+// signals the end. Both steps never fail.
+LocalSignOut signOutThisDevice(platform::ProviderContainer& container, bool keepUnsentWork = false);
+
+// The full sign-out: push unregistration, the local sign-out, the member's
+// drafts (unless kept), the token revoke; every step bounded. Fails with the
+// revoke's error after all other steps ran.
+platform::Future<void> logout(platform::ProviderContainer& container, bool keepUnsentWork = false);
+extern const platform::FutureProvider<std::monostate> logoutProvider;
+
+// The sign-out a member asked for (or the idle log-off, which keeps the
+// unsent work): forces the local sign-out when the device still counts as
+// signed in after logoutFlipWatchdog, makes sure the signed-in shell left
+// the screen, and waits for the sign-out at most logoutTapBudget. Never fails.
+platform::Future<void> runLogoutFromTap(platform::ProviderContainer& container, bool keepUnsentWork = false);
+
+// True when the signed-in shell left the screen; remounts the application
+// once when it stays, and falls back to signOutHardReload.
+platform::Future<bool> ensureSignInPageShown();
+
+// At a sign-in: the unsent work kept for another member is deleted; the
+// record of kept work is dropped either way. Never fails.
+platform::Future<void> settleKeptUnsentWork(std::shared_ptr<platform::Preferences> store, std::string memberId);
+
+// Tests: forgets the guard.
+void resetSessionEndForTest();
+
+}  // namespace quorvane
