@@ -20,16 +20,13 @@ std::string_view CaseStatus::name() const noexcept { return kNames[index()]; }
 std::string CaseStatus::toString() const { return enum_detail::qualifiedName("CaseStatus", name()); }
 
 const std::array<CaseStatus, CaseStatus::count>& CaseStatus::values() {
-    static constexpr auto all = enum_detail::allValues<CaseStatus>();
-    return all;
+    return enum_detail::kAllValues<CaseStatus>;
 }
 
 std::string_view CaseStatus::label() const noexcept { return kLabels[index()]; }
 
 CaseStatus CaseStatus::fromName(std::optional<std::string_view> text) {
-    if (!text) return unknown;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    return i ? values()[*i] : CaseStatus(unknown);
+    return enum_detail::exactly<CaseStatus>(kNames, text).value_or(unknown);
 }
 
 const std::vector<CaseStatus>& CaseStatus::selectable() {

@@ -17,15 +17,11 @@ std::string_view ChatType::name() const noexcept { return kNames[index()]; }
 std::string ChatType::toString() const { return enum_detail::qualifiedName("ChatType", name()); }
 
 const std::array<ChatType, ChatType::count>& ChatType::values() {
-    static constexpr auto all = enum_detail::allValues<ChatType>();
-    return all;
+    return enum_detail::kAllValues<ChatType>;
 }
 
 std::optional<ChatType> ChatType::fromName(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactly<ChatType>(kNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, ChatType value) { return os << value.toString(); }

@@ -17,15 +17,11 @@ std::string_view ConnectionStatus::name() const noexcept { return kNames[index()
 std::string ConnectionStatus::toString() const { return enum_detail::qualifiedName("ConnectionStatus", name()); }
 
 const std::array<ConnectionStatus, ConnectionStatus::count>& ConnectionStatus::values() {
-    static constexpr auto all = enum_detail::allValues<ConnectionStatus>();
-    return all;
+    return enum_detail::kAllValues<ConnectionStatus>;
 }
 
 std::optional<ConnectionStatus> ConnectionStatus::fromName(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactly<ConnectionStatus>(kNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, ConnectionStatus value) { return os << value.toString(); }

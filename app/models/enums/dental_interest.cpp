@@ -31,8 +31,7 @@ std::string_view DentalInterest::label() const noexcept { return kLabels[index()
 std::string DentalInterest::toString() const { return enum_detail::qualifiedName("DentalInterest", name()); }
 
 const std::array<DentalInterest, DentalInterest::count>& DentalInterest::values() {
-    static constexpr auto all = enum_detail::allValues<DentalInterest>();
-    return all;
+    return enum_detail::kAllValues<DentalInterest>;
 }
 
 DentalInterest DentalInterest::fromJson(std::optional<std::string_view> text) {

@@ -49,6 +49,16 @@ std::optional<std::size_t> indexOfNameOrLowerCased(const std::string_view* names
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) { return text::toLower(a) == text::toLower(b); }
 
+std::optional<std::size_t> indexOfJsonString(const std::string_view* texts, std::size_t count,
+                                             const nlohmann::ordered_json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const auto& text = value.get_ref<const std::string&>();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (texts[i] == text) return i;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> knownTokens(const nlohmann::ordered_json& value, const std::string_view* tokens,
                                      std::size_t count) {
     std::vector<std::string> out;

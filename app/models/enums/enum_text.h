@@ -35,9 +35,7 @@ constexpr std::array<E, sizeof...(I)> allValuesOf(std::index_sequence<I...>) {
 
 // Every value of `E`, in index order.
 template <class E>
-constexpr std::array<E, E::count> allValues() {
-    return allValuesOf<E>(std::make_index_sequence<E::count>{});
-}
+inline constexpr std::array<E, E::count> kAllValues = allValuesOf<E>(std::make_index_sequence<E::count>{});
 
 // "Enum.value"
 std::string qualifiedName(std::string_view enumName, std::string_view valueName);
@@ -49,6 +47,37 @@ constexpr std::optional<std::size_t> indexOf(const std::array<std::string_view, 
         if (texts[i] == text) return i;
     }
     return std::nullopt;
+}
+
+// One text field of every row, in row order.
+template <class Row, std::size_t N>
+constexpr std::array<std::string_view, N> column(const std::array<Row, N>& rows, std::string_view Row::*field) {
+    std::array<std::string_view, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = rows[i].*field;
+    return out;
+}
+
+// The value whose text in `texts` (one per value, in index order) equals
+// `text` exactly; nothing for null or no match.
+template <class E>
+constexpr std::optional<E> exactly(const std::array<std::string_view, E::count>& texts,
+                                   std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    const auto i = indexOf(texts, *text);
+    if (!i) return std::nullopt;
+    return kAllValues<E>[*i];
+}
+
+// exactly(), for a JSON value that must be a string.
+std::optional<std::size_t> indexOfJsonString(const std::string_view* texts, std::size_t count,
+                                             const nlohmann::ordered_json& value);
+
+template <class E>
+std::optional<E> exactlyJson(const std::array<std::string_view, E::count>& texts,
+                             const nlohmann::ordered_json& value) {
+    const auto i = indexOfJsonString(texts.data(), texts.size(), value);
+    if (!i) return std::nullopt;
+    return kAllValues<E>[*i];
 }
 
 // The exact name, else the name that equals the lower-cased text.

@@ -71,8 +71,7 @@ std::string InviteFacultyTitle::toString() const { return enum_detail::qualified
 bool InviteFacultyTitle::isLeadership() const noexcept { return index() <= static_cast<int>(clinicalDirector); }
 
 const std::array<InviteFacultyTitle, InviteFacultyTitle::count>& InviteFacultyTitle::values() {
-    static constexpr auto all = enum_detail::allValues<InviteFacultyTitle>();
-    return all;
+    return enum_detail::kAllValues<InviteFacultyTitle>;
 }
 
 const std::vector<InviteFacultyTitle>& InviteFacultyTitle::selectable() {

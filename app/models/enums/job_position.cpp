@@ -94,8 +94,7 @@ bool JobPosition::isLicensedDentist() const noexcept {
 bool JobPosition::isDisplaySpecialty() const noexcept { return isLicensedDentist(); }
 
 const std::array<JobPosition, JobPosition::count>& JobPosition::values() {
-    static constexpr auto all = enum_detail::allValues<JobPosition>();
-    return all;
+    return enum_detail::kAllValues<JobPosition>;
 }
 
 const std::vector<JobPosition>& JobPosition::specialists() {

@@ -53,8 +53,7 @@ bool MemberTypeCopy::facultyType() const noexcept { return kRows[index()].facult
 std::string MemberTypeCopy::toString() const { return enum_detail::qualifiedName("MemberTypeCopy", name()); }
 
 const std::array<MemberTypeCopy, MemberTypeCopy::count>& MemberTypeCopy::values() {
-    static constexpr auto all = enum_detail::allValues<MemberTypeCopy>();
-    return all;
+    return enum_detail::kAllValues<MemberTypeCopy>;
 }
 
 std::optional<MemberTypeCopy> MemberTypeCopy::fromCode(std::optional<std::string_view> raw) {

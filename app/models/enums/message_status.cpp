@@ -17,14 +17,12 @@ std::string_view MessageStatus::name() const noexcept { return kNames[index()]; 
 std::string MessageStatus::toString() const { return enum_detail::qualifiedName("MessageStatus", name()); }
 
 const std::array<MessageStatus, MessageStatus::count>& MessageStatus::values() {
-    static constexpr auto all = enum_detail::allValues<MessageStatus>();
-    return all;
+    return enum_detail::kAllValues<MessageStatus>;
 }
 
 MessageStatus MessageStatus::fromJson(std::optional<std::string_view> text) {
-    const auto i = text ? enum_detail::indexOf(kNames, *text) : std::nullopt;
-    if (!i) throw UnknownEnumValue("MessageStatus", text);
-    return values()[*i];
+    if (const auto status = enum_detail::exactly<MessageStatus>(kNames, text)) return *status;
+    throw UnknownEnumValue("MessageStatus", text);
 }
 
 std::ostream& operator<<(std::ostream& os, MessageStatus value) { return os << value.toString(); }

@@ -17,14 +17,11 @@ std::string_view MessageType::name() const noexcept { return kNames[index()]; }
 std::string MessageType::toString() const { return enum_detail::qualifiedName("MessageType", name()); }
 
 const std::array<MessageType, MessageType::count>& MessageType::values() {
-    static constexpr auto all = enum_detail::allValues<MessageType>();
-    return all;
+    return enum_detail::kAllValues<MessageType>;
 }
 
 MessageType MessageType::fromJson(std::optional<std::string_view> text) {
-    if (!text) return unknown;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    return i ? values()[*i] : MessageType(unknown);
+    return enum_detail::exactly<MessageType>(kNames, text).value_or(unknown);
 }
 
 std::ostream& operator<<(std::ostream& os, MessageType value) { return os << value.toString(); }

@@ -58,8 +58,7 @@ std::string NotificationType::toJson() const { return std::string(wireName()); }
 std::string NotificationType::toString() const { return enum_detail::qualifiedName("NotificationType", name()); }
 
 const std::array<NotificationType, NotificationType::count>& NotificationType::values() {
-    static constexpr auto all = enum_detail::allValues<NotificationType>();
-    return all;
+    return enum_detail::kAllValues<NotificationType>;
 }
 
 NotificationType NotificationType::fromJson(std::optional<std::string_view> text) {

@@ -17,15 +17,11 @@ std::string_view NpiPolicy::name() const noexcept { return kNames[index()]; }
 std::string NpiPolicy::toString() const { return enum_detail::qualifiedName("NpiPolicy", name()); }
 
 const std::array<NpiPolicy, NpiPolicy::count>& NpiPolicy::values() {
-    static constexpr auto all = enum_detail::allValues<NpiPolicy>();
-    return all;
+    return enum_detail::kAllValues<NpiPolicy>;
 }
 
 std::optional<NpiPolicy> NpiPolicy::fromName(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactly<NpiPolicy>(kNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, NpiPolicy value) { return os << value.toString(); }

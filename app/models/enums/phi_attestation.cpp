@@ -23,15 +23,11 @@ std::string_view PhiAttestation::statement() const noexcept { return kStatements
 std::string PhiAttestation::toString() const { return enum_detail::qualifiedName("PhiAttestation", name()); }
 
 const std::array<PhiAttestation, PhiAttestation::count>& PhiAttestation::values() {
-    static constexpr auto all = enum_detail::allValues<PhiAttestation>();
-    return all;
+    return enum_detail::kAllValues<PhiAttestation>;
 }
 
 std::optional<PhiAttestation> PhiAttestation::fromWireValue(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    const auto i = enum_detail::indexOf(kWireValues, *text);
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactly<PhiAttestation>(kWireValues, text);
 }
 
 std::ostream& operator<<(std::ostream& os, PhiAttestation value) { return os << value.toString(); }

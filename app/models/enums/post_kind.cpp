@@ -20,16 +20,14 @@ std::string_view PostKind::name() const noexcept { return kNames[index()]; }
 std::string PostKind::toString() const { return enum_detail::qualifiedName("PostKind", name()); }
 
 const std::array<PostKind, PostKind::count>& PostKind::values() {
-    static constexpr auto all = enum_detail::allValues<PostKind>();
-    return all;
+    return enum_detail::kAllValues<PostKind>;
 }
 
 std::string_view PostKind::postableType() const noexcept { return kPostableTypes[index()]; }
 
 PostKind PostKind::fromJson(std::optional<std::string_view> type) {
-    const auto i = type ? enum_detail::indexOf(kPostableTypes, *type) : std::nullopt;
-    if (!i) throw UnknownEnumValue("PostKind", type);
-    return values()[*i];
+    if (const auto kind = enum_detail::exactly<PostKind>(kPostableTypes, type)) return *kind;
+    throw UnknownEnumValue("PostKind", type);
 }
 
 std::ostream& operator<<(std::ostream& os, PostKind value) { return os << value.toString(); }

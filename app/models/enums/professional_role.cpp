@@ -30,11 +30,7 @@ constexpr std::array<Row, ProfessionalRole::count> kRows = {{
 }};
 static_assert(static_cast<std::size_t>(ProfessionalRole::practiceOwner) + 1 == ProfessionalRole::count);
 
-constexpr std::array<std::string_view, ProfessionalRole::count> kTokens = [] {
-    std::array<std::string_view, ProfessionalRole::count> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kRows[i].token;
-    return out;
-}();
+constexpr auto kTokens = enum_detail::column(kRows, &Row::token);
 
 }  // namespace
 
@@ -44,15 +40,11 @@ std::string_view ProfessionalRole::label() const noexcept { return kRows[index()
 std::string ProfessionalRole::toString() const { return enum_detail::qualifiedName("ProfessionalRole", name()); }
 
 const std::array<ProfessionalRole, ProfessionalRole::count>& ProfessionalRole::values() {
-    static constexpr auto all = enum_detail::allValues<ProfessionalRole>();
-    return all;
+    return enum_detail::kAllValues<ProfessionalRole>;
 }
 
 std::optional<ProfessionalRole> ProfessionalRole::fromToken(const nlohmann::ordered_json& value) {
-    if (!value.is_string()) return std::nullopt;
-    const auto i = enum_detail::indexOf(kTokens, value.get_ref<const std::string&>());
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactlyJson<ProfessionalRole>(kTokens, value);
 }
 
 std::vector<std::string> ProfessionalRole::tokensFrom(const nlohmann::ordered_json& value) {

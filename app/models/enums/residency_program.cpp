@@ -623,8 +623,7 @@ std::string_view ResidencyProgram::label() const noexcept { return kRows[index()
 std::string ResidencyProgram::toString() const { return enum_detail::qualifiedName("ResidencyProgram", name()); }
 
 const std::array<ResidencyProgram, ResidencyProgram::count>& ResidencyProgram::values() {
-    static constexpr auto all = enum_detail::allValues<ResidencyProgram>();
-    return all;
+    return enum_detail::kAllValues<ResidencyProgram>;
 }
 
 std::optional<ResidencyProgram> ResidencyProgram::fromJson(std::optional<std::string_view> text) {

@@ -20,15 +20,11 @@ std::string_view SearchResultType::name() const noexcept { return kNames[index()
 std::string SearchResultType::toString() const { return enum_detail::qualifiedName("SearchResultType", name()); }
 
 const std::array<SearchResultType, SearchResultType::count>& SearchResultType::values() {
-    static constexpr auto all = enum_detail::allValues<SearchResultType>();
-    return all;
+    return enum_detail::kAllValues<SearchResultType>;
 }
 
 std::optional<SearchResultType> SearchResultType::fromName(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactly<SearchResultType>(kNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, SearchResultType value) { return os << value.toString(); }

@@ -17,15 +17,11 @@ std::string_view StateStatus::name() const noexcept { return kNames[index()]; }
 std::string StateStatus::toString() const { return enum_detail::qualifiedName("StateStatus", name()); }
 
 const std::array<StateStatus, StateStatus::count>& StateStatus::values() {
-    static constexpr auto all = enum_detail::allValues<StateStatus>();
-    return all;
+    return enum_detail::kAllValues<StateStatus>;
 }
 
 std::optional<StateStatus> StateStatus::fromName(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    const auto i = enum_detail::indexOf(kNames, *text);
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactly<StateStatus>(kNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, StateStatus value) { return os << value.toString(); }

@@ -34,11 +34,7 @@ constexpr std::array<Row, UserGoal::count> kRows = {{
 }};
 static_assert(static_cast<std::size_t>(UserGoal::staffHr) + 1 == UserGoal::count);
 
-constexpr std::array<std::string_view, UserGoal::count> kTokens = [] {
-    std::array<std::string_view, UserGoal::count> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = kRows[i].token;
-    return out;
-}();
+constexpr auto kTokens = enum_detail::column(kRows, &Row::token);
 
 }  // namespace
 
@@ -49,15 +45,11 @@ bool UserGoal::practiceGoal() const noexcept { return kRows[index()].practiceGoa
 std::string UserGoal::toString() const { return enum_detail::qualifiedName("UserGoal", name()); }
 
 const std::array<UserGoal, UserGoal::count>& UserGoal::values() {
-    static constexpr auto all = enum_detail::allValues<UserGoal>();
-    return all;
+    return enum_detail::kAllValues<UserGoal>;
 }
 
 std::optional<UserGoal> UserGoal::fromToken(const nlohmann::ordered_json& value) {
-    if (!value.is_string()) return std::nullopt;
-    const auto i = enum_detail::indexOf(kTokens, value.get_ref<const std::string&>());
-    if (!i) return std::nullopt;
-    return values()[*i];
+    return enum_detail::exactlyJson<UserGoal>(kTokens, value);
 }
 
 std::vector<std::string> UserGoal::tokensFrom(const nlohmann::ordered_json& value) {
