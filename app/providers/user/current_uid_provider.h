@@ -1,0 +1,18 @@
+#pragma once
+// The signed-in member's id, read through the latch-aware credential
+// accessor of the session store.
+#include <optional>
+#include <string>
+
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+// The stored member id, or none.
+extern const platform::Provider<std::optional<std::string>> currentUIDProvider;
+// Data with the stored id; loading (looked at again every 100 ms) while
+// signed in without a stored id; otherwise the error
+// "User not authenticated - auth status is <status>".
+extern const platform::FutureProvider<std::string> currentUIDAsyncProvider;
+
+}  // namespace quorvane

@@ -1,0 +1,12 @@
+#pragma once
+// The follow repository of the container, over the API client.
+#include <memory>
+
+#include "app/repositories/follow/follow_repository.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+extern const platform::Provider<std::shared_ptr<FollowRepository>> followRepositoryProvider;
+
+}  // namespace quorvane

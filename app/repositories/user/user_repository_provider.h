@@ -1,0 +1,12 @@
+#pragma once
+// The user repository of the container, over the sign-on and API clients.
+#include <memory>
+
+#include "app/repositories/user/user_repository.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+extern const platform::Provider<std::shared_ptr<UserRepository>> userRepositoryProvider;
+
+}  // namespace quorvane
