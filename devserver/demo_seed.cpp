@@ -115,6 +115,7 @@ Json demoFlags() {
                              "assistant"}) {
         flags[std::string("grpc_") + area] = "off";
     }
+    flags["product_events"] = "on";
     return flags;
 }
 

@@ -3,6 +3,7 @@
 #include "devserver/auth_api.h"
 #include "devserver/crypto.h"
 #include "devserver/demo_seed.h"
+#include "devserver/events_api.h"
 #include "devserver/flags_api.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
@@ -68,6 +69,7 @@ struct DevServer::Impl {
         auth.addRoutes(router);
         users.addRoutes(router);
         flags.addRoutes(router);
+        events.addRoutes(router);
         waitlist.addRoutes(router);
         configureHttp();
     }
@@ -120,6 +122,7 @@ struct DevServer::Impl {
     AuthApi auth;
     UsersApi users;
     FlagsApi flags;
+    EventsApi events;
     WaitlistApi waitlist;
     Router router;
     httplib::Server http;

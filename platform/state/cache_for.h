@@ -7,15 +7,29 @@
 namespace platform {
 
 inline void cacheFor(const Ref& ref, Duration duration) {
-    auto link = std::make_shared<KeepAliveLink>(ref.keepAlive());
-    auto timer = std::make_shared<TimerHandle>();
+    struct Hold {
+        KeepAliveLink link;
+        TimerHandle timer;
+    };
+    auto hold = std::make_shared<Hold>();
+    hold->link = ref.keepAlive();
     EventLoop* loop = &ref.container().loop();
-    ref.onCancel([link, timer, loop, duration]() {
-        timer->cancel();
-        *timer = loop->postDelayed(duration, [link]() { link->close(); });
+    auto startTimer = [loop, duration](const std::shared_ptr<Hold>& h) {
+        h->timer.cancel();
+        std::weak_ptr<Hold> weak = h;
+        h->timer = loop->postDelayed(duration, [weak]() {
+            if (auto held = weak.lock()) held->link.close();
+        });
+    };
+    ref.onCancel([hold, startTimer]() { startTimer(hold); });
+    ref.onResume([hold]() { hold->timer.cancel(); });
+    ref.onDispose([hold]() {
+        hold->timer.cancel();
+        // A rebuild takes a link of its own; this one must not hold it too.
+        hold->link.close();
     });
-    ref.onResume([timer]() { timer->cancel(); });
-    ref.onDispose([timer]() { timer->cancel(); });
+    // Rebuilt while nobody listens: no listener will leave to start the wait.
+    if (ref.isCancelled()) startTimer(hold);
 }
 
 }  // namespace platform

@@ -111,6 +111,8 @@ public:
     void addCancelCallback(std::function<void()> f) { cancelCallbacks_.push_back(std::move(f)); }
     void addResumeCallback(std::function<void()> f) { resumeCallbacks_.push_back(std::move(f)); }
     int listenerCount() const { return subscriptions_ + static_cast<int>(dependents_.size()); }
+    // The last listener left and none has come back since.
+    bool isCancelled() const { return cancelled_; }
 
     KeepAliveLink keepAlive();
     ProviderSubscription addSubscription(std::function<void()> onClose);

@@ -95,6 +95,9 @@ public:
     void onCancel(std::function<void()> f) const { self()->addCancelCallback(std::move(f)); }
     void onResume(std::function<void()> f) const { self()->addResumeCallback(std::move(f)); }
     KeepAliveLink keepAlive() const { return self()->keepAlive(); }
+    // True between onCancel and onResume: built while nobody listens after
+    // someone did.
+    bool isCancelled() const { return self()->isCancelled(); }
     void invalidateSelf() const {
         if (auto e = element_.lock()) e->invalidate();
     }
