@@ -13,8 +13,16 @@ const std::vector<ChatMemberName> kKnown = {
     {"d", "Dee Dunn"},    {"e", "Eve Evans"},   {"x", "Xavier Outside"},
 };
 
-ChatRoomView room(std::vector<std::string> ids, std::optional<std::string> name = std::nullopt) {
-    return ChatRoomView{std::move(ids), std::move(name)};
+ChatRoomView room(std::vector<std::string> ids) {
+    ChatRoomView r;
+    r.memberIds = std::move(ids);
+    return r;
+}
+
+ChatRoomView room(std::vector<std::string> ids, const char* name) {
+    ChatRoomView r = room(std::move(ids));
+    r.roomName.emplace(name);
+    return r;
 }
 
 TEST(ChatDisplay, GroupChatHasMoreThanTwoMembers) {
