@@ -9,6 +9,7 @@
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_providers.h"
 #include "app/repositories/user/user_repository_provider.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "platform/prefs/file_preferences.h"
 #include "tests/app/providers/user/member_backend.h"
@@ -159,6 +160,17 @@ TEST_F(CurrentUserControllerTest, AChangedMemberIdRebuildsFromScratch) {
     EXPECT_EQ(u2->id, "u2");
     EXPECT_NE(notifier(*c, currentUserControllerProvider)->logger()->instanceId(), first);
     EXPECT_EQ(notifier(*c, currentUserControllerProvider)->currentUID(), "u2");
+}
+
+TEST_F(CurrentUserControllerTest, TheSessionResetRebuildsTheMemberFromScratch) {
+    auto c = container();
+    settle(*c);
+    auto first = notifier(*c, currentUserControllerProvider)->logger()->instanceId();
+    resetSessionScopedProviders(*c);
+    auto again = settle(*c);
+    ASSERT_TRUE(again);
+    EXPECT_NE(notifier(*c, currentUserControllerProvider)->logger()->instanceId(), first);
+    EXPECT_EQ(backend.count("/users/profile/u1"), 2u);
 }
 
 TEST_F(CurrentUserControllerTest, WhileTheIdLoadsThereIsNoMemberAndResolvingIsTrue) {
