@@ -1,12 +1,15 @@
 #include "app/services/grpc/contract/grpc_channel_factory.h"
 
 #include <arpa/inet.h>
+#include <grpc/grpc.h>
 #include <grpcpp/create_channel.h>
+#include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/security/credentials.h>
 
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace quorvane {
@@ -32,6 +35,13 @@ std::string systemRootCertificates() {
     return {};
 }
 
+int clampedMs(std::chrono::milliseconds d) {
+    auto count = d.count();
+    if (count < 0) return 0;
+    if (count > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(count);
+}
+
 bool validHost(std::string_view host) {
     if (host.empty()) return false;
     for (unsigned char c : host)
@@ -55,6 +65,12 @@ bool GrpcEndpoint::isLoopback() const {
     if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
     return false;
 }
+
+std::string GrpcEndpoint::toString() const {
+    return std::string("GrpcEndpoint(") + (tls ? "https" : "http") + "://" + host + ":" + std::to_string(port) + ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const GrpcEndpoint& endpoint) { return out << endpoint.toString(); }
 
 std::optional<GrpcEndpoint> parseGrpcEndpoint(std::string_view origin) {
     GrpcEndpoint ep;
@@ -130,9 +146,22 @@ GrpcChannelOutcome createGrpcChannel(const GrpcChannelSettings& settings) {
         }
         credentials = grpc::InsecureChannelCredentials();
     }
-    out.channel = grpc::CreateChannel(endpoint->target(), credentials);
+    grpc::ChannelArguments args;
+    if (!settings.userAgent.empty()) args.SetUserAgentPrefix(settings.userAgent);
+    if (settings.idleTimeout) args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, clampedMs(*settings.idleTimeout));
+    // The library gives each connection attempt at least this long (its
+    // minimum connect time-out), whatever the back-off between attempts.
+    if (settings.connectTimeout) args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, clampedMs(*settings.connectTimeout));
+    out.channel = grpc::CreateCustomChannel(endpoint->target(), credentials, args);
     if (!out.channel) out.refusal = "the channel could not be created";
     return out;
 }
 
 }  // namespace quorvane
+
+std::size_t std::hash<quorvane::GrpcEndpoint>::operator()(const quorvane::GrpcEndpoint& e) const noexcept {
+    std::size_t h = std::hash<std::string>{}(e.host);
+    h = h * 31 + std::hash<int>{}(e.port);
+    h = h * 31 + std::hash<bool>{}(e.tls);
+    return h;
+}

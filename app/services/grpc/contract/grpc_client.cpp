@@ -208,15 +208,23 @@ GrpcClient::GrpcClient(std::shared_ptr<grpc::Channel> channel, CallOptions defau
                        GrpcInterceptors interceptors)
     : channel_(std::move(channel)), defaults_(std::move(defaultOptions)), interceptors_(std::move(interceptors)) {}
 
+GrpcClient::GrpcClient(GrpcChannelSupplier supplier, CallOptions defaultOptions, GrpcInterceptors interceptors)
+    : supplier_(std::move(supplier)), defaults_(std::move(defaultOptions)), interceptors_(std::move(interceptors)) {}
+
+std::shared_ptr<grpc::Channel> GrpcClient::channel() const {
+    if (supplier_.current) return supplier_.current();
+    return channel_;
+}
+
 platform::Future<std::string> GrpcClient::callUnary(const MethodDescriptor& method, std::string request,
                                                     const CallOptions& options) const {
-    auto chain = std::make_shared<const Chain>(Chain{channel_, interceptors_});
+    auto chain = std::make_shared<const Chain>(Chain{channel(), interceptors_});
     return invokeUnary(std::move(chain), 0, makeCall(method, std::move(request), defaults_, options));
 }
 
 platform::Stream<std::string> GrpcClient::callServerStreaming(const MethodDescriptor& method, std::string request,
                                                               const CallOptions& options) const {
-    auto chain = std::make_shared<const Chain>(Chain{channel_, interceptors_});
+    auto chain = std::make_shared<const Chain>(Chain{channel(), interceptors_});
     return invokeStreaming(std::move(chain), 0, makeCall(method, std::move(request), defaults_, options));
 }
 

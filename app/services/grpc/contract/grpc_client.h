@@ -4,6 +4,7 @@
 // the service clients encode their request, run the call through the
 // interceptors and decode the response. Answers arrive on the event loop of
 // the thread that made the call.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,12 +21,21 @@ class Channel;
 
 namespace quorvane {
 
+// A channel looked up at each call, so that a client kept for long follows
+// the channel its holder replaced. An empty answer fails the call.
+struct GrpcChannelSupplier {
+    std::function<std::shared_ptr<grpc::Channel>()> current;
+};
+
 class GrpcClient {
 public:
     explicit GrpcClient(std::shared_ptr<grpc::Channel> channel, CallOptions defaultOptions = {},
                         GrpcInterceptors interceptors = {});
+    explicit GrpcClient(GrpcChannelSupplier supplier, CallOptions defaultOptions = {},
+                        GrpcInterceptors interceptors = {});
 
-    const std::shared_ptr<grpc::Channel>& channel() const { return channel_; }
+    // The channel the next call goes to.
+    std::shared_ptr<grpc::Channel> channel() const;
     const CallOptions& defaultOptions() const { return defaults_; }
     const GrpcInterceptors& interceptors() const { return interceptors_; }
 
@@ -92,6 +102,7 @@ private:
     }
 
     std::shared_ptr<grpc::Channel> channel_;
+    GrpcChannelSupplier supplier_;
     CallOptions defaults_;
     GrpcInterceptors interceptors_;
 };
