@@ -95,7 +95,9 @@ GoRoute placeholderRoute(std::string path, std::string name, std::string page,
     g.path = std::move(path);
     g.name = std::move(name);
     g.routes = std::move(children);
-    g.builder = [page, args](RouteContext&, const RouterState& s) -> Gtk::Widget* {
+    g.builder = [name = g.name, page, args](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        const auto& pages = RouterHooks::current().pages;
+        if (auto it = pages.find(name); !name.empty() && it != pages.end() && it->second) return it->second(ctx, s);
         return placeholderPage(page, args ? args(s) : PageArguments{});
     };
     return g;

@@ -84,6 +84,9 @@ struct RouterHooks {
     std::function<void(platform::Router&)> attachDiagnosticsToRouter;
     // The signed-in router's navigator observers, in order.
     std::function<std::vector<std::shared_ptr<platform::NavigatorObserver>>()> signedInObservers;
+    // The pages that have arrived, by route name; a route without one shows
+    // its placeholder.
+    std::map<std::string, platform::PageBuilder> pages;
 
     // The hooks in use (the defaults until an area replaces one).
     static RouterHooks& current();

@@ -1,0 +1,75 @@
+#pragma once
+// The page of the signed-out router at "/login": the destination banner,
+// the brand mark, the sign-in form, the first step of an application for
+// access, and the help and roadmap links, on one scrolling page at most
+// 540 wide. It never navigates after a sign-in: the session state changes
+// and the signed-in router replaces it.
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include <memory>
+
+#include "app/views/auth/login/login_page_controller.h"
+
+namespace platform {
+class ProviderContainer;
+class Router;
+}  // namespace platform
+
+namespace quorvane {
+
+class AuthErrorBanner;
+class CButton;
+class InputField;
+class SignInForm;
+
+class LoginPage : public Gtk::ScrolledWindow {
+public:
+    LoginPage(platform::ProviderContainer& container, platform::Router* router, LoginPageArgs args);
+    ~LoginPage() override;
+
+    LoginPageController& controller() { return *controller_; }
+    SignInForm& signInForm() { return *form_; }
+    InputField& applicantEmailField() { return *applyEmail_; }
+    Gtk::MenuButton& profileTypeButton() { return profileType_; }
+    Gtk::CheckButton& termsCheck() { return terms_; }
+    CButton& applyButton() { return *apply_; }
+    // Chooses a professional type as the drop-down does.
+    void chooseProfileType(ProfileType type);
+    // Scrolls the apply heading into view (300 ms, ease-out).
+    void scrollToApply();
+    Gtk::Widget& applyHeading() { return *applyHeading_; }
+
+private:
+    Gtk::Widget* buildApplySection();
+    Gtk::Widget* buildFooter();
+    void refreshApply();
+    void openLink(const std::string& uri);
+
+    std::shared_ptr<LoginPageController> controller_;
+    platform::Router* router_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    SignInForm* form_ = nullptr;
+    Gtk::Widget* applyHeading_ = nullptr;
+    Gtk::MenuButton profileType_;
+    InputField* applyEmail_ = nullptr;
+    Gtk::Spinner checkingSpinner_;
+    Gtk::Box availabilitySlot_{Gtk::ORIENTATION_VERTICAL, 0};
+    AuthErrorBanner* availabilityError_ = nullptr;
+    Gtk::CheckButton terms_;
+    CButton* apply_ = nullptr;
+    Gtk::Label blocker_;
+    bool linkActivated_ = false;
+};
+
+// The builder of the "/login" route.
+Gtk::Widget* createLoginPage(platform::ProviderContainer& container, platform::Router* router, LoginPageArgs args);
+// Makes the signed-out router build this page at "/login" (route "login"), with the
+// arguments read from the location and the pending authorize request.
+void installLoginPage();
+
+}  // namespace quorvane

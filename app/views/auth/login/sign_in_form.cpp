@@ -1,0 +1,115 @@
+#include "app/views/auth/login/sign_in_form.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/unicode_text.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/login/sign_in_form_controller.h"
+#include "app/views/auth/widgets/auth_error_banner.h"
+#include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/input_field.h"
+#include "app/views/auth/widgets/password_field.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "platform/ui/frame_callbacks.h"
+
+namespace quorvane {
+
+SignInForm::SignInForm(platform::ProviderContainer& container, std::function<void()> onSuccess)
+    : Glib::ObjectBase("QuorvaneSignInForm"), controller_(SignInFormController::create(container, std::move(onSuccess))) {
+    set_name("signInForm");
+    set_visible_window(false);
+    add(column_);
+    column_.pack_start(bannerSlot_, Gtk::PACK_SHRINK);
+
+    InputField::Params email;
+    email.label = "Email";
+    email.hint = "name@example.com";
+    email.keyboardType = KeyboardType::email;
+    email.keyboardAction = TextInputAction::next;
+    email.key = "signInForm.email";
+    email.validator = [](const std::string& text) { return SignInFormController::emailError(text); };
+    email.onSubmitted = [this](const std::string&) { password_->entry().grab_focus(); };
+    email_ = Gtk::manage(new InputField(std::move(email)));
+    column_.pack_start(*email_, Gtk::PACK_SHRINK);
+
+    InputField::Params password;
+    password.label = "Password";
+    password.hint = "Password";
+    password.keyboardAction = TextInputAction::done;
+    password.key = "signInForm.password";
+    password.validator = [](const std::string& text) { return SignInFormController::passwordError(text); };
+    password.onSubmitted = [this](const std::string&) {
+        if (!controller_->busy()) submit();
+    };
+    password_ = Gtk::manage(new PasswordField(std::move(password)));
+    column_.pack_start(*password_, Gtk::PACK_SHRINK);
+
+    submit_ = Gtk::manage(new CButton("Sign in", [this] { submit(); }, CButton::Type::filled, "signInForm.submit"));
+    column_.pack_start(*submit_, Gtk::PACK_SHRINK);
+
+    forgot_ = Gtk::manage(new Gtk::Button("Forgot Password?"));
+    forgot_->set_name("signInForm.forgotPassword");
+    forgot_->get_style_context()->add_class("m-button");
+    forgot_->get_style_context()->add_class("tertiary");
+    forgot_->set_halign(Gtk::ALIGN_CENTER);
+    forgot_->signal_clicked().connect([this] {
+        try {
+            SentryService::instance().captureUIEvent("ForgotPasswordButtonPressed");
+        } catch (...) {
+        }
+        if (auto& open = LoginHooks::current().openPasswordReset) open(*this, text::trim(email_->text()));
+    });
+    column_.pack_start(*forgot_, Gtk::PACK_SHRINK);
+
+    controller_->onChanged = [this] { refresh(); };
+    if (auto remembered = controller_->rememberedEmail()) {
+        email_->setText(*remembered);
+        std::weak_ptr<bool> alive = alive_;
+        platform::addPostFrameCallback([this, alive] {
+            if (alive.lock()) password_->entry().grab_focus();
+        });
+    }
+    show_all_children();
+    refresh();
+}
+
+SignInForm::~SignInForm() {
+    *alive_ = false;
+    controller_->unmount();
+}
+
+void SignInForm::submit() {
+    controller_->submit(email_->text(), password_->text()).ignore();
+}
+
+void SignInForm::refresh() {
+    const SignInFormController& c = *controller_;
+    if (c.validateOnChange()) {
+        email_->setValidateOnChange(true);
+        password_->setValidateOnChange(true);
+        email_->validate();
+        password_->validate();
+    }
+    if (c.errorMessage()) {
+        if (!banner_) {
+            banner_ = Gtk::manage(new AuthErrorBanner(*c.errorMessage()));
+            bannerSlot_.pack_start(*banner_, Gtk::PACK_SHRINK);
+            banner_->show();
+        } else {
+            banner_->setMessage(*c.errorMessage());
+        }
+    } else if (banner_) {
+        bannerSlot_.remove(*banner_);
+        banner_ = nullptr;
+    }
+    const bool busy = c.busy();
+    submit_->setLabel(c.submitLabel());
+    submit_->setEnabled(!busy);
+    // Pointer input stops at this box while busy; the keyboard keeps its
+    // focus and caret.
+    set_above_child(busy);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,136 @@
+#include "app/views/auth/login/sign_in_form_controller.h"
+
+#include "app/config/root/root_providers.h"
+#include "app/services/auth/session/auth_controller.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/services/error_reporting/sign_in_failure.h"
+#include "app/utils/input_validators.h"
+#include "app/utils/storage.h"
+#include "app/utils/unicode_text.h"
+#include "platform/prefs/preferences.h"
+
+namespace quorvane {
+
+std::shared_ptr<SignInFormController> SignInFormController::create(platform::ProviderContainer& container,
+                                                                   std::function<void()> onSuccess) {
+    auto controller =
+        std::shared_ptr<SignInFormController>(new SignInFormController(container, std::move(onSuccess)));
+    std::weak_ptr<SignInFormController> weak = controller;
+    controller->authState_ = platform::listen(
+        container, authControllerProvider,
+        [weak](const AuthControllerState*, const AuthControllerState& next) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->authLoading_ = next.isLoading();
+            self->changed();
+        },
+        false);
+    try {
+        controller->authLoading_ = platform::read(container, authControllerProvider).isLoading();
+    } catch (...) {
+        controller->authLoading_ = false;
+    }
+    return controller;
+}
+
+SignInFormController::SignInFormController(platform::ProviderContainer& container, std::function<void()> onSuccess)
+    : container_(container), onSuccess_(std::move(onSuccess)) {}
+
+SignInFormController::~SignInFormController() { authState_.close(); }
+
+std::optional<std::string> SignInFormController::emailError(const std::string& email) {
+    return InputValidators::emailValidator(email);
+}
+
+std::optional<std::string> SignInFormController::passwordError(const std::string& password) {
+    if (password.empty()) return std::string(kPasswordRequired);
+    return std::nullopt;
+}
+
+bool SignInFormController::busy() const { return submitting_ || authLoading_; }
+
+std::string SignInFormController::submitLabel() const { return busy() ? "Signing in..." : "Sign in"; }
+
+void SignInFormController::unmount() {
+    mounted_ = false;
+    onChanged = nullptr;
+    authState_.close();
+}
+
+void SignInFormController::changed() {
+    if (mounted_ && onChanged) onChanged();
+}
+
+std::optional<std::string> SignInFormController::rememberedEmail() const {
+    try {
+        auto prefs = platform::read(container_, sharedPreferencesProvider);
+        if (!prefs) return std::nullopt;
+        return readLastSignInEmail(*prefs);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+platform::Future<void> SignInFormController::submit(std::string email, std::string password) {
+    auto self = shared_from_this();
+    if (submitting_) co_return;
+    if (emailError(email) || passwordError(password)) {
+        validateOnChange_ = true;
+        errorMessage_.reset();
+        changed();
+        co_return;
+    }
+    try {
+        SentryService::instance().captureUIEvent("LoginButtonPressed");
+    } catch (...) {
+    }
+    submitting_ = true;
+    errorMessage_.reset();
+    changed();
+
+    std::shared_ptr<platform::Preferences> prefs;
+    try {
+        prefs = platform::read(container_, sharedPreferencesProvider);
+    } catch (...) {
+        prefs.reset();
+    }
+    const std::string trimmedEmail = text::trim(email);
+    std::exception_ptr caught;
+    try {
+        auto controller = platform::notifier(container_, authControllerProvider);
+        co_await controller->login(trimmedEmail, text::trim(password));
+    } catch (...) {
+        caught = std::current_exception();
+    }
+
+    if (!self->mounted_) {
+        if (!caught && prefs) storeLastSignInEmail(*prefs, trimmedEmail);
+        co_return;
+    }
+    std::exception_ptr failure = caught;
+    if (!failure) {
+        try {
+            const AuthControllerState& state = platform::read(container_, authControllerProvider);
+            if (state.hasError()) failure = state.error();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        submitting_ = false;
+        errorMessage_ = kSignInDefault;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SignInFailure& signIn) {
+            errorMessage_ = signIn.userMessage();
+        } catch (...) {
+        }
+        changed();
+        co_return;
+    }
+    // The form stays busy: the signed-in pages replace it.
+    if (prefs) storeLastSignInEmail(*prefs, trimmedEmail);
+    if (onSuccess_) onSuccess_();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,38 @@
+#include "app/views/auth/widgets/auth_error_banner.h"
+
+#include <gtkmm/stylecontext.h>
+
+#include "app/views/auth/widgets/auth_styles.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
+
+namespace quorvane {
+
+AuthErrorBanner::AuthErrorBanner(const std::string& message)
+    : Glib::ObjectBase("QuorvaneAuthErrorBanner"), Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
+    ensureAuthStyles();
+    get_style_context()->add_class("auth-error-banner");
+    set_name("auth.errorBanner");
+    auto* icon = Gtk::manage(new MIcon("error_outline", 20));
+    icon->set_valign(Gtk::ALIGN_START);
+    a11y::exclude(*icon);
+    pack_start(*icon, Gtk::PACK_SHRINK);
+    label_.set_xalign(0);
+    label_.set_line_wrap(true);
+    label_.set_max_width_chars(1);
+    label_.set_hexpand(true);
+    label_.set_selectable(false);
+    pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
+    a11y::exclude(label_);
+    a11y::setRole(*this, ATK_ROLE_ALERT);
+    a11y::setLiveRegion(*this);
+    setMessage(message);
+    show_all_children();
+}
+
+void AuthErrorBanner::setMessage(const std::string& message) {
+    label_.set_text(message);
+    a11y::setName(*this, message);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+#include "app/views/auth/widgets/auth_styles.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+namespace quorvane {
+
+void ensureAuthStyles() {
+    static bool installed = false;
+    if (installed) return;
+    auto screen = Gdk::Screen::get_default();
+    if (!screen) return;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        ".auth-error-banner { background-color: @error_container; color: @on_error_container; "
+        "border-radius: 12px; padding: 12px; }\n"
+        ".auth-error-banner label, .auth-error-banner .m-icon { color: @on_error_container; }\n"
+        ".auth-destination-banner { background-color: @secondary_container; color: @on_secondary_container; "
+        "border-radius: 12px; padding: 12px; }\n"
+        ".auth-destination-banner label, .auth-destination-banner .m-icon { color: @on_secondary_container; }\n"
+        ".auth-note { background-color: @surface_container_high; color: @on_surface_variant; border-radius: 12px; "
+        "padding: 12px; }\n"
+        ".auth-note label { color: @on_surface_variant; }\n"
+        ".auth-brand-name { font-size: 28px; font-weight: 700; color: @primary; }\n"
+        ".auth-link { color: @primary; }\n"
+        ".auth-muted { color: @on_surface_variant; }\n");
+    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installed = true;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,52 @@
+#include "app/views/auth/widgets/login_brand_mark.h"
+
+#include <gdkmm/pixbuf.h>
+#include <glibmm/fileutils.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include "app/views/auth/widgets/auth_styles.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "embedding/app/app_host.h"
+
+#ifndef QUORVANE_SOURCE_DATA_DIR
+#define QUORVANE_SOURCE_DATA_DIR "data"
+#endif
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kLogoSize = 56;
+
+std::string logoPath() {
+    if (auto* host = embedding::AppHost::instanceOrNull(); host && !host->dataDirectory().empty())
+        return host->dataDirectory() + "/app_icon.png";
+    return std::string(QUORVANE_SOURCE_DATA_DIR) + "/app_icon.png";
+}
+
+}  // namespace
+
+LoginBrandMark::LoginBrandMark() : Glib::ObjectBase("QuorvaneLoginBrandMark"), Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
+    ensureAuthStyles();
+    set_name("login.logo");
+    set_halign(Gtk::ALIGN_CENTER);
+    try {
+        auto pixbuf = Gdk::Pixbuf::create_from_file(logoPath(), kLogoSize, kLogoSize, true);
+        auto* image = Gtk::manage(new Gtk::Image(pixbuf));
+        a11y::exclude(*image);
+        pack_start(*image, Gtk::PACK_SHRINK);
+    } catch (const Glib::Error&) {
+        // Without the file the name alone is the mark.
+    }
+    auto* name = Gtk::manage(new Gtk::Label("Quorvane"));
+    name->get_style_context()->add_class("auth-brand-name");
+    a11y::exclude(*name);
+    pack_start(*name, Gtk::PACK_SHRINK);
+    a11y::setRole(*this, ATK_ROLE_IMAGE);
+    a11y::setName(*this, "Quorvane");
+    show_all_children();
+}
+
+}  // namespace quorvane

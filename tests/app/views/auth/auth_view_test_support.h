@@ -1,0 +1,212 @@
+#pragma once
+// What the sign-in screen tests share: GTK on the test display with the
+// theme, a virtual-time loop, the local backend in this process on a free
+// loopback port (its requests counted), and a container wired as the
+// start-up wires it: the credential store over a preferences file in a
+// private folder, with a keyring held in memory.
+#include <atk/atk.h>
+#include <gtk/gtk.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "../view_test_support.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/root/root_providers.h"
+#include "app/config/theme/theme_style.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/auth/session/session_rest_hooks.h"
+#include "app/services/auth/store/secure_credential_preferences.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "app/services/auth/store/tessel_secure_key_value_store.h"
+#include "app/utils/storage.h"
+#include "devserver/dev_server.h"
+#include "platform/prefs/file_preferences.h"
+
+namespace quorvane::authviewtest {
+
+inline constexpr const char* kDemoEmail = "demo@quorvane.test";
+inline constexpr const char* kDemoPassword = "test-demo-password";
+
+// A keyring that answers from memory.
+class MemoryKeyring : public TesselSecureKeyValueStore {
+public:
+    platform::Future<std::optional<std::string>> read(std::string key) const override {
+        std::lock_guard lock(mutex_);
+        auto it = values_.find(key);
+        return platform::makeReadyFuture(it == values_.end() ? std::optional<std::string>() : it->second);
+    }
+    platform::Future<void> write(std::string key, std::string value) const override {
+        std::lock_guard lock(mutex_);
+        values_[key] = value;
+        return platform::makeReadyFuture();
+    }
+    platform::Future<void> remove(std::string key) const override {
+        std::lock_guard lock(mutex_);
+        values_.erase(key);
+        return platform::makeReadyFuture();
+    }
+    platform::Future<std::map<std::string, std::string>> readAll(std::set<std::string> keys) const override {
+        std::lock_guard lock(mutex_);
+        std::map<std::string, std::string> out;
+        for (const auto& k : keys)
+            if (auto it = values_.find(k); it != values_.end()) out[k] = it->second;
+        return platform::makeReadyFuture(out);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, std::string> values_;
+};
+
+inline std::string accessibleName(Gtk::Widget& w) {
+    AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(w.gobj()));
+    const char* n = a ? atk_object_get_name(a) : nullptr;
+    return n ? n : "";
+}
+inline AtkRole accessibleRole(Gtk::Widget& w) {
+    return atk_object_get_role(gtk_widget_get_accessible(GTK_WIDGET(w.gobj())));
+}
+
+class AuthViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        viewtest::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+    }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/qv-auth-view-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        resetSessionHooksForTest();
+        resetSessionEndForTest();
+        setDisplacedSessionLatch(false);
+        devserver::DevServerOptions options;
+        options.port = 0;
+        options.demoEmail = kDemoEmail;
+        options.demoPassword = kDemoPassword;
+        options.signingKey = "a signing key for the view tests, 32+ bytes";
+        options.passwordHashIterations = 1000;
+        options.requestLog = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            requestLines.push_back(line);
+        };
+        server = std::make_unique<devserver::DevServer>(std::move(options));
+        server->start();
+    }
+
+    void TearDown() override {
+        window.reset();
+        viewtest::settle(loop, 2);
+        container.reset();
+        loop.runUntilIdle();
+        Storage::reset();
+        store.reset();
+        plain.reset();
+        loop.runUntilIdle();
+        server.reset();
+        resetSessionHooksForTest();
+        resetSessionEndForTest();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void openStore() {
+        platform::FilePreferences::Options options;
+        options.path = dir + "/preferences.json";
+        auto opened = platform::FilePreferences::open(options);
+        loop.runUntilIdle();
+        plain = opened.get();
+        auto secure = SecureCredentialPreferences::open(plain, keyring, false);
+        loop.runUntilIdle();
+        store = secure.get();
+        Storage::ensureInitialized(store).ignore();
+        loop.runUntilIdle();
+    }
+
+    platform::ProviderContainer& makeContainer() {
+        if (!store) openStore();
+        ApiConfig config;
+        config.apiBaseUrl = server->baseUrl();
+        config.oauthClientId = "00000000-0000-0000-0000-000000000001";
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(
+            sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(store)));
+        options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        options.retry = [](int, std::exception_ptr) -> std::optional<platform::Duration> { return std::nullopt; };
+        container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        return *container;
+    }
+
+    // Shows `content` in a window of the given size.
+    void show(Gtk::Widget& content, int width = 1000, int height = 900) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, height);
+        window->add(content);
+        window->show_all();
+        viewtest::settle(loop);
+    }
+
+    // Requests the local backend answered whose line starts with `prefix`
+    // ("POST /public/waitlist"). The server writes its line just after the
+    // answer, so this waits (briefly, on its thread) for at least `atLeast`.
+    std::size_t requestsTo(const std::string& prefix, std::size_t atLeast = 0) {
+        auto count = [&] {
+            std::lock_guard lock(logMutex);
+            std::size_t n = 0;
+            for (const auto& l : requestLines)
+                if (l.rfind(prefix, 0) == 0) ++n;
+            return n;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (count() < atLeast && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return count();
+    }
+
+    template <class W>
+    W* find(const std::string& name) {
+        auto found = viewtest::findAll(window.get(), name);
+        return found.empty() ? nullptr : dynamic_cast<W*>(found.front());
+    }
+
+    // Runs the loop, moving virtual time on in 50 ms steps, until `done()`
+    // holds (at most 30 virtual seconds): for flows that wait on timers.
+    template <class P>
+    bool runAdvancing(P done) {
+        for (int i = 0; i < 600 && !done(); ++i) {
+            loop.advance(std::chrono::milliseconds(50));
+            loop.runUntilIdle();
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+        viewtest::settle(loop, 2);
+        return done();
+    }
+
+    // Types `text` into `entry` as one change.
+    void type(Gtk::Entry& entry, const std::string& text) {
+        entry.grab_focus();
+        entry.set_text(text);
+        viewtest::settle(loop, 2);
+    }
+
+    platform::TestEventLoop loop;
+    std::string dir;
+    std::unique_ptr<devserver::DevServer> server;
+    std::mutex logMutex;
+    std::vector<std::string> requestLines;
+    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
+    std::shared_ptr<platform::FilePreferences> plain;
+    std::shared_ptr<SecureCredentialPreferences> store;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+}  // namespace quorvane::authviewtest

@@ -1,0 +1,249 @@
+// The login page in a window, on the signed-out router, against the local
+// backend running in this process.
+#include "../auth_view_test_support.h"
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "app/config/router/app_router.h"
+#include "app/config/router/router_hooks.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/login/login_page.h"
+#include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/login/sign_in_form_controller.h"
+#include "app/views/auth/widgets/auth_error_banner.h"
+#include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/input_field.h"
+#include "app/views/auth/widgets/password_field.h"
+#include "platform/router/gtk/navigator.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LoginPageTest : public AuthViewTest {
+protected:
+    void SetUp() override {
+        AuthViewTest::SetUp();
+        platform::Router::setImperativePushBecomesLocation(true);
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        installLoginPage();
+        LoginHooks::current() = LoginHooks::defaults();
+        LoginHooks::current().openExternal = [this](const std::string& url) { opened.push_back(url); };
+        LoginHooks::current().openPasswordReset = [this](Gtk::Widget&, const std::string& email) {
+            resetOpenedWith.push_back(email);
+        };
+        openStore();
+        store->setBool("IS_FIRST_TIME", false).ignore();
+        loop.runUntilIdle();
+    }
+    void TearDown() override {
+        AuthViewTest::TearDown();
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        LoginHooks::current() = LoginHooks::defaults();
+    }
+
+    // The signed-out router at `location` in a window.
+    void open(const std::string& location = "/login") {
+        makeContainer();
+        router = AppRouter::loginRouterConfig();
+        router->attachContainer(container.get());
+        router->go(location);
+        auto* nav = platform::createNavigator(router);
+        show(*nav);
+        viewtest::runUntil(loop, [&] { return page() != nullptr; });
+    }
+    LoginPage* page() { return find<LoginPage>("login-page"); }
+    SignInForm& form() { return page()->signInForm(); }
+
+    void signIn(const std::string& email, const std::string& password) {
+        form().emailField().setText(email);
+        form().passwordField().setText(password);
+        form().submitButton().clicked();
+        runAdvancing([&] { return !form().controller().submitting() || store->containsKey("LAST_SIGN_IN_EMAIL"); });
+    }
+    AuthStatus authStatus() { return authStatusFromPrefs(*store); }
+
+    std::shared_ptr<platform::Router> router;
+    std::vector<std::string> opened;
+    std::vector<std::string> resetOpenedWith;
+};
+
+TEST_F(LoginPageTest, TheSignedOutRouterShowsTheLoginPageWithItsParts) {
+    open();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(find<Gtk::Widget>("login.destinationBanner"), nullptr);
+    for (const char* name : {"login.logo", "login.signInHeading", "signInForm.email", "signInForm.password",
+                             "signInForm.submit", "signInForm.forgotPassword", "login.applyHeading",
+                             "login.profileType", "login.applyEmail", "login.eduNote", "login.terms", "login.apply",
+                             "login.help", "login.roadmap"})
+        EXPECT_NE(find<Gtk::Widget>(name), nullptr) << name;
+    EXPECT_EQ(form().submitButton().label(), "Sign in");
+    EXPECT_FALSE(page()->applyButton().enabled());
+    EXPECT_LE(find<Gtk::Widget>("signInForm")->get_allocated_width(), 400);
+}
+
+TEST_F(LoginPageTest, AWrongPasswordShowsTheSignInCopyAndKeepsTheFields) {
+    open();
+    signIn(kDemoEmail, "not-the-password");
+    auto* banner = form().errorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->message(), "We could not sign you in. Check your email and password, then try again.");
+    EXPECT_EQ(accessibleRole(*banner), ATK_ROLE_ALERT);
+    EXPECT_EQ(form().emailField().text(), kDemoEmail);
+    EXPECT_EQ(form().passwordField().text(), "not-the-password");
+    EXPECT_EQ(form().submitButton().label(), "Sign in");
+    EXPECT_TRUE(form().submitButton().enabled());
+    EXPECT_EQ(authStatus(), AuthStatus::unauthenticated);
+    EXPECT_FALSE(store->containsKey("LAST_SIGN_IN_EMAIL"));
+
+    // A second try clears the banner while it runs and shows it again after.
+    signIn(kDemoEmail, "still-wrong");
+    ASSERT_NE(form().errorBanner(), nullptr);
+    EXPECT_EQ(requestsTo("POST /sso/public/auth/v2", 2), 2u);
+}
+
+TEST_F(LoginPageTest, AnInvalidFormShowsFieldErrorsAndSendsNothing) {
+    open();
+    form().submitButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(form().emailField().errorText(), std::optional<std::string>("Please enter your email"));
+    EXPECT_EQ(form().passwordField().errorText(), std::optional<std::string>("Please enter your password"));
+    EXPECT_EQ(form().errorBanner(), nullptr);
+    // From now on the fields check themselves on every change.
+    form().emailField().setText("demo@");
+    EXPECT_EQ(form().emailField().errorText(), std::optional<std::string>("Please enter a valid email"));
+    form().passwordField().setText("x");
+    EXPECT_EQ(form().passwordField().errorText(), std::nullopt);
+    EXPECT_EQ(requestsTo("POST /sso/public/auth/v2"), 0u);
+}
+
+TEST_F(LoginPageTest, TheRightPasswordSignsInRemembersTheEmailAndStaysBusy) {
+    open();
+    signIn(kDemoEmail, kDemoPassword);
+    ASSERT_EQ(form().errorBanner(), nullptr) << form().errorBanner()->message();
+    EXPECT_EQ(authStatus(), AuthStatus::authenticated);
+    EXPECT_EQ(store->getString("LAST_SIGN_IN_EMAIL"), std::optional<std::string>(kDemoEmail));
+    EXPECT_EQ(form().errorBanner(), nullptr);
+    EXPECT_EQ(form().submitButton().label(), "Signing in...");
+    EXPECT_FALSE(form().submitButton().enabled());
+    // The page does not navigate: the session state changes instead.
+    EXPECT_EQ(router->location(), "/login");
+}
+
+TEST_F(LoginPageTest, ARememberedEmailPutsTheFocusInThePasswordField) {
+    store->setString("LAST_SIGN_IN_EMAIL", "  demo@quorvane.test  ").ignore();
+    loop.runUntilIdle();
+    open();
+    window->present();
+    viewtest::runUntil(loop, [&] { return form().passwordField().entry().has_focus(); });
+    EXPECT_EQ(form().emailField().text(), "demo@quorvane.test");
+    EXPECT_TRUE(form().passwordField().entry().has_focus());
+}
+
+TEST_F(LoginPageTest, WithNothingRememberedTheFocusIsNotMoved) {
+    open();
+    window->present();
+    viewtest::settle(loop);
+    EXPECT_EQ(form().emailField().text(), "");
+    EXPECT_FALSE(form().passwordField().entry().has_focus());
+}
+
+TEST_F(LoginPageTest, TypingTheApplicantEmailSendsOneCheckAfter800Milliseconds) {
+    open();
+    Gtk::Entry& entry = page()->applicantEmailField().entry();
+    type(entry, "demo");
+    loop.advance(300ms);
+    type(entry, "demo@quorvane");
+    loop.advance(300ms);
+    type(entry, kDemoEmail);
+    loop.advance(799ms);
+    loop.runUntilIdle();
+    EXPECT_EQ(requestsTo("POST /public/waitlist"), 0u);
+    loop.advance(1ms);
+    viewtest::runUntil(loop, [&] { return find<AuthErrorBanner>("login.availabilityError") != nullptr; });
+    EXPECT_EQ(requestsTo("POST /public/waitlist", 1), 1u);
+    auto* taken = find<AuthErrorBanner>("login.availabilityError");
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->message(), "This email is already registered");
+    loop.advance(2s);
+    loop.runUntilIdle();
+    EXPECT_EQ(requestsTo("POST /public/waitlist"), 1u);
+}
+
+TEST_F(LoginPageTest, AFreeSchoolAddressAndTheTermsOpenTheApplication) {
+    open();
+    auto hidden = viewtest::findAll(window.get(), "login.applyBlocker", false);
+    ASSERT_EQ(hidden.size(), 1u);
+    auto* blocker = dynamic_cast<Gtk::Label*>(hidden.front());
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_FALSE(blocker->get_visible());
+    // The drop-down's menu, as the member opens it.
+    Gtk::Menu* menu = page()->profileTypeButton().get_popup();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> labels;
+    Gtk::MenuItem* student = nullptr;
+    for (Gtk::Widget* child : menu->get_children()) {
+        auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+        labels.push_back(item->get_label());
+        if (item->get_name() == "login.profileType.dentalStudent") student = item;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Dental Student", "Dental Resident", "General Dentist", "Specialist"}));
+    ASSERT_NE(student, nullptr);
+    student->activate();
+    viewtest::settle(loop);
+    EXPECT_EQ(page()->profileTypeButton().get_label(), "Dental Student");
+    EXPECT_TRUE(blocker->get_visible());
+    EXPECT_EQ(blocker->get_text(), "Enter your email address to continue.");
+    Gtk::Entry& entry = page()->applicantEmailField().entry();
+    type(entry, "new.student@school.edu");
+    entry.activate();  // Enter checks at once
+    viewtest::runUntil(loop, [&] { return !page()->controller().checking(); });
+    EXPECT_EQ(blocker->get_text(), "Agree to the Terms of Service and Privacy Policy to continue.");
+    EXPECT_FALSE(page()->applyButton().enabled());
+    page()->termsCheck().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_TRUE(page()->applyButton().enabled());
+    EXPECT_FALSE(blocker->get_visible());
+    EXPECT_EQ(accessibleName(page()->termsCheck()), "I agree to the Terms of Service and Privacy Policy");
+
+    page()->applyButton().clicked();
+    viewtest::runUntil(loop, [&] { return router->location() != "/login"; });
+    EXPECT_EQ(router->location(), "/apply?profileType=dentalStudent&termsAccepted=true");
+}
+
+TEST_F(LoginPageTest, TheTermsLinksOpenOutsideAndTheHelpLinksNavigate) {
+    open();
+    auto* sentence = find<Gtk::Label>("login.termsSentence");
+    ASSERT_NE(sentence, nullptr);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(sentence->gobj(), "activate-link", "terms", &handled);
+    g_signal_emit_by_name(sentence->gobj(), "activate-link", "privacy", &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(opened, (std::vector<std::string>{termsOfServiceUrl(), privacyPolicyUrl()}));
+    EXPECT_FALSE(page()->termsCheck().get_active());
+
+    find<Gtk::Button>("signInForm.forgotPassword")->clicked();
+    EXPECT_TRUE(resetOpenedWith.size() == 1 && resetOpenedWith[0].empty());
+
+    find<Gtk::Button>("login.help")->clicked();
+    viewtest::runUntil(loop, [&] { return router->location() == "/help"; });
+    EXPECT_EQ(router->location(), "/help");
+}
+
+TEST_F(LoginPageTest, AnIntendedRouteWithItsLabelShowsTheBanner) {
+    storeIntendedDestinationLabel(*store, "/spaces/s1", "Ortho study club");
+    loop.runUntilIdle();
+    open("/login?intendedRoute=%2Fspaces%2Fs1");
+    auto* line = find<Gtk::Label>("login.destinationBanner.text");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->get_text(), "Sign in to open Ortho study club");
+    EXPECT_FALSE(store->containsKey(kIntendedDestinationLabelKey));
+}
+
+}  // namespace
