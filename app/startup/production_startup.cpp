@@ -13,6 +13,7 @@
 #include "app/services/auth/session/session_rest_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/services/product_events/app_lifecycle_source.h"
 #include "app/startup/minimal_root.h"
 #include "app/startup/startup.h"
 #include "app/utils/gtk_window_manager.h"
@@ -99,8 +100,12 @@ StartupSteps productionStartupSteps() {
     s.mountUi = [](ProviderContainer::Options options) {
         // The session's seams of the REST clients and the remote flags.
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
-        rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         embedding::AppHost* host = embedding::AppHost::instanceOrNull();
+        // The application's lifecycle is that of the window holding the view.
+        if (host && host->view())
+            options.overrides.push_back(
+                appLifecycleSourceProvider.overrideWithValue(windowLifecycleSource(host->view())));
+        rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         if (!host || !host->view()) return;
         mountMinimalRoot(host->view(), *rootContainer());
     };
