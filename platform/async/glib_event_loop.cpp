@@ -180,14 +180,20 @@ void GLibEventLoop::postFromThread(Task task) {
     if (externalScheduled_) return;
     externalScheduled_ = true;
     auto* data = new ExternalData{self_};
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
+    // Always through a source: g_main_context_invoke would run the batch on
+    // this thread whenever it can acquire the context, under the lock above.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         [](gpointer p) -> gboolean {
             auto* d = static_cast<ExternalData*>(p);
             if (GLibEventLoop* loop = *d->self) loop->dispatchExternal();
             return G_SOURCE_REMOVE;
         },
         data, [](gpointer p) { delete static_cast<ExternalData*>(p); });
+    g_source_attach(source, context_);
+    g_source_unref(source);
 }
 
 void GLibEventLoop::dispatchExternal() {

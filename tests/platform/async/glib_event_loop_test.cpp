@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/async/combinators.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/async/worker_pool.h"
@@ -42,4 +45,28 @@ TEST(GLibEventLoop, CancelledTimerDoesNotFire) {
     loop.postDelayed(20ms, [&] { loop.quit(); });
     loop.run();
     EXPECT_FALSE(fired);
+}
+
+// A worker that answers while the loop's thread is not iterating must not
+// take the context over: the answer waits for the loop and runs on its thread.
+TEST(GLibEventLoop, AnswerFromAThreadWhileTheLoopIsIdleRunsLaterOnTheLoop) {
+    GLibEventLoop loop;
+    const auto loopThread = std::this_thread::get_id();
+    std::atomic<bool> posted{false};
+    std::thread::id ranOn;
+    bool ran = false;
+    std::thread worker([&] {
+        loop.postFromThread([&] {
+            ran = true;
+            ranOn = std::this_thread::get_id();
+        });
+        posted = true;
+    });
+    worker.join();
+    ASSERT_TRUE(posted);
+    EXPECT_FALSE(ran);
+    loop.postDelayed(20ms, [&] { loop.quit(); });
+    loop.run();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ranOn, loopThread);
 }
