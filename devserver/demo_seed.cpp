@@ -106,6 +106,31 @@ std::vector<DemoMember> demoMembers() {
     };
 }
 
+// Who follows whom among the seeded members, and the pending connect
+// requests: the demo member has colleagues (follows both ways), a follower,
+// and one connect request each way.
+void seedDemoFollows(FollowStore& follows) {
+    struct Edge {
+        const char* from;
+        const char* to;
+        const char* kind;
+    };
+    const Edge edges[] = {
+        {"dana-reyes", "marcus-chen", "user"},      {"marcus-chen", "dana-reyes", "user"},
+        {"dana-reyes", "priya-natarajan", "user"},  {"priya-natarajan", "dana-reyes", "user"},
+        {"helen-brooks", "dana-reyes", "user"},     {"sam-okafor", "marcus-chen", "user"},
+        {"sam-okafor", "dana-reyes", "connect"},    {"dana-reyes", "grace-liu", "connect"},
+    };
+    for (const auto& e : edges) {
+        const std::string from = demoMemberId(e.from);
+        const std::string to = demoMemberId(e.to);
+        follows.add({{"id", demoId("follow", std::string(e.from) + ">" + e.to + ":" + e.kind)},
+                     {"followerId", from},
+                     {"followingId", to},
+                     {"followType", e.kind}});
+    }
+}
+
 Json demoFlags() {
     // Every backend area goes over REST; features add their switches here
     // as they land.
@@ -148,6 +173,7 @@ void seedDemoData(Store& store, const DemoSeedOptions& options) {
         member.record = std::move(record);
         store.members.add(std::move(member));
     }
+    seedDemoFollows(store.follows);
     store.flags = demoFlags();
 }
 

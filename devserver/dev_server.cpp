@@ -1,10 +1,13 @@
 #include "devserver/dev_server.h"
 
+#include "devserver/account_api.h"
 #include "devserver/auth_api.h"
 #include "devserver/crypto.h"
 #include "devserver/demo_seed.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
+#include "devserver/follows_api.h"
+#include "devserver/photos_api.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
 #include "devserver/token_service.h"
@@ -59,7 +62,10 @@ struct DevServer::Impl {
           auth(store, tokens, options.passwordHashIterations),
           users(store, options.clock),
           flags(store),
-          waitlist(store) {
+          waitlist(store),
+          account(store, tokens, options.passwordHashIterations),
+          follows(store),
+          photos(store) {
         seedDemoData(store, {options.demoEmail, options.demoPassword, options.passwordHashIterations});
         router.setAuthenticator([this](std::string_view token) -> std::optional<std::string> {
             auto member = tokens.verifyAccessToken(token);
@@ -71,6 +77,9 @@ struct DevServer::Impl {
         flags.addRoutes(router);
         events.addRoutes(router);
         waitlist.addRoutes(router);
+        account.addRoutes(router);
+        follows.addRoutes(router);
+        photos.addRoutes(router);
         configureHttp();
     }
 
@@ -124,6 +133,9 @@ struct DevServer::Impl {
     FlagsApi flags;
     EventsApi events;
     WaitlistApi waitlist;
+    AccountApi account;
+    FollowsApi follows;
+    PhotosApi photos;
     Router router;
     httplib::Server http;
     std::thread thread;

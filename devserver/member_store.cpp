@@ -37,6 +37,36 @@ std::optional<Member> MemberStore::findByEmail(std::string_view email) const {
     return members_[it->second];
 }
 
+std::optional<Member> MemberStore::findById(std::string_view id) const {
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return std::nullopt;
+    return members_[it->second];
+}
+
+bool MemberStore::setPasswordHash(std::string_view id, std::string passwordHash) {
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return false;
+    members_[it->second].passwordHash = std::move(passwordHash);
+    return true;
+}
+
+bool MemberStore::remove(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return false;
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    // Positions after the removed member moved down by one.
+    byId_.clear();
+    byEmail_.clear();
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        byId_.emplace(members_[i].id, i);
+        byEmail_.emplace(emailKey(members_[i].record["email"].get<std::string>()), i);
+    }
+    return true;
+}
+
 std::optional<nlohmann::ordered_json> MemberStore::record(std::string_view id) const {
     std::lock_guard lock(mutex_);
     auto it = byId_.find(id);

@@ -26,6 +26,7 @@ public:
     void add(Member member);
 
     std::optional<Member> findByEmail(std::string_view email) const;
+    std::optional<Member> findById(std::string_view id) const;
     std::optional<nlohmann::ordered_json> record(std::string_view id) const;
     bool contains(std::string_view id) const;
     bool isAdmin(std::string_view id) const;
@@ -37,6 +38,11 @@ public:
     // touch "id" or "email".
     std::optional<nlohmann::ordered_json> update(std::string_view id,
                                                  const std::function<void(nlohmann::ordered_json&)>& change);
+
+    // False for an unknown member.
+    bool setPasswordHash(std::string_view id, std::string passwordHash);
+    // Forgets the member; false when there was none.
+    bool remove(std::string_view id);
 
     // E-mail addresses are matched without surrounding blanks and without
     // regard to the case of ASCII letters.

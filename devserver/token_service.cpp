@@ -80,6 +80,21 @@ bool TokenService::revoke(std::string_view refreshToken) {
     return removed;
 }
 
+std::size_t TokenService::revokeAll(std::string_view memberId) {
+    std::lock_guard lock(mutex_);
+    std::size_t removed = 0;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second.memberId == memberId) {
+            it = sessions_.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    if (removed > 0) saveSessionsLocked();
+    return removed;
+}
+
 std::optional<std::string> TokenService::verifyAccessToken(std::string_view token) const {
     auto claims = verifyJwt(token, options_.signingKey);
     if (!claims) return std::nullopt;

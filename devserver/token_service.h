@@ -45,6 +45,8 @@ public:
     std::optional<IssuedTokens> refresh(std::string_view refreshToken);
     // Ends the session of a refresh token; false when there was none.
     bool revoke(std::string_view refreshToken);
+    // Ends every session of the member; answers how many there were.
+    std::size_t revokeAll(std::string_view memberId);
 
     // The member id of a valid, unexpired access token.
     std::optional<std::string> verifyAccessToken(std::string_view token) const;

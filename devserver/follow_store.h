@@ -1,0 +1,28 @@
+#pragma once
+// Follows between members, and pending connect requests, in memory. Each is
+// a follow record as the client reads it ({"id", "followerId",
+// "followingId", "followType"}). Safe to use from the server's threads.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::devserver {
+
+class FollowStore {
+public:
+    void add(nlohmann::ordered_json follow);
+    // The follows `keep` accepts, in the order they were added.
+    std::vector<nlohmann::ordered_json> select(const std::function<bool(const nlohmann::ordered_json&)>& keep) const;
+    // Drops every follow from or to the member.
+    void removeInvolving(std::string_view memberId);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<nlohmann::ordered_json> follows_;
+};
+
+}  // namespace quorvane::devserver
