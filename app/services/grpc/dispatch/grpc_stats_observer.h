@@ -77,6 +77,9 @@ public:
     void flush();
     // Detached, hidden or paused: report now and ask for sending.
     void didChangeAppLifecycleState(platform::AppLifecycleState state);
+    // Cancels the report and drops unreported groups; later events are
+    // ignored, so nothing reaches a released container.
+    void dispose();
 
     std::size_t groupCount() const { return groups_.size(); }
     bool reportPending() const { return timer_.isActive(); }
@@ -100,6 +103,7 @@ private:
     std::vector<Group> groups_;  // in insertion order
     std::unordered_map<std::string, std::size_t> index_;
     platform::TimerHandle timer_;
+    bool disposed_ = false;
 };
 
 }  // namespace quorvane
