@@ -1,0 +1,25 @@
+#include "app/config/di/providers.h"
+
+#include "app/api/vexo_instance.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "platform/prefs/preferences.h"
+
+namespace quorvane {
+
+std::shared_ptr<platform::Vexo> containerApiClient(const platform::Ref& ref) {
+    return ref.read(vexoInstanceProvider(std::nullopt));
+}
+
+std::shared_ptr<platform::Vexo> containerSignOnClient(const platform::Ref& ref) {
+    return ref.read(vexoInstanceProvider(ref.read(apiConfigProvider).ssoBaseUrl()));
+}
+
+CurrentUserIdFunction containerCurrentUserId(const platform::Ref& ref) {
+    std::shared_ptr<platform::Preferences> preferences = ref.read(sharedPreferencesProvider);
+    return [preferences]() -> std::optional<std::string> {
+        if (!preferences) return std::nullopt;
+        return currentUid(*preferences);
+    };
+}
+
+}  // namespace quorvane
