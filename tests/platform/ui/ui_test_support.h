@@ -70,11 +70,12 @@ protected:
         pump();
     }
 
-    // There is no window manager on the test display to focus the window.
-    void giveWindowFocus() {
+    // There is no window manager on the test display to focus the window
+    // (or to take its focus away).
+    void giveWindowFocus(bool in = true) {
         GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
         e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
-        e->focus_change.in = TRUE;
+        e->focus_change.in = in ? TRUE : FALSE;
         gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
         gtk_main_do_event(e);
         gdk_event_free(e);

@@ -9,15 +9,7 @@ using namespace quorvane;
 
 class WindowLifecycleTest : public UiTest {
 protected:
-    void loseFocus() {
-        GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
-        e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
-        e->focus_change.in = FALSE;
-        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(e);
-        gdk_event_free(e);
-        pump();
-    }
+    void loseFocus() { giveWindowFocus(false); }
 };
 
 TEST_F(WindowLifecycleTest, ShowingAgainIsAnOpeningAndFocusAloneIsNot) {
