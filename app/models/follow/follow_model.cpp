@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "app/models/enums/enum_text.h"
 #include "app/utils/json_fields.h"
 
 namespace quorvane {
@@ -24,11 +25,7 @@ std::string requiredText(const Json& json, const char* key) {
 std::string_view FollowKind::name() const noexcept { return kKindNames[static_cast<std::size_t>(value_)]; }
 
 FollowKind FollowKind::fromJson(std::optional<std::string_view> text) {
-    if (!text) return unknown;
-    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
-        if (*text == kKindNames[i]) return static_cast<Value>(i);
-    }
-    return unknown;
+    return enum_detail::exactly<FollowKind>(kKindNames, text).value_or(unknown);
 }
 
 FollowModel FollowModel::fromJson(const Json& json) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "app/models/enums/enum_text.h"
 #include "app/utils/json_fields.h"
 
 namespace quorvane {
@@ -40,19 +41,13 @@ std::string_view OrganizationRoleType::value() const noexcept {
 }
 
 OrganizationRoleType OrganizationRoleType::fromValue(std::string_view text) {
-    for (std::size_t i = 0; i < kRoleValues.size(); ++i) {
-        if (kRoleValues[i] == text) return static_cast<Value>(i);
-    }
-    return member;
+    return enum_detail::exactly<OrganizationRoleType>(kRoleValues, text).value_or(member);
 }
 
 std::string_view MembershipStatus::value() const noexcept { return kStatusValues[static_cast<std::size_t>(value_)]; }
 
 MembershipStatus MembershipStatus::fromValue(std::string_view text) {
-    for (std::size_t i = 0; i < kStatusValues.size(); ++i) {
-        if (kStatusValues[i] == text) return static_cast<Value>(i);
-    }
-    return active;
+    return enum_detail::exactly<MembershipStatus>(kStatusValues, text).value_or(active);
 }
 
 OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& json) {

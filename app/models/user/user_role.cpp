@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/models/enums/enum_text.h"
+
 namespace quorvane {
 namespace {
 constexpr std::array<std::string_view, UserRole::count> kNames = {"admin", "dentist", "student", "user", "disabled"};
@@ -12,11 +14,7 @@ std::string_view UserRole::name() const noexcept { return kNames[static_cast<std
 std::string UserRole::toString() const { return "UserRole." + std::string(name()); }
 
 UserRole UserRole::fromName(std::optional<std::string_view> text) {
-    if (!text) return disabled;
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (kNames[i] == *text) return static_cast<Value>(i);
-    }
-    return disabled;
+    return enum_detail::exactly<UserRole>(kNames, text).value_or(disabled);
 }
 
 }  // namespace quorvane
