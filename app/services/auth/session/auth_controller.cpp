@@ -20,6 +20,9 @@
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/stack_trace.h"
 
+// Every awaited future is named first: g++ 12 mishandles temporaries
+// inside a co_await expression.
+
 namespace quorvane {
 
 using namespace std::chrono_literals;
@@ -79,16 +82,20 @@ void restoreSnapshot(Preferences& store, const Snapshot& before, const std::arra
 
 // A bounded credential write; true when the keyring let it wait too long.
 Future<bool> writeCredential(std::shared_ptr<Preferences> store, std::string key, std::string value) {
-    CredentialWrite outcome = co_await writeCredentialBounded(*store, key, std::move(value), sessionCredentialWriteLimit);
+    Future<CredentialWrite> write = writeCredentialBounded(*store, key, std::move(value), sessionCredentialWriteLimit);
+    CredentialWrite outcome = co_await std::move(write);
     co_return outcome == CredentialWrite::timedOut;
 }
 
 Future<std::optional<UserModel>> fetchWithRetries(MemberFetcher fetch, std::string memberId) {
     static constexpr std::array<platform::Duration, 3> kWaits = {500ms, 1000ms, 2000ms};
-    std::optional<UserModel> member = co_await fetch(memberId);
+    Future<std::optional<UserModel>> first = fetch(memberId);
+    std::optional<UserModel> member = co_await std::move(first);
     for (std::size_t i = 0; !member && i < kWaits.size(); ++i) {
-        co_await platform::delay(kWaits[i]);
-        member = co_await fetch(memberId);
+        Future<void> wait = platform::delay(kWaits[i]);
+        co_await std::move(wait);
+        Future<std::optional<UserModel>> again = fetch(memberId);
+        member = co_await std::move(again);
     }
     co_return member;
 }
@@ -102,7 +109,8 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
                                                 result.authenticatedUserRefreshToken);
 
     // 2, 3.
-    std::optional<UserModel> member = co_await fetchWithRetries(fetchMember, result.authenticatedUserId);
+    Future<std::optional<UserModel>> fetched = fetchWithRetries(fetchMember, result.authenticatedUserId);
+    std::optional<UserModel> member = co_await std::move(fetched);
     if (!member) throw std::runtime_error("Login failed, unable to fetch user");
     const std::string memberId = member->id.value_or("");
 
@@ -113,13 +121,16 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     writes.push_back(writeCredential(store, kAuthenticatedUserTokenExpiresAt, expiry));
     writes.push_back(store->setBool(kResetPassKey, member->resetPass).then([](bool) { return false; }));
     writes.push_back(store->setBool(kIsJwtToken, true).then([](bool) { return false; }));
-    std::vector<bool> stalled = co_await platform::allOf(std::move(writes));
-    bool memoryOnly = co_await writeCredential(store, kAuthenticatedUserRefreshToken,
-                                               result.authenticatedUserRefreshToken);
+    Future<std::vector<bool>> together = platform::allOf(std::move(writes));
+    std::vector<bool> stalled = co_await std::move(together);
+    Future<bool> refreshAgain = writeCredential(store, kAuthenticatedUserRefreshToken,
+                                                result.authenticatedUserRefreshToken);
+    bool memoryOnly = co_await std::move(refreshAgain);
     for (bool s : stalled) memoryOnly = memoryOnly || s;
     for (Future<bool>* f : {&firstToken, &firstRefresh})
         if (f->isReady() && f->hasValue()) memoryOnly = memoryOnly || f->get();
-    co_await platform::delay(50ms);
+    Future<void> settle = platform::delay(50ms);
+    co_await std::move(settle);
 
     // 5.
     if (currentUid(*store) != std::optional<std::string>(memberId) || memberId.empty())
@@ -132,11 +143,13 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     } catch (...) {
     }
     // The unsent work another member left on this device goes now.
-    co_await settleKeptUnsentWork(store, memberId);
+    Future<void> keptWork = settleKeptUnsentWork(store, memberId);
+    co_await std::move(keptWork);
     // 7, 8.
     resetSessionScopedProviders(container);
     try {
-        co_await sessionPhotoDiskCachePurge();
+        Future<void> photoCache = sessionPhotoDiskCachePurge();
+        co_await std::move(photoCache);
     } catch (...) {
     }
     // 9.
@@ -147,7 +160,8 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     } catch (...) {
     }
     // 11.
-    co_await resolvePendingPushTapBounded(store, result.authenticatedUserToken);
+    Future<void> pushTap = resolvePendingPushTapBounded(store, result.authenticatedUserToken);
+    co_await std::move(pushTap);
     // 12.
     sessionGenerationCounter().increment();
     platform::invalidate(container, getAuthStatusProvider);
@@ -168,7 +182,8 @@ Future<void> establishSession(ProviderContainer& container, AuthResult result, M
     setDisplacedSessionLatch(false);
     std::exception_ptr failure;
     try {
-        co_await establishingSteps(container, store, result, std::move(fetchMember));
+        Future<void> steps = establishingSteps(container, store, result, std::move(fetchMember));
+        co_await std::move(steps);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -186,7 +201,8 @@ std::uint64_t pushTapGeneration() { return pushTapCounter; }
 Future<void> resolvePendingPushTapBounded(std::shared_ptr<Preferences> store, std::optional<std::string> accessToken) {
     if (!accessToken || accessToken->empty()) co_return;
     try {
-        co_await platform::timeout(sessionResolvePendingPushTap(store, *accessToken), pendingPushTapTimeout);
+        Future<void> resolved = platform::timeout(sessionResolvePendingPushTap(store, *accessToken), pendingPushTapTimeout);
+        co_await std::move(resolved);
     } catch (const platform::TimeoutError&) {
         ++pushTapCounter;
     } catch (...) {
@@ -206,9 +222,11 @@ Future<void> AuthController::login(std::string email, std::string password) {
     setState(AuthControllerState::loading());
     std::exception_ptr failure;
     try {
-        std::optional<AuthResult> result = co_await authRepository_->signIn(email, password);
+        Future<std::optional<AuthResult>> signedIn = authRepository_->signIn(email, password);
+        std::optional<AuthResult> result = co_await std::move(signedIn);
         if (!result) throw std::runtime_error("Login failed.");
-        co_await establishSession(container, *result, userRepository_);
+        Future<void> established = establishSession(container, *result, userRepository_);
+        co_await std::move(established);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -228,9 +246,11 @@ Future<void> AuthController::login(std::string email, std::string password) {
 Future<void> AuthController::reauthenticate(std::string email, std::string password) {
     auto self = shared_from_this();
     ProviderContainer& container = ref().container();
-    std::optional<AuthResult> result = co_await authRepository_->signIn(email, password);
+    Future<std::optional<AuthResult>> signedIn = authRepository_->signIn(email, password);
+    std::optional<AuthResult> result = co_await std::move(signedIn);
     if (!result) throw std::logic_error("Sign-in after the password change failed.");
-    co_await establishSession(container, *result, userRepository_);
+    Future<void> established = establishSession(container, *result, userRepository_);
+    co_await std::move(established);
 }
 
 const platform::NotifierProvider<AuthController> authControllerProvider("authControllerProvider");

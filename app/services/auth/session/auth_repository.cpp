@@ -17,6 +17,9 @@
 #include "platform/http/vexo.h"
 #include "platform/sentry/stack_trace.h"
 
+// Every awaited future is named first: g++ 12 mishandles temporaries
+// inside a co_await expression.
+
 namespace quorvane {
 
 using nlohmann::ordered_json;
@@ -81,7 +84,6 @@ Future<std::optional<AuthResult>> AuthRepositoryImpl::signIn(std::string email, 
     std::exception_ptr other;
     try {
         ordered_json body = {{"email", email}, {"password", password}};
-        // Arguments named first: g++ 12 miscompiles literals inside co_await.
         std::string path = "/public/auth/v2";
         Future<platform::Response> sent = sso_->post(path, body);
         platform::Response response = co_await std::move(sent);
@@ -111,7 +113,8 @@ Future<std::optional<AuthResult>> AuthRepositoryImpl::signIn(std::string email, 
         try {
             std::optional<std::string> pushEmail;
             if (!email.empty() && email.find('@') != std::string::npos) pushEmail = email;
-            co_await sessionPushLogin(*memberId, pushEmail);
+            Future<void> pushLogin = sessionPushLogin(*memberId, pushEmail);
+            co_await std::move(pushLogin);
         } catch (...) {
             pushFailure = std::current_exception();
         }
@@ -144,14 +147,16 @@ Future<bool> AuthRepositoryImpl::signOut(std::optional<std::string> refreshToken
                 AuthFailureReporter::instance().reportVexo(AuthFailureKind::logoutRevoke, error);
             }
         }
-        co_await sessionPushLogout();
+        Future<void> pushLogout = sessionPushLogout();
+        co_await std::move(pushLogout);
         co_return true;
     } catch (...) {
         other = std::current_exception();
     }
     captureWithHint(other, "signOut()");
     try {
-        co_await sessionPushLogout();
+        Future<void> pushLogout = sessionPushLogout();
+        co_await std::move(pushLogout);
     } catch (...) {
     }
     co_return true;

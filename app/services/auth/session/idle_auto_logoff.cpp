@@ -6,6 +6,9 @@
 #include "platform/state/providers.h"
 #include "platform/ui/input_observer.h"
 
+// Every awaited future is named first: g++ 12 mishandles temporaries
+// inside a co_await expression.
+
 namespace quorvane {
 
 using platform::Future;
@@ -47,7 +50,10 @@ Future<void> IdleAutoLogoffState::runIdleAction() {
     std::weak_ptr<IdleAutoLogoffState> weak = weak_from_this();
     std::function<Future<void>()> action = config_.idleAction;
     try {
-        if (action) co_await action();
+        if (action) {
+            Future<void> done = action();
+            co_await std::move(done);
+        }
     } catch (...) {
     }
     if (auto self = weak.lock()) {
@@ -75,7 +81,8 @@ IdleAutoLogoff::~IdleAutoLogoff() = default;
 namespace {
 
 Future<void> idleSignOut(platform::ProviderContainer* container) {
-    co_await runLogoutFromTap(*container, /*keepUnsentWork=*/true);
+    Future<void> signedOut = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
+    co_await std::move(signedOut);
     publishSessionExpired(idleLogoffMessage);
 }
 

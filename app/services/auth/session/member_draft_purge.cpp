@@ -5,16 +5,21 @@
 #include "app/db/db_helper.h"
 #include "platform/db/database.h"
 
+// Every awaited future is named first: g++ 12 mishandles temporaries
+// inside a co_await expression.
+
 namespace quorvane {
 
 using platform::Database;
+using platform::Future;
 using platform::sqlArgs;
 
 namespace {
 
 platform::Future<bool> tableExists(std::shared_ptr<Database> db, std::string table) {
-    auto found = co_await db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                    sqlArgs(table));
+    std::string sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?";
+    Future<platform::SqlResult> query = db->query(sql, sqlArgs(table));
+    platform::SqlResult found = co_await std::move(query);
     co_return !found.empty();
 }
 
@@ -24,19 +29,27 @@ platform::Future<void> purgeMemberDrafts(std::string memberId) {
     if (memberId.empty()) co_return;
     std::shared_ptr<Database> db;
     try {
-        db = co_await DBHelper().db();
+        Future<std::shared_ptr<Database>> opened = DBHelper().db();
+        db = co_await std::move(opened);
     } catch (...) {
         co_return;
     }
     try {
-        if (co_await tableExists(db, "cbde_drafts"))
-            co_await db->execute("DELETE FROM cbde_drafts WHERE instr(key, ?) > 0", sqlArgs("_" + memberId + "_"));
+        Future<bool> exists = tableExists(db, "cbde_drafts");
+        if (co_await std::move(exists)) {
+            std::string sql = "DELETE FROM cbde_drafts WHERE instr(key, ?) > 0";
+            Future<void> deleted = db->execute(sql, sqlArgs("_" + memberId + "_"));
+            co_await std::move(deleted);
+        }
     } catch (...) {
     }
     try {
-        if (co_await tableExists(db, "case_create_drafts"))
-            co_await db->execute("DELETE FROM case_create_drafts WHERE key = ? OR instr(key, ?) = 1",
-                                 sqlArgs("case_draft_" + memberId, "case_upload_" + memberId + "_"));
+        Future<bool> exists = tableExists(db, "case_create_drafts");
+        if (co_await std::move(exists)) {
+            std::string sql = "DELETE FROM case_create_drafts WHERE key = ? OR instr(key, ?) = 1";
+            Future<void> deleted = db->execute(sql, sqlArgs("case_draft_" + memberId, "case_upload_" + memberId + "_"));
+            co_await std::move(deleted);
+        }
     } catch (...) {
     }
 }

@@ -19,6 +19,9 @@
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/sentry.h"
 
+// Every awaited future is named first: g++ 12 mishandles temporaries
+// inside a co_await expression.
+
 namespace quorvane {
 
 using platform::Duration;
@@ -84,7 +87,10 @@ void syncStep(const char* name, F&& f) {
 // reported by name when it arrives.
 Future<void> asyncStep(std::string name, std::function<Future<void>()> start) {
     try {
-        if (start) co_await start();
+        if (start) {
+            Future<void> done = start();
+            co_await std::move(done);
+        }
     } catch (...) {
         try {
             sessionPurgeStepFailed(name);
@@ -96,7 +102,8 @@ Future<void> asyncStep(std::string name, std::function<Future<void>()> start) {
 // Waits at most `limit`; errors and the time-out are swallowed.
 Future<void> bounded(Future<void> f, Duration limit) {
     try {
-        co_await platform::timeout(std::move(f), limit);
+        Future<void> limited = platform::timeout(std::move(f), limit);
+        co_await std::move(limited);
     } catch (...) {
     }
 }
@@ -111,7 +118,8 @@ Future<void> swallow(Future<void> f) {
 Future<void> yieldToLoop() {
     platform::Promise<void> p;
     platform::EventLoop::current().post([p]() mutable { p.setValue(); });
-    co_await p.future();
+    Future<void> turned = p.future();
+    co_await std::move(turned);
 }
 
 void signalEnd(ProviderContainer& container) {
@@ -285,7 +293,6 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
     syncStep("photo_decoder", [&] {
         if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
     });
-    // Steps named before they are awaited: g++ 12 miscompiles literals inside co_await.
     if (options.deviceLevel && !options.keepUnsentWork) {
         Future<void> database = asyncStep("local_database", sessionDatabasePurge);
         co_await std::move(database);
@@ -350,33 +357,41 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
     Future<void> pushUnregistration = makeReadyFuture();
     guarded([&] { pushUnregistration = bounded(sessionDirectPushLogout(bearer), directPushLogoutTimeout); });
 
-    co_await yieldToLoop();
+    Future<void> turned = yieldToLoop();
+    co_await std::move(turned);
 
     LocalSignOut local = signOutThisDevice(container, keepUnsentWork);
-    co_await bounded(local.credentialRemoval, logoutStepTimeout);
+    Future<void> removed = bounded(local.credentialRemoval, logoutStepTimeout);
+    co_await std::move(removed);
 
     Future<void> draftPurge = makeReadyFuture();
     if (uid && !keepUnsentWork) guarded([&] { draftPurge = bounded(sessionDraftPurgeForUser(*uid), logoutStepTimeout); });
 
-    co_await swallow(std::move(pushUnregistration));
+    Future<void> unregistered = swallow(std::move(pushUnregistration));
+    co_await std::move(unregistered);
 
     std::exception_ptr revokeError;
     try {
         auto repository = platform::read(container, authRepositoryProvider);
-        co_await platform::timeout(repository->signOut(refreshToken), logoutStepTimeout).then([](bool) {});
+        Future<bool> revoke = repository->signOut(refreshToken);
+        Future<bool> revoked = platform::timeout(std::move(revoke), logoutStepTimeout);
+        co_await std::move(revoked);
     } catch (...) {
         revokeError = std::current_exception();
     }
 
-    co_await bounded(local.purge, logoutStepTimeout);
-    co_await swallow(std::move(draftPurge));
+    Future<void> purged = bounded(local.purge, logoutStepTimeout);
+    co_await std::move(purged);
+    Future<void> draftsGone = swallow(std::move(draftPurge));
+    co_await std::move(draftsGone);
     if (revokeError) std::rethrow_exception(revokeError);
 }
 
 const platform::FutureProvider<std::monostate> logoutProvider(
     "logoutProvider", [](platform::Ref ref) -> Future<std::monostate> {
         ProviderContainer& container = ref.container();
-        co_await logout(container);
+        Future<void> done = logout(container);
+        co_await std::move(done);
         co_return std::monostate{};
     });
 
@@ -426,10 +441,12 @@ Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork)
     }
 
     try {
-        co_await ensureSignInPageShown();
+        Future<bool> shown = ensureSignInPageShown();
+        co_await std::move(shown);
     } catch (...) {
     }
-    co_await bounded(settled, logoutTapBudget);
+    Future<void> finished = bounded(settled, logoutTapBudget);
+    co_await std::move(finished);
     keep.close();
 }
 
@@ -447,7 +464,8 @@ Future<bool> waitUntilShellGone() {
         }
         if (!mounted) co_return true;
         if (elapsed >= std::chrono::milliseconds(1500)) co_return false;
-        co_await platform::delay(signOutRoutePoll);
+        Future<void> poll = platform::delay(signOutRoutePoll);
+        co_await std::move(poll);
         elapsed += signOutRoutePoll;
     }
 }
@@ -456,12 +474,14 @@ Future<bool> waitUntilShellGone() {
 
 Future<bool> ensureSignInPageShown() {
     try {
-        if (co_await waitUntilShellGone()) co_return true;
+        Future<bool> first = waitUntilShellGone();
+        if (co_await std::move(first)) co_return true;
         crumb("logout: signed out but the signed-in shell is still mounted");
         reportStateError("signed out but the signed-in shell stayed on screen", "ensureSignInPageShown");
         notifySessionEnded();
         appRemountEpoch().increment();
-        if (co_await waitUntilShellGone()) co_return true;
+        Future<bool> second = waitUntilShellGone();
+        if (co_await std::move(second)) co_return true;
         crumb("logout: remount did not help, reloading to /login");
         if (signOutHardReload) signOutHardReload();
         co_return false;
@@ -478,7 +498,8 @@ Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::strin
     guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
     if (*owner == memberId || owner->empty()) co_return;
     try {
-        co_await bounded(sessionDraftPurgeForUser(*owner), logoutStepTimeout);
+        Future<void> purged = bounded(sessionDraftPurgeForUser(*owner), logoutStepTimeout);
+        co_await std::move(purged);
     } catch (...) {
     }
 }

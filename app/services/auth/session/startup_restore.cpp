@@ -10,6 +10,9 @@
 #include "app/services/auth/store/token_refresh_service.h"
 #include "platform/prefs/preferences.h"
 
+// Every awaited future is named first: g++ 12 mishandles temporaries
+// inside a co_await expression.
+
 namespace quorvane {
 
 using platform::Future;
@@ -22,9 +25,12 @@ Future<StartupSessionOutcome> restoreStartupSession(platform::ProviderContainer&
     if (!refreshToken || refreshToken->empty()) co_return StartupSessionOutcome::failed;
 
     std::shared_ptr<TokenRefreshService> service = platform::read(container, tokenRefreshServiceProvider);
-    bool refreshed = co_await sessionRefreshCoordinator().run([service] { return service->refresh(); });
+    std::function<Future<bool>()> action = [service] { return service->refresh(); };
+    Future<bool> refresh = sessionRefreshCoordinator().run(std::move(action));
+    bool refreshed = co_await std::move(refresh);
     if (refreshed) {
-        co_await resolvePendingPushTapBounded(store, store->getString(kAuthenticatedUserToken));
+        Future<void> pushTap = resolvePendingPushTapBounded(store, store->getString(kAuthenticatedUserToken));
+        co_await std::move(pushTap);
         platform::invalidate(container, getAuthStatusProvider);
         co_return StartupSessionOutcome::refreshed;
     }
@@ -41,7 +47,8 @@ const platform::FutureProvider<StartupSessionOutcome> startupSessionRestoreProvi
         std::exception_ptr failure;
         StartupSessionOutcome outcome = StartupSessionOutcome::failed;
         try {
-            outcome = co_await restoreStartupSession(container);
+            Future<StartupSessionOutcome> restored = restoreStartupSession(container);
+            outcome = co_await std::move(restored);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,6 +148,8 @@ protected:
     void TearDown() override {
         container.reset();
         loop.runUntilIdle();
+        // Writes a stuck keyring never answered hold the store alive.
+        keyring->stalled.clear();
         store.reset();
         plain.reset();
         server.stop();
@@ -259,6 +262,51 @@ protected:
                               {"email", "ana@example.com"}, {"resetPass", false}, {"role", "user"}}
             .dump();
     }
+
+    // A backend answering the session's calls: sign-in for `signInMember`,
+    // member records, the token exchange (refreshStatus and refreshBody),
+    // the revoke, and "/thing" which refuses every bearer but a refreshed one.
+    void installBackend() {
+        server.server().Post("/sso/public/auth/v2", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(backendMutex);
+            res.set_content(tokenAnswer(signInMember), "application/json");
+        });
+        server.server().Get(R"(/users/profile/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(memberJson(req.matches[1]), "application/json");
+        });
+        server.server().Post("/sso/oauth/token", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(backendMutex);
+            res.status = refreshStatus;
+            res.set_content(refreshBody, "application/json");
+        });
+        server.server().Post("/sso/oauth/revoke", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{}", "application/json");
+        });
+        server.server().Get("/thing", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(backendMutex);
+            if (req.get_header_value("Authorization") != "Bearer " + acceptedBearer) {
+                res.status = 401;
+                return;
+            }
+            res.set_content("{}", "application/json");
+        });
+        server.start();
+    }
+    void setSignInMember(const std::string& id) {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        signInMember = id;
+    }
+    void refuseRefresh() {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        refreshStatus = 400;
+        refreshBody = R"({"error":"invalid_grant"})";
+    }
+
+    std::mutex backendMutex;
+    std::string signInMember = "member-1";
+    int refreshStatus = 200;
+    std::string refreshBody = tokenAnswer("member-1");
+    std::string acceptedBearer = "never";
 
     platform::TestEventLoop loop;
     testing_http::LoopbackServer server;

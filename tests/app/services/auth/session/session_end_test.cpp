@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include "app/api/vexo_instance.h"
+#include "app/config/router/app_router.h"
+#include "app/services/auth/session/auth_controller.h"
+#include "app/services/auth/session/auth_repository.h"
+#include "app/services/auth/session/member_draft_purge.h"
+#include "app/services/auth/store/session_expired_exception.h"
+#include "tests/app/services/auth/session/session_test_support.h"
+
+namespace quorvane::testing_session {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class SessionEndTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        sessionPhotoDiskCachePurge = [this] {
+            ++photoCachePurges;
+            return platform::makeReadyFuture();
+        };
+        sessionPurgeStepFailed = [this](const std::string& step) { failedSteps.push_back(step); };
+    }
+    platform::ProviderContainer& signedIn(const std::string& member = "member-1") {
+        installBackend();
+        auto& c = makeContainer();
+        storeSession(member);
+        return c;
+    }
+    std::shared_ptr<platform::Vexo> api() { return platform::read(*container, vexoInstanceProvider(std::nullopt)); }
+    AuthStatus status() { return platform::read(*container, getAuthStatusProvider); }
+
+    int photoCachePurges = 0;
+    std::vector<std::string> failedSteps;
+};
+
+// A repository whose revoke never answers.
+class HangingRevoke final : public AuthRepository {
+public:
+    platform::Future<std::optional<AuthResult>> signIn(std::string, std::string) override {
+        return platform::makeReadyFuture(std::optional<AuthResult>());
+    }
+    platform::Future<bool> signOut(std::optional<std::string>) override { return never.future(); }
+    platform::Future<bool> sendPassResetEmail(std::string) override { return platform::makeReadyFuture(false); }
+    platform::Promise<bool> never;
+};
+
+TEST_F(SessionEndTest, TwentyRefusedRequestsEndTheSessionOnceWithOneMessage) {
+    auto& c = signedIn();
+    refuseRefresh();
+    const auto endsBefore = sessionEndedSignal().value();
+    std::vector<platform::Future<platform::Response>> calls;
+    for (int i = 0; i < 20; ++i) calls.push_back(api()->get("/thing"));
+    loop.runUntilIdle();
+
+    // A refused request fails with the session-expired error; one still on
+    // its way when the session ended is cancelled for that reason.
+    int expired = 0;
+    for (auto& call : calls) {
+        ASSERT_TRUE(call.hasError());
+        try {
+            std::rethrow_exception(call.error());
+        } catch (const platform::VexoException& e) {
+            ASSERT_TRUE(e.error);
+            try {
+                std::rethrow_exception(e.error);
+            } catch (const SessionExpiredException&) {
+                ++expired;
+            } catch (...) {
+                EXPECT_EQ(e.type, platform::VexoExceptionType::cancel);
+                EXPECT_EQ(e.cancelReason(), "session expired");
+            }
+        }
+    }
+    EXPECT_GE(expired, 1);
+    EXPECT_EQ(server.count("/sso/oauth/token"), 1u);
+    EXPECT_EQ(photoCachePurges, 1);
+    EXPECT_EQ(sessionEndedSignal().value(), endsBefore + 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{kDefaultSessionExpiredMessage}));
+    EXPECT_EQ(store->getString(kAuthenticatedUserToken), std::nullopt);
+    EXPECT_EQ(store->getString(kAuthenticatedUserId), std::nullopt);
+    EXPECT_EQ(store->getBool(kIsJwtToken), std::nullopt);
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    EXPECT_TRUE(expiredSessionGuardSet());
+    // The expected refusal of the refresh token is not reported.
+    EXPECT_TRUE(authReports.empty());
+    (void)c;
+}
+
+TEST_F(SessionEndTest, DisplacedSessionFencesOffTheOtherAccountsCredentials) {
+    signedIn("member-1");
+    createDraftTables();
+    addRow("cbde_drafts", "cbde_draft_self_member-1_s1");
+    const std::string otherToken = jwt({{"sub", "member-2"}, {"exp", 4102444800}});
+    // Another tab signs in as member-2 while the refresh gets ready.
+    plain->onReload = [&] {
+        store->setString(kAuthenticatedUserToken, otherToken).ignore();
+        store->setString(kAuthenticatedUserRefreshToken, "refresh-2").ignore();
+        store->setString(kAuthenticatedUserId, "member-2").ignore();
+    };
+    auto call = api()->get("/thing");
+    loop.runUntilIdle();
+
+    ASSERT_TRUE(call.hasError());
+    EXPECT_EQ(server.count("/sso/oauth/token"), 0u);
+    EXPECT_EQ(messages, (std::vector<std::string>{kDisplacedSessionMessage}));
+    EXPECT_TRUE(displacedSessionLatched());
+    EXPECT_EQ(store->getString(kAuthenticatedUserToken), otherToken);
+    EXPECT_EQ(currentBearer(*store), std::nullopt);
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    EXPECT_EQ(rowKeys(), (std::vector<std::string>{"cbde_draft_self_member-1_s1"}));
+
+    // Nothing of the other account goes out while fenced off.
+    auto again = api()->get("/thing");
+    loop.runUntilIdle();
+    EXPECT_FALSE(server.last().hasHeader("Authorization"));
+    again.ignore();
+}
+
+TEST_F(SessionEndTest, SignOutLeavesOnlyTheKeysThatOutliveTheMember) {
+    auto& c = signedIn();
+    for (const char* key : {"IS_FIRST_TIME", "NOTIFICATION_SOFT_PROMPT_SHOWN", "PUSH_DEVICE_OPTED_OUT"})
+        store->setBool(key, true).ignore();
+    store->setString("NOTIFICATION_PROMPT_DENIED", "x").ignore();
+    store->setInt("NOTIFICATION_PROMPT_SNOOZED_UNTIL", 5).ignore();
+    store->setBool("pendingInviteDismissed:inv-1", true).ignore();
+    store->setString("THEME_MODE", "dark").ignore();
+    store->setString("caseForm:member-1", "{}").ignore();
+    store->setString(AppRouter::kIntendedRouteKey, "/cases").ignore();
+    loop.runUntilIdle();
+
+    auto done = runLogoutFromTap(c);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_FALSE(done.hasError());
+    EXPECT_EQ(store->getKeys(),
+              (std::vector<std::string>{"IS_FIRST_TIME", "NOTIFICATION_PROMPT_DENIED", "NOTIFICATION_PROMPT_SNOOZED_UNTIL",
+                                        "NOTIFICATION_SOFT_PROMPT_SHOWN", "PUSH_DEVICE_OPTED_OUT",
+                                        "pendingInviteDismissed:inv-1"}));
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    ASSERT_EQ(server.count("/sso/oauth/revoke"), 1u);
+    auto revoke = json::parse(server.last().body);
+    EXPECT_EQ(revoke, (json{{"token", "refresh-1"}, {"token_type_hint", "refresh_token"}}));
+    EXPECT_FALSE(expiredSessionGuardSet());
+}
+
+TEST_F(SessionEndTest, RevokeThatHangsFailsTheSignOutAfterFiveSecondsYetSignsOut) {
+    installBackend();
+    auto revoke = std::make_shared<HangingRevoke>();
+    auto& c = makeContainer({authRepositoryProvider.overrideWithValue(revoke)});
+    storeSession("member-1");
+
+    auto done = logout(c);
+    loop.advance(4900ms);
+    EXPECT_FALSE(done.isReady());
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    loop.advance(200ms);
+    ASSERT_TRUE(done.hasError());
+    EXPECT_THROW(std::rethrow_exception(done.error()), platform::TimeoutError);
+
+    storeSession("member-1");
+    auto tap = runLogoutFromTap(c);
+    loop.advance(5100ms);
+    ASSERT_TRUE(tap.isReady());
+    EXPECT_FALSE(tap.hasError());
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+}
+
+TEST_F(SessionEndTest, FailingPurgeStepIsReportedAndTheOthersStillRun) {
+    auto& c = signedIn();
+    int imageCacheClears = 0;
+    sessionPurgeSteps().clearNpiSharedCache = [] { throw std::runtime_error("npi cache"); };
+    sessionPurgeSteps().clearImageCache = [&] { ++imageCacheClears; };
+    sessionPushLogout = [] { return platform::makeFailedFuture<void>(std::runtime_error("push")); };
+    int scoped = 0;
+    registerSessionScopedProvider("currentUserProvider", [&](platform::ProviderContainer&) { ++scoped; });
+
+    auto done = purgeSessionData(c);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_FALSE(done.hasError());
+    EXPECT_EQ(failedSteps, (std::vector<std::string>{"npi_shared_cache", "push_logout"}));
+    // Once by the session reset, once by its own step.
+    EXPECT_EQ(imageCacheClears, 2);
+    EXPECT_EQ(scoped, 1);
+    EXPECT_EQ(photoCachePurges, 1);
+}
+
+TEST_F(SessionEndTest, SessionScopedProvidersAreResetInTheirFixedOrder) {
+    auto& c = signedIn();
+    std::vector<std::string> order;
+    for (const char* name : {"extraFeatureProvider", "currentUIDProvider", "currentUserProvider",
+                             "currentUserControllerProvider"})
+        registerSessionScopedProvider(name, [&order, name](platform::ProviderContainer&) { order.push_back(name); });
+    resetSessionScopedProviders(c);
+    EXPECT_EQ(order, (std::vector<std::string>{"currentUserControllerProvider", "currentUserProvider",
+                                               "currentUIDProvider", "extraFeatureProvider"}));
+}
+
+TEST_F(SessionEndTest, ShellThatStaysIsRemountedOnceThenReloaded) {
+    int asks = 0;
+    int reloads = 0;
+    bool goneAfterRemount = false;
+    signedInShellMounted = [&] {
+        ++asks;
+        return !(goneAfterRemount && appRemountEpoch().value() > 0 && asks > 31);
+    };
+    signOutHardReload = [&] { ++reloads; };
+    const auto epoch = appRemountEpoch().value();
+
+    auto shown = ensureSignInPageShown();
+    loop.advance(1499ms);
+    EXPECT_EQ(asks, 30);
+    EXPECT_EQ(appRemountEpoch().value(), epoch);
+    // The 31st ask, at 1.5 s, gives up and remounts; the next wait asks at once.
+    loop.advance(1ms);
+    EXPECT_EQ(asks, 32);
+    EXPECT_EQ(appRemountEpoch().value(), epoch + 1);
+    loop.advance(1600ms);
+    ASSERT_TRUE(shown.isReady());
+    EXPECT_FALSE(shown.get());
+    EXPECT_EQ(asks, 62);
+    EXPECT_EQ(reloads, 1);
+
+    asks = 0;
+    goneAfterRemount = true;
+    auto second = ensureSignInPageShown();
+    loop.advance(1600ms);
+    ASSERT_TRUE(second.isReady());
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(SessionEndTest, WatchdogForcesTheLocalSignOutWhenTheSignOutStalls) {
+    installBackend();
+    auto& c = makeContainer({logoutProvider.overrideWith([](platform::Ref) {
+        return platform::Promise<std::monostate>().future();
+    })});
+    storeSession("member-1");
+
+    auto tap = runLogoutFromTap(c);
+    loop.advance(900ms);
+    EXPECT_EQ(status(), AuthStatus::authenticated);
+    loop.advance(200ms);
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    EXPECT_EQ(store->getString(kAuthenticatedUserToken), std::nullopt);
+    loop.advance(20s);
+    ASSERT_TRUE(tap.isReady());
+    EXPECT_FALSE(tap.hasError());
+}
+
+// -- unsent work ------------------------------------------------------------------
+
+class UnsentWorkTest : public SessionEndTest {
+protected:
+    void SetUp() override {
+        SessionEndTest::SetUp();
+        signedIn("member-1");
+        createDraftTables();
+        addRow("cbde_drafts", "cbde_draft_self_member-1_s1");
+        addRow("case_create_drafts", "case_draft_member-1");
+        addRow("case_create_drafts", "case_upload_member-1_c1");
+    }
+    void signInAs(const std::string& member) {
+        setSignInMember(member);
+        auto sub = platform::listen(*container, authControllerProvider,
+                                    [](const AuthControllerState*, const AuthControllerState&) {});
+        auto done = platform::notifier(*container, authControllerProvider)->login(member + "@example.com", "secret");
+        loop.advance(100ms);
+        ASSERT_TRUE(done.isReady());
+        ASSERT_EQ(status(), AuthStatus::authenticated);
+        sub.close();
+    }
+    const std::vector<std::string> memberRows = {"case_draft_member-1", "case_upload_member-1_c1",
+                                                 "cbde_draft_self_member-1_s1"};
+};
+
+TEST_F(UnsentWorkTest, ExpiryKeepsItForTheSameMembersNextSignIn) {
+    clearExpiredSession(*container);
+    loop.runUntilIdle();
+    EXPECT_EQ(rowKeys(), memberRows);
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
+    signInAs("member-1");
+    EXPECT_EQ(rowKeys(), memberRows);
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
+}
+
+TEST_F(UnsentWorkTest, IdleLogOffKeepsItAndADifferentMemberSigningInPurgesIt) {
+    auto done = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    EXPECT_EQ(rowKeys(), memberRows);
+    addRow("cbde_drafts", "cbde_draft_self_member-12_s1");
+    signInAs("member-2");
+    EXPECT_EQ(rowKeys(), (std::vector<std::string>{"cbde_draft_self_member-12_s1"}));
+}
+
+TEST_F(UnsentWorkTest, ExplicitSignOutPurgesIt) {
+    auto done = runLogoutFromTap(*container);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_TRUE(rowKeys().empty());
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
+}
+
+TEST_F(SessionEndTest, MemberPurgeMatchesTheIdAsLiteralText) {
+    installBackend();
+    makeContainer();
+    createDraftTables();
+    const std::vector<std::string> cbde = {"cbde_draft_self_a_b_s1", "cbde_draft_self_axb_s1", "cbde_draft_self_a%b_s1",
+                                           "cbde_draft_self_%_s1", "cbde_draft_self_q_s1"};
+    const std::vector<std::string> cases = {"case_draft_a_b", "case_draft_axb", "case_draft_a_b2",
+                                            "case_upload_a_b_c1", "case_upload_axb_c1", "case_upload_a_b2_c1",
+                                            "case_draft_%", "case_upload_%_c1", "case_upload_q_c1"};
+    struct Case {
+        std::string id;
+        std::vector<std::string> gone;
+    };
+    const Case table[] = {
+        {"a_b", {"cbde_draft_self_a_b_s1", "case_draft_a_b", "case_upload_a_b_c1"}},
+        {"%", {"cbde_draft_self_%_s1", "case_draft_%", "case_upload_%_c1"}},
+        {"", {}},
+    };
+    for (const auto& t : table) {
+        run(database->execute("DELETE FROM cbde_drafts"));
+        run(database->execute("DELETE FROM case_create_drafts"));
+        for (const auto& k : cbde) addRow("cbde_drafts", k);
+        for (const auto& k : cases) addRow("case_create_drafts", k);
+        run(purgeMemberDrafts(t.id));
+        std::vector<std::string> want;
+        for (const auto& k : cbde)
+            if (std::find(t.gone.begin(), t.gone.end(), k) == t.gone.end()) want.push_back(k);
+        for (const auto& k : cases)
+            if (std::find(t.gone.begin(), t.gone.end(), k) == t.gone.end()) want.push_back(k);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(rowKeys(), want) << t.id;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::testing_session
