@@ -3,11 +3,10 @@
 #include <array>
 #include <stdexcept>
 
-#include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/core/buses/app_buses.h"
 #include "app/models/user/user_model.h"
-#include "app/repositories/user/user_repository.h"
+#include "app/repositories/user/user_repository_provider.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -257,9 +256,7 @@ const platform::NotifierProvider<AuthController> authControllerProvider("authCon
 
 const platform::Provider<MemberFetcher> memberFetcherProvider(
     "memberFetcherProvider", [](platform::Ref ref) -> MemberFetcher {
-        ApiConfig config = ref.read(apiConfigProvider);
-        auto repository = std::make_shared<UserRepositoryImpl>(ref.notifier(vexoInstanceProvider(config.ssoBaseUrl())),
-                                                               ref.notifier(vexoInstanceProvider(std::nullopt)));
+        std::shared_ptr<UserRepository> repository = ref.read(userRepositoryProvider);
         return [repository](std::string id) { return repository->getUserById(std::move(id)); };
     });
 
