@@ -54,7 +54,9 @@ SessionPurgeSteps& sessionPurgeSteps() {
     return steps;
 }
 
-void resetSessionHooksForTest() {
+namespace {
+
+void installDefaults() {
     sessionPhotoDiskCachePurge = [] { return makeReadyFuture(); };
     sessionDatabasePurge = [] { return DBHelper().clearDB(); };
     sessionPushLogout = [] { return makeReadyFuture(); };
@@ -80,9 +82,11 @@ void resetSessionHooksForTest() {
     sessionCredentialWriteLimit = 5s;
 }
 
-namespace {
 // The defaults are in place before any code of the session runs.
-const bool defaultsInstalled = (resetSessionHooksForTest(), true);
+const bool defaultsInstalled = (installDefaults(), true);
+
 }  // namespace
+
+void resetSessionHooksForTest() { installDefaults(); }
 
 }  // namespace quorvane
