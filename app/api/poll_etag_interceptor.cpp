@@ -29,7 +29,9 @@ struct PollRoute {
 };
 
 std::vector<PollRoute>& pollRoutes() {
-    static std::vector<PollRoute> routes = [] {
+    // Compiled once and kept for the life of the process (never destroyed,
+    // so the compiled patterns stay reachable rather than leak at exit).
+    static std::vector<PollRoute>& routes = *new std::vector<PollRoute>([] {
         std::vector<PollRoute> r = {
             {"GET", "/chat/messages/unread_count/[^/]+/[^/]+/?$"},
             {"GET", "/chat/messages/unread_count/[^/]+/?$"},
@@ -46,7 +48,7 @@ std::vector<PollRoute>& pollRoutes() {
                                        PCRE2_DOLLAR_ENDONLY | PCRE2_UTF, &err, &offset, nullptr);
         }
         return r;
-    }();
+    }());
     return routes;
 }
 
