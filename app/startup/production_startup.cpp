@@ -4,6 +4,8 @@
 #include <fstream>
 #include <memory>
 
+#include "app/config/quorvane_app/production_wiring.h"
+#include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/root/app_version.h"
 #include "app/config/root/logger.h"
 #include "app/core/buses/app_buses.h"
@@ -14,7 +16,6 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
-#include "app/startup/minimal_root.h"
 #include "app/startup/startup.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/utils/storage.h"
@@ -107,7 +108,8 @@ StartupSteps productionStartupSteps() {
                 appLifecycleSourceProvider.overrideWithValue(windowLifecycleSource(host->view())));
         rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         if (!host || !host->view()) return;
-        mountMinimalRoot(host->view(), *rootContainer());
+        wireArrivedAreas();
+        mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
     };
     // The notification deep-link router comes with the notifications area.
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};

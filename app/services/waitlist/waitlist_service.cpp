@@ -44,7 +44,8 @@ platform::RequestData checkBody(const std::string& email) { return ordered_json{
 platform::Future<bool> lookup(std::shared_ptr<platform::Vexo> client, std::string path,
                               platform::QueryParameters query) {
     try {
-        platform::Response response = co_await client->get(std::move(path), std::move(query));
+        platform::Future<platform::Response> answered = client->get(std::move(path), std::move(query));
+        platform::Response response = co_await std::move(answered);
         co_return availableFrom(response);
     } catch (...) {
         co_return true;
@@ -52,14 +53,15 @@ platform::Future<bool> lookup(std::shared_ptr<platform::Vexo> client, std::strin
 }
 
 platform::Future<bool> check(std::shared_ptr<platform::Vexo> client, std::string address) {
-    // Built outside the coroutine's statements: g++ 12 mishandles braced
-    // lists of strings inside them.
+    // Queries are built by plain functions and every awaited future is named
+    // first: g++ 12 mishandles braced lists and temporaries around co_await.
     platform::QueryParameters checkQuery = checkQueryOf();
     platform::QueryParameters repeatQuery = checkQueryOf(address);
     platform::QueryParameters fallbackQuery = emailQueryOf(address);
     int refusedWith = 0;
     try {
-        platform::Response response = co_await client->post(kCheckPath, checkBody(address), checkQuery);
+        platform::Future<platform::Response> answered = client->post(kCheckPath, checkBody(address), checkQuery);
+        platform::Response response = co_await std::move(answered);
         co_return availableFrom(response);
     } catch (const platform::VexoException& error) {
         if (error.type != platform::VexoExceptionType::badResponse) co_return true;
@@ -68,9 +70,12 @@ platform::Future<bool> check(std::shared_ptr<platform::Vexo> client, std::string
         co_return true;
     }
     if (refusedWith == 400) co_return false;
-    if (refusedWith == 405) co_return co_await lookup(client, kCheckPath, repeatQuery);
-    if (refusedWith == 404) co_return co_await lookup(client, WaitlistService::kCheckEmailFallbackPath, fallbackQuery);
-    co_return true;
+    if (refusedWith != 405 && refusedWith != 404) co_return true;
+    platform::Future<bool> repeated = refusedWith == 405
+                                          ? lookup(client, kCheckPath, repeatQuery)
+                                          : lookup(client, WaitlistService::kCheckEmailFallbackPath, fallbackQuery);
+    bool available = co_await std::move(repeated);
+    co_return available;
 }
 
 }  // namespace

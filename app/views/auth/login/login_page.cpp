@@ -179,7 +179,18 @@ Gtk::Widget* LoginPage::buildApplySection() {
     a11y::exclude(*typeLabel);
     typeBox->pack_start(*typeLabel, Gtk::PACK_SHRINK);
     profileType_.set_name("login.profileType");
-    profileType_.set_label("Choose your professional type");
+    profileType_.get_style_context()->add_class("auth-dropdown");
+    auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    profileTypeText_.set_text("Choose your professional type");
+    profileTypeText_.set_xalign(0);
+    profileTypeText_.set_hexpand(true);
+    profileTypeText_.get_style_context()->add_class("auth-dropdown-hint");
+    face->pack_start(profileTypeText_, Gtk::PACK_EXPAND_WIDGET);
+    auto* arrow = Gtk::manage(new MIcon("arrow_drop_down", 24));
+    a11y::exclude(*arrow);
+    face->pack_end(*arrow, Gtk::PACK_SHRINK);
+    a11y::exclude(profileTypeText_);
+    profileType_.add(*face);
     profileType_.set_hexpand(true);
     a11y::setName(profileType_, "Professional Type");
     auto* menu = Gtk::manage(new Gtk::Menu());
@@ -307,7 +318,9 @@ void LoginPage::openLink(const std::string& uri) {
 }
 
 void LoginPage::chooseProfileType(ProfileType type) {
-    profileType_.set_label(profileTypeLabel(type));
+    profileTypeText_.set_text(profileTypeLabel(type));
+    profileTypeText_.get_style_context()->remove_class("auth-dropdown-hint");
+    a11y::setName(profileType_, "Professional Type, " + profileTypeLabel(type));
     controller_->selectProfileType(type);
     // The rules of the e-mail depend on the type.
     if (applyEmail_->errorText()) applyEmail_->validate();

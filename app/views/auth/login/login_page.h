@@ -36,6 +36,7 @@ public:
     SignInForm& signInForm() { return *form_; }
     InputField& applicantEmailField() { return *applyEmail_; }
     Gtk::MenuButton& profileTypeButton() { return profileType_; }
+    std::string profileTypeText() const { return profileTypeText_.get_text(); }
     Gtk::CheckButton& termsCheck() { return terms_; }
     CButton& applyButton() { return *apply_; }
     // Chooses a professional type as the drop-down does.
@@ -56,6 +57,7 @@ private:
     SignInForm* form_ = nullptr;
     Gtk::Widget* applyHeading_ = nullptr;
     Gtk::MenuButton profileType_;
+    Gtk::Label profileTypeText_;
     InputField* applyEmail_ = nullptr;
     Gtk::Spinner checkingSpinner_;
     Gtk::Box availabilitySlot_{Gtk::ORIENTATION_VERTICAL, 0};

@@ -121,7 +121,8 @@ platform::Future<void> LoginPageController::checkEmailAvailability() {
     changed();
     std::optional<bool> available;
     try {
-        available = co_await waitlist_->checkEmailAvailability(e);
+        platform::Future<bool> answer = waitlist_->checkEmailAvailability(e);
+        available = co_await std::move(answer);
     } catch (...) {
         // A check that could not run never blocks the application.
     }

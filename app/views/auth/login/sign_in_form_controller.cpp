@@ -98,7 +98,8 @@ platform::Future<void> SignInFormController::submit(std::string email, std::stri
     std::exception_ptr caught;
     try {
         auto controller = platform::notifier(container_, authControllerProvider);
-        co_await controller->login(trimmedEmail, text::trim(password));
+        platform::Future<void> signedIn = controller->login(trimmedEmail, text::trim(password));
+        co_await std::move(signedIn);
     } catch (...) {
         caught = std::current_exception();
     }

@@ -19,7 +19,10 @@ AuthErrorBanner::AuthErrorBanner(const std::string& message)
     pack_start(*icon, Gtk::PACK_SHRINK);
     label_.set_xalign(0);
     label_.set_line_wrap(true);
-    label_.set_max_width_chars(1);
+    // A realistic width range: sized at its narrowest, a one-word-per-line
+    // message would ask for far more height than it ends up using.
+    label_.set_width_chars(24);
+    label_.set_max_width_chars(60);
     label_.set_hexpand(true);
     label_.set_selectable(false);
     pack_start(label_, Gtk::PACK_EXPAND_WIDGET);

@@ -23,7 +23,13 @@ void ensureAuthStyles() {
         ".auth-note label { color: @on_surface_variant; }\n"
         ".auth-brand-name { font-size: 28px; font-weight: 700; color: @primary; }\n"
         ".auth-link { color: @primary; }\n"
-        ".auth-muted { color: @on_surface_variant; }\n");
+        ".auth-muted { color: @on_surface_variant; }\n"
+        "button.auth-dropdown { background-color: @input_fill; background-image: none; color: @on_surface; "
+        "border: 1px solid @input_border; border-radius: 8px; min-height: 48px; padding: 0 12px 0 16px; "
+        "box-shadow: none; }\n"
+        "button.auth-dropdown:focus { border-color: @primary; }\n"
+        "button.auth-dropdown label { color: @on_surface; }\n"
+        "button.auth-dropdown label.auth-dropdown-hint { color: @on_surface_variant; }\n");
     Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     installed = true;
 }

@@ -1,8 +1,10 @@
 #include "app/views/auth/widgets/input_field.h"
 
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/event_loop.h"
 
 namespace quorvane {
 
@@ -51,14 +53,24 @@ InputField::InputField(Params params)
     entry_.signal_activate().connect([this] {
         if (params_.onSubmitted) params_.onSubmitted(entry_.get_text());
     });
+    // A focus that moves on validates; the window merely losing the focus to
+    // another program does not (the entry keeps the window's focus then).
     entry_.signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
-            validate();
+            std::weak_ptr<bool> alive = alive_;
+            platform::EventLoop::current().post([this, alive] {
+                if (!alive.lock()) return;
+                auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+                if (window && window->get_focus() == &entry_) return;
+                validate();
+            });
             return false;
         },
         false);
     show_all_children();
 }
+
+InputField::~InputField() { *alive_ = false; }
 
 bool InputField::validate() {
     std::optional<std::string> error;

@@ -8,6 +8,7 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,7 @@ public:
         std::string key;
     };
     explicit InputField(Params params);
+    ~InputField() override;
 
     Gtk::Entry& entry() { return entry_; }
     const Gtk::Entry& entry() const { return entry_; }
@@ -60,6 +62,7 @@ private:
     Gtk::Widget* trailing_ = nullptr;
     Gtk::Widget* errorLine_ = nullptr;
     std::optional<std::string> error_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quorvane

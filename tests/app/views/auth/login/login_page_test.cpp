@@ -144,6 +144,8 @@ TEST_F(LoginPageTest, ARememberedEmailPutsTheFocusInThePasswordField) {
     viewtest::runUntil(loop, [&] { return form().passwordField().entry().has_focus(); });
     EXPECT_EQ(form().emailField().text(), "demo@quorvane.test");
     EXPECT_TRUE(form().passwordField().entry().has_focus());
+    EXPECT_EQ(form().emailField().errorText(), std::nullopt);
+    EXPECT_EQ(form().passwordField().errorText(), std::nullopt);
 }
 
 TEST_F(LoginPageTest, WithNothingRememberedTheFocusIsNotMoved) {
@@ -197,7 +199,8 @@ TEST_F(LoginPageTest, AFreeSchoolAddressAndTheTermsOpenTheApplication) {
     ASSERT_NE(student, nullptr);
     student->activate();
     viewtest::settle(loop);
-    EXPECT_EQ(page()->profileTypeButton().get_label(), "Dental Student");
+    EXPECT_EQ(page()->profileTypeText(), "Dental Student");
+    EXPECT_EQ(accessibleName(page()->profileTypeButton()), "Professional Type, Dental Student");
     EXPECT_TRUE(blocker->get_visible());
     EXPECT_EQ(blocker->get_text(), "Enter your email address to continue.");
     Gtk::Entry& entry = page()->applicantEmailField().entry();

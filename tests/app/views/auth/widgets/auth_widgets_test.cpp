@@ -62,6 +62,15 @@ TEST_F(AuthWidgetsTest, AFieldValidatesWhenItLosesFocusAndOnChangeOnlyWhenAsked)
     field->entry().grab_focus();
     viewtest::settle(loop);
     EXPECT_EQ(field->errorText(), std::nullopt);
+    // The window losing the focus to another program: the entry keeps the
+    // window's focus and nothing is validated.
+    GdkEvent* out = gdk_event_new(GDK_FOCUS_CHANGE);
+    out->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
+    out->focus_change.in = FALSE;
+    gtk_widget_send_focus_change(GTK_WIDGET(field->entry().gobj()), out);
+    gdk_event_free(out);
+    viewtest::settle(loop);
+    EXPECT_EQ(field->errorText(), std::nullopt);
     other->grab_focus();
     viewtest::settle(loop);
     ASSERT_EQ(field->errorText(), std::optional<std::string>("Please enter your email"));

@@ -1,0 +1,152 @@
+#include "app/config/quorvane_app/quorvane_app.h"
+
+#include <gtkmm/container.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
+
+#include "app/config/quorvane_app/quorvane_app_controller.h"
+#include "app/config/quorvane_app/snack_bar_hosts.h"
+#include "app/config/router/app_router.h"
+#include "app/config/theme/theme_provider.h"
+#include "app/services/auth/session/idle_auto_logoff.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr const char* kBoundaryName = "app-screenshot-boundary";
+
+Gtk::Widget* applyLayer(const RootLayerHooks::Layer& layer, Gtk::Widget& child, platform::Router& router) {
+    if (!layer) return &child;
+    Gtk::Widget* wrapped = layer(child, router);
+    return wrapped ? wrapped : &child;
+}
+
+Gtk::Widget* splash() {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    box->set_name("session-restore-splash");
+    box->get_style_context()->add_class("q-page");
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_size_request(36, 36);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->set_vexpand(true);
+    spinner->start();
+    box->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+    box->show_all();
+    return box;
+}
+
+}  // namespace
+
+std::string responsiveBreakpointFor(int width) {
+    if (width <= 550) return "MOBILE";
+    if (width <= 1000) return "TABLET";
+    return "DESKTOP";
+}
+
+RootLayerHooks& RootLayerHooks::current() {
+    static RootLayerHooks hooks;
+    return hooks;
+}
+
+QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
+    : Glib::ObjectBase("QuorvaneApp"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
+    set_name("quorvane-app");
+    platform::ProviderScope::attach(*this, container_);
+    theme_ = std::make_unique<RootThemeBinding>(container_);
+
+    overlays_ = Gtk::manage(new platform::OverlayHost());
+    overlays_->set_hexpand(true);
+    overlays_->set_vexpand(true);
+    snackbars_ = Gtk::manage(new platform::SnackbarHost());
+    overlays_->add(*snackbars_);
+    pack_start(*overlays_, Gtk::PACK_EXPAND_WIDGET);
+    messenger_ = std::make_unique<RootSnackbarMessenger>(*snackbars_);
+    show_all_children();
+
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
+
+    controller_ = QuorvaneAppController::create(container_);
+    controller_->onViewChanged = [this](const RootView& view) { showView(view); };
+    showView(controller_->view());
+}
+
+QuorvaneApp::~QuorvaneApp() {
+    controller_->onViewChanged = nullptr;
+    idleLogoff_.reset();
+    messenger_.reset();
+}
+
+void QuorvaneApp::attachToWindow() {
+    if (idleLogoff_) return;
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!window || !window->get_is_toplevel()) return;
+    // The desktop signs an idle member out; a signed-out window is never acted on.
+    idleLogoff_ = std::make_unique<IdleAutoLogoff>(*window, desktopIdleLogoffConfig(container_));
+}
+
+std::string QuorvaneApp::breakpoint() const {
+    return responsiveBreakpointFor(boundary_ ? boundary_->get_allocated_width() : get_allocated_width());
+}
+
+Gtk::Widget* QuorvaneApp::wrap(Gtk::Widget& routed, platform::Router& router, bool signedIn) {
+    const RootLayerHooks& hooks = RootLayerHooks::current();
+    Gtk::Widget* w = applyLayer(hooks.floatingLauncherRouted, routed, router);
+    // The breakpoints are read from the boundary's width; bug reports
+    // capture this box.
+    auto* boundary = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    boundary->set_name(kBoundaryName);
+    boundary->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
+    boundary->show();
+    boundary_ = boundary;
+    w = applyLayer(hooks.userActivityListener, *boundary, router);
+    if (!signedIn) return w;
+    w = applyLayer(hooks.pendingInvitationRecovery, *w, router);
+    w = applyLayer(hooks.floatingLauncherLayer, *w, router);
+    w = applyLayer(hooks.launcherScrollObserver, *w, router);
+    return applyLayer(hooks.piiPledgeGate, *w, router);
+}
+
+void QuorvaneApp::showView(const RootView& view) {
+    if (content_) {
+        snackbars_->remove();  // managed: the old tree goes with its last reference
+        content_ = nullptr;
+        navigator_ = nullptr;
+        boundary_ = nullptr;
+    }
+    if (view.mode == RootMode::splash) {
+        content_ = splash();
+    } else {
+        const bool signedIn = view.mode == RootMode::signedIn;
+        std::shared_ptr<platform::Router> router =
+            signedIn ? AppRouter::authenticatedRouterConfig() : AppRouter::loginRouterConfig();
+        router->attachContainer(&container_);
+        navigator_ = platform::createNavigator(router);
+        navigator_->set_name(signedIn ? "signed-in-router" : "signed-out-router");
+        navigator_->set_hexpand(true);
+        navigator_->set_vexpand(true);
+        navigator_->show();
+        content_ = wrap(*navigator_, *router, signedIn);
+    }
+    snackbars_->add(*content_);
+    // Only show(): the pages decide themselves which of their parts show.
+    content_->show();
+}
+
+QuorvaneApp* mountQuorvaneApp(Gtk::Widget& view, platform::ProviderContainer& container) {
+    auto* host = dynamic_cast<Gtk::Container*>(&view);
+    if (!host) return nullptr;
+    for (Gtk::Widget* child : host->get_children()) host->remove(*child);
+    auto* app = Gtk::manage(new QuorvaneApp(container));
+    host->add(*app);
+    app->show();
+    return app;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,53 @@
+#pragma once
+// The session's long-running services that the root keeps alive while a
+// member is signed in, in the order they are subscribed. Each slot is
+// filled by the area that owns the provider; an empty slot (its area has
+// not arrived) is skipped. A watched service's changes refresh the root; a
+// listened one's frequent changes are ignored.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+struct SessionService {
+    std::string name;
+    bool watched = false;
+    // Subscribes; `changed` is called on a change of a watched service.
+    std::function<platform::ProviderSubscription(platform::ProviderContainer&, std::function<void()> changed)>
+        subscribe;
+    // Reads it once, which starts it.
+    std::function<void(platform::ProviderContainer&)> read;
+
+    bool filled() const { return subscribe && read; }
+};
+
+// The twelve slots, in their order: userCacheSyncProvider,
+// setupOneSignalUserObserversProvider, notificationsControllerProvider,
+// chatControllerProvider, unreadMessagesControllerProvider,
+// realtimeConnectionManagerProvider, grpcChannelWarmupProvider,
+// imessageCredentialSyncProvider, locationPreloaderProvider,
+// appOpenedTrackerProvider, digestClickWiringProvider,
+// dentalSchoolPreloaderProvider.
+std::vector<SessionService>& sessionServices();
+// Fills the slot of that name with `provider`.
+template <class P>
+void provideSessionService(const std::string& name, const P& provider) {
+    for (SessionService& s : sessionServices()) {
+        if (s.name != name) continue;
+        const bool watched = s.watched;
+        s.subscribe = [&provider, watched](platform::ProviderContainer& c, std::function<void()> changed) {
+            return platform::listen(c, provider, [watched, changed](const auto*, const auto&) {
+                if (watched && changed) changed();
+            });
+        };
+        s.read = [&provider](platform::ProviderContainer& c) { (void)platform::read(c, provider); };
+        return;
+    }
+}
+// Tests: every slot empty again.
+void resetSessionServicesForTest();
+
+}  // namespace quorvane

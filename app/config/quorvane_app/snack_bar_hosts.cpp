@@ -1,0 +1,48 @@
+#include "app/config/quorvane_app/snack_bar_hosts.h"
+
+#include "platform/ui/snackbar_host.h"
+
+namespace quorvane {
+
+struct WidgetSnackBarContext::Adapter : SnackBarHost {
+    platform::SnackbarHost* host = nullptr;
+    void showSnackBar(const SnackBarRequest& request) override {
+        if (!host) return;
+        platform::SnackbarOptions options;
+        options.message = request.message;
+        options.duration = request.persistent ? platform::Duration(std::chrono::hours(24))
+                                              : std::chrono::duration_cast<platform::Duration>(request.duration);
+        host->showSnackbar(std::move(options));
+    }
+};
+
+WidgetSnackBarContext::WidgetSnackBarContext(Gtk::Widget& widget)
+    : widget_(widget), adapter_(std::make_unique<Adapter>()) {}
+
+WidgetSnackBarContext::~WidgetSnackBarContext() = default;
+
+SnackBarHost* WidgetSnackBarContext::nearestSnackBarMessenger() const {
+    platform::SnackbarHost* host = platform::SnackbarHost::of(widget_);
+    if (!host) return nullptr;
+    adapter_->host = host;
+    return adapter_.get();
+}
+
+RootSnackbarMessenger::RootSnackbarMessenger(platform::SnackbarHost& host) : host_(host) {
+    rootScaffoldMessengerKey.attach(this);
+}
+
+RootSnackbarMessenger::~RootSnackbarMessenger() { rootScaffoldMessengerKey.detach(this); }
+
+bool RootSnackbarMessenger::hasScaffold() const { return host_.get_child() != nullptr; }
+
+void RootSnackbarMessenger::removeAllSnackBars() { host_.clearSnackbars(); }
+
+void RootSnackbarMessenger::showSnackBar(const std::string& text, platform::Duration duration) {
+    platform::SnackbarOptions options;
+    options.message = text;
+    options.duration = duration;
+    host_.showSnackbar(std::move(options));
+}
+
+}  // namespace quorvane

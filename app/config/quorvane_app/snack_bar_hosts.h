@@ -1,0 +1,47 @@
+#pragma once
+// The application's notices on the window's snackbar hosts: the root
+// messenger that the app-wide buses present on, and the nearest messenger
+// of a widget for the failure and success notices of a screen.
+#include <memory>
+
+#include "app/core/buses/app_buses.h"
+#include "app/core/errors/snack_bar_messenger.h"
+
+namespace Gtk {
+class Widget;
+}
+namespace platform {
+class SnackbarHost;
+}
+
+namespace quorvane {
+
+// A screen's notices go to the nearest host above `widget`.
+class WidgetSnackBarContext : public SnackBarContext {
+public:
+    explicit WidgetSnackBarContext(Gtk::Widget& widget);
+    ~WidgetSnackBarContext() override;
+    SnackBarHost* nearestSnackBarMessenger() const override;
+
+private:
+    struct Adapter;
+    Gtk::Widget& widget_;
+    std::unique_ptr<Adapter> adapter_;
+};
+
+// The root messenger over the root widget's host; attached to
+// rootScaffoldMessengerKey while it lives.
+class RootSnackbarMessenger : public ScaffoldMessengerState {
+public:
+    explicit RootSnackbarMessenger(platform::SnackbarHost& host);
+    ~RootSnackbarMessenger() override;
+    bool mounted() const override { return true; }
+    bool hasScaffold() const override;
+    void removeAllSnackBars() override;
+    void showSnackBar(const std::string& text, platform::Duration duration) override;
+
+private:
+    platform::SnackbarHost& host_;
+};
+
+}  // namespace quorvane

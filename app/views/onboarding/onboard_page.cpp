@@ -1,0 +1,210 @@
+#include "app/views/onboarding/onboard_page.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
+
+#include "app/config/root/root_providers.h"
+#include "app/config/router/router_hooks.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/login_brand_mark.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_page_width.h"
+#include "platform/prefs/preferences.h"
+#include "platform/router/router.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kSwipeDistance = 60;
+
+void ensureOnboardStyles() {
+    static bool installed = false;
+    if (installed) return;
+    auto screen = Gdk::Screen::get_default();
+    if (!screen) return;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        ".onboard-title { font-size: 22pt; font-weight: 600; color: @on_surface; }\n"
+        ".onboard-line { font-size: 16pt; color: alpha(@on_surface, 0.9); }\n"
+        ".onboard-bullet { min-width: 6px; min-height: 6px; border-radius: 3px; background-color: @on_surface; }\n"
+        ".onboard-dot { min-width: 8px; min-height: 8px; border-radius: 6px; background-color: alpha(@primary, 0.2); "
+        "transition: all 300ms ease-in-out; }\n"
+        ".onboard-dot.current { min-width: 12px; min-height: 12px; background-color: @primary; }\n");
+    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installed = true;
+}
+
+Gtk::Widget* itemPage(const OnboardItem& item) {
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    column->set_valign(Gtk::ALIGN_CENTER);
+    auto* title = Gtk::manage(new Gtk::Label(item.title));
+    title->get_style_context()->add_class("onboard-title");
+    title->set_line_wrap(true);
+    title->set_justify(Gtk::JUSTIFY_CENTER);
+    a11y::setRole(*title, ATK_ROLE_HEADING);
+    column->pack_start(*title, Gtk::PACK_SHRINK);
+    for (const std::string& text : item.lines) {
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+        auto* bullet = Gtk::manage(new Gtk::Box());
+        bullet->get_style_context()->add_class("onboard-bullet");
+        bullet->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*bullet, Gtk::PACK_SHRINK);
+        auto* line = Gtk::manage(new Gtk::Label(text));
+        line->get_style_context()->add_class("onboard-line");
+        line->set_xalign(0);
+        line->set_line_wrap(true);
+        line->set_hexpand(true);
+        row->pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
+        column->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    return column;
+}
+
+}  // namespace
+
+const std::array<OnboardItem, 3>& onboardContent() {
+    static const std::array<OnboardItem, 3> content = {{
+        {"Create and Share Detailed Cases",
+         {"Easily add case details with photos and annotations.", "Highlight specific areas with image annotations.",
+          "Select treatments or CDT codes from preloaded options."}},
+        {"Engage with the Dental Community",
+         {"Share your work to receive feedback from peers.", "Comment on cases and add value with insights.",
+          "Annotate images for precise discussions and collaborations."}},
+        {"Build Your Dental Case Portfolio",
+         {"Feature your best cases to showcase your expertise.",
+          "Organize featured cases in your profile's dedicated section.",
+          "Create a standout portfolio to enhance your professional presence."}},
+    }};
+    return content;
+}
+
+OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Router* router)
+    : Glib::ObjectBase("QuorvaneOnboardPage"),
+      Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      container_(container),
+      router_(router) {
+    ensureOnboardStyles();
+    set_name("onboard-page");
+    get_style_context()->add_class("q-page");
+
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    column->set_margin_top(40);
+    column->set_margin_bottom(32);
+    column->set_margin_start(24);
+    column->set_margin_end(24);
+    column->pack_start(*Gtk::manage(new LoginBrandMark()), Gtk::PACK_SHRINK);
+
+    // The carousel: a drag of the pages or the arrow keys move between them.
+    for (std::size_t i = 0; i < onboardContent().size(); ++i)
+        pages_.add(*itemPage(onboardContent()[i]), "page" + std::to_string(i));
+    pages_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+    pages_.set_transition_duration(300);
+    pages_.set_vexpand(true);
+    pages_.set_name("onboard.pages");
+    auto* surface = Gtk::manage(new Gtk::EventBox());
+    surface->set_visible_window(false);
+    surface->add(pages_);
+    surface->set_vexpand(true);
+    auto drag = Gtk::GestureDrag::create(*surface);
+    drag->signal_drag_end().connect([this](double dx, double) {
+        if (dx <= -kSwipeDistance) showPage(index_ + 1);
+        else if (dx >= kSwipeDistance) showPage(index_ - 1);
+    });
+    // The gesture lives as long as the page.
+    surface->set_data("onboard-drag", new Glib::RefPtr<Gtk::GestureDrag>(drag),
+                      [](void* p) { delete static_cast<Glib::RefPtr<Gtk::GestureDrag>*>(p); });
+    column->pack_start(*surface, Gtk::PACK_EXPAND_WIDGET);
+
+    auto* dots = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    dots->set_name("onboard.dots");
+    dots->set_halign(Gtk::ALIGN_CENTER);
+    for (auto& dot : dots_) {
+        auto* d = Gtk::manage(new Gtk::Box());
+        d->get_style_context()->add_class("onboard-dot");
+        d->set_valign(Gtk::ALIGN_CENTER);
+        dots->pack_start(*d, Gtk::PACK_SHRINK);
+        dot = d;
+    }
+    column->pack_start(*dots, Gtk::PACK_SHRINK);
+
+    button_ = Gtk::manage(new CButton("Skip", [this] { finish(); }, CButton::Type::filled, "onboard.button"));
+    column->pack_start(*button_, Gtk::PACK_SHRINK);
+
+    auto* width = Gtk::manage(new MPageWidth(800, column));
+    width->set_vexpand(true);
+    pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
+    signal_key_press_event().connect(sigc::mem_fun(*this, &OnboardPage::onKey), false);
+    show_all_children();
+    refresh();
+}
+
+OnboardPage::~OnboardPage() { *alive_ = false; }
+
+bool OnboardPage::onKey(GdkEventKey* event) {
+    if (event->keyval == GDK_KEY_Right) {
+        showPage(index_ + 1);
+        return true;
+    }
+    if (event->keyval == GDK_KEY_Left) {
+        showPage(index_ - 1);
+        return true;
+    }
+    return false;
+}
+
+void OnboardPage::showPage(int index) {
+    const int last = static_cast<int>(onboardContent().size()) - 1;
+    index = std::max(0, std::min(index, last));
+    if (index == index_) return;
+    index_ = index;
+    pages_.set_visible_child("page" + std::to_string(index_));
+    refresh();
+}
+
+void OnboardPage::refresh() {
+    for (std::size_t i = 0; i < dots_.size(); ++i) {
+        auto style = dots_[i]->get_style_context();
+        if (static_cast<int>(i) == index_) style->add_class("current");
+        else style->remove_class("current");
+    }
+    const bool last = index_ == static_cast<int>(onboardContent().size()) - 1;
+    button_->setLabel(last ? "Get Started" : "Skip");
+    a11y::setDescription(pages_, "Page " + std::to_string(index_ + 1) + " of " +
+                                     std::to_string(onboardContent().size()));
+}
+
+void OnboardPage::finish() {
+    try {
+        SentryService::instance().captureUIEvent("OnboardCompletedButtonPressed");
+    } catch (...) {
+    }
+    std::shared_ptr<platform::Preferences> prefs;
+    try {
+        prefs = platform::read(container_, sharedPreferencesProvider);
+    } catch (...) {
+        return;
+    }
+    if (!prefs) return;
+    std::weak_ptr<bool> alive = alive_;
+    platform::Router* router = router_;
+    prefs->setBool("IS_FIRST_TIME", false)
+        .then([alive, router](bool written) {
+            // A failed write keeps the page open.
+            if (!written || !alive.lock() || !router) return;
+            router->pushReplacement("/login").ignore();
+        })
+        .ignore();
+}
+
+void installOnboardPage() {
+    RouterHooks::current().pages["onboard"] = [](platform::RouteContext& ctx, const platform::RouterState&) {
+        return static_cast<Gtk::Widget*>(Gtk::manage(new OnboardPage(ctx.container(), &ctx.router())));
+    };
+}
+
+}  // namespace quorvane

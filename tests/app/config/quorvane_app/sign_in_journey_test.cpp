@@ -1,0 +1,290 @@
+// The sign-in journey in a real window against the local backend program
+// (started here on a free port, keeping nothing on disk): the login page,
+// the debounced availability check, a wrong and a right password, the main
+// page with its tabs, and the remembered e-mail on the next start.
+#include "../../views/auth/auth_view_test_support.h"
+
+#include <glib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <regex>
+#include <thread>
+
+#include "app/config/quorvane_app/quorvane_app.h"
+#include "app/config/quorvane_app/quorvane_app_controller.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/router_hooks.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/startup/startup.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/login/login_page.h"
+#include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/widgets/auth_error_banner.h"
+#include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/input_field.h"
+#include "app/views/auth/widgets/password_field.h"
+#include "app/utils/window.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The local backend program with its output read line by line.
+class DevserverProgram {
+public:
+    DevserverProgram() {
+        std::vector<std::string> args = {QUORVANE_DEVSERVER_BINARY, "--port", "0", "--ephemeral"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        GError* error = nullptr;
+        gint out = -1;
+        started_ = g_spawn_async_with_pipes(
+            nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
+            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &pid_, nullptr, &out, nullptr, &error);
+        if (error) g_error_free(error);
+        if (!started_) return;
+        reader_ = std::thread([this, out] {
+            std::string pending;
+            char buf[512];
+            for (;;) {
+                ssize_t n = ::read(out, buf, sizeof buf);
+                if (n <= 0) break;
+                pending.append(buf, static_cast<std::size_t>(n));
+                for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+                    std::lock_guard lock(mutex_);
+                    lines_.push_back(pending.substr(0, nl));
+                    pending.erase(0, nl + 1);
+                    cv_.notify_all();
+                }
+            }
+            ::close(out);
+        });
+    }
+    ~DevserverProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+    }
+    bool started() const { return started_; }
+
+    // The first line matching `pattern` (its first group), waiting for it.
+    std::string await(const std::string& pattern) {
+        std::regex re(pattern);
+        std::unique_lock lock(mutex_);
+        std::string found;
+        cv_.wait_for(lock, 20s, [&] {
+            for (const auto& l : lines_) {
+                std::smatch m;
+                if (std::regex_search(l, m, re)) {
+                    found = m.size() > 1 ? m[1].str() : m[0].str();
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    // Lines starting with `prefix` after "[devserver] ", waiting briefly for
+    // at least `atLeast` (each is written just after its answer).
+    std::size_t count(const std::string& prefix, std::size_t atLeast = 0) {
+        std::unique_lock lock(mutex_);
+        auto n = [&] {
+            std::size_t c = 0;
+            for (const auto& l : lines_)
+                if (l.rfind("[devserver] " + prefix, 0) == 0) ++c;
+            return c;
+        };
+        cv_.wait_for(lock, 2s, [&] { return n() >= atLeast; });
+        return n();
+    }
+
+private:
+    bool started_ = false;
+    GPid pid_ = 0;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> lines_;
+};
+
+class SignInJourneyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        viewtest::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+    }
+    void SetUp() override {
+        char pattern[] = "/tmp/qv-journey-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_TRUE(backend.started());
+        baseUrl = backend.await(R"(listening on (http://127\.0\.0\.1:\d+))");
+        ASSERT_FALSE(baseUrl.empty());
+        std::string demo = backend.await(R"(demo sign-in: (\S+ / \S+))");
+        auto slash = demo.find(" / ");
+        ASSERT_NE(slash, std::string::npos);
+        email = demo.substr(0, slash);
+        password = demo.substr(slash + 3);
+        platform::Router::setImperativePushBecomesLocation(true);
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        installLoginPage();
+        LoginHooks::current().openExternal = [](const std::string&) {};
+        resetSessionHooksForTest();
+        resetSessionEndForTest();
+        openStore();
+        store->setBool("IS_FIRST_TIME", false).ignore();
+        loop.runUntilIdle();
+    }
+    void TearDown() override {
+        unmount();
+        store.reset();
+        plain.reset();
+        loop.runUntilIdle();
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        resetSessionHooksForTest();
+        resetSessionEndForTest();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void openStore() {
+        platform::FilePreferences::Options options;
+        options.path = dir + "/preferences.json";
+        auto opened = platform::FilePreferences::open(options);
+        loop.runUntilIdle();
+        plain = opened.get();
+        auto secure = SecureCredentialPreferences::open(plain, keyring, false);
+        loop.runUntilIdle();
+        store = secure.get();
+    }
+    // The application as the start-up mounts it, in a window of the default size.
+    void mount() {
+        ApiConfig config = apiConfig();
+        config.apiBaseUrl = baseUrl;
+        RestoredWindow restored{std::make_shared<WindowPreferences>(), false};
+        platform::ProviderContainer::Options options = rootContainerOptions(store, restored);
+        options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1440, 900);
+        window->show();
+        mountQuorvaneApp(*window, *container);
+        window->present();
+        viewtest::settle(loop);
+    }
+    void unmount() {
+        window.reset();
+        viewtest::settle(loop, 2);
+        container.reset();
+        loop.runUntilIdle();
+    }
+    template <class P>
+    bool runAdvancing(P done) {
+        for (int i = 0; i < 600 && !done(); ++i) {
+            loop.advance(50ms);
+            loop.runUntilIdle();
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+        viewtest::settle(loop, 2);
+        return done();
+    }
+    Gtk::Widget* onScreen(const std::string& name) {
+        auto all = viewtest::findAll(window.get(), name);
+        return all.empty() ? nullptr : all.front();
+    }
+    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
+    void shot(const std::string& name) {
+        const char* d = std::getenv("QUORVANE_SCREENSHOT_DIR");
+        if (!d) return;
+        std::filesystem::create_directories(d);
+        viewtest::screenshot(*window, std::string(d) + "/" + name + ".png");
+    }
+    void type(Gtk::Entry& entry, const std::string& text) {
+        entry.grab_focus();
+        entry.set_text(text);
+        viewtest::settle(loop, 2);
+    }
+
+    DevserverProgram backend;
+    std::string baseUrl, email, password;
+    platform::TestEventLoop loop;
+    std::string dir;
+    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
+    std::shared_ptr<platform::FilePreferences> plain;
+    std::shared_ptr<SecureCredentialPreferences> store;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
+    EXPECT_EQ(email, "demo@quorvane.test");
+    EXPECT_EQ(password, "quorvane-demo");
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    shot("login_page");
+
+    // Three quick changes of the applicant's address: one check, 800 ms after the last.
+    Gtk::Entry& apply = loginPage()->applicantEmailField().entry();
+    type(apply, "grace");
+    loop.advance(400ms);
+    type(apply, "grace.liu@");
+    loop.advance(400ms);
+    type(apply, "grace.liu@quorvane.test");
+    loop.advance(799ms);
+    loop.runUntilIdle();
+    EXPECT_EQ(backend.count("POST /public/waitlist"), 0u);
+    loop.advance(1ms);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("login.availabilityError") != nullptr; }));
+    EXPECT_EQ(dynamic_cast<AuthErrorBanner*>(onScreen("login.availabilityError"))->message(),
+              "This email is already registered");
+    loop.advance(3s);
+    loop.runUntilIdle();
+    EXPECT_EQ(backend.count("POST /public/waitlist", 1), 1u);
+
+    // A wrong password: the sign-in copy, and the page stays.
+    SignInForm& form = loginPage()->signInForm();
+    form.emailField().setText(email);
+    form.passwordField().setText("not-" + password);
+    form.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return form.errorBanner() != nullptr; }));
+    EXPECT_EQ(form.errorBanner()->message(),
+              "We could not sign you in. Check your email and password, then try again.");
+    shot("login_page_wrong_password");
+
+    // The right one: the main page with its tabs.
+    form.passwordField().setText(password);
+    form.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    EXPECT_EQ(loginPage(), nullptr);
+    for (const char* tab : {"rail-feed", "rail-veska", "rail-messages", "rail-spaces", "rail-me"})
+        EXPECT_NE(onScreen(tab), nullptr) << tab;
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    shot("main_page");
+
+    // The next start after the session ended: the remembered address, and
+    // the focus in the password field.
+    unmount();
+    for (const char* key : kCredentialKeys) store->remove(key).ignore();
+    loop.runUntilIdle();
+    AppRouter::resetForTest();
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    SignInForm& again = loginPage()->signInForm();
+    EXPECT_EQ(again.emailField().text(), email);
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return again.passwordField().entry().has_focus(); }));
+    EXPECT_EQ(again.passwordField().errorText(), std::nullopt);
+    shot("login_page_remembered");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The first-run carousel on the signed-out router.
+#include "../view_test_support.h"
+
+#include <gtkmm/window.h>
+
+#include <filesystem>
+
+#include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/router_hooks.h"
+#include "app/config/theme/theme_style.h"
+#include "app/views/auth/widgets/c_button.h"
+#include "app/views/onboarding/onboard_page.h"
+#include "platform/prefs/file_preferences.h"
+#include "platform/router/gtk/navigator.h"
+
+using namespace quorvane;
+
+namespace {
+
+class OnboardPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        viewtest::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+    }
+    void SetUp() override {
+        char pattern[] = "/tmp/qv-onboard-XXXXXX";
+        dir = mkdtemp(pattern);
+        platform::FilePreferences::Options o;
+        o.path = dir + "/preferences.json";
+        auto f = platform::FilePreferences::open(o);
+        loop.runUntilIdle();
+        prefs = f.get();
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(
+            sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(prefs)));
+        container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        platform::Router::setImperativePushBecomesLocation(true);
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        installOnboardPage();
+    }
+    void TearDown() override {
+        window.reset();
+        viewtest::settle(loop, 2);
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        container.reset();
+        prefs.reset();
+        loop.runUntilIdle();
+        std::filesystem::remove_all(dir);
+    }
+    void open() {
+        router = AppRouter::loginRouterConfig();
+        router->attachContainer(container.get());
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1000, 800);
+        window->add(*platform::createNavigator(router));
+        window->show_all();
+        viewtest::runUntil(loop, [&] { return page() != nullptr; });
+    }
+    OnboardPage* page() {
+        auto found = viewtest::findAll(window.get(), "onboard-page");
+        return found.empty() ? nullptr : dynamic_cast<OnboardPage*>(found.front());
+    }
+
+    platform::TestEventLoop loop;
+    std::string dir;
+    std::shared_ptr<platform::FilePreferences> prefs;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::shared_ptr<platform::Router> router;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(OnboardPageTest, TheFirstLaunchOpensTheCarouselAndSkipEndsItForGood) {
+    open();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(router->location(), "/onboard");
+    EXPECT_EQ(page()->button().label(), "Skip");
+    page()->button().clicked();
+    viewtest::runUntil(loop, [&] { return router->location() == "/login"; });
+    EXPECT_EQ(router->location(), "/login");
+    EXPECT_EQ(prefs->getBool("IS_FIRST_TIME"), std::optional<bool>(false));
+    EXPECT_FALSE(router->canPop()) << "the carousel is not kept underneath";
+
+    // A restart goes straight to the sign-in page.
+    window.reset();
+    viewtest::settle(loop, 2);
+    AppRouter::resetForTest();
+    router = AppRouter::loginRouterConfig();
+    router->attachContainer(container.get());
+    window = std::make_unique<Gtk::Window>();
+    window->add(*platform::createNavigator(router));
+    window->show_all();
+    viewtest::settle(loop);
+    EXPECT_EQ(router->location(), "/login");
+}
+
+TEST_F(OnboardPageTest, TheLastPageSaysGetStartedAndTheArrowKeysMove) {
+    open();
+    OnboardPage& p = *page();
+    EXPECT_EQ(onboardContent()[0].title, "Create and Share Detailed Cases");
+    p.showPage(2);
+    EXPECT_EQ(p.currentIndex(), 2);
+    EXPECT_EQ(p.button().label(), "Get Started");
+    p.showPage(5);  // no page beyond the last
+    EXPECT_EQ(p.currentIndex(), 2);
+    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+    key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
+    key->key.keyval = GDK_KEY_Left;
+    gtk_widget_event(GTK_WIDGET(p.gobj()), key);
+    gdk_event_free(key);
+    EXPECT_EQ(p.currentIndex(), 1);
+    EXPECT_EQ(p.button().label(), "Skip");
+    p.button().clicked();
+    viewtest::runUntil(loop, [&] { return router->location() == "/login"; });
+    EXPECT_EQ(prefs->getBool("IS_FIRST_TIME"), std::optional<bool>(false));
+}
+
+}  // namespace
