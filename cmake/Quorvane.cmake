@@ -29,6 +29,9 @@ function(quorvane_test)
     target_precompile_headers(${T_NAME} PRIVATE ${T_PCH})
   else()
     target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch)
+    # Programs built with GLib's flags cannot use the shared header; they
+    # compile without it rather than fail.
+    target_compile_options(${T_NAME} PRIVATE -Wno-error=invalid-pch)
   endif()
   set(_props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
