@@ -4,6 +4,7 @@
 #include "app/config/root/root_providers.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 
@@ -11,16 +12,6 @@ using namespace platform;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 template <class F>
 void runStep(const F& f) {
@@ -41,7 +32,7 @@ Future<bool> warmAssetManifest(AssetManifestLoader load, WarmUpDelay wait) {
         }
         if (!failure) co_return true;
         debugPrint("[assets] manifest load failed (attempt " + std::to_string(attempt) + "/" +
-                   std::to_string(kAttempts) + "): " + describe(failure));
+                   std::to_string(kAttempts) + "): " + platform::describeError(failure));
         if (attempt == kAttempts) break;
         if (wait)
             co_await wait(pause);
@@ -103,7 +94,7 @@ Future<void> runMainStartup(StartupSteps steps) {
             } catch (...) {
                 f = Future<void>::failed(std::current_exception());
             }
-            f.catchError([log](std::exception_ptr e) { log("[main] local database unavailable: " + describe(e)); })
+            f.catchError([log](std::exception_ptr e) { log("[main] local database unavailable: " + platform::describeError(e)); })
                 .ignore();
         });
     }

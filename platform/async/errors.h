@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -26,5 +27,17 @@ class UnimplementedError : public std::logic_error {
 public:
     explicit UnimplementedError(const std::string& what) : std::logic_error(what) {}
 };
+
+// The text of a caught error for a log line; "unknown error" for one that
+// is not a std::exception.
+inline std::string describeError(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
 
 }  // namespace platform

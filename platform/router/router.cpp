@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include "platform/async/errors.h"
 
 namespace platform {
 
 namespace {
 
 bool imperativeOption = false;
-
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 Uri normalized(const std::string& location) {
     Uri u = Uri::parse(location);
@@ -333,7 +324,7 @@ Future<Router::Resolution> Router::resolve(std::shared_ptr<Router> self, std::st
                 }
             }
         } catch (...) {
-            failure = "redirect failed: " + describe(std::current_exception());
+            failure = "redirect failed: " + platform::describeError(std::current_exception());
         }
         if (!failure.empty()) co_return Resolution{uri, std::nullopt, failure};
         if (!redirectsElsewhere(next, uri)) {
@@ -343,7 +334,7 @@ Future<Router::Resolution> Router::resolve(std::shared_ptr<Router> self, std::st
                     try {
                         m.node->route->check(self->stateFor(uri, m, extra));
                     } catch (...) {
-                        failure = describe(std::current_exception());
+                        failure = platform::describeError(std::current_exception());
                     }
                     if (!failure.empty()) co_return Resolution{uri, std::nullopt, failure};
                 }

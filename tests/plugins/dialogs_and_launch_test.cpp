@@ -4,6 +4,7 @@
 
 #include <glib/gstdio.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +25,15 @@ std::string makeTempDir() {
     g_free(dir);
     return out;
 }
+
+// Removes a scratch directory when the fixture goes, so runs leave no trace in /tmp.
+struct RemovedAtEnd {
+    const std::string& path;
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -55,6 +65,7 @@ protected:
     PluginHarness h{true};
     embedding::FileSelectorClient selector{h.app.get()};
     std::string dir = makeTempDir();
+    RemovedAtEnd dirRemoved{dir};
 };
 
 TEST_F(FileSelectorTest, SaveAnswersTheChosenPath) {
@@ -141,6 +152,7 @@ protected:
         plugins::registerUrlLauncherPlugin(h.registrar);
     }
     std::string home = makeTempDir();
+    RemovedAtEnd homeRemoved{home};
     std::string out = home + "/opened.txt";
     PluginHarness h{false};
     embedding::UrlLauncherClient launcher{h.app.get()};
@@ -204,6 +216,7 @@ protected:
     PluginHarness h{false};
     embedding::SoundClient sound{h.app.get()};
     std::string dir = makeTempDir();
+    RemovedAtEnd dirRemoved{dir};
 };
 
 TEST_F(SoundPluginTest, PlaybackEndsWithAFinishedEvent) {

@@ -9,20 +9,11 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 
 namespace {
-
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::shared_ptr<platform::Preferences> preferencesOf(platform::ProviderContainer& c) {
     try {
@@ -120,7 +111,7 @@ void QuorvaneAppController::rebuild() {
         try {
             keepServicesAlive();
         } catch (...) {
-            log("[QuorvaneApp] Error initializing providers: " + describe(std::current_exception()));
+            log("[QuorvaneApp] Error initializing providers: " + platform::describeError(std::current_exception()));
         }
     } else {
         stopServices();
@@ -152,7 +143,7 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
                 try {
                     AppRouter::goToPostLoginRoute(*prefs);
                 } catch (...) {
-                    log("[QuorvaneApp] post-sign-in navigation failed: " + describe(std::current_exception()));
+                    log("[QuorvaneApp] post-sign-in navigation failed: " + platform::describeError(std::current_exception()));
                 }
                 if (auto& resume = QuorvaneAppHooks::current().completePendingOAuthAuthorize) resume(*container);
             });
@@ -182,7 +173,7 @@ void QuorvaneAppController::keepServicesAlive() {
                 try {
                     s.read(self->container_);
                 } catch (...) {
-                    self->log("[QuorvaneApp] Error initializing providers: " + describe(std::current_exception()));
+                    self->log("[QuorvaneApp] Error initializing providers: " + platform::describeError(std::current_exception()));
                 }
             }
         });
@@ -196,7 +187,7 @@ void QuorvaneAppController::keepServicesAlive() {
                                      if (auto self = weak.lock()) self->rebuild();
                                  })});
         } catch (...) {
-            log("[QuorvaneApp] Error initializing providers: " + describe(std::current_exception()));
+            log("[QuorvaneApp] Error initializing providers: " + platform::describeError(std::current_exception()));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/async/errors.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -36,16 +37,6 @@ std::uint64_t pushTapCounter = 0;
 // The credential keys in the order a failed sign-in puts them back.
 constexpr std::array<const char*, 4> kSnapshotOrder = {kAuthenticatedUserToken, kAuthenticatedUserRefreshToken,
                                                        kAuthenticatedUserId, kAuthenticatedUserTokenExpiresAt};
-
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 struct Snapshot {
     std::array<std::optional<std::string>, 4> values;
@@ -235,7 +226,7 @@ Future<void> AuthController::login(std::string email, std::string password) {
         hint.set("name", "AuthController");
         hint.set("function", "login()");
         SentryService::instance().captureException(
-            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + describe(failure))), hint,
+            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + platform::describeError(failure))), hint,
             platform::sentry::captureStackTrace());
     } catch (...) {
     }

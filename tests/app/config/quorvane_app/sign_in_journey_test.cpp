@@ -158,11 +158,7 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     void openStore() {
-        platform::FilePreferences::Options options;
-        options.path = dir + "/preferences.json";
-        auto opened = platform::FilePreferences::open(options);
-        loop.runUntilIdle();
-        plain = opened.get();
+        plain = store_testing::openPlain(loop, dir + "/preferences.json");
         auto secure = SecureCredentialPreferences::open(plain, keyring, false);
         loop.runUntilIdle();
         store = secure.get();

@@ -28,42 +28,14 @@
 #include "app/utils/storage.h"
 #include "devserver/dev_server.h"
 #include "platform/prefs/file_preferences.h"
+#include "../../services/auth/store/memory_store.h"
 
 namespace quorvane::authviewtest {
 
 inline constexpr const char* kDemoEmail = "demo@quorvane.test";
 inline constexpr const char* kDemoPassword = "test-demo-password";
 
-// A keyring that answers from memory.
-class MemoryKeyring : public TesselSecureKeyValueStore {
-public:
-    platform::Future<std::optional<std::string>> read(std::string key) const override {
-        std::lock_guard lock(mutex_);
-        auto it = values_.find(key);
-        return platform::makeReadyFuture(it == values_.end() ? std::optional<std::string>() : it->second);
-    }
-    platform::Future<void> write(std::string key, std::string value) const override {
-        std::lock_guard lock(mutex_);
-        values_[key] = value;
-        return platform::makeReadyFuture();
-    }
-    platform::Future<void> remove(std::string key) const override {
-        std::lock_guard lock(mutex_);
-        values_.erase(key);
-        return platform::makeReadyFuture();
-    }
-    platform::Future<std::map<std::string, std::string>> readAll(std::set<std::string> keys) const override {
-        std::lock_guard lock(mutex_);
-        std::map<std::string, std::string> out;
-        for (const auto& k : keys)
-            if (auto it = values_.find(k); it != values_.end()) out[k] = it->second;
-        return platform::makeReadyFuture(out);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::map<std::string, std::string> values_;
-};
+using store_testing::MemoryKeyring;
 
 inline std::string accessibleName(Gtk::Widget& w) {
     AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(w.gobj()));
@@ -119,11 +91,7 @@ protected:
     }
 
     void openStore() {
-        platform::FilePreferences::Options options;
-        options.path = dir + "/preferences.json";
-        auto opened = platform::FilePreferences::open(options);
-        loop.runUntilIdle();
-        plain = opened.get();
+        plain = store_testing::openPlain(loop, dir + "/preferences.json");
         auto secure = SecureCredentialPreferences::open(plain, keyring, false);
         loop.runUntilIdle();
         store = secure.get();

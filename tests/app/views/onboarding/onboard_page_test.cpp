@@ -1,5 +1,6 @@
 // The first-run carousel on the signed-out router.
 #include "../view_test_support.h"
+#include "../../config/router/router_test_support.h"
 
 #include <gtkmm/window.h>
 
@@ -18,38 +19,21 @@ using namespace quorvane;
 
 namespace {
 
-class OnboardPageTest : public ::testing::Test {
+class OnboardPageTest : public quorvane::testing::RouterFixture {
 protected:
     static void SetUpTestSuite() {
         viewtest::startGtk();
         ThemeStyle::instance().apply(Brightness::light, false);
     }
     void SetUp() override {
-        char pattern[] = "/tmp/qv-onboard-XXXXXX";
-        dir = mkdtemp(pattern);
-        platform::FilePreferences::Options o;
-        o.path = dir + "/preferences.json";
-        auto f = platform::FilePreferences::open(o);
-        loop.runUntilIdle();
-        prefs = f.get();
-        platform::ProviderContainer::Options options;
-        options.overrides.push_back(
-            sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(prefs)));
-        container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        RouterFixture::SetUp();
         platform::Router::setImperativePushBecomesLocation(true);
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
         installOnboardPage();
     }
     void TearDown() override {
         window.reset();
         viewtest::settle(loop, 2);
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        container.reset();
-        prefs.reset();
-        loop.runUntilIdle();
-        std::filesystem::remove_all(dir);
+        RouterFixture::TearDown();
     }
     void open() {
         router = AppRouter::loginRouterConfig();
@@ -65,10 +49,6 @@ protected:
         return found.empty() ? nullptr : dynamic_cast<OnboardPage*>(found.front());
     }
 
-    platform::TestEventLoop loop;
-    std::string dir;
-    std::shared_ptr<platform::FilePreferences> prefs;
-    std::unique_ptr<platform::ProviderContainer> container;
     std::shared_ptr<platform::Router> router;
     std::unique_ptr<Gtk::Window> window;
 };

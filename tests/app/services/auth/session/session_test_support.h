@@ -38,6 +38,7 @@
 #include "platform/state/providers.h"
 #include "platform/time/date_time.h"
 #include "tests/platform/http/loopback_server.h"
+#include "../store/memory_store.h"
 
 namespace quorvane::testing_session {
 
@@ -57,40 +58,7 @@ inline std::string jwt(const nlohmann::json& claims) {
     return encode(R"({"alg":"none","typ":"JWT"})") + "." + encode(claims.dump()) + ".signature";
 }
 
-// The keyring as the store sees it: answers from memory, or never answers
-// a write (a keyring stuck behind an unlock prompt).
-class TestKeyring : public TesselSecureKeyValueStore {
-public:
-    bool stuckWrites = false;
-    std::map<std::string, std::string> values;
-
-    platform::Future<std::optional<std::string>> read(std::string key) const override {
-        auto it = values.find(key);
-        return platform::makeReadyFuture(it == values.end() ? std::optional<std::string>() : it->second);
-    }
-    platform::Future<void> write(std::string key, std::string value) const override {
-        if (stuckWrites) {
-            platform::Promise<void> never;
-            stalled.push_back(never);
-            return never.future();
-        }
-        const_cast<TestKeyring*>(this)->values[key] = value;
-        return platform::makeReadyFuture();
-    }
-    platform::Future<void> remove(std::string key) const override {
-        const_cast<TestKeyring*>(this)->values.erase(key);
-        return platform::makeReadyFuture();
-    }
-    platform::Future<std::map<std::string, std::string>> readAll(std::set<std::string> keys) const override {
-        std::map<std::string, std::string> out;
-        for (const auto& k : keys) {
-            auto it = values.find(k);
-            if (it != values.end()) out[k] = it->second;
-        }
-        return platform::makeReadyFuture(out);
-    }
-    mutable std::vector<platform::Promise<void>> stalled;
-};
+using store_testing::MemoryKeyring;
 
 // Plain preferences that can run a step of the test when the credential
 // store reloads its shared state (another writer getting in meanwhile).
@@ -166,11 +134,7 @@ protected:
 
     // The credential store over a fresh preferences file.
     void openStore() {
-        platform::FilePreferences::Options options;
-        options.path = dir + "/preferences.json";
-        auto opened = platform::FilePreferences::open(options);
-        loop.runUntilIdle();
-        plain = std::make_shared<ReloadHookPreferences>(opened.get());
+        plain = std::make_shared<ReloadHookPreferences>(store_testing::openPlain(loop, dir + "/preferences.json"));
         auto secure = SecureCredentialPreferences::open(plain, keyring, false);
         loop.runUntilIdle();
         store = secure.get();
@@ -311,7 +275,7 @@ protected:
     platform::TestEventLoop loop;
     testing_http::LoopbackServer server;
     std::string dir;
-    std::shared_ptr<TestKeyring> keyring = std::make_shared<TestKeyring>();
+    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::shared_ptr<ReloadHookPreferences> plain;
     std::shared_ptr<SecureCredentialPreferences> store;
     std::unique_ptr<platform::ProviderContainer> container;

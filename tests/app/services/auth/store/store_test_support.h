@@ -19,6 +19,7 @@
 #include "embedding/channel_names.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"
+#include "memory_store.h"
 
 namespace store_testing {
 
@@ -144,15 +145,6 @@ inline std::string base64Url(const std::string& bytes) {
 // An unsigned JWT with the given claims.
 inline std::string jwt(const Json& claims) {
     return base64Url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64Url(claims.dump()) + ".c2lnbmF0dXJl";
-}
-
-// Opens the plain store of `path` on the test loop.
-inline std::shared_ptr<platform::FilePreferences> openPlain(platform::TestEventLoop& loop, const std::string& path) {
-    platform::FilePreferences::Options options;
-    options.path = path;
-    auto f = platform::FilePreferences::open(options);
-    loop.runUntilIdle();
-    return f.get();
 }
 
 template <class T>
