@@ -1,6 +1,5 @@
 #include "app/views/onboarding/onboard_page.h"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
@@ -9,6 +8,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/login_brand_mark.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -23,20 +23,13 @@ namespace {
 constexpr int kSwipeDistance = 60;
 
 void ensureOnboardStyles() {
-    static bool installed = false;
-    if (installed) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    installScreenStyleOnce("onboard",
         ".onboard-title { font-size: 22pt; font-weight: 600; color: @on_surface; }\n"
         ".onboard-line { font-size: 16pt; color: alpha(@on_surface, 0.9); }\n"
         ".onboard-bullet { min-width: 6px; min-height: 6px; border-radius: 3px; background-color: @on_surface; }\n"
         ".onboard-dot { min-width: 8px; min-height: 8px; border-radius: 6px; background-color: alpha(@primary, 0.2); "
         "transition: all 300ms ease-in-out; }\n"
         ".onboard-dot.current { min-width: 12px; min-height: 12px; background-color: @primary; }\n");
-    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    installed = true;
 }
 
 Gtk::Widget* itemPage(const OnboardItem& item) {

@@ -3,15 +3,23 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include <set>
+
 namespace quorvane {
 
-void ensureAuthStyles() {
-    static bool installed = false;
-    if (installed) return;
+void installScreenStyleOnce(const std::string& name, const char* css) {
+    static std::set<std::string> installed;
+    if (installed.count(name)) return;
     auto screen = Gdk::Screen::get_default();
     if (!screen) return;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installed.insert(name);
+}
+
+void ensureAuthStyles() {
+    installScreenStyleOnce("auth",
         ".auth-error-banner { background-color: @error_container; color: @on_error_container; "
         "border-radius: 12px; padding: 12px; }\n"
         ".auth-error-banner label, .auth-error-banner .m-icon { color: @on_error_container; }\n"
@@ -22,7 +30,6 @@ void ensureAuthStyles() {
         "padding: 12px; }\n"
         ".auth-note label { color: @on_surface_variant; }\n"
         ".auth-brand-name { font-size: 28px; font-weight: 700; color: @primary; }\n"
-        ".auth-link { color: @primary; }\n"
         ".auth-muted { color: @on_surface_variant; }\n"
         "button.auth-dropdown { background-color: @input_fill; background-image: none; color: @on_surface; "
         "border: 1px solid @input_border; border-radius: 8px; min-height: 48px; padding: 0 12px 0 16px; "
@@ -30,8 +37,6 @@ void ensureAuthStyles() {
         "button.auth-dropdown:focus { border-color: @primary; }\n"
         "button.auth-dropdown label { color: @on_surface; }\n"
         "button.auth-dropdown label.auth-dropdown-hint { color: @on_surface_variant; }\n");
-    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    installed = true;
 }
 
 }  // namespace quorvane

@@ -40,12 +40,6 @@ class QuorvaneAppTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        platform::Router::setImperativePushBecomesLocation(true);
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        installLoginPage();
-        LoginHooks::current() = LoginHooks::defaults();
-        LoginHooks::current().openExternal = [](const std::string&) {};
         resetSessionServicesForTest();
         resetAppBusesForTest();
         QuorvaneAppHooks::current() = QuorvaneAppHooks::defaults();
@@ -56,8 +50,6 @@ protected:
     }
     void TearDown() override {
         AuthViewTest::TearDown();
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
         resetSessionServicesForTest();
         resetAppBusesForTest();
         QuorvaneAppHooks::current() = QuorvaneAppHooks::defaults();

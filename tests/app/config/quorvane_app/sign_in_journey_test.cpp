@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <regex>
 #include <thread>
 
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -19,7 +18,6 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/auth/store/credential_keys.h"
-#include "app/startup/startup.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
@@ -27,7 +25,6 @@
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
-#include "app/utils/window.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -76,18 +73,18 @@ public:
     }
     bool started() const { return started_; }
 
-    // The first line matching `pattern` (its first group), waiting for it.
-    std::string await(const std::string& pattern) {
-        std::regex re(pattern);
+    // What follows `marker` on the first line that holds it, up to the next
+    // blank unless `wholeRest`; waits for the line.
+    std::string await(const std::string& marker, bool wholeRest = false) {
         std::unique_lock lock(mutex_);
         std::string found;
         cv_.wait_for(lock, 20s, [&] {
             for (const auto& l : lines_) {
-                std::smatch m;
-                if (std::regex_search(l, m, re)) {
-                    found = m.size() > 1 ? m[1].str() : m[0].str();
-                    return true;
-                }
+                auto at = l.find(marker);
+                if (at == std::string::npos) continue;
+                std::string rest = l.substr(at + marker.size());
+                found = wholeRest ? rest : rest.substr(0, rest.find(' '));
+                return true;
             }
             return false;
         });
@@ -116,62 +113,26 @@ private:
     std::vector<std::string> lines_;
 };
 
-class SignInJourneyTest : public ::testing::Test {
+class SignInJourneyTest : public AuthViewTest {
 protected:
-    static void SetUpTestSuite() {
-        viewtest::startGtk();
-        ThemeStyle::instance().apply(Brightness::light, false);
-    }
     void SetUp() override {
-        char pattern[] = "/tmp/qv-journey-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        inProcessBackend = false;
+        AuthViewTest::SetUp();
         ASSERT_TRUE(backend.started());
-        baseUrl = backend.await(R"(listening on (http://127\.0\.0\.1:\d+))");
-        ASSERT_FALSE(baseUrl.empty());
-        std::string demo = backend.await(R"(demo sign-in: (\S+ / \S+))");
+        backendUrl = backend.await("listening on ");
+        ASSERT_FALSE(backendUrl.empty());
+        std::string demo = backend.await("demo sign-in: ", true);
         auto slash = demo.find(" / ");
         ASSERT_NE(slash, std::string::npos);
         email = demo.substr(0, slash);
         password = demo.substr(slash + 3);
-        platform::Router::setImperativePushBecomesLocation(true);
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        installLoginPage();
-        LoginHooks::current().openExternal = [](const std::string&) {};
-        resetSessionHooksForTest();
-        resetSessionEndForTest();
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        unmount();
-        store.reset();
-        plain.reset();
-        loop.runUntilIdle();
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        resetSessionHooksForTest();
-        resetSessionEndForTest();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    void openStore() {
-        plain = store_testing::openPlain(loop, dir + "/preferences.json");
-        auto secure = SecureCredentialPreferences::open(plain, keyring, false);
-        loop.runUntilIdle();
-        store = secure.get();
-    }
     // The application as the start-up mounts it, in a window of the default size.
     void mount() {
-        ApiConfig config = apiConfig();
-        config.apiBaseUrl = baseUrl;
-        RestoredWindow restored{std::make_shared<WindowPreferences>(), false};
-        platform::ProviderContainer::Options options = rootContainerOptions(store, restored);
-        options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
-        for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
-        container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        makeContainer();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1440, 900);
         window->show();
@@ -185,16 +146,6 @@ protected:
         container.reset();
         loop.runUntilIdle();
     }
-    template <class P>
-    bool runAdvancing(P done) {
-        for (int i = 0; i < 600 && !done(); ++i) {
-            loop.advance(50ms);
-            loop.runUntilIdle();
-            while (gtk_events_pending()) gtk_main_iteration_do(false);
-        }
-        viewtest::settle(loop, 2);
-        return done();
-    }
     Gtk::Widget* onScreen(const std::string& name) {
         auto all = viewtest::findAll(window.get(), name);
         return all.empty() ? nullptr : all.front();
@@ -206,21 +157,9 @@ protected:
         std::filesystem::create_directories(d);
         viewtest::screenshot(*window, std::string(d) + "/" + name + ".png");
     }
-    void type(Gtk::Entry& entry, const std::string& text) {
-        entry.grab_focus();
-        entry.set_text(text);
-        viewtest::settle(loop, 2);
-    }
 
     DevserverProgram backend;
-    std::string baseUrl, email, password;
-    platform::TestEventLoop loop;
-    std::string dir;
-    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
-    std::shared_ptr<platform::FilePreferences> plain;
-    std::shared_ptr<SecureCredentialPreferences> store;
-    std::unique_ptr<platform::ProviderContainer> container;
-    std::unique_ptr<Gtk::Window> window;
+    std::string email, password;
 };
 
 TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {

@@ -18,6 +18,8 @@
 #include "../view_test_support.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/router_hooks.h"
 #include "app/config/theme/theme_style.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -25,9 +27,14 @@
 #include "app/services/auth/store/secure_credential_preferences.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/auth/store/tessel_secure_key_value_store.h"
+#include "app/startup/startup.h"
 #include "app/utils/storage.h"
+#include "app/utils/window.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/login/login_page.h"
 #include "devserver/dev_server.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/router/router.h"
 #include "../../services/auth/store/memory_store.h"
 
 namespace quorvane::authviewtest {
@@ -60,6 +67,13 @@ protected:
         resetSessionHooksForTest();
         resetSessionEndForTest();
         setDisplacedSessionLatch(false);
+        platform::Router::setImperativePushBecomesLocation(true);
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        installLoginPage();
+        LoginHooks::current() = LoginHooks::defaults();
+        LoginHooks::current().openExternal = [](const std::string&) {};
+        if (!inProcessBackend) return;
         devserver::DevServerOptions options;
         options.port = 0;
         options.demoEmail = kDemoEmail;
@@ -72,6 +86,7 @@ protected:
         };
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
+        backendUrl = server->baseUrl();
     }
 
     void TearDown() override {
@@ -86,6 +101,9 @@ protected:
         server.reset();
         resetSessionHooksForTest();
         resetSessionEndForTest();
+        AppRouter::resetForTest();
+        RouterHooks::current() = RouterHooks::defaults();
+        LoginHooks::current() = LoginHooks::defaults();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -99,17 +117,15 @@ protected:
         loop.runUntilIdle();
     }
 
+    // The root container as the start-up builds it, over the backend.
     platform::ProviderContainer& makeContainer() {
         if (!store) openStore();
-        ApiConfig config;
-        config.apiBaseUrl = server->baseUrl();
-        config.oauthClientId = "00000000-0000-0000-0000-000000000001";
-        platform::ProviderContainer::Options options;
-        options.overrides.push_back(
-            sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(store)));
+        ApiConfig config = apiConfig();
+        config.apiBaseUrl = backendUrl;
+        RestoredWindow restored{std::make_shared<WindowPreferences>(), false};
+        platform::ProviderContainer::Options options = rootContainerOptions(store, restored);
         options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
-        options.retry = [](int, std::exception_ptr) -> std::optional<platform::Duration> { return std::nullopt; };
         container = std::make_unique<platform::ProviderContainer>(std::move(options));
         return *container;
     }
@@ -165,6 +181,9 @@ protected:
         viewtest::settle(loop, 2);
     }
 
+    // Off: the test names its backend in backendUrl itself.
+    bool inProcessBackend = true;
+    std::string backendUrl;
     platform::TestEventLoop loop;
     std::string dir;
     std::unique_ptr<devserver::DevServer> server;

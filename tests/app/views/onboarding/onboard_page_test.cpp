@@ -4,8 +4,6 @@
 
 #include <gtkmm/window.h>
 
-#include <filesystem>
-
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
@@ -36,8 +34,7 @@ protected:
         RouterFixture::TearDown();
     }
     void open() {
-        router = AppRouter::loginRouterConfig();
-        router->attachContainer(container.get());
+        router = signedOut();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1000, 800);
         window->add(*platform::createNavigator(router));
@@ -68,8 +65,7 @@ TEST_F(OnboardPageTest, TheFirstLaunchOpensTheCarouselAndSkipEndsItForGood) {
     window.reset();
     viewtest::settle(loop, 2);
     AppRouter::resetForTest();
-    router = AppRouter::loginRouterConfig();
-    router->attachContainer(container.get());
+    router = signedOut();
     window = std::make_unique<Gtk::Window>();
     window->add(*platform::createNavigator(router));
     window->show_all();

@@ -28,11 +28,6 @@ class LoginPageTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        platform::Router::setImperativePushBecomesLocation(true);
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        installLoginPage();
-        LoginHooks::current() = LoginHooks::defaults();
         LoginHooks::current().openExternal = [this](const std::string& url) { opened.push_back(url); };
         LoginHooks::current().openPasswordReset = [this](Gtk::Widget&, const std::string& email) {
             resetOpenedWith.push_back(email);
@@ -40,12 +35,6 @@ protected:
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
-    }
-    void TearDown() override {
-        AuthViewTest::TearDown();
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        LoginHooks::current() = LoginHooks::defaults();
     }
 
     // The signed-out router at `location` in a window.
