@@ -18,7 +18,19 @@ View::View(const std::shared_ptr<Project>& project)
       messenger_(Messenger::create()) {
     widget_ = gtk_event_box_new();
     gtk_event_box_set_visible_window(GTK_EVENT_BOX(widget_), FALSE);
+    // The view holds the keyboard focus only until the application gives it
+    // content: a focusable container keeps Tab for itself and never lets the
+    // focus move on to the controls inside it.
     gtk_widget_set_can_focus(widget_, TRUE);
+    g_signal_connect(widget_, "add", G_CALLBACK(+[](GtkContainer* view, GtkWidget*, gpointer) {
+                         GtkWidget* w = GTK_WIDGET(view);
+                         if (!gtk_widget_get_can_focus(w)) return;
+                         gtk_widget_set_can_focus(w, FALSE);
+                         GtkWidget* top = gtk_widget_get_toplevel(w);
+                         if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == w)
+                             gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+                     }),
+                     nullptr);
     gtk_widget_set_hexpand(widget_, TRUE);
     gtk_widget_set_vexpand(widget_, TRUE);
     g_object_set_data_full(G_OBJECT(widget_), kViewKey, this, [](gpointer p) { delete static_cast<View*>(p); });

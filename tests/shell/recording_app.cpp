@@ -39,6 +39,7 @@ void recordingMain() {
     auto& host = embedding::AppHost::instance();
     report["arguments"] = host.entryPointArguments();
     report["dataDirectory"] = host.dataDirectory();
+    report["viewHasFocus"] = gtk_widget_has_focus(host.view()) || gtk_widget_is_focus(host.view());
     GtkWidget* label = gtk_label_new("recording");
     gtk_container_add(GTK_CONTAINER(host.view()), label);
     gtk_widget_show(label);
@@ -53,7 +54,9 @@ void recordingMain() {
         report["closeButton"] = static_cast<bool>(gtk_header_bar_get_show_close_button(GTK_HEADER_BAR(titlebar)));
         report["headerBarVisible"] = static_cast<bool>(gtk_widget_get_visible(titlebar));
     }
-    report["viewHasFocus"] = gtk_widget_has_focus(host.view()) || gtk_widget_is_focus(host.view());
+    // With content, the focus moves on to the controls inside the view.
+    report["viewFocusableWithContent"] = static_cast<bool>(gtk_widget_get_can_focus(host.view()));
+    report["viewHoldsFocusWithContent"] = static_cast<bool>(gtk_widget_is_focus(host.view()));
     writeReport();
     host.loop().addPostFrameCallback([top]() {
         report["framePainted"] = true;

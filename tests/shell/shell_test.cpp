@@ -218,6 +218,8 @@ TEST_F(ShellTest, WindowIsTitledSizedAndBoundedBelow) {
     EXPECT_EQ(report["headerBar"], false);
     EXPECT_FALSE(hasProperty(w, "_GTK_FRAME_EXTENTS"));
     EXPECT_EQ(report["viewHasFocus"], true);
+    EXPECT_EQ(report["viewFocusableWithContent"], false);
+    EXPECT_EQ(report["viewHoldsFocusWithContent"], false);
     EXPECT_TRUE(hasProperty(w, "_NET_WM_ICON"));
     EXPECT_EQ(report["dataDirectory"], std::string(RECORDING_BUNDLE) + "/data");
     close(w);

@@ -145,6 +145,22 @@ TEST_F(LoginPageTest, WithNothingRememberedTheFocusIsNotMoved) {
     EXPECT_FALSE(form().passwordField().entry().has_focus());
 }
 
+TEST_F(LoginPageTest, TabMovesFromTheEmailToThePasswordAndOnToSignIn) {
+    open();
+    window->present();
+    form().emailField().entry().grab_focus();
+    viewtest::settle(loop);
+    auto focusName = [&] {
+        Gtk::Widget* f = window->get_focus();
+        return f ? std::string(f->get_name()) + "/" + G_OBJECT_TYPE_NAME(f->gobj()) : std::string("none");
+    };
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    EXPECT_TRUE(form().passwordField().entry().has_focus()) << focusName();
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    EXPECT_EQ(window->get_focus(), &form().submitButton()) << focusName();
+}
+
 TEST_F(LoginPageTest, TypingTheApplicantEmailSendsOneCheckAfter800Milliseconds) {
     open();
     Gtk::Entry& entry = page()->applicantEmailField().entry();
