@@ -10,6 +10,7 @@
 
 #include "platform/async/test_event_loop.h"
 #include "platform/ui/overlay_host.h"
+#include "tests/platform/ui/key_events.h"
 
 class UiTest : public ::testing::Test {
 protected:
@@ -52,21 +53,7 @@ protected:
 
     // Sends a key press (and release) to the window as the X server would.
     void key(guint keyval, GdkModifierType state = GdkModifierType(0)) {
-        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-            GdkEvent* e = gdk_event_new(type);
-            e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
-            e->key.keyval = keyval;
-            e->key.state = state;
-            e->key.time = GDK_CURRENT_TIME;
-            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-            GdkKeymapKey* keys = nullptr;
-            gint n = 0;
-            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) && n > 0)
-                e->key.hardware_keycode = keys[0].keycode;
-            g_free(keys);
-            gtk_main_do_event(e);
-            gdk_event_free(e);
-        }
+        quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), keyval, state);
         pump();
     }
 
