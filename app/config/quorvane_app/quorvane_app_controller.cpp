@@ -169,7 +169,7 @@ void QuorvaneAppController::keepServicesAlive() {
             auto p = preferencesOf(self->container_);
             if (!p || !currentUid(*p)) return;
             for (SessionService& s : sessionServices()) {
-                if (!s.filled()) continue;
+                if (!s.filled() || !s.startsOnLateRead) continue;
                 try {
                     s.read(self->container_);
                 } catch (...) {

@@ -5,25 +5,31 @@ namespace quorvane {
 namespace {
 
 std::vector<SessionService> emptySlots() {
-    const std::vector<std::pair<const char*, bool>> slots = {
-        {"userCacheSyncProvider", true},
-        {"setupOneSignalUserObserversProvider", true},
-        {"notificationsControllerProvider", false},
-        {"chatControllerProvider", false},
-        {"unreadMessagesControllerProvider", false},
-        {"realtimeConnectionManagerProvider", false},
-        {"grpcChannelWarmupProvider", false},
-        {"imessageCredentialSyncProvider", false},
-        {"locationPreloaderProvider", true},
-        {"appOpenedTrackerProvider", true},
-        {"digestClickWiringProvider", true},
-        {"dentalSchoolPreloaderProvider", true},
+    struct Slot {
+        const char* name;
+        bool watched;
+        bool startsOnLateRead;
+    };
+    const std::vector<Slot> slots = {
+        {"userCacheSyncProvider", true, true},
+        {"setupOneSignalUserObserversProvider", true, true},
+        {"notificationsControllerProvider", false, true},
+        {"chatControllerProvider", false, true},
+        {"unreadMessagesControllerProvider", false, true},
+        {"realtimeConnectionManagerProvider", false, true},
+        {"grpcChannelWarmupProvider", false, true},
+        {"imessageCredentialSyncProvider", false, false},
+        {"locationPreloaderProvider", true, true},
+        {"appOpenedTrackerProvider", true, false},
+        {"digestClickWiringProvider", true, false},
+        {"dentalSchoolPreloaderProvider", true, true},
     };
     std::vector<SessionService> out;
-    for (const auto& [name, watched] : slots) {
+    for (const Slot& slot : slots) {
         SessionService s;
-        s.name = name;
-        s.watched = watched;
+        s.name = slot.name;
+        s.watched = slot.watched;
+        s.startsOnLateRead = slot.startsOnLateRead;
         out.push_back(std::move(s));
     }
     return out;

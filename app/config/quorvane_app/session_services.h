@@ -15,6 +15,10 @@ namespace quorvane {
 struct SessionService {
     std::string name;
     bool watched = false;
+    // Started by the one late read that runs when the member's id was not
+    // stored yet at the first build; the credential mirror, the app-opened
+    // report and the digest-click wiring wait for the next build instead.
+    bool startsOnLateRead = false;
     // Subscribes; `changed` is called on a change of a watched service.
     std::function<platform::ProviderSubscription(platform::ProviderContainer&, std::function<void()> changed)>
         subscribe;
@@ -39,9 +43,21 @@ void provideSessionService(const std::string& name, const P& provider) {
         if (s.name != name) continue;
         const bool watched = s.watched;
         s.subscribe = [&provider, watched](platform::ProviderContainer& c, std::function<void()> changed) {
-            return platform::listen(c, provider, [watched, changed](const auto*, const auto&) {
-                if (watched && changed) changed();
-            });
+            platform::ProviderSubscription subscription =
+                platform::listen(c, provider, [watched, changed](const auto*, const auto&) {
+                    if (watched && changed) changed();
+                });
+            // A watched service is read as well, so one that failed to start
+            // says so here (the root logs it and goes on).
+            if (watched) {
+                try {
+                    (void)platform::read(c, provider);
+                } catch (...) {
+                    subscription.close();
+                    throw;
+                }
+            }
+            return subscription;
         };
         s.read = [&provider](platform::ProviderContainer& c) { (void)platform::read(c, provider); };
         return;

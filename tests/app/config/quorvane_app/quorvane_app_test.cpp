@@ -14,6 +14,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/core/buses/app_buses.h"
+#include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/views/auth/login/login_hooks.h"
@@ -35,6 +36,9 @@ namespace {
 const platform::StateProvider<int> watchedServiceProvider("watchedServiceProvider", [](platform::Ref) { return 0; });
 const platform::StateProvider<int> listenedServiceProvider("listenedServiceProvider",
                                                            [](platform::Ref) { return 0; });
+const platform::Provider<int> brokenServiceProvider("brokenServiceProvider", [](platform::Ref) -> int {
+    throw std::runtime_error("no chat rooms");
+});
 
 class QuorvaneAppTest : public AuthViewTest {
 protected:
@@ -137,6 +141,29 @@ TEST_F(QuorvaneAppTest, AWrongPasswordStaysOnTheLoginPage) {
     EXPECT_NE(loginPage(), nullptr);
 }
 
+TEST_F(QuorvaneAppTest, SigningInAgainWhileSignedInLeavesTheMemberWhereTheyAre) {
+    storeSessionFromBackend(1h);
+    mount();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto signedInRouter = AppRouter::authenticatedRouterConfig();
+    signedInRouter->go("/?tab=messages");
+    viewtest::settle(loop);
+    const std::string before = signedInRouter->location();
+    AppRouter::stashNotificationRoute(*store, "/?tab=spaces");
+    ASSERT_TRUE(store->containsKey(AppRouter::kIntendedRouteKey));
+    Gtk::Widget* navigator = app->navigator();
+
+    platform::Future<void> again = platform::notifier(*container, authControllerProvider)->login(kDemoEmail, kDemoPassword);
+    ASSERT_TRUE(runAdvancing([&] { return again.isReady(); }));
+    again.get();
+    loop.pumpFrame();
+    viewtest::settle(loop);
+    EXPECT_EQ(app->controller().view().mode, RootMode::signedIn);
+    EXPECT_EQ(app->navigator(), navigator);
+    EXPECT_EQ(signedInRouter->location(), before);
+    EXPECT_TRUE(store->containsKey(AppRouter::kIntendedRouteKey)) << "the post-sign-in destination was not taken";
+}
+
 TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWhereItWas) {
     storeSessionFromBackend(-1h);
     ASSERT_EQ(authStatusFromPrefs(*store), AuthStatus::expired);
@@ -202,6 +229,22 @@ TEST_F(QuorvaneAppTest, SessionServicesRunOnlyWhileSignedInInTheirOrder) {
     loop.runUntilIdle();
     EXPECT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
     EXPECT_TRUE(app->controller().runningServices().empty());
+}
+
+TEST_F(QuorvaneAppTest, AServiceThatFailsToStartIsLoggedAndTheAppGoesOn) {
+    provideSessionService("userCacheSyncProvider", watchedServiceProvider);
+    provideSessionService("setupOneSignalUserObserversProvider", brokenServiceProvider);
+    provideSessionService("locationPreloaderProvider", watchedServiceProvider);
+    storeSessionFromBackend(1h);
+    mount();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    std::vector<std::string> failures;
+    for (const auto& line : logLines)
+        if (line.rfind("[QuorvaneApp] Error initializing providers: ", 0) == 0) failures.push_back(line);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_NE(failures.front().find("no chat rooms"), std::string::npos) << failures.front();
+    EXPECT_EQ(app->controller().runningServices(),
+              (std::vector<std::string>{"userCacheSyncProvider", "locationPreloaderProvider"}));
 }
 
 TEST_F(QuorvaneAppTest, ScreenNoticesShowOnTheWindowsSnackbarHost) {
