@@ -5,10 +5,12 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
+#include "app/config/auth/emailed_credential_redemption.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/login/login_modal_dialog.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/auth/login/sign_in_form_controller.h"
@@ -17,6 +19,7 @@
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/ui/overlay_host.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -32,19 +35,20 @@ protected:
         LoginHooks::current().openPasswordReset = [this](Gtk::Widget&, const std::string& email) {
             resetOpenedWith.push_back(email);
         };
+        LoginHooks::current().showPasswordResetSuccess = [this](Gtk::Widget&) { ++resetSuccessShown; };
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
 
     // The signed-out router at `location` in a window.
-    void open(const std::string& location = "/login") {
+    void open(const std::string& location = "/login", int height = 900) {
         makeContainer();
         router = AppRouter::loginRouterConfig();
         router->attachContainer(container.get());
         router->go(location);
         auto* nav = platform::createNavigator(router);
-        show(*nav);
+        show(*nav, 1000, height);
         viewtest::runUntil(loop, [&] { return page() != nullptr; });
     }
     LoginPage* page() { return find<LoginPage>("login-page"); }
@@ -61,6 +65,7 @@ protected:
     std::shared_ptr<platform::Router> router;
     std::vector<std::string> opened;
     std::vector<std::string> resetOpenedWith;
+    int resetSuccessShown = 0;
 };
 
 TEST_F(LoginPageTest, TheSignedOutRouterShowsTheLoginPageWithItsParts) {
@@ -75,6 +80,7 @@ TEST_F(LoginPageTest, TheSignedOutRouterShowsTheLoginPageWithItsParts) {
     EXPECT_EQ(form().submitButton().label(), "Sign in");
     EXPECT_FALSE(page()->applyButton().enabled());
     EXPECT_LE(find<Gtk::Widget>("signInForm")->get_allocated_width(), 400);
+    EXPECT_EQ(resetSuccessShown, 0);
 }
 
 TEST_F(LoginPageTest, AWrongPasswordShowsTheSignInCopyAndKeepsTheFields) {
@@ -252,6 +258,135 @@ TEST_F(LoginPageTest, AnIntendedRouteWithItsLabelShowsTheBanner) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->get_text(), "Sign in to open Ortho study club");
     EXPECT_FALSE(store->containsKey(kIntendedDestinationLabelKey));
+}
+
+TEST_F(LoginPageTest, APasswordWithSurroundingBlanksIsSentWithoutThem) {
+    open();
+    signIn(kDemoEmail, std::string(" ") + kDemoPassword + "  ");
+    ASSERT_EQ(form().errorBanner(), nullptr) << form().errorBanner()->message();
+    EXPECT_EQ(authStatus(), AuthStatus::authenticated);
+}
+
+TEST_F(LoginPageTest, ASignInThatReachesNoServerSaysTheTroubleIsOnOurSide) {
+    server.reset();  // the port now refuses connections
+    open();
+    signIn(kDemoEmail, kDemoPassword);
+    ASSERT_NE(form().errorBanner(), nullptr);
+    EXPECT_EQ(form().errorBanner()->message(), "Something went wrong on our side. Try again in a minute.");
+    EXPECT_TRUE(form().submitButton().enabled());
+    EXPECT_EQ(form().passwordField().text(), kDemoPassword);
+    EXPECT_EQ(authStatus(), AuthStatus::unauthenticated);
+}
+
+TEST_F(LoginPageTest, AResetLinkThatSucceededIsConfirmedOnceAfterTheFirstFrame) {
+    open("/login?password_reset_success=true");
+    viewtest::runUntil(loop, [&] { return resetSuccessShown > 0; });
+    viewtest::settle(loop);
+    EXPECT_EQ(resetSuccessShown, 1);
+}
+
+TEST_F(LoginPageTest, ApplyToJoinScrollsTheApplyHeadingIntoViewOver300Milliseconds) {
+    open("/login", 600);
+    LoginPage& p = *page();
+    auto adjustment = p.get_vadjustment();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size());
+    int x = 0, y = 0;
+    ASSERT_TRUE(p.applyHeading().translate_coordinates(*p.get_child(), 0, 0, x, y));
+    const double target = std::min<double>(y, adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_GT(target, 0);
+    EXPECT_EQ(adjustment->get_value(), 0);
+
+    find<Gtk::Button>("login.applyToJoin")->clicked();
+    loop.advance(150ms);
+    const double halfway = adjustment->get_value();
+    EXPECT_GT(halfway, target / 2) << "an ease-out covers more than half the way in half the time";
+    EXPECT_LT(halfway, target);
+    loop.advance(160ms);
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), target);
+}
+
+TEST_F(LoginPageTest, APressOnTheTermsSentenceTogglesTheBoxButALinkOnlyOpens) {
+    open();
+    auto* sentence = find<Gtk::Label>("login.termsSentence");
+    ASSERT_NE(sentence, nullptr);
+    Gtk::Widget* pressable = sentence->get_parent();
+    auto release = [&] {
+        GdkEventButton event{};
+        event.type = GDK_BUTTON_RELEASE;
+        event.button = 1;
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(pressable->gobj(), "button-release-event", &event, &handled);
+        viewtest::settle(loop, 2);
+    };
+    release();
+    EXPECT_TRUE(page()->termsCheck().get_active());
+    EXPECT_TRUE(page()->controller().termsAccepted());
+    release();
+    EXPECT_FALSE(page()->termsCheck().get_active());
+
+    // The label reports a link before the release reaches the sentence.
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(sentence->gobj(), "activate-link", "privacy", &handled);
+    release();
+    EXPECT_FALSE(page()->termsCheck().get_active());
+    EXPECT_EQ(opened, (std::vector<std::string>{privacyPolicyUrl()}));
+    release();
+    EXPECT_TRUE(page()->termsCheck().get_active());
+}
+
+TEST_F(LoginPageTest, TheSignInDialogClosesOnCloseAndAfterASignIn) {
+    makeContainer();
+    auto* host = Gtk::manage(new platform::OverlayHost());
+    auto* under = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    host->add(*under);
+    show(*host);
+
+    platform::Future<bool> closed = LoginModalDialog::show(*under, *container);
+    viewtest::settle(loop);
+    auto* close = find<Gtk::Button>("loginModal.close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(accessibleName(*close), "Close");
+    EXPECT_NE(find<Gtk::Widget>("signInForm"), nullptr);
+    close->clicked();
+    viewtest::settle(loop);
+    ASSERT_TRUE(closed.isReady());
+    EXPECT_FALSE(closed.get());
+    EXPECT_EQ(find<Gtk::Widget>("loginModal"), nullptr);
+
+    platform::Future<bool> signedIn = LoginModalDialog::show(*under, *container);
+    viewtest::settle(loop);
+    auto* dialogForm = find<SignInForm>("signInForm");
+    ASSERT_NE(dialogForm, nullptr);
+    EXPECT_EQ(dialogForm->submitButton().label(), "Sign in");
+    dialogForm->emailField().setText(kDemoEmail);
+    dialogForm->passwordField().setText(kDemoPassword);
+    dialogForm->submitButton().clicked();
+    EXPECT_TRUE(runAdvancing([&] { return signedIn.isReady(); }));
+    EXPECT_TRUE(signedIn.get());
+    EXPECT_EQ(authStatus(), AuthStatus::authenticated);
+    EXPECT_EQ(find<Gtk::Widget>("loginModal"), nullptr);
+}
+
+TEST_F(LoginPageTest, AUsedEmailedLinkEndsTheFirstLaunchSoTheCarouselNoLongerInterrupts) {
+    store->remove("IS_FIRST_TIME").ignore();
+    store->setString(AppRouter::kIntendedRouteKey, "/reset-password/c1").ignore();
+    loop.runUntilIdle();
+    open("/login");
+    EXPECT_EQ(router->location(), "/onboard");  // a first launch starts with the carousel
+
+    // The member then used an e-mailed link (a reset, an activation).
+    auto done = completeEmailedCredentialRedemption(*store);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+
+    // The next start of the signed-out router opens the sign-in page.
+    window.reset();
+    viewtest::settle(loop, 2);
+    AppRouter::resetForTest();
+    open("/login");
+    EXPECT_EQ(router->location(), "/login");
+    EXPECT_NE(page(), nullptr);
 }
 
 }  // namespace
