@@ -16,6 +16,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/views/deferred/deferred_page.h"
+#include "app/views/main/account/profile_card_menu.h"
 #include "app/views/main/lazy_indexed_stack.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
@@ -143,6 +144,17 @@ public:
         set_name("main-desktop-view");
         rail_.set_name("main-rail");
         rail_.set_size_request(124, -1);
+        auto* account = Gtk::make_managed<ProfileCardMenu>(ProfileCardMenu::Params{
+            .idPrefix = "desktop-rail",
+            .collapsed = false,
+            .onViewProfile = [this] { ProfileCardMenu::goToOwnProfile(*this); },
+            .pushHelp = true});
+        // The card's own space plus the rail's 12 at the sides.
+        account->set_margin_top(12);
+        account->set_margin_start(14);
+        account->set_margin_end(16);
+        account->set_margin_bottom(24);
+        rail_.pack_start(*account, Gtk::PACK_SHRINK);
         for (MainTab t : MainTabs::values()) {
             auto* b = Gtk::make_managed<Gtk::Button>(tabLabel(t));
             b->set_name("rail-" + MainTabs::id(t));

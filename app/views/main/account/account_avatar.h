@@ -1,0 +1,43 @@
+#pragma once
+// The member's square avatar on the account card: rounded corners on a
+// faint primary background with a soft shadow. Until member photos can be
+// shown here it holds the member's initials on a colour chosen by a stable
+// seed (a person glyph when there are no initials).
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+
+#include <optional>
+#include <string>
+
+#include "app/config/theme/color.h"
+
+namespace quorvane {
+
+class MIcon;
+struct UserModel;
+
+class AccountAvatar : public Gtk::Box {
+public:
+    explicit AccountAvatar(int side);
+
+    // Initials and colour seed of a member, as every member avatar makes them.
+    static std::optional<std::string> initialsFor(const UserModel* member);
+    static std::optional<std::string> seedFor(const UserModel* member);
+    // The palette colour of a seed; the same seed always gives the same colour.
+    static Color seedColor(const std::string& seed);
+
+    void setMember(const UserModel& member);
+    int side() const { return side_; }
+    // The initials on show (empty while the glyph shows).
+    std::string shownInitials() const;
+
+private:
+    int side_;
+    std::optional<std::string> seed_;
+    Gtk::Label initials_;
+    MIcon* glyph_ = nullptr;
+    Glib::RefPtr<Gtk::CssProvider> fill_;
+};
+
+}  // namespace quorvane

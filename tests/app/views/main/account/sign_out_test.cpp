@@ -1,0 +1,118 @@
+// Signing out through the account card, in the application's root widget
+// against the local backend running in this process: the menu, the one
+// confirmation, and the way back to the login page.
+#include "../../auth/auth_view_test_support.h"
+
+#include <gtkmm/button.h>
+
+#include "account_test_support.h"
+#include "app/config/quorvane_app/quorvane_app.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/c_dialog.h"
+#include "app/views/auth/widgets/input_field.h"
+#include "app/views/auth/widgets/password_field.h"
+#include "app/views/main/account/hoverable_profile_header.h"
+#include "app/views/main/account/profile_card_menu.h"
+#include "platform/ui/overlay_host.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+using namespace quorvane::accounttest;
+
+namespace {
+
+class SignOutTest : public AuthViewTest {
+protected:
+    void SetUp() override {
+        AuthViewTest::SetUp();
+        breadcrumbs.start();
+        openStore();
+        store->setBool("IS_FIRST_TIME", false).ignore();
+        loop.runUntilIdle();
+    }
+
+    // Signed in through the login page, on the main page.
+    void signIn() {
+        makeContainer();
+        app = Gtk::manage(new QuorvaneApp(*container));
+        show(*app, 1200, 860);
+        ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+        SignInForm& form = loginPage()->signInForm();
+        form.emailField().setText(kDemoEmail);
+        form.passwordField().setText(kDemoPassword);
+        form.submitButton().clicked();
+        ASSERT_TRUE(runAdvancing([&] { return card() != nullptr; }));
+    }
+    Gtk::Widget* onScreen(const std::string& name) {
+        auto all = viewtest::findAll(window.get(), name);
+        return all.empty() ? nullptr : all.front();
+    }
+    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
+    ProfileCardMenu* card() { return dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account")); }
+    Gtk::Button* button(const std::string& name) { return dynamic_cast<Gtk::Button*>(onScreen(name)); }
+
+    // Card, "Sign out", and the dialog on screen.
+    void openTheSignOutDialog() {
+        card()->header().activate();
+        viewtest::settle(loop);
+        ASSERT_NE(button("desktop-rail-logout"), nullptr);
+        button("desktop-rail-logout")->clicked();
+        viewtest::settle(loop);
+        ASSERT_NE(onScreen(CDialog::kName), nullptr);
+    }
+    bool keyringHoldsCredentials() const {
+        for (const char* key : kCredentialKeys)
+            if (keyring->values.count(key)) return true;
+        return false;
+    }
+
+    RecordedBreadcrumbs breadcrumbs;
+    QuorvaneApp* app = nullptr;
+};
+
+TEST_F(SignOutTest, CancellingTheDialogRecordsOnlyItsOpeningAndStaysSignedIn) {
+    signIn();
+    ASSERT_TRUE(keyringHoldsCredentials());
+    const std::size_t before = breadcrumbs.ui().size();
+    openTheSignOutDialog();
+    // The menu closed when its item was chosen; the dialog is the one layer.
+    EXPECT_EQ(onScreen("desktop-rail-account-menu"), nullptr);
+    EXPECT_EQ(app->overlays().layerCount(), 1);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(onScreen("c-dialog-title"))->get_text(), "Sign out");
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(onScreen("c-dialog-content"))->get_text(),
+              "Are you sure you want to sign out?");
+    EXPECT_EQ(button(CDialog::kConfirmName)->get_label(), "Sign out");
+
+    button(CDialog::kCancelName)->clicked();
+    runAdvancing([] { return false; });  // give a sign-out every chance to show up
+    EXPECT_EQ(onScreen(CDialog::kName), nullptr);
+    EXPECT_NE(card(), nullptr);
+    EXPECT_EQ(loginPage(), nullptr);
+    EXPECT_TRUE(keyringHoldsCredentials());
+    EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::authenticated);
+    auto crumbs = breadcrumbs.ui();
+    EXPECT_EQ(std::vector<std::string>(crumbs.begin() + static_cast<long>(before), crumbs.end()),
+              std::vector<std::string>{"LogoutDialogOpened"});
+}
+
+TEST_F(SignOutTest, ConfirmingSignsOutAndShowsTheLoginPage) {
+    signIn();
+    const std::size_t before = breadcrumbs.ui().size();
+    openTheSignOutDialog();
+    button(CDialog::kConfirmName)->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(card(), nullptr);
+    EXPECT_EQ(onScreen(CDialog::kName), nullptr);
+    EXPECT_FALSE(keyringHoldsCredentials());
+    EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
+    EXPECT_EQ(requestsTo("POST /sso/oauth/revoke", 1), 1u);
+    auto crumbs = breadcrumbs.ui();
+    std::vector<std::string> added(crumbs.begin() + static_cast<long>(before), crumbs.end());
+    EXPECT_EQ(std::count(added.begin(), added.end(), "LogoutDialogOpened"), 1);
+    EXPECT_EQ(std::count(added.begin(), added.end(), "LogoutConfirmButtonPressed"), 1);
+}
+
+}  // namespace
