@@ -1,7 +1,8 @@
 // The sign-in journey in a real window against the local backend program
 // (started here on a free port, keeping nothing on disk): the login page,
 // the debounced availability check, a wrong and a right password, the main
-// page with its tabs, and the remembered e-mail on the next start.
+// page with its tabs, the remembered e-mail on the next start, and signing
+// out through the account card.
 #include "../../views/auth/auth_view_test_support.h"
 
 #include <glib.h>
@@ -23,8 +24,12 @@
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/c_dialog.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
+#include "app/views/main/account/hoverable_profile_header.h"
+#include "app/views/main/account/profile_card_menu.h"
+#include "app/views/main/account/profile_drawer_header.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -220,6 +225,33 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     EXPECT_TRUE(viewtest::runUntil(loop, [&] { return again.passwordField().entry().has_focus(); }));
     EXPECT_EQ(again.passwordField().errorText(), std::nullopt);
     shot("login_page_remembered");
+
+    // Signed in again, out through the account card: its menu, one
+    // confirmation, and the login page with the credentials gone.
+    again.passwordField().setText(password);
+    again.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-account") != nullptr; }));
+    ASSERT_TRUE(runAdvancing([&] {
+        auto* card = dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"));
+        return card && card->header().memberBlock().shows() == ProfileDrawerHeader::Shows::member;
+    }));
+    EXPECT_FALSE(keyring->values.empty());
+    shot("main_page_account_card");
+    dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"))->header().activate();
+    viewtest::settle(loop);
+    ASSERT_NE(onScreen("desktop-rail-account-menu"), nullptr);
+    shot("main_page_account_menu");
+    dynamic_cast<Gtk::Button*>(onScreen("desktop-rail-logout"))->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(onScreen("desktop-rail-account-menu"), nullptr);
+    ASSERT_NE(onScreen(CDialog::kName), nullptr);
+    shot("sign_out_dialog");
+    dynamic_cast<Gtk::Button*>(onScreen(CDialog::kConfirmName))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(onScreen("main-page"), nullptr);
+    for (const char* key : kCredentialKeys) EXPECT_EQ(keyring->values.count(key), 0u) << key;
+    EXPECT_EQ(backend.count("POST /sso/oauth/revoke", 1), 1u);
+    shot("login_page_after_sign_out");
 }
 
 }  // namespace
