@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/ui_styles.h"
+#include "platform/ui/discard_child.h"
 
 namespace platform {
 namespace {
@@ -138,8 +139,8 @@ void OverlayHost::removeLayer(Layer* layer, bool dismissed) {
     auto keep = *it;
     layers_.erase(it);
     layer->removed = true;
-    Gtk::Container::remove(*layer->box);
-    Gtk::Container::remove(*layer->scrim);
+    platform::discardChild(*this, *layer->box);
+    platform::discardChild(*this, *layer->scrim);
     if (layer->previousFocus && gtk_widget_get_mapped(layer->previousFocus)) gtk_widget_grab_focus(layer->previousFocus);
     if (dismissed && layer->options.onDismiss) {
         auto f = std::move(layer->options.onDismiss);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/ui_styles.h"
+#include "platform/ui/discard_child.h"
 
 namespace platform {
 namespace {
@@ -115,7 +116,7 @@ void SnackbarHost::closeCurrent(SnackbarClosedReason reason) {
     current_ = nullptr;
     done->host_ = nullptr;
     if (currentWidget_) {
-        Gtk::Container::remove(*currentWidget_);
+        platform::discardChild(*this, *currentWidget_);
         currentWidget_ = nullptr;
     }
     done->promise_.setValue(reason);

@@ -14,6 +14,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -115,7 +116,7 @@ Gtk::Widget* QuorvaneApp::wrap(Gtk::Widget& routed, platform::Router& router, bo
 
 void QuorvaneApp::showView(const RootView& view) {
     if (content_) {
-        snackbars_->remove();  // managed: the old tree goes with its last reference
+        platform::discardChild(*snackbars_, *content_);
         content_ = nullptr;
         navigator_ = nullptr;
         boundary_ = nullptr;
@@ -142,7 +143,7 @@ void QuorvaneApp::showView(const RootView& view) {
 QuorvaneApp* mountQuorvaneApp(Gtk::Widget& view, platform::ProviderContainer& container) {
     auto* host = dynamic_cast<Gtk::Container*>(&view);
     if (!host) return nullptr;
-    for (Gtk::Widget* child : host->get_children()) host->remove(*child);
+    for (Gtk::Widget* child : host->get_children()) platform::discardChild(*host, *child);
     auto* app = Gtk::manage(new QuorvaneApp(container));
     host->add(*app);
     app->show();

@@ -11,6 +11,7 @@
 
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -63,7 +64,7 @@ public:
 
 private:
     void clear() {
-        for (Gtk::Widget* child : get_children()) remove(*child);
+        for (Gtk::Widget* child : get_children()) platform::discardChild(*this, *child);
     }
 
     void startLoad() {

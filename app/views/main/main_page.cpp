@@ -21,6 +21,7 @@
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -292,7 +293,7 @@ public:
 
 private:
     void buildLayout(bool desktop) {
-        if (layout_) content_.remove(*layout_);
+        if (layout_) platform::discardChild(content_, *layout_);
         desktop_ = desktop;
         if (desktop)
             layout_ = Gtk::make_managed<DesktopView>(tab_);

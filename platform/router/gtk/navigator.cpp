@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <map>
+#include "platform/ui/discard_child.h"
 
 namespace platform {
 
@@ -150,7 +151,7 @@ private:
         }
         for (auto& [key, host] : hosts_) {
             if (host->has_focus() || hasFocusInside(*host)) focusLost = true;
-            remove(*host);
+            platform::discardChild(*this, *host);
         }
         hosts_ = std::move(next);
         if (pages.empty()) return;

@@ -26,6 +26,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/ui/frame_callbacks.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -343,7 +344,7 @@ void LoginPage::refreshApply() {
             availabilityError_->setMessage(*c.availabilityMessage());
         }
     } else if (availabilityError_) {
-        availabilitySlot_.remove(*availabilityError_);
+        platform::discardChild(availabilitySlot_, *availabilityError_);
         availabilityError_ = nullptr;
     }
     apply_->setEnabled(c.isFormValid());

@@ -13,6 +13,7 @@
 #include "app/views/auth/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/ui/frame_callbacks.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -101,7 +102,7 @@ void SignInForm::refresh() {
             banner_->setMessage(*c.errorMessage());
         }
     } else if (banner_) {
-        bannerSlot_.remove(*banner_);
+        platform::discardChild(bannerSlot_, *banner_);
         banner_ = nullptr;
     }
     const bool busy = c.busy();

@@ -5,6 +5,7 @@
 
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/async/event_loop.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -83,7 +84,7 @@ void InputField::showError(std::optional<std::string> error) {
     if (error == error_) return;
     error_ = std::move(error);
     if (errorLine_) {
-        remove(*errorLine_);  // managed: destroyed with its last reference
+        platform::discardChild(*this, *errorLine_);
         errorLine_ = nullptr;
     }
     auto style = entry_.get_style_context();
@@ -105,7 +106,7 @@ void InputField::showError(std::optional<std::string> error) {
 
 void InputField::setTrailing(Gtk::Widget* widget) {
     if (trailing_) {
-        row_.remove(*trailing_);
+        platform::discardChild(row_, *trailing_);
         trailing_ = nullptr;
     }
     if (!widget) return;

@@ -20,6 +20,7 @@
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/login/sign_in_form_controller.h"
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
@@ -130,6 +131,27 @@ TEST_F(QuorvaneAppTest, SigningInSwapsToTheMainPageAndOpensTheStashedDestination
     EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=spaces");
     EXPECT_NE(onScreen("rail-feed"), nullptr);
     EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+}
+
+TEST_F(QuorvaneAppTest, SigningOutAfterASignInShowsAFreshLoginPageReadyToSignIn) {
+    mount();
+    viewtest::runUntil(loop, [&] { return loginPage() != nullptr; });
+    gpointer firstPage = loginPage()->gobj();
+    g_object_add_weak_pointer(G_OBJECT(firstPage), &firstPage);
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    // The signed-out pages go with their router.
+    EXPECT_EQ(firstPage, nullptr);
+    if (firstPage) g_object_remove_weak_pointer(G_OBJECT(firstPage), &firstPage);
+
+    runLogoutFromTap(*container).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    SignInForm& form = loginPage()->signInForm();
+    EXPECT_FALSE(form.controller().busy());
+    EXPECT_EQ(form.submitButton().label(), "Sign in");
+    EXPECT_TRUE(form.submitButton().enabled());
+    signInFromThePage();
+    EXPECT_TRUE(runAdvancing([&] { return mainPageShown(); }));
 }
 
 TEST_F(QuorvaneAppTest, AWrongPasswordStaysOnTheLoginPage) {
