@@ -10,6 +10,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/theme/theme_provider.h"
 #include "app/services/auth/session/idle_auto_logoff.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
@@ -72,6 +73,8 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
     show_all_children();
 
     signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
+    // The sign-out asks whether the signed-in pages have really gone.
+    signedInShellMounted = [shown = signedInShown_] { return *shown; };
 
     controller_ = QuorvaneAppController::create(container_);
     controller_->onViewChanged = [this](const RootView& view) { showView(view); };
@@ -79,6 +82,7 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
 }
 
 QuorvaneApp::~QuorvaneApp() {
+    *signedInShown_ = false;
     controller_->onViewChanged = nullptr;
     idleLogoff_.reset();
     messenger_.reset();
@@ -122,9 +126,11 @@ void QuorvaneApp::showView(const RootView& view) {
         boundary_ = nullptr;
     }
     if (view.mode == RootMode::splash) {
+        *signedInShown_ = false;
         content_ = splash();
     } else {
         const bool signedIn = view.mode == RootMode::signedIn;
+        *signedInShown_ = signedIn;
         std::shared_ptr<platform::Router> router =
             signedIn ? AppRouter::authenticatedRouterConfig() : AppRouter::loginRouterConfig();
         router->attachContainer(&container_);

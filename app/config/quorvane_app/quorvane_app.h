@@ -72,6 +72,8 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::Widget* navigator_ = nullptr;
     Gtk::Widget* boundary_ = nullptr;
+    // Shared with the sign-out's check, which may outlive this widget.
+    std::shared_ptr<bool> signedInShown_ = std::make_shared<bool>(false);
 };
 
 // Fills `view` (a GtkContainer) with the root widget; returns it.

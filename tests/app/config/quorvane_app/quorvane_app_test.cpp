@@ -144,8 +144,10 @@ TEST_F(QuorvaneAppTest, SigningOutAfterASignInShowsAFreshLoginPageReadyToSignIn)
     EXPECT_EQ(firstPage, nullptr);
     if (firstPage) g_object_remove_weak_pointer(G_OBJECT(firstPage), &firstPage);
 
+    EXPECT_TRUE(signedInShellMounted());
     runLogoutFromTap(*container).ignore();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_FALSE(signedInShellMounted());
     SignInForm& form = loginPage()->signInForm();
     EXPECT_FALSE(form.controller().busy());
     EXPECT_EQ(form.submitButton().label(), "Sign in");
