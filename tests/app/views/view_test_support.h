@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/async/test_event_loop.h"
-#include "tests/platform/ui/key_events.h"
+#include "tests/platform/ui/input_events.h"
 
 namespace quorvane::viewtest {
 

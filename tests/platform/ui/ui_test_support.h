@@ -10,7 +10,7 @@
 
 #include "platform/async/test_event_loop.h"
 #include "platform/ui/overlay_host.h"
-#include "tests/platform/ui/key_events.h"
+#include "tests/platform/ui/input_events.h"
 
 class UiTest : public ::testing::Test {
 protected:

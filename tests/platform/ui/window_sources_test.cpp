@@ -82,17 +82,8 @@ TEST_F(WindowSourcesTest, ObserverSeesClicksWithoutTakingThem) {
     platform::InputObserver observer(*window, [&](const InputEvent& e) { seen.push_back(e); });
     GdkWindow* target = gtk_button_get_event_window(GTK_BUTTON(below->gobj()));
     ASSERT_NE(target, nullptr);
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* e = gdk_event_new(type);
-        e->button.window = GDK_WINDOW(g_object_ref(target));
-        e->button.button = 1;
-        e->button.x = 3;
-        e->button.y = 3;
-        e->button.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(e);
-        gdk_event_free(e);
-    }
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE})
+        quorvane::testing::sendButtonEvent(target, type, 3, 3);
     pump();
     EXPECT_EQ(clicked, 1);
     bool pressed = false, released = false;

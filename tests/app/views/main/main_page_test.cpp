@@ -1,4 +1,4 @@
-#include "../view_test_support.h"
+#include "main_view_test_support.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
@@ -22,43 +22,23 @@ using namespace quorvane::viewtest;
 using namespace platform;
 using namespace std::chrono_literals;
 
-class MainPageTest : public ::testing::Test {
+class MainPageTest : public MainViewTest {
 protected:
     static void SetUpTestSuite() { startGtk(); }
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-main-XXXXXX";
-        dir = mkdtemp(tmpl);
-        FilePreferences::Options o;
-        o.path = dir + "/preferences.json";
-        auto f = FilePreferences::open(o);
-        loop.runUntilIdle();
-        prefs = f.get();
-        Storage::ensureInitialized(prefs).ignore();
-        loop.runUntilIdle();
+        MainViewTest::SetUp();
         windowPrefs = std::make_shared<WindowPreferences>();
         ProviderContainer::Options options;
         options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
         options.overrides.push_back(windowPreferencesProvider.overrideWithValue(windowPrefs));
         options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
         container = std::make_unique<ProviderContainer>(std::move(options));
-        AppRouter::resetForTest();
         router = AppRouter::authenticatedRouterConfig();
         router->attachContainer(container.get());
         window = std::make_unique<Gtk::Window>();
         nav = createNavigator(router);
         window->add(*nav);
     }
-    void TearDown() override {
-        window.reset();
-        settle(loop, 2);
-        AppRouter::resetForTest();
-        container.reset();
-        Storage::reset();
-        prefs.reset();
-        loop.runUntilIdle();
-        std::filesystem::remove_all(dir);
-    }
-
     void showAt(int width, int height = 700) {
         window->set_default_size(width, height);
         window->resize(width, height);
@@ -97,13 +77,7 @@ protected:
         screenshot(*window, std::string(d) + "/" + name + ".png");
     }
 
-    TestEventLoop loop;
-    std::string dir;
-    std::shared_ptr<FilePreferences> prefs;
     std::shared_ptr<WindowPreferences> windowPrefs;
-    std::unique_ptr<ProviderContainer> container;
-    std::shared_ptr<Router> router;
-    std::unique_ptr<Gtk::Window> window;
     Gtk::Widget* nav = nullptr;
 };
 
@@ -195,15 +169,7 @@ TEST_F(MainPageTest, APressTakesTheFocusFromATextField) {
     settle(loop);
     entry->grab_focus();
     ASSERT_TRUE(entry->is_focus());
-    GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
-    ev->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(mainPage()->gobj())));
-    ev->button.button = 1;
-    ev->button.x = 5;
-    ev->button.y = 5;
-    ev->button.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(ev);
-    gdk_event_free(ev);
+    quorvane::testing::sendButtonEvent(gtk_widget_get_window(mainPage()->gobj()), GDK_BUTTON_PRESS, 5, 5);
     settle(loop);
     EXPECT_FALSE(entry->is_focus());
 }

@@ -2,7 +2,7 @@
 // signed-in router, in a window whose root carries the overlay host and the
 // provider scope as the application's does; the current member comes from
 // a scripted controller.
-#include "../../view_test_support.h"
+#include "../main_view_test_support.h"
 
 #include <atk/atk.h>
 #include <gtkmm/button.h>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../../../services/auth/store/memory_store.h"
 #include "account_test_support.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
@@ -48,35 +47,19 @@ UserModel jane(std::optional<std::string> position = std::nullopt) {
     return m;
 }
 
-class AccountCardTest : public ::testing::Test {
+class AccountCardTest : public MainViewTest {
 protected:
     static void SetUpTestSuite() {
         startGtk();
         ThemeStyle::instance().apply(Brightness::light, false);
     }
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-account-XXXXXX";
-        dir = mkdtemp(tmpl);
-        prefs = store_testing::openPlain(loop, dir + "/preferences.json");
-        Storage::ensureInitialized(prefs).ignore();
-        loop.runUntilIdle();
-        AppRouter::resetForTest();
+        MainViewTest::SetUp();
         // As the start-up sets it: a pushed page's location is the location.
         Router::setImperativePushBecomesLocation(true);
         breadcrumbs.start();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        window.reset();
-        settle(loop, 2);
-        AppRouter::resetForTest();
-        container.reset();
-        Storage::reset();
-        prefs.reset();
-        loop.runUntilIdle();
-        std::filesystem::remove_all(dir);
-    }
-
     // A window whose root holds the overlay host and the provider scope, with `content` inside.
     void makeContainer(ProviderOverride member) {
         ProviderContainer::Options options;
@@ -134,12 +117,6 @@ protected:
     }
 
     RecordedBreadcrumbs breadcrumbs;
-    TestEventLoop loop;
-    std::string dir;
-    std::shared_ptr<FilePreferences> prefs;
-    std::unique_ptr<ProviderContainer> container;
-    std::shared_ptr<Router> router;
-    std::unique_ptr<Gtk::Window> window;
     OverlayHost* host = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A key press and release delivered to a window as the X server would, so
-// key handlers on the way (not only the focus machinery) see them.
+// Input delivered to a window as the X server would, so handlers on the way
+// (not only the focus machinery) see it.
 #include <gtk/gtk.h>
 
 namespace quorvane::testing {
@@ -23,6 +23,19 @@ inline void sendKeyEvent(GtkWidget* window, guint keyval, GdkModifierType state 
         gtk_main_do_event(e);
         gdk_event_free(e);
     }
+}
+
+// A press or release of the first mouse button at (`x`, `y`) of `target`.
+inline void sendButtonEvent(GdkWindow* target, GdkEventType type, double x, double y) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(target));
+    e->button.button = 1;
+    e->button.x = x;
+    e->button.y = y;
+    e->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
 }
 
 }  // namespace quorvane::testing
