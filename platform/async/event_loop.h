@@ -27,9 +27,10 @@ public:
     struct State;
     TimerHandle() = default;
     explicit TimerHandle(std::shared_ptr<State> s) : state_(std::move(s)) {}
-    // Stops the timer; a no-op when it already fired (one-shot) or was cancelled.
+    // Stops the timer; a no-op when it already ran (one-shot) or was cancelled.
+    // A timer whose task is already queued but has not run yet does not run.
     void cancel();
-    // True while a one-shot timer has not fired and was not cancelled, and while
+    // True while a one-shot timer has not run and was not cancelled, and while
     // a periodic timer was not cancelled.
     bool isActive() const;
 
@@ -79,9 +80,13 @@ protected:
     // time and so that an escaping exception is reported, never terminating.
     static Task wrap(Task task);
     static void runGuarded(Task& task);
-
-private:
-    EventLoop* previous_ = nullptr;
+    // What a due timer queues on the task queue. Both loops queue timer tasks
+    // this way, so a cancel between firing and dispatch is honoured the same.
+    static Task oneShotTimerTask(const std::shared_ptr<TimerHandle::State>& state, std::shared_ptr<Task> task);
+    static Task periodicTimerTask(const std::shared_ptr<TimerHandle::State>& state,
+                                  const std::shared_ptr<std::function<void()>>& task);
+    // The periodic task under the call context current now.
+    static std::shared_ptr<std::function<void()>> wrapPeriodic(std::function<void()> task);
 };
 
 // Called with every error nobody handled: an exception escaping a loop

@@ -622,3 +622,28 @@ TEST_F(VexoTlsTest, SelfSignedCertificateIsABadCertificate) {
     Response r = settle(loop, c2->get("/x"));
     EXPECT_EQ((*r.data.json())["tls"], 1);
 }
+
+// A marker set before awaiting an answer that comes from the transfer thread
+// is still set when the coroutine goes on.
+TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
+    server.server().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.start();
+    auto c = client();
+    std::optional<std::string> after;
+    auto run = [](std::shared_ptr<Vexo> vexo, std::optional<std::string>* seen) -> Future<void> {
+        auto pending = vexo->get("/ping");
+        Response r = co_await std::move(pending);
+        (void)r;
+        *seen = CallContext::current().get("marker");
+    };
+    Future<void> done;
+    {
+        CallContext::Scope scope(CallContext::current().with("marker", "shadow"));
+        done = run(c, &after);
+    }
+    EXPECT_FALSE(CallContext::current().has("marker"));
+    settle(loop, done);
+    EXPECT_EQ(after, std::optional<std::string>("shadow"));
+}
