@@ -76,6 +76,16 @@ TEST_F(SignedInRouterTest, PostSignInDestinationMustBeAnInAppLocation) {
     EXPECT_EQ(go(r, "/login?intendedRoute=%2F%40someone"), "/@someone");
 }
 
+// The intended route is decoded once: an id holding a slash stays one segment.
+TEST_F(SignedInRouterTest, IntendedRouteIsDecodedOnlyOnce) {
+    auto r = signedIn();
+    EXPECT_EQ(go(r, "/login?intendedRoute=%2Fcase%2Fa%252Fb"), "/case/a%2Fb");
+    ASSERT_NE(r->top(), nullptr);
+    EXPECT_EQ(r->top()->state.pathParameter("caseId"), std::optional<std::string>("a/b"));
+    EXPECT_EQ(go(r, "/nowhere?intendedRoute=%2Fcase%2Fa%252Fb"), "/case/a%2Fb");
+    EXPECT_EQ(r->top()->state.pathParameter("caseId"), std::optional<std::string>("a/b"));
+}
+
 TEST_F(SignedInRouterTest, AStashOfAnOutsideLocationLandsHome) {
     auto r = signedIn();
     prefs->setString(AppRouter::kIntendedRouteKey, "https://evil.example/case/1").ignore();
