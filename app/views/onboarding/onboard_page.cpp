@@ -136,7 +136,7 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     refresh();
 }
 
-OnboardPage::~OnboardPage() { *alive_ = false; }
+OnboardPage::~OnboardPage() { lifetime_.end(); }
 
 bool OnboardPage::onKey(GdkEventKey* event) {
     if (event->keyval == GDK_KEY_Right) {
@@ -183,12 +183,12 @@ void OnboardPage::finish() {
         return;
     }
     if (!prefs) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     platform::Router* router = router_;
     prefs->setBool("IS_FIRST_TIME", false)
         .then([alive, router](bool written) {
             // A failed write keeps the page open.
-            if (!written || !alive.lock() || !router) return;
+            if (!written || !alive || !router) return;
             router->pushReplacement("/login").ignore();
         })
         .ignore();

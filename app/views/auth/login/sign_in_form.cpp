@@ -67,9 +67,9 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
     controller_->onChanged = [this] { refresh(); };
     if (auto remembered = controller_->rememberedEmail()) {
         email_->setText(*remembered);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         platform::addPostFrameCallback([this, alive] {
-            if (alive.lock()) password_->entry().grab_focus();
+            if (alive) password_->entry().grab_focus();
         });
     }
     show_all_children();
@@ -77,7 +77,7 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
 }
 
 SignInForm::~SignInForm() {
-    *alive_ = false;
+    lifetime_.end();
     controller_->unmount();
 }
 
