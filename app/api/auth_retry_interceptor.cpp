@@ -105,7 +105,8 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
         again.extra["retryAttempt"] = attempt + 1;
         std::optional<std::string> retryAfter;
         if (error.response) retryAfter = error.response->headers.value("retry-after");
-        co_await platform::delay(retryDelay(static_cast<int>(attempt), parseRetryAfter(retryAfter)));
+        auto pendingDelay = platform::delay(retryDelay(static_cast<int>(attempt), parseRetryAfter(retryAfter)));
+        co_await std::move(pendingDelay);
         auto client = client_.lock();
         if (!client) co_return ErrorStep::next(std::move(error));
         platform::Future<platform::Response> retry = client->fetch(std::move(again));
@@ -133,7 +134,8 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
 
     // 3. 401: refresh and replay, or the end of the session.
     if (error.statusCode() == 401) {
-        std::optional<ErrorStep> handled = co_await handleUnauthorized(error);
+        auto pendingHandled = handleUnauthorized(error);
+        std::optional<ErrorStep> handled = co_await std::move(pendingHandled);
         if (handled) co_return std::move(*handled);
     }
 
@@ -163,7 +165,8 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
     bool refreshed = false;
     if (hooks->refreshThroughOutage) {
         try {
-            refreshed = co_await hooks->refreshThroughOutage();
+            auto pendingRefreshed = hooks->refreshThroughOutage();
+            refreshed = co_await std::move(pendingRefreshed);
         } catch (...) {
             refreshed = false;
         }

@@ -33,14 +33,16 @@ Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersio
     if (oldVersion >= newVersion) co_return true;
     bool ok = true;
     try {
-        co_await db->transaction(
+        auto pendingTransaction = db->transaction(
             [](std::shared_ptr<Transaction> txn) -> Future<void> {
                 for (const char* table : kLegacyTables) {
                     // Table names are fixed in the code above, never outside text.
-                    co_await txn->execute(std::string("DROP TABLE IF EXISTS ") + table);
+                    auto pendingExecute = txn->execute(std::string("DROP TABLE IF EXISTS ") + table);
+                    co_await std::move(pendingExecute);
                 }
             },
             shared().upgradeLimit.value_or(10s));
+        co_await std::move(pendingTransaction);
     } catch (...) {
         // The old version stays, so the next open tries the upgrade again.
         ok = false;
@@ -64,9 +66,13 @@ Future<std::shared_ptr<Database>> openDatabase() {
 Future<void> clearTables(std::shared_ptr<Database> db) {
     for (const char* table : kFeatureTables) {
         try {
-            SqlResult found = co_await db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
+            auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
                                                  sqlArgs(table));
-            if (!found.empty()) co_await db->execute(std::string("DELETE FROM ") + table);
+            SqlResult found = co_await std::move(pendingFound);
+            if (!found.empty()) {
+                auto pendingDelete = db->execute(std::string("DELETE FROM ") + table);
+                co_await std::move(pendingDelete);
+            }
         } catch (...) {
             // One table's failure does not keep the next one from being cleared.
         }

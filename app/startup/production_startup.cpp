@@ -63,7 +63,10 @@ GtkWindow* mainWindow() {
 
 Future<RestoredWindow> restoreWindow() {
     GtkWindow* window = mainWindow();
-    if (window) co_await Window::ensureInitialized(std::make_shared<GtkWindowManager>(window));
+    if (window) {
+        auto pendingRestore = Window::ensureInitialized(std::make_shared<GtkWindowManager>(window));
+        co_await std::move(pendingRestore);
+    }
     co_return RestoredWindow{Window::preferences(), Window::fullscreen()};
 }
 
@@ -79,8 +82,10 @@ StartupSteps productionStartupSteps() {
         // Storage (whose default-argument open miscompiles under g++ 12's
         // coroutines).
         FilePreferences::Options options;
-        std::shared_ptr<FilePreferences> store = co_await FilePreferences::open(options);
-        co_await Storage::ensureInitialized(store);
+        auto pendingStore = FilePreferences::open(options);
+        std::shared_ptr<FilePreferences> store = co_await std::move(pendingStore);
+        auto pendingEnsureInitialized = Storage::ensureInitialized(store);
+        co_await std::move(pendingEnsureInitialized);
     };
     // The cloud-drive file source comes with the imports area.
     s.registerCloudFileSource = [] {};
@@ -129,7 +134,8 @@ Future<void> runProductionEntryPoint(std::function<Future<void>()> mainStartup) 
     Gtk::Main::init_gtkmm_internals();
     Router::setImperativePushBecomesLocation(true);
     F::appFlavor = Flavor::prod;
-    co_await SentryService::init(std::move(mainStartup));
+    auto pendingInit = SentryService::init(std::move(mainStartup));
+    co_await std::move(pendingInit);
 }
 
 }  // namespace quorvane

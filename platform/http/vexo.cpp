@@ -304,7 +304,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
     for (const auto& step : chain) {
         RequestStep s;
         try {
-            s = co_await step->onRequest(options);
+            auto pendingStep = step->onRequest(options);
+            s = co_await std::move(pendingStep);
         } catch (const VexoException& e) {
             failure = e;
         } catch (...) {
@@ -371,7 +372,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         for (const auto& step : chain) {
             ResponseStep s;
             try {
-                s = co_await step->onResponse(*response);
+                auto pendingStep = step->onResponse(*response);
+                s = co_await std::move(pendingStep);
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
@@ -397,7 +399,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
     for (const auto& step : chain) {
         ErrorStep s;
         try {
-            s = co_await step->onError(*failure);
+            auto pendingStep = step->onError(*failure);
+            s = co_await std::move(pendingStep);
         } catch (const VexoException&) {
             throw;
         } catch (...) {
