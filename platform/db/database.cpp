@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/async/combinators.h"
 #include "platform/async/errors.h"
 
 namespace platform {
@@ -24,6 +25,22 @@ Database::~Database() {
     // Lets queued statements finish, then closes the file on this thread.
     worker_.reset();
     core_.reset();
+}
+
+Future<void> Database::close() { return closeInTurn(shared_from_this()); }
+
+Future<void> Database::closeInTurn(std::shared_ptr<Database> self) {
+    auto pendingTurn = self->acquire();
+    co_await std::move(pendingTurn);
+    auto pendingClose = self->onCore([](Core& core) { core.connection.reset(); });
+    std::exception_ptr error;
+    try {
+        co_await std::move(pendingClose);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    self->release();
+    if (error) std::rethrow_exception(error);
 }
 
 Future<void> Database::acquire() {
@@ -49,15 +66,18 @@ void Database::release() {
 template <class F>
 auto Database::locked(std::shared_ptr<Database> self, F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>> {
     using R = std::invoke_result_t<F&, SqliteConnection&>;
-    co_await self->acquire();
+    auto pendingAcquire = self->acquire();
+    co_await std::move(pendingAcquire);
     std::exception_ptr error;
     std::optional<detail::Stored<R>> value;
     try {
         if constexpr (std::is_void_v<R>) {
-            co_await self->onThread(std::move(job));
+            auto pendingOnThread = self->onThread(std::move(job));
+            co_await std::move(pendingOnThread);
             value.emplace();
         } else {
-            value.emplace(co_await self->onThread(std::move(job)));
+            auto pendingOnThread = self->onThread(std::move(job));
+            value.emplace(co_await std::move(pendingOnThread));
         }
     } catch (...) {
         error = std::current_exception();
@@ -99,10 +119,12 @@ Future<void> Database::transaction(TransactionBody body, std::optional<Duration>
 
 Future<void> Database::runTransaction(std::shared_ptr<Database> self, TransactionBody body,
                                       std::optional<Duration> limit) {
-    co_await self->acquire();
+    auto pendingAcquire = self->acquire();
+    co_await std::move(pendingAcquire);
     std::exception_ptr error;
     try {
-        co_await self->onThread([](SqliteConnection& c) { c.execute("BEGIN IMMEDIATE"); });
+        auto pendingOnThread = self->onThread([](SqliteConnection& c) { c.execute("BEGIN IMMEDIATE"); });
+        co_await std::move(pendingOnThread);
     } catch (...) {
         error = std::current_exception();
     }
@@ -143,7 +165,8 @@ Future<void> Database::runTransaction(std::shared_ptr<Database> self, Transactio
             outcome.setValue();
     });
     try {
-        co_await outcome.future();
+        auto pendingFuture = outcome.future();
+        co_await std::move(pendingFuture);
     } catch (...) {
         error = std::current_exception();
     }
@@ -151,16 +174,18 @@ Future<void> Database::runTransaction(std::shared_ptr<Database> self, Transactio
     txn->active_ = false;
     if (!error) {
         try {
-            co_await self->onThread([](SqliteConnection& c) { c.execute("COMMIT"); });
+            auto pendingOnThread = self->onThread([](SqliteConnection& c) { c.execute("COMMIT"); });
+            co_await std::move(pendingOnThread);
         } catch (...) {
             error = std::current_exception();
         }
     }
     if (error) {
         try {
-            co_await self->onThread([](SqliteConnection& c) {
+            auto pendingOnThread = self->onThread([](SqliteConnection& c) {
                 if (c.inTransaction()) c.execute("ROLLBACK");
             });
+            co_await std::move(pendingOnThread);
         } catch (...) {
             // The transaction's own failure is what the caller hears of.
         }
@@ -263,17 +288,23 @@ Future<std::shared_ptr<Database>> bringToVersion(std::shared_ptr<Database> db, i
     if (options.version > 0 && old != options.version) {
         bool store = false;
         if (old == 0) {
-            if (options.onCreate) co_await options.onCreate(db, options.version);
+            if (options.onCreate) {
+                auto pendingCreate = options.onCreate(db, options.version);
+                co_await std::move(pendingCreate);
+            }
             store = true;
         } else if (old < options.version) {
-            if (options.onUpgrade)
-                store = co_await options.onUpgrade(db, old, options.version);
-            else
+            if (options.onUpgrade) {
+                auto pendingUpgrade = options.onUpgrade(db, old, options.version);
+                store = co_await std::move(pendingUpgrade);
+            } else {
                 store = true;
+            }
         }
         if (store) {
             int v = options.version;
-            co_await db->onThread([v](SqliteConnection& c) { c.setUserVersion(v); });
+            auto pendingOnThread = db->onThread([v](SqliteConnection& c) { c.setUserVersion(v); });
+            co_await std::move(pendingOnThread);
         }
     }
     co_return db;
@@ -323,6 +354,15 @@ Future<std::shared_ptr<Database>> DatabaseFactory::open(std::string path, Databa
             registry().opening.erase(path);
             std::rethrow_exception(e);
         });
+}
+
+Future<void> DatabaseFactory::closeAll() {
+    Registry& reg = registry();
+    std::vector<Future<void>> closing;
+    for (auto& [path, weak] : reg.open)
+        if (auto db = weak.lock()) closing.push_back(db->close());
+    reg.open.clear();
+    return allSettled(std::move(closing));
 }
 
 }  // namespace platform

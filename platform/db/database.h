@@ -75,8 +75,15 @@ public:
     template <class F>
     auto onThread(F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>> {
         auto core = core_;
-        return worker_->run([core, job]() mutable { return job(*core->connection); });
+        return worker_->run([core, job]() mutable {
+            if (!core->connection) throw SqliteError(21 /* SQLITE_MISUSE */, "the database is closed");
+            return job(*core->connection);
+        });
     }
+
+    // Takes its turn after the statements already asked for, then closes the
+    // file; every later statement fails. For the program's shutdown.
+    Future<void> close();
 
     template <class F>
     auto onCore(F job) -> Future<std::invoke_result_t<F&, Core&>> {
@@ -91,6 +98,7 @@ private:
     template <class F>
     static auto locked(std::shared_ptr<Database> self, F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>>;
     static Future<void> runTransaction(std::shared_ptr<Database> self, TransactionBody body, std::optional<Duration> limit);
+    static Future<void> closeInTurn(std::shared_ptr<Database> self);
 
     std::string path_;
     std::shared_ptr<Core> core_;
@@ -122,6 +130,8 @@ public:
     // get the same database. A failed open is forgotten, so the next call
     // tries again.
     static Future<std::shared_ptr<Database>> open(std::string path, DatabaseOpenOptions options = {});
+    // Closes every open database (see Database::close) and forgets them.
+    static Future<void> closeAll();
 };
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/async/combinators.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/worker_pool.h"
 
 namespace platform {
@@ -27,13 +29,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using CorruptFileReport = FilePreferences::CorruptFileReport;
 
-void devLog(const std::string& line) {
-#ifndef NDEBUG
-    std::fprintf(stderr, "[prefs] %s\n", line.c_str());
-#else
-    (void)line;
-#endif
-}
+void devLog(const std::string& line) { DeveloperLines::write("[prefs] " + line); }
 
 // ---- values ---------------------------------------------------------------
 
@@ -327,8 +323,14 @@ std::string stampOf(WallTime t) {
 // All file work of every store runs on this one thread, first come first
 // served: the jobs of one store run in the order they were made. It is never
 // joined, so releasing a store from any thread never waits on itself.
+WorkerPool*& fileWorkerSlot() {
+    static WorkerPool* pool = nullptr;
+    return pool;
+}
+
 WorkerPool& fileWorker() {
-    static WorkerPool* pool = new WorkerPool(1);
+    WorkerPool*& pool = fileWorkerSlot();
+    if (!pool) pool = new WorkerPool(1);
     return *pool;
 }
 
@@ -461,6 +463,21 @@ struct FilePreferences::Impl : std::enable_shared_from_this<FilePreferences::Imp
     std::vector<Op> inflight;
     bool flushScheduled = false;
     bool flushing = false;
+
+    // Completes when nothing is left to write: at once when idle, else with
+    // the next write (which takes whatever is pending along).
+    Future<void> settled() {
+        Promise<void> done(*loop);
+        if (!flushing && !flushScheduled && waiting.empty() && pending.empty()) {
+            done.setValue();
+            return done.future();
+        }
+        Promise<bool> p(*loop);
+        waiting.push_back(p);
+        schedule();
+        p.future().onResult([done](const bool*, std::exception_ptr) mutable { done.setValue(); });
+        return done.future();
+    }
 
     void rebuildView() {
         view.clear();
@@ -599,7 +616,29 @@ std::string FilePreferences::defaultPath() {
     return base + "/quorvane/preferences.json";
 }
 
-FilePreferences::FilePreferences(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FilePreferences::FilePreferences(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {
+    liveStores().push_back(impl_);
+}
+
+// Stores that may still have writes to make, for shutdown(); loop thread only.
+std::vector<std::weak_ptr<FilePreferences::Impl>>& FilePreferences::liveStores() {
+    static auto* stores = new std::vector<std::weak_ptr<Impl>>();
+    return *stores;
+}
+
+Future<void> FilePreferences::shutdown() {
+    std::vector<Future<void>> writes;
+    auto& stores = liveStores();
+    std::erase_if(stores, [](const std::weak_ptr<Impl>& w) { return w.expired(); });
+    for (auto& w : stores)
+        if (auto impl = w.lock()) writes.push_back(impl->settled());
+    auto pendingWrites = allSettled(std::move(writes));
+    co_await std::move(pendingWrites);
+    // Every write was answered, so the thread has nothing left but to end.
+    WorkerPool*& pool = fileWorkerSlot();
+    delete pool;
+    pool = nullptr;
+}
 
 // Writes still under way keep the state alive until they are answered.
 FilePreferences::~FilePreferences() = default;

@@ -244,3 +244,26 @@ TEST_F(DatabaseTest, SymbolicLinkIsRefused) {
     EXPECT_THROW(f.get(), SqliteError);
     EXPECT_FALSE(fs::exists(target));
 }
+
+// The shutdown closes every open database after its queued statements ran;
+// a statement after that fails cleanly instead of reaching a closed file.
+TEST_F(DatabaseTest, CloseAllLetsQueuedStatementsFinishThenRefusesMore) {
+    auto db = openPlain("s.db");
+    await(loop, db->execute("CREATE TABLE t (v INTEGER)"));
+    auto queued = db->insert("INSERT INTO t (v) VALUES (?)", {SqlValue(std::int64_t{7})});
+    auto closed = DatabaseFactory::closeAll();
+    loop.runUntilIdle();
+    ASSERT_TRUE(closed.isReady());
+    EXPECT_FALSE(closed.hasError());
+    ASSERT_TRUE(queued.isReady());
+    EXPECT_FALSE(queued.hasError());
+    auto late = db->query("SELECT v FROM t");
+    loop.runUntilIdle();
+    ASSERT_TRUE(late.hasError());
+    EXPECT_THROW(late.get(), SqliteError);
+    // Opening again reaches the rows written before the close.
+    db.reset();
+    auto again = openPlain("s.db");
+    auto rows = await(loop, again->query("SELECT v FROM t"));
+    EXPECT_EQ(rows.rows.size(), 1u);
+}
