@@ -644,6 +644,8 @@ TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
         done = run(c, &after);
     }
     EXPECT_FALSE(CallContext::current().has("marker"));
-    settle(loop, done);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_FALSE(done.hasError());
     EXPECT_EQ(after, std::optional<std::string>("shadow"));
 }
