@@ -95,7 +95,7 @@ TEST_F(DevserverGrpcTest, UserServiceActsForTheMemberOfTheBearer) {
     ASSERT_TRUE(users->ListConnectedApps(list.get(), {}, &apps).ok());
     ASSERT_EQ(apps.apps_size(), 1);
     EXPECT_EQ(apps.apps(0).name(), "Chairside Notes");
-    EXPECT_EQ(apps.apps(0).client_id(), demoId("oauth-client", "chairside-notes"));
+    EXPECT_EQ(apps.apps(0).client_id(), devserver::demoId("oauth-client", "chairside-notes"));
 
     // Another member has no apps of Dana's.
     const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
