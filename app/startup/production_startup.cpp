@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "app/flavors.h"
 #include "app/services/auth/session/session_rest_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
 #include "app/startup/startup.h"
@@ -22,6 +24,7 @@
 #include "app/utils/window.h"
 #include "embedding/app/app_host.h"
 #include "platform/async/worker_pool.h"
+#include "platform/db/database.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
 
@@ -67,9 +70,21 @@ Future<RestoredWindow> restoreWindow() {
     co_return RestoredWindow{Window::preferences(), Window::fullscreen()};
 }
 
+// A damaged local database was set aside: the developer line names the new
+// file, the report carries only what happened and SQLite's result code.
+void reportDamagedDatabase(const DamagedDatabaseReport& report) {
+    std::string aside = std::filesystem::path(report.setAsidePath).filename().string();
+    debugPrint("[db] " + std::string(DBHelper::kFileName) + " was damaged (SQLite result code " +
+               std::to_string(report.sqliteCode) + "); set aside as " + aside + ", a fresh one made");
+    SentryService::instance().captureException(std::make_exception_ptr(SanitizedTransportFailure(
+        "LocalDatabaseSetAside", std::nullopt, "sqlite_" + std::to_string(report.sqliteCode))));
+}
+
 }  // namespace
 
 StartupSteps productionStartupSteps() {
+    // Before anything can open the local database.
+    DBHelper::setDamagedFileListener(reportDamagedDatabase);
     StartupSteps s;
     s.beginTrace = [] { JourneyTrace::instance().begin(); };
     s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
