@@ -18,6 +18,7 @@
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
+#include "app/startup/page_marks.h"
 #include "app/startup/startup.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/utils/storage.h"
@@ -125,6 +126,7 @@ StartupSteps productionStartupSteps() {
         if (!host || !host->view()) return;
         wireArrivedAreas();
         mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
+        watchPageMarks(host->view());
     };
     // The notification deep-link router comes with the notifications area.
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};
