@@ -1,5 +1,8 @@
 #include "app/api/api_config.h"
 
+#include <cstdlib>
+#include <regex>
+
 #ifndef QUORVANE_API_BASE_URL
 #define QUORVANE_API_BASE_URL "https://api.quorvane.com"
 #endif
@@ -12,8 +15,25 @@
 
 namespace quorvane {
 
+namespace {
+
+// The dev build may be pointed at a local backend on another port (the
+// start-up benchmark starts one on a free port): QUORVANE_API_BASE_URL, taken
+// only when it is loopback http with a port and nothing after it.
+std::string baseUrl() {
+#ifdef QUORVANE_DEV_LOGS
+    if (const char* env = std::getenv("QUORVANE_API_BASE_URL")) {
+        static const std::regex loopback(R"(^http://(127\.0\.0\.1|localhost):[0-9]{1,5}$)");
+        if (std::regex_match(env, loopback)) return env;
+    }
+#endif
+    return QUORVANE_API_BASE_URL;
+}
+
+}  // namespace
+
 const ApiConfig& apiConfig() {
-    static const ApiConfig config{QUORVANE_API_BASE_URL, QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE};
+    static const ApiConfig config{baseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE};
     return config;
 }
 

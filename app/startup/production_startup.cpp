@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -14,14 +15,17 @@
 #include "app/flavors.h"
 #include "app/services/auth/session/session_rest_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
+#include "app/startup/page_marks.h"
 #include "app/startup/startup.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "embedding/app/app_host.h"
 #include "platform/async/worker_pool.h"
+#include "platform/db/database.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
 
@@ -70,9 +74,21 @@ Future<RestoredWindow> restoreWindow() {
     co_return RestoredWindow{Window::preferences(), Window::fullscreen()};
 }
 
+// A damaged local database was set aside: the developer line names the new
+// file, the report carries only what happened and SQLite's result code.
+void reportDamagedDatabase(const DamagedDatabaseReport& report) {
+    std::string aside = std::filesystem::path(report.setAsidePath).filename().string();
+    debugPrint("[db] " + std::string(DBHelper::kFileName) + " was damaged (SQLite result code " +
+               std::to_string(report.sqliteCode) + "); set aside as " + aside + ", a fresh one made");
+    SentryService::instance().captureException(std::make_exception_ptr(SanitizedTransportFailure(
+        "LocalDatabaseSetAside", std::nullopt, "sqlite_" + std::to_string(report.sqliteCode))));
+}
+
 }  // namespace
 
 StartupSteps productionStartupSteps() {
+    // Before anything can open the local database.
+    DBHelper::setDamagedFileListener(reportDamagedDatabase);
     StartupSteps s;
     s.beginTrace = [] { JourneyTrace::instance().begin(); };
     s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
@@ -115,6 +131,7 @@ StartupSteps productionStartupSteps() {
         if (!host || !host->view()) return;
         wireArrivedAreas();
         mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
+        watchPageMarks(host->view());
     };
     // The notification deep-link router comes with the notifications area.
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};

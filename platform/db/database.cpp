@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/async/combinators.h"
 #include "platform/async/errors.h"
+#include "platform/fs/set_aside.h"
 
 namespace platform {
 
@@ -310,15 +312,92 @@ Future<std::shared_ptr<Database>> bringToVersion(std::shared_ptr<Database> db, i
     co_return db;
 }
 
-Future<std::shared_ptr<Database>> doOpen(std::string path, DatabaseOpenOptions options) {
+// Throws when SQLite finds the file damaged; reads every page of the tables
+// and indexes, which for the local stores' size is quick.
+void checkIntact(SqliteConnection& c) {
+    SqlResult r = c.query("PRAGMA quick_check(1)");
+    const std::string* verdict = r.rows.size() == 1 && r.rows[0].size() == 1 ? std::get_if<std::string>(&r.rows[0][0])
+                                                                               : nullptr;
+    if (!verdict || *verdict != "ok") throw SqliteError(SQLITE_CORRUPT, "quick_check: the file is malformed");
+}
+
+std::optional<int> damageOf(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const SqliteError& error) {
+        if (error.damagedFile()) return error.code();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+void keepPrivate(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+// The files SQLite keeps beside a database. They go with it: a journal left
+// beside a fresh file would be played back into it, or deleted.
+const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Moves a damaged file and its journals out of the way, under a name no other
+// file has, and keeps them 0600. Nothing is deleted. Answers where the file
+// went; empty when it, or one of its journals, could not be moved.
+std::string setAsideDamaged(const std::string& path, const std::string& stamp) {
+    std::string target = setAsideCorrupt(path, stamp);
+    if (target.empty()) return {};
+    keepPrivate(target);
+    bool moved = true;
+    for (const char* suffix : kJournalSuffixes) {
+        struct stat st {};
+        if (::lstat((path + suffix).c_str(), &st) != 0) continue;
+        if (renameNoReplace(path + suffix, target + suffix))
+            keepPrivate(target + suffix);
+        else
+            moved = false;
+    }
+    return moved ? target : std::string();
+}
+
+// Opens the file; with recovery, a damaged one is set aside and a fresh one
+// opened instead (once).
+Future<std::shared_ptr<Database>> doOpen(std::string path, DatabaseOpenOptions options, bool recover) {
     auto db = std::make_shared<Database>(path, std::make_shared<Database::Core>(), std::make_unique<WorkerPool>(1));
-    return db
-        ->onCore([path](Database::Core& core) {
+    bool check = recover && options.onDamagedFileSetAside;
+    std::exception_ptr failure;
+    try {
+        auto connected = db->onCore([path, check](Database::Core& core) {
             preparePrivateFile(path);
             core.connection = std::make_unique<SqliteConnection>(path);
+            if (check) checkIntact(*core.connection);
             return core.connection->userVersion();
-        })
-        .then([db, options](int old) { return bringToVersion(db, old, options); });
+        });
+        int old = co_await std::move(connected);
+        auto brought = bringToVersion(db, old, options);
+        co_await std::move(brought);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return db;
+
+    std::optional<int> damage = check ? damageOf(failure) : std::nullopt;
+    std::string stamp = utcFileStamp(EventLoop::current().wallNow());
+    // The connection is closed before its file moves.
+    auto closed = db->onCore([path, stamp, damage](Database::Core& core) {
+        core.connection.reset();
+        return damage ? setAsideDamaged(path, stamp) : std::string();
+    });
+    std::string aside = co_await std::move(closed);
+    if (aside.empty()) std::rethrow_exception(failure);
+    try {
+        options.onDamagedFileSetAside(DamagedDatabaseReport{path, aside, *damage});
+    } catch (...) {
+        // The report never keeps the fresh file from opening.
+    }
+    auto fresh = doOpen(path, options, false);
+    co_return co_await std::move(fresh);
 }
 
 }  // namespace
@@ -342,7 +421,7 @@ Future<std::shared_ptr<Database>> DatabaseFactory::open(std::string path, Databa
     }
     auto pending = reg.opening.find(path);
     if (pending != reg.opening.end()) return pending->second;
-    Future<std::shared_ptr<Database>> f = doOpen(path, std::move(options));
+    Future<std::shared_ptr<Database>> f = doOpen(path, std::move(options), true);
     reg.opening.emplace(path, f);
     return f.then([path](const std::shared_ptr<Database>& db) {
                  Registry& r = registry();

@@ -107,6 +107,16 @@ private:
     std::vector<Promise<void>> waiting_;
 };
 
+// A damaged file that an open moved out of the way before making a fresh one.
+struct DamagedDatabaseReport {
+    std::string path;
+    // "<file>.corrupt-<UTC time>"; its journal, when there was one, beside it
+    // with the journal's suffix.
+    std::string setAsidePath;
+    // The result code SQLite gave (extended).
+    int sqliteCode = 0;
+};
+
 struct DatabaseOpenOptions {
     // The schema version to bring the file to; 0 leaves the version alone.
     int version = 0;
@@ -116,6 +126,13 @@ struct DatabaseOpenOptions {
     // false keeps the old one, so the next open tries again. A thrown error
     // fails the open. A file with a higher version is opened unchanged.
     std::function<Future<bool>(std::shared_ptr<Database>, int oldVersion, int newVersion)> onUpgrade{};
+    // When set, the file is checked as it opens, and a file SQLite finds
+    // damaged (not a database, malformed; also an SqliteError of that kind
+    // thrown by onUpgrade) is renamed aside with its journal, 0600, and a
+    // fresh file is made in its place; then this is called on the loop. A
+    // file that cannot be opened for any other reason (access, a full disk,
+    // a symbolic link) is left where it is and the open fails.
+    std::function<void(const DamagedDatabaseReport&)> onDamagedFileSetAside{};
 };
 
 class DatabaseFactory {
