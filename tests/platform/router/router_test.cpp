@@ -477,3 +477,10 @@ TEST_F(RouterTest, ExtraReachesTheMatchedPages) {
     EXPECT_EQ(r->top()->state.extraAs<std::vector<int>>(), (std::vector<int>{1, 2}));
     EXPECT_FALSE(r->top()->state.extraAs<std::string>());
 }
+
+TEST_F(RouterTest, ListsTheFullPatternOfEveryDeclaredRoute) {
+    auto r = Router::create(RouterConfig{.routes = appRoutes()});
+    EXPECT_EQ(r->routePatterns(), (std::vector<std::string>{"/", "/account", "/account/settings", "/case/:caseId",
+                                                            "/case/:caseId/edit", "/chat/:chatId", "/login",
+                                                            "/not-found"}));
+}
