@@ -6,7 +6,12 @@
 // sent must hold none of those strings, nor any 6-character piece of one.
 // The oracle knows what was planted, not how the scrubbers look for it.
 //
-// Run longer by hand:  <build>/tests/fuzz/sentry/project/sentry_scrubber_fuzzer -max_total_time=600 <dir>
+// The seeds hold the same shapes with other values, and the run must not learn
+// the planted strings from the oracle's comparisons (-use_cmp=0
+// -use_memmem=0): random text stays free of them.
+//
+// Run longer by hand:
+//   <build>/tests/fuzz/sentry/project/sentry_scrubber_fuzzer -use_cmp=0 -use_memmem=0 -max_total_time=600 <dir>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <nlohmann/json.hpp>
 
