@@ -37,28 +37,28 @@ const std::string kRedactedText = "<redacted-text>";
 // The detectors of personal data in text, in the order they are applied, with
 // what each match becomes.
 struct Detector {
-    const Regex& (*pattern)();
+    Regex sentry_patterns::Patterns::*pattern;
     const char* replacement;
 };
 const Detector kDetectors[] = {
-    {[]() -> const Regex& { return P().email; }, "<redacted-email>"},
-    {[]() -> const Regex& { return P().localEmail; }, "<redacted-email>"},
-    {[]() -> const Regex& { return P().handle; }, "<redacted-handle>"},
-    {[]() -> const Regex& { return P().jwt; }, "<redacted-token>"},
-    {[]() -> const Regex& { return P().phone; }, "<redacted-phone>"},
-    {[]() -> const Regex& { return P().date; }, "<redacted-date>"},
-    {[]() -> const Regex& { return P().digitRun; }, "<redacted-number>"},
-    {[]() -> const Regex& { return P().opaqueRun; }, "<redacted-token>"},
+    {&sentry_patterns::Patterns::email, "<redacted-email>"},
+    {&sentry_patterns::Patterns::localEmail, "<redacted-email>"},
+    {&sentry_patterns::Patterns::handle, "<redacted-handle>"},
+    {&sentry_patterns::Patterns::jwt, "<redacted-token>"},
+    {&sentry_patterns::Patterns::phone, "<redacted-phone>"},
+    {&sentry_patterns::Patterns::date, "<redacted-date>"},
+    {&sentry_patterns::Patterns::digitRun, "<redacted-number>"},
+    {&sentry_patterns::Patterns::opaqueRun, "<redacted-token>"},
 };
 
 bool detectable(const std::string& t) {
     for (const auto& d : kDetectors)
-        if (d.pattern().found(t)) return true;
+        if ((P().*d.pattern).found(t)) return true;
     return false;
 }
 
 std::string redactDetected(std::string t) {
-    for (const auto& d : kDetectors) t = d.pattern().replaceAll(t, d.replacement);
+    for (const auto& d : kDetectors) t = (P().*d.pattern).replaceAll(t, d.replacement);
     return t;
 }
 

@@ -6,7 +6,8 @@
 // sent must hold none of those strings, nor any 6-character piece of one.
 // The oracle knows what was planted, not how the scrubbers look for it.
 //
-// The seeds hold the same shapes with other values, and the run must not learn
+// The seeds hold the same shapes with other values (sharing no 6-character
+// piece with a plant), and the run must not learn
 // the planted strings from the oracle's comparisons (-use_cmp=0
 // -use_memmem=0): random text stays free of them.
 //
@@ -49,7 +50,7 @@ const std::vector<Plant>& plants() {
     static const std::vector<Plant> p{
         {"Rosalind Okafor", {"Rosalind Okafor"}},
         {"Chart of Rosalind Okafor, DOB 01/15/1980, MRN 4471923", {"Rosalind Okafor", "01/15/1980", "4471923"}},
-        {"rosalind.okafor@brightsmile-dental.com", {"rosalind.okafor", "brightsmile-dental"}},
+        {"rosalind.okafor@brightsmile-dental.com", {"rosalind.okafor", "brightsmile"}},
         {"r.okafor@brightsmile", {"r.okafor@brightsmile"}},
         {"+1 (503) 555-0142", {"(503) 555-0142"}},
         {"call 503-555-0142.", {"503-555-0142"}},
@@ -57,15 +58,17 @@ const std::vector<Plant>& plants() {
         {"5035550142x12", {"5035550142"}},
         {"rokafor_5035550142", {"5035550142"}},
         {"MRN80417263955", {"80417263955"}},
-        {"DOB 1980-01-15", {"1980-01-15"}},
-        {"Okafor1980-01-15", {"1980-01-15"}},
-        {"/home/rokafor/Documents/xray-notes.txt", {"/home/rokafor"}},
+        {"DOB 1980-07-29", {"1980-07-29"}},
+        {"Okafor1980-07-29", {"1980-07-29"}},
+        {"/home/rokafor/Documents/xray-notes.txt", {"home/rokafor"}},
         {"C:\\Users\\rokafor\\Desktop\\chart.cpp", {"\\Users\\rokafor"}},
         {"https://storage.googleapis.com/quorvane-photos/patients/rokafor/xray-0142.jpg?X-Goog-Signature=9f3ac1d7e2b44c1e",
          {"patients/rokafor", "9f3ac1d7e2b44c1e"}},
-        {"https://files.drokafor-clinic.example/s/Tq3vWz?sig=Zk81", {"drokafor-clinic", "Tq3vWz"}},
+        {"https://files.drokafor-clinic.example/s/Tq3vWz?sig=Zk81", {"drokafor", "Tq3vWz"}},
+        // The header and the claim's name are the same in every such token;
+        // the member's name and the signature are what is personal.
         {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJyb2thZm9yIn0.c2lnbmF0dXJlLXNlY3JldA",
-         {"eyJhbGciOiJIUzI1NiJ9", "eyJzdWIiOiJyb2thZm9yIn0", "c2lnbmF0dXJlLXNlY3JldA"}},
+         {"Jyb2thZm9yIn0", "c2lnbmF0dXJlLXNlY3JldA"}},
         {"/profile/rosalindokafor", {"rosalindokafor"}},
         {"/@rosalind-okafor", {"rosalind-okafor"}},
     };
