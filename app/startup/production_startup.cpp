@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 
+#include "app/api/api_config.h"
+#include "app/api/endpoint_templates.h"
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/root/app_version.h"
@@ -151,8 +153,11 @@ Future<void> runProductionEntryPoint(std::function<Future<void>()> mainStartup) 
     Gtk::Main::init_gtkmm_internals();
     Router::setImperativePushBecomesLocation(true);
     F::appFlavor = Flavor::prod;
-    auto pendingInit = SentryService::init(std::move(mainStartup));
-    co_await std::move(pendingInit);
+    SentryService::Settings reporting = SentryService::Settings::fromBuild();
+    reporting.apiBaseUrl = apiConfig().apiBaseUrl;
+    reporting.endpointTemplates = endpointTemplates();
+    Future<void> started = SentryService::init(std::move(mainStartup), std::move(reporting));
+    co_await std::move(started);
 }
 
 }  // namespace quorvane

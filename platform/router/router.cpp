@@ -240,6 +240,18 @@ bool Router::matches(const std::string& location) const {
     return matchPath(compiled_, normalized(location).path()).has_value();
 }
 
+std::vector<std::string> Router::routePatterns() const {
+    std::vector<std::string> out;
+    std::function<void(const std::vector<CompiledRoute>&)> walk = [&](const std::vector<CompiledRoute>& routes) {
+        for (const auto& r : routes) {
+            out.push_back(r.fullPath);
+            walk(r.children);
+        }
+    };
+    walk(compiled_);
+    return out;
+}
+
 std::string Router::location() const {
     if (stack_.empty()) return "";
     if (imperativeOption) return stack_.back().state.uri.toString();

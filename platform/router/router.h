@@ -115,6 +115,8 @@ public:
 
     // Whether the location's path matches a declared route (no redirect runs).
     bool matches(const std::string& location) const;
+    // The full pattern of every declared route, parents before their children.
+    std::vector<std::string> routePatterns() const;
 
     // The reported current location, with query and fragment; "" before the
     // first navigation landed.

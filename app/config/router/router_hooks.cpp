@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "app/services/error_reporting/diagnostics_service.h"
+#include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sentry_service.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -64,7 +66,7 @@ private:
         if (!s.name) s.name = p->fullPath.empty() ? std::string("unknown") : p->fullPath;
         return s;
     }
-    sentry::SentryNavigatorObserver observer_{{}, false};
+    sentry::SentryNavigatorObserver observer_{&SentryService::argumentFreeRouteSettings, false};
 };
 
 // The diagnostics' view of a router: the path of its reported location and
@@ -164,6 +166,8 @@ RouterHooks RouterHooks::defaults() {
         static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
         views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
         try {
+            // Locations are reported as the patterns this router declares.
+            addRoutePatterns(router.routePatterns());
             ::quorvane::attachDiagnosticsToRouter(*views.back());
         } catch (...) {
             // Diagnostics never keep the router from working.

@@ -528,3 +528,10 @@ TEST_F(RouterTest, AnExtraOfTheWrongTypeIsAClearErrorNotACrash) {
     EXPECT_EQ(s.extraAs<std::string>(), std::nullopt);
     EXPECT_THROW((void)s.requireExtra<std::string>(), RouteExtraError);
 }
+
+TEST_F(RouterTest, ListsTheFullPatternOfEveryDeclaredRoute) {
+    auto r = Router::create(RouterConfig{.routes = appRoutes()});
+    EXPECT_EQ(r->routePatterns(), (std::vector<std::string>{"/", "/account", "/account/settings", "/case/:caseId",
+                                                            "/case/:caseId/edit", "/chat/:chatId", "/login",
+                                                            "/not-found"}));
+}

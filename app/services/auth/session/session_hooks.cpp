@@ -19,8 +19,11 @@ void recordPurgeStepFailure(const std::string& step) {
         crumb.category = "auth";
         crumb.level = platform::sentry::Level::warning;
         platform::sentry::Sentry::addBreadcrumb(std::move(crumb));
+        // The step's name is an identifier of the purge's own code; any other
+        // text leaves the report without it.
         platform::sentry::Message message;
-        message.formatted = "session purge step failed: " + step;
+        message.templateText = platform::sentry::MessageTemplate::withIdentifier("session purge step failed: ", step)
+                                   .value_or(platform::sentry::MessageTemplate("session purge step failed"));
         platform::sentry::Sentry::captureMessage(std::move(message), platform::sentry::Level::warning);
     } catch (...) {
     }

@@ -1,6 +1,7 @@
 #include "router_test_support.h"
 
 #include "app/services/error_reporting/diagnostics_service.h"
+#include "app/services/error_reporting/route_template.h"
 #include "platform/router/uri.h"
 
 using namespace quorvane;
@@ -269,4 +270,13 @@ TEST_F(SignedInRouterTest, EveryChangeOfPathIsRecordedForDiagnosticsAsItsRoutePa
     for (const auto& e : snapshot.navigationHistory) routes.push_back(e.route);
     EXPECT_EQ(routes, (std::vector<std::string>{"/case/:caseId", "/"}));
     DiagnosticsService::_resetProcessState();
+}
+
+// Error reports name locations by the patterns the signed-in router declares:
+// a handle or a short link never travels, and an undeclared path is unmatched.
+TEST_F(SignedInRouterTest, ReportsLocationsByTheRoutersPatterns) {
+    auto r = signedIn();
+    EXPECT_EQ(routeTemplateOf("/@rosalind-okafor"), "/@:handle");
+    EXPECT_EQ(routeTemplateOf("/changelog"), "/changelog");
+    EXPECT_EQ(routeTemplateOf("/home/rokafor/notes"), "<unmatched>");
 }

@@ -6,7 +6,10 @@
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/session/member_draft_purge.h"
 #include "app/services/auth/store/session_expired_exception.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/error_reporting/sentry_service.h"
 #include "tests/app/services/auth/session/session_test_support.h"
+#include "tests/platform/sentry/sentry_test_support.h"
 
 namespace quorvane::testing_session {
 namespace {
@@ -339,6 +342,25 @@ TEST_F(SessionEndTest, MemberPurgeMatchesTheIdAsLiteralText) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(rowKeys(), want) << t.id;
     }
+}
+
+
+// The report of a failed purge step names the step, an identifier of the
+// purge's code, and nothing the step's name could carry otherwise.
+TEST(SessionPurgeReport, NamesTheFailedStepOnly) {
+    resetSessionHooksForTest();
+    sentry_test::ClientFixture fx([](platform::sentry::SentryOptions& o) {
+        SentryService::configurePrivacyOptions(o, std::nullopt, "prod", std::nullopt);
+    });
+    sessionPurgeStepFailed("photo_disk_cache");
+    sessionPurgeStepFailed("Jane Doe 503-555-0142");
+    fx.deliver();
+    auto events = fx.ingest.payloads("event");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["message"]["formatted"], "session purge step failed: photo_disk_cache");
+    EXPECT_EQ(events[0]["level"], "warning");
+    EXPECT_EQ(events[1]["message"]["formatted"], "session purge step failed");
+    for (const auto& r : fx.ingest.received()) EXPECT_EQ(r.body.find("Jane"), std::string::npos);
 }
 
 }  // namespace
