@@ -1,5 +1,7 @@
 #include "app/api/api_config.h"
 
+#include "platform/http/url.h"
+
 #ifndef QUORVANE_API_BASE_URL
 #define QUORVANE_API_BASE_URL "https://api.quorvane.com"
 #endif
@@ -15,6 +17,13 @@ namespace quorvane {
 const ApiConfig& apiConfig() {
     static const ApiConfig config{QUORVANE_API_BASE_URL, QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE};
     return config;
+}
+
+bool credentialsAllowed(const ApiConfig& config, const std::string& uri) {
+    auto api = platform::uriOrigin(config.apiBaseUrl);
+    auto target = platform::uriOrigin(uri);
+    if (!api || !target || !(*api == *target)) return false;
+    return target->scheme == "https" || platform::isLoopbackHost(target->host);
 }
 
 }  // namespace quorvane
