@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include "platform/http/url.h"
 
 #ifndef QUORVANE_API_BASE_URL
 #define QUORVANE_API_BASE_URL "https://api.quorvane.com"
@@ -35,6 +36,13 @@ std::string baseUrl() {
 const ApiConfig& apiConfig() {
     static const ApiConfig config{baseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE};
     return config;
+}
+
+bool credentialsAllowed(const ApiConfig& config, const std::string& uri) {
+    auto api = platform::uriOrigin(config.apiBaseUrl);
+    auto target = platform::uriOrigin(uri);
+    if (!api || !target || !(*api == *target)) return false;
+    return target->scheme == "https" || platform::isLoopbackHost(target->host);
 }
 
 }  // namespace quorvane

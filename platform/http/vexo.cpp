@@ -1,5 +1,6 @@
 #include "platform/http/vexo.h"
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -34,7 +35,7 @@ bool validHeaderText(const std::string& s) {
 // request cannot be sent as asked.
 std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec) {
     spec.method = o.method;
-    for (auto& c : spec.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : spec.method) c = g_ascii_toupper(c);
     spec.url = o.uri();
     spec.connectTimeoutMs = toMs(o.timeouts.connect);
     spec.sendTimeoutMs = toMs(o.timeouts.send);
@@ -46,8 +47,14 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
     spec.trustedRootsFile = o.trustedRootsFile;
 
     Headers headers = o.headers;
+    // "Name:" lines: headers the wire must not add on its own.
+    std::vector<std::string> suppressed;
     switch (o.data.kind()) {
         case RequestData::Kind::none:
+            // The wire would label an empty POST or PUT as a form; it is none.
+            if (!headers.has("Content-Type") &&
+                (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH"))
+                suppressed.push_back("Content-Type:");
             break;
         case RequestData::Kind::json:
             try {
@@ -98,6 +105,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
         // "Name;" sends an empty value; "Name:" would remove the field.
         spec.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
+    for (auto& line : suppressed) spec.headerLines.push_back(std::move(line));
     return std::nullopt;
 }
 
@@ -164,6 +172,11 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         if (!options.isStatusValid(ev.status)) return;  // the whole body comes with the failure
         streaming = true;
         controller.emplace(StreamController<std::string>::Kind::single);
+        // A subscriber that cancels wants no more of the body: stop the wire.
+        std::weak_ptr<Pending> weak = weak_from_this();
+        controller->setOnCancel([weak] {
+            if (auto s = weak.lock()) s->stopQuietly();
+        });
         Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
         r.data = ResponseData::fromStream(controller->stream());
         promise.setValue(std::move(r));
@@ -237,11 +250,11 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         }
     }
 
-    // The client went away: stop the wire, answer nobody.
-    void detach() {
+    // Nobody listens any more: stop the wire without an answer.
+    void stopQuietly() {
         if (finished) return;
-        finished = true;
-        if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
+        auto self = shared_from_this();
+        finish();
         if (handle) handle->abort();
     }
 
@@ -256,7 +269,8 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
 Vexo::Impl::~Impl() {
     auto all = std::move(pending);
     pending.clear();
-    for (auto& [id, p] : all) p->detach();
+    // Every caller still waiting learns that the client is gone.
+    for (auto& [id, p] : all) p->cancel("client closed");
 }
 
 void Vexo::Impl::closeAll(const std::string& reason) {
@@ -441,6 +455,9 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     r.data = std::move(data);
     r.headers = b.headers;
     r.headers.merge(o.headers);
+    // An empty value in the call's headers takes the client's default away.
+    for (const auto& [name, value] : o.headers)
+        if (value.empty()) r.headers.remove(name);
     if (o.contentType) r.headers.set("Content-Type", *o.contentType);
     r.extra = b.extra;
     for (const auto& [k, v] : o.extra) r.extra[k] = v;

@@ -57,14 +57,19 @@ Future<std::optional<UserModel>> fetchUser(std::shared_ptr<UserRepository> users
                                            std::shared_ptr<GalleryRepository> photos, std::string id) {
     std::exception_ptr failure;
     try {
-        auto pendingFetchCompleteUserData = fetchCompleteUserData(users, photos, id);
-        co_return co_await std::move(pendingFetchCompleteUserData);
+        Future<std::optional<UserModel>> fetched = fetchCompleteUserData(users, photos, id);
+        co_return co_await std::move(fetched);
     } catch (...) {
         failure = std::current_exception();
     }
-    // The repositories have reported what failed there.
-    DeveloperLog::write(LogLevel::warning,
-                        "[UserCacheService._fetchCompleteUserData] failed: " + runtimeTypeNameOf(failure));
+    // The repositories have reported what failed there; what escapes the
+    // logging itself is reported here, and the member is still none.
+    try {
+        DeveloperLog::write(LogLevel::warning,
+                            "[UserCacheService._fetchCompleteUserData] failed: " + runtimeTypeNameOf(failure));
+    } catch (...) {
+        report(std::current_exception(), "getUser()");
+    }
     co_return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -587,8 +589,77 @@ TEST_F(VexoTest, DroppingAClientStopsItsTransfers) {
     auto c = client();
     auto f = c->get("/slow");
     loop.post([&c] { c.reset(); });
-    loop.runUntilIdle();  // returns: no transfer is left outstanding
-    EXPECT_FALSE(f.isReady());
+    // Returns at once: no transfer is left outstanding, and the caller is
+    // answered instead of waiting for ever.
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "client closed");
+}
+
+TEST_F(VexoTest, CancellingTheSubscriptionOfAStreamedAnswerStopsItsTransfer) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<bool> servedOn{false};
+    server.server().Get("/events", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write("first\n", 6);
+                return true;
+            }
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+            servedOn = true;
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    auto c = client();
+    Options o;
+    o.responseType = ResponseType::stream;
+    std::string got;
+    StreamSubscription sub;
+    // Listens as soon as the head arrives, while the transfer is in flight.
+    auto listened = c->get("/events", {}, o).then([&](const Response& r) {
+        sub = r.data.stream()->listen([&](const std::string& s) {
+            got += s;
+            sub.cancel();
+        });
+    });
+    // Waits for transfers in flight: it returns before the server would go
+    // on only when the cancel stopped the wire.
+    loop.runUntilIdle();
+    ASSERT_TRUE(listened.isReady());
+    EXPECT_EQ(got, "first\n");
+    EXPECT_FALSE(servedOn.load());
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+    }
+    cv.notify_all();
+}
+
+TEST_F(VexoTest, AnEmptyCallHeaderRemovesTheDefaultAndABodylessPostGetsNoContentType) {
+    server.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.server().Put("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    BaseOptions b;
+    b.headers.set("X-Default", "on");
+    auto c = client(b);
+    Options o;
+    o.headers.set("X-Default", "");
+    settle(loop, c->post("/x", {}, {}, o));
+    EXPECT_FALSE(server.last().hasHeader("X-Default"));
+    EXPECT_FALSE(server.last().hasHeader("Content-Type"));
+    settle(loop, c->put("/x"));
+    EXPECT_EQ(server.last().header("X-Default"), "on");
+    EXPECT_FALSE(server.last().hasHeader("Content-Type"));
+    // A type the caller chose still goes out.
+    Options typed;
+    typed.contentType = "application/json";
+    settle(loop, c->post("/x", {}, {}, typed));
+    EXPECT_EQ(server.last().header("Content-Type"), "application/json");
 }
 
 // TLS: a self-signed server certificate is refused unless it is a trusted root.

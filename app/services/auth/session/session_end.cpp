@@ -495,13 +495,20 @@ Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::strin
     std::optional<std::string> owner;
     guarded([&] { owner = store->getString(kUnsentWorkOwnerKey); });
     if (!owner) co_return;
-    guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
-    if (*owner == memberId || owner->empty()) co_return;
-    try {
-        Future<void> purged = bounded(sessionDraftPurgeForUser(*owner), logoutStepTimeout);
-        co_await std::move(purged);
-    } catch (...) {
+    bool settled = *owner == memberId || owner->empty();
+    if (!settled) {
+        // The record goes only once that member's drafts are gone: a purge
+        // that failed or did not finish is tried again at the next sign-in.
+        try {
+            Future<void> purge = sessionDraftPurgeForUser(*owner);
+            Future<void> purged = platform::timeout(std::move(purge), logoutStepTimeout);
+            co_await std::move(purged);
+            settled = true;
+        } catch (...) {
+            settled = false;
+        }
     }
+    if (settled) guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
 }
 
 }  // namespace quorvane

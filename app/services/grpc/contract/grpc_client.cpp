@@ -42,14 +42,13 @@ void prepareContext(grpc::ClientContext& context, const GrpcCall& call) {
     if (call.deadline) context.set_deadline(*call.deadline);
 }
 
-GrpcStatusError noChannel() { return GrpcStatusError(GrpcStatusCode::unimplemented, "no gRPC channel"); }
 
 platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
     auto& loop = platform::EventLoop::current();
     platform::Promise<std::string> promise(loop);
     auto future = promise.future();
     if (!channel) {
-        promise.setException(noChannel());
+        promise.setException(noGrpcChannelError());
         return future;
     }
 
@@ -160,7 +159,7 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
         platform::StreamController<std::string>::Kind::single);
     auto stream = sink->stream();
     if (!channel) {
-        sink->addError(std::make_exception_ptr(noChannel()));
+        sink->addError(std::make_exception_ptr(noGrpcChannelError()));
         sink->close();
         return stream;
     }
