@@ -1,7 +1,8 @@
 #include "app/api/api_config.h"
 
 #include <cstdlib>
-#include <regex>
+#include <string_view>
+
 #include "platform/http/url.h"
 
 #ifndef QUORVANE_API_BASE_URL
@@ -21,12 +22,21 @@ namespace {
 // The dev build may be pointed at a local backend on another port (the
 // start-up benchmark starts one on a free port): QUORVANE_API_BASE_URL, taken
 // only when it is loopback http with a port and nothing after it.
-std::string baseUrl() {
-#ifdef QUORVANE_DEV_LOGS
-    if (const char* env = std::getenv("QUORVANE_API_BASE_URL")) {
-        static const std::regex loopback(R"(^http://(127\.0\.0\.1|localhost):[0-9]{1,5}$)");
-        if (std::regex_match(env, loopback)) return env;
+bool isLocalBackendBase(std::string_view url) {
+    for (std::string_view prefix : {"http://127.0.0.1:", "http://localhost:"}) {
+        if (url.substr(0, prefix.size()) != prefix) continue;
+        std::string_view port = url.substr(prefix.size());
+        if (port.empty() || port.size() > 5) return false;
+        for (char c : port)
+            if (c < '0' || c > '9') return false;
+        return true;
     }
+    return false;
+}
+
+std::string baseUrl() {
+#ifdef QUORVANE_DEV_FLAVOR
+    if (const char* env = std::getenv("QUORVANE_API_BASE_URL"); env && isLocalBackendBase(env)) return env;
 #endif
     return QUORVANE_API_BASE_URL;
 }
