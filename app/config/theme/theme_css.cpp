@@ -74,7 +74,7 @@ std::string snackbarCss(const ThemeData& t) {
     const AppColors& a = t.appColors;
     std::ostringstream o;
     o << ".quorvane-snackbar { background-color: " << c.snackBarBackground.css()
-      << "; border-radius: 8px; padding: 6px 8px 6px 16px; min-height: 40px; "
+      << "; border-radius: 8px; padding: 6px 16px; min-height: 40px; "
          "box-shadow: 0 3px 8px alpha(@shadow, 0.3); }\n"
       << ".quorvane-snackbar label { " << font(tt.bodyMedium, false) << " color: " << c.snackBarText.css() << "; }\n"
       << ".quorvane-snackbar .m-icon { font-size: 20px; color: " << c.snackBarText.css() << "; }\n"

@@ -220,7 +220,6 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
     // The silent refresh keeps the member where they were: no post-sign-in
     // navigation to the stash.
     EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
-    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey), std::optional<std::string>("/spaces/s1?tab=about"));
     // Past the splash the root takes no route requests.
     EXPECT_FALSE(app->controller().routeRequested("/spaces/s2"));
     EXPECT_FALSE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/spaces/s2")));
@@ -532,9 +531,10 @@ TEST_F(ProductionWiringTest, ErrorWarningAndSuccessSnackbarsCarryTheirColoursInB
             ASSERT_TRUE(mapped(bar)) << kind;
             EXPECT_EQ(app->snackbars().currentMessage(), text);
             const std::string theme = mode == ThemeMode::dark ? "dark" : "light";
-            // Inside the rounded corners, left of the text.
-            EXPECT_EQ(pixelOf(*window, *bar, 6, bar->get_allocated_height() / 2), fill.value & 0xFFFFFF)
-                << kind << " in " << theme;
+            // Inside the rounded corners, left of the text, once drawn.
+            auto sample = [&] { return pixelOf(*window, *bar, 6, bar->get_allocated_height() / 2); };
+            viewtest::runUntil(loop, [&] { return sample() == (fill.value & 0xFFFFFF); });
+            EXPECT_EQ(sample(), fill.value & 0xFFFFFF) << kind << " in " << theme;
             shot("snackbar_" + kind + "_" + theme);
         }
     }

@@ -175,16 +175,27 @@ protected:
         plain = store_testing::openPlain(loop, dir + "/preferences.json");
         keyringHandle = realKeyring->handle();
         auto secure = SecureCredentialPreferences::open(plain, keyringHandle, false);
-        ASSERT_TRUE(runAdvancing([&] { return secure.isReady(); }));
+        ASSERT_TRUE(awaitKeyring([&] { return secure.isReady(); }));
         store = secure.get();
         ASSERT_TRUE(store->secureStoreAvailable());
         Storage::ensureInitialized(store).ignore();
         loop.runUntilIdle();
     }
+    // Runs the loops without moving virtual time until the keyring daemon,
+    // which answers in real time, has answered (at most 20 s).
+    template <class P>
+    bool awaitKeyring(P done) {
+        const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        while (!done() && g_get_monotonic_time() < deadline) {
+            loop.runUntilIdle();
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        return done();
+    }
     // What the keyring holds under `key`.
     std::optional<std::string> inKeyring(const std::string& key) {
         auto f = realKeyring->handle()->read(key);
-        EXPECT_TRUE(runAdvancing([&] { return f.isReady(); }));
+        EXPECT_TRUE(awaitKeyring([&] { return f.isReady(); }));
         return f.isReady() ? f.get() : std::nullopt;
     }
     // The program ends and starts again: a new container, a new store over

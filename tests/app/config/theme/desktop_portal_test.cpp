@@ -93,8 +93,11 @@ class DesktopPortalTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // A session bus of this test alone, before anything asks for one.
+        // Starting it forgets the display, which GTK still needs.
+        const std::string display = g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "";
         bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(bus_);
+        if (!display.empty()) g_setenv("DISPLAY", display.c_str(), TRUE);
         uitest::ensureGtk();
     }
     static void TearDownTestSuite() {

@@ -153,7 +153,8 @@ TEST_F(Overlays, ConfirmDialogDismissedByEscapeIsFalse) {
     GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
     ev->key.window = GDK_WINDOW(g_object_ref(window_.get_window()->gobj()));
     ev->key.keyval = GDK_KEY_Escape;
-    gtk_widget_event(dialog->gobj(), ev);
+    // Through the window, to the focus inside the dialog and up from there.
+    gtk_widget_event(GTK_WIDGET(window_.gobj()), ev);
     gdk_event_free(ev);
     settle();
     ASSERT_TRUE(answer.isReady());
