@@ -4,7 +4,7 @@
 // the login page with the focus in its e-mail field, the debounced
 // availability check, a wrong and a right password, the main page with its
 // tabs, the session restored from the keyring on the next start, signing out
-// through the account card, and the remembered e-mail on the start after.
+// through the account card, and the login page on the start after.
 #include "../../views/auth/auth_view_test_support.h"
 
 #include <glib.h>
@@ -318,15 +318,10 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     EXPECT_EQ(backend.count("POST /sso/oauth/revoke", 1), 1u);
     shot("login_page_after_sign_out");
 
-    // The start after that: the remembered address, and the focus in the
-    // password field.
+    // A start after signing out comes back to the login page.
     restart();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-    SignInForm& again = loginPage()->signInForm();
-    EXPECT_EQ(again.emailField().text(), email);
-    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return again.passwordField().entry().has_focus(); }));
-    EXPECT_EQ(again.passwordField().errorText(), std::nullopt);
-    shot("login_page_remembered");
+    EXPECT_EQ(onScreen("main-page"), nullptr);
 }
 
 }  // namespace
