@@ -7,6 +7,8 @@
 
 #include "app/api/api_config.h"
 #include "app/api/endpoint_templates.h"
+#include <nlohmann/json.hpp>
+
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/root/app_version.h"
@@ -26,9 +28,12 @@
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "embedding/app/app_host.h"
+#include "embedding/app/platform_channel.h"
+#include "embedding/channel_names.h"
 #include "platform/async/worker_pool.h"
 #include "platform/db/database.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/router/route_requests.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -65,6 +70,19 @@ GtkWindow* mainWindow() {
     if (!host || !host->view()) return nullptr;
     GtkWidget* top = gtk_widget_get_toplevel(host->view());
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+// The platform's route requests reach the observers the UI registered (the
+// session-restore splash stashes them).
+void listenToRouteRequests() {
+    static const embedding::PlatformChannel channel(embedding::channels::kNavigation);
+    channel.setMethodCallHandler([](const std::string& method, const embedding::Json& args) -> Future<embedding::Json> {
+        if (method != "pushRouteInformation" || !args.is_object() || !args.contains("location") ||
+            !args["location"].is_string())
+            return makeReadyFuture(embedding::Json(false));
+        const bool handled = RouteRequests::dispatch(RouteRequest::fromLocation(args["location"].get<std::string>()));
+        return makeReadyFuture(embedding::Json(handled));
+    });
 }
 
 Future<RestoredWindow> restoreWindow() {
@@ -131,6 +149,7 @@ StartupSteps productionStartupSteps() {
                 appLifecycleSourceProvider.overrideWithValue(windowLifecycleSource(host->view())));
         rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         if (!host || !host->view()) return;
+        listenToRouteRequests();
         wireArrivedAreas();
         mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
         watchPageMarks(host->view());

@@ -7,6 +7,8 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/session/startup_restore.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/uuid_text.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/async/errors.h"
@@ -21,6 +23,12 @@ std::shared_ptr<platform::Preferences> preferencesOf(platform::ProviderContainer
     } catch (...) {
         return nullptr;
     }
+}
+
+// Later error reports name the signed-in member by its id alone; the
+// session's end clears it again.
+void bindErrorReportingUser(const std::string& uid) {
+    if (isUuidText(uid)) SentryService::instance().setUser(uid);
 }
 
 }  // namespace
@@ -167,7 +175,9 @@ void QuorvaneAppController::keepServicesAlive() {
             if (!self) return;
             self->deferredAttemptPending_ = false;
             auto p = preferencesOf(self->container_);
-            if (!p || !currentUid(*p)) return;
+            const std::optional<std::string> late = p ? currentUid(*p) : std::nullopt;
+            if (!late) return;
+            bindErrorReportingUser(*late);
             for (SessionService& s : sessionServices()) {
                 if (!s.filled() || !s.startsOnLateRead) continue;
                 try {
@@ -179,6 +189,7 @@ void QuorvaneAppController::keepServicesAlive() {
         });
         return;
     }
+    bindErrorReportingUser(*uid);
     std::weak_ptr<QuorvaneAppController> weak = weak_from_this();
     for (SessionService& s : sessionServices()) {
         if (!s.filled()) continue;

@@ -6,6 +6,7 @@
 #include "app/services/error_reporting/diagnostics_service.h"
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/uuid_text.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -16,18 +17,6 @@ namespace quorvane {
 using namespace platform;
 
 namespace {
-
-bool isUuid(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s[i] != '-') return false;
-        } else if (!std::isxdigit(static_cast<unsigned char>(s[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& q, const char* key) {
     auto it = q.find(key);
@@ -101,7 +90,7 @@ private:
 std::optional<DigestClick> digestClickFromUri(const Uri& uri) {
     auto dg = uri.queryParameter("dg");
     auto s = uri.queryParameter("s");
-    if (!dg || !s || !isUuid(*dg)) return std::nullopt;
+    if (!dg || !s || !isUuidText(*dg)) return std::nullopt;
     static const char* const sections[] = {"cases_following", "cases_spaces", "ce",   "credentials",
                                            "jobs",            "messages",     "home", "push"};
     if (std::none_of(std::begin(sections), std::end(sections), [&](const char* x) { return *s == x; }))
