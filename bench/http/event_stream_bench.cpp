@@ -74,18 +74,26 @@ void BM_BareLibcurlEventBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibcurlEventBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-platform::Future<int> readAll(std::shared_ptr<platform::EventStreamReader> reader) {
+// Events taken one future at a time, or a burst per future.
+platform::Future<int> readAll(std::shared_ptr<platform::EventStreamReader> reader, bool bursts) {
     int n = 0;
     for (;;) {
-        auto f = reader->next();
-        std::optional<platform::ServerSentEvent> ev = co_await std::move(f);
-        if (!ev) break;
-        ++n;
+        if (bursts) {
+            auto f = reader->nextBatch();
+            platform::EventBatch batch = co_await std::move(f);
+            if (batch.empty()) break;
+            n += static_cast<int>(batch.size());
+        } else {
+            auto f = reader->next();
+            std::optional<platform::ServerSentEvent> ev = co_await std::move(f);
+            if (!ev) break;
+            ++n;
+        }
     }
     co_return n;
 }
 
-void BM_EventStreamReader(benchmark::State& state) {
+void readEvents(benchmark::State& state, bool bursts) {
     platform::TestEventLoop loop;
     platform::BaseOptions o;
     o.baseUrl = eventServer().url();
@@ -100,13 +108,18 @@ void BM_EventStreamReader(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        auto done = readAll(opened.get());
+        auto done = readAll(opened.get(), bursts);
         loop.runUntilIdle();
         if (!done.hasValue() || done.get() != kEvents) state.SkipWithError("events missing");
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventServer().body.size()));
 }
+
+void BM_EventStreamReader(benchmark::State& state) { readEvents(state, true); }
 BENCHMARK(BM_EventStreamReader)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_EventStreamReaderOneByOne(benchmark::State& state) { readEvents(state, false); }
+BENCHMARK(BM_EventStreamReaderOneByOne)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -510,7 +510,9 @@ struct CurlTransport::Impl {
                 return false;
             };
             if (!given("Accept")) t.headerList = curl_slist_append(t.headerList, "Accept:");
-            if (!given("Content-Type")) t.headerList = curl_slist_append(t.headerList, "Content-Type:");
+            // A multipart body's type carries its boundary: libcurl's own.
+            if (!given("Content-Type") && s.body != TransferSpec::Body::multipart)
+                t.headerList = curl_slist_append(t.headerList, "Content-Type:");
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 

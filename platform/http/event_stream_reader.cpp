@@ -113,29 +113,49 @@ void EventStreamReader::onEnd() {
     settle();
 }
 
+ServerSentEvent EventStreamReader::pop() {
+    ServerSentEvent ev = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= ev.data.size() + ev.type.size() + ev.lastEventId.size();
+    return ev;
+}
+
 void EventStreamReader::settle() {
-    if (!waiter_) return;
+    if (!waiting()) return;
     if (!queue_.empty()) {
-        auto p = std::move(*waiter_);
-        waiter_.reset();
-        ServerSentEvent ev = std::move(queue_.front());
-        queue_.pop_front();
-        queuedBytes_ -= ev.data.size() + ev.type.size() + ev.lastEventId.size();
-        release();
-        p.setValue(std::optional<ServerSentEvent>(std::move(ev)));
+        if (waiter_) {
+            auto p = std::move(*waiter_);
+            waiter_.reset();
+            ServerSentEvent ev = pop();
+            release();
+            p.setValue(std::optional<ServerSentEvent>(std::move(ev)));
+        } else {
+            auto p = std::move(*batchWaiter_);
+            batchWaiter_.reset();
+            std::vector<ServerSentEvent> batch;
+            batch.reserve(std::min(batchMax_, queue_.size()));
+            while (!queue_.empty() && batch.size() < batchMax_) batch.push_back(pop());
+            release();
+            p.setValue(EventBatch(std::move(batch)));
+        }
         return;
     }
-    if (failure_) {
+    if (!failure_ && !ended_) return;
+    if (failure_) ended_ = true;
+    if (waiter_) {
         auto p = std::move(*waiter_);
         waiter_.reset();
-        ended_ = true;
-        p.setError(failure_);
-        return;
-    }
-    if (ended_) {
-        auto p = std::move(*waiter_);
-        waiter_.reset();
-        p.setValue(std::optional<ServerSentEvent>());
+        if (failure_)
+            p.setError(failure_);
+        else
+            p.setValue(std::optional<ServerSentEvent>());
+    } else {
+        auto p = std::move(*batchWaiter_);
+        batchWaiter_.reset();
+        if (failure_)
+            p.setError(failure_);
+        else
+            p.setValue(EventBatch());
     }
 }
 
@@ -144,12 +164,24 @@ void EventStreamReader::release() {
 }
 
 Future<std::optional<ServerSentEvent>> EventStreamReader::next() {
-    if (waiter_) throw std::logic_error("EventStreamReader::next called while a read is waiting");
+    if (waiting()) throw std::logic_error("EventStreamReader read while another read is waiting");
     if (stopped_)
         return makeFailedFuture<std::optional<ServerSentEvent>>(
             VexoException::cancel(response_.requestOptions, cancelReason_));
     waiter_.emplace();
     auto f = waiter_->future();
+    settle();
+    return f;
+}
+
+Future<EventBatch> EventStreamReader::nextBatch(std::size_t max) {
+    if (waiting()) throw std::logic_error("EventStreamReader read while another read is waiting");
+    if (stopped_)
+        return makeFailedFuture<EventBatch>(
+            VexoException::cancel(response_.requestOptions, cancelReason_));
+    batchWaiter_.emplace();
+    batchMax_ = max > 0 ? max : 1;
+    auto f = batchWaiter_->future();
     settle();
     return f;
 }
@@ -167,6 +199,11 @@ void EventStreamReader::cancel(const std::string& reason) {
     if (waiter_) {
         auto p = std::move(*waiter_);
         waiter_.reset();
+        p.setException(VexoException::cancel(response_.requestOptions, reason));
+    }
+    if (batchWaiter_) {
+        auto p = std::move(*batchWaiter_);
+        batchWaiter_.reset();
         p.setException(VexoException::cancel(response_.requestOptions, reason));
     }
 }

@@ -33,13 +33,27 @@ struct EventStreamRequest {
     // leaves events unread does not count as silence. None: the client's.
     std::optional<Duration> receiveTimeout;
     std::optional<CancelToken> cancelToken;
-    std::size_t maxUnreadEvents = 64;
+    std::size_t maxUnreadEvents = 1024;
     // Delivered bytes the wire may run ahead of the reader.
     std::size_t byteWindow = 256 * 1024;
     // A longer event fails the stream as bodyTooLarge.
     std::size_t maxEventBytes = 1024 * 1024;
     // Cap on the whole body; 0: none.
     std::int64_t maxBodyBytes = 0;
+};
+
+// Events handed out together. Move-only, so a burst is never copied on its
+// way through a future.
+struct EventBatch {
+    std::vector<ServerSentEvent> events;
+    EventBatch() = default;
+    explicit EventBatch(std::vector<ServerSentEvent> e) : events(std::move(e)) {}
+    EventBatch(EventBatch&&) = default;
+    EventBatch& operator=(EventBatch&&) = default;
+    EventBatch(const EventBatch&) = delete;
+    EventBatch& operator=(const EventBatch&) = delete;
+    bool empty() const { return events.empty(); }
+    std::size_t size() const { return events.size(); }
 };
 
 class EventStreamReader : public std::enable_shared_from_this<EventStreamReader> {
@@ -58,6 +72,10 @@ public:
     // failure (a VexoException) after the events that came before it.
     // One call at a time.
     Future<std::optional<ServerSentEvent>> next();
+    // Every event waiting (at least one, at most `max`), in order; empty once
+    // the stream ended. For readers that take events in bursts: one future
+    // per burst instead of one per event. One read of either kind at a time.
+    Future<EventBatch> nextBatch(std::size_t max = SIZE_MAX);
     // Stops the transfer; a waiting next() fails with a cancellation.
     void cancel(const std::string& reason = "cancelled");
 
@@ -77,6 +95,8 @@ private:
     void onEnd();
     void settle();
     void release();
+    ServerSentEvent pop();
+    bool waiting() const { return waiter_ || batchWaiter_; }
 
     std::shared_ptr<Vexo> client_;
     Response response_;
@@ -87,6 +107,8 @@ private:
     std::size_t queuedBytes_ = 0;
     std::vector<ServerSentEvent> scratch_;
     std::optional<Promise<std::optional<ServerSentEvent>>> waiter_;
+    std::optional<Promise<EventBatch>> batchWaiter_;
+    std::size_t batchMax_ = 0;
     std::exception_ptr failure_;
     bool ended_ = false;
     bool stopped_ = false;

@@ -411,3 +411,53 @@ TEST_F(EventStreamTest, AnEventPastItsCapFailsTheStream) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(vexoOf(failure).type, VexoExceptionType::bodyTooLarge);
 }
+
+TEST_F(EventStreamTest, AFailureAfterTheStreamBeganEndsItWithoutAReplay) {
+    server.server().Post("/ai/stream", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) return false;  // the connection drops mid-answer
+            std::string ev = "data: first\n\n";
+            return sink.write(ev.data(), ev.size());
+        });
+    });
+    server.start();
+    auto c = client();
+    int errorSteps = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        nullptr, nullptr, [&errorSteps](VexoException e) -> Future<ErrorStep> {
+            ++errorSteps;
+            return makeReadyFuture(ErrorStep::next(std::move(e)));
+        }));
+    EventStreamRequest r;
+    r.path = "/ai/stream";
+    auto reader = open(r, c);
+    ASSERT_TRUE(reader);
+    std::exception_ptr failure;
+    EXPECT_EQ(readAll(reader, &failure), (std::vector<ServerSentEvent>{sse("first")}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(vexoOf(failure).type, VexoExceptionType::connectionError);
+    EXPECT_EQ(errorSteps, 0);
+    EXPECT_EQ(server.count("/ai/stream"), 1u);
+}
+
+TEST_F(EventStreamTest, BurstsHandOutEveryWaitingEventInOrder) {
+    server.server().Post("/burst", [](const httplib::Request&, httplib::Response& res) {
+        servePieces(res, {"data: 1\n\ndata: 2\n\ndata: 3\n\n", "data: 4\n\n"});
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/burst";
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    std::vector<std::string> seen;
+    for (;;) {
+        auto f = reader->nextBatch(2);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        const EventBatch& batch = f.get();
+        EXPECT_LE(batch.size(), 2u);
+        if (batch.empty()) break;
+        for (const auto& ev : batch.events) seen.push_back(ev.data);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
