@@ -58,8 +58,8 @@ void BM_BareLibcurlGet(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibcurlGet)->UseRealTime();
 
-void BM_FullChainGet(benchmark::State& state) {
-    platform::TestEventLoop loop;
+// The app's REST client of the loopback server, with its whole chain.
+std::shared_ptr<quorvane::VexoInstance> apiClient() {
     auto hooks = std::make_shared<quorvane::RestSessionHooks>();
     hooks->currentBearer = [] { return std::optional<std::string>("bench-token"); };
     hooks->appVersion = [] { return std::optional<std::string>("1.0.0+1"); };
@@ -67,6 +67,12 @@ void BM_FullChainGet(benchmark::State& state) {
     config.apiBaseUrl = server().url();
     config.oauthClientId = "00000000-0000-0000-0000-000000000000";
     auto instance = quorvane::VexoInstance::create(hooks, {}, config);
+    return instance;
+}
+
+void BM_FullChainGet(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    auto instance = apiClient();
     for (auto _ : state) {
         auto f = instance->client()->get("/items");
         loop.runUntilIdle();
@@ -95,13 +101,7 @@ BENCHMARK(BM_PlainVexoGet)->UseRealTime();
 // answers at once and the response steps run on that answer.
 void BM_FullChainWithoutWire(benchmark::State& state) {
     platform::TestEventLoop loop;
-    auto hooks = std::make_shared<quorvane::RestSessionHooks>();
-    hooks->currentBearer = [] { return std::optional<std::string>("bench-token"); };
-    hooks->appVersion = [] { return std::optional<std::string>("1.0.0+1"); };
-    quorvane::ApiConfig config;
-    config.apiBaseUrl = server().url();
-    config.oauthClientId = "00000000-0000-0000-0000-000000000000";
-    auto instance = quorvane::VexoInstance::create(hooks, {}, config);
+    auto instance = apiClient();
     auto answer = platform::ResponseData::fromJson(nlohmann::ordered_json::parse(R"({"items":[{"id":"i1"},{"id":"i2"}]})"));
     instance->client()->interceptors().push_back(std::make_shared<platform::InterceptorsWrapper>(
         [answer](platform::RequestOptions o) {
