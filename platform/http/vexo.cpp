@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/http/curl_transport.h"
+#include "platform/http/wire_spec.h"
 
 namespace platform {
 
@@ -45,6 +46,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
     spec.responseType = o.responseType;
     spec.wantProgress = static_cast<bool>(o.onSendProgress) || static_cast<bool>(o.onReceiveProgress);
     spec.trustedRootsFile = o.trustedRootsFile;
+    if (auto refused = http_detail::applyWire(o, spec)) return refused;
 
     Headers headers = o.headers;
     // "Name:" lines: headers the wire must not add on its own.
@@ -98,6 +100,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
             if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
             break;
     }
+    if (o.wire.plainHeaders && !o.headers.has("Content-Type")) headers.remove("Content-Type");
     for (const auto& [name, value] : headers) {
         if (name.empty() || !validHeaderText(name) || !validHeaderText(value) ||
             name.find(':') != std::string::npos)
@@ -117,6 +120,7 @@ VexoException failureFor(const RequestOptions& o, const DoneEvent& ev) {
         case TransferFailure::receiveTimeout: return VexoException::receiveTimeout(o, o.timeouts.receive);
         case TransferFailure::badCertificate: return VexoException::badCertificate(o, ev.errorMessage);
         case TransferFailure::connectionError: return VexoException::connectionError(o, err(), ev.errorMessage);
+        case TransferFailure::bodyTooLarge: return VexoException::bodyTooLarge(o, o.wire.maxBodyBytes);
         case TransferFailure::unknown:
         case TransferFailure::none: break;
     }
@@ -178,16 +182,29 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             if (auto s = weak.lock()) s->stopQuietly();
         });
         Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        r.connection = ev.connection;
         r.data = ResponseData::fromStream(controller->stream());
         promise.setValue(std::move(r));
     }
 
     void onChunk(std::string chunk) override {
         if (finished) return;
-        if (streaming)
+        if (streaming) {
             controller->add(std::move(chunk));
-        else
-            heldBody += chunk;
+            return;
+        }
+        // A refused answer's body is kept only up to a bound; the failure
+        // does not wait for the rest.
+        if (const auto& flow = options.wire.flow) flow->consumed(chunk.size());
+        heldBody += chunk;
+        if (heldBody.size() < http_detail::refusedStreamBodyLimit) return;
+        heldBody.resize(http_detail::refusedStreamBodyLimit);
+        if (handle) handle->abort();
+        DoneEvent ev;
+        ev.status = head ? head->status : 0;
+        ev.statusMessage = head ? head->statusMessage : "";
+        if (head) ev.headers = head->headers;
+        onDone(std::move(ev));
     }
 
     void onProgress(std::int64_t sent, std::int64_t sendTotal, std::int64_t received,
@@ -222,6 +239,15 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             return;
         }
         Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        r.connection = ev.connection;
+        if (ev.download) {
+            std::string problem;
+            if (options.isStatusValid(ev.status) && !ev.download->commit(problem)) {
+                promise.setException(VexoException::unknown(
+                    options, std::make_exception_ptr(std::runtime_error(problem)), problem));
+                return;
+            }
+        }
         r.redirects = ev.redirects;
         r.isRedirect = !ev.redirects.empty();
         if (!ev.realUri.empty()) r.realUri = ev.realUri;
@@ -294,6 +320,12 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
     pending.emplace(p->key, p);
     Future<Response> result = p->promise.future();
     p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
+    if (const auto& flow = p->options.wire.flow; flow && p->options.responseType == ResponseType::stream) {
+        std::weak_ptr<Pending> weak = p;
+        http_detail::FlowAccess::setStop(*flow, [weak](const std::string& reason) {
+            if (auto s = weak.lock()) s->cancel(reason);
+        });
+    }
     if (p->options.cancelToken) {
         std::weak_ptr<Pending> weak = p;
         p->listenerId = p->options.cancelToken->onCancel([weak](const std::string& reason) {
@@ -473,6 +505,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     r.onSendProgress = std::move(onSendProgress);
     r.onReceiveProgress = std::move(onReceiveProgress);
     r.trustedRootsFile = b.trustedRootsFile;
+    r.wire = http_detail::composeWire(b, o);
     return r;
 }
 
