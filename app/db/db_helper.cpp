@@ -86,9 +86,13 @@ Future<std::shared_ptr<Database>> openDatabase() {
 Future<void> clearTables(std::shared_ptr<Database> db) {
     for (const char* table : kFeatureTables) {
         try {
-            SqlResult found = co_await db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                                 sqlArgs(table));
-            if (!found.empty()) co_await db->execute(std::string("DELETE FROM ") + table);
+            auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                          sqlArgs(table));
+            SqlResult found = co_await std::move(pendingFound);
+            if (!found.empty()) {
+                auto pendingDelete = db->execute(std::string("DELETE FROM ") + table);
+                co_await std::move(pendingDelete);
+            }
         } catch (...) {
             // One table's failure does not keep the next one from being cleared.
         }
