@@ -6,6 +6,7 @@
 #include "devserver/member_store.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
+#include "devserver/token_service.h"
 
 #include <atomic>
 #include <thread>
