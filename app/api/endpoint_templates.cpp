@@ -12,9 +12,18 @@ namespace {
 
 std::string P(const char* name) { return std::string(":") + name; }
 
-std::string decoded(std::string path) {
-    for (std::size_t at; (at = path.find("%3A")) != std::string::npos;) path.replace(at, 3, ":");
-    return path;
+std::string decoded(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.compare(i, 3, "%3A") == 0) {
+            out.push_back(':');
+            i += 2;
+        } else {
+            out.push_back(path[i]);
+        }
+    }
+    return out;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ bool waitUntil(std::chrono::seconds limit, const std::function<bool()>& done) {
 class RealProgram {
 public:
     explicit RealProgram(const std::string& home) {
-        std::string binary = std::string(PRODUCTION_BUNDLE) + "/quorvane";
+        std::string binary = PRODUCTION_BUNDLE "/quorvane";
         std::vector<char*> argv{binary.data(), nullptr};
         gchar** envp = g_get_environ();
         envp = g_environ_setenv(envp, "HOME", home.c_str(), TRUE);
@@ -174,7 +174,8 @@ protected:
 };
 
 TEST_F(DamagedDatabaseTest, IsSetAsideAtStartAndAFreshDatabaseServesTheHelper) {
-    const std::string damaged = std::string(4096, 'Q') + " copied half-way, not a database";
+    std::string damaged(4096, 'Q');
+    damaged.append(" copied half-way, not a database");
     {
         std::ofstream out(path, std::ios::binary);
         out << damaged;

@@ -39,7 +39,9 @@ TEST(SpaceInvites, AnErrorReadsAsAnEmptyList) {
         response.add_invites()->set_id("i2");
         auto invites = readSpaceInvites(response);
         ASSERT_EQ(invites.size(), row.invites) << row.error;
-        if (row.invites) EXPECT_EQ(invites[1].id(), "i2");
+        if (row.invites) {
+            EXPECT_EQ(invites[1].id(), "i2");
+        }
     }
     EXPECT_TRUE(readSpaceInvites(vorn::v1::ListSpaceInvitesResponse{}).empty());
 }

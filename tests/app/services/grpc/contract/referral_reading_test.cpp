@@ -33,7 +33,9 @@ TEST(ReferralReading, OpeningAVouchLinkWithoutAnApplicationIsNotFound) {
         const std::string name = row.error.value_or("<absent>") + (row.withRequest ? " +request" : "");
         EXPECT_EQ(reading.failure, row.failure) << name;
         EXPECT_EQ(reading.request.has_value(), !row.failure) << name;
-        if (reading.request) EXPECT_EQ(reading.request->application_id(), "app-1") << name;
+        if (reading.request) {
+            EXPECT_EQ(reading.request->application_id(), "app-1") << name;
+        }
     }
 }
 
