@@ -126,34 +126,13 @@ private:
         return plainErrorPage(state);
     }
 
-    Gtk::Widget* buildPage(const PageEntry& entry) {
-        if (entry.page) {
-            std::string failure;
-            try {
-                RouteContext ctx = router_->context();
-                if (Gtk::Widget* w = entry.page->builder(ctx)) {
-                    if (entry.page->fullscreenDialog) w->get_style_context()->add_class("fullscreen-dialog");
-                    return w;
-                }
-                failure = "the page builder returned nothing";
-            } catch (const std::exception& e) {
-                failure = e.what();
-            } catch (...) {
-                failure = "the page could not be built";
-            }
-            RouterState failed = entry.state;
-            failed.error = failure;
-            return errorPage(failed);
-        }
-        if (!entry.route) return errorPage(entry.state);
-        if (!entry.route->builder) {
-            // A route without a page of its own: a plain page naming it.
-            return Gtk::make_managed<Gtk::Label>(entry.state.uri.toString());
-        }
+    // A builder that throws or returns nothing shows the error page with the reason.
+    template <class Build>
+    Gtk::Widget* buildOrErrorPage(const PageEntry& entry, Build build) {
         std::string failure;
         try {
             RouteContext ctx = router_->context();
-            if (Gtk::Widget* w = entry.route->builder(ctx, entry.state)) return w;
+            if (Gtk::Widget* w = build(ctx)) return w;
             failure = "the page builder returned nothing";
         } catch (const std::exception& e) {
             failure = e.what();
@@ -163,6 +142,22 @@ private:
         RouterState failed = entry.state;
         failed.error = failure;
         return errorPage(failed);
+    }
+
+    Gtk::Widget* buildPage(const PageEntry& entry) {
+        if (entry.page) {
+            return buildOrErrorPage(entry, [&](RouteContext& ctx) -> Gtk::Widget* {
+                Gtk::Widget* w = entry.page->builder(ctx);
+                if (w && entry.page->fullscreenDialog) w->get_style_context()->add_class("fullscreen-dialog");
+                return w;
+            });
+        }
+        if (!entry.route) return errorPage(entry.state);
+        if (!entry.route->builder) {
+            // A route without a page of its own: a plain page naming it.
+            return Gtk::make_managed<Gtk::Label>(entry.state.uri.toString());
+        }
+        return buildOrErrorPage(entry, [&](RouteContext& ctx) { return entry.route->builder(ctx, entry.state); });
     }
 
     void reconcile() {
