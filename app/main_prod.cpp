@@ -2,6 +2,7 @@
 // command-line arguments (which the application does not read).
 #include <chrono>
 
+#include "app/services/auth/store/secure_credential_preferences.h"
 #include "app/startup/startup.h"
 #include "embedding/app/app_host.h"
 #include "platform/db/database.h"
@@ -16,6 +17,8 @@ namespace {
 
 // What the program keeps when its window closes, in this order.
 void addShutdownSteps() {
+    // Before the preferences: a finished keyring write updates the plain store.
+    embedding::AppHost::addShutdownStep("credentials", [] { return SecureCredentialPreferences::shutdown(); });
     embedding::AppHost::addShutdownStep("preferences", [] { return platform::FilePreferences::shutdown(); });
     embedding::AppHost::addShutdownStep("local database", [] { return platform::DatabaseFactory::closeAll(); });
     embedding::AppHost::addShutdownStep("error reports", [] {

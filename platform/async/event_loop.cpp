@@ -43,11 +43,32 @@ bool TimerHandle::isActive() const {
     return state_ && !state_->cancelled && (state_->periodic || !state_->fired);
 }
 
-EventLoop::EventLoop() { tLoops.push_back(this); }
+EventLoop::EventLoop() : link_(std::make_shared<ThreadLink>()) {
+    link_->loop_ = this;
+    tLoops.push_back(this);
+}
 
 EventLoop::~EventLoop() {
+    closeThreadLink();
     auto it = std::find(tLoops.rbegin(), tLoops.rend(), this);
     if (it != tLoops.rend()) tLoops.erase(std::next(it).base());
+}
+
+void EventLoop::closeThreadLink() {
+    std::lock_guard<std::mutex> lock(link_->mutex_);
+    link_->loop_ = nullptr;
+}
+
+bool EventLoop::ThreadLink::post(Task task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loop_) return false;
+    loop_->postFromThread(std::move(task));
+    return true;
+}
+
+void EventLoop::ThreadLink::endWork() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (loop_) loop_->endExternalWork();
 }
 
 EventLoop& EventLoop::current() {

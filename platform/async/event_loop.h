@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/async/task.h"
 
@@ -74,8 +75,26 @@ public:
     virtual void beginExternalWork() {}
     virtual void endExternalWork() {}
 
+    // How another thread reaches this loop when it may outlive it: post()
+    // and endWork() do nothing once the loop has begun to be destroyed.
+    class ThreadLink {
+    public:
+        // False when the loop is gone and `task` was dropped.
+        bool post(Task task);
+        void endWork();
+
+    private:
+        friend class EventLoop;
+        std::mutex mutex_;
+        EventLoop* loop_ = nullptr;
+    };
+    const std::shared_ptr<ThreadLink>& threadLink() const { return link_; }
+
 protected:
     EventLoop();
+    // Each loop calls this first in its destructor, while it is still whole:
+    // a thread that posts after it reaches nothing.
+    void closeThreadLink();
     // Wraps a task so that it runs under the call context current at scheduling
     // time and so that an escaping exception is reported, never terminating.
     static Task wrap(Task task);
@@ -87,6 +106,9 @@ protected:
                                   const std::shared_ptr<std::function<void()>>& task);
     // The periodic task under the call context current now.
     static std::shared_ptr<std::function<void()>> wrapPeriodic(std::function<void()> task);
+
+private:
+    std::shared_ptr<ThreadLink> link_;
 };
 
 // Called with every error nobody handled: an exception escaping a loop

@@ -41,6 +41,7 @@ GLibEventLoop::GLibEventLoop() : self_(std::make_shared<GLibEventLoop*>(this)) {
 }
 
 GLibEventLoop::~GLibEventLoop() {
+    closeThreadLink();
     {
         std::lock_guard<std::mutex> lock(externalMutex_);
         *self_ = nullptr;

@@ -11,6 +11,7 @@ TestEventLoop::TestEventLoop()
           std::chrono::system_clock::from_time_t(1767225600))) {}  // 2026-01-01T00:00:00Z
 
 TestEventLoop::~TestEventLoop() {
+    closeThreadLink();
     // Drop queued work without running it; owned coroutine frames unwind, and
     // their destructors may queue more, so repeat until nothing is left.
     for (int round = 0; round < 100; ++round) {

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/async/combinators.h"
@@ -146,4 +148,27 @@ TEST(GLibEventLoop, CurrentLoopSurvivesDestructionOutOfOrder) {
     EXPECT_EQ(&EventLoop::current(), second.get());
     second.reset();
     EXPECT_EQ(EventLoop::currentOrNull(), nullptr);
+}
+
+// A job still running when its loop is destroyed answers into nothing: the
+// preferences' file thread outlives the loops of a test program this way.
+TEST(GLibEventLoop, AWorkerJobThatOutlivesItsLoopDoesNotReachIt) {
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    bool ran = false;
+    auto pool = std::make_unique<WorkerPool>(1);
+    auto loop = std::make_unique<GLibEventLoop>();
+    pool->run([&] {
+            std::lock_guard<std::mutex> wait(gate);
+            ran = true;
+            return 1;
+        })
+        .ignore();
+    loop.reset();
+    // Something else takes the freed memory, as it would in a program.
+    auto filler = std::make_unique<std::array<char, sizeof(GLibEventLoop)>>();
+    filler->fill('\x5a');
+    held.unlock();
+    pool.reset();  // joins once the job has answered
+    EXPECT_TRUE(ran);
 }

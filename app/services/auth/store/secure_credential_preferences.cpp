@@ -30,6 +30,12 @@ using State = SecureCredentialPreferences::State;
 
 namespace {
 
+// Stores opened on the loop, for shutdown().
+std::vector<std::weak_ptr<State>>& liveStates() {
+    static auto* states = new std::vector<std::weak_ptr<State>>();
+    return *states;
+}
+
 const char* const kLogTag = "[SecureCredentialPreferences] ";
 
 std::string errorTypeName(const std::exception_ptr& error) {
@@ -237,6 +243,8 @@ Future<std::shared_ptr<SecureCredentialPreferences>> SecureCredentialPreferences
 
     // 6, 7.
     storePending(*st);
+    std::erase_if(liveStates(), [](const std::weak_ptr<State>& w) { return w.expired(); });
+    liveStates().push_back(st);
     co_return std::shared_ptr<SecureCredentialPreferences>(new SecureCredentialPreferences(st));
 }
 
@@ -307,6 +315,15 @@ Future<bool> SecureCredentialPreferences::clear() {
 }
 
 Future<bool> SecureCredentialPreferences::reload() { return state_->plain->reload(); }
+
+Future<void> SecureCredentialPreferences::shutdown() {
+    std::vector<Future<void>> unfinished;
+    for (const auto& weak : liveStates())
+        if (auto st = weak.lock())
+            for (const auto& [key, tail] : st->tails)
+                if (!tail.isReady()) unfinished.push_back(tail);
+    return platform::allOf(std::move(unfinished));
+}
 
 bool SecureCredentialPreferences::secureStoreAvailable() const { return state_->available; }
 std::set<std::string> SecureCredentialPreferences::pendingDeletes() const { return state_->pending; }

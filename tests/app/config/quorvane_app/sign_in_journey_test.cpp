@@ -124,6 +124,29 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Counts the messages still waiting for their answer, so virtual time is
+// held while the keyring daemon, which answers in real time, works: the
+// program's time bounds on the keyring are then measured as in a real run.
+class CountingMessenger final : public embedding::BinaryMessenger {
+public:
+    explicit CountingMessenger(embedding::BinaryMessenger& next) : next_(next) {}
+    void send(const std::string& channel, const std::string& message, Reply reply) override {
+        ++*waiting_;
+        next_.send(channel, message, [waiting = waiting_, reply = std::move(reply)](std::optional<std::string> a) {
+            --*waiting;
+            if (reply) reply(std::move(a));
+        });
+    }
+    void setMessageHandler(const std::string& channel, Handler handler) override {
+        next_.setMessageHandler(channel, std::move(handler));
+    }
+    int waiting() const { return *waiting_; }
+
+private:
+    embedding::BinaryMessenger& next_;
+    std::shared_ptr<int> waiting_ = std::make_shared<int>(0);
+};
+
 // The secure-storage plug-in answering on this test's loop, over the
 // keyring daemon of the private session.
 class RealKeyring {
@@ -131,19 +154,22 @@ public:
     explicit RealKeyring(platform::EventLoop& loop) {
         native_->fillAbi(abi_);
         app_ = std::make_unique<embedding::AbiMessenger>(&abi_, loop);
+        counting_ = std::make_unique<CountingMessenger>(*app_);
         registrar_ = std::make_shared<embedding::PluginRegistrar>("journey", native_, nullptr);
         plugins::registerSecureStoragePlugin(registrar_);
     }
     ~RealKeyring() { native_->shutdown(); }
     // A fresh handle on the keyring, as a new start of the program makes.
     std::shared_ptr<TesselSecureKeyValueStore> handle() const {
-        return std::make_shared<TesselSecureKeyValueStore>(app_.get());
+        return std::make_shared<TesselSecureKeyValueStore>(counting_.get());
     }
+    bool busy() const { return counting_->waiting() > 0; }
 
 private:
     std::shared_ptr<embedding::Messenger> native_ = embedding::Messenger::create();
     QvEntryArgs abi_{};
     std::unique_ptr<embedding::AbiMessenger> app_;
+    std::unique_ptr<CountingMessenger> counting_;
     std::shared_ptr<embedding::PluginRegistrar> registrar_;
 };
 
@@ -151,6 +177,7 @@ class SignInJourneyTest : public AuthViewTest {
 protected:
     void SetUp() override {
         inProcessBackend = false;
+        beforeAdvance = [this] { ASSERT_TRUE(awaitKeyring([&] { return !realKeyring->busy(); })); };
         AuthViewTest::SetUp();
         ASSERT_TRUE(backend.started());
         backendUrl = backend.await("listening on ");
@@ -202,6 +229,11 @@ protected:
     // the same file and keyring, fresh routers.
     void restart() {
         unmount();
+        // What the program's shutdown waits for before the process ends.
+        auto written = SecureCredentialPreferences::shutdown();
+        ASSERT_TRUE(awaitKeyring([&] { return written.isReady(); }));
+        auto flushed = platform::FilePreferences::shutdown();
+        ASSERT_TRUE(awaitKeyring([&] { return flushed.isReady(); }));
         store.reset();
         plain.reset();
         keyringHandle.reset();
