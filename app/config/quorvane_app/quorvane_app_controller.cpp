@@ -145,7 +145,7 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
         if (!silentRefresh && prefs) {
             AppRouter::prepareForPostLoginNavigation(*prefs);
             platform::ProviderContainer* container = &container_;
-            platform::addPostFrameCallback(lifetime_.guard([prefs, container] {
+            platform::addPostFrameCallback(lifetime_.guard([this, prefs, container] {
                 try {
                     AppRouter::goToPostLoginRoute(*prefs);
                 } catch (...) {
