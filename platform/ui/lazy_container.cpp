@@ -273,7 +273,7 @@ void LazyContainer::willChangeItems() {
 }
 
 void LazyContainer::itemsChanged() {
-    offsetsDirty_ = true;
+    heightsStale_ = offsetsDirty_ = true;
     // Keys that left the items go now; a focused one cannot stay.
     for (auto it = built_.begin(); it != built_.end();) {
         if (source_.indexOfKey(it->first)) {
@@ -291,7 +291,7 @@ void LazyContainer::itemsChanged() {
 void LazyContainer::dropItem(const std::string& key) {
     willChangeItems();
     measured_.erase(key);
-    offsetsDirty_ = true;
+    heightsStale_ = offsetsDirty_ = true;
     if (auto it = built_.find(key); it != built_.end()) {
         GtkWidget* w = it->second;
         built_.erase(it);
@@ -303,7 +303,7 @@ void LazyContainer::dropItem(const std::string& key) {
 void LazyContainer::remeasure(const std::string& key) {
     willChangeItems();
     measured_.erase(key);
-    offsetsDirty_ = true;
+    heightsStale_ = offsetsDirty_ = true;
     if (auto it = built_.find(key); it != built_.end()) gtk_widget_queue_resize(it->second);
     gtk_widget_queue_resize(widget_);
 }
@@ -323,12 +323,18 @@ void LazyContainer::setStickToEnd(bool on) { stickToEnd_ = on; }
 bool LazyContainer::atEnd() const { return value_ + height_ >= totalHeight() - 1.0; }
 
 double LazyContainer::heightOf(std::size_t index) const {
-    auto it = measured_.find(source_.itemKey(index));
-    return it != measured_.end() ? it->second : source_.estimatedHeight(index);
+    double h = heights_[index];
+    return h >= 0 ? h : source_.estimatedHeight(index);
 }
 
 void LazyContainer::recomputeOffsets() {
     std::size_t n = source_.itemCount();
+    if (heightsStale_ || heights_.size() != n) {
+        heights_.assign(n, -1.0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (auto it = measured_.find(source_.itemKey(i)); it != measured_.end()) heights_[i] = it->second;
+        heightsStale_ = false;
+    }
     offsets_.resize(n + 1);
     offsets_[0] = 0;
     for (std::size_t i = 0; i < n; ++i) offsets_[i + 1] = offsets_[i] + heightOf(i);
@@ -431,6 +437,7 @@ bool LazyContainer::buildAndMeasure(double from, double to, int width) {
         if (m == measured_.end() || m->second != h) {
             if (h != offsets_[i + 1] - offsets_[i]) changed = true;
             measured_[key] = h;
+            heights_[i] = h;
             source_.itemMeasured(i, h);
         }
     }
@@ -496,7 +503,10 @@ void LazyContainer::layoutNow() {
 }
 
 void LazyContainer::onAllocate(int, int, int width, int height) {
-    if (width != width_) measured_.clear(), offsetsDirty_ = true;
+    if (width != width_) {
+        measured_.clear();
+        heightsStale_ = offsetsDirty_ = true;
+    }
     width_ = width;
     height_ = height;
     layoutNow();

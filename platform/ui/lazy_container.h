@@ -128,6 +128,10 @@ private:
     std::function<void()> onDestroy_;
 
     std::unordered_map<std::string, double> measured_;
+    // measured_ by position (negative: never measured), rebuilt after the
+    // items change so that laying out never looks keys up.
+    std::vector<double> heights_;
+    bool heightsStale_ = true;
     std::unordered_map<std::string, GtkWidget*> built_;
     std::vector<double> offsets_;  // count + 1 entries
     bool offsetsDirty_ = true;

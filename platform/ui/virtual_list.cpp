@@ -23,7 +23,7 @@ public:
         return it->second;
     }
     double estimatedHeight(std::size_t index) const override {
-        return list_.estimate(list_.typeOf(list_.shown_[index]));
+        return list_.estimate(list_.shownTypes_[index]);
     }
     GtkWidget* buildItem(std::size_t index) override { return list_.build(index); }
     bool mayRelease(const std::string&, GtkWidget* widget) override { return RowRecycler::mayRecycle(widget); }
@@ -71,7 +71,7 @@ double VirtualList::estimate(int type) const {
 }
 
 void VirtualList::measured(std::size_t index, double height) {
-    auto& m = means_[typeOf(shown_[index])];
+    auto& m = means_[shownTypes_[index]];
     m.sum += height;
     m.n += 1;
 }
@@ -83,7 +83,11 @@ void VirtualList::reindex() {
         if (!filter_ || filter_(k)) shown_.push_back(k);
     index_.clear();
     index_.reserve(shown_.size());
-    for (std::size_t i = 0; i < shown_.size(); ++i) index_.emplace(shown_[i], i);
+    shownTypes_.resize(shown_.size());
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        index_.emplace(shown_[i], i);
+        shownTypes_[i] = typeOf(shown_[i]);
+    }
 }
 
 void VirtualList::changeKeys(const std::function<void()>& change) {
@@ -122,6 +126,7 @@ void VirtualList::move(const std::string& key, std::size_t position) {
 }
 
 void VirtualList::update(const std::string& key) {
+    if (auto i = index_.find(key); i != index_.end()) shownTypes_[i->second] = typeOf(key);
     auto it = built_.find(key);
     if (it == built_.end()) {
         core_->remeasure(key);

@@ -129,6 +129,7 @@ private:
     std::unique_ptr<LazyContainer> core_;
     std::vector<std::string> keys_;
     std::vector<std::string> shown_;
+    std::vector<int> shownTypes_;
     std::unordered_map<std::string, std::size_t> index_;
     std::unordered_map<std::string, Built> built_;
     std::function<bool(const std::string&)> filter_;
