@@ -1,8 +1,10 @@
 // 10,000 rows of one to ten lines (every fourth with a 40-pixel picture box)
 // in the virtual list, then the same rows in a plain GtkListBox, in one
 // window. Each list is scrolled top to bottom and back three times, one step
-// per frame of the frame clock; a frame's time runs from the start the
-// clock's timings give it to the end of its paint (the X server included).
+// per frame of the frame clock (400 pixels by default, about 24,000 pixels a
+// second: a fast fling; --step changes it); a frame's time runs from the
+// start the clock's timings give it to the end of its paint (the X server
+// included).
 // Prints p95 frame times, the time to the first painted screen, the resident
 // memory after passes 1 and 3, and PASS/FAIL lines.
 #include <gtk/gtk.h>
@@ -195,7 +197,8 @@ bool verdict(bool ok, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    double step = 1500;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    double step = 400;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--step") == 0) step = std::atof(argv[i + 1]);
     if (!gtk_init_check(&argc, &argv)) {

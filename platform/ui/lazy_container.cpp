@@ -236,15 +236,12 @@ void LazyContainer::onDestroyed() {
 }
 
 void LazyContainer::onForall(bool, void (*callback)(GtkWidget*, void*), void* data) {
-    std::vector<GtkWidget*> children;
-    children.reserve(built_.size());
-    for (auto& [key, w] : built_) children.push_back(w);
     // In position order, so focus chains and accessibility read top to bottom.
-    std::sort(children.begin(), children.end(), [this](GtkWidget* a, GtkWidget* b) {
-        auto ia = indexOfWidget(a), ib = indexOfWidget(b);
-        return ia.value_or(SIZE_MAX) < ib.value_or(SIZE_MAX);
-    });
-    for (GtkWidget* w : children) callback(w, data);
+    std::vector<std::pair<std::size_t, GtkWidget*>> children;
+    children.reserve(built_.size());
+    for (auto& [key, w] : built_) children.emplace_back(source_.indexOfKey(key).value_or(SIZE_MAX), w);
+    std::sort(children.begin(), children.end());
+    for (auto& [index, w] : children) callback(w, data);
 }
 
 void LazyContainer::onRemove(GtkWidget* child) {
