@@ -22,7 +22,8 @@ struct ScrollIntoViewOptions {
 // `scrolled`, when a later call for the same window takes over, when the
 // member scrolls with the wheel or touchpad meanwhile, or when the window
 // goes. Reduced motion is read from the window's provider scope unless the
-// options say.
+// options say. The target's place is read when called, so call it once the
+// target is laid out (from an after-frame callback on a new page).
 Future<TweenEnd> scrollIntoView(Gtk::ScrolledWindow& scrolled, Gtk::Widget& target,
                                 ScrollIntoViewOptions options = {});
 
