@@ -69,8 +69,11 @@ Future<TweenEnd> scrollIntoView(Gtk::ScrolledWindow& scrolled, Gtk::Widget& targ
     const std::optional<double> to = scrollValueFor(scrolled, target, options.fraction);
     if (!to) return Future<TweenEnd>::ready(TweenEnd::cancelled);
     auto* run = previous ? previous : new ScrollRun;
-    if (!previous)
+    if (!previous) {
         g_object_set_data_full(object, kRunKey, run, [](gpointer p) { delete static_cast<ScrollRun*>(p); });
+        // Ends with the window's destruction, not only when it is freed.
+        g_signal_connect_swapped(object, "destroy", G_CALLBACK(+[](ScrollRun* r) { r->tween.cancel(); }), run);
+    }
     run->scrolled = GTK_WIDGET(object);
     run->adjustment = GTK_ADJUSTMENT(g_object_ref(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(object))));
     // The member's own scrolling wins over the animation.

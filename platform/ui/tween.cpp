@@ -76,16 +76,31 @@ struct Tween::Run {
     TimerHandle wait;
     double* value = nullptr;  // the owner's, cleared when the run ends
     bool done = false;
+    bool calling = false;  // inside onValue, which must not be destroyed then
 
     explicit Run(EventLoop& l) : loop(&l), end(l) {}
+
+    // Hands `v` to the owner; false when the callback ended the run.
+    bool deliver(double v) {
+        if (value) *value = v;
+        if (onValue) {
+            calling = true;
+            onValue(v);
+            calling = false;
+        }
+        if (!done) return true;
+        onValue = nullptr;
+        return false;
+    }
 
     void finish(TweenEnd how) {
         if (done) return;
         done = true;
         value = nullptr;
         wait.cancel();
-        // The callback's captures (often the owner itself) go with the run.
-        OnValue drop = std::move(onValue);
+        // The callback's captures (often the owner itself) go with the run;
+        // a callback that cancelled its own run is released once it returns.
+        if (!calling) onValue = nullptr;
         end.setValue(how);
     }
 };
@@ -110,12 +125,11 @@ Future<TweenEnd> Tween::start(TweenOptions options, OnValue onValue) {
     run->started = run->lastFrame = loop.now();
     auto end = run->end.future();
     run_ = run;
-    const bool jump = options.duration <= Duration::zero() ||
-                      (!options.animateUnderReducedMotion && (options.reducedMotion ? *options.reducedMotion : reducedMotionNow()));
+    const bool reduced =
+        !options.animateUnderReducedMotion && (options.reducedMotion ? *options.reducedMotion : reducedMotionNow());
+    const bool jump = options.duration <= Duration::zero() || reduced;
     if (jump) {
-        value_ = 1;
-        if (run->onValue) run->onValue(1);
-        run->finish(TweenEnd::finished);
+        if (run->deliver(1)) run->finish(TweenEnd::finished);
         if (run_ == run) run_.reset();
         return end;
     }
@@ -139,10 +153,8 @@ void Tween::tick(const std::shared_ptr<Run>& run) {
     const double t = std::chrono::duration<double>(now - run->started) /
                      std::chrono::duration<double>(run->options.duration);
     const double v = t >= 1 ? 1.0 : applyCurve(run->options.curve, t);
-    if (run->value) *run->value = v;
-    if (run->onValue) run->onValue(v);
     // The callback may have cancelled or restarted the tween.
-    if (run->done) return;
+    if (!run->deliver(v)) return;
     if (t >= 1) {
         run->finish(TweenEnd::finished);
         return;

@@ -280,7 +280,8 @@ TEST_F(TransformBinTest, ScreenshotOfAScaledFocusedButton) {
         return best;
     };
     const int plainDark = darkest(plain, real.x, real.y, real.x + real.width, real.y + real.height);
-    const int scaledDark = darkest(pic, real.x, real.y, int(real.x + real.width * 1.5), int(real.y + real.height * 1.5));
+    const int scaledDark =
+        darkest(pic, real.x, real.y, int(real.x + real.width * 1.5), int(real.y + real.height * 1.5));
     EXPECT_LE(scaledDark, plainDark + 30);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/async/test_event_loop.h"
@@ -178,13 +179,19 @@ TEST_F(TweenTest, ANewRunCancelsTheOldOne) {
 TEST_F(TweenTest, CancellingFromItsOwnCallback) {
     Tween tween;
     int calls = 0;
-    auto end = tween.start(options(200ms), [&](double) {
+    auto owned = std::make_shared<std::vector<int>>(64, 7);
+    std::weak_ptr<std::vector<int>> watch = owned;
+    // The callback still uses what it holds after cancelling its own run.
+    auto end = tween.start(options(200ms), [&, owned = std::move(owned)](double) {
         ++calls;
         tween.cancel();
+        calls += (*owned)[63] - 7;
     });
     loop.advance(1s);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(end.get(), TweenEnd::cancelled);
+    // Released once it returned.
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(TweenTest, DestroyedTweenNeverCallsBack) {
