@@ -8,7 +8,8 @@
 namespace platform {
 namespace {
 
-// The smallest whole-pixel rectangle that holds `r` drawn through `t`.
+// The whole-pixel rectangle that holds `r` drawn at `scale` from (`ox`, `oy`),
+// with a pixel to spare for the rounding of frames in between.
 GdkRectangle transformed(const GdkRectangle& r, double ox, double oy, double scale) {
     const double x0 = ox + scale * r.x;
     const double y0 = oy + scale * r.y;
