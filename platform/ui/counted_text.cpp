@@ -61,10 +61,12 @@ std::size_t TextLimit::admit(std::string_view current, std::string_view inserted
     return fittingPrefix(inserted, room, params_.unit);
 }
 
-void TextLimit::update(Gtk::Label& counter, std::string_view text) const {
+void TextLimit::update(Gtk::Label& counter, Gtk::Widget& input, std::string_view text) const {
     const std::size_t n = length(text);
-    counter.set_text(params_.counterText ? params_.counterText(n, params_.maxLength)
-                                         : std::to_string(n) + "/" + std::to_string(params_.maxLength));
+    const std::string shown = params_.counterText ? params_.counterText(n, params_.maxLength)
+                                                  : std::to_string(n) + "/" + std::to_string(params_.maxLength);
+    counter.set_text(shown);
+    atk_object_set_description(gtk_widget_get_accessible(input.gobj()), shown.c_str());
 }
 
 namespace {
@@ -85,14 +87,20 @@ CountedEntry::CountedEntry(CountedTextParams params)
     g_signal_connect(entry_.gobj(), "insert-text", G_CALLBACK(&CountedEntry::onInsert), this);
     entry_.signal_changed().connect([this] {
         const std::string t = entry_.get_text();
-        limit_.update(counter_, t);
+        limit_.update(counter_, entry_, t);
         if (params_.onChanged) params_.onChanged(t);
     });
-    entry_.set_text(params_.text);
-    limit_.update(counter_, entry_.get_text().raw());
+    setText(params_.text);
+    limit_.update(counter_, entry_, entry_.get_text().raw());
     pack_start(entry_, Gtk::PACK_SHRINK);
     pack_start(counter_, Gtk::PACK_SHRINK);
     show_all_children();
+}
+
+void CountedEntry::setText(const std::string& text) {
+    inserting_ = true;
+    entry_.set_text(text);
+    inserting_ = false;
 }
 
 void CountedEntry::onInsert(GtkEditable* editable, const char* text, int length, int* position, gpointer data) {
@@ -124,11 +132,11 @@ CountedTextView::CountedTextView(CountedTextParams params, int minLines, int max
     g_signal_connect(buffer->gobj(), "insert-text", G_CALLBACK(&CountedTextView::onInsert), this);
     buffer->signal_changed().connect([this] {
         const std::string t = text();
-        limit_.update(counter_, t);
+        limit_.update(counter_, view_, t);
         if (params_.onChanged) params_.onChanged(t);
     });
-    buffer->set_text(params_.text);
-    limit_.update(counter_, text());
+    setText(params_.text);
+    limit_.update(counter_, view_, text());
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_shadow_type(Gtk::SHADOW_IN);
     scroller_.add(view_);
@@ -142,6 +150,12 @@ CountedTextView::CountedTextView(CountedTextParams params, int minLines, int max
 std::string CountedTextView::text() const {
     auto buffer = const_cast<Gtk::TextView&>(view_).get_buffer();
     return buffer->get_text(true);
+}
+
+void CountedTextView::setText(const std::string& text) {
+    inserting_ = true;
+    view_.get_buffer()->set_text(text);
+    inserting_ = false;
 }
 
 void CountedTextView::fitHeight() {

@@ -4,7 +4,9 @@
 // that would pass the limit is cut to what fits, never inside a character:
 // an emoji that does not fit whole is refused whole. What the input method
 // is still composing (its preedit) is not in the text yet and is left alone;
-// only what it commits is counted.
+// only what it commits is counted. Text the program sets (the initial text,
+// setText) is never cut: a longer value from elsewhere is shown whole, with
+// a counter past the limit, rather than lost on the next save.
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -41,7 +43,8 @@ public:
     explicit TextLimit(const CountedTextParams& params);
     // How many bytes of `inserted` may go into `current`.
     std::size_t admit(std::string_view current, std::string_view inserted) const;
-    void update(Gtk::Label& counter, std::string_view text) const;
+    // Shows the length on the counter and tells assistive technology on `input`.
+    void update(Gtk::Label& counter, Gtk::Widget& input, std::string_view text) const;
     std::size_t length(std::string_view text) const { return textLength(text, params_.unit); }
 
 private:
@@ -55,6 +58,7 @@ public:
     Gtk::Entry& entry() { return entry_; }
     Gtk::Label& counter() { return counter_; }
     std::string text() const { return entry_.get_text(); }
+    void setText(const std::string& text);
     std::size_t length() const { return limit_.length(entry_.get_text().raw()); }
 
 private:
@@ -75,6 +79,7 @@ public:
     Gtk::TextView& view() { return view_; }
     Gtk::Label& counter() { return counter_; }
     std::string text() const;
+    void setText(const std::string& text);
     std::size_t length() const { return limit_.length(text()); }
 
 private:

@@ -189,6 +189,19 @@ TEST_P(CountedTextTest, TheInputMethodComposesFreelyAndItsCommitIsCounted) {
     EXPECT_EQ(f.counter->get_text(), "5/5");
 }
 
+TEST_P(CountedTextTest, ALongerValueFromElsewhereIsShownWholeAndOnlyShrinks) {
+    Field f = make({.maxLength = 5, .unit = LengthUnit::utf16, .text = "abcdef" + kGrin});
+    EXPECT_EQ(f.text(), "abcdef" + kGrin) << "never cut what the member did not type";
+    EXPECT_EQ(f.counter->get_text(), "8/5");
+    EXPECT_STREQ(atk_object_get_description(gtk_widget_get_accessible(f.input->gobj())), "8/5");
+    f.focus();
+    type("x");
+    EXPECT_EQ(f.text(), "abcdef" + kGrin);
+    key(GDK_KEY_BackSpace);
+    EXPECT_EQ(f.text(), "abcdef");
+    EXPECT_EQ(f.counter->get_text(), "6/5");
+}
+
 INSTANTIATE_TEST_SUITE_P(Fields, CountedTextTest, ::testing::Values(Kind::entry, Kind::textView),
                          [](const auto& info) { return info.param == Kind::entry ? "Entry" : "TextView"; });
 
