@@ -91,6 +91,8 @@ void preferredHeight(GtkWidget* w, int* min, int* nat) {
 
 void preferredHeightForWidth(GtkWidget* w, int, int* min, int* nat) { preferredHeight(w, min, nat); }
 
+GtkSizeRequestMode requestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
 void realize(GtkWidget* w) {
     GtkAllocation a;
     gtk_widget_get_allocation(w, &a);
@@ -146,6 +148,7 @@ void platform_lazy_container_class_init(PlatformLazyContainerClass* klass) {
     wc->get_preferred_width = preferredWidth;
     wc->get_preferred_height = preferredHeight;
     wc->get_preferred_height_for_width = preferredHeightForWidth;
+    wc->get_request_mode = requestMode;
     wc->realize = realize;
     wc->unrealize = unrealize;
     wc->draw = draw;

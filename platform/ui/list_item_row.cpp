@@ -48,6 +48,10 @@ void preferredHeight(GtkWidget* w, int* min, int* nat) {
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_get_preferred_height(c, min, nat);
 }
 
+void preferredWidthForHeight(GtkWidget* w, int, int* min, int* nat) { preferredWidth(w, min, nat); }
+
+GtkSizeRequestMode requestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
 void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
     gtk_widget_set_allocation(w, a);
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_size_allocate(c, a);
@@ -69,6 +73,8 @@ void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
     wc->get_preferred_width = preferredWidth;
     wc->get_preferred_height = preferredHeight;
     wc->get_preferred_height_for_width = preferredHeightForWidth;
+    wc->get_preferred_width_for_height = preferredWidthForHeight;
+    wc->get_request_mode = requestMode;
     wc->size_allocate = sizeAllocate;
     wc->draw = draw;
     gtk_widget_class_set_css_name(wc, "row");
