@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/glib_event_loop.h"
 #include "platform/ui/lazy_container.h"
 #include "platform/ui/virtual_list.h"
 
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Gtk::Main::init_gtkmm_internals();
+    platform::GLibEventLoop loop;
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 900, 800);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/async/event_loop.h"
+
 namespace {
 
 struct PlatformLazyContainer {
@@ -220,7 +222,14 @@ void LazyContainer::onValueChanged() {
     anchor_ = {};
     // Building here, before the frame's layout, keeps the rows' own resize
     // requests inside the same frame.
-    if (width_ > 0) layoutNow();
+    if (width_ <= 0) return;
+    layoutNow(true);
+    if (cachePending_) return;
+    cachePending_ = true;
+    EventLoop::current().post(lifetime_.guard([this]() {
+        cachePending_ = false;
+        layoutNow();
+    }));
 }
 
 void LazyContainer::onRealize() {
@@ -231,6 +240,7 @@ void LazyContainer::onUnrealize() {}
 
 void LazyContainer::onDestroyed() {
     destroyed_ = true;
+    lifetime_.end();
     auto built = std::move(built_);
     built_.clear();
     for (auto& [key, w] : built) unparentItem(key, w);
@@ -478,8 +488,9 @@ void LazyContainer::placeChildren(int width) {
     }
 }
 
-void LazyContainer::layoutNow() {
+void LazyContainer::layoutNow(bool viewportOnly) {
     if (destroyed_ || width_ <= 0) return;
+    double ahead = viewportOnly ? 0.0 : cacheExtent_;
     inLayout_ = true;
     if (offsetsDirty_) recomputeOffsets();
     Anchor a = anchor_.kind != Anchor::None ? anchor_ : anchorFromValue();
@@ -487,7 +498,7 @@ void LazyContainer::layoutNow() {
     // Measuring can move things; a few rounds settle it.
     for (int round = 0; round < 6; ++round) {
         value_ = resolve(a);
-        bool changed = buildAndMeasure(value_ - cacheExtent_, value_ + height_ + cacheExtent_, width_);
+        bool changed = buildAndMeasure(value_ - ahead, value_ + height_ + ahead, width_);
         if (!changed) break;
         recomputeOffsets();
     }
@@ -509,7 +520,7 @@ void LazyContainer::onAllocate(int, int, int width, int height) {
     }
     width_ = width;
     height_ = height;
-    layoutNow();
+    layoutNow(cachePending_);
 }
 
 std::optional<double> LazyContainer::itemTopInViewport(const std::string& key) const {

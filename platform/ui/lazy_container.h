@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/widget_lifetime.h"
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkAdjustment GtkAdjustment;
 typedef struct _GdkEventKey GdkEventKey;
@@ -69,8 +71,10 @@ public:
     void setStickToEnd(bool on);
     bool atEnd() const;
 
-    // Lays out now rather than at the next frame.
-    void layoutNow();
+    // Lays out now rather than at the next frame. While scrolling, only the
+    // viewport is built in the frame; the rows of the cache extent follow in
+    // a task after it.
+    void layoutNow(bool viewportOnly = false);
 
     GtkAdjustment* vadjustment() const { return vadj_; }
     // Where the item's top lies relative to the top of the viewport, as last
@@ -140,9 +144,11 @@ private:
     bool opened_ = false;
     bool inLayout_ = false;
     bool destroyed_ = false;
+    bool cachePending_ = false;
     int width_ = 0;
     int height_ = 0;
     double value_ = 0;
+    WidgetLifetime lifetime_;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -107,6 +108,18 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsNearTheViewport) {
     EXPECT_LT(list->builtCount(), std::size_t(std::ceil((page() + 600) / 40.0)) + 2);
     EXPECT_GT(list->builtCount(), std::size_t(page() / 100));
     EXPECT_FALSE(list->rowItem(keyOf(200)));
+
+    // Scrolled, the rows 600 pixels beyond each edge follow after the frame.
+    scrollTo(5000);
+    int first = numberOf(*list->firstVisibleKey());
+    double lowest = 0, highest = 0;
+    for (int i = std::max(0, first - 60); i < first + 60; ++i)
+        if (auto top = list->rowTop(keyOf(i))) {
+            lowest = std::min(lowest, *top);
+            highest = std::max(highest, *top + *list->rowHeight(keyOf(i)));
+        }
+    EXPECT_LT(lowest, -560);
+    EXPECT_GT(highest, page() + 560);
     AtkObject* acc = gtk_widget_get_accessible(list->gobj());
     EXPECT_EQ(atk_object_get_role(acc), ATK_ROLE_LIST);
 }
