@@ -48,14 +48,17 @@ TEST_P(ViewerGallery, ViewerFittedZoomedAndShareDialog) {
     viewer->setImage(testPicture(480, 320));
     viewer->setAccessibleLabel("Case photo");
     viewer->grab_focus();
+    int draws = 0;
+    viewer->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { return ++draws, false; }, false);
     pump();
     EXPECT_NEAR(viewer->scale(), viewer->fitScale(), 1e-9);
-    quorvane::viewtest::settle(loop);
+    // The first frame waits for the frame clock.
+    ASSERT_TRUE(quorvane::viewtest::runUntil(loop, [&] { return draws > 0; }));
     quorvane::viewtest::screenshotIfAsked(*window, shot("image-viewer-fitted"));
 
     viewer->zoomAbout(3.0, 100, 100);
-    pump();
-    quorvane::viewtest::settle(loop);
+    draws = 0;
+    ASSERT_TRUE(quorvane::viewtest::runUntil(loop, [&] { return draws > 0; }));
     quorvane::viewtest::screenshotIfAsked(*window, shot("image-viewer-zoomed"));
 
     auto service = std::make_shared<platform::ShareService>(std::make_shared<QuietDesktop>());
