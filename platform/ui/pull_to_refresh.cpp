@@ -7,7 +7,6 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "platform/async/developer_lines.h"
+#include "platform/ui/desktop_preferences.h"
 #include "platform/ui/input_observer.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/ui_styles.h"
@@ -115,7 +115,8 @@ struct PullToRefresh::Impl {
     std::function<Future<void>()> onRefresh;
     Gtk::EventBox* indicator = nullptr;
     Gtk::DrawingArea* arc = nullptr;
-    Gtk::Spinner* spinner = nullptr;
+    guint spin = 0;      // the tick callback turning the ring while it runs
+    double turn = 0;     // radians
     std::unique_ptr<InputObserver> keys;
     Gtk::Window* keysWindow = nullptr;
     std::optional<Promise<void>> running;
@@ -126,12 +127,20 @@ struct PullToRefresh::Impl {
         bool refreshing = running.has_value();
         bool pulling = !refreshing && pull > 0;
         indicator->set_visible(refreshing || pulling);
-        arc->set_visible(pulling);
-        spinner->set_visible(refreshing);
-        if (refreshing)
-            spinner->start();
-        else
-            spinner->stop();
+        if (refreshing && !spin && !reducedMotionNow()) {
+            spin = gtk_widget_add_tick_callback(
+                GTK_WIDGET(arc->gobj()),
+                +[](GtkWidget* w, GdkFrameClock* clock, gpointer data) -> gboolean {
+                    auto* impl = static_cast<Impl*>(data);
+                    impl->turn = std::fmod(gdk_frame_clock_get_frame_time(clock) / 1e6 * 1.5 * M_PI, 2 * M_PI);
+                    gtk_widget_queue_draw(w);
+                    return G_SOURCE_CONTINUE;
+                },
+                this, nullptr);
+        } else if (!refreshing && spin) {
+            gtk_widget_remove_tick_callback(GTK_WIDGET(arc->gobj()), spin);
+            spin = 0;
+        }
         int top = refreshing ? kRestingTop
                              : static_cast<int>(std::min(pull, kTriggerDistance * 1.5)) - kIndicatorSize + kRestingTop;
         indicator->set_margin_top(std::max(0, top));
@@ -218,34 +227,31 @@ PullToRefresh::PullToRefresh(Gtk::ScrolledWindow& scrolled, std::function<Future
     impl->indicator->set_valign(Gtk::ALIGN_START);
     impl->indicator->set_no_show_all(true);
     atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(impl->indicator->gobj())), ATK_ROLE_PROGRESS_BAR);
-    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     impl->arc = Gtk::make_managed<Gtk::DrawingArea>();
     impl->arc->set_size_request(kIndicatorSize, kIndicatorSize);
-    impl->arc->set_no_show_all(true);
     impl->arc->signal_draw().connect([impl](const Cairo::RefPtr<Cairo::Context>& cr) {
-        // The ring fills as the pull nears the distance that refreshes.
-        double progress = std::min(1.0, impl->pull / kTriggerDistance);
         auto style = impl->arc->get_style_context();
         Gdk::RGBA colour;
         if (!style->lookup_color("theme_selected_bg_color", colour)) colour = style->get_color(style->get_state());
-        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), progress < 1 ? 0.6 : 1.0);
+        double c = kIndicatorSize / 2.0;
+        double start = -M_PI / 2, sweep = 1.5 * M_PI, alpha = 1.0;
+        if (impl->running) {
+            start += impl->turn;
+        } else {
+            // The ring fills as the pull nears the distance that refreshes.
+            double progress = std::min(1.0, impl->pull / kTriggerDistance);
+            sweep = progress * 1.6 * M_PI;
+            alpha = progress < 1 ? 0.6 : 1.0;
+        }
+        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), alpha);
         cr->set_line_width(kStrokeWidth);
         cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-        double c = kIndicatorSize / 2.0;
-        cr->arc(c, c, c - 11, -M_PI / 2, -M_PI / 2 + progress * 1.6 * M_PI);
+        cr->arc(c, c, c - 11, start, start + sweep);
         cr->stroke();
         return true;
     });
-    impl->spinner = Gtk::make_managed<Gtk::Spinner>();
-    impl->spinner->set_size_request(24, 24);
-    impl->spinner->set_halign(Gtk::ALIGN_CENTER);
-    impl->spinner->set_valign(Gtk::ALIGN_CENTER);
-    impl->spinner->set_vexpand(true);
-    impl->spinner->set_no_show_all(true);
-    inner->pack_start(*impl->arc, Gtk::PACK_EXPAND_WIDGET);
-    inner->pack_start(*impl->spinner, Gtk::PACK_EXPAND_WIDGET);
-    inner->show();
-    impl->indicator->add(*inner);
+    impl->arc->show();
+    impl->indicator->add(*impl->arc);
     add_overlay(*impl->indicator);
     set_overlay_pass_through(*impl->indicator, true);
     impl->describe();

@@ -9,6 +9,7 @@
 #include "platform/ui/input_observer.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "tests/platform/ui/pointer_events.h"
+#include "tests/platform/ui/refresh_test_support.h"
 #include "ui_test_support.h"
 
 using platform::PullToRefresh;
@@ -31,14 +32,7 @@ protected:
             state = Gtk::make_managed<Gtk::Label>("Couldn't load the roadmap");
             scrolled = &platform::makeCenteredScrollable(*state);
         }
-        control = Gtk::make_managed<PullToRefresh>(*scrolled, [this] {
-            ++runs;
-            pending.emplace();
-            return pending->future();
-        });
-        control->set_vexpand(true);
-        content->pack_start(*control, Gtk::PACK_EXPAND_WIDGET);
-        content->show_all();
+        control = &waits.addTo(*content, *scrolled);
         pump();
     }
 
@@ -52,10 +46,7 @@ protected:
 
     // The window that the scrolled content draws into, where a touchpad's
     // scrolling arrives.
-    GdkWindow* scrollTarget() {
-        auto* viewport = dynamic_cast<Gtk::Viewport*>(control->scrolled().get_child());
-        return gtk_viewport_get_bin_window(viewport->gobj());
-    }
+    GdkWindow* scrollTarget() { return quorvane::testing::viewportWindow(*control); }
 
     // A touchpad pull: `steps` events of `dy` each, then the fingers lift.
     void pull(int steps, double dy = -1) {
@@ -73,8 +64,9 @@ protected:
 
     PullToRefresh* control = nullptr;
     Gtk::Label* state = nullptr;
-    int runs = 0;
-    std::optional<platform::Promise<void>> pending;
+    quorvane::testing::WaitingRefreshes waits;
+    int& runs = waits.runs;
+    std::optional<platform::Promise<void>>& pending = waits.pending;
 };
 
 TEST_F(RefreshTest, F5PressedThreeTimesDuringOneRefreshRunsOne) {
