@@ -33,8 +33,9 @@ std::vector<double> SheetSnapPoints::all() const {
     std::vector<double> points{clampFraction(lowest), clampFraction(initial), clampFraction(highest)};
     for (double p : more) points.push_back(clampFraction(p));
     std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end(), [](double a, double b) { return std::abs(a - b) < kSamePoint; }),
-                 points.end());
+    points.erase(
+        std::unique(points.begin(), points.end(), [](double a, double b) { return std::abs(a - b) < kSamePoint; }),
+        points.end());
     return points;
 }
 
@@ -79,7 +80,8 @@ struct SheetControl {
 
     void describe() {
         if (!handle) return;
-        atk_object_set_description(gtk_widget_get_accessible(GTK_WIDGET(handle->gobj())), percentText(fraction).c_str());
+        atk_object_set_description(gtk_widget_get_accessible(GTK_WIDGET(handle->gobj())),
+                                   percentText(fraction).c_str());
     }
 
     // Where a released drag comes to rest.
@@ -254,8 +256,8 @@ std::function<void()> presentSheet(Gtk::Widget& context, Gtk::Widget& content, s
     // The sheet's parts go with it; a handle kept by the caller then only
     // remembers its point.
     keepWhileAlive(*surface, std::shared_ptr<void>(nullptr, [weak](void*) {
-                       if (auto c = weak.lock()) c->detach();
-                   }));
+        if (auto c = weak.lock()) c->detach();
+    }));
 
     LayerOptions options;
     options.placement = LayerPlacement::bottom;

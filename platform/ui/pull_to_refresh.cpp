@@ -115,8 +115,8 @@ struct PullToRefresh::Impl {
     std::function<Future<void>()> onRefresh;
     Gtk::EventBox* indicator = nullptr;
     Gtk::DrawingArea* arc = nullptr;
-    guint spin = 0;      // the tick callback turning the ring while it runs
-    double turn = 0;     // radians
+    guint spin = 0;   // the tick callback turning the ring while it runs
+    double turn = 0;  // radians
     std::unique_ptr<InputObserver> keys;
     Gtk::Window* keysWindow = nullptr;
     std::optional<Promise<void>> running;
@@ -163,7 +163,10 @@ struct PullToRefresh::Impl {
         bool stop = gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event));
         auto adjustment = scrolled->get_vadjustment();
         bool atTop = adjustment->get_value() <= adjustment->get_lower() + 0.5;
-        if (pull <= 0 && !(atTop && dy < 0)) return false;
+        // Only fingers on a touchpad pull: a wheel sends no end of its turning.
+        GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+        bool touchpad = source && gdk_device_get_source(source) == GDK_SOURCE_TOUCHPAD;
+        if (pull <= 0 && !(touchpad && atTop && dy < 0)) return false;
         // The same unit GTK scrolls by, so the pull keeps pace with the content.
         double unit = std::pow(std::max(1.0, adjustment->get_page_size()), 2.0 / 3.0);
         pull = std::max(0.0, pull - dy * unit * kResistance);

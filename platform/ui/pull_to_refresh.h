@@ -5,10 +5,10 @@
 // F5 and Ctrl+R while the control is on screen and no layer above it has
 // focus. A progress ring shows while the refresh's future runs; one refresh
 // runs at a time.
+#include <gtkmm/overlay.h>
+
 #include <functional>
 #include <memory>
-
-#include <gtkmm/overlay.h>
 
 #include "platform/async/future.h"
 

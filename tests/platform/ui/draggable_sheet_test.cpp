@@ -1,10 +1,11 @@
+#include "platform/ui/draggable_sheet.h"
+
 #include <atk/atk.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <cmath>
 
-#include "platform/ui/draggable_sheet.h"
 #include "tests/platform/ui/pointer_events.h"
 #include "ui_test_support.h"
 
@@ -122,14 +123,13 @@ TEST_F(SheetTest, AReleaseSettlesOnTheNearerPointOrClosesBelowTheLowest) {
         std::optional<double> rests;  // none: the sheet closes
     };
     const Case cases[] = {
-        {-60, true, 0.5},     // 300: nearer 240 than 408
-        {-110, true, 0.85},   // 350: nearer 408
-        {-300, true, 0.85},   // held at the highest point
-        {40, true, 0.5},      // 200: nearer 240 than 144
-        {60, true, 0.3},      // 180: nearer 144
-        {110, true, 0.3},     // 130: a slip below the lowest springs back
-        {200, true, std::nullopt},
-        {200, false, 0.3},    // not dismissible: springs back instead
+        {-60, true, 0.5},                              // 300: nearer 240 than 408
+        {-110, true, 0.85},                            // 350: nearer 408
+        {-300, true, 0.85},                            // held at the highest point
+        {40, true, 0.5},                               // 200: nearer 240 than 144
+        {60, true, 0.3},                               // 180: nearer 144
+        {110, true, 0.3},                              // 130: a slip below the lowest springs back
+        {200, true, std::nullopt}, {200, false, 0.3},  // not dismissible: springs back instead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dy);

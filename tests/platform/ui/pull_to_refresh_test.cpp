@@ -1,3 +1,5 @@
+#include "platform/ui/pull_to_refresh.h"
+
 #include <atk/atk.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -7,7 +9,6 @@
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_observer.h"
-#include "platform/ui/pull_to_refresh.h"
 #include "tests/platform/ui/pointer_events.h"
 #include "tests/platform/ui/refresh_test_support.h"
 #include "ui_test_support.h"
@@ -159,6 +160,15 @@ TEST_F(RefreshTest, ATouchpadPullPastTheTopRefreshesAShortOneDoesNot) {
     pull(10);
     EXPECT_EQ(runs, 1);
     finish();
+}
+
+TEST_F(RefreshTest, AMouseWheelTurnedUpAtTheTopDoesNotPull) {
+    build();
+    for (int i = 0; i < 10; ++i) quorvane::testing::sendSmoothScroll(scrollTarget(), -1, false, false);
+    pump();
+    EXPECT_EQ(control->pullDistance(), 0);
+    EXPECT_FALSE(indicator()->get_visible());
+    EXPECT_EQ(runs, 0);
 }
 
 TEST_F(RefreshTest, ScrollingUpALongListAwayFromItsTopIsOnlyScrolling) {

@@ -1,5 +1,6 @@
 // Renders the sheet and the pull-to-refresh states in the light and the dark
-// style, into QUORVANE_SCREENSHOT_DIR when that is set, for a person to look at.
+// style, into QUORVANE_SCREENSHOT_DIR when that is set, for a person to look
+// at.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 #include <gtkmm/label.h>
