@@ -59,6 +59,20 @@ protected:
         pump();
     }
 
+    // A click on the scrim above the sheet.
+    void clickScrim() {
+        int clicked = 0;
+        for (Gtk::Widget* child : host->get_children()) {
+            if (!child->get_style_context()->has_class("quorvane-scrim")) continue;
+            GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(child->gobj()));
+            quorvane::testing::sendButtonEvent(w, GDK_BUTTON_PRESS, 20, 20);
+            quorvane::testing::sendButtonEvent(w, GDK_BUTTON_RELEASE, 20, 20);
+            ++clicked;
+        }
+        EXPECT_EQ(clicked, 1);
+        pump();
+    }
+
     std::shared_ptr<SheetHandle<int>> handle;
     Gtk::Widget* inner = nullptr;
 };
@@ -157,21 +171,15 @@ TEST_F(SheetTest, NotDismissibleForNowKeepsEscapeAndTheScrimFromClosingIt) {
     handle->setDismissible(false);
     key(GDK_KEY_Escape);
     EXPECT_FALSE(f.isReady());
-    // A click on the scrim above the sheet.
-    for (Gtk::Widget* child : host->get_children()) {
-        if (!child->get_style_context()->has_class("quorvane-scrim")) continue;
-        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(child->gobj()));
-        quorvane::testing::sendButtonEvent(w, GDK_BUTTON_PRESS, 20, 20);
-        quorvane::testing::sendButtonEvent(w, GDK_BUTTON_RELEASE, 20, 20);
-    }
-    pump();
+    clickScrim();
     EXPECT_FALSE(f.isReady());
     EXPECT_EQ(host->layerCount(), 1);
     // Once the send is over the sheet goes as usual.
     handle->setDismissible(true);
-    key(GDK_KEY_Escape);
+    clickScrim();
     ASSERT_TRUE(f.isReady());
     EXPECT_EQ(f.get(), std::nullopt);
+    EXPECT_EQ(host->layerCount(), 0);
 }
 
 TEST_F(SheetTest, TallContentScrollsInsideTheSheet) {
