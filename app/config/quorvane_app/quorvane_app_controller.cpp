@@ -54,7 +54,7 @@ std::shared_ptr<QuorvaneAppController> QuorvaneAppController::create(platform::P
 QuorvaneAppController::QuorvaneAppController(platform::ProviderContainer& container) : container_(container) {}
 
 QuorvaneAppController::~QuorvaneAppController() {
-    *alive_ = false;
+    lifetime_.end();
     stopServices();
     status_.close();
     restore_.close();
@@ -144,17 +144,15 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
         auto prefs = preferencesOf(container_);
         if (!silentRefresh && prefs) {
             AppRouter::prepareForPostLoginNavigation(*prefs);
-            std::weak_ptr<bool> alive = alive_;
             platform::ProviderContainer* container = &container_;
-            platform::addPostFrameCallback([alive, prefs, container, this] {
-                if (!alive.lock()) return;
+            platform::addPostFrameCallback(lifetime_.guard([this, prefs, container] {
                 try {
                     AppRouter::goToPostLoginRoute(*prefs);
                 } catch (...) {
                     log("[QuorvaneApp] post-sign-in navigation failed: " + platform::describeError(std::current_exception()));
                 }
                 if (auto& resume = QuorvaneAppHooks::current().completePendingOAuthAuthorize) resume(*container);
-            });
+            }));
         }
     }
     rebuild();

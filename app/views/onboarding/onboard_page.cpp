@@ -4,6 +4,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/router_hooks.h"
@@ -14,6 +15,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "platform/prefs/preferences.h"
+#include "platform/ui/frame_callbacks.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -132,6 +134,11 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     width->set_vexpand(true);
     pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
     signal_key_press_event().connect(sigc::mem_fun(*this, &OnboardPage::onKey), false);
+    // Keyboard first: Return or Space skips at once, as a click does.
+    platform::addPostFrameCallback(lifetime_.guard([this] {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (window && !window->get_focus()) button_->grab_focus();
+    }));
     show_all_children();
     refresh();
 }
