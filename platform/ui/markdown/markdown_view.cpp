@@ -31,14 +31,17 @@ void ensureMarkdownStyles() {
     gtk_css_provider_load_from_data(
         css,
         ".markdown-code-block { background-color: alpha(currentColor, 0.07); border-radius: 8px; }\n"
-        ".markdown-code-block label { padding: 10px 12px; }\n"
-        ".markdown-quote { border-left: 3px solid alpha(currentColor, 0.3); padding-left: 12px; }\n"
+        ".markdown-quote { border-left: 3px solid alpha(currentColor, 0.3); }\n"
         ".markdown-table { border: 1px solid alpha(currentColor, 0.25); }\n"
-        ".markdown-table-cell { padding: 6px 10px; border-left: 1px solid alpha(currentColor, 0.25);"
+        ".markdown-table-cell { border-left: 1px solid alpha(currentColor, 0.25);"
         "  border-top: 1px solid alpha(currentColor, 0.25); }\n"
         ".markdown-table-cell.first-column { border-left-width: 0; }\n"
         ".markdown-table-cell.first-row { border-top-width: 0; }\n"
-        ".markdown-list-marker { min-width: 1.5em; }\n",
+        // Until a theme gives its title styles.
+        ".markdown-heading-1 { font-size: 150%; font-weight: bold; }\n"
+        ".markdown-heading-2 { font-size: 130%; font-weight: bold; }\n"
+        ".markdown-heading-3, .markdown-heading-4, .markdown-heading-5, .markdown-heading-6"
+        " { font-size: 110%; font-weight: bold; }\n",
         -1, nullptr);
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_FALLBACK + 1);
     g_object_unref(css);
@@ -212,6 +215,11 @@ Gtk::Box* blockColumn(cmark_node* parent, const Context& ctx, int listDepth, int
 
 Gtk::Widget* codeBlock(cmark_node* n, const Context& ctx) {
     auto* label = textLabel(escape(literalWithoutFinalNewline(n).c_str()), "monospace", ctx, false);
+    // GTK 3 labels ignore CSS padding.
+    label->set_margin_top(10);
+    label->set_margin_bottom(10);
+    label->set_margin_start(12);
+    label->set_margin_end(12);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     // Long lines scroll sideways instead of wrapping.
     scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
@@ -223,6 +231,7 @@ Gtk::Widget* codeBlock(cmark_node* n, const Context& ctx) {
 Gtk::Widget* listBlock(cmark_node* n, const Context& ctx, int depth) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     setRole(*box, ATK_ROLE_LIST);
+    box->set_margin_start(depth == 0 ? 8 : 4);
     const bool ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
     const char* delim = cmark_node_get_list_delim(n) == CMARK_PAREN_DELIM ? ")" : ".";
     static const char* const bullets[] = {"\u2022", "\u25E6", "\u25AA"};
@@ -257,16 +266,23 @@ Gtk::Widget* tableBlock(cmark_node* n, const Context& ctx) {
             std::string markup;
             inlineMarkup(cell, markup);
             if (head) markup = "<b>" + markup + "</b>";
-            auto* label = textLabel(markup, ctx.bodyStyle, ctx);
-            label->set_name(head ? "markdown-table-head" : "markdown-table-cell");
+            // Cells do not wrap: a wide table scrolls sideways.
+            auto* label = textLabel(markup, ctx.bodyStyle, ctx, false);
             const char a = align ? static_cast<char>(align[c]) : 0;
             label->set_xalign(a == 'c' ? 0.5f : a == 'r' ? 1.0f : 0.0f);
-            label->set_hexpand(true);
-            auto style = label->get_style_context();
+            label->set_margin_top(6);
+            label->set_margin_bottom(6);
+            label->set_margin_start(10);
+            label->set_margin_end(10);
+            auto* box = Gtk::make_managed<Gtk::Box>();
+            box->set_name(head ? "markdown-table-head" : "markdown-table-cell");
+            box->set_hexpand(true);
+            box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+            auto style = box->get_style_context();
             style->add_class("markdown-table-cell");
             if (c == 0) style->add_class("first-column");
             if (r == 0) style->add_class("first-row");
-            grid->attach(*label, c, r);
+            grid->attach(*box, c, r);
         }
     }
     auto* frame = Gtk::make_managed<Gtk::Frame>();
@@ -292,7 +308,10 @@ Gtk::Widget* buildBlock(cmark_node* n, const Context& ctx, int listDepth) {
         switch (cmark_node_get_type(n)) {
         case CMARK_NODE_CODE_BLOCK: w = codeBlock(n, ctx); break;
         case CMARK_NODE_THEMATIC_BREAK: w = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL); break;
-        case CMARK_NODE_BLOCK_QUOTE: w = blockColumn(n, ctx, listDepth, 8); break;
+        case CMARK_NODE_BLOCK_QUOTE:
+            w = blockColumn(n, ctx, listDepth, 8);
+            for (Gtk::Widget* child : static_cast<Gtk::Box*>(w)->get_children()) child->set_margin_start(12);
+            break;
         case CMARK_NODE_LIST: w = listBlock(n, ctx, listDepth); break;
         default:
             if (isExtension(n, "table")) w = tableBlock(n, ctx);
@@ -313,6 +332,20 @@ std::size_t lineOffset(const std::string& text, int line) {
         if (i < text.size()) ++i;
     }
     return i;
+}
+
+bool endsWithLineBreak(const std::string& text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// Lines in `text`, the last one counted even when it has no line break yet.
+int lineCount(const std::string& text) {
+    int lines = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if ((text[i] == '\n' || text[i] == '\r') && i + 1 < text.size()) ++lines;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -345,8 +378,8 @@ void MarkdownView::append(const std::string& text) {
     renderTail();
 }
 
-void MarkdownView::dropUnfinished() {
-    while (blocks_.size() > finished_) {
+void MarkdownView::dropUnfinished(std::size_t keep) {
+    while (blocks_.size() > keep) {
         remove(*blocks_.back().widget);
         blocks_.pop_back();
     }
@@ -370,24 +403,31 @@ void MarkdownView::renderTail() {
     std::size_t from = 0;
     // The block being written usually stays what it was: update its label in
     // place, so a selection or the focus in it survives the next piece.
-    if (blocks_.size() == finished_ + 1 && !top.empty()) {
+    if (blocks_.size() > finished_ && !top.empty()) {
         std::string kind, markup;
-        auto* label = dynamic_cast<Gtk::Label*>(blocks_.back().widget);
-        if (label && labelBlock(top.front(), kind, markup) && kind == blocks_.back().kind) {
+        Block& first = blocks_[finished_];
+        auto* label = dynamic_cast<Gtk::Label*>(first.widget);
+        if (label && labelBlock(top.front(), kind, markup) && kind == first.kind) {
             if (label->get_label() != markup) label->set_markup(markup);
             from = 1;
         }
     }
-    if (from == 0) dropUnfinished();
+    dropUnfinished(finished_ + from);
     for (std::size_t i = from; i < top.size(); ++i) {
         Gtk::Widget* w = buildBlock(top[i], ctx, 0);
         pack_start(*w, Gtk::PACK_SHRINK);
         w->show_all();
         blocks_.push_back(Block{w, kindOf(top[i])});
     }
-    if (top.size() >= 2) {
-        tailStart_ += lineOffset(tail, cmark_node_get_start_line(top.back()));
-        finished_ = blocks_.size() - 1;
+    // A block is finished once a later block begins on a complete line: the
+    // start of a line still being written may yet continue the block before
+    // ("|" becomes a table row, "1" a list item).
+    const int partialLine = endsWithLineBreak(tail) ? 0 : lineCount(tail);
+    std::size_t next = top.size();
+    while (next > 0 && partialLine && cmark_node_get_start_line(top[next - 1]) >= partialLine) --next;
+    if (next >= 2) {
+        tailStart_ += lineOffset(tail, cmark_node_get_start_line(top[next - 1]));
+        finished_ += next - 1;
     }
 }
 

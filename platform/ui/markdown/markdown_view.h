@@ -43,7 +43,8 @@ private:
         std::string kind;
     };
     void renderTail();
-    void dropUnfinished();
+    // Removes the widgets of blocks from `keep` on.
+    void dropUnfinished(std::size_t keep);
     bool openLink(const std::string& uri);
 
     Options options_;
