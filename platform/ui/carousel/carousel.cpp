@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/desktop_preferences.h"
 #include "platform/ui/provider_binding.h"
@@ -152,7 +153,6 @@ void Carousel::setPages(const std::vector<Gtk::Widget*>& pages) {
         pages_.push_back(page);
     }
     current_ = pages_.empty() ? 0 : std::min(options_.initialPage, pages_.size() - 1);
-    movingTo_.reset();
     if (!pages_.empty()) hdy_carousel_scroll_to_full(carousel_, GTK_WIDGET(pages_[current_]->gobj()), 0);
     refresh();
     restartTimer();
@@ -178,19 +178,16 @@ void Carousel::moveTo(std::size_t index, bool animate) {
     if (index == current_) return;
     current_ = index;
     const unsigned duration = animate && !reducedMotion_ ? options_.transitionMs : 0;
-    movingTo_ = duration > 0 ? std::optional<std::size_t>(index) : std::nullopt;
     hdy_carousel_scroll_to_full(carousel_, GTK_WIDGET(pages_[index]->gobj()), duration);
     refresh();
     pageChanged_.emit(current_);
 }
 
-// The carousel reports where it came to rest: after our own move (already
-// announced), or after a swipe, a drag or the scroll wheel.
+// A report while the strip is still between pages (a move cut short by the
+// next one) says nothing; at rest on another page than ours, the member
+// swiped, dragged or scrolled there.
 void Carousel::onCarouselPageChanged(unsigned index) {
-    if (movingTo_) {
-        if (index == *movingTo_) movingTo_.reset();
-        return;
-    }
+    if (std::fabs(hdy_carousel_get_position(carousel_) - index) > 0.01) return;
     if (index >= pages_.size() || index == current_) return;
     current_ = index;
     refresh();

@@ -89,7 +89,6 @@ private:
     Gtk::Button* next_ = nullptr;
     std::vector<Gtk::Widget*> pages_;
     std::size_t current_ = 0;
-    std::optional<std::size_t> movingTo_;
     bool hovered_ = false;
     bool reducedMotion_ = false;
     bool motionWatched_ = false;

@@ -1,5 +1,8 @@
 // The carousel with real widgets under the test display: keys, arrows,
 // accessible names, and the auto-advance on the loop's virtual clock.
+#define HANDY_USE_UNSTABLE_API
+#include <handy.h>
+
 #include <gtkmm/label.h>
 
 #include <string>
@@ -78,6 +81,22 @@ TEST_F(CarouselTest, LeftAndRightKeysMoveAndStopAtTheEndsWithoutWrap) {
     EXPECT_EQ(changes, (std::vector<std::size_t>{1, 2, 1, 2, 3, 4, 3}));
     // The strip itself shows the page: libhandy's own position follows.
     EXPECT_TRUE(strip(c).has_focus());
+}
+
+TEST_F(CarouselTest, APageReachedInTheStripItselfIsReported) {
+    Carousel& c = make({});
+    // Where a swipe or the scroll wheel would leave it.
+    auto* hdy = HDY_CAROUSEL(strip(c).gobj());
+    hdy_carousel_scroll_to_full(hdy, c.pageWidget(3).gobj(), 0);
+    pump();
+    EXPECT_EQ(c.currentPage(), 3u);
+    EXPECT_EQ(changes, (std::vector<std::size_t>{3}));
+    EXPECT_EQ(accessibleName(strip(c)), "Photo 4 of 5");
+    // Our own moves are announced once, not again when the strip settles.
+    c.goTo(1);
+    pump();
+    EXPECT_EQ(changes, (std::vector<std::size_t>{3, 1}));
+    EXPECT_DOUBLE_EQ(hdy_carousel_get_position(hdy), 1.0);
 }
 
 TEST_F(CarouselTest, WrapAroundGoesPastTheEnds) {

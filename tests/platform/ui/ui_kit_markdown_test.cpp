@@ -311,6 +311,31 @@ TEST_F(MarkdownTest, StreamedChunksEndAsOneRenderAndFinishedBlocksStayPut) {
     for (const auto& [b, w] : finishedWidgets) EXPECT_EQ(streamed->blockWidget(b), w);
 }
 
+TEST_F(MarkdownTest, EveryCutOfTheTextEndsAsOneRender) {
+    const std::string doc = kStreamedDocument;
+    MarkdownView whole;
+    whole.setMarkdown(doc);
+    const std::string expected = dumpTree(&whole);
+    MarkdownView view;
+    for (std::size_t cut = 0; cut <= doc.size(); ++cut) {
+        view.setMarkdown("");
+        view.append(doc.substr(0, cut));
+        view.append(doc.substr(cut));
+        ASSERT_EQ(dumpTree(&view), expected) << "cut at " << cut << ": " << doc.substr(0, cut);
+    }
+    // And one byte at a time, also with Windows line ends.
+    view.setMarkdown("");
+    for (char ch : doc) view.append(std::string(1, ch));
+    EXPECT_EQ(dumpTree(&view), expected);
+    std::string crlf;
+    for (char ch : doc) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    whole.setMarkdown(crlf);
+    view.setMarkdown("");
+    for (char ch : crlf) view.append(std::string(1, ch));
+    EXPECT_EQ(dumpTree(&view), dumpTree(&whole));
+    EXPECT_EQ(view.blockCount(), 11u);
+}
+
 TEST_F(MarkdownTest, AnOpenCodeFenceKeepsTheRestUnfinished) {
     auto* view = Gtk::make_managed<MarkdownView>();
     content->pack_start(*view, Gtk::PACK_SHRINK);
