@@ -11,6 +11,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -323,28 +324,40 @@ Gtk::Widget* buildBlock(cmark_node* n, const Context& ctx, int listDepth) {
     return w;
 }
 
-// Byte offset in `text` where 1-based line `line` begins (\n, \r\n or \r end a line).
-std::size_t lineOffset(const std::string& text, int line) {
-    std::size_t i = 0;
-    for (int l = 1; l < line && i < text.size(); ++l) {
-        while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
-        if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        if (i < text.size()) ++i;
-    }
-    return i;
-}
-
 bool endsWithLineBreak(const std::string& text) {
     return !text.empty() && (text.back() == '\n' || text.back() == '\r');
 }
 
-// Lines in `text`, the last one counted even when it has no line break yet.
-int lineCount(const std::string& text) {
-    int lines = 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        if ((text[i] == '\n' || text[i] == '\r') && i + 1 < text.size()) ++lines;
+// Calls f(1-based line number, byte offset of the line, its text without the
+// line end) until it answers false; \n, \r\n and \r end a line.
+template <class F>
+void forEachLine(const std::string& text, F f) {
+    std::size_t i = 0;
+    for (int line = 1; i < text.size(); ++line) {
+        std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string::npos) end = text.size();
+        if (!f(line, i, text.substr(i, end - i))) return;
+        i = end;
+        if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (i < text.size()) ++i;
     }
+}
+
+std::size_t lineOffset(const std::string& text, int line) {
+    std::size_t offset = text.size();
+    forEachLine(text, [&](int l, std::size_t start, const std::string&) {
+        if (l == line) offset = start;
+        return l < line;
+    });
+    return offset;
+}
+
+int lineCount(const std::string& text) {
+    int lines = 0;
+    forEachLine(text, [&](int l, std::size_t, const std::string&) {
+        lines = l;
+        return true;
+    });
     return lines;
 }
 
@@ -368,6 +381,8 @@ void MarkdownView::setMarkdown(const std::string& text) {
     blocks_.clear();
     finished_ = 0;
     tailStart_ = 0;
+    references_.clear();
+    referenceLines_ = 0;
     source_ = text;
     renderTail();
 }
@@ -395,9 +410,16 @@ bool MarkdownView::openLink(const std::string& uri) {
 
 void MarkdownView::renderTail() {
     const std::string tail = source_.substr(tailStart_);
-    Parsed parsed(tail);
+    // Link reference definitions of finished text stay known to the rest.
+    const std::string prefix = references_.empty() ? std::string() : references_ + "\n";
+    const int prefixLines = references_.empty() ? 0 : referenceLines_ + 1;
+    Parsed parsed(prefix + tail);
     std::vector<cmark_node*> top;
-    for (cmark_node* n = cmark_node_first_child(parsed.document()); n; n = cmark_node_next(n)) top.push_back(n);
+    for (cmark_node* n = cmark_node_first_child(parsed.document()); n; n = cmark_node_next(n))
+        if (cmark_node_get_start_line(n) > prefixLines) top.push_back(n);
+    auto lineInTail = [&](cmark_node* n, bool end) {
+        return (end ? cmark_node_get_end_line(n) : cmark_node_get_start_line(n)) - prefixLines;
+    };
 
     Context ctx{options_.selectable, options_.bodyStyle, [this](const std::string& uri) { return openLink(uri); }};
     std::size_t from = 0;
@@ -424,11 +446,24 @@ void MarkdownView::renderTail() {
     // ("|" becomes a table row, "1" a list item).
     const int partialLine = endsWithLineBreak(tail) ? 0 : lineCount(tail);
     std::size_t next = top.size();
-    while (next > 0 && partialLine && cmark_node_get_start_line(top[next - 1]) >= partialLine) --next;
-    if (next >= 2) {
-        tailStart_ += lineOffset(tail, cmark_node_get_start_line(top[next - 1]));
-        finished_ += next - 1;
-    }
+    while (next > 0 && partialLine && lineInTail(top[next - 1], false) >= partialLine) --next;
+    if (next < 2) return;
+    const int cutLine = lineInTail(top[next - 1], false);
+    // Lines of the finished part outside every block are the definitions.
+    std::vector<std::pair<int, int>> covered;
+    for (std::size_t i = 0; i + 1 < next; ++i) covered.emplace_back(lineInTail(top[i], false), lineInTail(top[i], true));
+    forEachLine(tail, [&](int line, std::size_t, const std::string& text) {
+        if (line >= cutLine) return false;
+        const bool inBlock = std::any_of(covered.begin(), covered.end(),
+                                         [line](const auto& r) { return line >= r.first && line <= r.second; });
+        if (!inBlock && text.find_first_not_of(" \t") != std::string::npos) {
+            references_ += text + "\n";
+            ++referenceLines_;
+        }
+        return true;
+    });
+    tailStart_ += lineOffset(tail, cutLine);
+    finished_ += next - 1;
 }
 
 }  // namespace platform

@@ -52,6 +52,9 @@ private:
     // Offset in source_ where the unfinished part begins.
     std::size_t tailStart_ = 0;
     std::size_t finished_ = 0;
+    // Link reference definitions met in finished text, one a line.
+    std::string references_;
+    int referenceLines_ = 0;
     std::vector<Block> blocks_;
 };
 

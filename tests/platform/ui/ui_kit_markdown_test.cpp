@@ -254,8 +254,10 @@ TEST_F(MarkdownTest, NestedAndNumberedListsRender) {
 
 const char* const kStreamedDocument =
     "# Treatment plan\n\n"
+    "[guide]: https://example.org/guide\n"
+    "  \"The guideline\"\n\n"
     "The patient, 42, presents with **pain** on tooth 36 & sensitivity to cold. See "
-    "[the guideline](https://example.org/guide) and <b>not this</b>.\n\n"
+    "[the guideline][guide] and <b>not this</b>.\n\n"
     "## Findings\n\n"
     "- Deep caries on 36\n"
     "  - distal surface\n"
@@ -308,6 +310,8 @@ TEST_F(MarkdownTest, StreamedChunksEndAsOneRenderAndFinishedBlocksStayPut) {
     EXPECT_EQ(whole.blockCount(), 11u) << dumpTree(&whole);
     EXPECT_EQ(streamed->finishedBlockCount(), whole.blockCount() - 1);
     EXPECT_EQ(dumpTree(streamed), dumpTree(&whole));
+    // The link by reference, defined in text finished long before.
+    EXPECT_NE(dumpTree(streamed).find("<a href=\"https://example.org/guide\">the guideline</a>"), std::string::npos);
     for (const auto& [b, w] : finishedWidgets) EXPECT_EQ(streamed->blockWidget(b), w);
 }
 
