@@ -52,13 +52,14 @@ Carousel::Carousel(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), op
     set_name("carousel");
     GtkWidget* c = hdy_carousel_new();
     carousel_ = HDY_CAROUSEL(c);
+    g_object_add_weak_pointer(G_OBJECT(c), reinterpret_cast<gpointer*>(&carousel_));
     hdy_carousel_set_animation_duration(carousel_, options_.transitionMs);
     carouselWidget_ = wrapManaged(c);
     carouselWidget_->set_name("carousel-pages");
     carouselWidget_->set_can_focus(true);
     carouselWidget_->set_hexpand(true);
     carouselWidget_->set_vexpand(true);
-    g_signal_connect(c, "page-changed", G_CALLBACK(+[](HdyCarousel*, guint index, gpointer self) {
+    pageChangedHandler_ = g_signal_connect(c, "page-changed", G_CALLBACK(+[](HdyCarousel*, guint index, gpointer self) {
                          static_cast<Carousel*>(self)->onCarouselPageChanged(index);
                      }),
                      this);
@@ -129,6 +130,11 @@ Carousel::Carousel(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), op
 }
 
 Carousel::~Carousel() {
+    // The strip outlives this object by a moment while GTK tears it down.
+    if (carousel_) {
+        g_signal_handler_disconnect(carousel_, pageChangedHandler_);
+        g_object_remove_weak_pointer(G_OBJECT(carousel_), reinterpret_cast<gpointer*>(&carousel_));
+    }
     timer_.cancel();
     lifetime_.end();
 }

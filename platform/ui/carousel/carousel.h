@@ -82,6 +82,7 @@ private:
 
     Options options_;
     HdyCarousel* carousel_ = nullptr;
+    unsigned long pageChangedHandler_ = 0;
     Gtk::Widget* carouselWidget_ = nullptr;
     Gtk::Widget* dots_ = nullptr;
     Gtk::EventBox* hoverArea_ = nullptr;
