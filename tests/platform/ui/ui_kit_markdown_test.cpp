@@ -301,7 +301,9 @@ TEST_F(MarkdownTest, StreamedChunksEndAsOneRenderAndFinishedBlocksStayPut) {
         pos = end;
         for (std::size_t b = 0; b < streamed->finishedBlockCount(); ++b) {
             auto [it, fresh] = finishedWidgets.emplace(b, streamed->blockWidget(b));
-            if (!fresh) ASSERT_EQ(streamed->blockWidget(b), it->second) << "block " << b << " rebuilt after chunk " << i;
+            if (!fresh) {
+                ASSERT_EQ(streamed->blockWidget(b), it->second) << "block " << b << " rebuilt after chunk " << i;
+            }
         }
     }
     pump();
