@@ -13,4 +13,8 @@ namespace platform {
 std::string formatDatePattern(const DateTime& moment, std::string_view pattern, const std::string& locale = {});
 std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton, const std::string& locale = {});
 
+// The locale's pattern for a skeleton ("j" gives "h a" or "HH"); empty when
+// ICU cannot make one.
+std::string bestDatePattern(std::string_view skeleton, const std::string& locale = {});
+
 }  // namespace platform
