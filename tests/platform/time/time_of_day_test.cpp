@@ -3,33 +3,14 @@
 
 #include "platform/time/date_time.h"
 #include "platform/time/time_of_day.h"
+#include "tests/platform/time/desktop_clock_format.h"
 
 namespace {
 
 using platform::TimeOfDay;
 
-// Desktop settings live in memory for this program, set before anything reads
-// them; the machine's own settings stay out of the results.
-const bool kMemorySettings = [] {
-    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-    return true;
-}();
-
-// Sets the desktop's clock format in the process's settings backend (the
-// memory backend in this program) and restores the default afterwards.
-class ClockFormat {
-public:
-    explicit ClockFormat(const char* value) : settings_(g_settings_new("org.gnome.desktop.interface")) {
-        g_settings_set_string(settings_, "clock-format", value);
-    }
-    ~ClockFormat() {
-        g_settings_reset(settings_, "clock-format");
-        g_object_unref(settings_);
-    }
-
-private:
-    GSettings* settings_;
-};
+using quorvane::testing::ClockFormat;
+using quorvane::testing::kMemorySettings;
 
 TEST(TimeOfDayTest, DesktopSettingDecidesOverTheLocale) {
     ASSERT_TRUE(kMemorySettings);
