@@ -178,10 +178,14 @@ TEST_P(CountedTextTest, TheInputMethodComposesFreelyAndItsCommitIsCounted) {
     // input method shows was not cut short.
     EXPECT_EQ(f.text(), "abcd");
     EXPECT_EQ(f.counter->get_text(), "4/5");
-    if (f.shown) EXPECT_NE(f.shown().find("1f600"), std::string::npos) << f.shown();
+    if (f.shown) {
+        EXPECT_NE(f.shown().find("1f600"), std::string::npos) << f.shown();
+    }
     commitHexInput();  // U+1F600: two units, one left
     EXPECT_EQ(f.text(), "abcd");
-    if (f.shown) EXPECT_EQ(f.shown(), "abcd");
+    if (f.shown) {
+        EXPECT_EQ(f.shown(), "abcd");
+    }
     key(GDK_KEY_BackSpace);
     startHexInput("1f600");
     commitHexInput();

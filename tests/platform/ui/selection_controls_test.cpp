@@ -253,10 +253,11 @@ TEST_F(SelectionTest, SliderSettlesOnItsStepsAndShowsTheValue) {
     key(GDK_KEY_Right);
     EXPECT_DOUBLE_EQ(slider.value(), 6);
     EXPECT_EQ(slider.valueLabel().get_text(), "6");
-    GValue v = G_VALUE_INIT;
-    atk_value_get_current_value(ATK_VALUE(obj), &v);
-    EXPECT_DOUBLE_EQ(g_value_get_double(&v), 6);
-    g_value_unset(&v);
+    gdouble current = 0;
+    gchar* text = nullptr;
+    atk_value_get_value_and_text(ATK_VALUE(obj), &current, &text);
+    g_free(text);
+    EXPECT_DOUBLE_EQ(current, 6);
     EXPECT_STREQ(atk_object_get_description(obj), "6");
     key(GDK_KEY_End);
     EXPECT_DOUBLE_EQ(slider.value(), 10);

@@ -71,7 +71,7 @@ protected:
         pump();
         window->queue_draw();
         pump();
-        gdk_window_process_all_updates();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS gdk_window_process_all_updates(); G_GNUC_END_IGNORE_DEPRECATIONS
         pump();
     }
 
@@ -96,7 +96,7 @@ TEST_F(SelectionGallery, DrawsEveryControlLightAndDark) {
         EXPECT_NE(at(*choice->chip("daily_use")), at(*choice->chip("critical"))) << mode;
         menu->clicked();
         pump();
-        gdk_window_process_all_updates();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS gdk_window_process_all_updates(); G_GNUC_END_IGNORE_DEPRECATIONS
         pump();
         quorvane::viewtest::screenshotIfAsked(*window, std::string("selection-menu-chip-") + mode);
         EXPECT_EQ(host->layerCount(), 1);

@@ -18,6 +18,7 @@
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/sentry.h"
+#include "platform/ui/share_service.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -290,6 +291,7 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
     syncStep("photo_prefetch_cache", [&] {
         if (steps.clearPhotoPrefetchCache) steps.clearPhotoPrefetchCache();
     });
+    syncStep("share_copies", [] { platform::ShareService::removePrivateFiles(); });
     syncStep("photo_decoder", [&] {
         if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
     });
