@@ -362,6 +362,8 @@ TEST_F(VirtualListTest, Screenshots) {
     make();
     list->setKeys(keys(0, 10000));
     GtkSettings* settings = gtk_settings_get_default();
+    // The theme's colour transitions would be caught halfway.
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     for (bool dark : {false, true}) {
         g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
         list->scrollToKey(keyOf(4200), 0.0);
@@ -371,7 +373,7 @@ TEST_F(VirtualListTest, Screenshots) {
         paintFrames(2);
         quorvane::viewtest::screenshotIfAsked(*window, dark ? "virtual_list_dark" : "virtual_list_light");
     }
-    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, "gtk-enable-animations", TRUE, nullptr);
 }
 
 }  // namespace
