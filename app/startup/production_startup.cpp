@@ -142,6 +142,7 @@ StartupSteps productionStartupSteps() {
     s.mountUi = [](ProviderContainer::Options options) {
         // The session's seams of the REST clients and the remote flags.
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        options.overrides.push_back(linkOpenerOverride());
         embedding::AppHost* host = embedding::AppHost::instanceOrNull();
         // The application's lifecycle is that of the window holding the view.
         if (host && host->view())

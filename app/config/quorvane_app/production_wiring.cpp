@@ -8,7 +8,10 @@
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/onboarding/onboard_page.h"
+#include "app/api/endpoints.h"
+#include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
+#include "platform/ui/markdown/markdown_links.h"
 
 namespace quorvane {
 
@@ -25,6 +28,13 @@ std::optional<MemberRef> memberOnRecord(platform::RouteContext& ctx) {
 }
 
 }  // namespace
+
+platform::ProviderOverride linkOpenerOverride() {
+    platform::LinkOpener opener = platform::defaultLinkOpener();
+    opener.webBase = Endpoints::appBaseUrl();
+    opener.openInBrowser = [](const std::string& url) { embedding::UrlLauncherClient().launch(url).ignore(); };
+    return platform::linkOpenerProvider.overrideWithValue(std::move(opener));
+}
 
 void wireArrivedAreas() {
     RouterHooks& router = RouterHooks::current();

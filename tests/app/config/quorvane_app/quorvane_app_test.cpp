@@ -30,6 +30,8 @@
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
 #include "platform/router/route_requests.h"
+#include "platform/ui/markdown/markdown_links.h"
+#include "app/api/endpoints.h"
 #include "platform/time/date_time.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/sentry/sentry.h"
@@ -398,6 +400,20 @@ protected:
     // A PNG of the window for a person to look at, when asked for.
     void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
 };
+
+TEST(ProductionLinkOpener, OwnMemberLinksStayInTheAppAndOthersGoToTheBrowser) {
+    platform::TestEventLoop loop;
+    platform::ProviderContainer::Options options;
+    options.overrides.push_back(linkOpenerOverride());
+    platform::ProviderContainer container(std::move(options));
+    const platform::LinkOpener opener = platform::read(container, platform::linkOpenerProvider);
+    EXPECT_EQ(opener.webBase, Endpoints::appBaseUrl());
+    EXPECT_TRUE(opener.openInBrowser);
+    EXPECT_EQ(platform::linkDestination(Endpoints::appBaseUrl() + "/@dana", opener.webBase),
+              platform::LinkDestination::inApp);
+    EXPECT_EQ(platform::linkDestination("https://example.org/@dana", opener.webBase),
+              platform::LinkDestination::browser);
+}
 
 TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNameTheMember) {
     storeSessionFromBackend(1h);
