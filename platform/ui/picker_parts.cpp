@@ -1,4 +1,5 @@
 #include "platform/ui/picker_parts.h"
+#include "platform/ui/ui_styles.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -8,12 +9,8 @@ namespace platform::detail {
 
 void ensurePickerStyles() {
     static bool done = false;
-    GdkScreen* screen = gdk_screen_get_default();
-    if (done || !screen) return;
-    done = true;
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(
-        css,
+    if (done) return;
+    done = addStylesAboveTheme(
         ".quorvane-picker-help { font-size: 90%; }\n"
         ".quorvane-picker-headline { font-size: 160%; }\n"
         ".quorvane-calendar-weekday { font-size: 85%; opacity: 0.7; }\n"
@@ -31,10 +28,7 @@ void ensurePickerStyles() {
         "  color: @theme_selected_fg_color; }\n"
         ".quorvane-time-field { min-width: 72px; }\n"
         ".quorvane-day-period:checked { background-image: none; background-color: @theme_selected_bg_color; }\n"
-        ".quorvane-day-period:checked label { color: @theme_selected_fg_color; }\n",
-        -1, nullptr);
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+        ".quorvane-day-period:checked label { color: @theme_selected_fg_color; }\n");
 }
 
 PickerActions makePickerActions(const std::string& cancelLabel, const std::string& confirmLabel,

@@ -4,15 +4,23 @@
 
 namespace platform {
 
-bool addFallbackStyles(const char* text) {
+namespace {
+
+bool addScreenStyles(const char* text, guint priority) {
     GdkScreen* screen = gdk_screen_get_default();
     if (!screen) return false;
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, text, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_FALLBACK + 1);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), priority);
     g_object_unref(css);
     return true;
 }
+
+}  // namespace
+
+bool addFallbackStyles(const char* text) { return addScreenStyles(text, GTK_STYLE_PROVIDER_PRIORITY_FALLBACK + 1); }
+
+bool addStylesAboveTheme(const char* text) { return addScreenStyles(text, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION); }
 
 void ensureUiStyles() {
     static bool done = false;

@@ -5,4 +5,6 @@ namespace platform {
 void ensureUiStyles();
 // Adds `css` under the themes, for the whole screen; false without a screen.
 bool addFallbackStyles(const char* css);
+// Adds `css` above the themes, where a theme's own rules would hide it.
+bool addStylesAboveTheme(const char* css);
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/ui/markdown/markdown_view.h"
+#include "platform/ui/ui_styles.h"
 
 #include <atk/atk.h>
 #include <cmark-gfm-core-extensions.h>
@@ -25,12 +26,8 @@ namespace {
 
 void ensureMarkdownStyles() {
     static bool done = false;
-    GdkScreen* screen = gdk_screen_get_default();
-    if (done || !screen) return;
-    done = true;
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(
-        css,
+    if (done) return;
+    done = addFallbackStyles(
         ".markdown-code-block { background-color: alpha(currentColor, 0.07); border-radius: 8px; }\n"
         ".markdown-quote { border-left: 3px solid alpha(currentColor, 0.3); }\n"
         ".markdown-table { border: 1px solid alpha(currentColor, 0.25); }\n"
@@ -42,10 +39,7 @@ void ensureMarkdownStyles() {
         ".markdown-heading-1 { font-size: 150%; font-weight: bold; }\n"
         ".markdown-heading-2 { font-size: 130%; font-weight: bold; }\n"
         ".markdown-heading-3, .markdown-heading-4, .markdown-heading-5, .markdown-heading-6"
-        " { font-size: 110%; font-weight: bold; }\n",
-        -1, nullptr);
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_FALLBACK + 1);
-    g_object_unref(css);
+        " { font-size: 110%; font-weight: bold; }\n");
 }
 
 // One parse of a text with the extensions we render.
