@@ -122,4 +122,83 @@ BENCHMARK(BM_EventStreamReader)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_EventStreamReaderOneByOne(benchmark::State& state) { readEvents(state, false); }
 BENCHMARK(BM_EventStreamReaderOneByOne)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The least any reader of the stream does: bare libcurl on one thread, the
+// same parser splitting the bytes into events. The gap between this and the
+// bytes alone is the parsing; the rest of the reader's cost is the hops.
+struct ParseSink {
+    platform::EventStreamParser parser;
+    std::vector<platform::ServerSentEvent> out;
+    std::size_t events = 0;
+};
+size_t parseChunk(char* data, size_t size, size_t n, void* p) {
+    auto* s = static_cast<ParseSink*>(p);
+    s->parser.feed(std::string_view(data, size * n), s->out);
+    s->events += s->out.size();
+    s->out.clear();
+    return size * n;
+}
+void BM_BareLibcurlParsedEvents(benchmark::State& state) {
+    CURL* e = curl_easy_init();
+    std::string url = eventServer().url("/stream");
+    ParseSink sink;
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, "{}");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &parseChunk);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    for (auto _ : state) {
+        sink.events = 0;
+        if (curl_easy_perform(e) != CURLE_OK || sink.events != kEvents) state.SkipWithError("failed");
+    }
+    curl_easy_cleanup(e);
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_BareLibcurlParsedEvents)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The transport's hops alone: the answer's chunks reach the loop through
+// the client and its back-pressure, and nothing parses them.
+void BM_StreamChunksOnly(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    platform::BaseOptions o;
+    o.baseUrl = eventServer().url();
+    auto client = platform::Vexo::create(o);
+    for (auto _ : state) {
+        platform::Options ro;
+        ro.responseType = platform::ResponseType::stream;
+        ro.flow = std::make_shared<platform::StreamFlow>();
+        auto flow = ro.flow;
+        auto sent = client->request("POST", "/stream", platform::RequestData::text("{}"), {}, ro, std::nullopt);
+        loop.runUntilIdle();
+        platform::Response r = sent.get();
+        std::size_t total = 0;
+        bool done = false;
+        auto sub = r.data.stream()->listen(
+            [&](const std::string& c) { total += c.size(); flow->consumed(c.size()); },
+            [&](std::exception_ptr) { done = true; }, [&] { done = true; });
+        loop.runUntilIdle();
+        if (!done || total != eventServer().body.size()) state.SkipWithError("bytes missing");
+        state.counters["pauses"] = flow->pauses();
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventServer().body.size()));
+}
+BENCHMARK(BM_StreamChunksOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The parser alone, fed the stream in the chunks the server sends.
+void BM_ParserOnly(benchmark::State& state) {
+    const std::string& body = eventServer().body;
+    for (auto _ : state) {
+        platform::EventStreamParser p;
+        std::vector<platform::ServerSentEvent> out;
+        std::size_t n = 0;
+        for (std::size_t off = 0; off < body.size(); off += 16384) {
+            p.feed(std::string_view(body).substr(off, 16384), out);
+            n += out.size();
+            out.clear();
+        }
+        if (n != kEvents) state.SkipWithError("events missing");
+    }
+}
+BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace
