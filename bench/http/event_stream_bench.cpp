@@ -55,22 +55,32 @@ size_t count(char*, size_t size, size_t n, void* total) {
     return size * n;
 }
 
-void BM_BareLibcurlEventBytes(benchmark::State& state) {
+// Posts to the stream with bare libcurl on this thread, `write` taking
+// every chunk; `check` says whether a run got everything.
+template <class Check>
+void bareStreamRuns(benchmark::State& state, curl_write_callback write, void* data, Check check) {
     CURL* e = curl_easy_init();
     std::string url = eventServer().url("/stream");
-    std::size_t total = 0;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, "{}");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &count);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &total);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, data);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     for (auto _ : state) {
-        total = 0;
-        if (curl_easy_perform(e) != CURLE_OK || total != eventServer().body.size()) state.SkipWithError("failed");
+        if (curl_easy_perform(e) != CURLE_OK || !check()) state.SkipWithError("failed");
     }
     curl_easy_cleanup(e);
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventServer().body.size()));
+}
+
+void BM_BareLibcurlEventBytes(benchmark::State& state) {
+    std::size_t total = 0;
+    bareStreamRuns(state, &count, &total, [&] {
+        bool all = total == eventServer().body.size();
+        total = 0;
+        return all;
+    });
 }
 BENCHMARK(BM_BareLibcurlEventBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -138,20 +148,12 @@ size_t parseChunk(char* data, size_t size, size_t n, void* p) {
     return size * n;
 }
 void BM_BareLibcurlParsedEvents(benchmark::State& state) {
-    CURL* e = curl_easy_init();
-    std::string url = eventServer().url("/stream");
     ParseSink sink;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, "{}");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &parseChunk);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    for (auto _ : state) {
+    bareStreamRuns(state, &parseChunk, &sink, [&] {
+        bool all = sink.events == kEvents;
         sink.events = 0;
-        if (curl_easy_perform(e) != CURLE_OK || sink.events != kEvents) state.SkipWithError("failed");
-    }
-    curl_easy_cleanup(e);
-    state.SetItemsProcessed(state.iterations() * kEvents);
+        return all;
+    });
 }
 BENCHMARK(BM_BareLibcurlParsedEvents)->UseRealTime()->Unit(benchmark::kMillisecond);
 
