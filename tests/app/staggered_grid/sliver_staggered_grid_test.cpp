@@ -339,8 +339,11 @@ TEST(StaggeredGridLayout, LayoutDeepDownStartsFromTheCachedPage) {
     grid.layout(at(0));
     EXPECT_EQ(grid.render->lastStartEntry().pageIndex, 0);
     // Every page holds its first tile: only page 0 starts at tile 0.
-    for (auto& [k, entry] : pages)
-        if (k > 0) EXPECT_GT(entry.firstChildIndex, 0);
+    for (auto& [k, entry] : pages) {
+        if (k > 0) {
+            EXPECT_GT(entry.firstChildIndex, 0);
+        }
+    }
 }
 
 TEST(StaggeredGridLayout, ANewViewportHeightBuildsANewPageTableAndTheOldOneReturns) {
