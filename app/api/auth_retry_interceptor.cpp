@@ -6,7 +6,9 @@
 
 #include "app/api/session_expired_exception.h"
 #include "app/api/vexo_instance.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -176,11 +178,10 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
 
     // 2. Diagnostics.
     if (owner->hooks().recordApiError) {
-        try {
+        platform::bestEffort("api error diagnostics", [&] {
             owner->hooks().recordApiError(error.requestOptions.path, error.requestOptions.method,
                                           bodyKeys(error.requestOptions), error.statusCode());
-        } catch (...) {
-        }
+        });
     }
     owner.reset();
 
@@ -199,14 +200,7 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
 }
 
 bool AuthRetryInterceptor::isSessionExpiry(const VexoException& error) {
-    if (!error.error) return false;
-    try {
-        std::rethrow_exception(error.error);
-    } catch (const SessionExpiredException&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::errorAs<SessionExpiredException>(error.error) != nullptr;
 }
 
 platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthorized(VexoException error) {

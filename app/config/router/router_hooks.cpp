@@ -7,6 +7,7 @@
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -154,13 +155,12 @@ RouterHooks RouterHooks::defaults() {
         // Routers live as long as the process; so does their view.
         static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
         views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
-        try {
+        // Diagnostics never keep the router from working.
+        platform::bestEffort("router diagnostics", [&] {
             // Locations are reported as the patterns this router declares.
             addRoutePatterns(router.routePatterns());
             ::quorvane::attachDiagnosticsToRouter(*views.back());
-        } catch (...) {
-            // Diagnostics never keep the router from working.
-        }
+        });
     };
     h.signedInObservers = [] {
         return std::vector<std::shared_ptr<NavigatorObserver>>{std::make_shared<ErrorReportingObserver>()};

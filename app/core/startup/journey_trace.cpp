@@ -1,4 +1,5 @@
 #include "app/core/startup/journey_trace.h"
+#include "platform/async/best_effort.h"
 
 #include <nlohmann/json.hpp>
 
@@ -123,11 +124,8 @@ void JourneyTrace::finish() {
     finishTimer_.cancel();
     if (!enabled_ || !sink_) return;
     JourneyReport report{startedAt_, marks_, requests_, bytes_};
-    try {
-        sink_(report);
-    } catch (...) {
-        // A failing sink never touches the application.
-    }
+    // A failing sink never touches the application.
+    platform::bestEffort("journey report sink", [&] { sink_(report); });
 }
 
 void JourneyTrace::reset() {

@@ -11,6 +11,7 @@
 #include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -248,12 +249,7 @@ Future<void> CurrentUserController::updateProfile(std::string firstName, std::op
     }
     report("Error updating user profile: ", failure, "updateProfile()");
     UserModel shown = before;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ProfilePhotoUploadException& e) {
-        shown = e.savedMember();
-    } catch (...) {
-    }
+    if (auto* upload = platform::errorAs<ProfilePhotoUploadException>(failure)) shown = upload->savedMember();
     if (build.mounted()) setState(State::error(failure, std::optional<UserModel>(std::move(shown))));
     std::rethrow_exception(failure);
 }

@@ -13,6 +13,7 @@
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -57,12 +58,7 @@ std::vector<UserModel> decodeMembers(const Json& body) {
 
 // The status of an answer that the client refused, or none.
 std::optional<int> refusedStatus(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexoException& e) {
-        if (e.response) return e.response->statusCode;
-    } catch (...) {
-    }
+    if (auto* vexo = platform::errorAs<VexoException>(error); vexo && vexo->response) return vexo->response->statusCode;
     return std::nullopt;
 }
 
@@ -265,22 +261,11 @@ Future<UserModel> patchProfile(Client api, std::string id, Json fields) {
 
 // The session ended under the request: no report, the member signs in again.
 bool endedWithSession(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexoException& e) {
-        if (e.type == VexoExceptionType::cancel) {
-            return e.cancelReason() == "session expired" || e.errorText() == "session expired";
-        }
-        if (!e.error) return false;
-        try {
-            std::rethrow_exception(e.error);
-        } catch (const SessionExpiredException&) {
-            return true;
-        } catch (...) {
-        }
-    } catch (...) {
-    }
-    return false;
+    auto* e = platform::errorAs<VexoException>(error);
+    if (!e) return false;
+    if (e->type == VexoExceptionType::cancel)
+        return e->cancelReason() == "session expired" || e->errorText() == "session expired";
+    return platform::errorAs<SessionExpiredException>(e->error) != nullptr;
 }
 
 void reportPasswordCode(const ChangePasswordException& e) {

@@ -5,6 +5,7 @@
 
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 
 namespace quorvane {
 namespace {
@@ -64,20 +65,18 @@ std::monostate DiagnosticsService::build() {
 }
 
 void DiagnosticsService::recordNavEvent(const std::string& route) {
-    try {
+    platform::bestEffort("navigation diagnostics", [&] {
         std::string templ = routeTemplateOf(route).value_or(kUnmatchedRoute);
         std::lock_guard<std::mutex> lock(gMutex);
         navEvents().add(NavEvent{templ, {}, nowLocal()});
-    } catch (...) {
-    }
+    });
 }
 
 void DiagnosticsService::recordApiError(const std::string& endpoint, const std::string& method,
                                         const std::vector<std::string>& requestBodyKeys, int status) {
-    try {
+    platform::bestEffort("api error diagnostics", [&] {
         apiErrors_.add(ApiErrorEntry{endpointTemplate(endpoint), method, status, nowLocal(), safeBodyKeys(requestBodyKeys)});
-    } catch (...) {
-    }
+    });
 }
 
 DiagnosticsSnapshot DiagnosticsService::emptySnapshot() { return DiagnosticsSnapshot{}; }
@@ -111,21 +110,19 @@ void DiagnosticsService::_resetProcessState() {
 }
 
 void attachDiagnosticsToRouter(DiagnosticsRouterView& router) {
-    try {
+    platform::bestEffort("router diagnostics", [&] {
         auto lastPath = std::make_shared<std::optional<std::string>>();
         DiagnosticsRouterView* r = &router;
         router.addListener([r, lastPath]() {
-            try {
+            platform::bestEffort("navigation diagnostics", [&] {
                 std::string path = r->currentPath();
                 if (*lastPath && **lastPath == path) return;
                 *lastPath = path;
                 auto pattern = r->currentPattern();
                 DiagnosticsService::recordNavEvent(pattern ? *pattern : path);
-            } catch (...) {
-            }
+            });
         });
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace quorvane

@@ -13,6 +13,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/session_expired_exception.h"
 #include "app/services/error_reporting/sign_in_failure.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/exception_info.h"
 
 namespace quorvane {
@@ -22,26 +23,13 @@ const sentry_patterns::Patterns& P() { return sentry_patterns::get(); }
 
 template <class T>
 bool isA(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const T&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::errorAs<T>(error) != nullptr;
 }
 
 // The exact run-time type, so that subtypes do not count.
 const std::type_info* exactTypeOf(const std::exception_ptr& error) {
-    if (!error) return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return &typeid(e);
-    } catch (...) {
-    }
-    return nullptr;
+    auto* e = platform::errorAs<std::exception>(error);
+    return e ? &typeid(*e) : nullptr;
 }
 
 // Markers of plug-ins whose absence is expected: the file-drop channel and its
@@ -110,12 +98,7 @@ bool SentryService::_isWrongPassword(std::optional<int> status, const std::optio
 
 bool SentryService::isExpectedSignInFailure(const std::exception_ptr& error) {
     if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const SignInFailure& f) {
-        return _isWrongPassword(f.status(), f.code());
-    } catch (...) {
-    }
+    if (auto* f = platform::errorAs<SignInFailure>(error)) return _isWrongPassword(f->status(), f->code());
     if (!isExpectedException(error)) return false;
     auto text = errorTextOf(error);
     if (!text) return false;

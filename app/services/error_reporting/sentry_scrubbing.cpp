@@ -17,6 +17,7 @@
 #include "app/services/error_reporting/sentry_patterns.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/text_bounds.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -550,6 +551,7 @@ std::optional<std::string> SentryService::_safeExceptionValue(const std::excepti
         if (!kind || !reason) return std::string("AuthFailure");
         return AuthFailureSignal::textOf(*kind, *reason, httpStatus(s.status()));
     } catch (...) {
+        // Any other kind has no safe description.
     }
     return std::nullopt;
 }
@@ -905,10 +907,7 @@ std::optional<SentryService::Event> SentryService::_scrubBeforeSend(Event event,
         if (noise) return std::nullopt;
         return _safeEvent(event);
     } catch (...) {
-        try {
-            _clearHint(hint);
-        } catch (...) {
-        }
+        platform::bestEffort("hint clean-up", [&] { _clearHint(hint); });
         return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/dsn.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
@@ -121,19 +122,18 @@ Future<void> SentryService::init(std::function<Future<void>()> startup, Settings
 
 void SentryService::captureException(std::exception_ptr error, std::optional<Hint> hint,
                                      std::optional<StackTrace> stackTrace) {
-    try {
+    // Reporting never disturbs the caller.
+    platform::bestEffort("exception report", [&] {
         if (!error) return;
         if (isVexoNoise(error) || isAuthNoise(error) || isExpectedSignInFailure(error)) return;
         if (!stackTrace) stackTrace = platform::sentry::captureStackTrace(1);
         Sentry::captureException(error, std::move(stackTrace), std::move(hint),
                                  [](platform::sentry::Scope& s) { s.level = platform::sentry::Level::error; });
-    } catch (...) {
-        // Reporting never disturbs the caller.
-    }
+    });
 }
 
 void SentryService::captureUIEvent(const std::string& message) {
-    try {
+    platform::bestEffort("ui event", [&] {
         Breadcrumb crumb;
         crumb.message = message;
         crumb.category = "ui";
@@ -141,26 +141,23 @@ void SentryService::captureUIEvent(const std::string& message) {
         crumb.level = platform::sentry::Level::info;
         crumb.timestamp = Sentry::now();
         Sentry::addBreadcrumb(std::move(crumb));
-    } catch (...) {
-    }
+    });
 }
 
 void SentryService::setUser(const std::string& id) {
-    try {
+    platform::bestEffort("sentry user", [&] {
         Sentry::configureScope([&](platform::sentry::Scope& s) {
             platform::sentry::User user;
             user.id = id;
             s.setUser(user);
         });
-    } catch (...) {
-    }
+    });
 }
 
 void SentryService::clearUser() {
-    try {
+    platform::bestEffort("sentry user clear", [&] {
         Sentry::configureScope([](platform::sentry::Scope& s) { s.setUser(std::nullopt); });
-    } catch (...) {
-    }
+    });
 }
 
 std::optional<SentryService::RouteSettings> SentryService::argumentFreeRouteSettings(

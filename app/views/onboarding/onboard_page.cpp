@@ -14,6 +14,7 @@
 #include "app/views/auth/widgets/login_brand_mark.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/router/router.h"
@@ -179,10 +180,9 @@ void OnboardPage::refresh() {
 }
 
 void OnboardPage::finish() {
-    try {
+    platform::bestEffort("ui event", [&] {
         SentryService::instance().captureUIEvent("OnboardCompletedButtonPressed");
-    } catch (...) {
-    }
+    });
     std::shared_ptr<platform::Preferences> prefs;
     try {
         prefs = platform::read(container_, sharedPreferencesProvider);

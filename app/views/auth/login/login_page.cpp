@@ -23,6 +23,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_page_width.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/ui/frame_callbacks.h"
@@ -36,10 +37,9 @@ constexpr auto kScrollDuration = std::chrono::milliseconds(300);
 constexpr auto kScrollStep = std::chrono::milliseconds(16);
 
 void recordUiEvent(const char* name) {
-    try {
+    platform::bestEffort("ui event", [&] {
         SentryService::instance().captureUIEvent(name);
-    } catch (...) {
-    }
+    });
 }
 
 Gtk::Label* textLine(const std::string& text, const char* styleClass, const char* name = nullptr) {
