@@ -329,6 +329,9 @@ Gtk::Widget* ColleaguesPageRoute::build(RouteContext&, const RouterState&) const
 
 RoadmapPageRoute RoadmapPageRoute::fromState(const RouterState&) { return {}; }
 std::string RoadmapPageRoute::location() const { return "/roadmap"; }
+
+std::string HelpPageRoute::location() const { return "/help"; }
+std::string LoginPageRoute::location() const { return "/login"; }
 Gtk::Widget* RoadmapPageRoute::build(RouteContext&, const RouterState& s) const {
     return placeholderPage("RoadmapPage", inShell(false, {{"section", orNone(queryText(s, "section"))}}, "/roadmap"));
 }

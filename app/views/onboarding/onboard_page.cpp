@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/config/root/root_providers.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/auth_styles.h"
@@ -196,7 +197,7 @@ void OnboardPage::finish() {
         .then([alive, router](bool written) {
             // A failed write keeps the page open.
             if (!written || !alive || !router) return;
-            router->pushReplacement("/login").ignore();
+            LoginPageRoute{}.pushReplacement(*router).ignore();
         })
         .ignore();
 }

@@ -10,6 +10,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/waitlist/waitlist_service.h"
@@ -301,13 +302,13 @@ Gtk::Widget* LoginPage::buildFooter() {
     footer->pack_start(*textButton("Need help getting started?", "login.help",
                                    [this] {
                                        recordUiEvent("HelpLinkPressed");
-                                       if (router_) router_->push("/help").ignore();
+                                       if (router_) HelpPageRoute{}.push(*router_).ignore();
                                    }),
                        Gtk::PACK_SHRINK);
     footer->pack_start(*textButton("See what we are building", "login.roadmap",
                                    [this] {
                                        recordUiEvent("RoadmapLinkPressed");
-                                       if (router_) router_->push("/roadmap").ignore();
+                                       if (router_) RoadmapPageRoute{}.push(*router_).ignore();
                                    }),
                        Gtk::PACK_SHRINK);
     return footer;
