@@ -9,6 +9,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -27,10 +28,7 @@ bool hasAuthorization(const platform::Headers& headers) {
     return false;
 }
 
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upper(const std::string& s) { return platform::asciiUpper(s); }
 
 // The session a request started in; its re-sends carry it along.
 constexpr const char* kSessionGeneration = "sessionGeneration";

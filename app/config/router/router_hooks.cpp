@@ -8,6 +8,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
 #include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -96,9 +97,7 @@ std::optional<DigestClick> digestClickFromUri(const Uri& uri) {
                                            "jobs",            "messages",     "home", "push"};
     if (std::none_of(std::begin(sections), std::end(sections), [&](const char* x) { return *s == x; }))
         return std::nullopt;
-    std::string id = *dg;
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return DigestClick{id, *s};
+    return DigestClick{platform::asciiLower(*dg), *s};
 }
 
 std::string stripDigestParams(const Uri& uri) {

@@ -1,5 +1,6 @@
 #include "app/core/startup/journey_trace.h"
 #include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 
 #include <nlohmann/json.hpp>
 
@@ -112,8 +113,7 @@ void JourneyTrace::applyRemoteFlags(const nlohmann::ordered_json& flags) {
     auto b = v.find_first_not_of(" \t\r\n\f\v");
     auto e = v.find_last_not_of(" \t\r\n\f\v");
     v = b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    enabled_ = v != "off";
+    enabled_ = platform::asciiLower(v) != "off";
 }
 
 void JourneyTrace::setReportSink(ReportSink sink) { sink_ = std::move(sink); }

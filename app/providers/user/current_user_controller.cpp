@@ -37,10 +37,7 @@ private:
 
 void report(const std::string& what, const std::exception_ptr& error, const char* function) {
     DeveloperLog::write(LogLevel::error, "[CurrentUserController] " + what + runtimeTypeNameOf(error));
-    platform::sentry::Hint hint;
-    hint.set("name", "CurrentUserController");
-    hint.set("function", function);
-    SentryService::instance().captureException(error, std::move(hint));
+    SentryService::instance().captureException(error, reportHint("CurrentUserController", function));
 }
 
 platform::Duration since(platform::MonoTime start) { return platform::EventLoop::current().now() - start; }

@@ -30,10 +30,7 @@ public:
 };
 
 void report(std::exception_ptr error, const char* function) {
-    platform::sentry::Hint hint;
-    hint.set("name", "FollowRepository");
-    hint.set("function", function);
-    SentryService::instance().captureException(std::move(error), std::move(hint));
+    SentryService::instance().captureException(std::move(error), reportHint("FollowRepository", function));
 }
 
 bool isNotFound(const std::exception_ptr& error) {

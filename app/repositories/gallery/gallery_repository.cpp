@@ -23,10 +23,7 @@ platform::Future<std::optional<PhotoModel>> fetchLast(std::shared_ptr<VexoInstan
     }
     if (auto* vexo = platform::errorAs<platform::VexoException>(failure); vexo && vexo->statusCode() == 404)
         co_return std::nullopt;
-    platform::sentry::Hint hint;
-    hint.set("name", "GalleryRepository");
-    hint.set("function", "getPhotoByParentLast()");
-    SentryService::instance().captureException(failure, std::move(hint));
+    SentryService::instance().captureException(failure, reportHint("GalleryRepository", "getPhotoByParentLast()"));
     co_return std::nullopt;
 }
 

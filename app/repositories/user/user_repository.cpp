@@ -26,9 +26,7 @@ using platform::VexoExceptionType;
 using Client = std::shared_ptr<VexoInstance>;
 
 void report(std::exception_ptr error, const char* function, bool withSource = false) {
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRepository");
-    hint.set("function", function);
+    platform::sentry::Hint hint = reportHint("UserRepository", function);
     if (withSource) hint.set("source", "quorvane_backend");
     SentryService::instance().captureException(std::move(error), std::move(hint));
 }
@@ -275,11 +273,9 @@ void reportPasswordCode(const ChangePasswordException& e) {
         code.find_first_not_of("0123456789", 5) == std::string::npos) {
         status = std::stoi(code.substr(5));
     }
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRepository");
-    hint.set("function", "changeOwnPassword()");
     SentryService::instance().captureException(
-        std::make_exception_ptr(SanitizedTransportFailure("ChangePasswordException", status, code)), std::move(hint));
+        std::make_exception_ptr(SanitizedTransportFailure("ChangePasswordException", status, code)),
+        reportHint("UserRepository", "changeOwnPassword()"));
 }
 
 Future<void> patchPassword(Client sso, std::string currentPassword, std::string newPassword) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/async/best_effort.h"
 
@@ -49,7 +50,7 @@ std::string endpointTemplate(const std::string& endpoint) {
 std::vector<std::string> safeBodyKeys(const std::vector<std::string>& keys) {
     std::vector<std::string> out;
     for (const auto& k : keys)
-        if (SentryService::_safeBodyKey(k)) out.push_back(k);
+        if (scrubbing::safeBodyKey(k)) out.push_back(k);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/regex.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/session_expired_exception.h"
 #include "app/services/error_reporting/sign_in_failure.h"
@@ -92,13 +93,13 @@ bool SentryService::isAuthNoise(const std::exception_ptr& error) {
            text->find("Session expired") != std::string::npos;
 }
 
-bool SentryService::_isWrongPassword(std::optional<int> status, const std::optional<std::string>& code) {
+bool scrubbing::isWrongPassword(std::optional<int> status, const std::optional<std::string>& code) {
     return status == 401 && (code == "invalid_grant" || code == "password_reset_required");
 }
 
 bool SentryService::isExpectedSignInFailure(const std::exception_ptr& error) {
     if (!error) return false;
-    if (auto* f = platform::errorAs<SignInFailure>(error)) return _isWrongPassword(f->status(), f->code());
+    if (auto* f = platform::errorAs<SignInFailure>(error)) return scrubbing::isWrongPassword(f->status(), f->code());
     if (!isExpectedException(error)) return false;
     auto text = errorTextOf(error);
     if (!text) return false;
@@ -107,7 +108,7 @@ bool SentryService::isExpectedSignInFailure(const std::exception_ptr& error) {
         auto m = P().wrappedSignInFailure.search(t);
         if (!m) return false;
         int status = std::stoi(std::string(m->group(t, 1)));
-        return _isWrongPassword(status, std::string(m->group(t, 2)));
+        return scrubbing::isWrongPassword(status, std::string(m->group(t, 2)));
     } catch (...) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "platform/async/best_effort.h"
 #include "platform/sentry/dsn.h"
 #include "platform/sentry/sentry.h"
@@ -43,20 +44,20 @@ std::optional<std::string> SentryService::buildRelease(const std::string& buildN
     return release;
 }
 
-std::optional<std::string> SentryService::_resolveRelease(const PackageInfoReader& read) {
+std::optional<std::string> scrubbing::resolveRelease(const SentryService::PackageInfoReader& read) {
     try {
         if (!read) return std::nullopt;
-        PackageInfo info = read();
-        return buildRelease(info.buildNumber, info.version);
+        SentryService::PackageInfo info = read();
+        return SentryService::buildRelease(info.buildNumber, info.version);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<std::string> SentryService::_resolveDist(const PackageInfoReader& read) {
+std::optional<std::string> scrubbing::resolveDist(const SentryService::PackageInfoReader& read) {
     try {
         if (!read) return std::nullopt;
-        PackageInfo info = read();
+        SentryService::PackageInfo info = read();
         if (info.buildNumber.empty()) return std::nullopt;
         return info.buildNumber;
     } catch (...) {
@@ -79,11 +80,11 @@ void SentryService::configurePrivacyOptions(Options& options, const std::optiona
     options.environment = environment;
     if (dist) options.dist = dist;
     if (release) options.release = release;
-    options.beforeSend = &SentryService::_scrubBeforeSend;
-    options.beforeSendFeedback = &SentryService::_scrubBeforeSend;
-    options.beforeSendTransaction = &SentryService::_scrubBeforeSendTransaction;
+    options.beforeSend = &scrubbing::scrubBeforeSend;
+    options.beforeSendFeedback = &scrubbing::scrubBeforeSend;
+    options.beforeSendTransaction = &scrubbing::scrubBeforeSendTransaction;
     options.beforeBreadcrumb = [](Breadcrumb crumb, Hint& hint) {
-        return _scrubBeforeBreadcrumb(std::move(crumb), hint);
+        return scrubbing::scrubBeforeBreadcrumb(std::move(crumb), hint);
     };
 }
 
@@ -98,8 +99,8 @@ Future<void> SentryService::init(std::function<Future<void>()> startup, Settings
     if (auto dsn = platform::sentry::Dsn::parse(settings.dsn)) setErrorReportingHost(dsn->host);
     setApiHost(hostOfUrl(settings.apiBaseUrl));
     addRoutePatterns(settings.endpointTemplates);
-    const std::optional<std::string> release = _resolveRelease(settings.packageInfo);
-    const std::optional<std::string> dist = _resolveDist(settings.packageInfo);
+    const std::optional<std::string> release = scrubbing::resolveRelease(settings.packageInfo);
+    const std::optional<std::string> dist = scrubbing::resolveDist(settings.packageInfo);
     Future<void> started;
     try {
         started = Sentry::init(
@@ -144,6 +145,13 @@ void SentryService::captureUIEvent(const std::string& message) {
     });
 }
 
+platform::sentry::Hint reportHint(const std::string& name, const std::string& function) {
+    platform::sentry::Hint hint;
+    hint.set("name", name);
+    hint.set("function", function);
+    return hint;
+}
+
 void SentryService::setUser(const std::string& id) {
     platform::bestEffort("sentry user", [&] {
         Sentry::configureScope([&](platform::sentry::Scope& s) {
@@ -168,7 +176,7 @@ std::optional<SentryService::RouteSettings> SentryService::argumentFreeRouteSett
     // the pattern it is an instance of, "<unmatched>" when there is none.
     // Arguments never travel.
     const std::optional<std::string>& source = settings->pattern ? settings->pattern : settings->name;
-    out.name = _safeRouteTemplate(source);
+    out.name = scrubbing::safeRouteTemplate(source);
     out.pattern = out.name;
     return out;
 }

@@ -5,6 +5,7 @@
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
@@ -15,16 +16,14 @@ namespace quorvane {
 void SentryService::captureTransportFailure(std::exception_ptr error, const std::string& function,
                                             const std::string& name, std::optional<StackTrace> stackTrace) {
     platform::bestEffort("transport failure report", [&] {
-        Hint hint;
-        hint.set("name", name);
-        hint.set("function", function);
+        Hint hint = reportHint(name, function);
         if (!stackTrace) stackTrace = platform::sentry::captureStackTrace(1);
         std::optional<SanitizedTransportFailure> failure;
         if (auto http = httpFailureOf(error)) {
             std::string kind = kindName(http->kind);
             std::optional<int> status;
             if (http->hasResponse) status = http->status;
-            std::optional<std::string> code = http->hasResponse ? _machineErrorCodeOf(http->body) : std::nullopt;
+            std::optional<std::string> code = http->hasResponse ? scrubbing::machineErrorCodeOf(http->body) : std::nullopt;
             // Reported or not, the failure keeps no request body or header.
             eraseFailedRequest(error);
             if (isVexoNoise(error)) return;

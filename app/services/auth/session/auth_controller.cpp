@@ -212,11 +212,9 @@ Future<void> AuthController::login(std::string email, std::string password) {
     }
     if (!failure) co_return;
     platform::bestEffort("sign-in failure report", [&] {
-        platform::sentry::Hint hint;
-        hint.set("name", "AuthController");
-        hint.set("function", "login()");
         SentryService::instance().captureException(
-            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + platform::describeError(failure))), hint,
+            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + platform::describeError(failure))),
+            reportHint("AuthController", "login()"),
             platform::sentry::captureStackTrace());
     });
     if (mounted()) setState(AuthControllerState::error(failure));

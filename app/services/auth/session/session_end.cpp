@@ -49,10 +49,8 @@ void crumb(const std::string& message) {
 
 void reportStateError(const std::string& text, const std::string& name) {
     bestEffort("sign-out state report", [&] {
-        platform::sentry::Hint hint;
-        hint.set("name", name);
-        hint.set("function", name + "()");
-        SentryService::instance().captureException(std::make_exception_ptr(std::logic_error(text)), hint);
+        SentryService::instance().captureException(std::make_exception_ptr(std::logic_error(text)),
+                                                    reportHint(name, name + "()"));
     });
 }
 
