@@ -13,7 +13,7 @@ TEST(Ascii, ChangesOnlyAsciiLettersAndLeavesUtf8Alone) {
         {"Content-Type", "content-type", "CONTENT-TYPE"},
         {"HTTPS://Example.ORG:8080/", "https://example.org:8080/", "HTTPS://EXAMPLE.ORG:8080/"},
         {"pAtCh", "patch", "PATCH"},
-        {"Zürich Ärzte", "zürich ärzte", "ZüRICH äRZTE"},
+        {"Zürich Ärzte", "zürich Ärzte", "ZüRICH ÄRZTE"},
         {"@[`{", "@[`{", "@[`{"},
         {"", "", ""},
     };
