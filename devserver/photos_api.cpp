@@ -40,23 +40,11 @@ std::string lower(std::string s) {
     return s;
 }
 
-// "20260101T000000Z"
+// "20260101T000000Z": the records' timestamp without its separators.
 std::string basicIso(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char out[20];
-    std::strftime(out, sizeof out, "%Y%m%dT%H%M%SZ", &tm);
-    return out;
-}
-
-// "2026-01-01T00:00:00Z"
-std::string isoTime(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char out[24];
-    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::string out;
+    for (char c : utcTimestamp(seconds))
+        if (c != '-' && c != ':') out += c;
     return out;
 }
 
@@ -180,7 +168,7 @@ bool PhotosApi::signatureHolds(const ApiRequest& request) const {
 
 Json PhotosApi::toJson(const StoredPhoto& p) const {
     Json j{{"id", p.id},
-           {"createdAt", isoTime(p.createdAt)},
+           {"createdAt", utcTimestamp(p.createdAt)},
            {"parentId", p.parentId},
            {"mimeType", p.contentType},
            {"isPrimary", p.isPrimary},
