@@ -305,6 +305,32 @@ void LazyUsersController::requestUser(const std::string& id) {
     });
 }
 
+Future<std::optional<UserModel>> LazyUsersController::resolveUser(const std::string& id) {
+    if (auto it = state().find(id); it != state().end()) return platform::makeReadyFuture(std::optional<UserModel>(it->second));
+    requestUser(id);
+    const bool waiting = inFlight_.count(id) || std::find(queue_.begin(), queue_.end(), id) != queue_.end();
+    if (id.empty() || !waiting) return platform::makeReadyFuture(std::optional<UserModel>());
+    platform::Promise<std::optional<UserModel>> promise;
+    auto f = promise.future();
+    waiters_[id].push_back(std::move(promise));
+    return f;
+}
+
+void LazyUsersController::settleWaiters(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        auto it = waiters_.find(id);
+        if (it == waiters_.end()) continue;
+        auto promises = std::move(it->second);
+        waiters_.erase(it);
+        std::optional<UserModel> member;
+        if (mounted()) {
+            auto held = state().find(id);
+            if (held != state().end()) member = held->second;
+        }
+        for (auto& p : promises) p.setValue(member);
+    }
+}
+
 Future<void> LazyUsersController::flush() {
     auto self = shared_from_this();
     timer_.reset();
@@ -358,6 +384,7 @@ Future<void> LazyUsersController::flush() {
         if (!returned.count(id)) failedAt_[id] = now;
     }
     if (!collected.empty() && mounted()) putAll(collected);
+    settleWaiters(ids);
 }
 
 void LazyUsersController::put(const UserModel& member) {

@@ -94,6 +94,9 @@ public:
     UserMap build() override;
 
     void requestUser(const std::string& id);
+    // The member once the batch that asks for it is back: at once when held,
+    // none when the id recently failed or the batch did not return it.
+    platform::Future<std::optional<UserModel>> resolveUser(const std::string& id);
     void put(const UserModel& member);
     void putAll(const std::vector<UserModel>& members);
 
@@ -103,12 +106,14 @@ public:
 
 private:
     platform::Future<void> flush();
+    void settleWaiters(const std::vector<std::string>& ids);
 
     std::shared_ptr<UserRepository> users_;
     std::vector<std::string> queue_;
     std::set<std::string> inFlight_;
     std::map<std::string, platform::MonoTime> failedAt_;
     std::optional<platform::TimerHandle> timer_;
+    std::map<std::string, std::vector<platform::Promise<std::optional<UserModel>>>> waiters_;
 };
 
 // Kept while a member is signed in; the session reset invalidates them.
