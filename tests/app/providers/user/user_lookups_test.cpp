@@ -171,14 +171,16 @@ TEST_F(UserLookupsTest, APhotoPhaseAnsweringAfterTheMemberChangedLeavesTheNewLis
     ASSERT_EQ(held->held.size(), 2u);
     held->held[0].setValue({{"u3", photo("stale")}});
     backend.loop.runUntilIdle();
-    const auto* list = read(*c, allUsersControllerProvider).valueOrNull();
+    auto state = read(*c, allUsersControllerProvider);
+    const auto* list = state.valueOrNull();
     ASSERT_TRUE(list);
     for (const auto& m : *list) EXPECT_FALSE(m.photo) << *m.id;
     EXPECT_NE(std::find_if(list->begin(), list->end(), [](const UserModel& m) { return m.id == "u1"; }), list->end());
 
     held->held[1].setValue({{"u3", photo("fresh")}});
     backend.loop.runUntilIdle();
-    list = read(*c, allUsersControllerProvider).valueOrNull();
+    state = read(*c, allUsersControllerProvider);
+    list = state.valueOrNull();
     auto u3 = std::find_if(list->begin(), list->end(), [](const UserModel& m) { return m.id == "u3"; });
     ASSERT_TRUE(u3->photo);
     EXPECT_EQ(u3->photo->id, "fresh");
@@ -212,5 +214,6 @@ TEST_F(UserLookupsTest, TheSignedInMemberResolvesWithoutARequestAndUnknownNamesR
     EXPECT_EQ(read(*c, userDisplayNameProvider("nobody")), "Unknown");
     settleFlush();
     EXPECT_EQ(summaryChunks(), std::vector<std::size_t>{1});  // only "nobody"
-    for (const auto& m : *read(*c, allUsersControllerProvider).valueOrNull()) EXPECT_NE(m.id, "u1");
+    auto listed = read(*c, allUsersControllerProvider);
+    for (const auto& m : *listed.valueOrNull()) EXPECT_NE(m.id, "u1");
 }
