@@ -16,7 +16,7 @@ bool hasText(const Json& body, const char* key) {
 
 NotificationsApi::NotificationsApi(AreaContext& context)
     : store_(context.store.part<NotificationStore>()), members_(context.store.part<MemberStore>()),
-      clock_(context.clock) {}
+      clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
 // The notifications of the seeded connect requests (follows_api.cpp).
 void NotificationsApi::seed(const SeedOptions&) {

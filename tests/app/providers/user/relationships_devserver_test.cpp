@@ -73,7 +73,7 @@ protected:
     }
     // A request as another member, straight to the backend.
     int as(const std::string& email, const std::string& method, const std::string& path, Json body) {
-        const std::string own = session.bearer;
+        const auto own = session.bearer;
         session.bearer = token(email);
         Options o;
         o.validateStatus = [](int) { return true; };
@@ -90,7 +90,13 @@ protected:
     void done(Future<void> f) {
         loop.runUntilIdle();
         ASSERT_TRUE(f.isReady());
-        EXPECT_FALSE(f.hasError());
+        if (f.hasError()) {
+            try {
+                std::rethrow_exception(f.error());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
     }
     static int count(const std::vector<FollowModel>& list, const std::string& from, const std::string& to, FollowKind kind) {
         return static_cast<int>(std::count_if(list.begin(), list.end(), [&](const FollowModel& f) {
@@ -146,7 +152,6 @@ TEST_F(RelationshipsDevserverTest, ARequestSendsExactlyOneNotificationAndAWithdr
     // The withdrawal took the one notification along.
     done(controller()->sendConnectRequest(omar));
     done(controller()->sendConnectRequest(omar));  // already pending: no second notification
-    const std::string own = session.bearer;
     Options o;
     auto f = api->client()->del("/notifications", RequestData::json(notice(me, omar)), {}, o);
     loop.runUntilIdle();
