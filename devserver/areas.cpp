@@ -1,6 +1,7 @@
 // The one list of the server's areas. A new area adds its line here, after
 // the areas its seed refers to.
 #include "devserver/account_api.h"
+#include "devserver/admin_api.h"
 #include "devserver/auth_api.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
@@ -23,6 +24,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),
+        areaMaker<AdminApi>(),
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
     };

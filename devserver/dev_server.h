@@ -37,6 +37,8 @@ struct DevServerOptions {
     std::optional<TlsMaterial> grpcTls;
     // Backend areas whose remote flag says gRPC ("users").
     std::vector<std::string> grpcAreasOn;
+    // The remote flag "map_network": "on" when set, else "off".
+    bool mapNetworkOn = false;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };

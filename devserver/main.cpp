@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     options.signingKey = settings.signingKey;
     options.grpcPort = settings.effectiveGrpcPort();
     options.grpcAreasOn = settings.grpcAreas;
+    options.mapNetworkOn = settings.mapNetworkOn;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {
