@@ -156,7 +156,8 @@ public:
         buildRail(false);
         setTab(tab);
         if (container_) {
-            ProviderBinding::watch(*this, *container_, sidebarCollapsedProvider, [this](bool) { buildRail(true); });
+            // After the press on the collapse button, which the rail replaces.
+            ProviderBinding::watch(*this, *container_, sidebarCollapsedProvider, [this](bool) { railSoon(); });
             ProviderBinding::watch(*this, *container_, showNotificationsProvider, [this](bool open) {
                 scrim_.set_visible(open);
                 overlay_.set_visible(open);
@@ -183,7 +184,7 @@ public:
             return;
         }
         width_ = width;
-        buildRail(true);
+        railSoon();  // not inside the allocation that told the width
     }
 
     LazyIndexedStack& stack() override { return stack_; }
@@ -191,6 +192,12 @@ public:
 private:
     bool compact() const {
         return inTabletRange(width_) || (container_ && read(*container_, sidebarCollapsedProvider));
+    }
+
+    void railSoon() {
+        Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+            if (alive) buildRail(true);
+        });
     }
 
     void buildRail(bool animate) {

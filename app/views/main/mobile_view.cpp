@@ -1,5 +1,6 @@
 // The phone layout of the main page: the app bar, seven tab slots and the
 // five-destination bottom bar.
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -106,7 +107,7 @@ public:
         if (container_)
             ProviderBinding::watch(*this, *container_, totalUnreadCountProvider, [this](int n) {
                 unread_ = n;
-                buildBar();
+                scheduleBar();
             });
         if (container_)
             ProviderBinding::watch(*this, *container_, mapNetworkGateProvider, [this](MapGate) { positionGuard(); });
@@ -116,7 +117,7 @@ public:
         tab_ = tab;
         stack_.setIndex(phonePosition(tab));
         banner_.set_visible(stack_.index() == 0);
-        buildBar();
+        scheduleBar();
         positionGuard();
     }
 
@@ -133,6 +134,18 @@ private:
     void positionGuard() {
         if (hasPlace()) return;
         toFeedAfterFrame(*this, lifetime_, [this] { return !hasPlace(); });
+    }
+
+    // The bar is replaced once the current event is over: the press that
+    // changed the tab came from it.
+    void scheduleBar() {
+        if (barPending_) return;
+        barPending_ = true;
+        Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+            if (!alive) return;
+            barPending_ = false;
+            buildBar();
+        });
     }
 
     void buildBar() {
@@ -176,6 +189,7 @@ private:
     ProviderContainer* container_;
     std::optional<MainTab> tab_;
     int unread_ = 0;
+    bool barPending_ = false;
     Gtk::Box appBar_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Box banner_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box photoOffer_{Gtk::ORIENTATION_VERTICAL, 0};

@@ -1,5 +1,6 @@
 #include "app/views/main/nav/nav_rail_entries.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
@@ -30,16 +31,24 @@ NavRailEntries::NavRailEntries(platform::ProviderContainer& container, Params pa
     set_valign(Gtk::ALIGN_START);
     platform::ProviderBinding::watch(*this, container_, navEntriesProvider, [this](const std::vector<NavEntry>& e) {
         entries_ = e;
-        rebuild();
+        refresh();
     });
     platform::ProviderBinding::watch(*this, container_, totalUnreadCountProvider, [this](int n) {
         if (n == unread_) return;
         unread_ = n;
-        rebuild();
+        refresh();
     });
 }
 
-void NavRailEntries::refresh() { rebuild(); }
+void NavRailEntries::refresh() {
+    if (pending_) return;
+    pending_ = true;
+    Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+        if (!alive) return;
+        pending_ = false;
+        rebuild();
+    });
+}
 
 void NavRailEntries::rebuild() {
     for (Gtk::Widget* child : get_children()) {

@@ -9,6 +9,7 @@
 
 #include "app/views/main/nav/nav_model.h"
 #include "platform/state/provider_container.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -33,7 +34,8 @@ public:
         std::function<void(const NavEntry&)> onOpen{};
     };
     NavRailEntries(platform::ProviderContainer& container, Params params);
-    // Draws the items again (the selection changed).
+    // Draws the items again (the selection changed), once the current
+    // event is over: the item that was tapped may be the one replaced.
     void refresh();
 
 private:
@@ -42,6 +44,8 @@ private:
     Params params_;
     std::vector<NavEntry> entries_;
     int unread_ = 0;
+    bool pending_ = false;
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -40,7 +40,8 @@ AppNavShell::AppNavShell(Gtk::Widget& child, Params params)
             width_ = a.get_width();
             // The form changes after this allocation, not inside it.
             pending_ = true;
-            Glib::signal_idle().connect_once([this] {
+            Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+                if (!alive) return;
                 pending_ = false;
                 layOut();
             });
@@ -65,7 +66,10 @@ void AppNavShell::attach(ProviderContainer& container) {
     });
     ProviderBinding::watch(*this, container, sidebarCollapsedProvider, [this](bool c) {
         collapsed_ = c;
-        layOut();
+        // After the press on the collapse button, which the rail replaces.
+        Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+            if (alive) layOut();
+        });
     });
 }
 

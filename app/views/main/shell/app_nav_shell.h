@@ -10,6 +10,7 @@
 
 #include "app/views/main/nav/nav_model.h"
 #include "platform/state/provider_container.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -49,6 +50,7 @@ private:
     bool signedIn_ = false;
     int width_ = 0;
     bool pending_ = false;
+    platform::WidgetLifetime lifetime_;
 };
 
 // Makes the routers wrap their shell pages in AppNavShell.

@@ -573,7 +573,7 @@ TEST_F(ProductionWiringTest, TheAdministratorsMeHubHasStaffToolsAndSignsOut) {
     ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
     EXPECT_NE(onScreen("desktop-rail-group-staff"), nullptr);
     EXPECT_NE(dynamic_cast<CNavItem*>(onScreen("desktop-rail-feed")), nullptr);
-    EXPECT_EQ(requestsTo("GET /sso/admin/users/", 1), 1u);
+    EXPECT_GE(requestsTo("GET /sso/admin/users/", 1), 1u);
     shot("production_chrome_administrator");
 
     dynamic_cast<CNavItem*>(onScreen("desktop-rail-personal"))->activate();

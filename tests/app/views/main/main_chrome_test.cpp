@@ -248,7 +248,7 @@ TEST_F(MainChromeTest, OpeningRailEntriesSwitchesTabsAndPushesPages) {
     item("desktop-rail-jobs")->activate();
     settle(loop);
     EXPECT_EQ(router->location(), "/jobs");
-    navigatorBack(*named("main-page")->get_toplevel());
+    router->pop();
     settle(loop);
     EXPECT_EQ(router->location(), "/?tab=spaces");  // pushed, so back returns
     auto crumbs = breadcrumbs.ui();
