@@ -40,6 +40,7 @@ void ensureDesktopStyles() {
     installScreenStyleOnce("main-desktop",
         "#main-desktop-view { background-color: @surface_container; }\n"
         "#main-top-bar { min-height: 80px; }\n"
+        "#main-column, #main-column > viewport { background: transparent; border: none; }\n"
         "#main-content { background-color: @surface; border-radius: 16px; }\n"
         "#main-notifications-scrim { background-color: alpha(black, 0.5); }\n"
         ".notifications-overlay { background-color: @surface_container_high; border-radius: 16px; "
@@ -51,6 +52,7 @@ Gtk::Widget* searchFieldStandIn(const std::string& hint) {
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->set_name("main-search-field");
     entry->set_placeholder_text(hint);
+    entry->set_width_chars(8);
     entry->set_icon_from_pixbuf(MIcon::pixbuf("search_rounded", 20, 0xff5f6368));
     a11y::setName(*entry, hint);
     entry->set_valign(Gtk::ALIGN_CENTER);
@@ -150,7 +152,13 @@ public:
         column_.pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
         column_.set_margin_end(12);
         column_.set_margin_bottom(12);
-        pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+        // Near 550 the bar and the pages are wider than what the rail leaves
+        // them: they are cut at the window's edge rather than holding the
+        // window wider.
+        columnScroller_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+        columnScroller_.set_name("main-column");
+        columnScroller_.add(column_);
+        pack_start(columnScroller_, Gtk::PACK_EXPAND_WIDGET);
 
         show_all();
         buildRail(false);
@@ -341,6 +349,7 @@ private:
     NavRailEntries* entries_ = nullptr;
     ProfileCardMenu* account_ = nullptr;
     bool built_ = false, compactBuilt_ = false, tabletBuilt_ = false;
+    Gtk::ScrolledWindow columnScroller_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box topBar_{Gtk::ORIENTATION_HORIZONTAL, 16};
     Gtk::Box banner_{Gtk::ORIENTATION_VERTICAL, 0};

@@ -15,6 +15,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/feature_locations.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/theme/theme_style.h"
 #include "app/providers/chat/total_unread_count.h"
 #include "app/providers/map/map_network_gate.h"
@@ -22,6 +23,9 @@
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/views/main/main_page.h"
+#include "app/views/main/me_hub/me_hub_page.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_rows.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/views/main/nav/nav_model.h"
 #include "app/views/main/shell/app_nav_shell.h"
@@ -74,7 +78,7 @@ protected:
         options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
         options.overrides.push_back(windowPreferencesProvider.overrideWithValue(std::make_shared<WindowPreferences>()));
         options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
-        options.overrides.push_back(memberIs(dana()));
+        options.overrides.push_back(memberIs(member));
         options.overrides.push_back(getAuthStatusProvider.overrideWithValue(AuthStatus::authenticated));
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(options));
@@ -109,7 +113,26 @@ protected:
         auto found = findAll(window.get(), name);
         return found.empty() ? nullptr : found.front();
     }
-    int railWidth() { return named("main-rail")->get_allocated_width(); }
+    // The rail's width once the display server's relayout had its turn.
+    int railWidth() {
+        runUntil(loop, [&] {
+            Gtk::Widget* rail = named("main-rail");
+            int min = 0, nat = 0;
+            if (rail) rail->get_preferred_width(min, nat);
+            return rail && rail->get_allocated_width() == nat;
+        });
+        return named("main-rail")->get_allocated_width();
+    }
+    int shellRailWidth() {
+        runUntil(loop, [&] {
+            Gtk::Widget* rail = named("app-nav-shell-rail");
+            int min = 0, nat = 0;
+            if (rail) rail->get_preferred_width(min, nat);
+            return rail && rail->get_allocated_width() == nat;
+        });
+        Gtk::Widget* rail = named("app-nav-shell-rail");
+        return rail ? rail->get_allocated_width() : -1;
+    }
     SidebarCollapseButton* collapseButton() {
         return dynamic_cast<SidebarCollapseButton*>(named("desktop-rail-collapse"));
     }
@@ -129,7 +152,20 @@ protected:
     }
 
     RecordedBreadcrumbs breadcrumbs;
+    UserModel member = dana();
 };
+
+// Each widget's name, minimum and allocated width, for a failure message.
+std::string widths(Gtk::Widget* w, int depth = 0) {
+    if (!w || depth > 6) return "";
+    int min = 0, nat = 0;
+    w->get_preferred_width(min, nat);
+    std::string out = std::string(depth * 2, ' ') + G_OBJECT_TYPE_NAME(w->gobj()) + " " + w->get_name() + " min " +
+                      std::to_string(min) + " alloc " + std::to_string(w->get_allocated_width()) + "\n";
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (Gtk::Widget* child : c->get_children()) out += widths(child, depth + 1);
+    return out;
+}
 
 ProviderOverride adminIs(bool admin) { return isQuorvaneAdminProvider.overrideWithValue(admin); }
 ProviderOverride adminPending() {
@@ -153,7 +189,7 @@ TEST_F(MainChromeTest, TheWideRailCollapsesAndExpands) {
 
     collapseButton()->button().clicked();
     finishAnimations();
-    EXPECT_EQ(railWidth(), 124);
+    EXPECT_EQ(railWidth(), 124) << widths(named("main-rail"));
     ASSERT_NE(collapseButton(), nullptr);
     EXPECT_TRUE(collapseButton()->collapsed());
     EXPECT_EQ(accessibleName(collapseButton()->button()), "Expand sidebar");
@@ -185,7 +221,7 @@ TEST_F(MainChromeTest, TheTabletRangeIsCompactWithoutAButtonAndFiveFiftyIsNot) {
     EXPECT_EQ(railWidth(), 284);
     EXPECT_NE(collapseButton(), nullptr);
     showAt(549);
-    EXPECT_NE(named("main-mobile-view"), nullptr);
+    EXPECT_NE(named("main-mobile-view"), nullptr) << widths(named("main-desktop-view"), 0);
     EXPECT_EQ(named("main-rail"), nullptr);
     EXPECT_NE(named("main-bottom-nav"), nullptr);
 }
@@ -238,6 +274,7 @@ TEST_F(MainChromeTest, ATapOnTheScrimClosesTheNotificationsOverlay) {
 
 TEST_F(MainChromeTest, OpeningRailEntriesSwitchesTabsAndPushesPages) {
     mount({adminIs(false), mapGate(MapGate::off)});
+    go("/?tab=feed");
     item("desktop-rail-feed")->activate();  // the current tab: nothing
     settle(loop);
     EXPECT_EQ(router->location(), "/?tab=feed");
@@ -257,7 +294,6 @@ TEST_F(MainChromeTest, OpeningRailEntriesSwitchesTabsAndPushesPages) {
 
 TEST_F(MainChromeTest, OpenNavEntryPushesGoesAndRecords) {
     mount({adminIs(true), mapGate(MapGate::on)});
-    Gtk::Widget& from = *named("main-page");
     auto entries = navEntriesFor(NavContext{.canGrade = true, .isStudent = true, .isAdmin = true,
                                             .filesEnabled = true, .jobsEnabled = true, .mapEnabled = true});
     auto entry = [&](NavId id) { return *std::find_if(entries.begin(), entries.end(), [id](auto& e) { return e.id == id; }); };
@@ -285,7 +321,7 @@ TEST_F(MainChromeTest, OpenNavEntryPushesGoesAndRecords) {
         go("/?tab=feed");
         const std::size_t depth = router->pages().size();
         const std::size_t before = breadcrumbs.ui().size();
-        openNavEntry(from, entry(c.id), c.options);
+        openNavEntry(*named("main-page"), entry(c.id), c.options);
         settle(loop);
         EXPECT_EQ(router->location(), c.location) << navIdKey(c.id);
         EXPECT_EQ(router->pages().size(), c.pushed ? depth + 1 : depth) << navIdKey(c.id);
@@ -296,7 +332,7 @@ TEST_F(MainChromeTest, OpenNavEntryPushesGoesAndRecords) {
     }
     // A tab entry with a tab callback calls it instead.
     std::optional<MainTab> asked;
-    openNavEntry(from, entry(NavId::spaces), {.onTab = [&](MainTab t) { asked = t; }});
+    openNavEntry(*named("main-page"), entry(NavId::spaces), {.onTab = [&](MainTab t) { asked = t; }});
     EXPECT_EQ(asked, MainTab::spaces);
 }
 
@@ -340,21 +376,17 @@ TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
     mount({adminIs(false), mapGate(MapGate::off)});
     go(FeatureLocations::jobs());
     finishAnimations();
-    Gtk::Widget* rail = named("app-nav-shell-rail");
-    ASSERT_NE(rail, nullptr);
-    EXPECT_EQ(rail->get_allocated_width(), 284);
+    EXPECT_EQ(shellRailWidth(), 284);
     ASSERT_NE(named("app-nav-shell-collapse"), nullptr);
     EXPECT_TRUE(item("app-nav-shell-jobs")->selected());
     EXPECT_FALSE(item("app-nav-shell-feed")->selected());  // tab entries never are here
     shot("app_nav_shell_1200");
     notifier(*container, sidebarCollapsedProvider)->toggle();
     finishAnimations();
-    rail = named("app-nav-shell-rail");
-    ASSERT_NE(rail, nullptr);
-    EXPECT_EQ(rail->get_allocated_width(), 124);
+    EXPECT_EQ(shellRailWidth(), 124);
 
     showAt(900);
-    EXPECT_EQ(named("app-nav-shell-rail")->get_allocated_width(), 124);
+    EXPECT_EQ(shellRailWidth(), 124);
     EXPECT_EQ(named("app-nav-shell-collapse"), nullptr);
     showAt(700);
     EXPECT_EQ(named("app-nav-shell-rail"), nullptr);  // the jobs board is for wide windows
@@ -371,6 +403,35 @@ TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
     dynamic_cast<Gtk::Button*>(named("app-nav-shell-bottom-feed"))->clicked();
     settle(loop);
     EXPECT_EQ(router->location(), "/?tab=feed");
+}
+
+TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
+    installMeHubPage();
+    member.handle = "  Dana.W ";
+    mount({adminIs(false), mapGate(MapGate::off)});
+    go("/?tab=me");
+    finishAnimations();
+    ASSERT_NE(named("me-hub-list"), nullptr);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("me-name"))->get_text(), "Dana Whitfield");
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("me-meta"))->get_text().raw().rfind("@Dana.W", 0), 0u);
+    for (const char* key : {"me-section-work", "me-personal", "me-section-network", "me-colleagues", "me-invite",
+                            "me-section-account", "me-settings", "me-section-help", "me-help", "me-roadmap",
+                            "me-request-feature", "me-report-bug", "me-sign-out"})
+        EXPECT_NE(named(key), nullptr) << key;
+    for (const char* key : {"me-section-staff", "me-admin", "me-design-system", "me-jobs", "me-map", "me-feed"})
+        EXPECT_EQ(named(key), nullptr) << key;
+    shot("me_hub_1200_light");
+    dynamic_cast<MButton*>(named("me-view-profile"))->clicked();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/@dana.w");
+    router->pop();
+    settle(loop);
+    dynamic_cast<MGroupedRow*>(named("me-invite"))->activate();
+    settle(loop);
+    CreateInvitePageRoute invite;
+    invite.contextType = "application";
+    EXPECT_EQ(router->location(), invite.location());
+    meTabPage() = nullptr;
 }
 
 TEST(AppNavShellRuleTest, FormsByWidthWishesAndSignIn) {
