@@ -56,10 +56,7 @@ UserModel dana() {
 
 class MainChromeTest : public MainViewTest {
 protected:
-    static void SetUpTestSuite() {
-        startGtk();
-        ThemeStyle::instance().apply(Brightness::light, false);
-    }
+    static void SetUpTestSuite() { startThemedGtk(); }
     void SetUp() override {
         MainViewTest::SetUp();
         Router::setImperativePushBecomesLocation(true);

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 class MainPageTest : public MainViewTest {
 protected:
-    static void SetUpTestSuite() { startGtk(); }
+    static void SetUpTestSuite() { startThemedGtk(); }
     void SetUp() override {
         MainViewTest::SetUp();
         windowPrefs = std::make_shared<WindowPreferences>();
