@@ -314,6 +314,11 @@ TEST_F(MainChromeTest, OpenNavEntryPushesGoesAndRecords) {
         {NavId::map, {.fromMeHub = true}, "/?tab=map", false, "PersonalDrawerOptionPressed"},
         {NavId::messages, {}, "/?tab=messages", false, std::nullopt},
     };
+    // The pages a plain go to a location builds.
+    auto declaredDepth = [&](const std::string& location) {
+        go(location);
+        return router->pages().size();
+    };
     for (const auto& c : cases) {
         go("/?tab=feed");
         const std::size_t depth = router->pages().size();
@@ -321,7 +326,11 @@ TEST_F(MainChromeTest, OpenNavEntryPushesGoesAndRecords) {
         openNavEntry(*named("main-page"), entry(c.id), c.options);
         settle(loop);
         EXPECT_EQ(router->location(), c.location) << navIdKey(c.id);
-        EXPECT_EQ(router->pages().size(), c.pushed ? depth + 1 : depth) << navIdKey(c.id);
+        // A push lays one page over the feed; a go builds the location's own
+        // pages (the main page under a page nested in it).
+        EXPECT_EQ(router->pages().back().imperative, c.pushed) << navIdKey(c.id);
+        const std::size_t opened = router->pages().size();
+        EXPECT_EQ(opened, c.pushed ? depth + 1 : declaredDepth(c.location)) << navIdKey(c.id);
         auto crumbs = breadcrumbs.ui();
         std::vector<std::string> added(crumbs.begin() + static_cast<long>(before), crumbs.end());
         EXPECT_EQ(added, c.crumb ? std::vector<std::string>{*c.crumb} : std::vector<std::string>{})
