@@ -262,6 +262,8 @@ TEST_F(MainChromeTest, ATapOnTheScrimClosesTheNotificationsOverlay) {
     ASSERT_NE(named("notifications-overlay"), nullptr);
     Gtk::Widget* scrim = named("main-notifications-scrim");
     ASSERT_NE(scrim, nullptr);
+    // The press lands where the scrim is drawn, so once it is laid out.
+    runUntil(loop, [&] { return scrim->get_allocated_width() > 1; });
     shot("main_chrome_notifications_open");
     quorvane::testing::sendButtonEvent(gtk_widget_get_window(scrim->gobj()), GDK_BUTTON_PRESS, 20, 20);
     settle(loop);
