@@ -94,6 +94,7 @@ protected:
         window->show_all();
         runUntil(loop, [&] {
             Gtk::Widget* page = named("main-page");
+            if (window->get_child()->get_allocated_width() != width) return false;
             return !page || (page->get_allocated_width() == width &&
                              (usesDesktopLayout(width) ? named("main-desktop-view") : named("main-mobile-view")));
         });
