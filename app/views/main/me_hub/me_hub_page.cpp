@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/viewport.h>
 
 #include "app/config/router/app_router.h"
 #include "app/config/router/feature_locations.h"
@@ -267,6 +268,12 @@ MeHubPage::MeHubPage(ProviderContainer& container) : container_(container) {
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     set_hexpand(true);
     set_vexpand(true);
+    // A viewport of our own: the one the scrolled window would put around the
+    // list is not ours to delete when the list is rebuilt.
+    auto* viewport = Gtk::make_managed<Gtk::Viewport>(get_hadjustment(), get_vadjustment());
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    add(*viewport);
+    viewport_ = viewport;
     auto watchAll = [this](const auto&) { rebuild(); };
     ProviderBinding::watch(*this, container_, navContextProvider, watchAll);
     ProviderBinding::watch(*this, container_, currentUserControllerProvider, watchAll);
@@ -275,8 +282,8 @@ MeHubPage::MeHubPage(ProviderContainer& container) : container_(container) {
 }
 
 void MeHubPage::rebuild() {
-    if (Gtk::Widget* old = get_child()) {
-        remove();
+    if (Gtk::Widget* old = viewport_->get_child()) {
+        viewport_->remove();
         delete old;
     }
     list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
@@ -303,7 +310,7 @@ void MeHubPage::rebuild() {
                       Gtk::PACK_SHRINK);
     auto* width = Gtk::make_managed<MPageWidth>(840, list_);
     width->set_halign(Gtk::ALIGN_FILL);
-    add(*width);
+    viewport_->add(*width);
     show_all();
 }
 

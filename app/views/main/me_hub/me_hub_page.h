@@ -28,6 +28,7 @@ private:
     void rebuild();
     platform::ProviderContainer& container_;
     Gtk::Box* list_ = nullptr;
+    Gtk::Bin* viewport_ = nullptr;
 };
 
 // Makes the me tab show this page.
