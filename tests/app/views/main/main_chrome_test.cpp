@@ -18,6 +18,7 @@
 #include "app/config/router/main_routes.h"
 #include "app/config/theme/theme_style.h"
 #include "app/providers/chat/total_unread_count.h"
+#include "app/providers/jobs/jobs_enabled.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/providers/notifications/show_notifications.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"
@@ -417,7 +418,8 @@ TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
 TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     installMeHubPage();
     member.handle = "  Dana.W ";
-    mount({adminIs(false), mapGate(MapGate::off)});
+    // With the jobs switch and the map gate off, neither is listed.
+    mount({adminIs(false), mapGate(MapGate::off), jobsEnabledProvider.overrideWithValue(false)});
     go("/?tab=me");
     finishAnimations();
     ASSERT_NE(named("me-hub-list"), nullptr);
