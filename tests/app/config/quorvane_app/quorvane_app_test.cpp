@@ -144,7 +144,7 @@ TEST_F(QuorvaneAppTest, SigningInSwapsToTheMainPageAndOpensTheStashedDestination
     EXPECT_EQ(app->controller().view().mode, RootMode::signedIn);
     EXPECT_EQ(loginPage(), nullptr);
     EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=spaces");
-    EXPECT_NE(onScreen("rail-feed"), nullptr);
+    EXPECT_NE(onScreen("desktop-rail-feed"), nullptr);
     EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
 }
 
