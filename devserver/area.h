@@ -35,6 +35,8 @@ struct SeedOptions {
     int passwordHashIterations = 100000;
     // Backend areas whose remote flag "grpc_<area>" reads "on".
     std::vector<std::string> grpcAreasOn;
+    // The remote flag "map_network" reads "on" (else "off").
+    bool mapNetworkOn = false;
 };
 
 class Area {
