@@ -2,11 +2,14 @@
 // the areas its seed refers to.
 #include "devserver/account_api.h"
 #include "devserver/auth_api.h"
+#include "devserver/cdt_api.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
 #include "devserver/follows_api.h"
 #include "devserver/health_grpc.h"
 #include "devserver/photos_api.h"
+#include "devserver/posts_api.h"
+#include "devserver/treatments_api.h"
 #include "devserver/user_service_grpc.h"
 #include "devserver/users_api.h"
 #include "devserver/waitlist_api.h"
@@ -25,6 +28,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<WaitlistApi>(),
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
+        areaMaker<CdtApi>(),
+        areaMaker<PostsApi>(),
+        areaMaker<TreatmentsApi>(),
     };
 }
 

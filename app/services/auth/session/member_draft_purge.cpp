@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/db/db_helper.h"
+#include "app/repositories/cases/case_draft_store.h"
 #include "platform/db/database.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
@@ -43,15 +44,10 @@ platform::Future<void> purgeMemberDrafts(std::string memberId) {
         }
     } catch (...) {
     }
-    try {
-        Future<bool> exists = tableExists(db, "case_create_drafts");
-        if (co_await std::move(exists)) {
-            std::string sql = "DELETE FROM case_create_drafts WHERE key = ? OR instr(key, ?) = 1";
-            Future<void> deleted = db->execute(sql, sqlArgs("case_draft_" + memberId, "case_upload_" + memberId + "_"));
-            co_await std::move(deleted);
-        }
-    } catch (...) {
-    }
+    // The store must outlive its operation: it is kept in this frame.
+    auto store = std::make_shared<SqlboxCaseDraftStore>([db] { return platform::makeReadyFuture(db); });
+    Future<void> caseDrafts = store->purgeForUser(memberId);
+    co_await std::move(caseDrafts);
 }
 
 }  // namespace quorvane
