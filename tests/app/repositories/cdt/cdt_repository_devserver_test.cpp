@@ -13,7 +13,7 @@
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "devserver/dev_server.h"
 #include "platform/async/test_event_loop.h"
-#include "tests/app/api/fake_session.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
 
 namespace quorvane {
@@ -35,45 +35,22 @@ std::vector<std::string> codesOf(const CdtCodeList& list) {
 class CdtRepositoryDevserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        devserver::DevServerOptions options;
-        options.port = 0;
+        devserver::DevServerOptions options = testing_repositories::devserverOptions();
         options.grpcPort = 0;
-        options.demoEmail = "demo@quorvane.test";
-        options.demoPassword = "test-demo-password";
-        options.signingKey = "a signing key for tests, 32+ bytes long";
-        options.passwordHashIterations = 1000;
         options.requestLog = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             log.push_back(line);
         };
-        server = std::make_unique<devserver::DevServer>(options);
-        server->start();
-
-        ApiConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        PollEtagInterceptor::instance()->clear();
-        sso = VexoInstance::create(session.hooks(), config.ssoBaseUrl(), config);
-        api = VexoInstance::create(session.hooks(), std::nullopt, config);
-        auto f = sso->client()->post("/public/auth/v2", platform::RequestData::json(Json{
-                                                             {"email", "demo@quorvane.test"},
-                                                             {"password", "test-demo-password"}}));
-        settle(f);
-        session.bearer = f.get().data.json()->value("access_token", "");
-
+        backend.start(fx.loop, std::move(options));
         grpc::SslCredentialsOptions ssl;
-        ssl.pem_root_certs = server->grpcRootCertificatePem();
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(server->grpcPort()), grpc::SslCredentials(ssl));
+        ssl.pem_root_certs = backend.server->grpcRootCertificatePem();
+        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(backend.server->grpcPort()),
+                                      grpc::SslCredentials(ssl));
     }
 
     template <class T>
     void settle(const platform::Future<T>& f) {
-        for (int i = 0; i < 2000 && !f.isReady(); ++i) {
-            fx.loop.runUntilIdle();
-            if (!f.isReady()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        fx.loop.runUntilIdle();
-        ASSERT_TRUE(f.isReady());
+        ASSERT_TRUE(testing_repositories::settleOn(fx.loop, f));
     }
     template <class T>
     T value(platform::Future<T> f) {
@@ -90,7 +67,7 @@ protected:
         ReferenceServiceClient client(channel, CallOptions{std::chrono::seconds(10),
                                                            {{"authorization", "Bearer " + session.bearer.value_or("")}}});
         return std::make_shared<CdtRepositoryImpl>(
-            api, fallback, [client](auto request) { return client.listCdtCodes(request); },
+            backend.api, fallback, [client](auto request) { return client.listCdtCodes(request); },
             [client](auto request) { return client.listCdtCodeStages(request); });
     }
 
@@ -108,10 +85,8 @@ protected:
     }
 
     error_reporting_test::ServiceFixture fx;
-    std::unique_ptr<devserver::DevServer> server;
-    testing_api::FakeSession session;
-    std::shared_ptr<VexoInstance> sso;
-    std::shared_ptr<VexoInstance> api;
+    testing_repositories::SignedInDevserver backend;
+    testing_api::FakeSession& session = backend.session;
     std::shared_ptr<grpc::Channel> channel;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::mutex logMutex;

@@ -11,7 +11,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/posts_api.h"
 #include "platform/async/test_event_loop.h"
-#include "tests/app/api/fake_session.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
 
 namespace quorvane {
@@ -22,35 +22,13 @@ using Json = nlohmann::ordered_json;
 class TreatmentRepositoryDevserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        devserver::DevServerOptions options;
-        options.port = 0;
-        options.demoEmail = "demo@quorvane.test";
-        options.demoPassword = "test-demo-password";
-        options.signingKey = "a signing key for tests, 32+ bytes long";
-        options.passwordHashIterations = 1000;
-        server = std::make_unique<devserver::DevServer>(options);
-        server->start();
-        ApiConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        PollEtagInterceptor::instance()->clear();
-        sso = VexoInstance::create(session.hooks(), config.ssoBaseUrl(), config);
-        api = VexoInstance::create(session.hooks(), std::nullopt, config);
-        auto f = sso->client()->post("/public/auth/v2", platform::RequestData::json(Json{
-                                                             {"email", "demo@quorvane.test"},
-                                                             {"password", "test-demo-password"}}));
-        settle(f);
-        session.bearer = f.get().data.json()->value("access_token", "");
-        repo = std::make_shared<TreatmentRepositoryImpl>(api);
+        backend.start(fx.loop);
+        repo = std::make_shared<TreatmentRepositoryImpl>(backend.api);
     }
 
     template <class T>
     void settle(const platform::Future<T>& f) {
-        for (int i = 0; i < 2000 && !f.isReady(); ++i) {
-            fx.loop.runUntilIdle();
-            if (!f.isReady()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(f.isReady());
+        ASSERT_TRUE(testing_repositories::settleOn(fx.loop, f));
     }
     template <class T>
     T value(platform::Future<T> f) {
@@ -77,10 +55,8 @@ protected:
     }
 
     error_reporting_test::ServiceFixture fx;
-    std::unique_ptr<devserver::DevServer> server;
-    testing_api::FakeSession session;
-    std::shared_ptr<VexoInstance> sso;
-    std::shared_ptr<VexoInstance> api;
+    testing_repositories::SignedInDevserver backend;
+    testing_api::FakeSession& session = backend.session;
     std::shared_ptr<TreatmentRepositoryImpl> repo;
     const std::string crown = devserver::demoCaseId("crown-upper-molar");
     const std::string rootCanal = devserver::demoCaseId("molar-root-canal");
