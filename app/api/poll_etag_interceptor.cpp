@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -61,10 +62,7 @@ bool matches(pcre2_code* code, const std::string& text) {
     return rc >= 0;
 }
 
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upper(const std::string& s) { return platform::asciiUpper(s); }
 
 bool validUtf8(const std::string& s) {
     std::size_t i = 0;

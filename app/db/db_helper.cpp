@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/db/database.h"
 
 namespace quorvane {
@@ -52,13 +54,8 @@ Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersio
             failure = std::current_exception();
         }
         if (!failure) co_return true;
-        bool damaged = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SqliteError& e) {
-            damaged = e.damagedFile();
-        } catch (...) {
-        }
+        const SqliteError* sqlite = platform::errorAs<SqliteError>(failure);
+        bool damaged = sqlite && sqlite->damagedFile();
         // A damaged file fails the open, which then sets the file aside.
         if (damaged && attempt == kUpgradeAttempts) std::rethrow_exception(failure);
         // Any other failure keeps the old version, so the next open tries
@@ -83,19 +80,19 @@ Future<std::shared_ptr<Database>> openDatabase() {
     return DatabaseFactory::open(databasePath(), options);
 }
 
+Future<void> clearTable(std::shared_ptr<Database> db, std::string table) {
+    auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", sqlArgs(table));
+    SqlResult found = co_await std::move(pendingFound);
+    if (found.empty()) co_return;
+    auto pendingDelete = db->execute("DELETE FROM " + table);
+    co_await std::move(pendingDelete);
+}
+
 Future<void> clearTables(std::shared_ptr<Database> db) {
     for (const char* table : kFeatureTables) {
-        try {
-            auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                          sqlArgs(table));
-            SqlResult found = co_await std::move(pendingFound);
-            if (!found.empty()) {
-                auto pendingDelete = db->execute(std::string("DELETE FROM ") + table);
-                co_await std::move(pendingDelete);
-            }
-        } catch (...) {
-            // One table's failure does not keep the next one from being cleared.
-        }
+        // One table's failure does not keep the next one from being cleared.
+        Future<void> cleared = platform::settled("feature table clear", [&] { return clearTable(db, table); });
+        co_await std::move(cleared);
     }
 }
 
@@ -131,10 +128,7 @@ Future<void> DBHelper::clearDB() const {
         // still hold a member's rows, so it is opened and cleared; without a
         // file there is nothing to clear and nothing is created.
         bool exists = false;
-        try {
-            exists = std::filesystem::exists(databasePath());
-        } catch (...) {
-        }
+        platform::bestEffort("database file check", [&] { exists = std::filesystem::exists(databasePath()); });
         if (!exists) return makeReadyFuture();
     }
     return db()

@@ -9,6 +9,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -29,32 +30,18 @@ public:
 };
 
 void report(std::exception_ptr error, const char* function) {
-    platform::sentry::Hint hint;
-    hint.set("name", "FollowRepository");
-    hint.set("function", function);
-    SentryService::instance().captureException(std::move(error), std::move(hint));
+    SentryService::instance().captureException(std::move(error), reportHint("FollowRepository", function));
 }
 
 bool isNotFound(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.statusCode() == 404;
-    } catch (const std::exception& e) {
-        return std::string(e.what()).find("404") != std::string::npos;
-    } catch (...) {
-    }
-    return false;
+    if (auto* vexo = platform::errorAs<platform::VexoException>(error)) return vexo->statusCode() == 404;
+    auto* other = platform::errorAs<std::exception>(error);
+    return other && std::string(other->what()).find("404") != std::string::npos;
 }
 
 bool refused(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.type == platform::VexoExceptionType::badResponse && e.statusCode() != 0;
-    } catch (...) {
-    }
-    return false;
+    auto* vexo = platform::errorAs<platform::VexoException>(error);
+    return vexo && vexo->type == platform::VexoExceptionType::badResponse && vexo->statusCode() != 0;
 }
 
 // A 200 answer must be a bare list of follow objects.

@@ -5,6 +5,7 @@
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -20,16 +21,9 @@ platform::Future<std::optional<PhotoModel>> fetchLast(std::shared_ptr<VexoInstan
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        if (e.statusCode() == 404) co_return std::nullopt;
-    } catch (...) {
-    }
-    platform::sentry::Hint hint;
-    hint.set("name", "GalleryRepository");
-    hint.set("function", "getPhotoByParentLast()");
-    SentryService::instance().captureException(failure, std::move(hint));
+    if (auto* vexo = platform::errorAs<platform::VexoException>(failure); vexo && vexo->statusCode() == 404)
+        co_return std::nullopt;
+    SentryService::instance().captureException(failure, reportHint("GalleryRepository", "getPhotoByParentLast()"));
     co_return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -25,9 +26,7 @@ using platform::VexoExceptionType;
 using Client = std::shared_ptr<VexoInstance>;
 
 void report(std::exception_ptr error, const char* function, bool withSource = false) {
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRepository");
-    hint.set("function", function);
+    platform::sentry::Hint hint = reportHint("UserRepository", function);
     if (withSource) hint.set("source", "quorvane_backend");
     SentryService::instance().captureException(std::move(error), std::move(hint));
 }
@@ -57,12 +56,7 @@ std::vector<UserModel> decodeMembers(const Json& body) {
 
 // The status of an answer that the client refused, or none.
 std::optional<int> refusedStatus(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexoException& e) {
-        if (e.response) return e.response->statusCode;
-    } catch (...) {
-    }
+    if (auto* vexo = platform::errorAs<VexoException>(error); vexo && vexo->response) return vexo->response->statusCode;
     return std::nullopt;
 }
 
@@ -265,22 +259,11 @@ Future<UserModel> patchProfile(Client api, std::string id, Json fields) {
 
 // The session ended under the request: no report, the member signs in again.
 bool endedWithSession(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexoException& e) {
-        if (e.type == VexoExceptionType::cancel) {
-            return e.cancelReason() == "session expired" || e.errorText() == "session expired";
-        }
-        if (!e.error) return false;
-        try {
-            std::rethrow_exception(e.error);
-        } catch (const SessionExpiredException&) {
-            return true;
-        } catch (...) {
-        }
-    } catch (...) {
-    }
-    return false;
+    auto* e = platform::errorAs<VexoException>(error);
+    if (!e) return false;
+    if (e->type == VexoExceptionType::cancel)
+        return e->cancelReason() == "session expired" || e->errorText() == "session expired";
+    return platform::errorAs<SessionExpiredException>(e->error) != nullptr;
 }
 
 void reportPasswordCode(const ChangePasswordException& e) {
@@ -290,11 +273,9 @@ void reportPasswordCode(const ChangePasswordException& e) {
         code.find_first_not_of("0123456789", 5) == std::string::npos) {
         status = std::stoi(code.substr(5));
     }
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRepository");
-    hint.set("function", "changeOwnPassword()");
     SentryService::instance().captureException(
-        std::make_exception_ptr(SanitizedTransportFailure("ChangePasswordException", status, code)), std::move(hint));
+        std::make_exception_ptr(SanitizedTransportFailure("ChangePasswordException", status, code)),
+        reportHint("UserRepository", "changeOwnPassword()"));
 }
 
 Future<void> patchPassword(Client sso, std::string currentPassword, std::string newPassword) {

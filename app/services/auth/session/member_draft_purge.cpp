@@ -4,6 +4,7 @@
 
 #include "app/db/db_helper.h"
 #include "app/repositories/cases/case_draft_store.h"
+#include "platform/async/best_effort.h"
 #include "platform/db/database.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
@@ -24,6 +25,15 @@ platform::Future<bool> tableExists(std::shared_ptr<Database> db, std::string tab
     co_return !found.empty();
 }
 
+// Deletes rows of a table that may not be there yet.
+Future<void> deleteIfTableExists(std::shared_ptr<Database> db, std::string table, std::string sql,
+                                 std::vector<platform::SqlValue> args) {
+    Future<bool> exists = tableExists(db, table);
+    if (!co_await std::move(exists)) co_return;
+    Future<void> deleted = db->execute(sql, std::move(args));
+    co_await std::move(deleted);
+}
+
 }  // namespace
 
 platform::Future<void> purgeMemberDrafts(std::string memberId) {
@@ -35,19 +45,16 @@ platform::Future<void> purgeMemberDrafts(std::string memberId) {
     } catch (...) {
         co_return;
     }
-    try {
-        Future<bool> exists = tableExists(db, "cbde_drafts");
-        if (co_await std::move(exists)) {
-            std::string sql = "DELETE FROM cbde_drafts WHERE instr(key, ?) > 0";
-            Future<void> deleted = db->execute(sql, sqlArgs("_" + memberId + "_"));
-            co_await std::move(deleted);
-        }
-    } catch (...) {
-    }
+    Future<void> assessments = platform::settled(
+        "assessment draft purge", [&] {
+            return deleteIfTableExists(db, "cbde_drafts", "DELETE FROM cbde_drafts WHERE instr(key, ?) > 0",
+                                       sqlArgs("_" + memberId + "_"));
+        });
+    co_await std::move(assessments);
     // The store must outlive its operation: it is kept in this frame.
     auto store = std::make_shared<SqlboxCaseDraftStore>([db] { return platform::makeReadyFuture(db); });
-    Future<void> caseDrafts = store->purgeForUser(memberId);
-    co_await std::move(caseDrafts);
+    Future<void> cases = platform::settled("case draft purge", [&] { return store->purgeForUser(memberId); });
+    co_await std::move(cases);
 }
 
 }  // namespace quorvane

@@ -164,13 +164,13 @@ void ProfileCardMenu::choose(std::string id) {
         reporting.captureUIEvent("HelpNavButtonPressed");
         if (router) {
             if (params_.pushHelp)
-                router->push("/help").ignore();
+                HelpPageRoute{}.push(*router).ignore();
             else
-                router->go("/help");
+                HelpPageRoute{}.go(*router);
         }
     } else if (id == "roadmap") {
         reporting.captureUIEvent("RoadmapNavButtonPressed");
-        if (router) router->go("/roadmap");
+        if (router) RoadmapPageRoute{}.go(*router);
     } else if (id == "logout") {
         confirmSignOut(*this);
     }
