@@ -25,6 +25,8 @@ struct AreaContext {
     TokenService& tokens;
     Clock clock;
     int passwordHashIterations = 100000;
+    // "http://127.0.0.1:<port>" of the storage listener, once it is bound.
+    std::function<std::string()> storageBaseUrl;
 };
 
 struct SeedOptions {
@@ -48,6 +50,8 @@ public:
     // Resolvers of the roles members hold in the area's resources.
     virtual void addRoleResolvers(AccessGate&) {}
     virtual void addRoutes(Router&) {}
+    // Routes of the storage listener: the signed URLs the API hands out.
+    virtual void addStorageRoutes(Router&) {}
     virtual void addGrpc(GrpcServices&) {}
 };
 

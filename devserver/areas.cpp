@@ -2,11 +2,17 @@
 // the areas its seed refers to.
 #include "devserver/account_api.h"
 #include "devserver/auth_api.h"
+<<<<<<< HEAD
 #include "devserver/cdt_api.h"
+=======
+#include "devserver/dental_schools_api.h"
+>>>>>>> main
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
 #include "devserver/follows_api.h"
 #include "devserver/health_grpc.h"
+#include "devserver/notifications_api.h"
+#include "devserver/people_search_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/posts_api.h"
 #include "devserver/treatments_api.h"
@@ -26,6 +32,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),
+        areaMaker<NotificationsApi>(),
+        areaMaker<PeopleSearchApi>(),
+        areaMaker<DentalSchoolsApi>(),
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
         areaMaker<CdtApi>(),

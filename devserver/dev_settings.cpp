@@ -31,6 +31,10 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
         auto port = parseWhole(value);
         if (!port || *port < 0 || *port > 65535) return origin + ": the port must be a number from 0 to 65535";
         settings.grpcPort = static_cast<int>(*port);
+    } else if (name == "storage-port") {
+        auto port = parseWhole(value);
+        if (!port || *port < 0 || *port > 65535) return origin + ": the port must be a number from 0 to 65535";
+        settings.storagePort = static_cast<int>(*port);
     } else if (name == "grpc-areas") {
         settings.grpcAreas.clear();
         std::size_t start = 0;
@@ -92,6 +96,7 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_STATE_DIR", "state-dir"},
         {"QUORVANE_DEVSERVER_GRPC_PORT", "grpc-port"},
         {"QUORVANE_DEVSERVER_GRPC_AREAS", "grpc-areas"},
+        {"QUORVANE_DEVSERVER_STORAGE_PORT", "storage-port"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -144,6 +149,8 @@ std::string devSettingsUsage() {
            "  --token-lifetime S    seconds an access token lasts (default 300)\n"
            "  --grpc-port N         port of the gRPC services over TLS (default: the port after\n"
            "                        --port; a free one when --port is 0)\n"
+           "  --storage-port N      port of the storage listener the signed upload URLs name\n"
+           "                        (default: two after --port; a free one when --port is 0)\n"
            "  --grpc-areas LIST     backend areas the remote flags switch to gRPC, comma-separated\n"
            "                        (area:shadow for shadow mode)\n"
            "                        (users, chat, ...; default none)\n"
@@ -154,7 +161,8 @@ std::string devSettingsUsage() {
            "\n"
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
-           "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS\n"
+           "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS,\n"
+           "QUORVANE_DEVSERVER_STORAGE_PORT\n"
            "and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
            "characters; the key is not taken from the command line, where other users can see it).\n";
 }

@@ -27,6 +27,8 @@ struct DevSettings {
     bool quiet = false;
     bool showHelp = false;
 
+    std::optional<int> storagePort;  // nullopt: two after `port`, or a free one when `port` is 0
+    int effectiveStoragePort() const { return storagePort ? *storagePort : port == 0 ? 0 : port + 2; }
     int effectiveGrpcPort() const { return grpcPort ? *grpcPort : port == 0 ? 0 : port + 1; }
 };
 

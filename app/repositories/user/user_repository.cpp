@@ -7,6 +7,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/core/errors/developer_log.h"
 #include "app/repositories/user/change_password_exception.h"
+#include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository_exception.h"
 #include "app/services/auth/store/session_expired_exception.h"
 #include "app/services/error_reporting/error_kinds.h"
@@ -153,22 +154,25 @@ Future<std::vector<UserModel>> fetchAllUsers(Client api, bool includeInternalAcc
                                                {"offset", {std::to_string(offset)}},
                                                {"include", {"profile"}}};
             if (includeInternalAccounts) query.push_back({"includeInternalAccounts", {"true"}});
-            auto pendingResponse = api->client()->get("/users", query);
+            // The page comes as text and is parsed and decoded on a worker.
+            platform::Options asText;
+            asText.responseType = platform::ResponseType::text;
+            auto pendingResponse = api->client()->get("/users", query, asText);
             Response r = co_await std::move(pendingResponse);
             if (r.statusCode != 200) break;
-            const Json& body = bodyOf(r);
-            const Json* list = &body;
-            if (body.is_object()) list = json_fields::find(body, "data");
-            if (list == nullptr || !list->is_array() || list->empty()) break;
+            const std::string* text = r.data.text();
+            if (text == nullptr) throw json_fields::JsonTypeError("answer", "JSON");
+            auto pendingPage = decodeMemberListOnWorker(*text);
+            std::vector<UserModel> members = co_await std::move(pendingPage);
+            if (members.empty()) break;
             bool appended = false;
-            for (const Json& element : *list) {
-                UserModel m = decodeMember(element);
+            for (UserModel& m : members) {
                 if (m.id && !seen.insert(*m.id).second) continue;
                 result.push_back(std::move(m));
                 appended = true;
             }
             if (!appended) break;
-            offset += list->size();
+            offset += members.size();
         }
         co_return result;
     } catch (...) {

@@ -1,4 +1,4 @@
-#include "app/models/cases/phi_refusal.h"
+#include "app/models/case/phi_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +57,15 @@ TEST(PhiRefusalBody, Table) {
         const auto r = PhiRefusal::fromBody(row.body);
         ASSERT_EQ(r.has_value(), row.refusal);
         if (!r) continue;
-        EXPECT_EQ(r->field(), row.field);
-        EXPECT_EQ(r->message(), row.message);
-        EXPECT_EQ(r->signals(), row.signals);
+        EXPECT_EQ(r->field, row.field);
+        EXPECT_EQ(r->message, row.message);
+        EXPECT_EQ(r->signals, row.signals);
     }
 }
 
 TEST(PhiRefusalBody, QuotedTextIsNotReadTwice) {
     // A body whose JSON is a string holding a refusal stays a plain error.
-    EXPECT_FALSE(PhiRefusal::fromBody(std::string_view(Json(kTitleRefusal).dump())));
+    EXPECT_FALSE(PhiRefusal::fromBody(Json(kTitleRefusal).dump()));
 }
 
 TEST(PhiRefusalException, ByStatusAndBody) {
@@ -104,12 +104,12 @@ TEST(PhiRefusalException, RefusalPassesThroughUnchangedAndUnderneath) {
     const auto same = PhiRefusal::fromVexoException(std::make_exception_ptr(original));
     ASSERT_TRUE(same);
     EXPECT_TRUE(same->isMessage());
-    EXPECT_EQ(same->message(), "No names");
+    EXPECT_EQ(same->message, "No names");
 
     const auto wrapped = PhiRefusal::fromVexoException(std::make_exception_ptr(
         VexoException::unknown({}, std::make_exception_ptr(original), "interceptor")));
     ASSERT_TRUE(wrapped);
-    EXPECT_EQ(wrapped->signals(), std::vector<std::string>{"name"});
+    EXPECT_EQ(wrapped->signals, std::vector<std::string>{"name"});
 }
 
 }  // namespace
