@@ -2,11 +2,8 @@
 // the areas its seed refers to.
 #include "devserver/account_api.h"
 #include "devserver/auth_api.h"
-<<<<<<< HEAD
 #include "devserver/cdt_api.h"
-=======
 #include "devserver/dental_schools_api.h"
->>>>>>> main
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
 #include "devserver/follows_api.h"
