@@ -36,6 +36,8 @@ struct SeedOptions {
     // Backend areas whose remote flag "grpc_<area>" reads "on" ("users"), or
     // the mode given ("users:shadow").
     std::vector<std::string> grpcAreasOn;
+    // The remote flag "map_network" reads "on" (else "off").
+    bool mapNetworkOn = false;
 };
 
 class Area {

@@ -1,6 +1,7 @@
 // The one list of the server's areas. A new area adds its line here, after
 // the areas its seed refers to.
 #include "devserver/account_api.h"
+#include "devserver/admin_api.h"
 #include "devserver/auth_api.h"
 #include "devserver/cdt_api.h"
 #include "devserver/dental_schools_api.h"
@@ -32,6 +33,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<NotificationsApi>(),
         areaMaker<PeopleSearchApi>(),
         areaMaker<DentalSchoolsApi>(),
+        areaMaker<AdminApi>(),
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
         areaMaker<CdtApi>(),

@@ -89,7 +89,7 @@ struct DevServer::Impl {
             }
         }
         const SeedOptions seed{options.demoEmail, options.demoPassword, options.passwordHashIterations,
-                               options.grpcAreasOn};
+                               options.grpcAreasOn, options.mapNetworkOn};
         for (auto& area : areas) area->seed(seed);
 
         MemberStore& members = store.part<MemberStore>();

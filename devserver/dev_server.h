@@ -40,6 +40,8 @@ struct DevServerOptions {
     // The storage listener's port (0: a free one). It answers the signed
     // URLs only, and 400 to any request that carries credentials.
     int storagePort = 0;
+    // The remote flag "map_network": "on" when set, else "off".
+    bool mapNetworkOn = false;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };

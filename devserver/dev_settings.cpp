@@ -54,6 +54,9 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
             }
             start = comma + 1;
         }
+    } else if (name == "map-network") {
+        if (value != "on" && value != "off") return origin + ": the map network is on or off";
+        settings.mapNetworkOn = value == "on";
     } else if (name == "demo-email") {
         if (value.empty() || value.find('@') == std::string::npos) return origin + ": not an e-mail address";
         settings.demoEmail = value;
@@ -97,6 +100,7 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_GRPC_PORT", "grpc-port"},
         {"QUORVANE_DEVSERVER_GRPC_AREAS", "grpc-areas"},
         {"QUORVANE_DEVSERVER_STORAGE_PORT", "storage-port"},
+        {"QUORVANE_DEVSERVER_MAP_NETWORK", "map-network"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -154,6 +158,7 @@ std::string devSettingsUsage() {
            "  --grpc-areas LIST     backend areas the remote flags switch to gRPC, comma-separated\n"
            "                        (area:shadow for shadow mode)\n"
            "                        (users, chat, ...; default none)\n"
+           "  --map-network on|off  the remote flag map_network (default off)\n"
            "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
@@ -162,7 +167,7 @@ std::string devSettingsUsage() {
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
            "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS,\n"
-           "QUORVANE_DEVSERVER_STORAGE_PORT\n"
+           "QUORVANE_DEVSERVER_STORAGE_PORT, QUORVANE_DEVSERVER_MAP_NETWORK\n"
            "and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
            "characters; the key is not taken from the command line, where other users can see it).\n";
 }

@@ -29,6 +29,7 @@ void FlagsApi::seed(const SeedOptions& options) {
         if (map_.flags.contains("grpc_" + setting.area)) map_.flags["grpc_" + setting.area] = setting.mode;
     }
     map_.flags["product_events"] = "on";
+    map_.flags["map_network"] = options.mapNetworkOn ? "on" : "off";
 }
 
 void FlagsApi::addRoutes(Router& router) {

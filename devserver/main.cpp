@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     options.grpcPort = settings.effectiveGrpcPort();
     options.storagePort = settings.effectiveStoragePort();
     options.grpcAreasOn = settings.grpcAreas;
+    options.mapNetworkOn = settings.mapNetworkOn;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

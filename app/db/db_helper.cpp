@@ -96,7 +96,46 @@ Future<void> clearTables(std::shared_ptr<Database> db) {
     }
 }
 
+// Neither open in this process nor on disk.
+bool noDatabaseAtAll() {
+    Shared& s = shared();
+    if (s.database || s.opening) return false;
+    try {
+        return !std::filesystem::exists(databasePath());
+    } catch (...) {
+        return true;
+    }
+}
+
+Future<std::vector<std::pair<std::string, std::int64_t>>> countRows(std::shared_ptr<Database> db) {
+    std::vector<std::pair<std::string, std::int64_t>> counts;
+    for (const char* table : kFeatureTables) {
+        try {
+            auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                          sqlArgs(table));
+            SqlResult found = co_await std::move(pendingFound);
+            if (found.empty()) continue;
+            // The name is one of ours, never outside input.
+            auto pendingCount = db->query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+            SqlResult count = co_await std::move(pendingCount);
+            std::int64_t n = count.empty() ? 0 : count.integer(0, "n").value_or(0);
+            if (n > 0) counts.emplace_back(table, n);
+        } catch (...) {
+            // A table that cannot be read is left out.
+        }
+    }
+    co_return counts;
+}
+
 }  // namespace
+
+Future<std::vector<std::pair<std::string, std::int64_t>>> DBHelper::featureRowCounts() const {
+    using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+    if (noDatabaseAtAll()) return makeReadyFuture(Counts{});
+    return db()
+        .then([](const std::shared_ptr<Database>& database) { return countRows(database); })
+        .catchError([](std::exception_ptr) { return Counts{}; });
+}
 
 Future<std::shared_ptr<Database>> DBHelper::db() const {
     Shared& s = shared();
@@ -122,15 +161,10 @@ Future<std::shared_ptr<Database>> DBHelper::db() const {
 }
 
 Future<void> DBHelper::clearDB() const {
-    Shared& s = shared();
-    if (!s.database && !s.opening) {
-        // Not asked for in this process: a file left by an earlier run may
-        // still hold a member's rows, so it is opened and cleared; without a
-        // file there is nothing to clear and nothing is created.
-        bool exists = false;
-        platform::bestEffort("database file check", [&] { exists = std::filesystem::exists(databasePath()); });
-        if (!exists) return makeReadyFuture();
-    }
+    // Not asked for in this process: a file left by an earlier run may still
+    // hold a member's rows, so it is opened and cleared; without a file
+    // there is nothing to clear and nothing is created.
+    if (noDatabaseAtAll()) return makeReadyFuture();
     return db()
         .then([](const std::shared_ptr<Database>& database) { return clearTables(database); })
         .catchError([](std::exception_ptr) {

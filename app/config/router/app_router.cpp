@@ -4,6 +4,7 @@
 
 #include "app/config/root/main_tab.h"
 #include "app/config/root/root_providers.h"
+#include "app/config/router/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/async/best_effort.h"
@@ -202,6 +203,7 @@ std::shared_ptr<Router> makeSignedInRouter() {
     for (auto& r : AppRouter::publicLinkRoutes(true)) cfg.routes.push_back(std::move(r));
     for (auto& r : helpRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : AppRouter::referralInviteRoutes()) cfg.routes.push_back(std::move(r));
+    for (auto& r : featureStandInRoutes()) cfg.routes.push_back(std::move(r));
     // The feature route tables of the other areas join here, in their order,
     // as those areas arrive.
     for (auto& r : changelogRoutes()) cfg.routes.push_back(std::move(r));

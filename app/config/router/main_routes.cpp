@@ -1,6 +1,7 @@
 #include "app/config/router/main_routes.h"
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/feature_locations.h"
 #include "app/config/router/router_hooks.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/main/main_page.h"
@@ -333,7 +334,9 @@ std::string RoadmapPageRoute::location() const { return "/roadmap"; }
 std::string HelpPageRoute::location() const { return "/help"; }
 std::string LoginPageRoute::location() const { return "/login"; }
 Gtk::Widget* RoadmapPageRoute::build(RouteContext&, const RouterState& s) const {
-    return placeholderPage("RoadmapPage", inShell(false, {{"section", orNone(queryText(s, "section"))}}, "/roadmap"));
+    return inPageShell(
+        placeholderPage("RoadmapPage", inShell(false, {{"section", orNone(queryText(s, "section"))}}, "/roadmap")),
+        PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
 
 MyProgressPageRoute MyProgressPageRoute::fromState(const RouterState&) { return {}; }

@@ -33,7 +33,7 @@ std::vector<UserModel> withoutMember(std::vector<UserModel> list, const std::opt
     return list;
 }
 
-const UserMap& lazyMap(const Ref& ref) { return ref.read(lazyUsersProvider); }
+UserMap lazyMap(const Ref& ref) { return ref.read(lazyUsersProvider); }
 
 // The address to show: the signed one, else a stored tier.
 std::optional<std::string> shownUrl(const PhotoModel& photo) {

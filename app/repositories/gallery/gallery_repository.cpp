@@ -64,10 +64,14 @@ using namespace gallery_detail;
 
 namespace {
 
-platform::Options acceptAll() {
-    platform::Options o;
-    o.validateStatus = [](int status) { return status >= 200 && status < 300; };
-    return o;
+// Built outside the coroutine: g++ 12 misreads a variant moved within a
+// coroutine frame as uninitialised.
+platform::sentry::ValueMap parentIdsExtras(const std::vector<std::string>& ids) {
+    platform::sentry::ValueMap extras;
+    platform::sentry::ValueList requested;
+    for (const auto& id : ids) requested.push_back(id);
+    extras.set("parentIds", std::move(requested));
+    return extras;
 }
 
 // Only 200 counts; another success fails with `prefix`, the status and `suffix`.
@@ -122,11 +126,7 @@ Future<std::map<std::string, std::vector<PhotoModel>>> byParents(
     } catch (...) {
         failure = std::current_exception();
     }
-    platform::sentry::ValueMap extras;
-    platform::sentry::ValueList requested;
-    for (const auto& id : ids) requested.push_back(id);
-    extras.set("parentIds", std::move(requested));
-    report(failure, "getPhotosByParentBatch()", std::move(extras));
+    report(failure, "getPhotosByParentBatch()", parentIdsExtras(ids));
     co_return std::map<std::string, std::vector<PhotoModel>>{};
 }
 

@@ -1,3 +1,6 @@
+// g++ 12 warns, wrongly, that the nested optional a failed lookup's promise
+// destroys may be uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include "app/providers/user/user_cache_service.h"
