@@ -31,7 +31,9 @@ TEST_F(DevserverAdminTest, TheAdministratorCheckAnswersTheMemberAndAdministrator
     for (const auto& c : cases) {
         Answer answer = api().get(c.path, c.bearer);
         EXPECT_EQ(answer.status, c.status) << c.who;
-        if (c.admin) EXPECT_EQ(answer.body.value("isQuorvaneAdmin", !*c.admin), *c.admin) << c.who;
+        if (c.admin) {
+            EXPECT_EQ(answer.body.value("isQuorvaneAdmin", !*c.admin), *c.admin) << c.who;
+        }
     }
     EXPECT_EQ(api().get("/sso/admin/users/" + alex).status, 401);
 }

@@ -129,6 +129,12 @@ private:
 class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override { startServer(testOptions(clock_)); }
+    // Stopped before a derived fixture's members go: its request log may
+    // still be writing into them from the server's threads.
+    void TearDown() override {
+        api_.reset();
+        server_.reset();
+    }
 
     void startServer(DevServerOptions options) {
         api_.reset();

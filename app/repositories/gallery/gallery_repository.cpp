@@ -1,3 +1,6 @@
+// g++ 12 misreads the report values' variants moved inside these coroutine
+// frames as uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "app/repositories/gallery/gallery_repository.h"
 
 #include <nlohmann/json.hpp>
