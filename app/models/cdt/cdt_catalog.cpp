@@ -272,17 +272,20 @@ std::vector<CdtCode> CdtSearchIndex::search(std::string_view query, const Filter
             int total = 0;
             bool all = true;
             for (const std::string& term : terms) {
-                const bool tokenPrefix = std::any_of(e.tokens.begin(), e.tokens.end(),
-                                                     [&](const std::string& t) { return startsWith(t, term); });
-                if (tokenPrefix) continue;
-                if (startsWith(e.lowerCode, term)) {
-                    total += 2;
-                } else if (e.haystack.find(term) != std::string::npos) {
-                    total += 4;
-                } else {
+                // Every token lies in the haystack, so a term the haystack
+                // lacks can only match the code; most entries stop here.
+                if (e.haystack.find(term) == std::string::npos) {
+                    if (startsWith(e.lowerCode, term)) {
+                        total += 2;
+                        continue;
+                    }
                     all = false;
                     break;
                 }
+                const bool tokenPrefix = std::any_of(e.tokens.begin(), e.tokens.end(),
+                                                     [&](const std::string& t) { return startsWith(t, term); });
+                if (tokenPrefix) continue;
+                total += startsWith(e.lowerCode, term) ? 2 : 4;
             }
             if (!all) continue;
             if (e.code.isCommon) total -= 1;
