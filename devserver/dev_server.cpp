@@ -52,7 +52,8 @@ std::string errorCodeFor(int status) {
 void writeReply(const ApiReply& reply, httplib::Response& res) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    res.set_content(reply.body.dump(), "application/json");
+    // A 204 carries no body at all.
+    if (reply.status != 204) res.set_content(reply.body.dump(), "application/json");
 }
 
 TokenServiceOptions tokenOptions(const DevServerOptions& options) {
