@@ -8,14 +8,6 @@ namespace {
 
 using namespace platform::image;
 
-// Red or blue at a point of decoded RGBA pixels.
-std::string colourAt(const RgbaImage& img, int x, int y) {
-    const std::uint8_t* p = &img.pixels[(std::size_t(y) * img.width + x) * 4];
-    if (p[0] > 180 && p[2] < 80) return "red";
-    if (p[2] > 180 && p[0] < 80) return "blue";
-    return "other";
-}
-
 TEST(ImageSanitizer, PhoneJpegComesOutUprightWithoutAnyMetadata) {
     Bytes input = withPhoneMetadata(splitJpeg(64, 32), 6);
     // The fixture carries what a phone writes.
