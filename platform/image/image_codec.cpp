@@ -66,7 +66,15 @@ std::uint32_t le32(const Bytes& b, std::size_t at) {
 bool looksLikeBmp(const Bytes& b) { return b.size() >= 26 && b[0] == 'B' && b[1] == 'M'; }
 
 std::optional<ImageHeader> bmpHeader(const Bytes& b) {
+    // Only the header sizes of real BMP versions, and only when the file
+    // holds all of it: the pixbuf loader allocates whatever size is claimed
+    // before it reads a byte of it.
     std::uint32_t infoSize = le32(b, 14);
+    static constexpr std::uint32_t kInfoSizes[] = {12, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kInfoSizes), std::end(kInfoSizes), infoSize) == std::end(kInfoSizes) ||
+        b.size() < 14 + std::size_t(infoSize)) {
+        return std::nullopt;
+    }
     ImageHeader h;
     h.format = ImageFormat::bmp;
     if (infoSize == 12) {

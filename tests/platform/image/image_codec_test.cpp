@@ -103,6 +103,22 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     EXPECT_EQ(out.mimeType, "image/jpeg");
     EXPECT_EQ(out.width, 2);
     EXPECT_EQ(out.height, 1);
+
+    // The pixbuf loader allocates the header size a file claims before
+    // reading it: 62 bytes claiming a 2.5 GB header (found by the fuzzer),
+    // or a real size the file is too short for, are refused unread.
+    Bytes hugeHeader = bmp;
+    hugeHeader[17] = 0x9A;
+    Bytes truncated(bmp.begin(), bmp.begin() + 40);
+    for (const Bytes& lie : {hugeHeader, truncated}) {
+        EXPECT_FALSE(readHeader(lie));
+        try {
+            sanitizeForUpload(lie);
+            ADD_FAILURE() << "accepted";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(e.kind, ImageError::Kind::undecodable);
+        }
+    }
 }
 
 TEST(ImageWorkers, DownscaleKeepsOrStripsMetadataAsAsked) {
