@@ -144,6 +144,9 @@ Img decodeBmp(const Bytes& bytes) {
     g_object_unref(loader);
     Img img(vips_image_new_from_memory_copy(packed.data(), packed.size(), w, h, bands, VIPS_FORMAT_UCHAR));
     if (!img) fail(ImageError::Kind::undecodable, "BMP pixels");
+    // The pixbuf's pixels are sRGB, with alpha as a fourth channel: said so,
+    // a 4-channel BMP is not taken for four colour bands and given a fifth.
+    img.get()->Type = VIPS_INTERPRETATION_sRGB;
     return img;
 }
 
@@ -348,6 +351,7 @@ std::optional<RgbaImage> decodeRgbaAtWidth(const Bytes& bytes, int width, std::u
             apply(img, [](VipsImage* in, VipsImage** out) { return vips_bandjoin_const1(in, out, 255.0, nullptr); },
                   "alpha");
         }
+        if (img.get()->Bands != 4) fail(ImageError::Kind::undecodable, "not four channels");
         std::size_t size = 0;
         void* memory = vips_image_write_to_memory(img.get(), &size);
         if (!memory) fail(ImageError::Kind::undecodable, "pixels");

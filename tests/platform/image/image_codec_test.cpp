@@ -110,6 +110,20 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     Bytes hugeHeader = bmp;
     hugeHeader[17] = 0x9A;
     Bytes truncated(bmp.begin(), bmp.begin() + 40);
+    // Run-length coded BMPs come out of the pixbuf loader with alpha; their
+    // display pixels are still four bytes each (found by the fuzzer).
+    Bytes rle = bmp;
+    rle[28] = 8;  // 8 bits a pixel, RLE8: one run of two pixels of entry 0
+    rle[30] = 1;
+    rle[46] = 1;  // one palette entry, red, before the pixels
+    rle[10] = 58;
+    rle.resize(54);
+    for (std::uint8_t b : {0, 0, 255, 0, 2, 0, 0, 1}) rle.push_back(b);
+    auto rlePixels = decodeRgbaAtWidth(rle, 64);
+    ASSERT_TRUE(rlePixels);
+    EXPECT_EQ(rlePixels->pixels.size(), std::size_t(rlePixels->width) * rlePixels->height * 4);
+    EXPECT_EQ(colourAt(*rlePixels, 0, 0), "red");
+
     for (const Bytes& lie : {hugeHeader, truncated}) {
         EXPECT_FALSE(readHeader(lie));
         try {
