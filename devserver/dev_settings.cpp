@@ -128,6 +128,10 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
             settings.stateDir.reset();
             continue;
         }
+        if (arg == "--test-faults") {
+            settings.testFaults = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) return fail("unexpected argument " + arg);
         std::string name = arg.substr(2);
         std::string value;
@@ -163,6 +167,8 @@ std::string devSettingsUsage() {
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
            "  --quiet               no line per request\n"
+           "  --test-faults         for tests: POST /test/faults makes the next answers of a route\n"
+           "                        fail with a status\n"
            "\n"
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
