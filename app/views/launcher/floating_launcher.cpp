@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <glibmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -390,7 +391,15 @@ Future<FloatingLauncher::Choice> FloatingLauncher::showPopover(const LauncherMed
             return *panel;
         },
         [panel](const std::vector<VeskaSessionSummary>& summaries) { (*panel)->hero().setSessions(summaries); });
-    frame->pack_start(*sessions, Gtk::PACK_SHRINK);
+    // A window too short for the whole panel scrolls it.
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_propagate_natural_width(true);
+    scroller->set_max_content_height(
+        std::max(120, static_cast<int>(media.height) - 16 - frame->get_margin_bottom()));
+    scroller->add(*sessions);
+    frame->pack_start(*scroller, Gtk::PACK_SHRINK);
     frame->show_all();
     LayerOptions options;
     options.placement = LayerPlacement::bottomEnd;

@@ -217,8 +217,11 @@ LauncherComposer::LauncherComposer(const std::string& hint, bool autofocus, bool
                                    std::function<void()> onSend)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), enterSends_(enterSends), onSend_(std::move(onSend)) {
     ensurePanelStyles();
+    // A box draws the field's border and fill; the overlay puts the hint on it.
+    auto* outline = Gtk::make_managed<Gtk::Box>();
+    addClass(*outline, "launcher-composer");
     auto* frame = Gtk::make_managed<Gtk::Overlay>();
-    addClass(*frame, "launcher-composer");
+    outline->pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
     field_ = Gtk::make_managed<Gtk::TextView>();
     field_->set_name("launcher_hero_composer");
     field_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
@@ -238,7 +241,7 @@ LauncherComposer::LauncherComposer(const std::string& hint, bool autofocus, bool
     hintLabel_ = hintText;
     frame->add_overlay(*hintText);
     frame->set_overlay_pass_through(*hintText, true);
-    pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*outline, Gtk::PACK_EXPAND_WIDGET);
 
     auto* arrow = Gtk::make_managed<MIcon>("arrow_upward", 18);
     send_ = Gtk::make_managed<Gtk::Button>();
@@ -249,8 +252,8 @@ LauncherComposer::LauncherComposer(const std::string& hint, bool autofocus, bool
     addClass(*circle, "launcher-send");
     circle->set_halign(Gtk::ALIGN_CENTER);
     circle->set_valign(Gtk::ALIGN_CENTER);
-    arrow->set_hexpand(true);
-    circle->pack_start(*arrow, Gtk::PACK_EXPAND_WIDGET);
+    arrow->set_halign(Gtk::ALIGN_CENTER);
+    circle->set_center_widget(*arrow);
     send_->add(*circle);
     send_->set_size_request(48, 48);
     send_->set_valign(Gtk::ALIGN_CENTER);
@@ -352,8 +355,7 @@ void LauncherHeroCard::build() {
     addClass(*markBox, "launcher-mark-button");
     markBox->set_size_request(markButton, markButton);
     auto* mark = Gtk::make_managed<LauncherMark>(st.onAccent, 22);
-    mark->set_hexpand(true);
-    markBox->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
+    markBox->set_center_widget(*mark);
     auto* markTap = flatButton(*markBox, launcherItemKey(LauncherAction::askVeska), "Ask Veska",
                                [this] { params_.onSelect(LauncherSelection::plainAssistant()); });
     a11y::setDescription(*markTap, "Draft, summarize and share");
@@ -437,6 +439,8 @@ void LauncherHeroCard::build() {
         flow->set_column_spacing(8);
         flow->set_row_spacing(0);
         flow->set_homogeneous(false);
+        // Chips keep their own width.
+        flow->set_halign(Gtk::ALIGN_START);
         flow->set_max_children_per_line(history ? static_cast<guint>(chips.size()) : 8);
         for (const LauncherChip& chip : chips) {
             auto* c = row(6);

@@ -225,6 +225,14 @@ TEST_F(LauncherTest, PopoverLightAndDarkWithHistory) {
     EXPECT_EQ(refreshes, 1);
     ASSERT_NE(named("launcher_history_resume"), nullptr);
     EXPECT_NE(named(LauncherHistoryBlock::recentRowKey("s2")), nullptr);
+    // Above the button, 12 over its top edge, and faded in.
+    Gtk::Widget* popover = named("floating_launcher_popover");
+    ASSERT_NE(popover, nullptr);
+    EXPECT_DOUBLE_EQ(popover->get_opacity(), 1.0);
+    int x = 0, y = 0;
+    popover->translate_coordinates(*window, popover->get_allocated_width(), popover->get_allocated_height(), x, y);
+    EXPECT_EQ(window->get_allocated_width() - x, 24);
+    EXPECT_EQ(window->get_allocated_height() - y, 28 + 48 + 12);
     shot("launcher_popover_1200_light");
     key(GDK_KEY_Escape);
     window.reset();

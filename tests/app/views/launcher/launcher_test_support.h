@@ -157,7 +157,11 @@ protected:
         launcher->pill().translate_coordinates(*window, c.get_x() + c.get_width(), c.get_y() + c.get_height(), x, y);
         return {window->get_allocated_width() - x, window->get_allocated_height() - y};
     }
-    void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
+    void shot(const std::string& name) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, name);
+    }
 
     platform::TestEventLoop loop;
     std::unique_ptr<LauncherModalObserver> observer;
