@@ -105,7 +105,8 @@ protected:
         window->add(*host);
         resize(width, height);
         window->show_all();
-        settleAll();
+        // Shown, it waits for the display to give it that size.
+        resize(width, height);
         giveFocus();
     }
     void resize(int width, int height) {
@@ -126,7 +127,11 @@ protected:
         for (int i = 0; i < 4; ++i) {
             loop.advance(50ms);
             viewtest::settle(loop, 2);
+            // Layout normally waits for the display's next frame; the tests look at once.
+            gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
         }
+        viewtest::settle(loop, 2);
+        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
     }
     void giveFocus() {
         GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
