@@ -73,7 +73,7 @@ CaseTreatmentsView::CaseTreatmentsView(std::vector<CaseTreatmentModel> caseTreat
     header_->setOnTap([this] { toggle(); });
     a11y::setRole(*header_, ATK_ROLE_TOGGLE_BUTTON);
     a11y::setName(*header_, kTitle);
-    a11y::setExpansion(*header_, true);
+    a11y::setExpanded(*header_, true);
     pack_start(*header_, Gtk::PACK_SHRINK);
 
     body_.set_margin_start(16);
@@ -98,7 +98,7 @@ void CaseTreatmentsView::toggle() {
     else style->remove_class("expanded");
     chevron_->setIcon(expanded_ ? "expand_less" : "expand_more");
     body_.set_visible(expanded_);
-    a11y::setExpansion(*header_, expanded_);
+    a11y::setExpanded(*header_, expanded_);
 }
 
 void CaseTreatmentsView::follow(platform::ProviderContainer& container) {

@@ -15,9 +15,9 @@ namespace {
 struct Extra {
     bool selectable = false;
     bool selected = false;
+    bool live = false;
     bool expandable = false;
     bool expanded = false;
-    bool live = false;
     gulong mapHandler = 0;
 };
 
@@ -56,8 +56,10 @@ AtkStateSet* refStateSet(AtkObject* obj) {
             }
             if (e->expandable) {
                 atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
-                if (e->expanded) atk_state_set_add_state(set, ATK_STATE_EXPANDED);
-                else atk_state_set_remove_state(set, ATK_STATE_EXPANDED);
+                if (e->expanded)
+                    atk_state_set_add_state(set, ATK_STATE_EXPANDED);
+                else
+                    atk_state_set_remove_state(set, ATK_STATE_EXPANDED);
             }
         }
     }
@@ -169,7 +171,7 @@ void setSelection(Gtk::Widget& widget, bool selectable, bool selected) {
     atk_object_notify_state_change(atkOf(widget), ATK_STATE_SELECTED, e->selected);
 }
 
-void setExpansion(Gtk::Widget& widget, bool expanded) {
+void setExpanded(Gtk::Widget& widget, bool expanded) {
     GtkWidget* w = widget.gobj();
     Extra* e = extraOf(w, true);
     ensureOurAccessible(w);
