@@ -282,10 +282,19 @@ UserMap LazyUsersController::build() {
     users_ = ref().watch(userRepositoryProvider);
     std::weak_ptr<LazyUsersController> weak = weak_from_this();
     ref().onDispose([weak] {
-        if (auto me = weak.lock(); me && me->timer_) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (me->timer_) {
             me->timer_->cancel();
             me->timer_.reset();
         }
+        // Nobody will fetch the queued ids now: their waiters hear "no
+        // such member" rather than wait for good.
+        me->queue_.clear();
+        auto waiters = std::move(me->waiters_);
+        me->waiters_.clear();
+        for (auto& [id, promises] : waiters)
+            for (auto& p : promises) p.setValue(std::nullopt);
     });
     return {};
 }

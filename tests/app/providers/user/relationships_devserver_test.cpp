@@ -54,7 +54,7 @@ protected:
         o.overrides.push_back(userRepositoryProvider.overrideWithValue(users));
         o.overrides.push_back(followRepositoryProvider.overrideWithValue(follows));
         o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(
-            std::make_shared<NotificationRepositoryImpl>(api)));
+            std::make_shared<NotificationRepositoryImpl>(notificationApi())));
         o.overrides.push_back(userCacheServiceProvider.overrideWithValue(cache));
         o.overrides.push_back(currentUserServiceProvider.overrideWithValue(
             std::make_shared<CurrentUserService>(users, photos, follows, cache)));
@@ -66,6 +66,8 @@ protected:
         loop.runUntilIdle();
         ASSERT_TRUE(member());
     }
+    // Where notifications go; a test can send them nowhere.
+    virtual std::shared_ptr<VexoInstance> notificationApi() { return api; }
     std::string token(const std::string& email) {
         auto f = sso->client()->post("/public/auth/v2", RequestData::json(Json{{"email", email}, {"password", kPassword}}));
         loop.runUntilIdle();
@@ -173,6 +175,28 @@ TEST_F(RelationshipsDevserverTest, ARefusedFollowIsRolledBackAndRaised) {
     EXPECT_EQ(member()->followingModels, before->followingModels);
     EXPECT_TRUE(read(*c, userRelationshipsControllerProvider).hasError());
     EXPECT_FALSE(read(*c, isFollowingProvider("nobody")));
+}
+
+namespace {
+
+class LostNotificationsTest : public RelationshipsDevserverTest {
+protected:
+    std::shared_ptr<VexoInstance> notificationApi() override {
+        ApiConfig nowhere = config;
+        nowhere.apiBaseUrl = "http://127.0.0.1:1";
+        return VexoInstance::create(session.hooks(), std::nullopt, nowhere);
+    }
+};
+
+}  // namespace
+
+TEST_F(LostNotificationsTest, ARequestWhoseNotificationIsLostStillStands) {
+    // The request reached the server: saying it failed would have the
+    // member ask again and get "already requested".
+    const std::string omar = id("omar-haddad");
+    done(controller()->sendConnectRequest(omar));
+    EXPECT_EQ(read(*c, connectionStatusProvider(omar)), ConnectionStatus::outgoingPending);
+    EXPECT_TRUE(read(*c, userRelationshipsControllerProvider).hasValue());
 }
 
 TEST(ConnectionStatusBetweenTest, FirstMatchWins) {
