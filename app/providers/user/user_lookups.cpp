@@ -274,8 +274,23 @@ Future<void> UsersController::loadMultipleUsers(std::vector<std::string> ids) {
 // ---------------------------------------------------------------------------
 // LazyUsersController
 
+namespace {
+
+// Nobody will fetch the queued ids any more: their waiters hear "no such
+// member" (on a later microtask) rather than wait for good.
+template <class Waiters>
+void answerNone(Waiters& waiters) {
+    auto pending = std::move(waiters);
+    waiters.clear();
+    for (auto& [id, promises] : pending)
+        for (auto& p : promises) p.setValue(std::optional<UserModel>());
+}
+
+}  // namespace
+
 LazyUsersController::~LazyUsersController() {
     if (timer_) timer_->cancel();
+    answerNone(waiters_);
 }
 
 UserMap LazyUsersController::build() {
@@ -288,13 +303,8 @@ UserMap LazyUsersController::build() {
             me->timer_->cancel();
             me->timer_.reset();
         }
-        // Nobody will fetch the queued ids now: their waiters hear "no
-        // such member" rather than wait for good.
         me->queue_.clear();
-        auto waiters = std::move(me->waiters_);
-        me->waiters_.clear();
-        for (auto& [id, promises] : waiters)
-            for (auto& p : promises) p.setValue(std::nullopt);
+        answerNone(me->waiters_);
     });
     return {};
 }

@@ -151,7 +151,8 @@ TEST_F(UserLookupsTest, AWaiterOfAQueuedIdHearsNoMemberWhenTheLookupsAreTornDown
     loadList(*c);
     backend.addMember(Json{{"id", "x9"}, {"firstName", "Late"}});
     auto resolving = notifier(*c, lazyUsersProvider)->resolveUser("x9");
-    invalidate(*c, lazyUsersProvider);
+    keep.clear();
+    c.reset();
     backend.loop.runUntilIdle();
     ASSERT_TRUE(resolving.hasValue());
     EXPECT_EQ(resolving.get(), std::nullopt);
