@@ -75,6 +75,10 @@ std::optional<ImageHeader> bmpHeader(const Bytes& b) {
         b.size() < 14 + std::size_t(infoSize)) {
         return std::nullopt;
     }
+    // The same holds for the offset of the pixels, which the loader buffers
+    // up to: it must lie after the headers and inside the file.
+    const std::uint32_t pixelsAt = le32(b, 10);
+    if (pixelsAt < 14 + infoSize || pixelsAt > b.size()) return std::nullopt;
     ImageHeader h;
     h.format = ImageFormat::bmp;
     if (infoSize == 12) {

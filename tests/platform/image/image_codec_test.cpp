@@ -110,6 +110,9 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     Bytes hugeHeader = bmp;
     hugeHeader[17] = 0x9A;
     Bytes truncated(bmp.begin(), bmp.begin() + 40);
+    // The same for the pixels' offset, which the loader buffers up to: 2 GB.
+    Bytes farPixels = bmp;
+    farPixels[13] = 0x80;
     // Run-length coded BMPs come out of the pixbuf loader with alpha; their
     // display pixels are still four bytes each (found by the fuzzer).
     Bytes rle = bmp;
@@ -124,7 +127,7 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     EXPECT_EQ(rlePixels->pixels.size(), std::size_t(rlePixels->width) * rlePixels->height * 4);
     EXPECT_EQ(colourAt(*rlePixels, 0, 0), "red");
 
-    for (const Bytes& lie : {hugeHeader, truncated}) {
+    for (const Bytes& lie : {hugeHeader, truncated, farPixels}) {
         EXPECT_FALSE(readHeader(lie));
         try {
             sanitizeForUpload(lie);
