@@ -115,7 +115,7 @@ public:
 
     const std::string& title() const { return f_.title; }
     const std::string& description() const { return f_.description; }
-    const platform::DateTime& createdAt() const { return f_.createdAt; }
+    const platform::DateTime& createdAt() const override { return f_.createdAt; }
     const std::optional<CaseStatus>& status() const { return f_.status; }
     const std::optional<std::string>& statusRaw() const { return f_.statusRaw; }
     const std::optional<std::string>& primaryCdtCode() const { return f_.primaryCdtCode; }

@@ -1,12 +1,14 @@
 #pragma once
 // A post of any kind, as feeds and search show it. Each record of a post
 // kind answers these; the kinds are told apart by `postKind`.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/models/enums/post_kind.h"
 #include "app/models/photo/photo_model.h"
+#include "platform/time/date_time.h"
 
 namespace quorvane {
 
@@ -29,11 +31,16 @@ public:
     virtual std::optional<int> commentCount() const = 0;
     // Photos and likes have been loaded.
     virtual bool isDetailsFetched() const = 0;
+    virtual const platform::DateTime& createdAt() const = 0;
 
 protected:
     Postable() = default;
     Postable(const Postable&) = default;
     Postable& operator=(const Postable&) = default;
 };
+
+// Posts are immutable and shared between the controller, the feeds and
+// the screens.
+using PostablePtr = std::shared_ptr<const Postable>;
 
 }  // namespace quorvane

@@ -248,4 +248,36 @@ Future<std::vector<FollowModel>> FollowRepositoryImpl::getConnectRequests(std::s
     return read(api_, Read::connectRequests, std::move(memberId));
 }
 
+Future<std::map<std::string, std::vector<FollowModel>>> FollowRepositoryImpl::getFollowersBatch(
+    std::vector<std::string> targetIds, FollowKind targetKind) {
+    using ByTarget = std::map<std::string, std::vector<FollowModel>>;
+    if (targetIds.empty()) co_return ByTarget{};
+    auto api = api_;
+    std::exception_ptr failure;
+    try {
+        auto pending = api->client()->post(
+            "/follows/batch/by_following_ids",
+            platform::RequestData::json(Json{{"followingIds", targetIds}, {"followType", std::string(targetKind.name())}}));
+        platform::Response r = co_await std::move(pending);
+        if (r.statusCode != 200) throw FollowReadError("Failed to get followers batch (status: " + std::to_string(r.statusCode) + ")");
+        const Json* body = r.data.json();
+        const Json* data = body && body->is_object() ? json_fields::find(*body, "data") : nullptr;
+        if (data == nullptr || !data->is_object()) throw FollowReadError("followers batch answer has no data map");
+        ByTarget out;
+        for (auto it = data->begin(); it != data->end(); ++it) {
+            if (!it->is_array()) continue;
+            std::vector<FollowModel> list;
+            for (const Json& element : *it) {
+                if (element.is_object()) list.push_back(FollowModel::fromJson(element));
+            }
+            out[it.key()] = std::move(list);
+        }
+        co_return out;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    report(failure, "getFollowersBatch()");
+    co_return ByTarget{};
+}
+
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 // reported and gives an empty list, a failed write is reported and answers
 // false (or `failed`).
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ public:
     virtual platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) = 0;
     // Pending connect requests sent and received, without repeats.
     virtual platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) = 0;
+    // The follows of each target of `targetKind` (likes of posts), by target
+    // id; targets without any may be absent. Empty for an empty list and on
+    // any failure, which is reported.
+    virtual platform::Future<std::map<std::string, std::vector<FollowModel>>> getFollowersBatch(
+        std::vector<std::string> targetIds, FollowKind targetKind) {
+        (void)targetIds;
+        (void)targetKind;
+        return platform::Future<std::map<std::string, std::vector<FollowModel>>>::ready({});
+    }
 
     // True only when the backend took the follow.
     virtual platform::Future<bool> createFollow(FollowModel follow) = 0;
@@ -52,6 +62,8 @@ public:
     platform::Future<std::vector<FollowModel>> getFollowing(std::string memberId) override;
     platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) override;
     platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) override;
+    platform::Future<std::map<std::string, std::vector<FollowModel>>> getFollowersBatch(
+        std::vector<std::string> targetIds, FollowKind targetKind) override;
     platform::Future<bool> createFollow(FollowModel follow) override;
     platform::Future<ConnectRequestOutcome> requestConnect(FollowModel request) override;
     platform::Future<bool> acceptConnectRequest(std::string requesterId) override;

@@ -1,0 +1,12 @@
+#pragma once
+// The post repository of the container, over the API client.
+#include <memory>
+
+#include "app/repositories/postable/postable_repository.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+extern const platform::Provider<std::shared_ptr<PostableRepository>> postableRepositoryProvider;
+
+}  // namespace quorvane
