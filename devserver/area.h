@@ -27,6 +27,8 @@ struct AreaContext {
     int passwordHashIterations = 100000;
     // "http://127.0.0.1:<port>" of the storage listener, once it is bound.
     std::function<std::string()> storageBaseUrl;
+    // 404 or 405: the filtered feed is not served; 0 serves it.
+    int filteredFeedStatus = 0;
 };
 
 struct SeedOptions {

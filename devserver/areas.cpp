@@ -4,6 +4,7 @@
 #include "devserver/admin_api.h"
 #include "devserver/auth_api.h"
 #include "devserver/cdt_api.h"
+#include "devserver/comments_api.h"
 #include "devserver/dental_schools_api.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
@@ -13,6 +14,7 @@
 #include "devserver/people_search_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/posts_api.h"
+#include "devserver/spaces_api.h"
 #include "devserver/treatments_api.h"
 #include "devserver/user_service_grpc.h"
 #include "devserver/users_api.h"
@@ -37,7 +39,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
         areaMaker<CdtApi>(),
+        areaMaker<SpacesApi>(),
         areaMaker<PostsApi>(),
+        areaMaker<CommentsApi>(),
         areaMaker<TreatmentsApi>(),
     };
 }

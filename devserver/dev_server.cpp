@@ -79,6 +79,7 @@ struct DevServer::Impl {
                options.requestLog) {
         AreaContext context{store, tokens, options.clock, options.passwordHashIterations,
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); }};
+        context.filteredFeedStatus = options.filteredFeedStatus;
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
         std::set<std::string> names;
@@ -152,6 +153,8 @@ struct DevServer::Impl {
             if (req.has_header("Authorization")) request.authorization = req.get_header_value("Authorization");
             request.body = req.body;
             ApiReply reply;
+            // Outside the store's lock, so slow answers still overlap.
+            if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
             transaction(req.method != "GET", [&] { reply = router.dispatch(request); });
             writeReply(reply, res);
         };

@@ -45,6 +45,11 @@ struct DevServerOptions {
     bool mapNetworkOn = false;
     // POST and DELETE /test/faults: tests set faults over HTTP.
     bool testFaults = false;
+    // Every API answer waits this long first (benchmarks).
+    std::chrono::milliseconds latency{0};
+    // 404 or 405: GET /postables/feed answers that status (a backend without
+    // filtered feeds); 0 serves it.
+    int filteredFeedStatus = 0;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };

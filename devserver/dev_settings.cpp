@@ -54,6 +54,13 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
             }
             start = comma + 1;
         }
+    } else if (name == "latency") {
+        auto ms = parseWhole(value);
+        if (!ms || *ms < 0 || *ms > 10000) return origin + ": the latency must be a number of milliseconds from 0 to 10000";
+        settings.latencyMs = static_cast<int>(*ms);
+    } else if (name == "filtered-feed") {
+        if (value != "on" && value != "404" && value != "405") return origin + ": the filtered feed is on, 404 or 405";
+        settings.filteredFeedStatus = value == "on" ? 0 : std::stoi(value);
     } else if (name == "map-network") {
         if (value != "on" && value != "off") return origin + ": the map network is on or off";
         settings.mapNetworkOn = value == "on";
@@ -101,6 +108,8 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_GRPC_AREAS", "grpc-areas"},
         {"QUORVANE_DEVSERVER_STORAGE_PORT", "storage-port"},
         {"QUORVANE_DEVSERVER_MAP_NETWORK", "map-network"},
+        {"QUORVANE_DEVSERVER_LATENCY", "latency"},
+        {"QUORVANE_DEVSERVER_FILTERED_FEED", "filtered-feed"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -163,6 +172,9 @@ std::string devSettingsUsage() {
            "                        (area:shadow for shadow mode)\n"
            "                        (users, chat, ...; default none)\n"
            "  --map-network on|off  the remote flag map_network (default off)\n"
+           "  --latency MS          every API answer waits MS milliseconds first (default 0)\n"
+           "  --filtered-feed on|404|405\n"
+           "                        GET /postables/feed served, or answered with that status\n"
            "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
@@ -173,7 +185,8 @@ std::string devSettingsUsage() {
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
            "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS,\n"
-           "QUORVANE_DEVSERVER_STORAGE_PORT, QUORVANE_DEVSERVER_MAP_NETWORK\n"
+           "QUORVANE_DEVSERVER_STORAGE_PORT, QUORVANE_DEVSERVER_MAP_NETWORK,\n"
+           "QUORVANE_DEVSERVER_LATENCY, QUORVANE_DEVSERVER_FILTERED_FEED\n"
            "and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
            "characters; the key is not taken from the command line, where other users can see it).\n";
 }

@@ -27,6 +27,8 @@ struct DevSettings {
     bool mapNetworkOn = false;           // the remote flag "map_network"
     bool quiet = false;
     bool testFaults = false;  // --test-faults: the /test/faults routes
+    int latencyMs = 0;        // --latency: every API answer waits this long
+    int filteredFeedStatus = 0;  // --filtered-feed 404|405: the filtered feed is not served
     bool showHelp = false;
 
     std::optional<int> storagePort;  // nullopt: two after `port`, or a free one when `port` is 0

@@ -1,5 +1,6 @@
 #include "devserver/follows_api.h"
 
+#include "devserver/demo_posts.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 
@@ -50,6 +51,15 @@ void FollowsApi::seed(const SeedOptions&) {
                      {"followingId", to},
                      {"followType", e.kind}});
     }
+    // Likes of the demo posts are follows of kind "post".
+    for (const DemoPost& post : demoPosts()) {
+        for (const std::string& liker : post.likers) {
+            follows_.add({{"id", demoId("like", liker + ">" + post.name)},
+                         {"followerId", seededMemberId(members_, liker)},
+                         {"followingId", demoPostId(post)},
+                         {"followType", "post"}});
+        }
+    }
 }
 
 
@@ -62,6 +72,29 @@ void FollowsApi::addRoutes(Router& router) {
     router.add("POST", "/follows", Access::member(), [this](ApiRequest& r) { return create(r); });
     router.add("DELETE", "/follows/:id", Access::member(), [this](ApiRequest& r) { return remove(r); });
     router.add("POST", "/follows/connect/:id/accept", Access::member(), [this](ApiRequest& r) { return accept(r); });
+    router.add("POST", "/follows/batch/by_following_ids", Access::member(),
+               [this](ApiRequest& r) { return followersBatch(r); });
+}
+
+// Every requested id answers, with an empty list when nothing follows it.
+ApiReply FollowsApi::followersBatch(const ApiRequest& request) const {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    const Json* ids = body->contains("followingIds") ? &(*body)["followingIds"] : nullptr;
+    if (ids == nullptr || !ids->is_array() || ids->size() > 500) {
+        return invalidRequest("\"followingIds\" must be a list of at most 500 ids");
+    }
+    const std::string kind = body->value("followType", "post");
+    Json data = Json::object();
+    for (const Json& id : *ids) {
+        if (!id.is_string()) return invalidRequest("\"followingIds\" must be a list of ids");
+        const std::string target = id.get<std::string>();
+        data[target] = listOf(follows_.select([&](const Json& f) {
+            return f.value("followingId", "") == target && f.value("followType", "") == kind;
+        }));
+    }
+    return jsonReply(Json{{"data", std::move(data)}});
 }
 
 Json FollowsApi::connect(const std::string& a, const std::string& b) {

@@ -26,6 +26,7 @@ private:
     ApiReply create(const ApiRequest& request);
     ApiReply remove(const ApiRequest& request);
     ApiReply accept(const ApiRequest& request);
+    ApiReply followersBatch(const ApiRequest& request) const;
     // Drops the connect requests between the two and adds the missing member
     // follows both ways.
     nlohmann::ordered_json connect(const std::string& a, const std::string& b);

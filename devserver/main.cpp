@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     options.grpcAreasOn = settings.grpcAreas;
     options.mapNetworkOn = settings.mapNetworkOn;
     options.testFaults = settings.testFaults;
+    options.latency = std::chrono::milliseconds(settings.latencyMs);
+    options.filteredFeedStatus = settings.filteredFeedStatus;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

@@ -33,4 +33,9 @@ struct PhotoStore {
     std::vector<const StoredPhoto*> ofParent(const std::string& parentId) const;
 };
 
+// A finalized seed photo drawn with cairo (a tooth shape on a gum-pink
+// field, `hue` from 0 to 1) with its size tiers, owned by `ownerId`.
+StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
+                           double hue, int width, int height, std::int64_t createdAt);
+
 }  // namespace quorvane::devserver

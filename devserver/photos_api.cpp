@@ -84,6 +84,16 @@ std::string drawnPng(int width, int height, double hue) {
     return png;
 }
 
+void storeTiersOf(StoredPhoto& p) {
+    const auto& original = *p.objects.at("original");
+    platform::image::Bytes bytes(original.begin(), original.end());
+    for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}}) {
+        if (auto t = platform::image::thumbnailJpeg(bytes, width, 85)) {
+            p.objects[tier] = std::make_shared<const std::string>(t->begin(), t->end());
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<const StoredPhoto*> PhotoStore::ofParent(const std::string& parentId) const {
@@ -103,25 +113,32 @@ PhotosApi::PhotosApi(AreaContext& context)
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)) {}
 
+StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
+                           double hue, int width, int height, std::int64_t createdAt) {
+    StoredPhoto p;
+    p.id = std::move(id);
+    p.ownerId = std::move(ownerId);
+    p.parentId = std::move(parentId);
+    p.createdAt = createdAt;
+    p.contentType = "image/jpeg";
+    p.displayOrder = displayOrder;
+    p.isPrimary = displayOrder == 0;
+    p.finalized = true;
+    std::string png = drawnPng(width, height, hue);
+    auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
+    if (!jpeg) return p;
+    p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
+    storeTiersOf(p);
+    return p;
+}
+
 void PhotosApi::seed(const SeedOptions&) {
     // Two case photos of Grace Liu's demo gallery.
     const std::string owner = demoMemberId("grace-liu");
     for (int i = 0; i < 2; ++i) {
-        StoredPhoto p;
-        p.id = "seed-photo-" + std::to_string(i + 1);
-        p.ownerId = owner;
-        p.parentId = owner + "-gallery";
-        p.createdAt = clock_();
-        p.contentType = "image/jpeg";
-        p.displayOrder = i;
-        p.isPrimary = i == 0;
-        p.finalized = true;
-        std::string png = drawnPng(1200, 900, i);
-        auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), 1200, 90);
-        if (!jpeg) continue;
-        p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
-        storeTiers(p);
-        photos_.photos[p.id] = std::move(p);
+        StoredPhoto p = drawnSeedPhoto("seed-photo-" + std::to_string(i + 1), owner, owner + "-gallery", i, i, 1200,
+                                       900, clock_());
+        if (p.objects.count("original")) photos_.photos[p.id] = std::move(p);
     }
 }
 
@@ -185,15 +202,7 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
     return j;
 }
 
-void PhotosApi::storeTiers(StoredPhoto& p) {
-    const auto& original = *p.objects.at("original");
-    platform::image::Bytes bytes(original.begin(), original.end());
-    for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}}) {
-        if (auto t = platform::image::thumbnailJpeg(bytes, width, 85)) {
-            p.objects[tier] = std::make_shared<const std::string>(t->begin(), t->end());
-        }
-    }
-}
+void PhotosApi::storeTiers(StoredPhoto& p) { storeTiersOf(p); }
 
 ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     ApiReply error;

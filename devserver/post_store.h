@@ -1,10 +1,12 @@
 #pragma once
 // The posts the local backend knows, as one part of the store: each post a
-// JSON record with at least "id", "ownerId" and "postableType". The posts
-// area seeds demo cases and answers who owns a post; other areas (case
-// treatments) refer to posts by id.
+// JSON record with at least "id", "ownerId" and "postableType", newest
+// first. The posts area seeds and serves them and answers who owns a post;
+// other areas (case treatments) refer to posts by id.
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,10 @@ namespace quorvane::devserver {
 
 struct PostStore {
     std::vector<nlohmann::ordered_json> posts;
+    // Withdrawn posts stay known (410) but are never listed.
+    std::set<std::string> deleted;
+    // Post id to the spaces it is shared to: {"spaceId", "sharedAt", "sharedBy"}.
+    std::map<std::string, std::vector<nlohmann::ordered_json>> shares;
 
     const nlohmann::ordered_json* find(const std::string& id) const {
         for (const auto& p : posts) {

@@ -1,8 +1,17 @@
 #pragma once
-// The posts area: the seeded demo cases and the "post" resource whose
-// owner role routes of other areas may ask for. No routes of its own yet.
+// The posts area: the seeded posts (cases with drawn photos, articles, text
+// posts, a poll in a space), the main post pages, the filtered feed with
+// likes and comment counts laid over, the space feeds, one post by id,
+// text posts and the spaces a post is shared to; and the "post" resource
+// whose owner role routes of other areas may ask for. Posts of a private
+// space go to its members only.
 #include "devserver/area.h"
+#include "devserver/comment_store.h"
+#include "devserver/follow_store.h"
+#include "devserver/photo_store.h"
 #include "devserver/post_store.h"
+#include "devserver/router.h"
+#include "devserver/space_store.h"
 
 namespace quorvane::devserver {
 
@@ -14,10 +23,33 @@ public:
     std::string name() const override { return "posts"; }
     void seed(const SeedOptions& options) override;
     void addRoleResolvers(AccessGate& gate) override;
+    void addRoutes(Router& router) override;
+
+    static constexpr int kPageSize = 20;
 
 private:
+    ApiReply page(const ApiRequest& request) const;
+    ApiReply feed(const ApiRequest& request) const;
+    ApiReply spacePosts(const ApiRequest& request) const;
+    ApiReply one(const ApiRequest& request) const;
+    ApiReply createText(const ApiRequest& request);
+    ApiReply sharedSpaces(const ApiRequest& request) const;
+    ApiReply share(const ApiRequest& request);
+    ApiReply unshare(const ApiRequest& request);
+
+    // Listed posts the member may see, newest first.
+    std::vector<const nlohmann::ordered_json*> visible(const std::string& memberId, bool withPolls) const;
+    nlohmann::ordered_json withActivity(const nlohmann::ordered_json& post) const;
+    nlohmann::ordered_json sharesOf(const std::string& postId) const;
+
     PostStore& posts_;
     const MemberStore& members_;
+    PhotoStore& photos_;
+    const SpaceStore& spaces_;
+    const FollowStore& follows_;
+    const CommentStore& comments_;
+    Clock clock_;
+    int filteredFeedStatus_ = 0;
 };
 
 // The stable id of a seeded demo case ("crown-upper-molar").
