@@ -236,7 +236,9 @@ const platform::Provider<std::shared_ptr<SpaceFeedCache>> spaceFeedCacheProvider
 
 const platform::FutureProviderFamily<std::vector<PostablePtr>, std::string> spacePostablesProvider(
     "spacePostablesProvider", [](platform::Ref ref, std::string spaceId) -> Future<std::vector<PostablePtr>> {
-        std::shared_ptr<SpaceFeedCache> cache = ref.watch(spaceFeedCacheProvider);
+        // Read, not watched: invalidateSpaceFeeds drops the page and the cache
+        // together, and a watch would load the page a second time.
+        std::shared_ptr<SpaceFeedCache> cache = ref.read(spaceFeedCacheProvider);
         if (auto entry = cache->lookup(spaceId)) {
             // One turn of the loop first, so watchers see the load begin.
             auto turn = platform::delay(platform::Duration::zero());
