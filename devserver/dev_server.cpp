@@ -169,6 +169,11 @@ struct DevServer::Impl {
         });
         // Errors the HTTP layer answers by itself (an oversized body, a
         // request it cannot parse) get the same JSON shape as ours.
+        // Enough handler threads that answers held back by --latency do not
+        // queue behind each other.
+        if (options.latency.count() > 0) {
+            http.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        }
         http.set_error_handler(httplib::Server::HandlerWithResponse(
             [](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;

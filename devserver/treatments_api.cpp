@@ -17,7 +17,7 @@ TreatmentsApi::TreatmentsApi(AreaContext& context)
     : treatments_(context.store.part<TreatmentStore>()), posts_(context.store.part<PostStore>()) {}
 
 // The catalogue out of code order (the client sorts it), and treatments on
-// two of the demo cases.
+// two of the first demo cases and a few of the others.
 void TreatmentsApi::seed(const SeedOptions&) {
     struct Entry {
         const char* key;
@@ -47,6 +47,11 @@ void TreatmentsApi::seed(const SeedOptions&) {
         {"crown-upper-molar", "crown", "[3]"},
         {"molar-root-canal", "root-canal-molar", "[14]"},
         {"molar-root-canal", "scaling", "{UL,LL}"},
+        {"case-1", "exam", "[8]"},
+        {"case-4", "crown", "[12]"},
+        {"case-8", "build-up", "[30]"},
+        {"case-12", "exam", "[5]"},
+        {"case-16", "scaling", "{UR}"},
     };
     for (const Attached& a : attached) {
         treatments_.attached.push_back({{"id", demoId("postable-treatment", std::string(a.post) + ":" + a.treatment)},
