@@ -9,14 +9,16 @@ namespace quorvane::devserver {
 
 namespace {
 
+// The demo member likes nothing: the follows a member makes would otherwise
+// mix likes into the member's list of followed colleagues.
 std::vector<DemoPost> makePlan() {
     std::vector<DemoPost> plan = {
         // The three cases other areas (treatments) have known by name.
         {"crown-upper-molar", "case", "dana-reyes", "", "Ceramic crown · #3", 3, {"marcus-chen", "priya-natarajan"}, 2},
         {"molar-root-canal", "case", "dana-reyes", "endo-forum", "Root canal, molar · #14", 2, {"marcus-chen"}, 1},
         {"implant-lower-left", "case", "marcus-chen", "implant-study-club", "Implant body placement · #19", 4,
-         {"dana-reyes"}, 3},
-        {"welcome-article", "article", "grace-liu", "", "Photographing shade matches", 1, {"dana-reyes"}, 2},
+         {"grace-liu"}, 3},
+        {"welcome-article", "article", "grace-liu", "", "Photographing shade matches", 1, {"sam-okafor"}, 2},
         {"ref-share", "text", "priya-natarajan", "", "", 0, {}, 0},
         {"endo-poll", "poll", "marcus-chen", "endo-forum", "Which irrigant do you reach for first?", 0, {}, 0},
         {"retracted-note", "text", "helen-brooks", "", "This note was withdrawn.", 0, {}, 0, true},
@@ -33,7 +35,7 @@ std::vector<DemoPost> makePlan() {
         p.space = spaces[i % 6];
         p.title = std::string(titles[i % 9]) + " · #" + std::to_string(2 + i);
         p.photos = 1 + i % 5;
-        if (i % 3 == 0) p.likers = {"dana-reyes", "helen-brooks"};
+        if (i % 3 == 0) p.likers = {"grace-liu", "helen-brooks"};
         if (i % 3 == 1) p.likers = {"sam-okafor"};
         p.comments = i % 4;
         plan.push_back(std::move(p));
@@ -57,7 +59,7 @@ std::vector<DemoPost> makePlan() {
         p.owner = owners[(i + 1) % 6];
         p.space = i == 2 ? "endo-forum" : "";
         p.title = "Quick question from the chair, number " + std::to_string(i + 1) + ".";
-        if (i % 2 == 1) p.likers = {"dana-reyes"};
+        if (i % 2 == 1) p.likers = {"priya-natarajan"};
         plan.push_back(std::move(p));
     }
     // Newest first by the order above, an hour apart.

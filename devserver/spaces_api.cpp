@@ -1,6 +1,5 @@
 #include "devserver/spaces_api.h"
 
-#include "devserver/access.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 
@@ -29,16 +28,6 @@ void SpacesApi::seed(const SeedOptions&) {
         for (const char* m : s.members) space.memberIds.push_back(seededMemberId(members_, m));
         spaces_.spaces.push_back(std::move(space));
     }
-}
-
-void SpacesApi::addRoleResolvers(AccessGate& gate) {
-    gate.addRoleResolver("space", [this](std::string_view spaceId, std::string_view memberId)
-                                      -> std::optional<std::vector<std::string>> {
-        const StoredSpace* space = spaces_.find(std::string(spaceId));
-        if (space == nullptr) return std::nullopt;
-        if (space->hasMember(std::string(memberId))) return std::vector<std::string>{"member"};
-        return std::vector<std::string>{};
-    });
 }
 
 }  // namespace quorvane::devserver

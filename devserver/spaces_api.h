@@ -1,7 +1,7 @@
 #pragma once
 // The spaces area: two public spaces and a private one, seeded with their
-// members, and the "space" resource whose member role routes of other areas
-// may ask for. No routes of its own yet.
+// members, which the posts area asks who may read a space's posts. No routes
+// of its own yet.
 #include "devserver/area.h"
 #include "devserver/member_store.h"
 #include "devserver/space_store.h"
@@ -13,7 +13,6 @@ public:
     explicit SpacesApi(AreaContext& context);
     std::string name() const override { return "spaces"; }
     void seed(const SeedOptions& options) override;
-    void addRoleResolvers(AccessGate& gate) override;
 
 private:
     SpaceStore& spaces_;
