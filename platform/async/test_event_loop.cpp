@@ -182,6 +182,39 @@ void TestEventLoop::advance(Duration d) {
     runUntilIdle();
 }
 
+void TestEventLoop::runReady() {
+    int framesLeft = 100;
+    for (;;) {
+        drainMicrotasks();
+        takeExternal(false);
+        if (runOneTask()) continue;
+        if (fireNextTimerUpTo(now_)) continue;
+        if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
+            pumpFrame();
+            continue;
+        }
+        return;
+    }
+}
+
+bool TestEventLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        runReady();
+        if (done()) return true;
+        std::unique_lock<std::mutex> lock(externalMutex_);
+        if (!externalCv_.wait_until(lock, deadline, [&] { return !external_.empty(); })) return done();
+    }
+}
+
+void TestEventLoop::advanceOpen(Duration d) {
+    MonoTime target = now_ + d;
+    runReady();
+    while (fireNextTimerUpTo(target)) runReady();
+    now_ = target;
+    runReady();
+}
+
 std::size_t TestEventLoop::pendingTimers() const {
     std::size_t n = 0;
     for (const auto& [k, e] : timers_)
