@@ -1,5 +1,6 @@
 #include "platform/async/test_event_loop.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/async/call_context.h"
@@ -202,8 +203,11 @@ bool TestEventLoop::runUntil(const std::function<bool()>& done, std::chrono::mil
     for (;;) {
         runReady();
         if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        // In short slices: `done` may hang on another thread's state too.
         std::unique_lock<std::mutex> lock(externalMutex_);
-        if (!externalCv_.wait_until(lock, deadline, [&] { return !external_.empty(); })) return done();
+        externalCv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)),
+                               [&] { return !external_.empty(); });
     }
 }
 

@@ -106,6 +106,11 @@ public:
         for (const SeenCall& c : calls()) n += c.rpc == rpc;
         return n;
     }
+    // Open calls of `rpc` end now with UNAVAILABLE (a dropped connection).
+    void kick(RealtimeRpc rpc) {
+        std::lock_guard<std::mutex> lock(m_);
+        ++kicks_[rpc];
+    }
     std::size_t openCalls() {
         std::lock_guard<std::mutex> lock(m_);
         return open_;
@@ -146,6 +151,7 @@ private:
             }
             ++open_;
         }
+        const int kicksAtStart = kicksOf(rpc);
         for (const std::string& bytes : s.frames) {
             Response r;
             r.ParseFromString(bytes);
@@ -153,16 +159,25 @@ private:
         }
         // The server's side of an open call: it waits on its own thread
         // until the client cancels or the server shuts down.
-        while (s.stayOpen && !ctx->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bool kicked = false;
+        while (s.stayOpen && !ctx->IsCancelled() && !(kicked = kicksOf(rpc) != kicksAtStart))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         {
             std::lock_guard<std::mutex> lock(m_);
             --open_;
         }
+        if (kicked) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "kicked");
         if (s.stayOpen) return grpc::Status::CANCELLED;
         return grpc::Status(s.status, "scripted");
     }
 
+    int kicksOf(RealtimeRpc rpc) {
+        std::lock_guard<std::mutex> lock(m_);
+        return kicks_[rpc];
+    }
+
     std::mutex m_;
+    std::map<RealtimeRpc, int> kicks_;
     std::map<RealtimeRpc, std::deque<CallScript>> scripts_;
     std::vector<SeenCall> seen_;
     std::size_t open_ = 0;
