@@ -23,7 +23,15 @@ const char* toString(UserActivityLevel level) {
 }
 
 UserActivityTracker& UserActivityTracker::instance() {
-    static UserActivityTracker* tracker = new UserActivityTracker(platform::EventLoop::current());
+    // The process has one loop; a test program makes a loop per test, and
+    // each gets a tracker of its own (the earlier ones are never disposed).
+    static UserActivityTracker* tracker = nullptr;
+    static std::weak_ptr<platform::EventLoop::ThreadLink> trackerLoop;
+    platform::EventLoop& loop = platform::EventLoop::current();
+    if (!tracker || trackerLoop.expired() || trackerLoop.lock() != loop.threadLink()) {
+        tracker = new UserActivityTracker(loop);
+        trackerLoop = loop.threadLink();
+    }
     return *tracker;
 }
 
