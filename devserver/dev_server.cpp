@@ -78,7 +78,8 @@ struct DevServer::Impl {
                [this](bool writes, const std::function<void()>& work) { transaction(writes, work); },
                options.requestLog) {
         AreaContext context{store, tokens, options.clock, options.passwordHashIterations,
-                            [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); }};
+                            [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
+                            options.mailbox};
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
         std::set<std::string> names;
