@@ -77,7 +77,7 @@ struct DevServer::Impl {
           grpcServices(gate,
                [this](bool writes, const std::function<void()>& work) { transaction(writes, work); },
                options.requestLog) {
-        AreaContext context{store, tokens, options.clock, options.passwordHashIterations,
+        AreaContext context{store, tokens, options.clock ? options.clock : Clock(systemNow), options.passwordHashIterations,
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
                             options.mailbox};
         std::vector<AreaMaker> makers = builtInAreas();

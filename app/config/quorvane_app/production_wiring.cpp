@@ -1,5 +1,6 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
+#include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/session_services.h"
 #include "app/config/router/router_hooks.h"
 #include "app/providers/user/current_user_controller.h"
@@ -7,6 +8,7 @@
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
@@ -49,6 +51,10 @@ void wireArrivedAreas() {
     installMeHubPage();
     installAppNavShell();
     installFloatingLauncher();
+    // The pledge gate stands in front of everything signed in.
+    RootLayerHooks::current().piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        return Gtk::make_managed<PiiPledgeGate>(child, router);
+    };
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
 }
