@@ -8,6 +8,7 @@
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/auth/password/reset_pass_screen.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
@@ -47,6 +48,7 @@ void wireArrivedAreas() {
     // While the displaced-session latch is set the stored id is not ours.
     router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
     installLoginPage();
+    installPasswordPages();
     installOnboardPage();
     installMeHubPage();
     installAppNavShell();
