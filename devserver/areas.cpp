@@ -10,7 +10,10 @@
 #include "devserver/follows_api.h"
 #include "devserver/health_grpc.h"
 #include "devserver/notifications_api.h"
+#include "devserver/oauth_connect_api.h"
+#include "devserver/password_reset_api.h"
 #include "devserver/people_search_api.h"
+#include "devserver/pledge_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/posts_api.h"
 #include "devserver/treatments_api.h"
@@ -39,6 +42,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<CdtApi>(),
         areaMaker<PostsApi>(),
         areaMaker<TreatmentsApi>(),
+        areaMaker<PasswordResetApi>(),
+        areaMaker<PledgeApi>(),
+        areaMaker<OAuthConnectApi>(),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
+#include "app/api/endpoints.h"
 #include "app/api/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/session_services.h"
@@ -11,11 +12,12 @@
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/auth/password/reset_pass_screen.h"
+#include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
-#include "app/api/endpoints.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -50,10 +52,15 @@ void wireArrivedAreas() {
     // While the displaced-session latch is set the stored id is not ours.
     router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
     installLoginPage();
+    installPasswordPages();
     installOnboardPage();
     installMeHubPage();
     installAppNavShell();
     installFloatingLauncher();
+    // The pledge gate stands in front of everything signed in.
+    RootLayerHooks::current().piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        return Gtk::make_managed<PiiPledgeGate>(child, router);
+    };
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
