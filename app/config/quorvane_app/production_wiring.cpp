@@ -7,6 +7,8 @@
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
@@ -49,6 +51,7 @@ void wireArrivedAreas() {
     installMeHubPage();
     installAppNavShell();
     installFloatingLauncher();
+    installProcedureDevPage(F::appFlavor != Flavor::prod);
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
 }

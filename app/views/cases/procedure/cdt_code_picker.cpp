@@ -326,12 +326,10 @@ void CdtPickerSheet::render() {
         area_.set_visible_child("empty");
         return;
     }
-    const bool same = keys == list_->keys();
     list_->setKeys(keys);
     // Rows that stay are bound again so their stars follow the favourites.
-    if (same)
-        for (const auto& key : keys)
-            if (list_->rowContent(key)) list_->update(key);
+    for (const auto& key : list_->keys())
+        if (list_->rowContent(key)) list_->update(key);
     area_.set_visible_child("list");
 }
 

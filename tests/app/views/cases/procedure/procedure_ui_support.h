@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ protected:
         w.grab_focus();
         EXPECT_TRUE(w.is_focus()) << w.get_name();
         key(GDK_KEY_Return);
+    }
+    // The widget of that name once it is on screen (list rows are built
+    // once the list is laid out).
+    Gtk::Widget& await(Gtk::Widget& root, const std::string& name) {
+        viewtest::runUntil(loop, [&] { return shows(root, name); });
+        Gtk::Widget* w = named(root, name);
+        if (!w) throw std::runtime_error("not on screen: " + name);
+        return *w;
     }
     // Lets a frame be drawn: its after-frame callbacks run.
     void frame() {
