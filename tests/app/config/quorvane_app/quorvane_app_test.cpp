@@ -18,6 +18,7 @@
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/feature_locations.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
+#include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
