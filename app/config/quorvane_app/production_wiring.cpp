@@ -14,6 +14,8 @@
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/password/reset_pass_screen.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
@@ -61,6 +63,7 @@ void wireArrivedAreas() {
     RootLayerHooks::current().piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         return Gtk::make_managed<PiiPledgeGate>(child, router);
     };
+    installProcedureDevPage(F::appFlavor != Flavor::prod);
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);

@@ -19,6 +19,11 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
+#include "app/config/router/feature_locations.h"
+#include "app/views/cases/procedure/case_procedure_field.h"
+#include "app/views/cases/procedure/cdt_code_picker.h"
+#include "app/views/cases/procedure/tooth_site_picker.h"
+#include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/auth_controller.h"
@@ -653,4 +658,51 @@ TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     EXPECT_EQ(requestsTo("GET /sso/admin/users/"), 0u);
     AppRouter::authenticatedRouterConfig()->go("/?tab=admin");
     EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
+}
+
+// The procedure widgets on their development page, in the real window
+// against the local backend's code set: a category, then a per-tooth code,
+// and the tooth-required line until a tooth is tapped.
+TEST_F(ProductionWiringTest, TheProcedureDevPageAsksForAToothUntilOneIsTapped) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig()->go(FeatureLocations::procedureDev());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("create-case-procedure")); }));
+    auto* field = dynamic_cast<CaseProcedureField*>(onScreen("create-case-procedure"));
+    ASSERT_NE(field, nullptr);
+
+    auto* chip = dynamic_cast<Gtk::Button*>(onScreen("case-procedure-endodontics"));
+    ASSERT_NE(chip, nullptr);
+    chip->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return field->value().category == std::optional<std::string>("endodontics"); }));
+    ASSERT_NE(field->sitePicker(), nullptr) << "endodontics takes teeth";
+    EXPECT_EQ(onScreen("photo-metadata-tooth-required"), nullptr) << "no code, nothing required";
+
+    field->codePicker().open();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("cdt-code-tile-D3330") != nullptr; }))
+        << "the sheet lists the backend's endodontic codes";
+    auto* tile = dynamic_cast<MTappable*>(onScreen("cdt-code-tile-D3330"));
+    ASSERT_NE(tile, nullptr);
+    tile->activate();
+    ASSERT_TRUE(runAdvancing([&] { return field->value().metadata.cdtCode.has_value(); }));
+    EXPECT_EQ(field->value().metadata.cdtCode->code, "D3330");
+    EXPECT_EQ(field->value().metadata.cdtCode->shortLabel, "Root canal, molar");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("photo-metadata-tooth-required")); }));
+    // The stage field follows the chosen code.
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("cdt-stage-dropdown")); }));
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        platform::notifier(*container, themeProvider)->setThemeWithCallback(mode, nullptr);
+        viewtest::settle(loop);
+        ThemeStyle::instance().stepCrossFades(std::chrono::duration_cast<std::chrono::microseconds>(ThemeStyle::kCrossFade));
+        viewtest::paintFrames(*window, loop, 2);
+        shot(std::string("procedure_dev_page_") + (mode == ThemeMode::dark ? "dark" : "light"));
+    }
+
+    auto* tooth = dynamic_cast<MTappable*>(field->sitePicker()->chart()->cell(19));
+    ASSERT_NE(tooth, nullptr);
+    tooth->activate();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("photo-metadata-tooth-required") == nullptr; }));
+    EXPECT_EQ(field->value().metadata.toothSite, ToothSiteSelection::teeth({19}));
+    EXPECT_EQ(field->value().metadata.photoToothNumber(), "19");
 }
