@@ -11,6 +11,7 @@
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
+#include "app/widgets/shared/shared_screens.h"
 #include "app/api/endpoints.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
@@ -49,6 +50,7 @@ void wireArrivedAreas() {
     installMeHubPage();
     installAppNavShell();
     installFloatingLauncher();
+    installNotFoundPage();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
 }

@@ -10,19 +10,11 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "app/widgets/shared/page_bar.h"
 
 namespace quorvane {
 
 namespace {
-
-Gtk::Label* centredText(const std::string& text, const char* styleClass) {
-    auto* l = Gtk::make_managed<Gtk::Label>(text);
-    l->set_line_wrap(true);
-    l->set_justify(Gtk::JUSTIFY_CENTER);
-    l->set_max_width_chars(48);
-    l->get_style_context()->add_class(styleClass);
-    return l;
-}
 
 void gapBelow(Gtk::Widget& w, int px) { w.set_margin_bottom(px); }
 
@@ -49,7 +41,6 @@ EmptyViewWithAction::EmptyViewWithAction(Params p) : Gtk::Box(Gtk::ORIENTATION_V
     column->set_margin_end(24);
     column->set_margin_top(24);
     column->set_margin_bottom(24);
-    column->set_size_request(std::min(400, 400), -1);
     if (p.illustration) {
         header_ = p.illustration;
         column->pack_start(*p.illustration, Gtk::PACK_SHRINK);
@@ -66,10 +57,10 @@ EmptyViewWithAction::EmptyViewWithAction(Params p) : Gtk::Box(Gtk::ORIENTATION_V
         header_ = circle;
         column->pack_start(*circle, Gtk::PACK_SHRINK);
     }
-    auto* title = centredText(p.title, "title");
+    auto* title = centredLabel(p.title, "title");
     gapBelow(*title, 16);
     column->pack_start(*title, Gtk::PACK_SHRINK);
-    auto* message = centredText(p.message, "message");
+    auto* message = centredLabel(p.message, "message");
     column->pack_start(*message, Gtk::PACK_SHRINK);
     if (p.primaryLabel || p.secondaryLabel) gapBelow(*message, 32);
     if (p.primaryLabel) {
@@ -94,15 +85,29 @@ EmptyViewWithAction::EmptyViewWithAction(Params p) : Gtk::Box(Gtk::ORIENTATION_V
     }
     pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
+    // Follow the window's height as it changes.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        windowWatch_.disconnect();
+        auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (!top) return;
+        windowWatch_ = top->signal_size_allocate().connect([this](Gtk::Allocation& a) {
+            if (a.get_height() == lastWindowHeight_) return;
+            lastWindowHeight_ = a.get_height();
+            queue_resize();
+        });
+    });
 }
+
+EmptyViewWithAction::~EmptyViewWithAction() { windowWatch_.disconnect(); }
 
 int EmptyViewWithAction::windowShare() const {
     auto* self = const_cast<EmptyViewWithAction*>(this);
-    GtkWidget* top = gtk_widget_get_toplevel(self->gobj());
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(self->gobj()));
     if (!top || !GTK_IS_WINDOW(top)) return 0;
-    int w = 0, h = 0;
-    gtk_window_get_size(GTK_WINDOW(top), &w, &h);
-    return static_cast<int>(h * 0.6 + 0.5);
+    // The window's last allocation; asking it for its size here would ask
+    // this view again.
+    const int h = gtk_widget_get_allocated_height(top);
+    return h > 1 ? static_cast<int>(h * 0.6 + 0.5) : 0;
 }
 
 void EmptyViewWithAction::get_preferred_height_vfunc(int& minimum, int& natural) const {

@@ -44,6 +44,7 @@ public:
         Gtk::Widget* illustration = nullptr;  // managed; replaces the header icon
     };
     explicit EmptyViewWithAction(Params params);
+    ~EmptyViewWithAction() override;
     MButton* primaryButton() const { return primary_; }
     MButton* secondaryButton() const { return secondary_; }
     Gtk::Widget* headerIcon() const { return header_; }
@@ -57,6 +58,8 @@ private:
     MButton* primary_ = nullptr;
     MButton* secondary_ = nullptr;
     Gtk::Widget* header_ = nullptr;
+    sigc::connection windowWatch_;
+    int lastWindowHeight_ = 0;
 };
 
 // The design-system error state with the failure's words; logs each new
