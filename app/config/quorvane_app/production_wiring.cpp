@@ -20,6 +20,7 @@
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
+#include "app/widgets/shared/shared_screens.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -64,6 +65,7 @@ void wireArrivedAreas() {
         return Gtk::make_managed<PiiPledgeGate>(child, router);
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
+    installNotFoundPage();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);

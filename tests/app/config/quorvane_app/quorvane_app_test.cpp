@@ -426,6 +426,16 @@ TEST(ProductionLinkOpener, OwnMemberLinksStayInTheAppAndOthersGoToTheBrowser) {
               platform::LinkDestination::browser);
 }
 
+TEST_F(ProductionWiringTest, AnUnknownLocationLandsOnPageNotFound) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto router = AppRouter::authenticatedRouterConfig();
+    router->go("/no/such/place");
+    EXPECT_TRUE(runAdvancing([&] { return router->location() == "/not-found"; })) << router->location();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("not-found-page") != nullptr; }));
+}
+
 TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNameTheMember) {
     storeSessionFromBackend(1h);
     const std::string uid = *store->getString(kAuthenticatedUserId);
