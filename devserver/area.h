@@ -19,6 +19,10 @@ class Router;
 class Store;
 class TokenService;
 
+// Where the e-mails the backend would send go (reset and activation links),
+// one line each; none: nowhere.
+using Mailbox = std::function<void(const std::string&)>;
+
 // What an area is built with.
 struct AreaContext {
     Store& store;
@@ -27,6 +31,7 @@ struct AreaContext {
     int passwordHashIterations = 100000;
     // "http://127.0.0.1:<port>" of the storage listener, once it is bound.
     std::function<std::string()> storageBaseUrl;
+    Mailbox mailbox;
     // 404 or 405: the filtered feed is not served; 0 serves it.
     int filteredFeedStatus = 0;
 };

@@ -11,7 +11,10 @@
 #include "devserver/follows_api.h"
 #include "devserver/health_grpc.h"
 #include "devserver/notifications_api.h"
+#include "devserver/oauth_connect_api.h"
+#include "devserver/password_reset_api.h"
 #include "devserver/people_search_api.h"
+#include "devserver/pledge_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/posts_api.h"
 #include "devserver/spaces_api.h"
@@ -43,6 +46,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PostsApi>(),
         areaMaker<CommentsApi>(),
         areaMaker<TreatmentsApi>(),
+        areaMaker<PasswordResetApi>(),
+        areaMaker<PledgeApi>(),
+        areaMaker<OAuthConnectApi>(),
     };
 }
 

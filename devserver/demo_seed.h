@@ -23,5 +23,7 @@ std::string seededMemberId(const MemberStore& members, std::string_view name);
 
 // The member who signs in with the demo e-mail address.
 inline constexpr std::string_view kDemoMemberName = "dana-reyes";
+// The member seeded without a patient-data pledge: signing in shows the gate.
+inline constexpr std::string_view kNoPledgeMemberName = "noor-khalil";
 
 }  // namespace quorvane::devserver

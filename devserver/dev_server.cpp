@@ -77,8 +77,9 @@ struct DevServer::Impl {
           grpcServices(gate,
                [this](bool writes, const std::function<void()>& work) { transaction(writes, work); },
                options.requestLog) {
-        AreaContext context{store, tokens, options.clock, options.passwordHashIterations,
-                            [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); }};
+        AreaContext context{store, tokens, options.clock ? options.clock : Clock(systemNow), options.passwordHashIterations,
+                            [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
+                            options.mailbox};
         context.filteredFeedStatus = options.filteredFeedStatus;
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());

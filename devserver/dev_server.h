@@ -45,6 +45,9 @@ struct DevServerOptions {
     bool mapNetworkOn = false;
     // POST and DELETE /test/faults: tests set faults over HTTP.
     bool testFaults = false;
+    // Receives the e-mails the server would send, one line each (a reset
+    // or activation link with its address).
+    std::function<void(const std::string&)> mailbox;
     // Every API answer waits this long first (benchmarks).
     std::chrono::milliseconds latency{0};
     // 404 or 405: GET /postables/feed answers that status (a backend without

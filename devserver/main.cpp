@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
             std::lock_guard lock(logMutex);
             std::cout << "[devserver] " << line << std::endl;
         };
+        // The e-mails of a local run are read off the console.
+        options.mailbox = [](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            std::cout << "[devserver] mail: " << line << std::endl;
+        };
     }
 
     std::optional<DevServer> server;

@@ -115,6 +115,11 @@ std::vector<DemoMember> demoMembers() {
         {"ops-team", "ops@quorvane.test",
          {{"firstName", "Quorvane"}, {"lastName", "Operations"}, {"role", "admin"}, {"position", "other"},
           {"isQuorvaneTeam", true}, {"isInternal", true}, {"createdAt", "2023-11-01T09:00:00Z"}}},
+        // A dentist who has not made the patient-data pledge yet.
+        {std::string(kNoPledgeMemberName), "noor.khalil@quorvane.test",
+         {{"firstName", "Noor"}, {"lastName", "Khalil"}, {"role", "dentist"}, {"position", "generalDentist"},
+          {"displaySpecialty", "generalDentist"}, {"credential", "DMD"}, {"city", "Tucson"}, {"state", "AZ"},
+          {"country", "US"}, {"isLicensedDentist", true}, {"createdAt", "2026-10-20T10:00:00Z"}}},
     };
 }
 
@@ -177,6 +182,13 @@ void UsersApi::seed(const SeedOptions& options) {
         for (auto& [key, value] : seeded.profile.items()) record[key] = std::move(value);
         record["handle"] = seeded.name;
         if (!record.contains("isInternal")) record["isInternal"] = false;
+        // Everyone has made the pledge but the member seeded without one.
+        if (seeded.name != kNoPledgeMemberName) {
+            record["piiPledgeVersion"] = "2026-10-01";
+            record["piiPledgeAcceptedAt"] = "2026-10-02T09:00:00Z";
+        } else {
+            record["piiPledgeVersion"] = nullptr;
+        }
         member.record = std::move(record);
         members_.add(std::move(member));
     }

@@ -38,8 +38,12 @@ bool isTrustedStorageUrl(const std::string& url, const ImagingConfig& config) {
     } else if (origin->scheme != "https") {
         return false;
     }
-    std::string host = origin->host;
-    const std::string storage = platform::asciiLower(config.storageHost);
+    return isStorageHostName(origin->host, config.storageHost);
+}
+
+bool isStorageHostName(const std::string& host, const std::string& storageHost) {
+    const std::string storage = platform::asciiLower(storageHost);
+    if (storage.empty() || host.empty()) return false;
     if (host == storage) return true;
     return host.size() > storage.size() + 1 && host.compare(host.size() - storage.size(), storage.size(), storage) == 0 &&
            host[host.size() - storage.size() - 1] == '.';

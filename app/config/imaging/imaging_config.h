@@ -20,4 +20,7 @@ const ImagingConfig& imagingConfig();
 // host (lower-cased) is the storage host or ends in "." and the storage host.
 bool isTrustedStorageUrl(const std::string& url, const ImagingConfig& config);
 
+// `host` (lower case) is `storageHost` or a subdomain of it.
+bool isStorageHostName(const std::string& host, const std::string& storageHost);
+
 }  // namespace quorvane

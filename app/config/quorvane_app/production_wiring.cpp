@@ -1,19 +1,29 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
+#include "app/api/endpoints.h"
+#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/session_services.h"
+#include "app/services/activity/user_activity_listener.h"
+#include "app/services/activity/user_activity_tracker.h"
 #include "app/config/router/router_hooks.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/auth/password/reset_pass_screen.h"
+#include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
-#include "app/api/endpoints.h"
+#include "app/widgets/shared/shared_screens.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
+#include "platform/router/router.h"
 #include "platform/ui/markdown/markdown_links.h"
 
 namespace quorvane {
@@ -45,12 +55,28 @@ void wireArrivedAreas() {
     // While the displaced-session latch is set the stored id is not ours.
     router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
     installLoginPage();
+    installPasswordPages();
     installOnboardPage();
     installMeHubPage();
     installAppNavShell();
     installFloatingLauncher();
+    // The pledge gate stands in front of everything signed in.
+    RootLayerHooks::current().piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        return Gtk::make_managed<PiiPledgeGate>(child, router);
+    };
+    installProcedureDevPage(F::appFlavor != Flavor::prod);
+    installNotFoundPage();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
+    provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
+    RootLayerHooks::current().userActivityListener = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        UserActivityTracker* tracker = router.container()
+                                           ? platform::read(*router.container(), userActivityTrackerProvider)
+                                           : &UserActivityTracker::instance();
+        auto* listener = Gtk::manage(new UserActivityListener(child, *tracker));
+        listener->show();
+        return listener;
+    };
 }
 
 }  // namespace quorvane

@@ -88,7 +88,9 @@ bool isInAppLocation(const std::string& location) {
 
 std::string pendingRoute;
 
-Gtk::Widget* notFoundPage(RouteContext&, const RouterState& s) {
+Gtk::Widget* notFoundPage(RouteContext& ctx, const RouterState& s) {
+    const auto& pages = RouterHooks::current().pages;
+    if (auto it = pages.find("not-found"); it != pages.end() && it->second) return it->second(ctx, s);
     return placeholderPage("NotFoundPage", {{"location", s.uri.path()}});
 }
 

@@ -17,6 +17,8 @@ struct FeatureLocations {
     static std::string jobs() { return "/jobs"; }
     static std::string files() { return "/files"; }
     static std::string designSystem() { return "/design-system"; }
+    // The procedure widgets' development page (development builds only).
+    static std::string procedureDev() { return "/dev/procedure"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
 };

@@ -8,6 +8,7 @@
 #include <gtkmm/spinner.h>
 
 #include "app/config/root/main_tab.h"
+#include "app/flavors.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "app/widgets/quorvane/m_states.h"
@@ -464,7 +465,10 @@ std::vector<GoRoute> calibrationRoutes() {
 }
 
 std::vector<GoRoute> designSystemRoutes() {
-    return {plain(FeatureLocations::designSystem(), "design-system", "DesignSystemGalleryPage")};
+    std::vector<GoRoute> routes{plain(FeatureLocations::designSystem(), "design-system", "DesignSystemGalleryPage")};
+    // Widgets that wait for their page, shown in development builds only.
+    if (F::appFlavor != Flavor::prod) routes.push_back(plain(FeatureLocations::procedureDev(), "dev-procedure", "ProcedureDevPage"));
+    return routes;
 }
 
 std::vector<GoRoute> networkRoutes() {

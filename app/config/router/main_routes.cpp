@@ -312,7 +312,9 @@ Gtk::Widget* SettingsPageRoute::build(RouteContext&, const RouterState&) const {
 
 ChangePasswordPageRoute ChangePasswordPageRoute::fromState(const RouterState&) { return {}; }
 std::string ChangePasswordPageRoute::location() const { return "/password"; }
-Gtk::Widget* ChangePasswordPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* ChangePasswordPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    const auto& pages = RouterHooks::current().pages;
+    if (auto it = pages.find("change-password"); it != pages.end() && it->second) return it->second(ctx, s);
     return placeholderPage("ResetPassScreen");
 }
 

@@ -334,6 +334,18 @@ std::string themeCss(const ThemeData& t) {
       << ".m-inline-error .m-icon { font-size: 20px; color: @error; }\n"
       << ".m-inline-error .message { " << font(tt.bodyMedium, false) << " color: @on_surface; }\n"
       << snackbarCss(t);
+    // Shared pages, state views and the manual link copy.
+    o << ".manual-copy-link .hint { " << font(tt.bodyMedium, false) << " color: @on_surface_variant; }\n"
+      << ".manual-copy-link .link-box { background-color: alpha(@surface_container_highest, 0.5); "
+         "border: 1px solid alpha(@outline, 0.2); border-radius: 12px; padding: 12px; }\n"
+      << ".empty-view-with-action .title { " << font(tt.headlineSmall, false) << " font-weight: 600; color: @on_surface; }\n"
+      << ".empty-view-with-action .message { " << font(tt.bodyLarge, false) << " color: @on_surface_variant; }\n"
+      << ".empty-view-with-action .header-circle { background-color: alpha(@primary, 0.1); border-radius: 60px; }\n"
+      << ".empty-view-with-action .header-circle .m-icon { color: alpha(@primary, 0.7); }\n"
+      << ".empty-view-with-action .empty-action { min-height: 48px; min-width: 48px; padding: 12px 24px; }\n"
+      << ".error-icon, .error-title { color: @error; }\n"
+      << ".muted { color: @on_surface_variant; }\n"
+      << ".primary-tint { color: @primary; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/errors/user_message.h"
 #include "app/utils/unicode_text.h"
 #include "platform/http/vexo.h"
 
@@ -79,6 +80,86 @@ platform::Future<bool> check(std::shared_ptr<platform::Vexo> client, std::string
 }
 
 }  // namespace
+
+namespace {
+
+std::optional<std::string> nonBlankText(const ordered_json& json, const char* key) {
+    auto it = json.find(key);
+    if (it == json.end() || !it->is_string()) return std::nullopt;
+    std::string t = text::trim(it->get<std::string>());
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+platform::Future<WaitlistApplicationResponse> activate(std::shared_ptr<platform::Vexo> client, std::string token,
+                                                       std::string password) {
+    ordered_json body = {{"activationToken", token}};
+    if (!password.empty()) body["password"] = password;
+    int refusedWith = 0;
+    ordered_json refusal;
+    try {
+        platform::Future<platform::Response> sent = client->post("/api/waitlist/activate", body);
+        platform::Response response = co_await std::move(sent);
+        const ordered_json* json = response.data.json();
+        co_return WaitlistApplicationResponse::fromJson(json ? *json : ordered_json::object());
+    } catch (const platform::VexoException& error) {
+        refusedWith = error.statusCode();
+        if (refusedWith != 400 && refusedWith != 404)
+            throw std::runtime_error("Failed to activate account: " + error.message);
+        if (const ordered_json* json = error.response->data.json()) refusal = *json;
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("Unexpected error activating account: ") + error.what());
+    }
+    WaitlistApplicationResponse refused;
+    refused.message = WaitlistService::activationErrorMessage(
+        refusal, refusedWith == 400 ? WaitlistService::kActivation400 : WaitlistService::kActivation404);
+    co_return refused;
+}
+
+platform::Future<bool> resend(std::shared_ptr<platform::Vexo> client, std::string email) {
+    try {
+        platform::Options options;
+        options.validateStatus = [](int) { return true; };
+        ordered_json body = {{"email", email}};
+        platform::Future<platform::Response> sent = client->post("/public/waitlist/resend-activation", body, {}, options);
+        platform::Response response = co_await std::move(sent);
+        // Only a 2xx says a new link is on its way.
+        co_return response.statusCode >= 200 && response.statusCode <= 299;
+    } catch (const platform::VexoException&) {
+        co_return false;
+    }
+}
+
+}  // namespace
+
+WaitlistApplicationResponse WaitlistApplicationResponse::fromJson(const ordered_json& json) {
+    WaitlistApplicationResponse r;
+    if (!json.is_object()) return r;
+    if (auto it = json.find("success"); it != json.end() && it->is_boolean()) r.success = it->get<bool>();
+    if (auto it = json.find("message"); it != json.end() && it->is_string()) r.message = it->get<std::string>();
+    r.userId = nonBlankText(json, "userId");
+    r.email = nonBlankText(json, "email");
+    return r;
+}
+
+std::string WaitlistService::activationErrorMessage(const ordered_json& body, const std::string& fallback) {
+    if (!body.is_object()) return fallback;
+    auto error = nonBlankText(body, "error");
+    if (!error || error->find(' ') == std::string::npos || looksTechnical(*error)) return fallback;
+    return *error;
+}
+
+bool WaitlistService::isInvalidActivationLinkMessage(const std::optional<std::string>& message) {
+    return message && message->find("activation link is no longer valid") != std::string::npos;
+}
+
+platform::Future<WaitlistApplicationResponse> WaitlistService::activateAccount(std::string token, std::string password) {
+    return activate(client_, std::move(token), std::move(password));
+}
+
+platform::Future<bool> WaitlistService::requestActivationResend(std::string email) {
+    return resend(client_, text::trim(email));
+}
 
 WaitlistService::WaitlistService(std::string apiBaseUrl) {
     platform::BaseOptions options;

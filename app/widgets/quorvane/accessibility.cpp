@@ -18,6 +18,8 @@ struct Extra {
     bool live = false;
     bool expandable = false;
     bool expanded = false;
+    bool checkable = false;
+    bool checked = false;
     gulong mapHandler = 0;
 };
 
@@ -53,6 +55,13 @@ AtkStateSet* refStateSet(AtkObject* obj) {
             } else {
                 atk_state_set_remove_state(set, ATK_STATE_SELECTABLE);
                 atk_state_set_remove_state(set, ATK_STATE_SELECTED);
+            }
+            if (e->checkable) {
+                atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
+                if (e->checked)
+                    atk_state_set_add_state(set, ATK_STATE_CHECKED);
+                else
+                    atk_state_set_remove_state(set, ATK_STATE_CHECKED);
             }
             if (e->expandable) {
                 atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
@@ -178,6 +187,15 @@ void setExpanded(Gtk::Widget& widget, bool expanded) {
     e->expandable = true;
     e->expanded = expanded;
     atk_object_notify_state_change(atkOf(widget), ATK_STATE_EXPANDED, expanded);
+}
+
+void setChecked(Gtk::Widget& widget, bool checked) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->checkable = true;
+    e->checked = checked;
+    atk_object_notify_state_change(atkOf(widget), ATK_STATE_CHECKED, checked);
 }
 
 void setLiveRegion(Gtk::Widget& widget, bool live) {

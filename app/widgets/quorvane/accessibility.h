@@ -22,6 +22,9 @@ void exclude(Gtk::Widget& widget);
 void setSelection(Gtk::Widget& widget, bool selectable, bool selected);
 // Reports an expandable control and whether what it opens is open.
 void setExpanded(Gtk::Widget& widget, bool expanded);
+// Reports a check box (a control whose state its owner keeps) and whether
+// it is checked.
+void setChecked(Gtk::Widget& widget, bool checked);
 // Marks a live region: its content is announced when it appears or changes.
 void setLiveRegion(Gtk::Widget& widget, bool live = true);
 // Names the region `text` and tells assistive technology it changed (a

@@ -55,7 +55,7 @@ std::string MAvatar::initialsFor(const std::string& name) {
 double MAvatar::verifiedMarkDiameter(double size) { return std::clamp(0.34 * size, 12.0, 24.0); }
 
 MAvatar::MAvatar(Params p)
-    : Glib::ObjectBase("QuorvaneMAvatar"), params_(std::move(p)), initials_(initialsFor(params_.name)) {
+    : Glib::ObjectBase("QuorvaneMAvatar"), params_(std::move(p)), initials_(params_.initials ? *params_.initials : initialsFor(params_.name)) {
     set_has_window(false);
     if (params_.excludeSemantics) {
         a11y::exclude(*this);

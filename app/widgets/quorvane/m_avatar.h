@@ -4,6 +4,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/widget.h>
 
+#include <optional>
 #include <string>
 
 namespace quorvane {
@@ -12,6 +13,8 @@ class MAvatar : public Gtk::Widget {
 public:
     struct Params {
         std::string name{};
+        // A member's initials (userAvatarInitials); from `name` when absent.
+        std::optional<std::string> initials{};
         double size = 40;
         bool verified = false;
         bool excludeSemantics = false;

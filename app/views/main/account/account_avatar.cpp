@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/models/user/user_model.h"
-#include "app/utils/unicode_text.h"
+#include "app/views/shared/widgets/user_avatar.h"
 #include "app/views/main/account/account_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -18,38 +18,7 @@ namespace {
 constexpr std::uint32_t kPalette[12] = {0xFF1E88E5, 0xFF00897B, 0xFFE65100, 0xFF6D4C41, 0xFF8E24AA, 0xFF00ACC1,
                                         0xFFD81B60, 0xFFF4511E, 0xFF3949AB, 0xFF5E35B1, 0xFF546E7A, 0xFFC0CA33};
 
-std::string trimmed(const std::optional<std::string>& s) { return s ? text::trim(*s) : std::string(); }
-
-// The first `count` characters, upper-cased.
-std::string leading(const std::string& s, std::size_t count) {
-    auto chars = text::codePoints(s);
-    std::string out;
-    for (std::size_t i = 0; i < chars.size() && i < count; ++i) out += chars[i];
-    return text::toUpper(out);
-}
-
 }  // namespace
-
-std::optional<std::string> AccountAvatar::initialsFor(const UserModel* member) {
-    if (!member) return std::nullopt;
-    std::string given = trimmed(member->preferredFirstName);
-    if (given.empty()) given = trimmed(member->firstName);
-    const std::string family = trimmed(member->lastName);
-    if (!given.empty() && !family.empty()) return leading(given, 1) + leading(family, 1);
-    if (!given.empty()) return leading(given, 2);
-    if (!family.empty()) return leading(family, 2);
-    const std::string email = trimmed(member->email);
-    const std::string local = email.substr(0, email.find('@'));
-    if (local.empty()) return std::nullopt;
-    return leading(local, 2);
-}
-
-std::optional<std::string> AccountAvatar::seedFor(const UserModel* member) {
-    if (!member) return std::nullopt;
-    if (member->id && !member->id->empty()) return member->id;
-    if (member->email && !member->email->empty()) return member->email;
-    return std::nullopt;
-}
 
 Color AccountAvatar::seedColor(const std::string& seed) {
     // One-at-a-time over the UTF-16 code units, kept to 30 bits and never 0.
@@ -111,8 +80,8 @@ void AccountAvatar::setSide(int side) {
 }
 
 void AccountAvatar::setMember(const UserModel& member) {
-    auto initials = initialsFor(&member);
-    seed_ = seedFor(&member);
+    auto initials = userAvatarInitials(&member);
+    seed_ = userAvatarSeed(&member);
     const bool disc = seed_ && initials && !initials->empty();
     initials_.set_text(disc ? *initials : "");
     initials_.set_visible(disc);

@@ -21,9 +21,6 @@ class AccountAvatar : public Gtk::Box {
 public:
     explicit AccountAvatar(int side);
 
-    // Initials and colour seed of a member, as every member avatar makes them.
-    static std::optional<std::string> initialsFor(const UserModel* member);
-    static std::optional<std::string> seedFor(const UserModel* member);
     // The palette colour of a seed; the same seed always gives the same colour.
     static Color seedColor(const std::string& seed);
 

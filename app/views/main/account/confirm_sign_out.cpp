@@ -9,6 +9,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/c_dialog.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/widget_watch.h"
 
 namespace quorvane {
 
@@ -16,21 +17,6 @@ namespace {
 
 std::string counted(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// Follows a widget without keeping it: empty once it is destroyed.
-std::shared_ptr<GtkWidget*> weakWidget(Gtk::Widget& widget) {
-    auto holder = std::make_shared<GtkWidget*>(widget.gobj());
-    auto* slot = new std::weak_ptr<GtkWidget*>(holder);
-    g_object_weak_ref(
-        G_OBJECT(widget.gobj()),
-        [](gpointer data, GObject*) {
-            auto* weak = static_cast<std::weak_ptr<GtkWidget*>*>(data);
-            if (auto h = weak->lock()) *h = nullptr;
-            delete weak;
-        },
-        slot);
-    return holder;
 }
 
 }  // namespace
@@ -74,10 +60,11 @@ platform::Future<UnsentWork> countUnsentWork() {
 void confirmSignOut(Gtk::Widget& context) {
     SentryService::instance().captureUIEvent("LogoutDialogOpened");
     platform::ProviderContainer* container = platform::ProviderScope::of(context);
-    std::shared_ptr<GtkWidget*> anchor = weakWidget(context);
+    platform::WidgetWatch anchor(context);
     countUnsentWork()
         .then([container, anchor](const UnsentWork& work) {
-            if (!*anchor) return;
+            Gtk::Widget* target = anchor.get();
+            if (!target) return;
             CDialog dialog{
                 .title = "Sign out",
                 .content = signOutMessage(work),
@@ -89,7 +76,7 @@ void confirmSignOut(Gtk::Widget& context) {
                     },
                 .confirmLabel = "Sign out",
             };
-            dialog.show(*Glib::wrap(*anchor)).ignore();
+            dialog.show(*target).ignore();
         })
         .ignore();
 }

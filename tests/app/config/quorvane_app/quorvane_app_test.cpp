@@ -6,7 +6,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/api/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/services/activity/user_activity_listener.h"
+#include "app/services/activity/user_activity_tracker.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
 #include "app/config/quorvane_app/session_services.h"
@@ -16,6 +19,11 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
+#include "app/config/router/feature_locations.h"
+#include "app/views/cases/procedure/case_procedure_field.h"
+#include "app/views/cases/procedure/cdt_code_picker.h"
+#include "app/views/cases/procedure/tooth_site_picker.h"
+#include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/auth_controller.h"
@@ -418,6 +426,16 @@ TEST(ProductionLinkOpener, OwnMemberLinksStayInTheAppAndOthersGoToTheBrowser) {
               platform::LinkDestination::browser);
 }
 
+TEST_F(ProductionWiringTest, AnUnknownLocationLandsOnPageNotFound) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto router = AppRouter::authenticatedRouterConfig();
+    router->go("/no/such/place");
+    EXPECT_TRUE(runAdvancing([&] { return router->location() == "/not-found"; })) << router->location();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("not-found-page") != nullptr; }));
+}
+
 TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNameTheMember) {
     storeSessionFromBackend(1h);
     const std::string uid = *store->getString(kAuthenticatedUserId);
@@ -437,6 +455,28 @@ TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNa
     clearExpiredSession(*container);
     EXPECT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
     EXPECT_EQ(reportedUser(), std::nullopt);
+}
+
+TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManagerStaysOffInThisBuild) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    // The routed pages sit inside the activity listener.
+    Gtk::Widget* w = app->navigator();
+    while (w && !dynamic_cast<UserActivityListener*>(w)) w = w->get_parent();
+    ASSERT_NE(w, nullptr);
+    UserActivityTracker* tracker = platform::read(*container, userActivityTrackerProvider);
+    EXPECT_EQ(tracker->currentAppState(), AppLifecycleState::active);
+    viewtest::sendKey(*window, loop, GDK_KEY_Shift_L);
+    EXPECT_EQ(tracker->currentActivityLevel(), UserActivityLevel::active);
+    // The session slot is filled and kept; with the build switch off it is
+    // the fixed disabled state and opens no stream.
+    bool slotFilled = false;
+    for (const SessionService& s : sessionServices())
+        if (s.name == "realtimeConnectionManagerProvider") slotFilled = s.filled();
+    EXPECT_TRUE(slotFilled);
+    EXPECT_EQ(platform::read(*container, realtimeConnectionManagerProvider), RealtimeConnectionState::disabled());
+    EXPECT_EQ(platform::read(*container, realtimeTransportProvider), nullptr);
 }
 
 TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPanel) {
@@ -628,4 +668,51 @@ TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     EXPECT_EQ(requestsTo("GET /sso/admin/users/"), 0u);
     AppRouter::authenticatedRouterConfig()->go("/?tab=admin");
     EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
+}
+
+// The procedure widgets on their development page, in the real window
+// against the local backend's code set: a category, then a per-tooth code,
+// and the tooth-required line until a tooth is tapped.
+TEST_F(ProductionWiringTest, TheProcedureDevPageAsksForAToothUntilOneIsTapped) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig()->go(FeatureLocations::procedureDev());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("create-case-procedure")); }));
+    auto* field = dynamic_cast<CaseProcedureField*>(onScreen("create-case-procedure"));
+    ASSERT_NE(field, nullptr);
+
+    auto* chip = dynamic_cast<Gtk::Button*>(onScreen("case-procedure-endodontics"));
+    ASSERT_NE(chip, nullptr);
+    chip->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return field->value().category == std::optional<std::string>("endodontics"); }));
+    ASSERT_NE(field->sitePicker(), nullptr) << "endodontics takes teeth";
+    EXPECT_EQ(onScreen("photo-metadata-tooth-required"), nullptr) << "no code, nothing required";
+
+    field->codePicker().open();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("cdt-code-tile-D3330") != nullptr; }))
+        << "the sheet lists the backend's endodontic codes";
+    auto* tile = dynamic_cast<MTappable*>(onScreen("cdt-code-tile-D3330"));
+    ASSERT_NE(tile, nullptr);
+    tile->activate();
+    ASSERT_TRUE(runAdvancing([&] { return field->value().metadata.cdtCode.has_value(); }));
+    EXPECT_EQ(field->value().metadata.cdtCode->code, "D3330");
+    EXPECT_EQ(field->value().metadata.cdtCode->shortLabel, "Root canal, molar");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("photo-metadata-tooth-required")); }));
+    // The stage field follows the chosen code.
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("cdt-stage-dropdown")); }));
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        platform::notifier(*container, themeProvider)->setThemeWithCallback(mode, nullptr);
+        viewtest::settle(loop);
+        ThemeStyle::instance().stepCrossFades(std::chrono::duration_cast<std::chrono::microseconds>(ThemeStyle::kCrossFade));
+        viewtest::paintFrames(*window, loop, 2);
+        shot(std::string("procedure_dev_page_") + (mode == ThemeMode::dark ? "dark" : "light"));
+    }
+
+    auto* tooth = dynamic_cast<MTappable*>(field->sitePicker()->chart()->cell(19));
+    ASSERT_NE(tooth, nullptr);
+    tooth->activate();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("photo-metadata-tooth-required") == nullptr; }));
+    EXPECT_EQ(field->value().metadata.toothSite, ToothSiteSelection::teeth({19}));
+    EXPECT_EQ(field->value().metadata.photoToothNumber(), "19");
 }

@@ -18,12 +18,15 @@
 
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
+#include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/password/reset_pass_screen.h"
+#include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/c_dialog.h"
@@ -355,6 +358,65 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     restart();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
     EXPECT_EQ(onScreen("main-page"), nullptr);
+}
+
+// The member seeded without a pledge: the gate covers the app until a
+// one-second hold records it; then a password change, and the next sign-in
+// with the new password.
+TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
+    const std::string noor = "noor.khalil@quorvane.test";
+    const std::string next = "a-brand-new-password";
+    // The areas as the start-up wires them: the gate layer, the password pages.
+    wireArrivedAreas();
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    SignInForm& form = loginPage()->signInForm();
+    form.emailField().setText(noor);
+    form.passwordField().setText(password);
+    form.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        auto* gate = dynamic_cast<PiiPledgeGate*>(onScreen("piiPledgeGate"));
+        return gate && gate->required() && gate->screen();
+    }));
+    auto* gate = dynamic_cast<PiiPledgeGate*>(onScreen("piiPledgeGate"));
+    EXPECT_NE(onScreen("main-page"), nullptr);
+    EXPECT_TRUE(AppRouter::authenticatedRouterConfig()->backDispatcher().handleBack());
+    shot("pledge_gate");
+    HoldToAgreeButton* hold = gate->screen()->content()->holdButton();
+    ASSERT_NE(hold, nullptr);
+    hold->pressDown();
+    ASSERT_TRUE(runAdvancing([&] { return !gate->required(); }));
+    EXPECT_EQ(backend.count("POST /users/me/pii-pledge", 1), 1u);
+    EXPECT_EQ(onScreen("piiPledgeGate.screen"), nullptr);
+    ASSERT_NE(onScreen("main-page"), nullptr);
+
+    // The password change screen.
+    AppRouter::authenticatedRouterConfig()->push("/password").ignore();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("resetPassScreen") != nullptr; }));
+    auto* screen = dynamic_cast<ResetPassScreen*>(onScreen("resetPassScreen"));
+    screen->currentPasswordField().setText(password);
+    screen->newPasswordField().setText(next + " ");
+    screen->confirmPasswordField().setText(next);
+    screen->changeButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("resetPassScreen") == nullptr; }));
+    EXPECT_EQ(backend.count("PATCH /sso/me 200", 1), 1u);
+    EXPECT_NE(onScreen("main-page"), nullptr);
+
+    // Out, and in again with the new password.
+    auto out = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    out.ignore();
+    SignInForm& again = loginPage()->signInForm();
+    again.emailField().setText(noor);
+    again.passwordField().setText(password);
+    again.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return again.errorBanner() != nullptr; }));
+    again.passwordField().setText(next);
+    again.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr && loginPage() == nullptr; }));
+    // The pledge is on record now: no gate.
+    auto* later = dynamic_cast<PiiPledgeGate*>(onScreen("piiPledgeGate"));
+    EXPECT_TRUE(later && !later->required());
 }
 
 }  // namespace

@@ -117,4 +117,72 @@ TEST_F(WaitlistServiceTest, NoAnswerCountsAsAvailable) {
     EXPECT_TRUE(check("a@b.org", "http://127.0.0.1:" + std::to_string(port)));
 }
 
+// Activation answers: success fields, the server's sentence or the fixed
+// texts for 400 and 404, other failures thrown.
+TEST(WaitlistActivationTest, TheAnswers) {
+    platform::TestEventLoop loop;
+    testing_http::LoopbackServer server;
+    Scripted now{200, "{}"};
+    server.server().Post("/api/waitlist/activate", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = now.status;
+        res.set_content(now.body, "application/json");
+    });
+    server.server().Post("/public/waitlist/resend-activation", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = now.status;
+        res.set_content(now.body, "application/json");
+    });
+    server.start();
+    WaitlistService service(server.url());
+    auto activate = [&](Scripted answer, std::string password = "a-long-password") {
+        now = answer;
+        auto f = service.activateAccount("tok", password);
+        loop.runUntilIdle();
+        EXPECT_TRUE(f.isReady());
+        return f;
+    };
+    auto ok = activate({200, R"({"success": true, "userId": "u1", "email": "  a@b.test "})"}).get();
+    EXPECT_TRUE(ok.success);
+    EXPECT_EQ(ok.userId, "u1");
+    EXPECT_EQ(ok.email, "a@b.test");
+    EXPECT_EQ(ordered_json::parse(server.last().body),
+              ordered_json({{"activationToken", "tok"}, {"password", "a-long-password"}}));
+    activate({200, R"({"success": true, "userId": "", "email": "  "})"}, "").ignore();
+    EXPECT_EQ(ordered_json::parse(server.last().body), ordered_json({{"activationToken", "tok"}}));
+
+    struct Case {
+        Scripted answer;
+        std::string message;
+        bool invalidLink;
+    };
+    const std::vector<Case> cases = {
+        {{400, R"({"error": "This activation link is no longer valid. Ask again."})"},
+         "This activation link is no longer valid. Ask again.", true},
+        {{400, R"({"error": "invalid_request"})"}, WaitlistService::kActivation400, false},
+        {{404, R"({"error": "not_found"})"}, WaitlistService::kActivation404, false},
+        {{404, "[]"}, WaitlistService::kActivation404, false},
+    };
+    for (const auto& c : cases) {
+        auto refused = activate(c.answer).get();
+        EXPECT_FALSE(refused.success) << c.answer.body;
+        EXPECT_EQ(refused.message, c.message) << c.answer.body;
+        EXPECT_EQ(WaitlistService::isInvalidActivationLinkMessage(refused.message), c.invalidLink);
+    }
+    EXPECT_TRUE(activate({500, "{}"}).hasError());
+
+    // A resend counts only when a 2xx answered.
+    for (auto [status, sent] : std::vector<std::pair<int, bool>>{{200, true}, {204, true}, {429, false}, {500, false}}) {
+        now = {status, "{}"};
+        auto f = service.requestActivationResend("  a@b.test ");
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.isReady());
+        EXPECT_EQ(f.get(), sent) << status;
+    }
+    EXPECT_EQ(ordered_json::parse(server.last().body), ordered_json({{"email", "a@b.test"}}));
+    server.stop();
+    auto unreachable = service.requestActivationResend("a@b.test");
+    loop.runUntilIdle();
+    ASSERT_TRUE(unreachable.isReady());
+    EXPECT_FALSE(unreachable.get());
+}
+
 }  // namespace

@@ -118,7 +118,7 @@ protected:
     }
 
     // The root container as the start-up builds it, over the backend.
-    platform::ProviderContainer& makeContainer() {
+    platform::ProviderContainer& makeContainer(std::vector<platform::ProviderOverride> extra = {}) {
         if (!store) openStore();
         ApiConfig config = apiConfig();
         config.apiBaseUrl = backendUrl;
@@ -126,6 +126,7 @@ protected:
         platform::ProviderContainer::Options options = rootContainerOptions(store, restored);
         options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        for (auto& o : extra) options.overrides.push_back(std::move(o));
         container = std::make_unique<platform::ProviderContainer>(std::move(options));
         return *container;
     }

@@ -18,6 +18,7 @@
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "app/views/main/account/account_avatar.h"
+#include "app/views/shared/widgets/user_avatar.h"
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "app/views/main/account/profile_drawer_header.h"
@@ -299,16 +300,16 @@ TEST(AccountAvatarTest, InitialsComeFromTheNamesThenTheEmail) {
         {UserModel{.email = "@quorvane.test"}, std::nullopt},
         {UserModel{}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(AccountAvatar::initialsFor(&c.member), c.initials);
-    EXPECT_EQ(AccountAvatar::initialsFor(nullptr), std::nullopt);
+    for (const auto& c : cases) EXPECT_EQ(userAvatarInitials(&c.member), c.initials);
+    EXPECT_EQ(userAvatarInitials(nullptr), std::nullopt);
 }
 
 TEST(AccountAvatarTest, TheSeedIsTheIdThenTheEmailAndAlwaysGivesTheSameColour) {
     UserModel both{.id = "u-1", .email = "a@b.test"};
     UserModel emailOnly{.id = "", .email = "a@b.test"};
-    EXPECT_EQ(AccountAvatar::seedFor(&both), "u-1");
-    EXPECT_EQ(AccountAvatar::seedFor(&emailOnly), "a@b.test");
-    EXPECT_EQ(AccountAvatar::seedFor(nullptr), std::nullopt);
+    EXPECT_EQ(userAvatarSeed(&both), "u-1");
+    EXPECT_EQ(userAvatarSeed(&emailOnly), "a@b.test");
+    EXPECT_EQ(userAvatarSeed(nullptr), std::nullopt);
     EXPECT_EQ(AccountAvatar::seedColor("u-1"), AccountAvatar::seedColor("u-1"));
     // "a" hashes to 0xA2E9442: index 6 of the palette.
     EXPECT_EQ(AccountAvatar::seedColor("a"), Color(0xFFD81B60));

@@ -1,0 +1,41 @@
+#pragma once
+// The patient-data pledge over REST ("/users/me/pii-pledge", the version
+// lands on the member's record as the gRPC call does) and the photo
+// attestations of posts.
+#include "devserver/area.h"
+#include "devserver/member_store.h"
+#include "devserver/post_store.h"
+#include "devserver/router.h"
+
+#include <vector>
+
+namespace quorvane::devserver {
+
+struct Attestation {
+    std::string postableId;
+    std::string memberId;
+    std::string attestation;
+    int photoCount = 0;
+};
+
+struct AttestationStore {
+    std::vector<Attestation> attestations;
+};
+
+class PledgeApi : public Area {
+public:
+    explicit PledgeApi(AreaContext& context);
+    std::string name() const override { return "pledge"; }
+    void addRoutes(Router& router) override;
+
+private:
+    ApiReply acceptPledge(const ApiRequest& request);
+    ApiReply recordAttestation(const ApiRequest& request);
+
+    MemberStore& members_;
+    const PostStore& posts_;
+    AttestationStore& attestations_;
+    Clock clock_;
+};
+
+}  // namespace quorvane::devserver
