@@ -71,7 +71,9 @@ TEST_F(DevserverSignInExtrasTest, AResetLinkSetsThePasswordOnceWithinAnHour) {
     for (const auto& c : cases) {
         Answer answer = api().patch("/sso/client/public/auth/reset/" + c.id, {{"password", c.password}}, std::nullopt);
         EXPECT_EQ(answer.status, c.status) << c.id << " " << answer.body.dump();
-        if (!c.error.empty()) EXPECT_EQ(answer.body["error"], c.error) << c.id;
+        if (!c.error.empty()) {
+            EXPECT_EQ(answer.body["error"], c.error) << c.id;
+        }
     }
     EXPECT_EQ(api().signInRaw(kTestEmail, kTestPassword).status, 401);
     EXPECT_EQ(api().signInRaw(kTestEmail, "a-new-password").status, 200);
