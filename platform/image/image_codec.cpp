@@ -79,6 +79,12 @@ std::optional<ImageHeader> bmpHeader(const Bytes& b) {
     // up to: it must lie after the headers and inside the file.
     const std::uint32_t pixelsAt = le32(b, 10);
     if (pixelsAt < 14 + infoSize || pixelsAt > b.size()) return std::nullopt;
+    // And for the colour table, whose claimed length the loader allocates:
+    // it lies between the headers and the pixels.
+    if (infoSize >= 40) {
+        const std::uint64_t colours = le32(b, 46);
+        if (14 + std::uint64_t(infoSize) + colours * 4 > pixelsAt) return std::nullopt;
+    }
     ImageHeader h;
     h.format = ImageFormat::bmp;
     if (infoSize == 12) {

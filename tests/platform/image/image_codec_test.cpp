@@ -113,6 +113,9 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     // The same for the pixels' offset, which the loader buffers up to: 2 GB.
     Bytes farPixels = bmp;
     farPixels[13] = 0x80;
+    // And for the colour table's length: 4 billion colours, a 16 GB table.
+    Bytes hugePalette = bmp;
+    for (int i = 46; i < 50; ++i) hugePalette[i] = 0xFF;
     // Run-length coded BMPs come out of the pixbuf loader with alpha; their
     // display pixels are still four bytes each (found by the fuzzer).
     Bytes rle = bmp;
@@ -127,7 +130,7 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     EXPECT_EQ(rlePixels->pixels.size(), std::size_t(rlePixels->width) * rlePixels->height * 4);
     EXPECT_EQ(colourAt(*rlePixels, 0, 0), "red");
 
-    for (const Bytes& lie : {hugeHeader, truncated, farPixels}) {
+    for (const Bytes& lie : {hugeHeader, truncated, farPixels, hugePalette}) {
         EXPECT_FALSE(readHeader(lie));
         try {
             sanitizeForUpload(lie);
