@@ -109,6 +109,7 @@ std::vector<const StoredPhoto*> PhotoStore::ofParent(const std::string& parentId
 PhotosApi::PhotosApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
+      posts_(context.store.part<PostStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)) {}
@@ -226,10 +227,16 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
                      {"signals", Json::array({"patient_reference"})}};
         return jsonReply(refusal, 422);
     }
+    // Photos go under a post only by its owner; a parent the posts do not
+    // know yet is the uploader's own (a case's photos go up before the case).
+    const std::string parentId = text("parentId").value_or("");
+    if (const auto* post = posts_.find(parentId); post && post->value("ownerId", "") != request.memberId) {
+        return forbidden();
+    }
     StoredPhoto p;
     p.id = "photo-" + std::to_string(photos_.nextId++) + "-" + toHex(randomBytes(4));
     p.ownerId = request.memberId;
-    p.parentId = text("parentId").value_or("");
+    p.parentId = parentId;
     p.createdAt = clock_();
     p.contentType = lower(*contentType);
     if (auto it = body->find("isPrimary"); it != body->end() && it->is_boolean()) p.isPrimary = it->get<bool>();

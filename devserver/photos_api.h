@@ -8,6 +8,7 @@
 #include "devserver/area.h"
 #include "devserver/member_store.h"
 #include "devserver/photo_store.h"
+#include "devserver/post_store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
@@ -46,6 +47,7 @@ private:
 
     const MemberStore& members_;
     PhotoStore& photos_;
+    const PostStore& posts_;
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "devserver/photos_api.h"
+#include "devserver/post_store.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
 #include "devserver/token_service.h"
@@ -36,7 +37,7 @@ protected:
 
     Store store;
     TokenService tokens{TokenServiceOptions{std::string(32, 'k')}};
-    AreaContext context{store, tokens, {}, 1000};
+    AreaContext context{store, tokens, {}, 1000, [] { return std::string("http://127.0.0.1:9"); }};
     AccessGate gate;
     Router router{gate};
     PhotosApi photos{context};
@@ -71,6 +72,20 @@ TEST_F(DevserverPhotosTest, LatestPhotoOfOneOwner) {
     EXPECT_EQ(found.body["id"], "p-1");
     EXPECT_EQ(send("GET", "/photos/parent/no-photo/last").status, 404);
     EXPECT_EQ(send("GET", "/photos/parent/nobody/last").status, 404);
+}
+
+TEST_F(DevserverPhotosTest, PhotosGoUnderAPostOnlyByItsOwner) {
+    auto& posts = store.part<PostStore>();
+    posts.posts.push_back(Json{{"id", "post-mine"}, {"ownerId", "no-photo"}, {"postableType", "case"}});
+    posts.posts.push_back(Json{{"id", "post-theirs"}, {"ownerId", "with-photo"}, {"postableType", "case"}});
+    struct Case {
+        const char* parent;
+        int status;
+    };
+    for (const Case& c : {Case{"post-mine", 200}, Case{"post-theirs", 403}, Case{"case-not-created-yet", 200}}) {
+        Json body{{"id", "local-1"}, {"parentId", c.parent}, {"contentType", "image/jpeg"}};
+        EXPECT_EQ(send("POST", "/photos/upload/request", body.dump()).status, c.status) << c.parent;
+    }
 }
 
 }  // namespace
