@@ -110,6 +110,7 @@ PhotosApi::PhotosApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
       posts_(context.store.part<PostStore>()),
+      attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)) {}
@@ -230,8 +231,12 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     // Photos go under a post only by its owner; a parent the posts do not
     // know yet is the uploader's own (a case's photos go up before the case).
     const std::string parentId = text("parentId").value_or("");
-    if (const auto* post = posts_.find(parentId); post && post->value("ownerId", "") != request.memberId) {
-        return forbidden();
+    if (const auto* post = posts_.find(parentId)) {
+        if (post->value("ownerId", "") != request.memberId) return forbidden();
+        // A case's photos wait for the member's privacy attestation.
+        if (post->value("postableType", "") == "case" && !attestations_.has(parentId)) {
+            return errorReply(428, "attestation_required", "Confirm the privacy statement first.");
+        }
     }
     StoredPhoto p;
     p.id = "photo-" + std::to_string(photos_.nextId++) + "-" + toHex(randomBytes(4));

@@ -7,6 +7,7 @@
 // HMAC-SHA256 x-goog-signature under a key made for the run.
 #include "devserver/area.h"
 #include "devserver/member_store.h"
+#include "devserver/attestation_store.h"
 #include "devserver/photo_store.h"
 #include "devserver/post_store.h"
 #include "devserver/router.h"
@@ -48,6 +49,7 @@ private:
     const MemberStore& members_;
     PhotoStore& photos_;
     const PostStore& posts_;
+    const AttestationStore& attestations_;
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;

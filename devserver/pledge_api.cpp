@@ -51,10 +51,10 @@ ApiReply PledgeApi::recordAttestation(const ApiRequest& request) {
         attestation->get<std::string>().empty() || count == body->end() || !count->is_number_integer() ||
         count->get<int>() < 0)
         return invalidRequest("postableId, attestation and photoCount are required.");
+    // Only the post's author attests for its photos. A case is attested
+    // before it is created, so a post not made yet is the attester's own.
     const Json* post = posts_.find(postable->get<std::string>());
-    if (!post) return notFound("No post with this id.");
-    // Only the post's author attests for its photos.
-    if (post->value("ownerId", "") != request.memberId) return forbidden();
+    if (post && post->value("ownerId", "") != request.memberId) return forbidden();
     attestations_.attestations.push_back(
         {postable->get<std::string>(), request.memberId, attestation->get<std::string>(), count->get<int>()});
     return jsonReply({{"postableId", postable->get<std::string>()}, {"attestation", attestation->get<std::string>()},

@@ -3,24 +3,13 @@
 // lands on the member's record as the gRPC call does) and the photo
 // attestations of posts.
 #include "devserver/area.h"
+#include "devserver/attestation_store.h"
 #include "devserver/member_store.h"
 #include "devserver/post_store.h"
 #include "devserver/router.h"
 
-#include <vector>
 
 namespace quorvane::devserver {
-
-struct Attestation {
-    std::string postableId;
-    std::string memberId;
-    std::string attestation;
-    int photoCount = 0;
-};
-
-struct AttestationStore {
-    std::vector<Attestation> attestations;
-};
 
 class PledgeApi : public Area {
 public:

@@ -74,17 +74,27 @@ TEST_F(DevserverPhotosTest, LatestPhotoOfOneOwner) {
     EXPECT_EQ(send("GET", "/photos/parent/nobody/last").status, 404);
 }
 
-TEST_F(DevserverPhotosTest, PhotosGoUnderAPostOnlyByItsOwner) {
+TEST_F(DevserverPhotosTest, PhotosGoUnderAPostOnlyByItsOwnerAndACaseOnlyOnceAttested) {
     auto& posts = store.part<PostStore>();
-    posts.posts.push_back(Json{{"id", "post-mine"}, {"ownerId", "no-photo"}, {"postableType", "case"}});
-    posts.posts.push_back(Json{{"id", "post-theirs"}, {"ownerId", "with-photo"}, {"postableType", "case"}});
+    posts.posts.push_back(Json{{"id", "case-attested"}, {"ownerId", "no-photo"}, {"postableType", "case"}});
+    posts.posts.push_back(Json{{"id", "case-unattested"}, {"ownerId", "no-photo"}, {"postableType", "case"}});
+    posts.posts.push_back(Json{{"id", "article-mine"}, {"ownerId", "no-photo"}, {"postableType", "article"}});
+    posts.posts.push_back(Json{{"id", "case-theirs"}, {"ownerId", "with-photo"}, {"postableType", "case"}});
+    store.part<AttestationStore>().attestations.push_back({"case-attested", "no-photo", "deidentified", 1});
     struct Case {
         const char* parent;
         int status;
+        const char* error;
     };
-    for (const Case& c : {Case{"post-mine", 200}, Case{"post-theirs", 403}, Case{"case-not-created-yet", 200}}) {
+    for (const Case& c : {Case{"case-attested", 200, ""}, Case{"case-unattested", 428, "attestation_required"},
+                          Case{"article-mine", 200, ""}, Case{"case-theirs", 403, ""},
+                          Case{"case-not-created-yet", 200, ""}}) {
         Json body{{"id", "local-1"}, {"parentId", c.parent}, {"contentType", "image/jpeg"}};
-        EXPECT_EQ(send("POST", "/photos/upload/request", body.dump()).status, c.status) << c.parent;
+        ApiReply reply = send("POST", "/photos/upload/request", body.dump());
+        EXPECT_EQ(reply.status, c.status) << c.parent;
+        if (*c.error) {
+            EXPECT_EQ(reply.body.value("error", ""), c.error) << c.parent;
+        }
     }
 }
 

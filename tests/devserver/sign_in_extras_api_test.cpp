@@ -168,8 +168,9 @@ TEST_F(DevserverSignInExtrasTest, ThePledgeLandsOnTheRecordAndAttestationsNeedTh
     Json body = {{"postableId", ownCase}, {"attestation", "deidentified"}, {"photoCount", 2}};
     EXPECT_EQ(api().post("/attestations", body, demo.access).status, 201);
     EXPECT_EQ(api().post("/attestations", body, tokens.access).status, 403);
-    body["postableId"] = "no-such-post";
-    EXPECT_EQ(api().post("/attestations", body, demo.access).status, 404);
+    // A case is attested before it is created.
+    body["postableId"] = "case-not-created-yet";
+    EXPECT_EQ(api().post("/attestations", body, demo.access).status, 201);
     EXPECT_EQ(api().post("/attestations", {{"postableId", ownCase}}, demo.access).status, 400);
 }
 
