@@ -35,9 +35,11 @@ template <class Rule>
 platform::Future<bool> staffRule(platform::Ref ref, std::string spaceId, const char* method, Rule roleAllows) {
     try {
         auto pendingSignedIn = memberSignedIn(ref);
-        if (!co_await std::move(pendingSignedIn)) co_return false;
+        const bool signedIn = co_await std::move(pendingSignedIn);
+        if (!signedIn) co_return false;
         auto pendingAdmin = adminOrFalse(ref);
-        if (co_await std::move(pendingAdmin)) co_return true;
+        const bool admin = co_await std::move(pendingAdmin);
+        if (admin) co_return true;
         auto pendingRole = ref.watchFuture(spaceRoleLookupProvider(spaceId));
         const std::optional<SpaceRole> role = co_await std::move(pendingRole);
         co_return role && roleAllows(*role);
@@ -76,7 +78,8 @@ const platform::FutureProviderFamily<bool, std::string> canAssignAdminsProvider(
 const platform::FutureProviderFamily<bool, std::string> isSpaceMemberProvider(
     "isSpaceMemberProvider", [](platform::Ref ref, std::string id) -> platform::Future<bool> {
         auto pendingSignedIn = memberSignedIn(ref);
-        if (!co_await std::move(pendingSignedIn)) co_return false;
+        const bool signedIn = co_await std::move(pendingSignedIn);
+        if (!signedIn) co_return false;
         auto pendingRole = ref.watchFuture(spaceRoleLookupProvider(id));
         const std::optional<SpaceRole> role = co_await std::move(pendingRole);
         co_return role.has_value();
