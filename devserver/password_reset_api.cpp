@@ -11,12 +11,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMinPasswordLength = 8;
 
-std::optional<std::string> textOf(const Json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 // The page the link opens: under the web address the client named when it
 // is an http(s) one, else under this server's own.
 std::string linkBase(const std::optional<std::string>& redirect) {
@@ -53,13 +47,13 @@ ApiReply PasswordResetApi::requestReset(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    auto email = textOf(*body, "email");
+    auto email = bodyText(*body, "email");
     if (!email || MemberStore::emailKey(*email).empty()) return invalidRequest("An email address is required.");
     // The same answer whether or not the address is a member's.
     if (auto member = members_.findByEmail(MemberStore::emailKey(*email))) {
         std::string id = randomToken(18);
         resets_.resets[id] = {member->id, clock_() + kLifetimeSeconds, false, 0};
-        auto redirect = textOf(*body, "redirect_url");
+        auto redirect = bodyText(*body, "redirect_url");
         if (!redirect) redirect = request.queryValue("redirect_url");
         if (mailbox_)
             mailbox_("password reset for " + MemberStore::emailKey(*email) + ": " + linkBase(redirect) +
@@ -80,7 +74,7 @@ ApiReply PasswordResetApi::setPassword(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    auto password = textOf(*body, "password");
+    auto password = bodyText(*body, "password");
     if (!password) return invalidRequest("password is required.");
     if (password->size() < kMinPasswordLength)
         return errorReply(400, "weak_password", "Your new password must be at least 8 characters long.");

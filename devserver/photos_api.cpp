@@ -210,17 +210,13 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        auto it = body->find(key);
-        return it != body->end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
-    };
-    auto id = text("id");
-    auto contentType = text("contentType");
+    auto id = bodyText(*body, "id");
+    auto contentType = bodyText(*body, "contentType");
     if (!id || !contentType) return invalidRequest("id and contentType are required.");
     if (uploadTypes().count(lower(*contentType)) == 0) {
         return errorReply(422, "unsupported_image", "This file type can't be de-identified; export as JPEG.");
     }
-    if (auto caption = text("caption"); caption && lower(*caption).find("patient") != std::string::npos) {
+    if (auto caption = bodyText(*body, "caption"); caption && lower(*caption).find("patient") != std::string::npos) {
         Json refusal{{"error", "possible_phi"},
                      {"code", "possible_phi"},
                      {"field", "caption"},
@@ -230,7 +226,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     }
     // Photos go under a post only by its owner; a parent the posts do not
     // know yet is the uploader's own (a case's photos go up before the case).
-    const std::string parentId = text("parentId").value_or("");
+    const std::string parentId = bodyText(*body, "parentId").value_or("");
     if (const auto* post = posts_.find(parentId)) {
         if (post->value("ownerId", "") != request.memberId) return forbidden();
         // A case's photos wait for the member's privacy attestation.
@@ -251,7 +247,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     for (auto [from, to] : {std::pair{"caption", "caption"}, std::pair{"cdtCode", "cdt_code"},
                             std::pair{"procedureStage", "procedure_stage"}, std::pair{"toothNumber", "tooth_number"},
                             std::pair{"displayVariant", "displayVariant"}}) {
-        if (auto v = text(from)) p.extra[to] = *v;
+        if (auto v = bodyText(*body, from)) p.extra[to] = *v;
     }
     const std::string path = "/storage/" + p.id;
     Json reply{{"photoId", p.id},

@@ -63,6 +63,12 @@ ApiReply invalidRequest(std::string message) { return errorReply(400, "invalid_r
 ApiReply notFound(std::string message) { return errorReply(404, "not_found", std::move(message)); }
 ApiReply forbidden(std::string message) { return errorReply(403, "forbidden", std::move(message)); }
 
+std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, ApiReply& error) {
     auto value = nlohmann::ordered_json::parse(request.body, nullptr, false);
     if (value.is_discarded()) {

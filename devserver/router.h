@@ -59,6 +59,8 @@ ApiReply forbidden(std::string message = "You may not do that.");
 // The request body as a JSON object. Anything else (empty, malformed, an
 // array) fills `error` with a 400 answer and gives nullopt.
 std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, ApiReply& error);
+// A text member of a body read that way; nullopt when absent or not text.
+std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const char* key);
 
 // The answer to a refused access check: 401 "invalid_token" with a
 // WWW-Authenticate challenge, 403 "forbidden" or 404 "not_found".

@@ -24,12 +24,6 @@ ApiReply activationRefused(int status, const std::string& sentence) {
 constexpr const char* kLinkNoLongerValid =
     "This activation link is no longer valid. Ask for a new one with the email you applied with.";
 
-std::optional<std::string> textOf(const Json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 void WaitlistApi::seed(const SeedOptions&) {
@@ -41,13 +35,13 @@ ApiReply WaitlistApi::activate(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    auto token = textOf(*body, "activationToken");
+    auto token = bodyText(*body, "activationToken");
     if (!token || token->empty()) return activationRefused(400, "An activation token is required.");
     ApprovedApplication* application = nullptr;
     for (auto& a : applications_.approved)
         if (!a.activationToken.empty() && constantTimeEquals(a.activationToken, *token)) application = &a;
     if (!application || application->activated) return activationRefused(400, kLinkNoLongerValid);
-    auto password = textOf(*body, "password");
+    auto password = bodyText(*body, "password");
     if (!password || password->size() < 8)
         return activationRefused(400, "Your password must be at least 8 characters long.");
     if (members_.findByEmail(MemberStore::emailKey(application->email)))
@@ -73,7 +67,7 @@ ApiReply WaitlistApi::resendActivation(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    auto email = textOf(*body, "email");
+    auto email = bodyText(*body, "email");
     if (!email || MemberStore::emailKey(*email).empty()) return invalidRequest("An email address is required.");
     const std::string key = MemberStore::emailKey(*email);
     for (auto& a : applications_.approved) {
