@@ -61,7 +61,7 @@ bool matches(pcre2_code* code, const std::string& text) {
     return rc >= 0;
 }
 
-std::string upper(std::string s) {
+std::string upperMethod(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
@@ -87,7 +87,7 @@ const std::shared_ptr<PollEtagInterceptor>& PollEtagInterceptor::instance() {
 }
 
 bool PollEtagInterceptor::isPollRoute(const std::string& method, const std::string& path) {
-    std::string m = upper(method);
+    std::string m = upperMethod(method);
     if (!validUtf8(path)) return false;
     for (const auto& route : pollRoutes())
         if (m == route.method && matches(route.code, path)) return true;
@@ -95,7 +95,7 @@ bool PollEtagInterceptor::isPollRoute(const std::string& method, const std::stri
 }
 
 std::optional<std::string> PollEtagInterceptor::keyFor(const RequestOptions& options) {
-    std::string method = upper(options.method);
+    std::string method = upperMethod(options.method);
     std::string auth;
     for (const auto& [name, value] : options.headers) {
         if (platform::Headers::nameEquals(name, "authorization")) {

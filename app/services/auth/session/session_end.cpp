@@ -62,7 +62,7 @@ void guarded(F&& f) {
     }
 }
 
-std::shared_ptr<Preferences> preferencesOf(ProviderContainer& container) {
+std::shared_ptr<Preferences> preferencesOrNull(ProviderContainer& container) {
     try {
         return platform::read(container, sharedPreferencesProvider);
     } catch (...) {
@@ -217,7 +217,7 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
     if (expiredGuard) return;
     expiredGuard = true;
 
-    std::shared_ptr<Preferences> prefs = preferencesOf(container);
+    std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     bool displaced = false;
     try {
         auto service = platform::read(container, tokenRefreshServiceProvider);
@@ -319,7 +319,7 @@ LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork
     Future<void> purge = swallow(purgeSessionData(container, options));
 
     std::vector<Future<void>> removals;
-    if (std::shared_ptr<Preferences> prefs = preferencesOf(container)) {
+    if (std::shared_ptr<Preferences> prefs = preferencesOrNull(container)) {
         std::optional<std::string> uid;
         guarded([&] { uid = currentUid(*prefs); });
         auto removeKey = [&](const std::string& key) {
@@ -343,7 +343,7 @@ LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork
 }
 
 Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
-    std::shared_ptr<Preferences> prefs = preferencesOf(container);
+    std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     std::optional<std::string> refreshToken, uid, bearer;
     try {
         if (prefs) {
