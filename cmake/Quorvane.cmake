@@ -41,6 +41,9 @@ function(quorvane_test)
   else()
     target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch)
   endif()
+  # Should a program's flags ever part from the header's, it builds without
+  # the header, slower, rather than fails.
+  target_compile_options(${T_NAME} PRIVATE -Wno-error=invalid-pch)
   set(_props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   if(T_LABEL STREQUAL "ui")
     # A display of its own while it runs (see scripts/run-tests).
@@ -77,4 +80,5 @@ function(quorvane_json_pch target)
       <nlohmann/json.hpp> <string> <vector> <map> <memory> <optional>)
   endif()
   target_precompile_headers(${target} REUSE_FROM quorvane_json_pch_host)
+  target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
 endfunction()

@@ -9,9 +9,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string stamp(const platform::DateTime& t) { return t.toLocal().toIso8601(); }
+std::string navStamp(const platform::DateTime& t) { return t.toLocal().toIso8601(); }
 
-std::size_t combine(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+std::size_t navCombine(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 }  // namespace
 
@@ -19,12 +19,12 @@ Json NavEvent::toJson() const {
     Json j = Json::object();
     j["route"] = route;
     if (!params.empty()) j["params"] = params;
-    j["timestamp"] = stamp(timestamp);
+    j["timestamp"] = navStamp(timestamp);
     return j;
 }
 
 std::size_t NavEvent::hash() const {
-    return combine(std::hash<std::string>()(route), std::hash<std::int64_t>()(timestamp.microsecondsSinceEpoch()));
+    return navCombine(std::hash<std::string>()(route), std::hash<std::int64_t>()(timestamp.microsecondsSinceEpoch()));
 }
 
 }  // namespace quorvane
