@@ -21,8 +21,9 @@ build: configure
 test: build
 	@scripts/run-tests $(BUILD_DIR)
 
+# `make run GRPC_AREAS=users` serves the users area over gRPC.
 run: build
-	@scripts/run-dev $(BUILD_DIR)
+	@GRPC_AREAS=$(GRPC_AREAS) scripts/run-dev $(BUILD_DIR)
 
 # Unit and integration tests under AddressSanitizer and UBSan.
 test-asan:

@@ -1,10 +1,10 @@
 # The application library, libapp.so in the bundle's lib/: the entry points
-# and every application library, linked whole. Only the entry point is
-# exported.
+# and every application library, linked whole. Only the entry point and the
+# shutdown call are exported.
 get_property(_quorvane_app_libs GLOBAL PROPERTY QUORVANE_APP_LIBS)
 
 set(_quorvane_app_exports ${CMAKE_CURRENT_BINARY_DIR}/app_exports.map)
-file(WRITE ${_quorvane_app_exports} "{\n  global: quorvane_app_entry;\n  local: *;\n};\n")
+file(WRITE ${_quorvane_app_exports} "{\n  global: quorvane_app_entry; quorvane_app_shutdown;\n  local: *;\n};\n")
 
 add_library(app SHARED main_prod.cpp main.cpp)
 target_link_libraries(app PRIVATE embedding_app)

@@ -1,6 +1,7 @@
 #include "devserver/account_api.h"
 
 #include "devserver/crypto.h"
+#include "devserver/store.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -21,13 +22,16 @@ std::optional<std::string> textMember(const Json& body, const char* key, bool& w
 
 }  // namespace
 
-AccountApi::AccountApi(Store& store, TokenService& tokens, int passwordHashIterations)
-    : store_(store), tokens_(tokens), passwordHashIterations_(passwordHashIterations) {}
+AccountApi::AccountApi(AreaContext& context)
+    : members_(context.store.part<MemberStore>()),
+      follows_(context.store.part<FollowStore>()),
+      tokens_(context.tokens),
+      passwordHashIterations_(context.passwordHashIterations) {}
 
 void AccountApi::addRoutes(Router& router) {
-    router.add("PATCH", "/sso/me", Access::member, [this](ApiRequest& r) { return changePassword(r); });
-    router.add("POST", "/sso/me/logout_all", Access::member, [this](ApiRequest& r) { return logoutAll(r); });
-    router.add("DELETE", "/sso/users/me", Access::member, [this](ApiRequest& r) { return deleteAccount(r); });
+    router.add("PATCH", "/sso/me", Access::member(), [this](ApiRequest& r) { return changePassword(r); });
+    router.add("POST", "/sso/me/logout_all", Access::member(), [this](ApiRequest& r) { return logoutAll(r); });
+    router.add("DELETE", "/sso/users/me", Access::member(), [this](ApiRequest& r) { return deleteAccount(r); });
 }
 
 ApiReply AccountApi::changePassword(const ApiRequest& request) {
@@ -46,19 +50,18 @@ ApiReply AccountApi::changePassword(const ApiRequest& request) {
         return errorReply(422, "current_password_required", "Enter the current password.");
     }
 
-    std::lock_guard lock(mutex_);
     int& failed = failedAttempts_[request.memberId];
     if (failed >= kMaxFailedAttempts) {
         return errorReply(429, "too_many_attempts", "Too many attempts. Wait and try again.");
     }
-    auto member = store_.members.findById(request.memberId);
+    auto member = members_.findById(request.memberId);
     if (!member) return notFound("No member with this id.");
     if (!verifyPassword(*current, member->passwordHash)) {
         ++failed;
         return errorReply(403, "invalid_current_password", "The current password is not correct.");
     }
     failed = 0;
-    store_.members.setPasswordHash(request.memberId, hashPassword(*next, passwordHashIterations_));
+    members_.setPasswordHash(request.memberId, hashPassword(*next, passwordHashIterations_));
     return jsonReply(Json::object());
 }
 
@@ -70,8 +73,8 @@ ApiReply AccountApi::logoutAll(const ApiRequest& request) {
 
 ApiReply AccountApi::deleteAccount(const ApiRequest& request) {
     tokens_.revokeAll(request.memberId);
-    store_.follows.removeInvolving(request.memberId);
-    if (!store_.members.remove(request.memberId)) return notFound("No member with this id.");
+    follows_.removeInvolving(request.memberId);
+    if (!members_.remove(request.memberId)) return notFound("No member with this id.");
     return jsonReply(Json::object());
 }
 

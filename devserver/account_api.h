@@ -1,21 +1,23 @@
 #pragma once
-// The signed-in member's own account on the sign-on service: changing the
+// The account area: the signed-in member's own account on the sign-on service: changing the
 // password, signing out every device and deleting the account. Every route
 // needs a signed-in member and acts on that member only.
+#include "devserver/area.h"
+#include "devserver/follow_store.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
 #include "devserver/token_service.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace quorvane::devserver {
 
-class AccountApi {
+class AccountApi : public Area {
 public:
-    AccountApi(Store& store, TokenService& tokens, int passwordHashIterations);
-    void addRoutes(Router& router);
+    explicit AccountApi(AreaContext& context);
+    std::string name() const override { return "account"; }
+    void addRoutes(Router& router) override;
 
     // Wrong current passwords in a row before the change is refused outright.
     static constexpr int kMaxFailedAttempts = 5;
@@ -26,10 +28,10 @@ private:
     ApiReply logoutAll(const ApiRequest& request);
     ApiReply deleteAccount(const ApiRequest& request);
 
-    Store& store_;
+    MemberStore& members_;
+    FollowStore& follows_;
     TokenService& tokens_;
     int passwordHashIterations_;
-    std::mutex mutex_;
     std::map<std::string, int> failedAttempts_;
 };
 

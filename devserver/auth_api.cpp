@@ -1,6 +1,7 @@
 #include "devserver/auth_api.h"
 
 #include "devserver/crypto.h"
+#include "devserver/store.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -27,13 +28,15 @@ ApiReply invalidGrant(std::string message) { return errorReply(400, "invalid_gra
 
 }  // namespace
 
-AuthApi::AuthApi(Store& store, TokenService& tokens, int passwordHashIterations)
-    : store_(store), tokens_(tokens), decoyHash_(hashPassword(randomToken(16), passwordHashIterations)) {}
+AuthApi::AuthApi(AreaContext& context)
+    : members_(context.store.part<MemberStore>()),
+      tokens_(context.tokens),
+      decoyHash_(hashPassword(randomToken(16), context.passwordHashIterations)) {}
 
 void AuthApi::addRoutes(Router& router) {
-    router.add("POST", "/sso/public/auth/v2", Access::open, [this](ApiRequest& r) { return signIn(r); });
-    router.add("POST", "/sso/oauth/token", Access::open, [this](ApiRequest& r) { return token(r); });
-    router.add("POST", "/sso/oauth/revoke", Access::open, [this](ApiRequest& r) { return revoke(r); });
+    router.add("POST", "/sso/public/auth/v2", Access::open(), [this](ApiRequest& r) { return signIn(r); });
+    router.add("POST", "/sso/oauth/token", Access::open(), [this](ApiRequest& r) { return token(r); });
+    router.add("POST", "/sso/oauth/revoke", Access::open(), [this](ApiRequest& r) { return revoke(r); });
 }
 
 ApiReply AuthApi::signIn(const ApiRequest& request) {
@@ -44,7 +47,7 @@ ApiReply AuthApi::signIn(const ApiRequest& request) {
     auto password = textField(*body, "password");
     if (!email || !password) return invalidRequest("Both email and password are required.");
 
-    auto member = store_.members.findByEmail(*email);
+    auto member = members_.findByEmail(*email);
     bool matches = verifyPassword(*password, member ? member->passwordHash : decoyHash_);
     if (!member || !matches) {
         // The same answer for an unknown address and a wrong password.
@@ -67,7 +70,7 @@ ApiReply AuthApi::token(const ApiRequest& request) {
 
     auto issued = tokens_.refresh(*refreshToken);
     if (!issued) return invalidGrant("The refresh token is not valid any more.");
-    if (!store_.members.contains(issued->memberId)) {
+    if (!members_.contains(issued->memberId)) {
         tokens_.revoke(issued->refreshToken);
         return invalidGrant("The refresh token is not valid any more.");
     }

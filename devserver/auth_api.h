@@ -1,25 +1,27 @@
 #pragma once
-// The sign-on endpoints, under "/sso": password sign-in, token refresh and
+// The sign-on area, under "/sso": password sign-in, token refresh and
 // token revocation.
+#include "devserver/area.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
 #include "devserver/token_service.h"
 
 #include <string>
 
 namespace quorvane::devserver {
 
-class AuthApi {
+class AuthApi : public Area {
 public:
-    AuthApi(Store& store, TokenService& tokens, int passwordHashIterations);
-    void addRoutes(Router& router);
+    explicit AuthApi(AreaContext& context);
+    std::string name() const override { return "auth"; }
+    void addRoutes(Router& router) override;
 
 private:
     ApiReply signIn(const ApiRequest& request);
     ApiReply token(const ApiRequest& request);
     ApiReply revoke(const ApiRequest& request);
 
-    Store& store_;
+    const MemberStore& members_;
     TokenService& tokens_;
     // Checked when the e-mail is unknown, so that the answer takes as long
     // as for a wrong password.

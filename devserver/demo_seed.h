@@ -1,19 +1,15 @@
 #pragma once
-// The demo data of the local backend. Ids are derived from stable names so
-// that they are the same at every start (stored sessions keep pointing at the
-// same member) and so that later data can refer to a member by name.
-#include "devserver/store.h"
+// Stable ids for the demo data of the local backend. Ids are derived from
+// names so that they are the same at every start (stored sessions keep
+// pointing at the same member) and so that each area's seed can refer to
+// what another area seeded by name. The seeds themselves live with their
+// areas.
+#include "devserver/member_store.h"
 
 #include <string>
 #include <string_view>
 
 namespace quorvane::devserver {
-
-struct DemoSeedOptions {
-    std::string demoEmail;
-    std::string demoPassword;
-    int passwordHashIterations = 100000;
-};
 
 // A UUID-shaped id that depends only on the kind of thing and its name.
 std::string demoId(std::string_view kind, std::string_view name);
@@ -21,10 +17,11 @@ std::string demoId(std::string_view kind, std::string_view name);
 // The id of the seeded member with that name ("dana-reyes", ...).
 std::string demoMemberId(std::string_view name);
 
+// The same, for a seed that refers to a member: throws std::logic_error
+// when no member of that name was seeded, so a wrong name fails at start.
+std::string seededMemberId(const MemberStore& members, std::string_view name);
+
 // The member who signs in with the demo e-mail address.
 inline constexpr std::string_view kDemoMemberName = "dana-reyes";
-
-// Fills the store. Every seeded member signs in with the demo password.
-void seedDemoData(Store& store, const DemoSeedOptions& options);
 
 }  // namespace quorvane::devserver

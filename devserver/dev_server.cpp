@@ -1,23 +1,22 @@
 #include "devserver/dev_server.h"
 
-#include "devserver/account_api.h"
-#include "devserver/auth_api.h"
+#include "devserver/access.h"
 #include "devserver/crypto.h"
-#include "devserver/demo_seed.h"
-#include "devserver/events_api.h"
-#include "devserver/flags_api.h"
-#include "devserver/follows_api.h"
-#include "devserver/photos_api.h"
+#include "devserver/grpc_services.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
 #include "devserver/token_service.h"
-#include "devserver/users_api.h"
-#include "devserver/waitlist_api.h"
 
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -59,28 +58,59 @@ struct DevServer::Impl {
     explicit Impl(DevServerOptions opts)
         : options(std::move(opts)),
           tokens(tokenOptions(options)),
-          auth(store, tokens, options.passwordHashIterations),
-          users(store, options.clock),
-          flags(store),
-          waitlist(store),
-          account(store, tokens, options.passwordHashIterations),
-          follows(store),
-          photos(store) {
-        seedDemoData(store, {options.demoEmail, options.demoPassword, options.passwordHashIterations});
-        router.setAuthenticator([this](std::string_view token) -> std::optional<std::string> {
+          router(gate),
+          grpcServices(gate,
+               [this](bool writes, const std::function<void()>& work) { transaction(writes, work); },
+               options.requestLog) {
+        AreaContext context{store, tokens, options.clock, options.passwordHashIterations};
+        std::vector<AreaMaker> makers = builtInAreas();
+        makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
+        std::set<std::string> names;
+        for (const auto& make : makers) {
+            areas.push_back(make(context));
+            if (!names.insert(areas.back()->name()).second) {
+                throw std::logic_error("two areas are named " + areas.back()->name());
+            }
+        }
+        const SeedOptions seed{options.demoEmail, options.demoPassword, options.passwordHashIterations,
+                               options.grpcAreasOn};
+        for (auto& area : areas) area->seed(seed);
+
+        MemberStore& members = store.part<MemberStore>();
+        gate.setAuthenticator([this, &members](std::string_view token) -> std::optional<std::string> {
             auto member = tokens.verifyAccessToken(token);
-            if (!member || !store.members.contains(*member)) return std::nullopt;
+            if (!member || !members.contains(*member)) return std::nullopt;
             return member;
         });
-        auth.addRoutes(router);
-        users.addRoutes(router);
-        flags.addRoutes(router);
-        events.addRoutes(router);
-        waitlist.addRoutes(router);
-        account.addRoutes(router);
-        follows.addRoutes(router);
-        photos.addRoutes(router);
+        gate.setAdminCheck([&members](std::string_view id) { return members.isAdmin(id); });
+        for (auto& area : areas) area->addRoleResolvers(gate);
+        for (auto& area : areas) {
+            router.setArea(area->name());
+            area->addRoutes(router);
+            grpcServices.setArea(area->name());
+            area->addGrpc(grpcServices);
+        }
+        router.checkPolicies(gate);
         configureHttp();
+    }
+
+    // One request at a time sees the store, from its access check to its
+    // answer. A write that throws leaves the store as it found it.
+    void transaction(bool writes, const std::function<void()>& work) {
+        std::lock_guard lock(mutex);
+        if (!writes) {
+            work();
+            return;
+        }
+        Store::Snapshot before = store.snapshot();
+        TokenService::Sessions sessionsBefore = tokens.sessions();
+        try {
+            work();
+        } catch (...) {
+            store.restore(before);
+            tokens.restoreSessions(std::move(sessionsBefore));
+            throw;
+        }
     }
 
     void configureHttp() {
@@ -99,7 +129,9 @@ struct DevServer::Impl {
             request.query.insert(req.params.begin(), req.params.end());
             if (req.has_header("Authorization")) request.authorization = req.get_header_value("Authorization");
             request.body = req.body;
-            writeReply(router.dispatch(request), res);
+            ApiReply reply;
+            transaction(req.method != "GET", [&] { reply = router.dispatch(request); });
+            writeReply(reply, res);
         };
         const std::string any = ".*";
         http.Get(any, handle);
@@ -125,22 +157,40 @@ struct DevServer::Impl {
         }
     }
 
+    void startGrpc() {
+        if (!options.grpcPort) return;
+        if (!options.grpcTls) options.grpcTls = makeLoopbackTlsMaterial(systemNow());
+        grpc::SslServerCredentialsOptions ssl;
+        ssl.pem_key_cert_pairs.push_back({options.grpcTls->serverKeyPem, options.grpcTls->serverCertificatePem});
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:" + std::to_string(*options.grpcPort), grpc::SslServerCredentials(ssl),
+                                 &grpcPort);
+        // No port sharing, for the same reason as the HTTP server.
+        builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+        for (const auto& service : grpcServices.services()) builder.RegisterService(service.get());
+        grpcServer = builder.BuildAndStart();
+        if (!grpcServer || grpcPort == 0) {
+            grpcServer.reset();
+            grpcPort = 0;
+            throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(*options.grpcPort) +
+                                     " for gRPC (is another server using it?)");
+        }
+    }
+
     DevServerOptions options;
     Store store;
     TokenService tokens;
-    AuthApi auth;
-    UsersApi users;
-    FlagsApi flags;
-    EventsApi events;
-    WaitlistApi waitlist;
-    AccountApi account;
-    FollowsApi follows;
-    PhotosApi photos;
+    AccessGate gate;
     Router router;
+    GrpcServices grpcServices;
+    std::vector<std::unique_ptr<Area>> areas;
+    std::mutex mutex;
     httplib::Server http;
     std::thread thread;
     std::atomic<bool> finished{false};
     int port = 0;
+    std::unique_ptr<grpc::Server> grpcServer;
+    int grpcPort = 0;
 };
 
 DevServer::DevServer(DevServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -160,6 +210,12 @@ void DevServer::start() {
         }
         impl_->port = impl_->options.port;
     }
+    try {
+        impl_->startGrpc();
+    } catch (...) {
+        impl_->http.stop();
+        throw;
+    }
     impl_->finished = false;
     impl_->thread = std::thread([this] {
         impl_->http.listen_after_bind();
@@ -171,12 +227,34 @@ void DevServer::start() {
 }
 
 void DevServer::stop() {
-    if (!impl_ || !impl_->thread.joinable()) return;
+    if (!impl_) return;
+    if (impl_->grpcServer) {
+        impl_->grpcServer->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
+        impl_->grpcServer.reset();
+    }
+    if (!impl_->thread.joinable()) return;
     impl_->http.stop();
     impl_->thread.join();
 }
 
 int DevServer::port() const { return impl_->port; }
+
+int DevServer::grpcPort() const { return impl_->grpcPort; }
+
+std::string DevServer::grpcRootCertificatePem() const {
+    return impl_->options.grpcTls ? impl_->options.grpcTls->caCertificatePem : std::string();
+}
+
+std::vector<ServedEntry> DevServer::served() const {
+    std::vector<ServedEntry> out;
+    for (const auto& route : impl_->router.routes()) {
+        out.push_back({route.method, route.pattern, route.area, route.access.describe()});
+    }
+    for (const auto& method : impl_->grpcServices.methods()) {
+        out.push_back({"gRPC", method.method, method.area, method.access.describe()});
+    }
+    return out;
+}
 
 std::string DevServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 

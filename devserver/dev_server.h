@@ -1,8 +1,11 @@
 #pragma once
-// The local backend as one object: the demo store, the token service, the
-// areas' routes and an HTTP server on 127.0.0.1. The program and the tests
-// both run it this way.
+// The local backend as one object: the store, the token service, the areas
+// (areas.cpp) with their routes and gRPC services, an HTTP server on
+// 127.0.0.1 and, when asked for, a gRPC server over TLS on 127.0.0.1. The
+// program and the tests both run it this way.
+#include "devserver/area.h"
 #include "devserver/clock.h"
+#include "devserver/tls_material.h"
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::devserver {
 
@@ -23,25 +27,49 @@ struct DevServerOptions {
     std::optional<std::filesystem::path> sessionFile;
     Clock clock;  // empty: the system clock
     int passwordHashIterations = 100000;
-    // Called with one line per answered request (method, path, status);
-    // bodies, queries and headers are never passed.
+    // Called with one line per answered request (method, path, status) and
+    // per gRPC call (method, status); bodies, queries, headers and metadata
+    // are never passed.
     std::function<void(const std::string&)> requestLog;
+    // The gRPC port (0: a free one); none: no gRPC server.
+    std::optional<int> grpcPort;
+    // The keys of the gRPC server; none: made for this run.
+    std::optional<TlsMaterial> grpcTls;
+    // Backend areas whose remote flag says gRPC ("users").
+    std::vector<std::string> grpcAreasOn;
+    // Areas served after the built-in ones (tests add their own).
+    std::vector<AreaMaker> extraAreas;
+};
+
+// One route or gRPC method the server answers, as its README lists it.
+struct ServedEntry {
+    std::string method;  // "GET", ..., or "gRPC"
+    std::string path;    // "/users/profile/:id", "/vorn.v1.UserService/SetUserHandle"
+    std::string area;
+    std::string access;  // the policy, as Access::describe() writes it
 };
 
 class DevServer {
 public:
+    // Throws std::logic_error when the areas' routes or policies conflict.
     explicit DevServer(DevServerOptions options);
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // Binds 127.0.0.1 and serves on a thread of its own. Throws
-    // std::runtime_error when the port cannot be bound.
+    // Binds 127.0.0.1 and serves on threads of its own. Throws
+    // std::runtime_error when a port cannot be bound.
     void start();
     void stop();
 
     int port() const;
     std::string baseUrl() const;
+    // 0 without a gRPC server.
+    int grpcPort() const;
+    // The authority the gRPC server's certificate comes from.
+    std::string grpcRootCertificatePem() const;
+    // Every route, then every gRPC method.
+    std::vector<ServedEntry> served() const;
 
 private:
     struct Impl;

@@ -1,6 +1,9 @@
 #include "devserver/dev_settings.h"
 
+#include "devserver/flags_api.h"
 #include "devserver/state_directory.h"
+
+#include <algorithm>
 
 #include <charconv>
 
@@ -24,6 +27,25 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
         auto port = parseWhole(value);
         if (!port || *port < 0 || *port > 65535) return origin + ": the port must be a number from 0 to 65535";
         settings.port = static_cast<int>(*port);
+    } else if (name == "grpc-port") {
+        auto port = parseWhole(value);
+        if (!port || *port < 0 || *port > 65535) return origin + ": the port must be a number from 0 to 65535";
+        settings.grpcPort = static_cast<int>(*port);
+    } else if (name == "grpc-areas") {
+        settings.grpcAreas.clear();
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t comma = value.find(',', start);
+            if (comma == std::string::npos) comma = value.size();
+            std::string area = value.substr(start, comma - start);
+            if (!area.empty()) {
+                if (std::find(grpcFlagAreas().begin(), grpcFlagAreas().end(), area) == grpcFlagAreas().end()) {
+                    return origin + ": no backend area is called " + area;
+                }
+                settings.grpcAreas.push_back(area);
+            }
+            start = comma + 1;
+        }
     } else if (name == "demo-email") {
         if (value.empty() || value.find('@') == std::string::npos) return origin + ": not an e-mail address";
         settings.demoEmail = value;
@@ -64,6 +86,8 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_DEMO_PASSWORD", "demo-password"},
         {"QUORVANE_DEVSERVER_TOKEN_LIFETIME", "token-lifetime"},
         {"QUORVANE_DEVSERVER_STATE_DIR", "state-dir"},
+        {"QUORVANE_DEVSERVER_GRPC_PORT", "grpc-port"},
+        {"QUORVANE_DEVSERVER_GRPC_AREAS", "grpc-areas"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -114,14 +138,19 @@ std::string devSettingsUsage() {
            "  --demo-email ADDR     e-mail of the demo account (default demo@quorvane.test)\n"
            "  --demo-password PW    password of every demo member (default quorvane-demo)\n"
            "  --token-lifetime S    seconds an access token lasts (default 300)\n"
-           "  --state-dir DIR       where the signing key and sessions are kept\n"
+           "  --grpc-port N         port of the gRPC services over TLS (default: the port after\n"
+           "                        --port; a free one when --port is 0)\n"
+           "  --grpc-areas LIST     backend areas the remote flags switch to gRPC, comma-separated\n"
+           "                        (users, chat, ...; default none)\n"
+           "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
            "  --quiet               no line per request\n"
            "\n"
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
-           "QUORVANE_DEVSERVER_STATE_DIR and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
+           "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS\n"
+           "and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
            "characters; the key is not taken from the command line, where other users can see it).\n";
 }
 

@@ -22,8 +22,12 @@ struct DevSettings {
     std::chrono::seconds tokenLifetime{300};
     std::string signingKey;  // from the environment only; empty: from the state directory or random
     std::optional<std::filesystem::path> stateDir;  // nullopt: nothing is kept on disk
+    std::optional<int> grpcPort;  // nullopt: the port after `port`, or a free one when `port` is 0
+    std::vector<std::string> grpcAreas;  // backend areas whose remote flag says gRPC
     bool quiet = false;
     bool showHelp = false;
+
+    int effectiveGrpcPort() const { return grpcPort ? *grpcPort : port == 0 ? 0 : port + 1; }
 };
 
 struct ParsedSettings {

@@ -42,7 +42,7 @@ std::string problemWith(const Json& event) {
 }  // namespace
 
 void EventsApi::addRoutes(Router& router) {
-    router.add("POST", "/api/events", Access::member, [](ApiRequest& request) { return receive(request); });
+    router.add("POST", "/api/events", Access::member(), [](ApiRequest& request) { return receive(request); });
 }
 
 ApiReply EventsApi::receive(const ApiRequest& request) {

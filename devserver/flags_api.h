@@ -1,17 +1,31 @@
 #pragma once
-// GET "/app/flags": the remote flag map of the signed-in member.
+// The flags area: GET "/app/flags", the remote flag map of the signed-in
+// member. Every backend area reads "off" (REST) unless the server was
+// started with it switched to gRPC.
+#include "devserver/area.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
+
+#include <nlohmann/json.hpp>
 
 namespace quorvane::devserver {
 
-class FlagsApi {
+// The flags area's part of the store.
+struct RemoteFlagMap {
+    nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+};
+
+// The backend areas that have a "grpc_" flag.
+const std::vector<std::string>& grpcFlagAreas();
+
+class FlagsApi : public Area {
 public:
-    explicit FlagsApi(const Store& store) : store_(store) {}
-    void addRoutes(Router& router);
+    explicit FlagsApi(AreaContext& context);
+    std::string name() const override { return "flags"; }
+    void seed(const SeedOptions& options) override;
+    void addRoutes(Router& router) override;
 
 private:
-    const Store& store_;
+    RemoteFlagMap& map_;
 };
 
 }  // namespace quorvane::devserver

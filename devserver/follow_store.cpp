@@ -5,13 +5,11 @@
 namespace quorvane::devserver {
 
 void FollowStore::add(nlohmann::ordered_json follow) {
-    std::lock_guard lock(mutex_);
     follows_.push_back(std::move(follow));
 }
 
 std::vector<nlohmann::ordered_json> FollowStore::select(
     const std::function<bool(const nlohmann::ordered_json&)>& keep) const {
-    std::lock_guard lock(mutex_);
     std::vector<nlohmann::ordered_json> out;
     for (const auto& f : follows_) {
         if (keep(f)) out.push_back(f);
@@ -20,7 +18,6 @@ std::vector<nlohmann::ordered_json> FollowStore::select(
 }
 
 void FollowStore::removeInvolving(std::string_view memberId) {
-    std::lock_guard lock(mutex_);
     follows_.erase(std::remove_if(follows_.begin(), follows_.end(),
                                   [&](const nlohmann::ordered_json& f) {
                                       return f.value("followerId", "") == memberId ||

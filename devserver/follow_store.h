@@ -1,11 +1,10 @@
 #pragma once
 // Follows between members, and pending connect requests, in memory. Each is
 // a follow record as the client reads it ({"id", "followerId",
-// "followingId", "followType"}). Safe to use from the server's threads.
+// "followingId", "followType"}). The server's request lock guards it.
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +20,6 @@ public:
     void removeInvolving(std::string_view memberId);
 
 private:
-    mutable std::mutex mutex_;
     std::vector<nlohmann::ordered_json> follows_;
 };
 

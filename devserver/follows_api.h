@@ -1,23 +1,29 @@
 #pragma once
-// The follow reads: the follows a member makes, the follows of a member or
+// The follows area: the follows a member makes, the follows of a member or
 // a thing, and a member's pending connect requests (only the member or an
-// administrator may read those). Every route needs a signed-in member.
+// administrator may read those), and the seeded follows. Every route needs
+// a signed-in member.
+#include "devserver/area.h"
+#include "devserver/follow_store.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
 
 namespace quorvane::devserver {
 
-class FollowsApi {
+class FollowsApi : public Area {
 public:
-    explicit FollowsApi(Store& store) : store_(store) {}
-    void addRoutes(Router& router);
+    explicit FollowsApi(AreaContext& context);
+    std::string name() const override { return "follows"; }
+    void seed(const SeedOptions& options) override;
+    void addRoutes(Router& router) override;
 
 private:
     ApiReply following(const ApiRequest& request) const;
     ApiReply followers(const ApiRequest& request) const;
     ApiReply connectRequests(const ApiRequest& request) const;
 
-    Store& store_;
+    FollowStore& follows_;
+    const MemberStore& members_;
 };
 
 }  // namespace quorvane::devserver

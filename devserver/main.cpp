@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     options.demoPassword = settings.demoPassword;
     options.accessTokenLifetime = settings.tokenLifetime;
     options.signingKey = settings.signingKey;
+    options.grpcPort = settings.effectiveGrpcPort();
+    options.grpcAreasOn = settings.grpcAreas;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {
@@ -53,11 +55,14 @@ int main(int argc, char** argv) {
     }
 
     std::optional<DevServer> server;
+    std::optional<std::filesystem::path> caFile;
     try {
         if (settings.stateDir) {
             StateDirectory state(*settings.stateDir);
             if (options.signingKey.empty()) options.signingKey = state.signingKey();
             options.sessionFile = state.sessionFile();
+            options.grpcTls = state.grpcTlsMaterial(systemNow());
+            caFile = state.grpcCaFile();
         }
         server.emplace(options);
         server->start();
@@ -72,6 +77,12 @@ int main(int argc, char** argv) {
                   << "/sso)\n";
         std::cout << "[devserver] demo sign-in: " << settings.demoEmail << " / "
                   << (settings.demoPasswordIsDefault ? settings.demoPassword : "(the password you set)") << "\n";
+        std::cout << "[devserver] gRPC over TLS on 127.0.0.1:" << server->grpcPort() << " (authority: "
+                  << (caFile ? caFile->string() : std::string("made for this run, not stored"))
+                  << "; areas on gRPC: ";
+        if (settings.grpcAreas.empty()) std::cout << "none";
+        for (std::size_t i = 0; i < settings.grpcAreas.size(); ++i) std::cout << (i ? "," : "") << settings.grpcAreas[i];
+        std::cout << ")\n";
         std::cout << "[devserver] access tokens last " << settings.tokenLifetime.count() << " s; sessions "
                   << (settings.stateDir ? "kept in " + settings.stateDir->string() : std::string("in memory only"))
                   << std::endl;

@@ -22,7 +22,6 @@ void MemberStore::add(Member member) {
     }
     std::string key = emailKey(email->get<std::string>());
     member.record["id"] = member.id;
-    std::lock_guard lock(mutex_);
     if (byId_.count(member.id) != 0) throw std::invalid_argument("duplicate member id " + member.id);
     if (byEmail_.count(key) != 0) throw std::invalid_argument("duplicate member e-mail " + key);
     byId_.emplace(member.id, members_.size());
@@ -31,21 +30,18 @@ void MemberStore::add(Member member) {
 }
 
 std::optional<Member> MemberStore::findByEmail(std::string_view email) const {
-    std::lock_guard lock(mutex_);
     auto it = byEmail_.find(emailKey(email));
     if (it == byEmail_.end()) return std::nullopt;
     return members_[it->second];
 }
 
 std::optional<Member> MemberStore::findById(std::string_view id) const {
-    std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
     if (it == byId_.end()) return std::nullopt;
     return members_[it->second];
 }
 
 bool MemberStore::setPasswordHash(std::string_view id, std::string passwordHash) {
-    std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
     if (it == byId_.end()) return false;
     members_[it->second].passwordHash = std::move(passwordHash);
@@ -53,7 +49,6 @@ bool MemberStore::setPasswordHash(std::string_view id, std::string passwordHash)
 }
 
 bool MemberStore::remove(std::string_view id) {
-    std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
     if (it == byId_.end()) return false;
     members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(it->second));
@@ -68,19 +63,16 @@ bool MemberStore::remove(std::string_view id) {
 }
 
 std::optional<nlohmann::ordered_json> MemberStore::record(std::string_view id) const {
-    std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
     if (it == byId_.end()) return std::nullopt;
     return members_[it->second].record;
 }
 
 bool MemberStore::contains(std::string_view id) const {
-    std::lock_guard lock(mutex_);
     return byId_.find(id) != byId_.end();
 }
 
 bool MemberStore::isAdmin(std::string_view id) const {
-    std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
     if (it == byId_.end()) return false;
     const auto& record = members_[it->second].record;
@@ -89,7 +81,6 @@ bool MemberStore::isAdmin(std::string_view id) const {
 }
 
 std::vector<nlohmann::ordered_json> MemberStore::records() const {
-    std::lock_guard lock(mutex_);
     std::vector<nlohmann::ordered_json> out;
     out.reserve(members_.size());
     for (const auto& member : members_) out.push_back(member.record);
@@ -98,7 +89,6 @@ std::vector<nlohmann::ordered_json> MemberStore::records() const {
 
 std::optional<nlohmann::ordered_json> MemberStore::update(
     std::string_view id, const std::function<void(nlohmann::ordered_json&)>& change) {
-    std::lock_guard lock(mutex_);
     auto it = byId_.find(id);
     if (it == byId_.end()) return std::nullopt;
     auto& record = members_[it->second].record;

@@ -1,12 +1,11 @@
 #pragma once
 // The members of the local backend, in memory. Each member is its record as
 // the client reads it (camelCase keys) plus the password hash, which never
-// leaves the store. Safe to use from the server's worker threads.
+// leaves the store. The server's request lock guards it.
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +32,7 @@ public:
     // Every record, in the order the members were added.
     std::vector<nlohmann::ordered_json> records() const;
 
-    // Runs `change` on the member's record under the store's lock and answers
+    // Runs `change` on the member's record and answers
     // the changed record; nullopt for an unknown member. `change` may not
     // touch "id" or "email".
     std::optional<nlohmann::ordered_json> update(std::string_view id,
@@ -49,7 +48,6 @@ public:
     static std::string emailKey(std::string_view email);
 
 private:
-    mutable std::mutex mutex_;
     std::vector<Member> members_;
     std::map<std::string, std::size_t, std::less<>> byId_;
     std::map<std::string, std::size_t, std::less<>> byEmail_;

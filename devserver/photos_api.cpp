@@ -1,5 +1,7 @@
 #include "devserver/photos_api.h"
 
+#include "devserver/store.h"
+
 #include <set>
 
 namespace quorvane::devserver {
@@ -21,9 +23,11 @@ bool knownTiers(const std::string& text) {
 
 }  // namespace
 
+PhotosApi::PhotosApi(AreaContext& context) : members_(context.store.part<MemberStore>()) {}
+
 void PhotosApi::addRoutes(Router& router) {
-    router.add("POST", "/photos/batch/by_parents", Access::member, [this](ApiRequest& r) { return byParents(r); });
-    router.add("GET", "/photos/parent/:id/last", Access::member, [this](ApiRequest& r) { return lastOfParent(r); });
+    router.add("POST", "/photos/batch/by_parents", Access::member(), [this](ApiRequest& r) { return byParents(r); });
+    router.add("GET", "/photos/parent/:id/last", Access::member(), [this](ApiRequest& r) { return lastOfParent(r); });
 }
 
 ApiReply PhotosApi::byParents(const ApiRequest& request) const {
@@ -41,7 +45,7 @@ ApiReply PhotosApi::byParents(const ApiRequest& request) const {
     }
     Json data = Json::object();
     for (const auto& id : *ids) {
-        auto record = store_.members.record(id.get_ref<const std::string&>());
+        auto record = members_.record(id.get_ref<const std::string&>());
         if (!record) continue;
         auto photo = record->find("photo");
         if (photo != record->end() && photo->is_object()) data[id.get<std::string>()] = Json::array({*photo});
@@ -50,7 +54,7 @@ ApiReply PhotosApi::byParents(const ApiRequest& request) const {
 }
 
 ApiReply PhotosApi::lastOfParent(const ApiRequest& request) const {
-    auto record = store_.members.record(request.param("id"));
+    auto record = members_.record(request.param("id"));
     if (!record) return notFound("No photos for this owner.");
     auto photo = record->find("photo");
     if (photo == record->end() || !photo->is_object()) return notFound("No photos for this owner.");

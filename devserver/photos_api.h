@@ -1,16 +1,18 @@
 #pragma once
-// Photo reads by owner, for member profile photos: the thumbnail avatars of
-// many members at once and the latest photo of one. A member's profile
-// photo is the "photo" of its record. Every route needs a signed-in member.
+// The photos area, for member profile photos: the thumbnail avatars of many
+// members at once and the latest photo of one. A member's profile photo is
+// the "photo" of its record. Every route needs a signed-in member.
+#include "devserver/area.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
 
 namespace quorvane::devserver {
 
-class PhotosApi {
+class PhotosApi : public Area {
 public:
-    explicit PhotosApi(Store& store) : store_(store) {}
-    void addRoutes(Router& router);
+    explicit PhotosApi(AreaContext& context);
+    std::string name() const override { return "photos"; }
+    void addRoutes(Router& router) override;
 
     static constexpr std::size_t kMaxParentIds = 500;
 
@@ -18,7 +20,7 @@ private:
     ApiReply byParents(const ApiRequest& request) const;
     ApiReply lastOfParent(const ApiRequest& request) const;
 
-    Store& store_;
+    const MemberStore& members_;
 };
 
 }  // namespace quorvane::devserver

@@ -1,6 +1,8 @@
 #include "devserver/router.h"
 
 #include <algorithm>
+#include <set>
+#include <stdexcept>
 
 namespace quorvane::devserver {
 namespace {
@@ -31,7 +33,9 @@ std::optional<std::string> ApiRequest::queryValue(const std::string& name) const
     return it->second;
 }
 
-std::optional<std::string> ApiRequest::bearerToken() const {
+std::optional<std::string> ApiRequest::bearerToken() const { return bearerTokenOf(authorization); }
+
+std::optional<std::string> bearerTokenOf(const std::optional<std::string>& authorization) {
     if (!authorization) return std::nullopt;
     std::string_view value = trim(*authorization);
     constexpr std::string_view kScheme = "Bearer";
@@ -72,8 +76,72 @@ std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, 
     return value;
 }
 
+ApiReply accessDenied(AccessOutcome outcome) {
+    switch (outcome) {
+        case AccessOutcome::missingToken:
+        case AccessOutcome::invalidToken: {
+            ApiReply reply = errorReply(401, "invalid_token", "Sign in to continue.");
+            reply.headers.emplace_back("WWW-Authenticate", outcome == AccessOutcome::missingToken
+                                                               ? "Bearer"
+                                                               : "Bearer error=\"invalid_token\"");
+            return reply;
+        }
+        case AccessOutcome::forbidden: return forbidden();
+        case AccessOutcome::noSuchResource: return notFound();
+        case AccessOutcome::allowed: break;
+    }
+    return errorReply(500, "server_error", "Something went wrong on the server.");
+}
+
 void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
-    routes_.push_back(Route{std::move(method), split(pattern), access, std::move(handler)});
+    auto where = [&] { return method + " " + pattern + " (area " + area_ + ")"; };
+    if (pattern.empty() || pattern.front() != '/') throw std::logic_error("route " + where() + " must start with /");
+    Route route{RouteInfo{method, pattern, area_, access}, split(pattern), std::move(handler)};
+    std::set<std::string> params;
+    for (const auto& segment : route.segments) {
+        if (segment.empty() && route.segments.size() > 1) {
+            throw std::logic_error("route " + where() + " has an empty path segment");
+        }
+        if (isParam(segment) && (segment.size() == 1 || !params.insert(segment.substr(1)).second)) {
+            throw std::logic_error("route " + where() + " has an unnamed or repeated parameter");
+        }
+    }
+    if (!access.param().empty() && params.count(access.param()) == 0) {
+        throw std::logic_error("route " + where() + ": its access policy names :" + access.param() +
+                               ", which the path does not have");
+    }
+    for (const Route& other : routes_) {
+        if (other.info.method != method || other.segments.size() != route.segments.size()) continue;
+        bool sameShape = true;
+        for (std::size_t i = 0; i < route.segments.size() && sameShape; ++i) {
+            const auto& a = route.segments[i];
+            const auto& b = other.segments[i];
+            sameShape = isParam(a) ? isParam(b) : a == b;
+        }
+        if (!sameShape) continue;
+        const std::string first = other.info.method + " " + other.info.pattern + " (area " + other.info.area + ")";
+        if (other.info.pattern == pattern) throw std::logic_error("duplicate route " + where() + ": " + first + " is already there");
+        throw std::logic_error("route " + where() + " is shadowed by " + first + ": both match the same paths");
+    }
+    routes_.push_back(std::move(route));
+}
+
+void Router::checkPolicies(const AccessGate& gate) const {
+    for (const Route& route : routes_) {
+        const Access& access = route.info.access;
+        if (access.kind() == Access::Kind::roleInResource && !gate.hasRoleResolver(access.resource())) {
+            throw std::logic_error("route " + route.info.method + " " + route.info.pattern + " (area " +
+                                   route.info.area + ") needs roles in \"" + access.resource() +
+                                   "\", which no area resolves");
+        }
+    }
+}
+
+std::vector<RouteInfo> Router::routes() const {
+    std::vector<RouteInfo> out;
+    out.reserve(routes_.size());
+    for (const Route& route : routes_) out.push_back(route.info);
+    return out;
 }
 
 std::vector<std::string> Router::split(std::string_view path) {
@@ -94,7 +162,7 @@ bool Router::match(const Route& route, const std::vector<std::string>& segments,
     std::map<std::string, std::string> found;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const std::string& expected = route.segments[i];
-        if (!expected.empty() && expected.front() == ':') {
+        if (isParam(expected)) {
             if (segments[i].empty()) return false;
             found[expected.substr(1)] = segments[i];
         } else if (expected != segments[i]) {
@@ -105,30 +173,39 @@ bool Router::match(const Route& route, const std::vector<std::string>& segments,
     return true;
 }
 
+bool Router::moreSpecific(const Route& a, const Route& b) {
+    for (std::size_t i = 0; i < a.segments.size() && i < b.segments.size(); ++i) {
+        bool aParam = isParam(a.segments[i]);
+        bool bParam = isParam(b.segments[i]);
+        if (aParam != bParam) return bParam;
+    }
+    return false;
+}
+
 ApiReply Router::dispatch(ApiRequest& request) const {
     const auto segments = split(request.path);
     bool pathKnown = false;
+    const Route* best = nullptr;
+    std::map<std::string, std::string> bestParams;
     for (const Route& route : routes_) {
         std::map<std::string, std::string> params;
         if (!match(route, segments, params)) continue;
         pathKnown = true;
-        if (route.method != request.method) continue;
-        request.pathParams = std::move(params);
-        if (route.access == Access::member) {
-            auto token = request.bearerToken();
-            auto member = token && authenticate_ ? authenticate_(*token) : std::nullopt;
-            if (!member) {
-                ApiReply reply = errorReply(401, "invalid_token", "Sign in to continue.");
-                reply.headers.emplace_back("WWW-Authenticate",
-                                           token ? "Bearer error=\"invalid_token\"" : "Bearer");
-                return reply;
-            }
-            request.memberId = *member;
+        if (route.info.method != request.method) continue;
+        if (best == nullptr || moreSpecific(route, *best)) {
+            best = &route;
+            bestParams = std::move(params);
         }
-        return route.handler(request);
     }
-    if (pathKnown) return errorReply(405, "method_not_allowed", "This method is not allowed here.");
-    return notFound();
+    if (best == nullptr) {
+        if (pathKnown) return errorReply(405, "method_not_allowed", "This method is not allowed here.");
+        return notFound();
+    }
+    request.pathParams = std::move(bestParams);
+    AccessDecision decision = gate_.check(best->info.access, request.bearerToken(), request.pathParams);
+    if (decision.outcome != AccessOutcome::allowed) return accessDenied(decision.outcome);
+    request.memberId = decision.memberId;
+    return best->handler(request);
 }
 
 }  // namespace quorvane::devserver

@@ -1,8 +1,12 @@
 #pragma once
 // A small request router for the local backend: routes with ":name" path
-// segments, JSON answers, one error shape, and the bearer check for routes
-// that need a signed-in member. Free of the HTTP library so that the areas
-// only deal with requests and replies.
+// segments, JSON answers, one error shape, and the access policy of each
+// route checked before its handler. Fixed segments win over ":name" ones
+// whatever the order the routes were added in; a route that repeats or
+// shadows another is refused when it is added. Free of the HTTP library so
+// that the areas only deal with requests and replies.
+#include "devserver/access.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -24,7 +28,7 @@ struct ApiRequest {
 
     // Filled by the router.
     std::map<std::string, std::string> pathParams;
-    std::string memberId;  // the acting member, on routes that need one
+    std::string memberId;  // the acting member, on routes that are not open
 
     std::string param(const std::string& name) const;
     std::optional<std::string> queryValue(const std::string& name) const;
@@ -38,6 +42,9 @@ struct ApiReply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// The token of an "Authorization: Bearer <token>" header value.
+std::optional<std::string> bearerTokenOf(const std::optional<std::string>& authorization);
+
 ApiReply jsonReply(nlohmann::ordered_json body, int status = 200);
 // Every error answer has the body {"error": code, "message": text}.
 ApiReply errorReply(int status, std::string code, std::string message);
@@ -49,37 +56,56 @@ ApiReply forbidden(std::string message = "You may not do that.");
 // array) fills `error` with a 400 answer and gives nullopt.
 std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, ApiReply& error);
 
-enum class Access {
-    open,    // no credentials needed
-    member,  // a valid bearer token of an existing member
+// The answer to a refused access check: 401 "invalid_token" with a
+// WWW-Authenticate challenge, 403 "forbidden" or 404 "not_found".
+ApiReply accessDenied(AccessOutcome outcome);
+
+struct RouteInfo {
+    std::string method;
+    std::string pattern;
+    std::string area;
+    Access access;
 };
 
 class Router {
 public:
     using Handler = std::function<ApiReply(ApiRequest&)>;
-    // Answers the member id a bearer token stands for, or nullopt.
-    using Authenticator = std::function<std::optional<std::string>(std::string_view token)>;
 
-    void setAuthenticator(Authenticator authenticator) { authenticate_ = std::move(authenticator); }
+    explicit Router(const AccessGate& gate) : gate_(gate) {}
+
+    // The area whose routes are added next, named in conflict messages.
+    void setArea(std::string area) { area_ = std::move(area); }
+    // Throws std::logic_error for a malformed pattern, a route that repeats
+    // or shadows one already added (same method, same fixed segments, ":name"
+    // segments in the same places), and a policy naming a parameter the
+    // pattern lacks.
     void add(std::string method, std::string pattern, Access access, Handler handler);
+    // Throws std::logic_error when a route needs roles that no area resolves.
+    void checkPolicies(const AccessGate& gate) const;
 
-    // Unknown paths answer 404, known paths with another method 405, member
-    // routes without a valid token 401.
+    // Unknown paths answer 404, known paths with another method 405, refused
+    // access 401, 403 or 404 before the handler runs.
     ApiReply dispatch(ApiRequest& request) const;
+
+    std::vector<RouteInfo> routes() const;
 
 private:
     struct Route {
-        std::string method;
+        RouteInfo info;
         std::vector<std::string> segments;
-        Access access;
         Handler handler;
     };
     static std::vector<std::string> split(std::string_view path);
+    static bool isParam(const std::string& segment) { return !segment.empty() && segment.front() == ':'; }
     static bool match(const Route& route, const std::vector<std::string>& segments,
                       std::map<std::string, std::string>& params);
+    // True when `a` wins over `b` for a path both match: at the first place
+    // where they differ, `a` has the fixed segment.
+    static bool moreSpecific(const Route& a, const Route& b);
 
+    const AccessGate& gate_;
+    std::string area_;
     std::vector<Route> routes_;
-    Authenticator authenticate_;
 };
 
 }  // namespace quorvane::devserver

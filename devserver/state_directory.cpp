@@ -79,6 +79,25 @@ std::string StateDirectory::signingKey() const {
     return key;
 }
 
+TlsMaterial StateDirectory::grpcTlsMaterial(std::int64_t now) const {
+    const auto serverFile = dir_ / "grpc-server.pem";
+    const auto keyFile = dir_ / "grpc-server-key.pem";
+    auto ca = readPrivateFile(grpcCaFile());
+    auto server = readPrivateFile(serverFile);
+    auto key = readPrivateFile(keyFile);
+    if (ca && server && key) {
+        TlsMaterial kept{*ca, *server, *key};
+        if (usableTlsMaterial(kept, now)) return kept;
+    }
+    TlsMaterial made = makeLoopbackTlsMaterial(now);
+    // The key and certificate first: a client that reads the authority
+    // while this runs finds the old one, whose server is gone anyway.
+    writePrivateFileAtomically(keyFile, made.serverKeyPem);
+    writePrivateFileAtomically(serverFile, made.serverCertificatePem);
+    writePrivateFileAtomically(grpcCaFile(), made.caCertificatePem);
+    return made;
+}
+
 std::optional<std::filesystem::path> StateDirectory::defaultPath(const char* xdgStateHome, const char* home) {
     if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
         return std::filesystem::path(xdgStateHome) / "quorvane" / "devserver";

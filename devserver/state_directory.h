@@ -1,7 +1,11 @@
 #pragma once
 // The private directory (0700) where the local backend keeps what must
-// survive a restart: its signing key and the refresh-token sessions. Files
+// survive a restart: its signing key, the refresh-token sessions and the
+// TLS keys of its gRPC port. Files
 // are created 0600, opened without following links and replaced atomically.
+#include "devserver/tls_material.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +25,13 @@ public:
     // The signing key kept in the directory, made from random bytes on first
     // use. Throws std::runtime_error for an unreadable or damaged key file.
     std::string signingKey() const;
+
+    // The gRPC server's keys and the authority that signed them, kept in
+    // grpc-ca.pem, grpc-server.pem and grpc-server-key.pem; made anew when
+    // one is missing or damaged or the certificate is about to expire.
+    TlsMaterial grpcTlsMaterial(std::int64_t now) const;
+    // The authority's certificate, which a dev build trusts for the gRPC port.
+    std::filesystem::path grpcCaFile() const { return dir_ / "grpc-ca.pem"; }
 
     // The default place: $XDG_STATE_HOME/quorvane/devserver, else
     // ~/.local/state/quorvane/devserver; nullopt without either variable.

@@ -4,6 +4,7 @@
 #include "devserver/jwt.h"
 #include "devserver/state_directory.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -93,6 +94,24 @@ std::size_t TokenService::revokeAll(std::string_view memberId) {
     }
     if (removed > 0) saveSessionsLocked();
     return removed;
+}
+
+TokenService::Sessions TokenService::sessions() const {
+    std::lock_guard lock(mutex_);
+    return sessions_;
+}
+
+void TokenService::restoreSessions(Sessions sessions) {
+    std::lock_guard lock(mutex_);
+    if (sessions.size() == sessions_.size() &&
+        std::equal(sessions.begin(), sessions.end(), sessions_.begin(), [](const auto& a, const auto& b) {
+            return a.first == b.first && a.second.memberId == b.second.memberId &&
+                   a.second.expiresAt == b.second.expiresAt;
+        })) {
+        return;
+    }
+    sessions_ = std::move(sessions);
+    saveSessionsLocked();
 }
 
 std::optional<std::string> TokenService::verifyAccessToken(std::string_view token) const {

@@ -53,11 +53,16 @@ public:
 
     std::int64_t now() const { return options_.clock(); }
 
-private:
     struct Session {
         std::string memberId;
         std::int64_t expiresAt = 0;
     };
+    using Sessions = std::map<std::string, Session, std::less<>>;  // by SHA-256 of the refresh token
+    // The live sessions, to put back when a request that changed them fails.
+    Sessions sessions() const;
+    void restoreSessions(Sessions sessions);
+
+private:
 
     std::string accessToken(const std::string& memberId) const;
     IssuedTokens issueLocked(const std::string& memberId);
@@ -67,7 +72,7 @@ private:
 
     TokenServiceOptions options_;
     mutable std::mutex mutex_;
-    std::map<std::string, Session, std::less<>> sessions_;  // by SHA-256 of the refresh token
+    Sessions sessions_;
 };
 
 }  // namespace quorvane::devserver

@@ -1,7 +1,9 @@
 #include "devserver/users_api.h"
 
+#include "devserver/demo_seed.h"
+#include "devserver/store.h"
+
 #include <charconv>
-#include <ctime>
 #include <set>
 #include <vector>
 
@@ -102,15 +104,6 @@ const char* typeName(FieldType type) {
     return "";
 }
 
-std::string utcTimestamp(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buffer;
-}
-
 std::optional<std::size_t> parseCount(const std::string& text) {
     std::size_t value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -149,25 +142,33 @@ Json metadataOf(const Json& record) {
 
 }  // namespace
 
-UsersApi::UsersApi(Store& store, Clock clock) : store_(store), clock_(clock ? std::move(clock) : systemNow) {}
+UsersApi::UsersApi(AreaContext& context)
+    : members_(context.store.part<MemberStore>()),
+      follows_(context.store.part<FollowStore>()),
+      clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
 void UsersApi::addRoutes(Router& router) {
     auto member = [this](ApiRequest& r) { return this->member(r); };
-    router.add("GET", "/users/profile/:id", Access::member, member);
-    router.add("GET", "/users/authenticated/:id", Access::member, member);
-    router.add("GET", "/users/:id", Access::member, member);
-    router.add("PATCH", "/users/profile/:id", Access::member, [this](ApiRequest& r) { return updateProfile(r); });
-    router.add("GET", "/users", Access::member, [this](ApiRequest& r) { return list(r); });
-    router.add("POST", "/users/batch/summary", Access::member, [this](ApiRequest& r) { return batch(r, true); });
-    router.add("POST", "/sso/client/application_users/batch/complete", Access::member,
+    const Access selfOrAdmin = Access::memberInPath("id").orAdmin();
+    router.add("GET", "/users/profile/:id", Access::member(), member);
+    router.add("GET", "/users/authenticated/:id", Access::member(), member);
+    router.add("GET", "/users/:id", Access::member(), member);
+    router.add("PATCH", "/users/profile/:id", selfOrAdmin, [this](ApiRequest& r) { return updateProfile(r); });
+    router.add("GET", "/users", Access::member(), [this](ApiRequest& r) { return list(r); });
+    router.add("POST", "/users/batch/summary", Access::member(), [this](ApiRequest& r) { return batch(r, true); });
+    router.add("POST", "/sso/client/application_users/batch/complete", Access::member(),
                [this](ApiRequest& r) { return batch(r, false); });
-    router.add("GET", "/sso/client/users_metadata/:id", Access::member, [this](ApiRequest& r) { return metadata(r); });
+    router.add("GET", "/sso/client/users_metadata/:id", selfOrAdmin, [this](ApiRequest& r) { return metadata(r); });
+}
+
+Json UsersApi::forViewer(Json record, const ApiRequest& request) const {
+    return visibleRecord(std::move(record), Viewer{request.memberId, members_.isAdmin(request.memberId)}, follows_);
 }
 
 ApiReply UsersApi::member(const ApiRequest& request) const {
-    auto record = store_.members.record(request.param("id"));
+    auto record = members_.record(request.param("id"));
     if (!record) return notFound("No member with this id.");
-    return jsonReply(*record);
+    return jsonReply(forViewer(std::move(*record), request));
 }
 
 ApiReply UsersApi::list(const ApiRequest& request) const {
@@ -187,11 +188,11 @@ ApiReply UsersApi::list(const ApiRequest& request) const {
 
     Json page = Json::array();
     std::size_t index = 0;
-    for (const auto& record : store_.members.records()) {
+    for (auto& record : members_.records()) {
         if (!includeInternal && record.value("isInternal", false)) continue;
         if (index++ < offset) continue;
         if (page.size() == limit) break;
-        page.push_back(record);
+        page.push_back(forViewer(std::move(record), request));
     }
     return jsonReply(page);
 }
@@ -211,27 +212,22 @@ ApiReply UsersApi::batch(const ApiRequest& request, bool summary) const {
     for (const auto& id : *ids) {
         const auto& text = id.get_ref<const std::string&>();
         if (!seen.insert(text).second) continue;
-        if (auto record = store_.members.record(text)) answer.push_back(summary ? summaryOf(*record) : *record);
+        if (auto record = members_.record(text)) {
+            answer.push_back(summary ? summaryOf(*record) : forViewer(std::move(*record), request));
+        }
     }
     return jsonReply(answer);
 }
 
 ApiReply UsersApi::metadata(const ApiRequest& request) const {
-    const std::string id = request.param("id");
-    if (id != request.memberId && !store_.members.isAdmin(request.memberId)) {
-        return forbidden("Only the member can read their own details.");
-    }
-    auto record = store_.members.record(id);
+    auto record = members_.record(request.param("id"));
     if (!record) return notFound("No member with this id.");
     return jsonReply(metadataOf(*record));
 }
 
 ApiReply UsersApi::updateProfile(const ApiRequest& request) {
     const std::string id = request.param("id");
-    if (id != request.memberId && !store_.members.isAdmin(request.memberId)) {
-        return forbidden("Only the member can change their own profile.");
-    }
-    if (!store_.members.contains(id)) return notFound("No member with this id.");
+    if (!members_.contains(id)) return notFound("No member with this id.");
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
@@ -254,7 +250,7 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
         }
         changes.emplace_back(field->key, value);
     }
-    auto updated = store_.members.update(id, [&](Json& record) {
+    auto updated = members_.update(id, [&](Json& record) {
         for (const auto& [key, value] : changes) {
             if (value.is_null()) {
                 record.erase(key);

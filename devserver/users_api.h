@@ -1,17 +1,22 @@
 #pragma once
-// The member endpoints: single members, batches, the member list, the own
-// metadata and profile changes. Every route needs a signed-in member; only
-// the member or an administrator may change a profile or read its metadata.
-#include "devserver/clock.h"
+// The members area: single members, batches, the member list, the own
+// metadata and profile changes, and the seeded members. Every route needs a
+// signed-in member; only the member or an administrator may change a
+// profile or read its metadata. Other members' e-mail and phone show only
+// as their sharing settings allow (contact_privacy.h).
+#include "devserver/area.h"
+#include "devserver/contact_privacy.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
 
 namespace quorvane::devserver {
 
-class UsersApi {
+class UsersApi : public Area {
 public:
-    UsersApi(Store& store, Clock clock);
-    void addRoutes(Router& router);
+    explicit UsersApi(AreaContext& context);
+    std::string name() const override { return "users"; }
+    void seed(const SeedOptions& options) override;
+    void addRoutes(Router& router) override;
 
 private:
     ApiReply member(const ApiRequest& request) const;
@@ -19,8 +24,10 @@ private:
     ApiReply batch(const ApiRequest& request, bool summary) const;
     ApiReply metadata(const ApiRequest& request) const;
     ApiReply updateProfile(const ApiRequest& request);
+    nlohmann::ordered_json forViewer(nlohmann::ordered_json record, const ApiRequest& request) const;
 
-    Store& store_;
+    MemberStore& members_;
+    const FollowStore& follows_;
     Clock clock_;
 };
 

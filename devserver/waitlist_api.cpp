@@ -1,5 +1,7 @@
 #include "devserver/waitlist_api.h"
 
+#include "devserver/store.h"
+
 namespace quorvane::devserver {
 namespace {
 
@@ -17,11 +19,13 @@ ApiReply WaitlistApi::checkEmail(const std::optional<std::string>& email) const 
     auto at = key.find('@');
     if (key.empty() || at == std::string::npos || at == 0 || at + 1 == key.size())
         return invalidRequest("Enter a valid email address.");
-    return jsonReply({{"available", !store_.members.findByEmail(key).has_value()}});
+    return jsonReply({{"available", !members_.findByEmail(key).has_value()}});
 }
 
+WaitlistApi::WaitlistApi(AreaContext& context) : members_(context.store.part<MemberStore>()) {}
+
 void WaitlistApi::addRoutes(Router& router) {
-    router.add("POST", "/public/waitlist", Access::open, [this](ApiRequest& request) {
+    router.add("POST", "/public/waitlist", Access::open(), [this](ApiRequest& request) {
         if (!isCheck(request)) return notAnApplicationYet();
         ApiReply error;
         auto body = readJsonObject(request, error);
@@ -31,12 +35,12 @@ void WaitlistApi::addRoutes(Router& router) {
         return checkEmail(it->get<std::string>());
     });
     // The same question as a query, for clients whose POST was refused.
-    router.add("GET", "/public/waitlist", Access::open, [this](ApiRequest& request) {
+    router.add("GET", "/public/waitlist", Access::open(), [this](ApiRequest& request) {
         if (!isCheck(request)) return notAnApplicationYet();
         return checkEmail(request.queryValue("email"));
     });
     // The lookup clients ask when the main check is not found.
-    router.add("GET", "/public/waitlist/check-email", Access::open,
+    router.add("GET", "/public/waitlist/check-email", Access::open(),
                [this](ApiRequest& request) { return checkEmail(request.queryValue("email")); });
 }
 

@@ -1,20 +1,22 @@
 #pragma once
-// The applicant side of the waiting list: whether an e-mail address may
+// The waiting-list area, applicant side: whether an e-mail address may
 // still apply. An address that already belongs to a member is taken.
+#include "devserver/area.h"
+#include "devserver/member_store.h"
 #include "devserver/router.h"
-#include "devserver/store.h"
 
 namespace quorvane::devserver {
 
-class WaitlistApi {
+class WaitlistApi : public Area {
 public:
-    explicit WaitlistApi(const Store& store) : store_(store) {}
-    void addRoutes(Router& router);
+    explicit WaitlistApi(AreaContext& context);
+    std::string name() const override { return "waitlist"; }
+    void addRoutes(Router& router) override;
 
 private:
     ApiReply checkEmail(const std::optional<std::string>& email) const;
 
-    const Store& store_;
+    const MemberStore& members_;
 };
 
 }  // namespace quorvane::devserver

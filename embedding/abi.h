@@ -48,6 +48,13 @@ typedef struct {
 
 typedef int (*QvEntryPointFn)(const QvEntryArgs* args);
 
+/* Called once by the program, on the main thread, when its window closes and
+ * before the main loop stops: the application keeps what must survive the
+ * process (preferences, the local database, queued error reports) and returns
+ * within about budget_ms. Optional: a library without it is simply unloaded. */
+#define QV_SHUTDOWN_SYMBOL "quorvane_app_shutdown"
+typedef void (*QvShutdownFn)(uint32_t budget_ms);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,9 @@ inline constexpr const char* kSecureStorage = "quorvane/secure_storage";
 inline constexpr const char* kScreen = "quorvane/screen";
 inline constexpr const char* kUrlLauncher = "quorvane/url_launcher";
 inline constexpr const char* kWindowManager = "quorvane/window_manager";
+// Locations the platform asks the application to open: the method
+// "pushRouteInformation" with {"location": "/path?query#fragment"}.
+inline constexpr const char* kNavigation = "quorvane/navigation";
 
 }  // namespace embedding::channels
 

@@ -84,6 +84,14 @@ static void my_application_activate(GApplication* application) {
 
     register_plugins(view->pluginRegistry());
 
+    // After every other handler agreed to close: the application keeps what
+    // must survive the process while its window and loop are still there.
+    g_signal_connect_after(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer view) -> gboolean {
+                               static_cast<embedding::View*>(view)->shutdown();
+                               return FALSE;
+                           }),
+                           view);
+
     gtk_widget_grab_focus(view->widget());
     project.reset();
 }

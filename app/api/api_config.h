@@ -16,6 +16,10 @@ struct ApiConfig {
     std::string ssoBaseUrl() const { return apiBaseUrl + "/sso"; }
 };
 
+// The one rule for where a bearer or a refresh token may go: only to the
+// origin of the API base URL, and only over https or to a loopback address.
+bool credentialsAllowed(const ApiConfig& config, const std::string& uri);
+
 // The values this build was made with.
 const ApiConfig& apiConfig();
 

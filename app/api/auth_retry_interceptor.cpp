@@ -30,13 +30,32 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The bearer goes only to the client's own origin, and only over https or
-// to a loopback address.
-bool credentialsAllowed(const std::string& baseUrl, const std::string& uri) {
-    auto base = platform::uriOrigin(baseUrl);
-    auto target = platform::uriOrigin(uri);
-    if (!base || !target || !(*base == *target)) return false;
-    return target->scheme == "https" || platform::isLoopbackHost(target->host);
+// The session a request started in; its re-sends carry it along.
+constexpr const char* kSessionGeneration = "sessionGeneration";
+
+std::uint64_t generationNow(const RestSessionHooks& hooks) {
+    return hooks.sessionGeneration ? hooks.sessionGeneration() : 0;
+}
+
+std::optional<std::uint64_t> generationOf(const RequestOptions& options) {
+    auto n = platform::extraInt(options.extra, kSessionGeneration);
+    if (!n) return std::nullopt;
+    return static_cast<std::uint64_t>(*n);
+}
+
+// True when the request started in another session than the current one.
+bool outlivedSession(const RestSessionHooks& hooks, const RequestOptions& options) {
+    auto started = generationOf(options);
+    return started && *started != generationNow(hooks);
+}
+
+// The failure of a request that outlived its session: never replayed, and
+// it does not end the session that follows.
+VexoException sessionExpired(const RequestOptions& options, std::optional<platform::Response> response) {
+    const std::string& path = options.path;
+    return VexoException(response ? VexoExceptionType::badResponse : VexoExceptionType::unknown, options,
+                         std::move(response), std::make_exception_ptr(SessionExpiredException(path)),
+                         "Session expired while requesting " + path + ".");
 }
 
 std::vector<std::string> bodyKeys(const RequestOptions& options) {
@@ -82,6 +101,15 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
         return platform::makeReadyFuture(RequestStep::reject(
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(why)), why)));
     }
+    const bool resent = generationOf(options).has_value();
+    if (!resent) {
+        options.extra[kSessionGeneration] = static_cast<std::int64_t>(generationNow(hooks));
+    } else {
+        if (outlivedSession(hooks, options))
+            return platform::makeReadyFuture(RequestStep::reject(sessionExpired(options, std::nullopt)));
+        // A retry or replay is authorised afresh, never with what it carried.
+        options.headers.remove("Authorization");
+    }
     if (hooks.appVersion) {
         if (auto version = hooks.appVersion(); version && !version->empty())
             options.headers.set("X-Quorvane-App-Version", *version);
@@ -90,13 +118,39 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
     options.setContentType("application/json");
     for (const auto& [name, value] : ssoClientHeaders(owner->config())) options.headers.set(name, value);
     bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
-    if (bearer && !latched && credentialsAllowed(options.baseUrl, options.uri()))
+    if (bearer && !bearer->empty() && !latched && credentialsAllowed(owner->config(), options.uri()))
         options.headers.set("Authorization", "Bearer " + *bearer);
     if (!options.cancelToken) options.cancelToken = owner->cancelToken();
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
 }
 
+std::shared_ptr<const RestSessionHooks> AuthRetryInterceptor::hooks() const {
+    if (auto owner = owner_.lock()) return owner->hooksPtr();
+    return nullptr;
+}
+
+platform::Future<ErrorStep> AuthRetryInterceptor::resend(RequestOptions options) {
+    auto client = client_.lock();
+    if (!client) co_return ErrorStep::reject(VexoException::cancel(options, "client closed"));
+    platform::Future<platform::Response> sent = client->fetch(std::move(options));
+    client.reset();
+    try {
+        platform::Response answer = co_await std::move(sent);
+        // The answer came in another session than the request's.
+        if (auto h = hooks(); h && outlivedSession(*h, answer.requestOptions))
+            co_return ErrorStep::reject(sessionExpired(answer.requestOptions, answer));
+        co_return ErrorStep::resolve(std::move(answer));
+    } catch (const VexoException& failed) {
+        co_return ErrorStep::reject(failed);
+    }
+}
+
 platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
+    // 0. A request that outlived its session is neither retried, refreshed
+    // nor replayed, and cannot end the session that came after it.
+    if (auto h = hooks(); h && outlivedSession(*h, error.requestOptions))
+        co_return ErrorStep::reject(sessionExpired(error.requestOptions, error.response));
+
     // 1. Retry a failed read, at most twice, after the back-off.
     const auto& token = error.requestOptions.cancelToken;
     auto attempt = platform::extraInt(error.requestOptions.extra, "retryAttempt").value_or(0);
@@ -105,17 +159,16 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
         again.extra["retryAttempt"] = attempt + 1;
         std::optional<std::string> retryAfter;
         if (error.response) retryAfter = error.response->headers.value("retry-after");
-        co_await platform::delay(retryDelay(static_cast<int>(attempt), parseRetryAfter(retryAfter)));
-        auto client = client_.lock();
-        if (!client) co_return ErrorStep::next(std::move(error));
-        platform::Future<platform::Response> retry = client->fetch(std::move(again));
-        client.reset();
-        try {
-            platform::Response answer = co_await std::move(retry);
-            co_return ErrorStep::resolve(std::move(answer));
-        } catch (const VexoException& failed) {
-            co_return ErrorStep::next(failed);
-        }
+        platform::Future<void> waited = platform::delay(retryDelay(static_cast<int>(attempt), parseRetryAfter(retryAfter)));
+        co_await std::move(waited);
+        if (auto h = hooks(); h && outlivedSession(*h, again))
+            co_return ErrorStep::reject(sessionExpired(again, error.response));
+        platform::Future<ErrorStep> retried = resend(std::move(again));
+        ErrorStep step = co_await std::move(retried);
+        // A failed retry goes on through the other steps like the first failure.
+        if (step.kind == ErrorStep::Kind::reject && !isSessionExpiry(*step.error))
+            co_return ErrorStep::next(std::move(*step.error));
+        co_return step;
     }
 
     auto owner = owner_.lock();
@@ -133,7 +186,8 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
 
     // 3. 401: refresh and replay, or the end of the session.
     if (error.statusCode() == 401) {
-        std::optional<ErrorStep> handled = co_await handleUnauthorized(error);
+        auto pendingHandled = handleUnauthorized(error);
+        std::optional<ErrorStep> handled = co_await std::move(pendingHandled);
         if (handled) co_return std::move(*handled);
     }
 
@@ -144,12 +198,22 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
     co_return ErrorStep::next(std::move(error));
 }
 
+bool AuthRetryInterceptor::isSessionExpiry(const VexoException& error) {
+    if (!error.error) return false;
+    try {
+        std::rethrow_exception(error.error);
+    } catch (const SessionExpiredException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthorized(VexoException error) {
     RequestOptions& options = error.requestOptions;
     if (isCredentialEndpoint(options.path)) co_return std::nullopt;
     if (!hasAuthorization(options.headers)) co_return std::nullopt;
-    std::shared_ptr<const RestSessionHooks> hooks;
-    if (auto owner = owner_.lock()) hooks = owner->hooksPtr();
+    std::shared_ptr<const RestSessionHooks> hooks = this->hooks();
     if (!hooks) co_return std::nullopt;
 
     if (platform::extraBool(options.extra, "authRefreshRetried").value_or(false)) {
@@ -163,11 +227,14 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
     bool refreshed = false;
     if (hooks->refreshThroughOutage) {
         try {
-            refreshed = co_await hooks->refreshThroughOutage();
+            platform::Future<bool> refreshing = hooks->refreshThroughOutage();
+            refreshed = co_await std::move(refreshing);
         } catch (...) {
             refreshed = false;
         }
     }
+    // Another member may have signed in meanwhile: this request is over.
+    if (outlivedSession(*hooks, options)) co_return ErrorStep::reject(sessionExpired(options, error.response));
 
     if (refreshed) {
         std::optional<std::string> bearer = hooks->currentBearer ? hooks->currentBearer() : std::nullopt;
@@ -180,17 +247,11 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
         if (options.cancelToken && options.cancelToken->isCancelled())
             co_return ErrorStep::reject(
                 VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
-        options.headers.set("Authorization", "Bearer " + *bearer);
-        auto client = client_.lock();
-        if (!client) co_return std::nullopt;
-        platform::Future<platform::Response> replay = client->fetch(options);
-        client.reset();
-        try {
-            platform::Response answer = co_await std::move(replay);
-            co_return ErrorStep::resolve(std::move(answer));
-        } catch (const VexoException& failed) {
-            co_return ErrorStep::next(failed);
-        }
+        platform::Future<ErrorStep> replayed = resend(options);
+        ErrorStep step = co_await std::move(replayed);
+        if (step.kind == ErrorStep::Kind::reject && !isSessionExpiry(*step.error))
+            co_return ErrorStep::next(std::move(*step.error));
+        co_return step;
     }
 
     if (hooks->lastRefreshFailureUnavailable && hooks->lastRefreshFailureUnavailable()) {
@@ -203,10 +264,7 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
 
 ErrorStep AuthRetryInterceptor::endSession(const VexoException& error) {
     if (auto owner = owner_.lock()) owner->endSessionOnce();
-    const std::string& path = error.requestOptions.path;
-    VexoException failure(VexoExceptionType::badResponse, error.requestOptions, error.response,
-                          std::make_exception_ptr(SessionExpiredException(path)),
-                          "Session expired while requesting " + path + ".");
+    VexoException failure = sessionExpired(error.requestOptions, error.response);
     // After the rejection has reached the caller: a task runs after every
     // microtask that delivers it.
     std::weak_ptr<VexoInstance> weak = owner_;

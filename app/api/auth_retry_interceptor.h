@@ -11,6 +11,7 @@
 namespace quorvane {
 
 class VexoInstance;
+struct RestSessionHooks;
 
 class AuthRetryInterceptor : public platform::Interceptor {
 public:
@@ -24,7 +25,13 @@ public:
     // Paths whose 401 is an answer about credentials, never a refresh.
     static bool isCredentialEndpoint(const std::string& path);
 
+    // True when the failure says the request outlived its session.
+    static bool isSessionExpiry(const platform::VexoException& error);
+
 private:
+    std::shared_ptr<const RestSessionHooks> hooks() const;
+    // Sends a retry or replay through the whole chain.
+    platform::Future<platform::ErrorStep> resend(platform::RequestOptions options);
     platform::Future<std::optional<platform::ErrorStep>> handleUnauthorized(platform::VexoException error);
     platform::ErrorStep endSession(const platform::VexoException& error);
 

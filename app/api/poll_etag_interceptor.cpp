@@ -128,7 +128,12 @@ platform::Future<RequestStep> PollEtagInterceptor::onRequest(RequestOptions opti
     if (!key) return platform::makeReadyFuture(RequestStep::next(std::move(options)));
     options.extra["pollEtagKey"] = *key;
     auto it = index_.find(*key);
-    if (it != index_.end()) options.headers.set("If-None-Match", it->second->second.etag);
+    // Only an ETag this cache can answer for: a replay after a 401 carries the
+    // one of its first pass under a key (a new bearer) with no entry.
+    if (it != index_.end())
+        options.headers.set("If-None-Match", it->second->second.etag);
+    else
+        options.headers.remove("If-None-Match");
     auto before = options.validateStatus;
     options.validateStatus = [before](int status) {
         if (status == 304) return true;

@@ -5,6 +5,7 @@
 
 #include "app/api/auth_retry_interceptor.h"
 #include "app/api/poll_etag_interceptor.h"
+#include "platform/async/developer_lines.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -13,13 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void devLine(const std::string& text) {
-#ifdef QUORVANE_DEV_LOGS
-    std::fprintf(stderr, "[api] %s\n", text.c_str());
-#else
-    (void)text;
-#endif
-}
+void devLine(const std::string& text) { platform::DeveloperLines::write("[api] " + text); }
 
 bool isLocal(const std::string& baseUrl) {
     return baseUrl.find("localhost") != std::string::npos || baseUrl.find("127.0.0.1") != std::string::npos;

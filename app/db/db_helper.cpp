@@ -23,29 +23,48 @@ struct Shared {
     std::optional<Future<std::shared_ptr<Database>>> opening;
     std::optional<std::string> directory;
     std::optional<Duration> upgradeLimit;
+    DBHelper::DamagedFileListener damagedFileListener;
 };
 Shared& shared() {
     static Shared s;
     return s;
 }
 
+// Attempts of an upgrade that SQLite fails because the file is damaged.
+constexpr int kUpgradeAttempts = 3;
+
 Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersion) {
     if (oldVersion >= newVersion) co_return true;
-    bool ok = true;
-    try {
-        co_await db->transaction(
-            [](std::shared_ptr<Transaction> txn) -> Future<void> {
-                for (const char* table : kLegacyTables) {
-                    // Table names are fixed in the code above, never outside text.
-                    co_await txn->execute(std::string("DROP TABLE IF EXISTS ") + table);
-                }
-            },
-            shared().upgradeLimit.value_or(10s));
-    } catch (...) {
-        // The old version stays, so the next open tries the upgrade again.
-        ok = false;
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            auto dropped = db->transaction(
+                [](std::shared_ptr<Transaction> txn) -> Future<void> {
+                    for (const char* table : kLegacyTables) {
+                        // Table names are fixed in the code above, never outside text.
+                        auto drop = txn->execute(std::string("DROP TABLE IF EXISTS ") + table);
+                        co_await std::move(drop);
+                    }
+                },
+                shared().upgradeLimit.value_or(10s));
+            co_await std::move(dropped);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) co_return true;
+        bool damaged = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SqliteError& e) {
+            damaged = e.damagedFile();
+        } catch (...) {
+        }
+        // A damaged file fails the open, which then sets the file aside.
+        if (damaged && attempt == kUpgradeAttempts) std::rethrow_exception(failure);
+        // Any other failure keeps the old version, so the next open tries
+        // the upgrade again.
+        if (!damaged) co_return false;
     }
-    co_return ok;
 }
 
 std::string databasePath() {
@@ -58,15 +77,22 @@ Future<std::shared_ptr<Database>> openDatabase() {
     options.version = DBHelper::kVersion;
     options.onCreate = [](std::shared_ptr<Database>, int) { return makeReadyFuture(); };
     options.onUpgrade = [](std::shared_ptr<Database> db, int o, int n) { return upgrade(std::move(db), o, n); };
+    options.onDamagedFileSetAside = [](const DamagedDatabaseReport& report) {
+        if (shared().damagedFileListener) shared().damagedFileListener(report);
+    };
     return DatabaseFactory::open(databasePath(), options);
 }
 
 Future<void> clearTables(std::shared_ptr<Database> db) {
     for (const char* table : kFeatureTables) {
         try {
-            SqlResult found = co_await db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                                 sqlArgs(table));
-            if (!found.empty()) co_await db->execute(std::string("DELETE FROM ") + table);
+            auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                          sqlArgs(table));
+            SqlResult found = co_await std::move(pendingFound);
+            if (!found.empty()) {
+                auto pendingDelete = db->execute(std::string("DELETE FROM ") + table);
+                co_await std::move(pendingDelete);
+            }
         } catch (...) {
             // One table's failure does not keep the next one from being cleared.
         }
@@ -116,6 +142,10 @@ Future<void> DBHelper::clearDB() const {
         .catchError([](std::exception_ptr) {
             // Nothing to clear when the database cannot be opened.
         });
+}
+
+void DBHelper::setDamagedFileListener(DamagedFileListener listener) {
+    shared().damagedFileListener = std::move(listener);
 }
 
 void DBHelper::setDirectoryForTest(std::optional<std::string> dir) { shared().directory = std::move(dir); }

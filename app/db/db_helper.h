@@ -3,6 +3,7 @@
 // 9. It creates no table of its own: the feature stores create theirs on
 // first use. Any number of handles may be made; all reach the one database
 // of the process.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 namespace platform {
 class Database;
+struct DamagedDatabaseReport;
 }
 
 namespace quorvane {
@@ -21,14 +23,22 @@ public:
     static constexpr int kVersion = 9;
     static constexpr const char* kFileName = "quorvane.db";
 
-    // The open database, opening it on first use. A failed open propagates;
-    // the next use tries again.
+    // The open database, opening it on first use. A file SQLite finds
+    // damaged (not a database, malformed, or an upgrade that fails that way
+    // on every attempt) is set aside as "quorvane.db.corrupt-<UTC time>" and
+    // a fresh one made. Any other failed open propagates; the next use tries
+    // again.
     platform::Future<std::shared_ptr<platform::Database>> db() const;
 
     // Deletes every row of the feature tables that exist. Waits for an open
     // that is under way, and opens a file an earlier run left; does nothing
     // when there is no file. Never fails.
     platform::Future<void> clearDB() const;
+
+    // Hears of every damaged file set aside (on the loop). Set by the
+    // start-up before anything opens the database.
+    using DamagedFileListener = std::function<void(const platform::DamagedDatabaseReport&)>;
+    static void setDamagedFileListener(DamagedFileListener listener);
 
     // Tests: where the file lives (default: the databases directory), the
     // upgrade's time limit, and forgetting the process-wide database.

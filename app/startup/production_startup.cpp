@@ -1,8 +1,13 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include "app/api/api_config.h"
+#include "app/api/endpoint_templates.h"
+#include <nlohmann/json.hpp>
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -14,15 +19,21 @@
 #include "app/flavors.h"
 #include "app/services/auth/session/session_rest_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
+#include "app/startup/page_marks.h"
 #include "app/startup/startup.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "embedding/app/app_host.h"
+#include "embedding/app/platform_channel.h"
+#include "embedding/channel_names.h"
 #include "platform/async/worker_pool.h"
+#include "platform/db/database.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/router/route_requests.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -61,15 +72,43 @@ GtkWindow* mainWindow() {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+// The platform's route requests reach the observers the UI registered (the
+// session-restore splash stashes them).
+void listenToRouteRequests() {
+    static const embedding::PlatformChannel channel(embedding::channels::kNavigation);
+    channel.setMethodCallHandler([](const std::string& method, const embedding::Json& args) -> Future<embedding::Json> {
+        if (method != "pushRouteInformation" || !args.is_object() || !args.contains("location") ||
+            !args["location"].is_string())
+            return makeReadyFuture(embedding::Json(false));
+        const bool handled = RouteRequests::dispatch(RouteRequest::fromLocation(args["location"].get<std::string>()));
+        return makeReadyFuture(embedding::Json(handled));
+    });
+}
+
 Future<RestoredWindow> restoreWindow() {
     GtkWindow* window = mainWindow();
-    if (window) co_await Window::ensureInitialized(std::make_shared<GtkWindowManager>(window));
+    if (window) {
+        auto pendingRestore = Window::ensureInitialized(std::make_shared<GtkWindowManager>(window));
+        co_await std::move(pendingRestore);
+    }
     co_return RestoredWindow{Window::preferences(), Window::fullscreen()};
+}
+
+// A damaged local database was set aside: the developer line names the new
+// file, the report carries only what happened and SQLite's result code.
+void reportDamagedDatabase(const DamagedDatabaseReport& report) {
+    std::string aside = std::filesystem::path(report.setAsidePath).filename().string();
+    debugPrint("[db] " + std::string(DBHelper::kFileName) + " was damaged (SQLite result code " +
+               std::to_string(report.sqliteCode) + "); set aside as " + aside + ", a fresh one made");
+    SentryService::instance().captureException(std::make_exception_ptr(SanitizedTransportFailure(
+        "LocalDatabaseSetAside", std::nullopt, "sqlite_" + std::to_string(report.sqliteCode))));
 }
 
 }  // namespace
 
 StartupSteps productionStartupSteps() {
+    // Before anything can open the local database.
+    DBHelper::setDamagedFileListener(reportDamagedDatabase);
     StartupSteps s;
     s.beginTrace = [] { JourneyTrace::instance().begin(); };
     s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
@@ -79,8 +118,10 @@ StartupSteps productionStartupSteps() {
         // Storage (whose default-argument open miscompiles under g++ 12's
         // coroutines).
         FilePreferences::Options options;
-        std::shared_ptr<FilePreferences> store = co_await FilePreferences::open(options);
-        co_await Storage::ensureInitialized(store);
+        auto pendingStore = FilePreferences::open(options);
+        std::shared_ptr<FilePreferences> store = co_await std::move(pendingStore);
+        auto pendingEnsureInitialized = Storage::ensureInitialized(store);
+        co_await std::move(pendingEnsureInitialized);
     };
     // The cloud-drive file source comes with the imports area.
     s.registerCloudFileSource = [] {};
@@ -101,6 +142,7 @@ StartupSteps productionStartupSteps() {
     s.mountUi = [](ProviderContainer::Options options) {
         // The session's seams of the REST clients and the remote flags.
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        options.overrides.push_back(linkOpenerOverride());
         embedding::AppHost* host = embedding::AppHost::instanceOrNull();
         // The application's lifecycle is that of the window holding the view.
         if (host && host->view())
@@ -108,8 +150,10 @@ StartupSteps productionStartupSteps() {
                 appLifecycleSourceProvider.overrideWithValue(windowLifecycleSource(host->view())));
         rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         if (!host || !host->view()) return;
+        listenToRouteRequests();
         wireArrivedAreas();
         mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
+        watchPageMarks(host->view());
     };
     // The notification deep-link router comes with the notifications area.
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};
@@ -129,7 +173,11 @@ Future<void> runProductionEntryPoint(std::function<Future<void>()> mainStartup) 
     Gtk::Main::init_gtkmm_internals();
     Router::setImperativePushBecomesLocation(true);
     F::appFlavor = Flavor::prod;
-    co_await SentryService::init(std::move(mainStartup));
+    SentryService::Settings reporting = SentryService::Settings::fromBuild();
+    reporting.apiBaseUrl = apiConfig().apiBaseUrl;
+    reporting.endpointTemplates = endpointTemplates();
+    Future<void> started = SentryService::init(std::move(mainStartup), std::move(reporting));
+    co_await std::move(started);
 }
 
 }  // namespace quorvane

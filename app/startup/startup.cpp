@@ -26,7 +26,8 @@ Future<bool> warmAssetManifest(AssetManifestLoader load, WarmUpDelay wait) {
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         std::exception_ptr failure;
         try {
-            co_await load();
+            auto pendingLoad = load();
+            co_await std::move(pendingLoad);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -34,10 +35,8 @@ Future<bool> warmAssetManifest(AssetManifestLoader load, WarmUpDelay wait) {
         debugPrint("[assets] manifest load failed (attempt " + std::to_string(attempt) + "/" +
                    std::to_string(kAttempts) + "): " + platform::describeError(failure));
         if (attempt == kAttempts) break;
-        if (wait)
-            co_await wait(pause);
-        else
-            co_await delay(pause);
+        auto pendingPause = wait ? wait(pause) : delay(pause);
+        co_await std::move(pendingPause);
         pause *= 2;
     }
     co_return false;
@@ -64,19 +63,29 @@ Future<void> runMainStartup(StartupSteps steps) {
     // 2: started, not waited for
     Future<bool> warmUp = steps.warmAssets ? steps.warmAssets() : makeReadyFuture(false);
     // 3
-    if (steps.openTypedPreferences) co_await steps.openTypedPreferences();
+    if (steps.openTypedPreferences) {
+        auto pendingTyped = steps.openTypedPreferences();
+        co_await std::move(pendingTyped);
+    }
     // 4
     runStep(steps.registerCloudFileSource);
     // 5
     RestoredWindow window;
-    if (steps.restoreWindow) window = co_await steps.restoreWindow();
+    if (steps.restoreWindow) {
+        auto pendingWindow = steps.restoreWindow();
+        window = co_await std::move(pendingWindow);
+    }
     // 6
     std::shared_ptr<Preferences> preferences;
-    if (steps.openPreferences) preferences = co_await steps.openPreferences();
+    if (steps.openPreferences) {
+        auto pendingPreferences = steps.openPreferences();
+        preferences = co_await std::move(pendingPreferences);
+    }
     // 7
     if (steps.sweepInviteDrafts && preferences) steps.sweepInviteDrafts(*preferences);
     // 8: at most the limit; a time-out counts as a failed warm-up
-    bool warmed = co_await timeoutOr(warmUp, steps.warmUpLimit, [] { return false; });
+    auto pendingWarmed = timeoutOr(warmUp, steps.warmUpLimit, [] { return false; });
+    bool warmed = co_await std::move(pendingWarmed);
     (void)warmed;
     // 9
     runStep(steps.markRunApp);

@@ -79,9 +79,11 @@ Future<void> Storage::set(const std::string& key, const platform::PreferenceValu
     auto s = store();
     if (!s) co_return;
     if (const bool* b = std::get_if<bool>(&value)) {
-        co_await s->setBool(key, *b);
+        auto pendingSetBool = s->setBool(key, *b);
+        co_await std::move(pendingSetBool);
     } else if (const std::string* t = std::get_if<std::string>(&value)) {
-        co_await s->setString(key, *t);
+        auto pendingSetString = s->setString(key, *t);
+        co_await std::move(pendingSetString);
     }
 }
 

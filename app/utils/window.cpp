@@ -66,11 +66,14 @@ std::optional<WindowSize> windowSizeFromJsonText(const std::string& text) {
 }
 
 Future<void> WindowPreferences::refresh() {
-    fullscreen_ = (co_await Storage::getBool(kFullscreenKey)).value_or(false);
-    if (auto text = co_await Storage::getString(kWindowSizeKey); text && !text->empty()) {
+    auto pendingGetBool = Storage::getBool(kFullscreenKey);
+    fullscreen_ = (co_await std::move(pendingGetBool)).value_or(false);
+    auto pendingSize = Storage::getString(kWindowSizeKey);
+    if (auto text = co_await std::move(pendingSize); text && !text->empty()) {
         if (auto size = windowSizeFromJsonText(*text)) windowSize_ = size;
     }
-    if (auto text = co_await Storage::getString(kWindowPositionKey); text && !text->empty()) {
+    auto pendingPosition = Storage::getString(kWindowPositionKey);
+    if (auto text = co_await std::move(pendingPosition); text && !text->empty()) {
         if (auto pos = WindowPosition::fromJsonText(*text)) windowPosition_ = pos;
     }
 }
@@ -133,36 +136,73 @@ bool Window::isReachable(const WindowRect& r, const std::vector<WindowRect>& dis
     return false;
 }
 
+namespace {
+
+Future<void> restoreIfMinimized(std::shared_ptr<WindowManager> wm) {
+    auto pendingMinimized = wm->isMinimized();
+    if (!co_await std::move(pendingMinimized)) co_return;
+    auto pendingRestore = wm->restore();
+    co_await std::move(pendingRestore);
+}
+
+}  // namespace
+
 Future<void> Window::ensureInitialized(std::shared_ptr<WindowManager> wm) {
     auto prefs = std::make_shared<WindowPreferences>();
     _preferences() = prefs;
-    co_await prefs->refresh();
+    auto pendingRefresh = prefs->refresh();
+    co_await std::move(pendingRefresh);
 
-    co_await wm->ensureInitialized();
+    auto pendingEnsureInitialized = wm->ensureInitialized();
+    co_await std::move(pendingEnsureInitialized);
     const WindowSize initial = _initialSize();
     std::optional<WindowPosition> saved = prefs->windowPosition();
     if (saved) {
-        const auto displays = co_await wm->displays();
+        auto pendingDisplays = wm->displays();
+        const auto displays = co_await std::move(pendingDisplays);
         const WindowPoint at = saved->offset();
         // A position on a display that is gone would open the window out of reach.
         if (!displays.empty() && !isReachable({at.x, at.y, initial.width, initial.height}, displays))
             saved.reset();
     }
     WindowManager::ShowOptions options{initial, !saved.has_value(), kMinimumSize, prefs->fullscreen()};
-    co_await wm->waitUntilReadyToShow(options);
-    if (co_await wm->isFullScreen()) co_await wm->setFullScreen(false);
-    if (co_await wm->isMaximized()) co_await wm->unmaximize();
-    if (co_await wm->isMinimized()) co_await wm->restore();
-    co_await wm->setSize(options.size);
-    if (options.center) co_await wm->center();
-    co_await wm->setMinimumSize(kMinimumSize);
-    co_await wm->setFullScreen(options.fullScreen);
+    auto pendingWaitUntilReadyToShow = wm->waitUntilReadyToShow(options);
+    co_await std::move(pendingWaitUntilReadyToShow);
+    auto pendingIsFullScreen = wm->isFullScreen();
+    if (co_await std::move(pendingIsFullScreen)) {
+        auto pendingLeaveFullScreen = wm->setFullScreen(false);
+        co_await std::move(pendingLeaveFullScreen);
+    }
+    auto pendingIsMaximized = wm->isMaximized();
+    if (co_await std::move(pendingIsMaximized)) {
+        auto pendingUnmaximize = wm->unmaximize();
+        co_await std::move(pendingUnmaximize);
+    }
+    auto pendingRestore = restoreIfMinimized(wm);
+    co_await std::move(pendingRestore);
+    auto pendingSetSize = wm->setSize(options.size);
+    co_await std::move(pendingSetSize);
+    if (options.center) {
+        auto pendingCenter = wm->center();
+        co_await std::move(pendingCenter);
+    }
+    auto pendingSetMinimumSize = wm->setMinimumSize(kMinimumSize);
+    co_await std::move(pendingSetMinimumSize);
+    auto pendingSetFullScreen = wm->setFullScreen(options.fullScreen);
+    co_await std::move(pendingSetFullScreen);
 
-    co_await wm->setMinimumSize(kMinimumSize);
-    if (saved) co_await wm->setPosition(saved->offset());
-    if (co_await wm->isMinimized()) co_await wm->restore();
-    co_await wm->show();
-    co_await wm->focus();
+    auto pendingMinimumSizeAgain = wm->setMinimumSize(kMinimumSize);
+    co_await std::move(pendingMinimumSizeAgain);
+    if (saved) {
+        auto pendingSetPosition = wm->setPosition(saved->offset());
+        co_await std::move(pendingSetPosition);
+    }
+    auto pendingRestoreAgain = restoreIfMinimized(wm);
+    co_await std::move(pendingRestoreAgain);
+    auto pendingShow = wm->show();
+    co_await std::move(pendingShow);
+    auto pendingFocus = wm->focus();
+    co_await std::move(pendingFocus);
 }
 
 }  // namespace quorvane

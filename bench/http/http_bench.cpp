@@ -4,6 +4,9 @@
 #include <curl/curl.h>
 #include <httplib.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/api/poll_etag_interceptor.h"
@@ -55,8 +58,8 @@ void BM_BareLibcurlGet(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibcurlGet)->UseRealTime();
 
-void BM_FullChainGet(benchmark::State& state) {
-    platform::TestEventLoop loop;
+// The app's REST client of the loopback server, with its whole chain.
+std::shared_ptr<quorvane::VexoInstance> apiClient() {
     auto hooks = std::make_shared<quorvane::RestSessionHooks>();
     hooks->currentBearer = [] { return std::optional<std::string>("bench-token"); };
     hooks->appVersion = [] { return std::optional<std::string>("1.0.0+1"); };
@@ -64,6 +67,12 @@ void BM_FullChainGet(benchmark::State& state) {
     config.apiBaseUrl = server().url();
     config.oauthClientId = "00000000-0000-0000-0000-000000000000";
     auto instance = quorvane::VexoInstance::create(hooks, {}, config);
+    return instance;
+}
+
+void BM_FullChainGet(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    auto instance = apiClient();
     for (auto _ : state) {
         auto f = instance->client()->get("/items");
         loop.runUntilIdle();
@@ -71,5 +80,79 @@ void BM_FullChainGet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullChainGet)->UseRealTime();
+
+// Where the chain's time goes. The same GET on a client without
+// interceptors: the bare wire plus the transport's two thread hops (loop to
+// I/O thread, I/O thread back to the loop) and its per-transfer set-up.
+void BM_PlainVexoGet(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    platform::BaseOptions o;
+    o.baseUrl = server().url();
+    auto client = platform::Vexo::create(o);
+    for (auto _ : state) {
+        auto f = client->get("/items");
+        loop.runUntilIdle();
+        if (!f.hasValue()) state.SkipWithError("request failed");
+    }
+}
+BENCHMARK(BM_PlainVexoGet)->UseRealTime();
+
+// The whole interceptor chain with no wire at all: a last request step
+// answers at once and the response steps run on that answer.
+void BM_FullChainWithoutWire(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    auto instance = apiClient();
+    auto answer = platform::ResponseData::fromJson(nlohmann::ordered_json::parse(R"({"items":[{"id":"i1"},{"id":"i2"}]})"));
+    instance->client()->interceptors().push_back(std::make_shared<platform::InterceptorsWrapper>(
+        [answer](platform::RequestOptions o) {
+            platform::Response r;
+            r.requestOptions = std::move(o);
+            r.statusCode = 200;
+            r.data = answer;
+            return platform::makeReadyFuture(platform::RequestStep::resolve(std::move(r), true));
+        }));
+    for (auto _ : state) {
+        auto f = instance->client()->get("/items");
+        loop.runUntilIdle();
+        if (!f.hasValue()) state.SkipWithError("request failed");
+    }
+}
+BENCHMARK(BM_FullChainWithoutWire)->UseRealTime();
+
+// The two hops alone: a task to another thread that waits on its own, and
+// its answer posted back to the loop, as the transport does per request.
+void BM_ThreadHopRoundTrip(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    std::mutex m;
+    std::condition_variable cv;
+    bool pending = false, stop = false;
+    platform::EventLoop* target = &loop;
+    std::thread worker([&] {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return pending || stop; });
+            if (stop) return;
+            pending = false;
+            target->postFromThread([] {});
+            target->endExternalWork();
+        }
+    });
+    for (auto _ : state) {
+        loop.beginExternalWork();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            pending = true;
+        }
+        cv.notify_one();
+        loop.runUntilIdle();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+    }
+    cv.notify_one();
+    worker.join();
+}
+BENCHMARK(BM_ThreadHopRoundTrip)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "embedding/app/abi_messenger.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/ui/frame_clock_binding.h"
 
@@ -16,7 +17,58 @@ namespace {
 
 AppHost* gHost = nullptr;
 
+struct NamedStep {
+    std::string name;
+    AppHost::ShutdownStep step;
+};
+std::vector<NamedStep>& shutdownSteps() {
+    static auto* steps = new std::vector<NamedStep>();
+    return *steps;
+}
+
 }  // namespace
+
+void AppHost::addShutdownStep(std::string name, ShutdownStep step) {
+    shutdownSteps().push_back(NamedStep{std::move(name), std::move(step)});
+}
+
+void runShutdown(uint32_t budgetMs) {
+    static bool ran = false;
+    if (ran || !gHost) return;
+    ran = true;
+    GMainContext* context = g_main_context_ref_thread_default();
+    const gint64 deadline = g_get_monotonic_time() + gint64(budgetMs) * 1000;
+    // Wakes the context when the budget is spent, so a step that never
+    // answers cannot hold the program open.
+    bool late = false;
+    GSource* timer = g_timeout_source_new(budgetMs);
+    g_source_set_callback(
+        timer, [](gpointer p) -> gboolean { *static_cast<bool*>(p) = true; return G_SOURCE_REMOVE; }, &late, nullptr);
+    g_source_attach(timer, context);
+    auto steps = std::move(shutdownSteps());
+    shutdownSteps().clear();
+    for (auto& s : steps) {
+        platform::Future<void> done;
+        try {
+            done = s.step();
+        } catch (...) {
+            platform::reportUnhandledError(std::current_exception(), "shutdown step");
+            continue;
+        }
+        while (done.valid() && !done.isReady() && !late && g_get_monotonic_time() < deadline)
+            g_main_context_iteration(context, TRUE);
+        if (!done.valid()) continue;
+        if (!done.isReady()) {
+            platform::DeveloperLines::write("[embedding] shutdown step \"" + s.name + "\" did not finish in time");
+            done.ignore();
+            continue;
+        }
+        if (done.hasError()) platform::reportUnhandledError(done.error(), "shutdown step");
+    }
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    g_main_context_unref(context);
+}
 
 AppHost& AppHost::instance() {
     if (!gHost) throw std::logic_error("the application entry point has not run");

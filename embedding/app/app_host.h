@@ -2,10 +2,12 @@
 // What the application library is given at start: the entry-point arguments,
 // the view to fill, the bundle's data directory, the platform messenger and
 // the UI loop. One per process, set up by runEntryPoint().
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "embedding/abi.h"
+#include "platform/async/future.h"
 
 namespace platform {
 class GLibEventLoop;
@@ -28,8 +30,15 @@ public:
     BinaryMessenger& messenger() const { return *messenger_; }
     platform::GLibEventLoop& loop() const { return *loop_; }
 
+    // What the application does when the program shuts down, in the order
+    // added: each step runs (the loop turning meanwhile) until it completes
+    // or the shutdown's budget is spent. Callable before the entry point ran.
+    using ShutdownStep = std::function<platform::Future<void>()>;
+    static void addShutdownStep(std::string name, ShutdownStep step);
+
 private:
     friend int runEntryPoint(const QvEntryArgs* args, void (*main)());
+    friend void runShutdown(uint32_t budgetMs);
     AppHost() = default;
     std::vector<std::string> arguments_;
     GtkWidget* view_ = nullptr;
@@ -44,10 +53,18 @@ private:
 // exception escaping `main` is reported and the entry point fails.
 int runEntryPoint(const QvEntryArgs* args, void (*main)());
 
+// The body of the library's exported shutdown call: runs the shutdown steps
+// on the UI loop, turning the main context until each is done or the budget
+// is spent. Runs once.
+void runShutdown(uint32_t budgetMs);
+
 }  // namespace embedding
 
-// Defines the exported entry point of an application library.
+// Defines the exported entry point and shutdown call of an application library.
 #define QUORVANE_APP_ENTRY_POINT(mainFunction)                                              \
     extern "C" __attribute__((visibility("default"))) int quorvane_app_entry(const QvEntryArgs* args) { \
         return ::embedding::runEntryPoint(args, (mainFunction));                            \
+    }                                                                                       \
+    extern "C" __attribute__((visibility("default"))) void quorvane_app_shutdown(uint32_t budgetMs) { \
+        ::embedding::runShutdown(budgetMs);                                                 \
     }

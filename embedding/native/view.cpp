@@ -39,12 +39,20 @@ View::View(const std::shared_ptr<Project>& project)
                      }),
                      this);
     g_signal_connect(widget_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         static_cast<View*>(self)->messenger_->shutdown();
+                         auto* view = static_cast<View*>(self);
+                         view->shutdown();
+                         view->messenger_->shutdown();
                      }),
                      this);
 }
 
 View::~View() = default;
+
+void View::shutdown(uint32_t budgetMs) {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (started_ && shutdown_) shutdown_(budgetMs);
+}
 
 View* View::create(const std::shared_ptr<Project>& project) { return new View(project); }
 
@@ -101,6 +109,7 @@ void View::start() {
     abi_->data_dir = g_strdup(dataPath_.c_str());
     messenger_->fillAbi(*abi_);
 
+    shutdown_ = reinterpret_cast<QvShutdownFn>(dlsym(library, QV_SHUTDOWN_SYMBOL));
     int status = entry(abi_);
     if (status != 0) {
         g_warning("[embedding] the application entry point failed with status %d", status);

@@ -31,6 +31,12 @@ public:
     // True once the entry point ran and reported success.
     bool started() const { return started_; }
 
+    // Lets the application keep what must survive the process, within about
+    // `budgetMs`; the shell calls it when the window closes. Runs once; the
+    // view's own destruction calls it too.
+    void shutdown(uint32_t budgetMs = kShutdownBudgetMs);
+    static constexpr uint32_t kShutdownBudgetMs = 3000;
+
     ~View() override;
 
 private:
@@ -47,8 +53,10 @@ private:
     // Stays valid for as long as the application may call through it.
     QvEntryArgs* abi_ = nullptr;
     std::vector<std::string> pluginNames_;
+    QvShutdownFn shutdown_ = nullptr;
     bool startScheduled_ = false;
     bool started_ = false;
+    bool shutDown_ = false;
 };
 
 }  // namespace embedding

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <stdexcept>
 #include <typeinfo>
+#include <vector>
+#include <algorithm>
 
 #include "platform/async/call_context.h"
 
 namespace platform {
 namespace {
-thread_local EventLoop* tCurrentLoop = nullptr;
+// Loops of this thread in creation order; the newest alive one is current,
+// whatever order they are destroyed in.
+thread_local std::vector<EventLoop*> tLoops;
 
 void defaultHook(std::exception_ptr error, const char* where) {
     // Only the type is printed: messages may carry member data.
@@ -39,18 +43,67 @@ bool TimerHandle::isActive() const {
     return state_ && !state_->cancelled && (state_->periodic || !state_->fired);
 }
 
-EventLoop::EventLoop() : previous_(tCurrentLoop) { tCurrentLoop = this; }
+EventLoop::EventLoop() : link_(std::make_shared<ThreadLink>()) {
+    link_->loop_ = this;
+    tLoops.push_back(this);
+}
 
 EventLoop::~EventLoop() {
-    if (tCurrentLoop == this) tCurrentLoop = previous_;
+    closeThreadLink();
+    auto it = std::find(tLoops.rbegin(), tLoops.rend(), this);
+    if (it != tLoops.rend()) tLoops.erase(std::next(it).base());
+}
+
+void EventLoop::closeThreadLink() {
+    std::lock_guard<std::mutex> lock(link_->mutex_);
+    link_->loop_ = nullptr;
+}
+
+bool EventLoop::ThreadLink::post(Task task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loop_) return false;
+    loop_->postFromThread(std::move(task));
+    return true;
+}
+
+void EventLoop::ThreadLink::endWork() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (loop_) loop_->endExternalWork();
 }
 
 EventLoop& EventLoop::current() {
-    if (!tCurrentLoop) throw std::logic_error("no event loop on this thread");
-    return *tCurrentLoop;
+    if (tLoops.empty()) throw std::logic_error("no event loop on this thread");
+    return *tLoops.back();
 }
 
-EventLoop* EventLoop::currentOrNull() { return tCurrentLoop; }
+EventLoop* EventLoop::currentOrNull() { return tLoops.empty() ? nullptr : tLoops.back(); }
+
+Task EventLoop::oneShotTimerTask(const std::shared_ptr<TimerHandle::State>& state, std::shared_ptr<Task> task) {
+    return Task([state, task = std::move(task)]() {
+        if (state->cancelled || state->fired) return;
+        state->fired = true;
+        state->onCancel = nullptr;
+        Task run = std::move(*task);
+        run();
+    });
+}
+
+Task EventLoop::periodicTimerTask(const std::shared_ptr<TimerHandle::State>& state,
+                                  const std::shared_ptr<std::function<void()>>& task) {
+    return Task([state, task]() {
+        if (state->cancelled) return;
+        (*task)();
+    });
+}
+
+std::shared_ptr<std::function<void()>> EventLoop::wrapPeriodic(std::function<void()> task) {
+    CallContext ctx = CallContext::current();
+    if (ctx.empty()) return std::make_shared<std::function<void()>>(std::move(task));
+    return std::make_shared<std::function<void()>>([ctx = std::move(ctx), task = std::move(task)]() {
+        CallContext::Scope scope(ctx);
+        task();
+    });
+}
 
 Task EventLoop::wrap(Task task) {
     CallContext ctx = CallContext::current();

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/async/task.h"
 
@@ -27,9 +28,10 @@ public:
     struct State;
     TimerHandle() = default;
     explicit TimerHandle(std::shared_ptr<State> s) : state_(std::move(s)) {}
-    // Stops the timer; a no-op when it already fired (one-shot) or was cancelled.
+    // Stops the timer; a no-op when it already ran (one-shot) or was cancelled.
+    // A timer whose task is already queued but has not run yet does not run.
     void cancel();
-    // True while a one-shot timer has not fired and was not cancelled, and while
+    // True while a one-shot timer has not run and was not cancelled, and while
     // a periodic timer was not cancelled.
     bool isActive() const;
 
@@ -73,15 +75,40 @@ public:
     virtual void beginExternalWork() {}
     virtual void endExternalWork() {}
 
+    // How another thread reaches this loop when it may outlive it: post()
+    // and endWork() do nothing once the loop has begun to be destroyed.
+    class ThreadLink {
+    public:
+        // False when the loop is gone and `task` was dropped.
+        bool post(Task task);
+        void endWork();
+
+    private:
+        friend class EventLoop;
+        std::mutex mutex_;
+        EventLoop* loop_ = nullptr;
+    };
+    const std::shared_ptr<ThreadLink>& threadLink() const { return link_; }
+
 protected:
     EventLoop();
+    // Each loop calls this first in its destructor, while it is still whole:
+    // a thread that posts after it reaches nothing.
+    void closeThreadLink();
     // Wraps a task so that it runs under the call context current at scheduling
     // time and so that an escaping exception is reported, never terminating.
     static Task wrap(Task task);
     static void runGuarded(Task& task);
+    // What a due timer queues on the task queue. Both loops queue timer tasks
+    // this way, so a cancel between firing and dispatch is honoured the same.
+    static Task oneShotTimerTask(const std::shared_ptr<TimerHandle::State>& state, std::shared_ptr<Task> task);
+    static Task periodicTimerTask(const std::shared_ptr<TimerHandle::State>& state,
+                                  const std::shared_ptr<std::function<void()>>& task);
+    // The periodic task under the call context current now.
+    static std::shared_ptr<std::function<void()>> wrapPeriodic(std::function<void()> task);
 
 private:
-    EventLoop* previous_ = nullptr;
+    std::shared_ptr<ThreadLink> link_;
 };
 
 // Called with every error nobody handled: an exception escaping a loop

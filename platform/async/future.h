@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/async/call_context.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/task.h"
 
@@ -52,21 +53,32 @@ struct FutureState : std::enable_shared_from_this<FutureState<T>> {
             value = std::move(v);
         auto cbs = std::move(callbacks);
         callbacks.clear();
-        for (auto& cb : cbs) schedule(std::move(cb));
+        for (auto& w : cbs) schedule(std::move(w));
         return true;
     }
 
+    // The continuation runs under the call context of whoever registered it,
+    // not of whatever completed the future (a worker's or a transfer's answer).
     void addCallback(Callback cb) {
         observed = true;
+        Waiter w{std::move(cb), CallContext::current()};
         if (ready())
-            schedule(std::move(cb));
+            schedule(std::move(w));
         else
-            callbacks.push_back(std::move(cb));
+            callbacks.push_back(std::move(w));
     }
 
-    void schedule(Callback cb) {
+    struct Waiter {
+        Callback cb;
+        CallContext context;
+    };
+
+    void schedule(Waiter w) {
         auto self = this->shared_from_this();
-        loop->postMicrotask(Task([self, cb = std::move(cb)]() mutable { cb(*self); }));
+        loop->postMicrotask(Task([self, w = std::move(w)]() mutable {
+            CallContext::Scope scope(std::move(w.context));
+            w.cb(*self);
+        }));
     }
 
     // Rethrows the error, or hands out the value (moved when it cannot be copied).
@@ -82,7 +94,7 @@ struct FutureState : std::enable_shared_from_this<FutureState<T>> {
     EventLoop* loop;
     std::optional<Stored<T>> value;
     std::exception_ptr error;
-    std::vector<Callback> callbacks;
+    std::vector<Waiter> callbacks;
     bool observed = false;
 };
 

@@ -10,27 +10,23 @@ namespace {
 struct TimerData {
     GLibEventLoop* loop;
     std::shared_ptr<TimerHandle::State> state;
-    Task task;
-    std::function<void()> periodic;
-    guint sourceId = 0;
+    // A due timer queues this on the task queue; it checks the state when it runs.
+    std::function<Task()> makeTask;
+    bool periodic;
+    GSource* source = nullptr;
 };
 
 gboolean onTimer(gpointer data) {
     auto* td = static_cast<TimerData*>(data);
     if (td->state->cancelled) return G_SOURCE_REMOVE;
-    if (td->periodic) {
-        auto fn = td->periodic;
-        td->loop->post(Task([fn]() { fn(); }));
-        return G_SOURCE_CONTINUE;
-    }
-    td->state->fired = true;
-    td->loop->post(std::move(td->task));
-    return G_SOURCE_REMOVE;
+    td->loop->timerFired(td->makeTask());
+    return td->periodic ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 void destroyTimer(gpointer data) {
     auto* td = static_cast<TimerData*>(data);
     td->state->onCancel = nullptr;
+    td->loop->timerGone(td->source);
     delete td;
 }
 
@@ -45,11 +41,60 @@ GLibEventLoop::GLibEventLoop() : self_(std::make_shared<GLibEventLoop*>(this)) {
 }
 
 GLibEventLoop::~GLibEventLoop() {
+    closeThreadLink();
     {
         std::lock_guard<std::mutex> lock(externalMutex_);
         *self_ = nullptr;
     }
+    // Nothing attached to the context may point here once the loop is gone.
+    if (dispatchSource_) g_source_destroy(dispatchSource_);
+    if (frameSource_) g_source_destroy(frameSource_);
+    dispatchSource_ = frameSource_ = nullptr;
+    auto timers = std::move(timers_);
+    timers_.clear();
+    for (GSource* t : timers) g_source_destroy(t);
+    for (GSource* t : timers) g_source_unref(t);
+    // Queued work is dropped without running; coroutine frames it owns unwind
+    // and may queue more, so repeat until nothing is left.
+    for (int round = 0; round < 100; ++round) {
+        auto tasks = std::move(tasks_);
+        auto micro = std::move(microtasks_);
+        auto frames = std::move(frameCallbacks_);
+        std::deque<Task> ext;
+        {
+            std::lock_guard<std::mutex> lock(externalMutex_);
+            ext = std::move(external_);
+        }
+        tasks_.clear();
+        microtasks_.clear();
+        frameCallbacks_.clear();
+        if (tasks.empty() && micro.empty() && frames.empty() && ext.empty()) break;
+    }
     g_main_context_unref(context_);
+}
+
+void GLibEventLoop::timerFired(Task queued) {
+    tasks_.push_back(std::move(queued));
+    scheduleDispatch();
+}
+
+void GLibEventLoop::timerGone(GSource* source) {
+    if (timers_.erase(source)) g_source_unref(source);
+}
+
+GSource* GLibEventLoop::attachTimer(unsigned ms, void* data) {
+    auto* td = static_cast<TimerData*>(data);
+    GSource* src = g_timeout_source_new(ms);
+    td->source = src;
+    g_source_set_callback(src, &onTimer, td, &destroyTimer);
+    // The loop keeps a reference until the source is gone, so a cancel or the
+    // destructor never touches a freed source.
+    timers_.insert(src);
+    g_source_attach(src, context_);
+    td->state->onCancel = [this, src]() {
+        if (timers_.count(src)) g_source_destroy(src);
+    };
+    return src;
 }
 
 void GLibEventLoop::scheduleDispatch() {
@@ -60,11 +105,14 @@ void GLibEventLoop::scheduleDispatch() {
     g_source_set_callback(
         src,
         [](gpointer p) -> gboolean {
-            static_cast<GLibEventLoop*>(p)->dispatchTasks();
+            auto* loop = static_cast<GLibEventLoop*>(p);
+            loop->dispatchSource_ = nullptr;
+            loop->dispatchTasks();
             return G_SOURCE_REMOVE;
         },
         this, nullptr);
     g_source_attach(src, context_);
+    dispatchSource_ = src;
     g_source_unref(src);
 }
 
@@ -106,31 +154,20 @@ void GLibEventLoop::postMicrotask(Task task) {
 
 TimerHandle GLibEventLoop::postDelayed(Duration delay, Task task) {
     auto state = std::make_shared<TimerHandle::State>();
-    auto* td = new TimerData{this, state, wrap(std::move(task)), nullptr};
+    auto shared = std::make_shared<Task>(wrap(std::move(task)));
+    auto* td = new TimerData{this, state, [state, shared]() { return oneShotTimerTask(state, shared); }, false};
     guint ms = delay.count() <= 0 ? 0 : static_cast<guint>((delay.count() + 999) / 1000);
-    GSource* src = g_timeout_source_new(ms);
-    g_source_set_callback(src, &onTimer, td, &destroyTimer);
-    td->sourceId = g_source_attach(src, context_);
-    state->onCancel = [src]() { g_source_destroy(src); };
-    g_source_unref(src);
+    attachTimer(ms, td);
     return TimerHandle(state);
 }
 
 TimerHandle GLibEventLoop::postPeriodic(Duration interval, std::function<void()> task) {
     auto state = std::make_shared<TimerHandle::State>();
     state->periodic = true;
-    CallContext ctx = CallContext::current();
-    auto fn = [ctx, task = std::move(task)]() {
-        CallContext::Scope scope(ctx);
-        task();
-    };
-    auto* td = new TimerData{this, state, Task(), fn};
+    auto fn = wrapPeriodic(std::move(task));
+    auto* td = new TimerData{this, state, [state, fn]() { return periodicTimerTask(state, fn); }, true};
     guint ms = interval.count() <= 1000 ? 1 : static_cast<guint>(interval.count() / 1000);
-    GSource* src = g_timeout_source_new(ms);
-    g_source_set_callback(src, &onTimer, td, &destroyTimer);
-    td->sourceId = g_source_attach(src, context_);
-    state->onCancel = [src]() { g_source_destroy(src); };
-    g_source_unref(src);
+    attachTimer(ms, td);
     return TimerHandle(state);
 }
 
@@ -151,11 +188,14 @@ void GLibEventLoop::requestFrame() {
     g_source_set_callback(
         src,
         [](gpointer p) -> gboolean {
-            static_cast<GLibEventLoop*>(p)->frameDrawn();
+            auto* loop = static_cast<GLibEventLoop*>(p);
+            loop->frameSource_ = nullptr;
+            loop->frameDrawn();
             return G_SOURCE_REMOVE;
         },
         this, nullptr);
     g_source_attach(src, context_);
+    frameSource_ = src;
     g_source_unref(src);
 }
 

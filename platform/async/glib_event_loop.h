@@ -2,10 +2,12 @@
 // The production loop: the GLib main context of the UI thread.
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "platform/async/event_loop.h"
 
 typedef struct _GMainContext GMainContext;
+typedef struct _GSource GSource;
 
 namespace platform {
 
@@ -37,16 +39,23 @@ public:
     // Internal: called by GLib sources.
     void dispatchTasks();
     void dispatchExternal();
+    void timerFired(Task queued);
+    void timerGone(GSource* source);
 
 private:
     void scheduleDispatch();
     void drainMicrotasks();
+    GSource* attachTimer(unsigned ms, void* data);
 
     GMainContext* context_ = nullptr;
     std::deque<Task> tasks_;
     std::deque<Task> microtasks_;
     std::deque<Task> frameCallbacks_;
     bool dispatchScheduled_ = false;
+    // Sources that point at this loop; removed when it is destroyed.
+    GSource* dispatchSource_ = nullptr;
+    GSource* frameSource_ = nullptr;
+    std::set<GSource*> timers_;
     bool inDispatch_ = false;
     bool frameRequested_ = false;
     std::function<void()> frameRequester_;

@@ -1,5 +1,7 @@
 #include "platform/async/test_event_loop.h"
 
+#include <optional>
+
 #include "platform/async/call_context.h"
 
 namespace platform {
@@ -9,6 +11,7 @@ TestEventLoop::TestEventLoop()
           std::chrono::system_clock::from_time_t(1767225600))) {}  // 2026-01-01T00:00:00Z
 
 TestEventLoop::~TestEventLoop() {
+    closeThreadLink();
     // Drop queued work without running it; owned coroutine frames unwind, and
     // their destructors may queue more, so repeat until nothing is left.
     for (int round = 0; round < 100; ++round) {
@@ -37,7 +40,7 @@ TimerHandle TestEventLoop::postDelayed(Duration delay, Task task) {
     if (delay < Duration::zero()) delay = Duration::zero();
     auto state = std::make_shared<TimerHandle::State>();
     auto key = std::make_pair(now_ + delay, timerSeq_++);
-    TimerEntry entry{state, wrap(std::move(task)), nullptr, {}};
+    TimerEntry entry{state, std::make_shared<Task>(wrap(std::move(task))), nullptr, {}};
     timers_.emplace(key, std::move(entry));
     return TimerHandle(state);
 }
@@ -46,13 +49,9 @@ TimerHandle TestEventLoop::postPeriodic(Duration interval, std::function<void()>
     if (interval < Duration(1)) interval = Duration(1);
     auto state = std::make_shared<TimerHandle::State>();
     state->periodic = true;
-    CallContext ctx = CallContext::current();
-    auto fn = [ctx, task = std::move(task)]() {
-        CallContext::Scope scope(ctx);
-        task();
-    };
+    auto fn = wrapPeriodic(std::move(task));
     auto key = std::make_pair(now_ + interval, timerSeq_++);
-    timers_.emplace(key, TimerEntry{state, Task(), fn, interval});
+    timers_.emplace(key, TimerEntry{state, nullptr, fn, interval});
     return TimerHandle(state);
 }
 
@@ -147,36 +146,32 @@ void TestEventLoop::runUntilIdle() {
 }
 
 bool TestEventLoop::fireNextTimerUpTo(MonoTime limit) {
+    // Every timer due at the earliest due time fires now: each queues its
+    // task, which checks for a cancel made in between when it runs.
+    bool fired = false;
+    std::optional<MonoTime> due;
     while (!timers_.empty()) {
         auto it = timers_.begin();
         if (it->second.state->cancelled) {
             timers_.erase(it);
             continue;
         }
-        if (it->first.first > limit) return false;
-        MonoTime due = it->first.first;
+        if (it->first.first > limit) break;
+        if (due && it->first.first != *due) break;
+        due = it->first.first;
         TimerEntry entry = std::move(it->second);
         timers_.erase(it);
-        if (due > now_) now_ = due;
+        if (*due > now_) now_ = *due;
         if (entry.interval > Duration::zero()) {
-            auto fn = entry.periodicTask;
-            auto state = entry.state;
+            tasks_.push_back(periodicTimerTask(entry.state, entry.periodicTask));
             auto interval = entry.interval;
-            timers_.emplace(std::make_pair(due + interval, timerSeq_++), std::move(entry));
-            try {
-                fn();
-            } catch (...) {
-                reportUnhandledError(std::current_exception(), "periodic timer");
-            }
-            (void)state;
+            timers_.emplace(std::make_pair(*due + interval, timerSeq_++), std::move(entry));
         } else {
-            entry.state->fired = true;
-            runGuarded(entry.task);
+            tasks_.push_back(oneShotTimerTask(entry.state, entry.task));
         }
-        drainMicrotasks();
-        return true;
+        fired = true;
     }
-    return false;
+    return fired;
 }
 
 void TestEventLoop::advance(Duration d) {

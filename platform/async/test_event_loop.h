@@ -31,7 +31,9 @@ public:
     // nothing is left that is due now. Waits for outstanding external work.
     void runUntilIdle();
     // Moves virtual time forward by `d`, firing due timers in order, each at
-    // its own due time, draining the queues after each.
+    // its own due time, draining the queues after each. A timer that fires
+    // queues its task on the task queue, as the GLib loop does; timers due at
+    // the same time fire together before any of their tasks runs.
     void advance(Duration d);
     // Draws one frame: runs the after-frame callbacks registered before it.
     // Returns false when no frame was requested.
@@ -46,8 +48,8 @@ public:
 private:
     struct TimerEntry {
         std::shared_ptr<TimerHandle::State> state;
-        Task task;                           // one-shot
-        std::function<void()> periodicTask;  // periodic
+        std::shared_ptr<Task> task;                           // one-shot
+        std::shared_ptr<std::function<void()>> periodicTask;  // periodic
         Duration interval{};
     };
     bool runOneTask();

@@ -27,7 +27,8 @@ public:
         EventLoop& loop = EventLoop::current();
         Promise<R> promise(loop);
         loop.beginExternalWork();
-        enqueue([job = std::move(job), promise, &loop]() mutable {
+        // Through the link: a loop destroyed while the job runs is not touched.
+        enqueue([job = std::move(job), promise, link = loop.threadLink()]() mutable {
             std::optional<detail::Stored<R>> value;
             std::exception_ptr error;
             try {
@@ -40,7 +41,7 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            loop.postFromThread([promise, value = std::move(value), error]() mutable {
+            link->post([promise, value = std::move(value), error]() mutable {
                 if (error)
                     promise.setError(error);
                 else if constexpr (std::is_void_v<R>)
@@ -48,7 +49,7 @@ public:
                 else
                     promise.setValue(std::move(*value));
             });
-            loop.endExternalWork();
+            link->endWork();
         });
         return promise.future();
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <map>
 
+#include "platform/async/combinators.h"
 #include "platform/async/errors.h"
+#include "platform/fs/set_aside.h"
 
 namespace platform {
 
@@ -24,6 +27,22 @@ Database::~Database() {
     // Lets queued statements finish, then closes the file on this thread.
     worker_.reset();
     core_.reset();
+}
+
+Future<void> Database::close() { return closeInTurn(shared_from_this()); }
+
+Future<void> Database::closeInTurn(std::shared_ptr<Database> self) {
+    auto pendingTurn = self->acquire();
+    co_await std::move(pendingTurn);
+    auto pendingClose = self->onCore([](Core& core) { core.connection.reset(); });
+    std::exception_ptr error;
+    try {
+        co_await std::move(pendingClose);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    self->release();
+    if (error) std::rethrow_exception(error);
 }
 
 Future<void> Database::acquire() {
@@ -49,15 +68,18 @@ void Database::release() {
 template <class F>
 auto Database::locked(std::shared_ptr<Database> self, F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>> {
     using R = std::invoke_result_t<F&, SqliteConnection&>;
-    co_await self->acquire();
+    auto pendingAcquire = self->acquire();
+    co_await std::move(pendingAcquire);
     std::exception_ptr error;
     std::optional<detail::Stored<R>> value;
     try {
         if constexpr (std::is_void_v<R>) {
-            co_await self->onThread(std::move(job));
+            auto pendingOnThread = self->onThread(std::move(job));
+            co_await std::move(pendingOnThread);
             value.emplace();
         } else {
-            value.emplace(co_await self->onThread(std::move(job)));
+            auto pendingOnThread = self->onThread(std::move(job));
+            value.emplace(co_await std::move(pendingOnThread));
         }
     } catch (...) {
         error = std::current_exception();
@@ -99,10 +121,12 @@ Future<void> Database::transaction(TransactionBody body, std::optional<Duration>
 
 Future<void> Database::runTransaction(std::shared_ptr<Database> self, TransactionBody body,
                                       std::optional<Duration> limit) {
-    co_await self->acquire();
+    auto pendingAcquire = self->acquire();
+    co_await std::move(pendingAcquire);
     std::exception_ptr error;
     try {
-        co_await self->onThread([](SqliteConnection& c) { c.execute("BEGIN IMMEDIATE"); });
+        auto pendingOnThread = self->onThread([](SqliteConnection& c) { c.execute("BEGIN IMMEDIATE"); });
+        co_await std::move(pendingOnThread);
     } catch (...) {
         error = std::current_exception();
     }
@@ -143,7 +167,8 @@ Future<void> Database::runTransaction(std::shared_ptr<Database> self, Transactio
             outcome.setValue();
     });
     try {
-        co_await outcome.future();
+        auto pendingFuture = outcome.future();
+        co_await std::move(pendingFuture);
     } catch (...) {
         error = std::current_exception();
     }
@@ -151,16 +176,18 @@ Future<void> Database::runTransaction(std::shared_ptr<Database> self, Transactio
     txn->active_ = false;
     if (!error) {
         try {
-            co_await self->onThread([](SqliteConnection& c) { c.execute("COMMIT"); });
+            auto pendingOnThread = self->onThread([](SqliteConnection& c) { c.execute("COMMIT"); });
+            co_await std::move(pendingOnThread);
         } catch (...) {
             error = std::current_exception();
         }
     }
     if (error) {
         try {
-            co_await self->onThread([](SqliteConnection& c) {
+            auto pendingOnThread = self->onThread([](SqliteConnection& c) {
                 if (c.inTransaction()) c.execute("ROLLBACK");
             });
+            co_await std::move(pendingOnThread);
         } catch (...) {
             // The transaction's own failure is what the caller hears of.
         }
@@ -263,31 +290,114 @@ Future<std::shared_ptr<Database>> bringToVersion(std::shared_ptr<Database> db, i
     if (options.version > 0 && old != options.version) {
         bool store = false;
         if (old == 0) {
-            if (options.onCreate) co_await options.onCreate(db, options.version);
+            if (options.onCreate) {
+                auto pendingCreate = options.onCreate(db, options.version);
+                co_await std::move(pendingCreate);
+            }
             store = true;
         } else if (old < options.version) {
-            if (options.onUpgrade)
-                store = co_await options.onUpgrade(db, old, options.version);
-            else
+            if (options.onUpgrade) {
+                auto pendingUpgrade = options.onUpgrade(db, old, options.version);
+                store = co_await std::move(pendingUpgrade);
+            } else {
                 store = true;
+            }
         }
         if (store) {
             int v = options.version;
-            co_await db->onThread([v](SqliteConnection& c) { c.setUserVersion(v); });
+            auto pendingOnThread = db->onThread([v](SqliteConnection& c) { c.setUserVersion(v); });
+            co_await std::move(pendingOnThread);
         }
     }
     co_return db;
 }
 
-Future<std::shared_ptr<Database>> doOpen(std::string path, DatabaseOpenOptions options) {
+// Throws when SQLite finds the file damaged; reads every page of the tables
+// and indexes, which for the local stores' size is quick.
+void checkIntact(SqliteConnection& c) {
+    SqlResult r = c.query("PRAGMA quick_check(1)");
+    const std::string* verdict = r.rows.size() == 1 && r.rows[0].size() == 1 ? std::get_if<std::string>(&r.rows[0][0])
+                                                                               : nullptr;
+    if (!verdict || *verdict != "ok") throw SqliteError(SQLITE_CORRUPT, "quick_check: the file is malformed");
+}
+
+std::optional<int> damageOf(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const SqliteError& error) {
+        if (error.damagedFile()) return error.code();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+void keepPrivate(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+// The files SQLite keeps beside a database. They go with it: a journal left
+// beside a fresh file would be played back into it, or deleted.
+const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Moves a damaged file and its journals out of the way, under a name no other
+// file has, and keeps them 0600. Nothing is deleted. Answers where the file
+// went; empty when it, or one of its journals, could not be moved.
+std::string setAsideDamaged(const std::string& path, const std::string& stamp) {
+    std::string target = setAsideCorrupt(path, stamp);
+    if (target.empty()) return {};
+    keepPrivate(target);
+    bool moved = true;
+    for (const char* suffix : kJournalSuffixes) {
+        struct stat st {};
+        if (::lstat((path + suffix).c_str(), &st) != 0) continue;
+        if (renameNoReplace(path + suffix, target + suffix))
+            keepPrivate(target + suffix);
+        else
+            moved = false;
+    }
+    return moved ? target : std::string();
+}
+
+// Opens the file; with recovery, a damaged one is set aside and a fresh one
+// opened instead (once).
+Future<std::shared_ptr<Database>> doOpen(std::string path, DatabaseOpenOptions options, bool recover) {
     auto db = std::make_shared<Database>(path, std::make_shared<Database::Core>(), std::make_unique<WorkerPool>(1));
-    return db
-        ->onCore([path](Database::Core& core) {
+    bool check = recover && options.onDamagedFileSetAside;
+    std::exception_ptr failure;
+    try {
+        auto connected = db->onCore([path, check](Database::Core& core) {
             preparePrivateFile(path);
             core.connection = std::make_unique<SqliteConnection>(path);
+            if (check) checkIntact(*core.connection);
             return core.connection->userVersion();
-        })
-        .then([db, options](int old) { return bringToVersion(db, old, options); });
+        });
+        int old = co_await std::move(connected);
+        auto brought = bringToVersion(db, old, options);
+        co_await std::move(brought);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return db;
+
+    std::optional<int> damage = check ? damageOf(failure) : std::nullopt;
+    std::string stamp = utcFileStamp(EventLoop::current().wallNow());
+    // The connection is closed before its file moves.
+    auto closed = db->onCore([path, stamp, damage](Database::Core& core) {
+        core.connection.reset();
+        return damage ? setAsideDamaged(path, stamp) : std::string();
+    });
+    std::string aside = co_await std::move(closed);
+    if (aside.empty()) std::rethrow_exception(failure);
+    try {
+        options.onDamagedFileSetAside(DamagedDatabaseReport{path, aside, *damage});
+    } catch (...) {
+        // The report never keeps the fresh file from opening.
+    }
+    auto fresh = doOpen(path, options, false);
+    co_return co_await std::move(fresh);
 }
 
 }  // namespace
@@ -311,7 +421,7 @@ Future<std::shared_ptr<Database>> DatabaseFactory::open(std::string path, Databa
     }
     auto pending = reg.opening.find(path);
     if (pending != reg.opening.end()) return pending->second;
-    Future<std::shared_ptr<Database>> f = doOpen(path, std::move(options));
+    Future<std::shared_ptr<Database>> f = doOpen(path, std::move(options), true);
     reg.opening.emplace(path, f);
     return f.then([path](const std::shared_ptr<Database>& db) {
                  Registry& r = registry();
@@ -323,6 +433,15 @@ Future<std::shared_ptr<Database>> DatabaseFactory::open(std::string path, Databa
             registry().opening.erase(path);
             std::rethrow_exception(e);
         });
+}
+
+Future<void> DatabaseFactory::closeAll() {
+    Registry& reg = registry();
+    std::vector<Future<void>> closing;
+    for (auto& [path, weak] : reg.open)
+        if (auto db = weak.lock()) closing.push_back(db->close());
+    reg.open.clear();
+    return allSettled(std::move(closing));
 }
 
 }  // namespace platform

@@ -75,8 +75,15 @@ public:
     template <class F>
     auto onThread(F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>> {
         auto core = core_;
-        return worker_->run([core, job]() mutable { return job(*core->connection); });
+        return worker_->run([core, job]() mutable {
+            if (!core->connection) throw SqliteError(21 /* SQLITE_MISUSE */, "the database is closed");
+            return job(*core->connection);
+        });
     }
+
+    // Takes its turn after the statements already asked for, then closes the
+    // file; every later statement fails. For the program's shutdown.
+    Future<void> close();
 
     template <class F>
     auto onCore(F job) -> Future<std::invoke_result_t<F&, Core&>> {
@@ -91,12 +98,23 @@ private:
     template <class F>
     static auto locked(std::shared_ptr<Database> self, F job) -> Future<std::invoke_result_t<F&, SqliteConnection&>>;
     static Future<void> runTransaction(std::shared_ptr<Database> self, TransactionBody body, std::optional<Duration> limit);
+    static Future<void> closeInTurn(std::shared_ptr<Database> self);
 
     std::string path_;
     std::shared_ptr<Core> core_;
     std::unique_ptr<WorkerPool> worker_;
     bool busy_ = false;
     std::vector<Promise<void>> waiting_;
+};
+
+// A damaged file that an open moved out of the way before making a fresh one.
+struct DamagedDatabaseReport {
+    std::string path;
+    // "<file>.corrupt-<UTC time>"; its journal, when there was one, beside it
+    // with the journal's suffix.
+    std::string setAsidePath;
+    // The result code SQLite gave (extended).
+    int sqliteCode = 0;
 };
 
 struct DatabaseOpenOptions {
@@ -108,6 +126,13 @@ struct DatabaseOpenOptions {
     // false keeps the old one, so the next open tries again. A thrown error
     // fails the open. A file with a higher version is opened unchanged.
     std::function<Future<bool>(std::shared_ptr<Database>, int oldVersion, int newVersion)> onUpgrade{};
+    // When set, the file is checked as it opens, and a file SQLite finds
+    // damaged (not a database, malformed; also an SqliteError of that kind
+    // thrown by onUpgrade) is renamed aside with its journal, 0600, and a
+    // fresh file is made in its place; then this is called on the loop. A
+    // file that cannot be opened for any other reason (access, a full disk,
+    // a symbolic link) is left where it is and the open fails.
+    std::function<void(const DamagedDatabaseReport&)> onDamagedFileSetAside{};
 };
 
 class DatabaseFactory {
@@ -122,6 +147,8 @@ public:
     // get the same database. A failed open is forgotten, so the next call
     // tries again.
     static Future<std::shared_ptr<Database>> open(std::string path, DatabaseOpenOptions options = {});
+    // Closes every open database (see Database::close) and forgets them.
+    static Future<void> closeAll();
 };
 
 }  // namespace platform

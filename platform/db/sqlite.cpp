@@ -15,6 +15,11 @@ namespace {
 
 }  // namespace
 
+bool SqliteError::damagedFile() const {
+    int primary = code_ & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 const SqlValue& SqlResult::at(std::size_t row, const std::string& column) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (columns[i] == column) return rows.at(row).at(i);

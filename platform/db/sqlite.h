@@ -44,6 +44,8 @@ class SqliteError : public std::runtime_error {
 public:
     SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
+    // SQLite found the file itself damaged: not a database, or malformed.
+    bool damagedFile() const;
 
 private:
     int code_;

@@ -14,16 +14,56 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::http_detail {
 
 using Clock = std::chrono::steady_clock;
 
 TransferSink::~TransferSink() = default;
+
+DownloadedFile::~DownloadedFile() {
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+bool DownloadedFile::commit(std::string& error) {
+    if (committed_) return true;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = "the download could not be moved into place";
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+bool FlowAccess::pauseNow(StreamFlow& flow) {
+    if (!flow.mustWait()) return false;
+    // Marked first, looked at again after: the loop side wakes a wire it
+    // sees marked, so a catch-up in between is never missed.
+    flow.wirePaused_.store(true);
+    if (flow.mustWait()) {
+        flow.pauses_.fetch_add(1);
+        return true;
+    }
+    flow.wirePaused_.store(false);
+    return false;
+}
+
+bool FlowAccess::resumeNow(StreamFlow& flow) {
+    if (flow.mustWait()) return false;
+    flow.wirePaused_.store(false);
+    flow.resumes_.fetch_add(1);
+    return true;
+}
 
 // Shared by the loop side and the I/O thread. While `loop` is set the I/O
 // thread may post to it; whoever clears it ends the external work.
@@ -32,6 +72,29 @@ struct TransferHandle::Channel {
     EventLoop* loop = nullptr;
     std::weak_ptr<TransferSink> sink;
     CurlTransport::Impl* transport = nullptr;
+    // While paused for its reader the transfer waits on the loop, not the
+    // loop on it: it is not counted as external work then.
+    bool released = false;
+
+    // I/O thread, on a pause.
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!loop || released) return;
+        released = true;
+        loop->endExternalWork();
+    }
+    // Loop thread, before asking the wire to go on.
+    void reclaim() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!loop || !released) return;
+        released = false;
+        loop->beginExternalWork();
+    }
+    // Whoever clears `loop` ends the work unless a pause already did.
+    void endWork(EventLoop* l) {
+        if (!released) l->endExternalWork();
+        released = false;
+    }
 };
 
 namespace {
@@ -58,6 +121,7 @@ struct Transfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    curl_slist* resolveList = nullptr;
     curl_mime* mime = nullptr;
     std::FILE* file = nullptr;
     TransferSpec spec;
@@ -79,21 +143,82 @@ struct Transfer {
     std::string body;
     std::string method;
 
+    std::int64_t bodyBytes = 0;
+    // Set by a callback that stopped the transfer itself.
+    TransferFailure localFailure = TransferFailure::none;
+    std::string localMessage;
+    bool paused = false;  // by back-pressure
+    int downloadFd = -1;
+    std::shared_ptr<DownloadedFile> download;  // removes the file unless handed on
+
     ~Transfer() {
+        if (downloadFd >= 0) ::close(downloadFd);
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
+        if (resolveList) curl_slist_free_all(resolveList);
         if (mime) curl_mime_free(mime);
         if (file) std::fclose(file);
     }
 
     void touch() { lastActivity = Clock::now(); }
+
+    void fail(TransferFailure failure, std::string message) {
+        if (localFailure != TransferFailure::none) return;
+        localFailure = failure;
+        localMessage = std::move(message);
+    }
 };
+
+ConnectionInfo connectionOf(CURL* easy) {
+    ConnectionInfo info;
+    long version = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK) {
+        switch (version) {
+            case CURL_HTTP_VERSION_1_0: info.httpVersion = "1.0"; break;
+            case CURL_HTTP_VERSION_1_1: info.httpVersion = "1.1"; break;
+            case CURL_HTTP_VERSION_2_0: info.httpVersion = "2"; break;
+            case CURL_HTTP_VERSION_3: info.httpVersion = "3"; break;
+            default: break;
+        }
+    }
+    long port = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_LOCAL_PORT, &port) == CURLE_OK) info.localPort = static_cast<int>(port);
+    return info;
+}
+
+// A temporary file beside `target`, created 0600 under a name of ours.
+int createTempBeside(const std::string& target, std::string& tempPath) {
+    auto slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = dir + (dir == "/" ? "" : "/") + "." + name + ".part-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::fchmod(fd, 0600);
+    tempPath.assign(buffer.data());
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
 
 }  // namespace
 
 struct CurlTransport::Impl {
     struct Command {
-        enum class Kind { start, abort } kind;
+        enum class Kind { start, abort, resume } kind;
         std::unique_ptr<Transfer> transfer;
         std::uint64_t id = 0;
     };
@@ -155,7 +280,7 @@ struct CurlTransport::Impl {
             if (auto s = sink.lock()) s->onDone(std::move(ev));
         });
         t.channel->loop = nullptr;
-        loop->endExternalWork();
+        t.channel->endWork(loop);
     }
 
     // --- libcurl callbacks (I/O thread) ---
@@ -208,11 +333,26 @@ struct CurlTransport::Impl {
         return t.headers.has("Location") && static_cast<int>(t.redirects.size()) < t.spec.maxRedirects;
     }
 
+    // Opens the download's temporary file for a 2xx answer; other answers
+    // keep their body in memory for the failure.
+    static void openDownload(Transfer& t) {
+        if (t.spec.downloadPath.empty() || t.status < 200 || t.status >= 300) return;
+        std::string temp;
+        int fd = createTempBeside(t.spec.downloadPath, temp);
+        if (fd < 0) {
+            t.fail(TransferFailure::unknown, "the download file could not be created");
+            return;
+        }
+        t.downloadFd = fd;
+        t.download = std::make_shared<DownloadedFile>(t.spec.downloadPath, temp);
+    }
+
     static void deliverHead(Transfer& t) {
         if (t.headDelivered) return;
         t.headDelivered = true;
+        openDownload(t);
         if (t.spec.responseType != ResponseType::stream) return;
-        HeadEvent ev{t.status, t.statusMessage, t.headers};
+        HeadEvent ev{t.status, t.statusMessage, t.headers, connectionOf(t.easy)};
         post(t, [ev = std::move(ev)](TransferSink& s) mutable { s.onHead(std::move(ev)); });
     }
 
@@ -245,7 +385,7 @@ struct CurlTransport::Impl {
                 return n;
             }
             deliverHead(*t);
-            return n;
+            return t->localFailure == TransferFailure::none ? n : 0;
         }
         auto colon = trimmed.find(':');
         if (colon != std::string::npos)
@@ -259,9 +399,36 @@ struct CurlTransport::Impl {
         t->phase = Phase::receiving;
         t->touch();
         deliverHead(*t);
+        if (t->localFailure != TransferFailure::none) return 0;
+        StreamFlow* flow = t->spec.responseType == ResponseType::stream ? t->spec.flow.get() : nullptr;
+        // libcurl hands the same bytes again after the pause.
+        if (flow && FlowAccess::pauseNow(*flow)) {
+            t->paused = true;
+            t->channel->release();
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (std::int64_t cap = t->spec.maxBodyBytes; cap > 0) {
+            std::int64_t announced = -1;
+            if (t->bodyBytes == 0) {
+                curl_off_t length = -1;
+                if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+                    announced = length;
+            }
+            if (announced > cap || t->bodyBytes + static_cast<std::int64_t>(n) > cap) {
+                t->fail(TransferFailure::bodyTooLarge, "the answer passed its byte cap");
+                return 0;
+            }
+        }
+        t->bodyBytes += static_cast<std::int64_t>(n);
         if (t->spec.responseType == ResponseType::stream) {
+            if (flow) FlowAccess::delivered(*flow, n);
             std::string chunk(buffer, n);
             post(*t, [chunk = std::move(chunk)](TransferSink& s) mutable { s.onChunk(std::move(chunk)); });
+        } else if (t->downloadFd >= 0) {
+            if (!writeAll(t->downloadFd, buffer, n)) {
+                t->fail(TransferFailure::unknown, "the download file could not be written");
+                return 0;
+            }
         } else {
             t->body.append(buffer, n);
         }
@@ -301,9 +468,14 @@ struct CurlTransport::Impl {
         if (s.url.rfind("https://", 0) == 0) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        const char* protocols = s.httpsOnly ? "https" : "http,https";
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        if (!s.plainHeaders) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (!s.hostMappings.empty()) {
+            for (const auto& m : s.hostMappings) t.resolveList = curl_slist_append(t.resolveList, m.c_str());
+            curl_easy_setopt(e, CURLOPT_RESOLVE, t.resolveList);
+        }
         if (!s.trustedRootsFile.empty()) {
             curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Impl::sslContext);
             curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t);
@@ -327,6 +499,21 @@ struct CurlTransport::Impl {
         for (const auto& line : s.headerLines) t.headerList = curl_slist_append(t.headerList, line.c_str());
         // No "Expect: 100-continue" wait before bodies.
         t.headerList = curl_slist_append(t.headerList, "Expect:");
+        if (s.plainHeaders) {
+            // "Name:" keeps libcurl from adding its own field of that name.
+            auto given = [&](const char* name) {
+                std::size_t len = std::strlen(name);
+                for (const auto& line : s.headerLines)
+                    if (line.size() > len && strncasecmp(line.c_str(), name, len) == 0 &&
+                        (line[len] == ':' || line[len] == ';'))
+                        return true;
+                return false;
+            };
+            if (!given("Accept")) t.headerList = curl_slist_append(t.headerList, "Accept:");
+            // A multipart body's type carries its boundary: libcurl's own.
+            if (!given("Content-Type") && s.body != TransferSpec::Body::multipart)
+                t.headerList = curl_slist_append(t.headerList, "Content-Type:");
+        }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
         std::string method = s.method;
@@ -424,8 +611,26 @@ struct CurlTransport::Impl {
         char* effective = nullptr;
         if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
             ev.realUri = effective;
-        if (failure == TransferFailure::none && t.spec.responseType != ResponseType::stream)
+        if (t.easy) ev.connection = connectionOf(t.easy);
+        if (failure != TransferFailure::none && t.downloadFd >= 0) {
+            // Gone before the caller hears of the failure.
+            ::close(t.downloadFd);
+            t.downloadFd = -1;
+            t.download.reset();
+        }
+        if (failure == TransferFailure::none && t.downloadFd >= 0) {
+            bool written = ::fsync(t.downloadFd) == 0;
+            written = ::close(t.downloadFd) == 0 && written;
+            t.downloadFd = -1;
+            if (written) {
+                ev.download = std::move(t.download);
+            } else {
+                ev.failure = TransferFailure::unknown;
+                ev.errorMessage = "the download file could not be written";
+            }
+        } else if (failure == TransferFailure::none && t.spec.responseType != ResponseType::stream) {
             ev.data = decodeBody(t.spec.responseType, t.headers.value("Content-Type").value_or(""), std::move(t.body));
+        }
         postDone(t, std::move(ev));
     }
 
@@ -434,6 +639,22 @@ struct CurlTransport::Impl {
         if (it == transfers.end()) return;
         curl_multi_remove_handle(multi, it->second->easy);
         transfers.erase(it);
+    }
+
+    void resume(std::uint64_t id) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        Transfer& t = *it->second;
+        if (!t.paused || !t.spec.flow) return;
+        if (!FlowAccess::resumeNow(*t.spec.flow)) {
+            // Held again before the wake came through: still waiting.
+            t.channel->release();
+            return;
+        }
+        t.paused = false;
+        t.touch();
+        // May hand the held bytes to the write callback right here.
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
     }
 
     void takeCommands(bool& stop) {
@@ -456,6 +677,8 @@ struct CurlTransport::Impl {
                 std::uint64_t id = t.id;
                 curl_multi_add_handle(multi, t.easy);
                 transfers.emplace(id, std::move(c.transfer));
+            } else if (c.kind == Command::Kind::resume) {
+                resume(c.id);
             } else {
                 remove(c.id);
             }
@@ -470,6 +693,8 @@ struct CurlTransport::Impl {
         std::vector<std::pair<std::uint64_t, TransferFailure>> expired;
         for (auto& [id, tp] : transfers) {
             Transfer& t = *tp;
+            // A transfer paused for its reader is not silent on its own account.
+            if (t.paused) continue;
             std::int64_t limitMs = 0;
             TransferFailure kind = TransferFailure::none;
             if (t.phase == Phase::sending) {
@@ -509,7 +734,9 @@ struct CurlTransport::Impl {
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
                 if (!t) continue;
                 CURLcode code = msg->data.result;
-                if (code == CURLE_OK) {
+                if (t->localFailure != TransferFailure::none) {
+                    finish(*t, t->localFailure, t->localMessage);
+                } else if (code == CURLE_OK) {
                     finish(*t, TransferFailure::none, {});
                 } else {
                     std::string text = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
@@ -532,7 +759,7 @@ void TransferHandle::abort() {
         EventLoop* loop = channel_->loop;
         channel_->loop = nullptr;
         transport = channel_->transport;
-        loop->endExternalWork();
+        channel_->endWork(loop);
     }
     CurlTransport::Impl::Command c{CurlTransport::Impl::Command::Kind::abort, nullptr, id_};
     transport->push(std::move(c));
@@ -557,6 +784,14 @@ std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoo
     t->spec = std::move(spec);
     t->channel = channel;
     std::uint64_t id = t->id;
+    if (t->spec.flow) {
+        Impl* impl = impl_.get();
+        std::weak_ptr<TransferHandle::Channel> weak = channel;
+        FlowAccess::setWake(*t->spec.flow, [impl, id, weak] {
+            if (auto ch = weak.lock()) ch->reclaim();
+            impl->push(Impl::Command{Impl::Command::Kind::resume, nullptr, id});
+        });
+    }
     loop.beginExternalWork();
     impl_->push(Impl::Command{Impl::Command::Kind::start, std::move(t), 0});
     return std::make_shared<TransferHandle>(std::move(channel), id);

@@ -6,6 +6,7 @@
 // counts the transfer as external work until its last event is posted or it
 // is aborted, so test loops wait for it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/http/headers.h"
 #include "platform/http/request_options.h"
 #include "platform/http/response.h"
+#include "platform/http/stream_flow.h"
 
 namespace platform::http_detail {
 
@@ -25,6 +27,7 @@ enum class TransferFailure {
     badCertificate,
     connectionError,
     unknown,
+    bodyTooLarge,
 };
 
 struct TransferPart {
@@ -52,12 +55,58 @@ struct TransferSpec {
     ResponseType responseType = ResponseType::json;
     bool wantProgress = false;
     std::string trustedRootsFile;
+    bool plainHeaders = false;
+    bool httpsOnly = false;
+    std::vector<std::string> hostMappings;
+    std::int64_t maxBodyBytes = 0;  // 0: no cap
+    std::string downloadPath;
+    std::shared_ptr<StreamFlow> flow;  // stream mode only
+};
+
+// A finished download in its temporary file: moved into place by commit(),
+// removed when dropped without.
+class DownloadedFile {
+public:
+    DownloadedFile(std::string target, std::string temp) : target_(std::move(target)), temp_(std::move(temp)) {}
+    ~DownloadedFile();
+    DownloadedFile(const DownloadedFile&) = delete;
+    DownloadedFile& operator=(const DownloadedFile&) = delete;
+    // False, with the reason, when the file cannot be moved into place.
+    bool commit(std::string& error);
+    const std::string& target() const { return target_; }
+    const std::string& temp() const { return temp_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    bool committed_ = false;
+};
+
+// The transport's side of a StreamFlow.
+struct FlowAccess {
+    static void setStop(StreamFlow& flow, std::function<void(const std::string&)> stop) {
+        flow.stop_ = std::move(stop);
+    }
+    // A new transfer takes the flow over: nothing of an earlier one counts.
+    static void setWake(StreamFlow& flow, std::function<void()> wake) {
+        flow.wake_ = std::move(wake);
+        flow.outstanding_.store(0);
+        flow.wirePaused_.store(false);
+    }
+    // I/O thread: true when the wire must pause now.
+    static bool pauseNow(StreamFlow& flow);
+    // I/O thread: true when a paused wire may go on.
+    static bool resumeNow(StreamFlow& flow);
+    static void delivered(StreamFlow& flow, std::size_t bytes) {
+        flow.outstanding_.fetch_add(static_cast<std::int64_t>(bytes));
+    }
 };
 
 struct HeadEvent {
     int status = 0;
     std::string statusMessage;
     Headers headers;
+    ConnectionInfo connection;
 };
 
 struct DoneEvent {
@@ -69,6 +118,8 @@ struct DoneEvent {
     std::vector<RedirectRecord> redirects;
     std::string realUri;
     ResponseData data;  // decoded body; none in stream mode
+    ConnectionInfo connection;
+    std::shared_ptr<DownloadedFile> download;  // a 2xx body written to a file
 };
 
 // Receives a transfer's events on the loop thread.

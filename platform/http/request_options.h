@@ -16,6 +16,7 @@
 #include "platform/async/cancel_token.h"
 #include "platform/async/event_loop.h"
 #include "platform/http/headers.h"
+#include "platform/http/wire_options.h"
 
 namespace platform {
 
@@ -114,6 +115,7 @@ struct BaseOptions {
     Extras extra;
     // A PEM file of extra trusted roots, added to the system's.
     std::string trustedRootsFile;
+    WireOptions wire;
 };
 
 // A call's own choices; what is not given comes from the client.
@@ -129,6 +131,10 @@ struct Options {
     std::optional<bool> followRedirects;
     std::optional<int> maxRedirects;
     std::optional<std::string> contentType;
+    // Over the client's wire options.
+    std::optional<std::int64_t> maxBodyBytes;
+    std::string downloadPath;
+    std::shared_ptr<StreamFlow> flow;
 };
 
 // A request as it travels through the interceptors and to the wire.
@@ -149,6 +155,7 @@ struct RequestOptions {
     ProgressCallback onSendProgress;
     ProgressCallback onReceiveProgress;
     std::string trustedRootsFile;
+    WireOptions wire;
 
     // Base URL, path and query, encoded.
     std::string uri() const;

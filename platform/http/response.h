@@ -59,6 +59,7 @@ struct Response {
     bool isRedirect = false;
     std::vector<RedirectRecord> redirects;
     std::string realUri;
+    ConnectionInfo connection;
     // Values the interceptors attach to this answer.
     Extras extra;
 };

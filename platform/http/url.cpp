@@ -1,8 +1,8 @@
 #include "platform/http/url.h"
 
+#include <arpa/inet.h>
 #include <glib.h>
-
-#include <cctype>
+#include <netinet/in.h>
 
 namespace platform {
 
@@ -11,7 +11,7 @@ std::string encodeUriComponent(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
+        if (g_ascii_isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
             c == '(' || c == ')') {
             out.push_back(static_cast<char>(c));
         } else {
@@ -26,7 +26,7 @@ std::string encodeUriComponent(const std::string& text) {
 namespace {
 bool startsWithNoCase(const std::string& s, const char* prefix) {
     for (std::size_t i = 0; prefix[i]; ++i)
-        if (i >= s.size() || std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+        if (i >= s.size() || g_ascii_tolower(s[i]) != prefix[i]) return false;
     return true;
 }
 }  // namespace
@@ -66,9 +66,9 @@ std::optional<UriOrigin> uriOrigin(const std::string& uri) {
     if (scheme && host && *host) {
         UriOrigin o;
         o.scheme = scheme;
-        for (auto& c : o.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : o.scheme) c = g_ascii_tolower(c);
         o.host = host;
-        for (auto& c : o.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : o.host) c = g_ascii_tolower(c);
         int port = g_uri_get_port(parsed);
         if (o.scheme == "https" || o.scheme == "http") {
             o.port = port > 0 ? port : (o.scheme == "https" ? 443 : 80);
@@ -79,18 +79,19 @@ std::optional<UriOrigin> uriOrigin(const std::string& uri) {
     return out;
 }
 
-bool isLoopbackHost(const std::string& host) {
-    if (host == "localhost" || host == "::1" || host == "[::1]") return true;
-    if (host.rfind("127.", 0) != 0) return false;
-    // 127.a.b.c with numeric parts only.
-    int dots = 0;
-    for (char c : host) {
-        if (c == '.')
-            ++dots;
-        else if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return dots == 3;
+bool isLoopbackLiteral(const std::string& host) {
+    std::string literal = host;
+    if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
+        literal = literal.substr(1, literal.size() - 2);
+    // Only what the resolver would take as an address literal, written out
+    // in full: "127.1" or "127.0.0.1.example" are host names.
+    in_addr v4{};
+    if (inet_pton(AF_INET, literal.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, literal.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
 }
+
+bool isLoopbackHost(const std::string& host) { return host == "localhost" || isLoopbackLiteral(host); }
 
 }  // namespace platform

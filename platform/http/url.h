@@ -24,7 +24,10 @@ struct UriOrigin {
 };
 // Scheme, host and port of an absolute http(s) URL; none when it is not one.
 std::optional<UriOrigin> uriOrigin(const std::string& uri);
-// True for localhost, 127.0.0.0/8 and ::1.
+// True for the address literals of 127.0.0.0/8 and ::1 (also bracketed),
+// written out in full; never for a name.
+bool isLoopbackLiteral(const std::string& host);
+// A loopback literal or "localhost".
 bool isLoopbackHost(const std::string& host);
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 #include "platform/http/vexo.h"
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
 
 #include "platform/http/curl_transport.h"
+#include "platform/http/wire_spec.h"
 
 namespace platform {
 
@@ -34,7 +36,7 @@ bool validHeaderText(const std::string& s) {
 // request cannot be sent as asked.
 std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec) {
     spec.method = o.method;
-    for (auto& c : spec.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : spec.method) c = g_ascii_toupper(c);
     spec.url = o.uri();
     spec.connectTimeoutMs = toMs(o.timeouts.connect);
     spec.sendTimeoutMs = toMs(o.timeouts.send);
@@ -44,10 +46,17 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
     spec.responseType = o.responseType;
     spec.wantProgress = static_cast<bool>(o.onSendProgress) || static_cast<bool>(o.onReceiveProgress);
     spec.trustedRootsFile = o.trustedRootsFile;
+    if (auto refused = http_detail::applyWire(o, spec)) return refused;
 
     Headers headers = o.headers;
+    // "Name:" lines: headers the wire must not add on its own.
+    std::vector<std::string> suppressed;
     switch (o.data.kind()) {
         case RequestData::Kind::none:
+            // The wire would label an empty POST or PUT as a form; it is none.
+            if (!headers.has("Content-Type") &&
+                (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH"))
+                suppressed.push_back("Content-Type:");
             break;
         case RequestData::Kind::json:
             try {
@@ -91,6 +100,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
             if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
             break;
     }
+    if (o.wire.plainHeaders && !o.headers.has("Content-Type")) headers.remove("Content-Type");
     for (const auto& [name, value] : headers) {
         if (name.empty() || !validHeaderText(name) || !validHeaderText(value) ||
             name.find(':') != std::string::npos)
@@ -98,6 +108,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
         // "Name;" sends an empty value; "Name:" would remove the field.
         spec.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
+    for (auto& line : suppressed) spec.headerLines.push_back(std::move(line));
     return std::nullopt;
 }
 
@@ -109,6 +120,7 @@ VexoException failureFor(const RequestOptions& o, const DoneEvent& ev) {
         case TransferFailure::receiveTimeout: return VexoException::receiveTimeout(o, o.timeouts.receive);
         case TransferFailure::badCertificate: return VexoException::badCertificate(o, ev.errorMessage);
         case TransferFailure::connectionError: return VexoException::connectionError(o, err(), ev.errorMessage);
+        case TransferFailure::bodyTooLarge: return VexoException::bodyTooLarge(o, o.wire.maxBodyBytes);
         case TransferFailure::unknown:
         case TransferFailure::none: break;
     }
@@ -164,17 +176,35 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         if (!options.isStatusValid(ev.status)) return;  // the whole body comes with the failure
         streaming = true;
         controller.emplace(StreamController<std::string>::Kind::single);
+        // A subscriber that cancels wants no more of the body: stop the wire.
+        std::weak_ptr<Pending> weak = weak_from_this();
+        controller->setOnCancel([weak] {
+            if (auto s = weak.lock()) s->stopQuietly();
+        });
         Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        r.connection = ev.connection;
         r.data = ResponseData::fromStream(controller->stream());
         promise.setValue(std::move(r));
     }
 
     void onChunk(std::string chunk) override {
         if (finished) return;
-        if (streaming)
+        if (streaming) {
             controller->add(std::move(chunk));
-        else
-            heldBody += chunk;
+            return;
+        }
+        // A refused answer's body is kept only up to a bound; the failure
+        // does not wait for the rest.
+        if (const auto& flow = options.wire.flow) flow->consumed(chunk.size());
+        heldBody += chunk;
+        if (heldBody.size() < http_detail::refusedStreamBodyLimit) return;
+        heldBody.resize(http_detail::refusedStreamBodyLimit);
+        if (handle) handle->abort();
+        DoneEvent ev;
+        ev.status = head ? head->status : 0;
+        ev.statusMessage = head ? head->statusMessage : "";
+        if (head) ev.headers = head->headers;
+        onDone(std::move(ev));
     }
 
     void onProgress(std::int64_t sent, std::int64_t sendTotal, std::int64_t received,
@@ -209,6 +239,15 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             return;
         }
         Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        r.connection = ev.connection;
+        if (ev.download) {
+            std::string problem;
+            if (options.isStatusValid(ev.status) && !ev.download->commit(problem)) {
+                promise.setException(VexoException::unknown(
+                    options, std::make_exception_ptr(std::runtime_error(problem)), problem));
+                return;
+            }
+        }
         r.redirects = ev.redirects;
         r.isRedirect = !ev.redirects.empty();
         if (!ev.realUri.empty()) r.realUri = ev.realUri;
@@ -237,11 +276,11 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         }
     }
 
-    // The client went away: stop the wire, answer nobody.
-    void detach() {
+    // Nobody listens any more: stop the wire without an answer.
+    void stopQuietly() {
         if (finished) return;
-        finished = true;
-        if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
+        auto self = shared_from_this();
+        finish();
         if (handle) handle->abort();
     }
 
@@ -256,7 +295,8 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
 Vexo::Impl::~Impl() {
     auto all = std::move(pending);
     pending.clear();
-    for (auto& [id, p] : all) p->detach();
+    // Every caller still waiting learns that the client is gone.
+    for (auto& [id, p] : all) p->cancel("client closed");
 }
 
 void Vexo::Impl::closeAll(const std::string& reason) {
@@ -280,6 +320,12 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
     pending.emplace(p->key, p);
     Future<Response> result = p->promise.future();
     p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
+    if (const auto& flow = p->options.wire.flow; flow && p->options.responseType == ResponseType::stream) {
+        std::weak_ptr<Pending> weak = p;
+        http_detail::FlowAccess::setStop(*flow, [weak](const std::string& reason) {
+            if (auto s = weak.lock()) s->cancel(reason);
+        });
+    }
     if (p->options.cancelToken) {
         std::weak_ptr<Pending> weak = p;
         p->listenerId = p->options.cancelToken->onCancel([weak](const std::string& reason) {
@@ -304,7 +350,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
     for (const auto& step : chain) {
         RequestStep s;
         try {
-            s = co_await step->onRequest(options);
+            auto pendingStep = step->onRequest(options);
+            s = co_await std::move(pendingStep);
         } catch (const VexoException& e) {
             failure = e;
         } catch (...) {
@@ -371,7 +418,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         for (const auto& step : chain) {
             ResponseStep s;
             try {
-                s = co_await step->onResponse(*response);
+                auto pendingStep = step->onResponse(*response);
+                s = co_await std::move(pendingStep);
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
@@ -397,7 +445,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
     for (const auto& step : chain) {
         ErrorStep s;
         try {
-            s = co_await step->onError(*failure);
+            auto pendingStep = step->onError(*failure);
+            s = co_await std::move(pendingStep);
         } catch (const VexoException&) {
             throw;
         } catch (...) {
@@ -438,6 +487,9 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     r.data = std::move(data);
     r.headers = b.headers;
     r.headers.merge(o.headers);
+    // An empty value in the call's headers takes the client's default away.
+    for (const auto& [name, value] : o.headers)
+        if (value.empty()) r.headers.remove(name);
     if (o.contentType) r.headers.set("Content-Type", *o.contentType);
     r.extra = b.extra;
     for (const auto& [k, v] : o.extra) r.extra[k] = v;
@@ -453,6 +505,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     r.onSendProgress = std::move(onSendProgress);
     r.onReceiveProgress = std::move(onReceiveProgress);
     r.trustedRootsFile = b.trustedRootsFile;
+    r.wire = http_detail::composeWire(b, o);
     return r;
 }
 

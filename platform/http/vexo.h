@@ -5,9 +5,10 @@
 //
 // I/O runs on the transport's own thread; every result, event and
 // interceptor step runs on the loop of the thread that made the request.
-// A client must not outlive that loop. Destroying a client stops its
-// transfers in flight (their callers never get an answer); close() stops
-// them with a cancellation instead.
+// A client must not outlive that loop. Destroying a client, like close(),
+// stops its transfers in flight and answers their callers with a
+// cancellation ("client closed"). A streamed answer whose subscriber
+// cancels stops its transfer too.
 #include <memory>
 #include <optional>
 #include <string>

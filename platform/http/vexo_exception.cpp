@@ -14,6 +14,7 @@ const char* toString(VexoExceptionType type) {
         case VexoExceptionType::cancel: return "cancel";
         case VexoExceptionType::connectionError: return "connectionError";
         case VexoExceptionType::unknown: return "unknown";
+        case VexoExceptionType::bodyTooLarge: return "bodyTooLarge";
     }
     return "unknown";
 }
@@ -76,6 +77,11 @@ VexoException VexoException::connectionError(RequestOptions options, std::except
 
 VexoException VexoException::unknown(RequestOptions options, std::exception_ptr error, std::string message) {
     return VexoException(VexoExceptionType::unknown, std::move(options), {}, std::move(error), std::move(message));
+}
+
+VexoException VexoException::bodyTooLarge(RequestOptions options, std::int64_t limit) {
+    return VexoException(VexoExceptionType::bodyTooLarge, std::move(options), {}, nullptr,
+                         "the answer is larger than " + std::to_string(limit) + " bytes");
 }
 
 std::string VexoException::errorText() const {

@@ -1,5 +1,6 @@
 #pragma once
 // The failure of a request through Vexo, with its kind.
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,7 @@ enum class VexoExceptionType {
     cancel,
     connectionError,
     unknown,
+    bodyTooLarge,  // the answer's body passed the request's byte cap
 };
 
 const char* toString(VexoExceptionType type);
@@ -36,6 +38,7 @@ public:
     static VexoException cancel(RequestOptions options, std::string reason);
     static VexoException connectionError(RequestOptions options, std::exception_ptr error, std::string message = {});
     static VexoException unknown(RequestOptions options, std::exception_ptr error, std::string message = {});
+    static VexoException bodyTooLarge(RequestOptions options, std::int64_t limit);
 
     VexoExceptionType type;
     RequestOptions requestOptions;

@@ -12,13 +12,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/async/combinators.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/worker_pool.h"
+#include "platform/fs/set_aside.h"
 
 namespace platform {
 
@@ -27,13 +29,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using CorruptFileReport = FilePreferences::CorruptFileReport;
 
-void devLog(const std::string& line) {
-#ifndef NDEBUG
-    std::fprintf(stderr, "[prefs] %s\n", line.c_str());
-#else
-    (void)line;
-#endif
-}
+void devLog(const std::string& line) { DeveloperLines::write("[prefs] " + line); }
 
 // ---- values ---------------------------------------------------------------
 
@@ -244,23 +240,6 @@ DiskRead readDisk(const std::string& path) {
     return r;
 }
 
-// Moves the file out of the way under a name no other file has; empty when
-// that was not possible.
-std::string setAside(const std::string& path, const std::string& stamp) {
-    for (int n = 0; n < 1000; ++n) {
-        std::string target = path + ".corrupt-" + stamp + (n ? "-" + std::to_string(n) : "");
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return {};
-        // A file system without no-replace renames; we hold the lock, so
-        // check-then-rename races only with outsiders.
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) continue;
-        return ::rename(path.c_str(), target.c_str()) == 0 ? target : std::string();
-    }
-    return {};
-}
-
 // Temporary files of a writer that died mid-write. Only called under the lock,
 // so no live writer owns one.
 void removeStaleTemps(const std::string& path) {
@@ -313,22 +292,19 @@ bool writeAtomically(const std::string& path, const std::string& text) {
     return true;
 }
 
-std::string stampOf(WallTime t) {
-    std::time_t secs = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
-    std::tm tm{};
-    ::gmtime_r(&secs, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
 // ---- background jobs --------------------------------------------------------
 
 // All file work of every store runs on this one thread, first come first
 // served: the jobs of one store run in the order they were made. It is never
 // joined, so releasing a store from any thread never waits on itself.
+WorkerPool*& fileWorkerSlot() {
+    static WorkerPool* pool = nullptr;
+    return pool;
+}
+
 WorkerPool& fileWorker() {
-    static WorkerPool* pool = new WorkerPool(1);
+    WorkerPool*& pool = fileWorkerSlot();
+    if (!pool) pool = new WorkerPool(1);
     return *pool;
 }
 
@@ -362,7 +338,7 @@ DiskResult loadJob(const std::string& path, const std::string& stamp, DiskMemory
             r.ok = true;
             break;
         case DiskState::Corrupt:
-            r.corrupt = CorruptFileReport{path, setAside(path, stamp), d.reason};
+            r.corrupt = CorruptFileReport{path, setAsideCorrupt(path, stamp), d.reason};
             r.ok = true;
             break;
         case DiskState::Unreadable:
@@ -391,7 +367,7 @@ DiskResult reloadJob(const std::string& path, const std::string& stamp, DiskMemo
             r.ok = true;
             break;
         case DiskState::Corrupt: {
-            std::string aside = locked ? setAside(path, stamp) : std::string();
+            std::string aside = locked ? setAsideCorrupt(path, stamp) : std::string();
             r.corrupt = CorruptFileReport{path, aside, d.reason};
             // Put back what was last known, so no instance builds on nothing.
             r.doc = memory.doc;
@@ -421,7 +397,7 @@ DiskResult flushJob(const std::string& path, const std::string& stamp, const std
             base = memory.doc;
             break;
         case DiskState::Corrupt: {
-            std::string aside = setAside(path, stamp);
+            std::string aside = setAsideCorrupt(path, stamp);
             r.corrupt = CorruptFileReport{path, aside, d.reason};
             // Never write over content that could not be moved away.
             if (aside.empty()) return r;
@@ -461,6 +437,21 @@ struct FilePreferences::Impl : std::enable_shared_from_this<FilePreferences::Imp
     std::vector<Op> inflight;
     bool flushScheduled = false;
     bool flushing = false;
+
+    // Completes when nothing is left to write: at once when idle, else with
+    // the next write (which takes whatever is pending along).
+    Future<void> settled() {
+        Promise<void> done(*loop);
+        if (!flushing && !flushScheduled && waiting.empty() && pending.empty()) {
+            done.setValue();
+            return done.future();
+        }
+        Promise<bool> p(*loop);
+        waiting.push_back(p);
+        schedule();
+        p.future().onResult([done](const bool*, std::exception_ptr) mutable { done.setValue(); });
+        return done.future();
+    }
 
     void rebuildView() {
         view.clear();
@@ -511,7 +502,7 @@ struct FilePreferences::Impl : std::enable_shared_from_this<FilePreferences::Imp
         auto promises = std::move(waiting);
         waiting.clear();
         flushing = true;
-        auto job = [path = path, stamp = stampOf(loop->wallNow()), ops = inflight, memory = memory] {
+        auto job = [path = path, stamp = utcFileStamp(loop->wallNow()), ops = inflight, memory = memory] {
             return flushJob(path, stamp, ops, *memory);
         };
         fileWorker().run(std::move(job)).onResult(
@@ -541,7 +532,7 @@ struct FilePreferences::Impl : std::enable_shared_from_this<FilePreferences::Imp
 
     Future<bool> reload() {
         Promise<bool> out(*loop);
-        auto job = [path = path, stamp = stampOf(loop->wallNow()), memory = memory] {
+        auto job = [path = path, stamp = utcFileStamp(loop->wallNow()), memory = memory] {
             return reloadJob(path, stamp, *memory);
         };
         fileWorker().run(std::move(job)).onResult(
@@ -565,7 +556,7 @@ Future<std::shared_ptr<FilePreferences>> FilePreferences::open(Options options) 
     impl->path = options.path.empty() ? defaultPath() : std::move(options.path);
     impl->onCorruptFile = std::move(options.onCorruptFile);
     Promise<std::shared_ptr<FilePreferences>> out(loop);
-    auto job = [path = impl->path, stamp = stampOf(loop.wallNow()), memory = impl->memory] {
+    auto job = [path = impl->path, stamp = utcFileStamp(loop.wallNow()), memory = impl->memory] {
         return loadJob(path, stamp, *memory);
     };
     fileWorker().run(std::move(job)).onResult([impl, out](DiskResult* r, std::exception_ptr) mutable {
@@ -599,7 +590,29 @@ std::string FilePreferences::defaultPath() {
     return base + "/quorvane/preferences.json";
 }
 
-FilePreferences::FilePreferences(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FilePreferences::FilePreferences(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {
+    liveStores().push_back(impl_);
+}
+
+// Stores that may still have writes to make, for shutdown(); loop thread only.
+std::vector<std::weak_ptr<FilePreferences::Impl>>& FilePreferences::liveStores() {
+    static auto* stores = new std::vector<std::weak_ptr<Impl>>();
+    return *stores;
+}
+
+Future<void> FilePreferences::shutdown() {
+    std::vector<Future<void>> writes;
+    auto& stores = liveStores();
+    std::erase_if(stores, [](const std::weak_ptr<Impl>& w) { return w.expired(); });
+    for (auto& w : stores)
+        if (auto impl = w.lock()) writes.push_back(impl->settled());
+    auto pendingWrites = allSettled(std::move(writes));
+    co_await std::move(pendingWrites);
+    // Every write was answered, so the thread has nothing left but to end.
+    WorkerPool*& pool = fileWorkerSlot();
+    delete pool;
+    pool = nullptr;
+}
 
 // Writes still under way keep the state alive until they are answered.
 FilePreferences::~FilePreferences() = default;

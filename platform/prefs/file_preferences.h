@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/prefs/preferences.h"
 
@@ -79,9 +80,16 @@ public:
     // Answers false when the file could not be read; the view is then unchanged.
     Future<bool> reload() override;
 
+    // For the program's shutdown: completes once every store of this loop has
+    // written what it was given, then joins the file thread, so nothing is
+    // lost and no "<file>.tmp-*" is left half-written when the process ends.
+    // A write made afterwards starts the thread again.
+    static Future<void> shutdown();
+
 private:
     struct Impl;
     explicit FilePreferences(std::shared_ptr<Impl> impl);
+    static std::vector<std::weak_ptr<Impl>>& liveStores();
     std::shared_ptr<Impl> impl_;
 };
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ namespace platform {
 
 class ProviderContainer;
 class Router;
+
+// A navigation's extra read as the wrong type: a developer error with both
+// type names, caught by the navigator (the error page), never a crash.
+class RouteExtraError : public std::logic_error {
+public:
+    RouteExtraError(const std::string& route, const std::type_info& held, const std::type_info& wanted);
+};
 
 // What a matched route (or a redirect) sees of the navigation.
 struct RouterState {
@@ -45,11 +54,19 @@ struct RouterState {
         if (it == pathParameters.end()) return std::nullopt;
         return it->second;
     }
-    // The navigation's extra when it holds a T, else nothing.
+    // The navigation's extra as a T; nothing when there is none. An extra of
+    // another type throws RouteExtraError.
     template <class T>
     std::optional<T> extraAs() const {
+        if (!extra.has_value()) return std::nullopt;
         if (const T* v = std::any_cast<T>(&extra)) return *v;
-        return std::nullopt;
+        throw RouteExtraError(fullPath.empty() ? name : fullPath, extra.type(), typeid(T));
+    }
+    // As extraAs(), and RouteExtraError when there is none.
+    template <class T>
+    T requireExtra() const {
+        if (!extra.has_value()) throw RouteExtraError(fullPath.empty() ? name : fullPath, typeid(void), typeid(T));
+        return *extraAs<T>();
     }
 };
 

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <stdexcept>
+#include "platform/async/combinators.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"
 
 namespace platform {
@@ -20,7 +24,40 @@ bool redirectsElsewhere(const std::optional<std::string>& next, const Uri& curre
     return next && normalized(*next).toString() != current.toString();
 }
 
+// A redirect or guard that does not answer within the limit is reported and
+// answers `fallback`; its late answer is dropped.
+template <class T>
+Future<T> withinLimit(Future<T> f, Duration limit, T fallback, std::string what) {
+    return timeout(std::move(f), limit).catchError([fallback, what, limit](std::exception_ptr e) -> T {
+        try {
+            std::rethrow_exception(e);
+        } catch (const TimeoutError&) {
+            DeveloperLines::write("[router] " + what + " did not answer within " +
+                                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()) +
+                                  " ms; going on without it");
+            reportUnhandledError(e, "router time limit");
+            return fallback;
+        }
+    });
+}
+
 }  // namespace
+
+namespace {
+std::string typeName(const std::type_info& t) {
+    if (t == typeid(void)) return "nothing";
+    int status = 0;
+    char* name = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : t.name();
+    std::free(name);
+    return out;
+}
+}  // namespace
+
+RouteExtraError::RouteExtraError(const std::string& route, const std::type_info& held, const std::type_info& wanted)
+    : std::logic_error("the extra of route " + route + " holds " + typeName(held) + ", not " + typeName(wanted)) {
+    DeveloperLines::write(std::string("[router] ") + what());
+}
 
 ProviderContainer& RouteContext::container() const {
     if (!container_) throw std::logic_error("no provider container is attached to the router");
@@ -34,6 +71,7 @@ PageInfo PageEntry::info() const {
     p.fullPath = state.fullPath;
     p.pageKey = state.pageKey;
     p.imperative = imperative;
+    if (page) p.name = page->name;
     return p;
 }
 
@@ -145,6 +183,15 @@ Future<std::any> Router::pushReplacement(const std::string& location, std::any e
     return p.future();
 }
 
+Future<std::any> Router::pushPage(PageRoute page) {
+    if (!page.builder) throw std::invalid_argument("a pushed page needs a builder");
+    Promise<std::any> p;
+    Request r{Kind::pushPage, {}, {}, p, {}, false};
+    r.page = std::make_shared<const PageRoute>(std::move(page));
+    enqueue(std::move(r));
+    return p.future();
+}
+
 void Router::pop(std::any value) {
     if (!canPop()) throw std::logic_error("there is no page to pop");
     enqueue(Request{Kind::pop, {}, {}, std::nullopt, std::move(value), false});
@@ -191,6 +238,18 @@ Future<std::any> Router::pushNamed(const std::string& name, const std::map<std::
 
 bool Router::matches(const std::string& location) const {
     return matchPath(compiled_, normalized(location).path()).has_value();
+}
+
+std::vector<std::string> Router::routePatterns() const {
+    std::vector<std::string> out;
+    std::function<void(const std::vector<CompiledRoute>&)> walk = [&](const std::vector<CompiledRoute>& routes) {
+        for (const auto& r : routes) {
+            out.push_back(r.fullPath);
+            walk(r.children);
+        }
+    };
+    walk(compiled_);
+    return out;
 }
 
 std::string Router::location() const {
@@ -282,7 +341,8 @@ Future<void> Router::runQueue(std::shared_ptr<Router> self) {
         bool failed = false;
         std::exception_ptr error;
         try {
-            co_await perform(self, r);
+            auto pendingPerform = perform(self, r);
+            co_await std::move(pendingPerform);
         } catch (...) {
             failed = true;
             error = std::current_exception();
@@ -309,14 +369,19 @@ Future<Router::Resolution> Router::resolve(std::shared_ptr<Router> self, std::st
         try {
             if (self->config_.redirect) {
                 RouterState st = self->globalState(uri, matches, extra);
-                next = co_await self->config_.redirect(ctx, st);
+                auto pendingRedirect = withinLimit(self->config_.redirect(ctx, st), self->config_.guardTimeLimit,
+                                                   std::optional<std::string>(), "the global redirect");
+                next = co_await std::move(pendingRedirect);
             }
             if (!redirectsElsewhere(next, uri) && matches) {
                 next.reset();
                 for (const auto& m : *matches) {
                     if (!m.node->route->redirect) continue;
                     RouterState st = self->stateFor(uri, m, extra);
-                    auto r = co_await m.node->route->redirect(ctx, st);
+                    auto pendingRedirect =
+                        withinLimit(m.node->route->redirect(ctx, st), self->config_.guardTimeLimit,
+                                    std::optional<std::string>(), "the redirect of " + m.node->fullPath);
+                    auto r = co_await std::move(pendingRedirect);
                     if (redirectsElsewhere(r, uri)) {
                         next = r;
                         break;
@@ -353,7 +418,9 @@ Future<bool> Router::confirmExit(std::shared_ptr<Router> self, std::vector<PageE
         if (!it->route || !it->route->onExit) continue;
         bool ok = false;
         try {
-            ok = co_await it->route->onExit(ctx, it->state);
+            auto pendingOk = withinLimit(it->route->onExit(ctx, it->state), self->config_.guardTimeLimit, false,
+                                         "the exit guard of " + it->state.fullPath);
+            ok = co_await std::move(pendingOk);
         } catch (...) {
             reportUnhandledError(std::current_exception(), "route exit guard");
             ok = false;
@@ -369,7 +436,8 @@ Future<void> Router::perform(std::shared_ptr<Router> self, Request r) {
         PageEntry popped = self->stack_.back();
         std::vector<PageEntry> leavingTop;
         leavingTop.push_back(popped);
-        bool ok = co_await confirmExit(self, std::move(leavingTop));
+        auto pendingOk = confirmExit(self, std::move(leavingTop));
+        bool ok = co_await std::move(pendingOk);
         if (!ok || self->stack_.empty() || self->stack_.back().state.pageKey != popped.state.pageKey) co_return;
         std::vector<PageEntry> next(self->stack_.begin(), self->stack_.end() - 1);
         if (!popped.imperative && !next.empty() && !next.back().imperative) {
@@ -385,7 +453,26 @@ Future<void> Router::perform(std::shared_ptr<Router> self, Request r) {
         co_return;
     }
 
-    Resolution res = co_await resolve(self, r.location, r.extra);
+    if (r.kind == Kind::pushPage) {
+        PageEntry entry;
+        entry.page = r.page;
+        entry.imperative = true;
+        if (!self->stack_.empty()) {
+            // It stands over the current page and reports that page's location.
+            entry.state.uri = self->stack_.back().state.uri;
+            entry.state.matchedLocation = self->stack_.back().state.matchedLocation;
+        }
+        entry.state.name = r.page->name;
+        entry.state.pageKey = "!page " + r.page->name + "-p" + std::to_string(++self->pushCount_);
+        std::vector<PageEntry> next = self->stack_;
+        next.push_back(entry);
+        if (r.result) self->pending_.emplace(entry.state.pageKey, *r.result);
+        self->commit(std::move(next), Kind::push);
+        co_return;
+    }
+
+    auto pendingResolution = resolve(self, r.location, r.extra);
+    Resolution res = co_await std::move(pendingResolution);
     if (res.error.empty() && !res.matches) {
         if (self->config_.onException && !r.fromErrorHandler) {
             RouterState st = self->globalState(res.uri, std::nullopt, r.extra);
@@ -425,7 +512,8 @@ Future<void> Router::perform(std::shared_ptr<Router> self, Request r) {
         }
         next.push_back(std::move(leaf));
     }
-    bool ok = co_await confirmExit(self, leaving);
+    auto pendingAllowed = confirmExit(self, leaving);
+    bool ok = co_await std::move(pendingAllowed);
     if (!ok) {
         if (r.result) r.result->setValue(std::any{});
         co_return;
@@ -456,7 +544,8 @@ void Router::commit(std::vector<PageEntry> next, Kind kind) {
         }
     };
     switch (kind) {
-        case Kind::push: {
+        case Kind::push:
+        case Kind::pushPage: {
             PageInfo route = infoAt(stack_, stack_.size() - 1);
             std::optional<PageInfo> prev;
             if (stack_.size() > 1) prev = infoAt(stack_, stack_.size() - 2);

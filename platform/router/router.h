@@ -43,13 +43,28 @@ struct RouterConfig {
     // The page shown for the router's own errors (state.error says which);
     // the navigator has a plain one when this is empty.
     PageBuilder errorBuilder{};
+    // How long a redirect or an exit guard may take. One that has not
+    // answered by then is reported and counts as no redirect / "stay", so a
+    // future that never completes cannot stall every later navigation.
+    Duration guardTimeLimit = std::chrono::seconds(10);
+};
+
+// A page without a route of its own (a primer, a gallery, an editor), pushed
+// on the back stack over the current page. Escape and Back pop it with no value.
+struct PageRoute {
+    std::string name{};  // for observers and logs
+    std::function<Gtk::Widget*(RouteContext&)> builder{};
+    // Shown as a full-screen dialog (the navigator gives it no chrome of its own).
+    bool fullscreenDialog = false;
 };
 
 // One page of the stack.
 struct PageEntry {
-    const GoRoute* route = nullptr;  // null for the router's error page
+    const GoRoute* route = nullptr;  // null for the router's error page and route-less pages
     RouterState state;
     bool imperative = false;
+    // Set for a page pushed without a route.
+    std::shared_ptr<const PageRoute> page;
     PageInfo info() const;
 };
 
@@ -80,6 +95,10 @@ public:
     Future<std::any> push(const std::string& location, std::any extra = {});
     // Replaces the top page; answers like push().
     Future<std::any> pushReplacement(const std::string& location, std::any extra = {});
+    // Pushes a page that has no route over the current one; answers the value
+    // it is popped with (nothing for Escape or Back). The reported location
+    // stays the one below it.
+    Future<std::any> pushPage(PageRoute page);
     // Pops the top page (after its exit guard), answering `value` to its push.
     // Throws std::logic_error when there is nothing to pop.
     void pop(std::any value = {});
@@ -96,6 +115,8 @@ public:
 
     // Whether the location's path matches a declared route (no redirect runs).
     bool matches(const std::string& location) const;
+    // The full pattern of every declared route, parents before their children.
+    std::vector<std::string> routePatterns() const;
 
     // The reported current location, with query and fragment; "" before the
     // first navigation landed.
@@ -122,7 +143,7 @@ public:
 private:
     explicit Router(RouterConfig config);
 
-    enum class Kind { go, push, pushReplacement, pop };
+    enum class Kind { go, push, pushReplacement, pop, pushPage };
     struct Request {
         Kind kind;
         std::string location;
@@ -130,6 +151,7 @@ private:
         std::optional<Promise<std::any>> result;
         std::any popValue;
         bool fromErrorHandler = false;
+        std::shared_ptr<const PageRoute> page{};
     };
     struct Resolution {
         Uri uri;

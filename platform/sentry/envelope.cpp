@@ -276,7 +276,7 @@ Json eventJson(const SentryEvent& e) {
     if (e.message) {
         Json m = Json::object();
         put(m, "formatted", e.message->formatted);
-        put(m, "message", e.message->templateText);
+        if (e.message->templateText) m["message"] = e.message->templateText->text();
         if (!e.message->params.empty()) m["params"] = e.message->params;
         j["message"] = std::move(m);
     }
@@ -326,6 +326,18 @@ const char* toString(Level level) {
         case Level::fatal: return "fatal";
     }
     return "error";
+}
+
+std::optional<MessageTemplate> MessageTemplate::withIdentifier(MessageTemplate literal, std::string_view identifier) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (identifier.empty() || identifier.size() > kMaxIdentifier || !letter(identifier[0])) return std::nullopt;
+    for (char c : identifier)
+        if (!letter(c) && !digit(c) && c != '_') return std::nullopt;
+    MessageTemplate out = literal;
+    identifier.copy(out.identifier_, identifier.size());
+    out.identifierLength_ = identifier.size();
+    return out;
 }
 
 void setEntry(StringMap& map, std::string key, std::string value) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -123,10 +124,29 @@ struct SdkInfo {
     std::vector<SdkPackage> packages;
 };
 
+// The developer's words of a message, chosen from the code: a string literal
+// (the constructor accepts nothing built at run time), optionally followed by
+// one identifier the code names ("session purge step failed: " and a step).
+class MessageTemplate {
+public:
+    static constexpr std::size_t kMaxIdentifier = 64;
+
+    consteval MessageTemplate(const char* literal) : literal_(literal) {}  // NOLINT(google-explicit-constructor)
+    // Nothing when `identifier` is not 1 to 64 letters, digits and "_",
+    // starting with a letter.
+    static std::optional<MessageTemplate> withIdentifier(MessageTemplate literal, std::string_view identifier);
+    std::string text() const { return std::string(literal_) + std::string(identifier_, identifierLength_); }
+
+private:
+    const char* literal_;
+    char identifier_[kMaxIdentifier] = {};
+    std::size_t identifierLength_ = 0;
+};
+
 struct Message {
     std::optional<std::string> formatted;
-    // The developer's text with "%s" where each parameter goes.
-    std::optional<std::string> templateText;
+    // The developer's text, with "%s" where each parameter goes.
+    std::optional<MessageTemplate> templateText;
     std::vector<std::string> params;
 };
 

@@ -113,11 +113,24 @@ std::string demangle(const char* mangled) {
 
 std::string typeName(const std::type_info& type) { return demangle(type.name()); }
 
-StackTrace captureStackTrace(int skip, int maxFrames) {
-    std::vector<void*> addrs(static_cast<std::size_t>(std::max(1, maxFrames + skip + 1)));
+[[gnu::noinline]] StackTrace captureStackTrace(int skip, int maxFrames) {
+    // A few frames more than asked: a sanitizer's interceptor of backtrace()
+    // adds frames of its own above this one.
+    constexpr int kSpare = 8;
+    std::vector<void*> addrs(static_cast<std::size_t>(std::max(1, maxFrames + skip + 1 + kSpare)));
     int n = backtrace(addrs.data(), static_cast<int>(addrs.size()));
+    // The caller's frame is the one that returns to where it called us;
+    // everything above it is this function and whatever backtrace() went through.
+    void* caller = __builtin_extract_return_addr(__builtin_return_address(0));
+    int first = 1;
+    for (int i = 0; i < n && i <= kSpare + 1; ++i)
+        if (addrs[static_cast<std::size_t>(i)] == caller) {
+            first = i;
+            break;
+        }
+    n = std::min(n, first + skip + maxFrames);
     StackTrace trace;
-    for (int i = n - 1; i >= 1 + skip; --i) {
+    for (int i = n - 1; i >= first + skip; --i) {
         auto addr = reinterpret_cast<std::uintptr_t>(addrs[static_cast<std::size_t>(i)]);
         StackFrame f;
         f.instructionAddr = hexAddr(addr);

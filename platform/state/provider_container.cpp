@@ -27,7 +27,17 @@ void ProviderSubscription::close() {
 
 bool ProviderSubscription::isActive() const { return state_ && state_->active && !state_->element.expired(); }
 
-ElementBase::~ElementBase() = default;
+ElementBase::~ElementBase() {
+    auto hold = std::move(defHold_);
+    if (!hold || !hold->onElementGone) return;
+    auto gone = hold->onElementGone;
+    hold.reset();
+    try {
+        gone();
+    } catch (...) {
+        reportUnhandledError(std::current_exception(), "provider family release");
+    }
+}
 
 void ElementBase::ensureBuilt() {
     if (disposed_) throw std::logic_error("provider " + def_->name + " was used after it was released");

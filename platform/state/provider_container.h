@@ -37,6 +37,9 @@ public:
     std::string name;
     bool autoDispose = true;
     RetryPolicy retry;  // the provider's own; overrides the container's rule
+    // Called when an element of this definition is gone (families use it to
+    // let go of members nobody uses any more).
+    std::function<void()> onElementGone;
     virtual std::shared_ptr<ElementBase> createElement(ProviderContainer& c) const = 0;
 };
 

@@ -15,6 +15,7 @@
 // container. Coroutine builders take Ref by value and check ref.mounted()
 // after each co_await; their lambda captures live in the definition, so
 // capture only what outlives it.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,6 +99,11 @@ public:
     // True between onCancel and onResume: built while nobody listens after
     // someone did.
     bool isCancelled() const { return self()->isCancelled(); }
+    // Invalidates every member of a family that this container holds.
+    template <class F>
+    void invalidateFamily(const F& family) const {
+        family.invalidateAll(*container_);
+    }
     void invalidateSelf() const {
         if (auto e = element_.lock()) e->invalidate();
     }
@@ -929,7 +935,9 @@ auto Ref::readFuture(const P& p) const -> Future<typename P::ValueType> {
 
 // ---------------------------------------------------------------------------
 // Families: one provider per argument, compared by value (the argument needs
-// operator<). The provider's name carries the argument's text form.
+// operator<). The provider's name carries the argument's text form. A member
+// that no container holds and no caller keeps a handle to leaves the family,
+// so families keyed by search text or ids do not grow without bound.
 template <class Handle, class Arg>
 class Family {
 public:
@@ -941,27 +949,71 @@ public:
     Handle operator()(const Arg& arg) const {
         auto it = state_->members.find(arg);
         if (it != state_->members.end()) return it->second;
+        if (state_->members.size() >= state_->nextSweep) {
+            state_->sweep();
+            state_->nextSweep = std::max<std::size_t>(64, 2 * state_->members.size());
+        }
         Handle h = state_->make(arg, state_->name + "(" + providerArgText(arg) + ")");
+        std::weak_ptr<State> weak = state_;
+        const_cast<ProviderDefBase&>(h.def()).onElementGone = [weak, arg]() {
+            if (auto s = weak.lock()) s->releaseIfUnused(arg);
+        };
         state_->members.emplace(arg, h);
         return h;
     }
     const std::string& name() const { return state_->name; }
+    // Members currently held (by a container or a caller's handle).
+    std::size_t size() const {
+        state_->sweep();
+        return state_->members.size();
+    }
+    // Invalidates every member that `c` holds.
+    void invalidateAll(ProviderContainer& c) const {
+        std::vector<Handle> held;
+        for (const auto& [arg, h] : state_->members)
+            if (c.exists(h.def())) held.push_back(h);
+        for (const auto& h : held) c.invalidate(h.def());
+    }
 
 private:
     struct State {
         std::string name;
         Maker make;
         std::map<Arg, Handle> members;
+        std::size_t nextSweep = 64;
+        static bool unused(const Handle& h) { return h.def().weak_from_this().use_count() <= 1; }
+        void releaseIfUnused(const Arg& arg) {
+            auto it = members.find(arg);
+            if (it != members.end() && unused(it->second)) members.erase(it);
+        }
+        // Members whose last outside handle went away without an element.
+        void sweep() { std::erase_if(members, [](const auto& kv) { return unused(kv.second); }); }
     };
     std::shared_ptr<State> state_;
 };
+
+namespace detail {
+// One copy of a family's builder, shared by the family and its members: a
+// coroutine builder's captures live in it, and a member released while its
+// coroutine still runs must not take them along.
+template <class F>
+std::shared_ptr<const F> shareBuilder(F build) {
+    return std::make_shared<const F>(std::move(build));
+}
+}  // namespace detail
+
+template <class F>
+void invalidateFamily(ProviderContainer& c, const F& family) {
+    family.invalidateAll(c);
+}
 
 template <class T, class Arg>
 class ProviderFamily : public Family<Provider<T>, Arg> {
 public:
     ProviderFamily(std::string name, std::function<T(Ref, Arg)> build, Lifetime lifetime = Lifetime::autoDispose)
-        : Family<Provider<T>, Arg>(std::move(name), [build, lifetime](const Arg& a, std::string n) {
-              return Provider<T>(std::move(n), [build, a](Ref r) { return build(r, a); }, lifetime);
+        : Family<Provider<T>, Arg>(std::move(name), [build = detail::shareBuilder(std::move(build)), lifetime](
+                                                        const Arg& a, std::string n) {
+              return Provider<T>(std::move(n), [build, a](Ref r) { return (*build)(r, a); }, lifetime);
           }) {}
 };
 
@@ -970,8 +1022,9 @@ class FutureProviderFamily : public Family<FutureProvider<T>, Arg> {
 public:
     FutureProviderFamily(std::string name, std::function<Future<T>(Ref, Arg)> build,
                          Lifetime lifetime = Lifetime::autoDispose, RetryPolicy retry = nullptr)
-        : Family<FutureProvider<T>, Arg>(std::move(name), [build, lifetime, retry](const Arg& a, std::string n) {
-              return FutureProvider<T>(std::move(n), [build, a](Ref r) { return build(r, a); }, lifetime, retry);
+        : Family<FutureProvider<T>, Arg>(std::move(name), [build = detail::shareBuilder(std::move(build)), lifetime,
+                                                           retry](const Arg& a, std::string n) {
+              return FutureProvider<T>(std::move(n), [build, a](Ref r) { return (*build)(r, a); }, lifetime, retry);
           }) {}
 };
 
@@ -980,8 +1033,9 @@ class StreamProviderFamily : public Family<StreamProvider<T>, Arg> {
 public:
     StreamProviderFamily(std::string name, std::function<Stream<T>(Ref, Arg)> build,
                          Lifetime lifetime = Lifetime::autoDispose)
-        : Family<StreamProvider<T>, Arg>(std::move(name), [build, lifetime](const Arg& a, std::string n) {
-              return StreamProvider<T>(std::move(n), [build, a](Ref r) { return build(r, a); }, lifetime);
+        : Family<StreamProvider<T>, Arg>(std::move(name), [build = detail::shareBuilder(std::move(build)), lifetime](
+                                                              const Arg& a, std::string n) {
+              return StreamProvider<T>(std::move(n), [build, a](Ref r) { return (*build)(r, a); }, lifetime);
           }) {}
 };
 

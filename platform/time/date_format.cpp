@@ -73,7 +73,7 @@ std::string formatDatePattern(const DateTime& moment, std::string_view pattern, 
     return formatWith(moment, toUtf16(pattern), locale);
 }
 
-std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton, const std::string& locale) {
+std::string bestDatePattern(std::string_view skeleton, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator* gen = udatpg_open(locale.empty() ? nullptr : locale.c_str(), &status);
     if (U_FAILURE(status) || !gen) return {};
@@ -83,8 +83,13 @@ std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton
                                       best.data(), static_cast<int32_t>(best.size()), &status);
     udatpg_close(gen);
     if (U_FAILURE(status)) return {};
-    return formatWith(moment, std::u16string(reinterpret_cast<const char16_t*>(best.data()), static_cast<std::size_t>(n)),
-                      locale);
+    return toUtf8(best.data(), n);
+}
+
+std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton, const std::string& locale) {
+    const std::string pattern = bestDatePattern(skeleton, locale);
+    if (pattern.empty()) return {};
+    return formatWith(moment, toUtf16(pattern), locale);
 }
 
 }  // namespace platform

@@ -38,7 +38,7 @@ Connectivity::Connectivity() {
 }
 
 Connectivity::~Connectivity() {
-    *alive_ = false;
+    lifetime_.end();
     g_signal_handler_disconnect(g_network_monitor_get_default(), handler_);
 }
 
@@ -80,11 +80,9 @@ Future<std::vector<ConnectionKind>> Connectivity::check() {
 }
 
 void Connectivity::onNetworkChanged() {
-    std::weak_ptr<bool> alive = alive_;
-    check().onResult([this, alive](const std::vector<ConnectionKind>* kinds, std::exception_ptr) {
-        if (alive.expired() || !kinds) return;
-        controller_.add(*kinds);
-    });
+    check().onResult(lifetime_.guard([this](const std::vector<ConnectionKind>* kinds, std::exception_ptr) {
+        if (kinds) controller_.add(*kinds);
+    }));
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace platform {
 
@@ -33,7 +34,7 @@ public:
 private:
     StreamController<std::vector<ConnectionKind>> controller_;
     unsigned long handler_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WidgetLifetime lifetime_;
 };
 
 }  // namespace platform

@@ -59,8 +59,15 @@ struct Appearance {
         if (started) return;
         started = true;
         // Without a session bus there is no portal to ask (and no bus should
-        // be started for it).
-        if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+        // be started for it): the address is named, or the bus sits in the
+        // runtime directory.
+        if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+            const gchar* runtime = g_getenv("XDG_RUNTIME_DIR");
+            gchar* socket = runtime ? g_build_filename(runtime, "bus", nullptr) : nullptr;
+            const bool present = socket && g_file_test(socket, G_FILE_TEST_EXISTS);
+            g_free(socket);
+            if (!present) return;
+        }
         g_dbus_proxy_new_for_bus(
             G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES, nullptr, "org.freedesktop.portal.Desktop",
             "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", nullptr,
@@ -113,15 +120,30 @@ bool darkPreferenceNow() {
     Appearance& a = Appearance::get();
     if (a.colorScheme == 1) return true;
     if (a.colorScheme == 0 || a.colorScheme == 2) return false;
+    // No portal answers: GTK's own settings.
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return false;
-    gboolean preferDark = FALSE;
+    // The application sets the dark-variant switch itself (its window
+    // decorations follow the theme shown), so the desktop's choice is the
+    // value found before that.
+    static int preferDarkAtStart = -1;
+    if (preferDarkAtStart < 0) {
+        gboolean preferDark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+        preferDarkAtStart = preferDark ? 1 : 0;
+    }
+    if (preferDarkAtStart == 1) return true;
     gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
-    bool dark = preferDark || (theme && g_str_has_suffix(theme, "-dark"));
+    g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+    const bool dark = theme && (g_str_has_suffix(theme, "-dark") || g_str_has_suffix(theme, ":dark") ||
+                                g_str_has_suffix(theme, "-Dark"));
     g_free(theme);
     return dark;
 }
+
+void startDesktopAppearance() { Appearance::get().start(); }
+
+bool desktopPortalAnswered() { return Appearance::get().colorScheme >= 0; }
 
 const Provider<bool> reducedMotionProvider("reducedMotionProvider", [](Ref ref) {
     auto disconnect = onSettingChanged("gtk-enable-animations", [ref] { ref.invalidateSelf(); });
@@ -134,12 +156,12 @@ const Provider<bool> darkPreferenceProvider("darkPreferenceProvider", [](Ref ref
     a.start();
     int id = a.nextId++;
     a.listeners[id] = [ref] { ref.invalidateSelf(); };
-    auto d1 = onSettingChanged("gtk-application-prefer-dark-theme", [ref] { ref.invalidateSelf(); });
-    auto d2 = onSettingChanged("gtk-theme-name", [ref] { ref.invalidateSelf(); });
-    ref.onDispose([id, d1, d2] {
+    // The dark-variant switch is not listened to: after start-up only the
+    // application changes it.
+    auto d = onSettingChanged("gtk-theme-name", [ref] { ref.invalidateSelf(); });
+    ref.onDispose([id, d] {
         Appearance::get().listeners.erase(id);
-        d1();
-        d2();
+        d();
     });
     return darkPreferenceNow();
 });

@@ -11,6 +11,7 @@ struct InputObserver::Impl {
     std::function<void(const InputEvent&)> onInput;
     GtkWidget* window = nullptr;
     std::vector<GtkEventController*> controllers;
+    gulong scrollHook = 0;
 
     void emit(InputEvent e) {
         if (onInput) onInput(e);
@@ -65,20 +66,32 @@ InputObserver::InputObserver(Gtk::Window& window, std::function<void(const Input
                      }),
                      impl);
 
-    GtkEventController* scroll = gtk_event_controller_scroll_new(impl->window, GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-    g_signal_connect(scroll, "scroll", G_CALLBACK(+[](GtkEventControllerScroll*, double, double, Impl* self) -> gboolean {
-                         self->emit({InputEvent::Kind::scroll, 0, Impl::modifiersOf(nullptr)});
-                         return FALSE;
-                     }),
-                     impl);
+    // A scroll controller would claim every scroll event, even in the capture
+    // phase, and no scrolled window of the window would scroll again; a hook
+    // on the signal sees each event once, on the widget it is for, and
+    // claims nothing.
+    impl->scrollHook = g_signal_add_emission_hook(
+        g_signal_lookup("scroll-event", GTK_TYPE_WIDGET), 0,
+        +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+            auto* self = static_cast<Impl*>(data);
+            auto* widget = GTK_WIDGET(g_value_get_object(&params[0]));
+            auto* event = static_cast<GdkEvent*>(g_value_get_boxed(&params[1]));
+            if (self->window && event && gtk_get_event_widget(event) == widget &&
+                gtk_widget_get_toplevel(widget) == self->window)
+                self->emit({InputEvent::Kind::scroll, 0, Impl::modifiersOf(nullptr)});
+            return TRUE;
+        },
+        impl, nullptr);
 
-    for (GtkEventController* c : {keys, motion, GTK_EVENT_CONTROLLER(press), scroll}) {
+    for (GtkEventController* c : {keys, motion, GTK_EVENT_CONTROLLER(press)}) {
         gtk_event_controller_set_propagation_phase(c, GTK_PHASE_CAPTURE);
         impl->controllers.push_back(c);
     }
 }
 
 InputObserver::~InputObserver() {
+    if (impl_->scrollHook)
+        g_signal_remove_emission_hook(g_signal_lookup("scroll-event", GTK_TYPE_WIDGET), impl_->scrollHook);
     for (GtkEventController* c : impl_->controllers) {
         g_signal_handlers_disconnect_by_data(c, impl_.get());
         gtk_event_controller_reset(c);

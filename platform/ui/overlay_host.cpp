@@ -18,6 +18,8 @@ void clearFocusChain(GtkWidget* w) {
     gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* child, gpointer) { clearFocusChain(child); }, nullptr);
 }
 
+bool mayDismiss(const OverlayHost::Layer& layer);
+
 std::vector<OverlayHost*>& hosts() {
     static std::vector<OverlayHost*> all;
     return all;
@@ -37,6 +39,10 @@ struct OverlayHost::Layer {
         if (anchor) g_object_remove_weak_pointer(G_OBJECT(anchor), reinterpret_cast<gpointer*>(&anchor));
     }
 };
+
+namespace {
+bool mayDismiss(const OverlayHost::Layer& layer) { return !layer.options.mayDismiss || layer.options.mayDismiss(); }
+}  // namespace
 
 OverlayHost::OverlayHost() {
     hosts().push_back(this);
@@ -96,7 +102,7 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
     layer->scrim->set_valign(Gtk::ALIGN_FILL);
     Layer* raw = layer.get();
     layer->scrim->signal_button_press_event().connect([this, raw](GdkEventButton*) {
-        if (raw->options.dismissOnScrimClick) removeLayer(raw, true);
+        if (raw->options.dismissOnScrimClick && mayDismiss(*raw)) removeLayer(raw, true);
         return true;
     });
 
@@ -153,7 +159,7 @@ bool OverlayHost::onKey(GdkEventKey* event) {
     Layer* top = layers_.back().get();
     // Keys reach only the top layer; a lower one sees none while covered.
     if (event->keyval == GDK_KEY_Escape) {
-        removeLayer(top, true);
+        if (mayDismiss(*top)) removeLayer(top, true);
         return true;
     }
     if (event->keyval == GDK_KEY_Tab || event->keyval == GDK_KEY_ISO_Left_Tab || event->keyval == GDK_KEY_KP_Tab) {

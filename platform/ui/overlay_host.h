@@ -21,6 +21,9 @@ struct LayerOptions {
     bool dismissOnScrimClick = true;
     // Called once when the layer is dismissed by Escape or the scrim.
     std::function<void()> onDismiss;
+    // Asked before Escape or the scrim dismisses the layer; false keeps it
+    // open for now (a sheet while it sends). Unset: always.
+    std::function<bool()> mayDismiss;
 };
 
 class OverlayHost : public Gtk::Overlay {

@@ -3,12 +3,28 @@
 #include <atk/atk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtk/gtk-a11y.h>
 #include <gtkmm/label.h>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/selection_accessible.h"
 
 namespace platform {
+
+namespace {
+
+// An item with a check mark column; its own type, so it can say "checked".
+class CheckMenuButton : public Gtk::Button {
+public:
+    explicit CheckMenuButton(bool checked) : Glib::ObjectBase("PlatformCheckMenuItem") {
+        useSelectionAccessible(GTK_WIDGET(gobj()), GTK_TYPE_BUTTON_ACCESSIBLE);
+        setAccessibleSelected(GTK_WIDGET(gobj()), checked, true);
+    }
+};
+
+}  // namespace
 
 Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vector<MenuItem> items) {
     struct State {
@@ -39,14 +55,29 @@ Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vec
     atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(menu->gobj())), ATK_ROLE_MENU);
     std::weak_ptr<State> weak = state;
     for (const auto& item : items) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
+        Gtk::Button* button = nullptr;
         auto* label = Gtk::make_managed<Gtk::Label>(item.label);
         label->set_xalign(0);
-        button->add(*label);
+        if (item.checked) {
+            button = Gtk::make_managed<CheckMenuButton>(*item.checked);
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+            auto* mark = Gtk::make_managed<Gtk::Image>();
+            mark->set_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_MENU);
+            mark->set_size_request(16, 16);
+            mark->set_opacity(*item.checked ? 1.0 : 0.0);  // keeps the labels aligned
+            row->pack_start(*mark, Gtk::PACK_SHRINK);
+            row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+            button->add(*row);
+        } else {
+            button = Gtk::make_managed<Gtk::Button>();
+            button->add(*label);
+        }
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_sensitive(item.enabled);
         if (item.destructive) button->get_style_context()->add_class("destructive-action");
-        atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(button->gobj())), ATK_ROLE_MENU_ITEM);
+        atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(button->gobj())),
+                            item.checked ? ATK_ROLE_CHECK_MENU_ITEM : ATK_ROLE_MENU_ITEM);
+        atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(button->gobj())), item.label.c_str());
         std::string id = item.id;
         button->signal_clicked().connect([weak, id] {
             if (auto s = weak.lock()) s->finish(id);

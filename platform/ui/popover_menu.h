@@ -18,6 +18,9 @@ struct MenuItem {
     std::string label;
     bool enabled = true;
     bool destructive = false;
+    // Set: the item stands for a choice and shows a check mark when it is
+    // the current one.
+    std::optional<bool> checked{};
 };
 
 // The id of the item picked, or none when the menu closed without a pick.

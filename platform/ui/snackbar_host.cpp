@@ -24,6 +24,15 @@ void SnackbarController::close() {
     host_->forget(this);
 }
 
+void SnackbarController::runAction() {
+    if (!host_ || host_->current_.get() != this) return;
+    host_->takeAction(host_->current_);
+}
+
+bool SnackbarController::showing() const { return host_ && host_->current_.get() == this; }
+
+Gtk::Widget* SnackbarController::widget() const { return showing() ? host_->currentWidget_ : nullptr; }
+
 SnackbarHost::SnackbarHost() { hosts().push_back(this); }
 
 SnackbarHost::~SnackbarHost() {
@@ -73,6 +82,13 @@ void SnackbarHost::showNext() {
 
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     bar->get_style_context()->add_class("quorvane-snackbar");
+    if (!o.colorRole.empty()) bar->get_style_context()->add_class(o.colorRole);
+    if (o.leading) {
+        if (Gtk::Widget* lead = o.leading()) {
+            lead->set_valign(Gtk::ALIGN_CENTER);
+            bar->pack_start(*lead, Gtk::PACK_SHRINK);
+        }
+    }
     bar->set_halign(Gtk::ALIGN_CENTER);
     bar->set_valign(Gtk::ALIGN_END);
     bar->set_margin_bottom(16);
@@ -89,10 +105,7 @@ void SnackbarHost::showNext() {
         std::weak_ptr<SnackbarController> weak = current_;
         action->signal_clicked().connect([this, weak] {
             auto c = weak.lock();
-            if (!c || c != current_) return;
-            auto onAction = c->options_.onAction;
-            closeCurrent(SnackbarClosedReason::action);
-            if (onAction) onAction();
+            if (c && c == current_) takeAction(c);
         });
         bar->pack_start(*action, Gtk::PACK_SHRINK);
     }
@@ -103,10 +116,17 @@ void SnackbarHost::showNext() {
     bar->show_all();
     currentWidget_ = bar;
 
+    if (o.persistent) return;
     std::weak_ptr<SnackbarController> weak = current_;
     timer_ = EventLoop::current().postDelayed(o.duration, [this, weak] {
         if (auto c = weak.lock(); c && c == current_) closeCurrent(SnackbarClosedReason::timeout);
     });
+}
+
+void SnackbarHost::takeAction(const std::shared_ptr<SnackbarController>& controller) {
+    auto onAction = controller->options_.onAction;
+    closeCurrent(SnackbarClosedReason::action);
+    if (onAction) onAction();
 }
 
 void SnackbarHost::closeCurrent(SnackbarClosedReason reason) {

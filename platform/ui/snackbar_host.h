@@ -19,9 +19,16 @@ enum class SnackbarClosedReason { action, dismiss, hide, remove, timeout };
 struct SnackbarOptions {
     std::string message;
     Duration duration = std::chrono::seconds(4);
+    // Stays until it is closed, replaced or its action is taken.
+    bool persistent = false;
     // An action button when the label is not empty.
     std::string actionLabel;
     std::function<void()> onAction;
+    // The colour role it is drawn in, added to the bar as a style class
+    // ("danger", "warning", ...); empty for the plain look.
+    std::string colorRole;
+    // Builds a widget put before the message (an icon); may be empty.
+    std::function<Gtk::Widget*()> leading;
 };
 
 class SnackbarHost;
@@ -31,6 +38,13 @@ public:
     Future<SnackbarClosedReason> closed() const { return promise_.future(); }
     // Closes it (or takes it out of the queue) with the reason `dismiss`.
     void close();
+    // Does what its action button does: closes it ("action"), then runs the action.
+    void runAction();
+    // On screen now (not waiting, not closed).
+    bool showing() const;
+    // Its bar while it shows, else null.
+    Gtk::Widget* widget() const;
+    const SnackbarOptions& options() const { return options_; }
 
 private:
     friend class SnackbarHost;
@@ -67,6 +81,7 @@ private:
     void showNext();
     void closeCurrent(SnackbarClosedReason reason);
     void forget(SnackbarController* controller);
+    void takeAction(const std::shared_ptr<SnackbarController>& controller);
 
     std::shared_ptr<SnackbarController> current_;
     Gtk::Widget* currentWidget_ = nullptr;

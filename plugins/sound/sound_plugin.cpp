@@ -1,10 +1,14 @@
 // Sound playback: one GStreamer playbin per playback, removed when it ends.
+// GStreamer is loaded with the first sound, not with the program: most
+// sessions never play one.
 #include "plugins/sound/sound_plugin.h"
 
+#include <dlfcn.h>
 #include <gst/gst.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "embedding/channel_names.h"
 #include "embedding/native/method_channel.h"
@@ -15,6 +19,43 @@ namespace {
 
 using embedding::Json;
 using embedding::MethodResult;
+
+// The GStreamer calls the plug-in makes, looked up in the library once it is
+// loaded.
+struct Gst {
+    decltype(&::gst_is_initialized) is_initialized;
+    decltype(&::gst_init_check) init_check;
+    decltype(&::gst_element_factory_make) element_factory_make;
+    decltype(&::gst_element_get_bus) element_get_bus;
+    decltype(&::gst_bus_add_watch_full) bus_add_watch_full;
+    decltype(&::gst_element_set_state) element_set_state;
+    decltype(&::gst_object_unref) object_unref;
+    decltype(&::gst_message_parse_error) message_parse_error;
+};
+
+// Loads and initialises GStreamer on first use; null when it is not there.
+// The library stays loaded for the rest of the process.
+const Gst* gst() {
+    static const Gst* loaded = [] () -> const Gst* {
+        void* lib = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static Gst g;
+        auto sym = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        bool all = sym(g.is_initialized, "gst_is_initialized") && sym(g.init_check, "gst_init_check") &&
+                   sym(g.element_factory_make, "gst_element_factory_make") &&
+                   sym(g.element_get_bus, "gst_element_get_bus") &&
+                   sym(g.bus_add_watch_full, "gst_bus_add_watch_full") &&
+                   sym(g.element_set_state, "gst_element_set_state") && sym(g.object_unref, "gst_object_unref") &&
+                   sym(g.message_parse_error, "gst_message_parse_error");
+        if (!all) return nullptr;
+        if (!g.is_initialized() && !g.init_check(nullptr, nullptr, nullptr)) return nullptr;
+        return &g;
+    }();
+    return loaded;
+}
 
 class SoundPlugin : public std::enable_shared_from_this<SoundPlugin> {
 public:
@@ -96,11 +137,12 @@ private:
             result.error("not-found", "the sound file does not exist");
             return;
         }
-        if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) {
+        const Gst* g = gst();
+        if (!g) {
             result.error("unavailable", "sound playback is not available");
             return;
         }
-        GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+        GstElement* pipeline = g->element_factory_make("playbin", nullptr);
         if (!pipeline) {
             result.error("unavailable", "sound playback is not available");
             return;
@@ -109,16 +151,16 @@ private:
         if (volume < 0) volume = 0;
         if (volume > 1) volume = 1;
         // Sound only: no video window may open.
-        GstElement* fakeVideo = gst_element_factory_make("fakesink", nullptr);
+        GstElement* fakeVideo = g->element_factory_make("fakesink", nullptr);
         if (fakeVideo) g_object_set(pipeline, "video-sink", fakeVideo, nullptr);
         g_object_set(pipeline, "uri", uri.c_str(), "volume", volume, nullptr);
 
         int id = nextId_++;
         Player player;
         player.pipeline = pipeline;
-        GstBus* bus = gst_element_get_bus(pipeline);
+        GstBus* bus = g->element_get_bus(pipeline);
         auto* data = new WatchData{weak_from_this(), id};
-        player.busWatch = gst_bus_add_watch_full(
+        player.busWatch = g->bus_add_watch_full(
             bus, G_PRIORITY_DEFAULT,
             [](GstBus*, GstMessage* message, gpointer p) -> gboolean {
                 auto* d = static_cast<WatchData*>(p);
@@ -130,7 +172,7 @@ private:
                         return G_SOURCE_REMOVE;
                     case GST_MESSAGE_ERROR: {
                         GError* error = nullptr;
-                        gst_message_parse_error(message, &error, nullptr);
+                        gst()->message_parse_error(message, &error, nullptr);
                         std::string text = error ? error->message : "playback failed";
                         g_clear_error(&error);
                         self->finish(d->id, text.empty() ? "playback failed" : text, true);
@@ -141,9 +183,9 @@ private:
                 }
             },
             data, [](gpointer p) { delete static_cast<WatchData*>(p); });
-        gst_object_unref(bus);
+        g->object_unref(bus);
         players_[id] = player;
-        if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        if (g->element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             finish(id, "", false);
             result.error("failed", "the sound could not be played");
             return;
@@ -152,9 +194,10 @@ private:
     }
 
     static void release(Player& p) {
+        // A pipeline exists only once GStreamer was loaded.
         if (!p.pipeline) return;
-        gst_element_set_state(p.pipeline, GST_STATE_NULL);
-        gst_object_unref(p.pipeline);
+        gst()->element_set_state(p.pipeline, GST_STATE_NULL);
+        gst()->object_unref(p.pipeline);
         p.pipeline = nullptr;
     }
 

@@ -1,5 +1,5 @@
-// Opens http and https addresses in the desktop's browser, without waiting
-// for it.
+// Opens http and https addresses in the desktop's browser, and mailto: and
+// sms: addresses in their handlers, without waiting for them.
 #include "plugins/url_launcher/url_launcher_plugin.h"
 
 #include <gio/gio.h>
@@ -19,8 +19,14 @@ bool isLaunchableUrl(const std::string& url) {
     if (!uri) return false;
     const char* scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    bool ok = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) && host &&
-              *host;
+    const char* path = g_uri_get_path(uri);
+    bool ok = false;
+    if (scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
+        ok = host && *host;
+    } else if (scheme && (g_ascii_strcasecmp(scheme, "mailto") == 0 || g_ascii_strcasecmp(scheme, "sms") == 0)) {
+        // An address (or number) and nothing that looks like a location of its own.
+        ok = !host && path && *path && path[0] != '/';
+    }
     g_uri_unref(uri);
     return ok;
 }

@@ -29,6 +29,40 @@ TEST(DevserverSettingsTest, DefaultsServeTheDemoOnPort8787) {
     EXPECT_EQ(s.signingKey, "");
     EXPECT_EQ(s.stateDir, std::filesystem::path("/home/me/.local/state/quorvane/devserver"));
     EXPECT_FALSE(s.quiet);
+    EXPECT_EQ(s.effectiveGrpcPort(), 8788);
+    EXPECT_TRUE(s.grpcAreas.empty());
+}
+
+TEST(DevserverSettingsTest, TheGrpcPortFollowsTheRestPortUnlessSet) {
+    struct Case {
+        std::vector<std::string> args;
+        Env env;
+        int grpcPort;
+    };
+    const Case cases[] = {
+        {{"--port", "9000"}, {}, 9001},
+        {{"--port", "0"}, {}, 0},
+        {{"--port", "0", "--grpc-port", "9100"}, {}, 9100},
+        {{}, {{"QUORVANE_DEVSERVER_GRPC_PORT", "9200"}}, 9200},
+        {{"--grpc-port=0"}, {{"QUORVANE_DEVSERVER_GRPC_PORT", "9200"}}, 0},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse(c.args, c.env);
+        ASSERT_TRUE(parsed.settings) << parsed.error;
+        EXPECT_EQ(parsed.settings->effectiveGrpcPort(), c.grpcPort);
+    }
+}
+
+TEST(DevserverSettingsTest, GrpcAreasAreNamedBackendAreas) {
+    auto parsed = parse({"--grpc-areas", "users,chat"});
+    ASSERT_TRUE(parsed.settings) << parsed.error;
+    EXPECT_EQ(parsed.settings->grpcAreas, (std::vector<std::string>{"users", "chat"}));
+    auto fromEnv = parse({}, {{"QUORVANE_DEVSERVER_GRPC_AREAS", "users"}});
+    ASSERT_TRUE(fromEnv.settings) << fromEnv.error;
+    EXPECT_EQ(fromEnv.settings->grpcAreas, (std::vector<std::string>{"users"}));
+    auto none = parse({"--grpc-areas="}, {{"QUORVANE_DEVSERVER_GRPC_AREAS", "users"}});
+    ASSERT_TRUE(none.settings) << none.error;
+    EXPECT_TRUE(none.settings->grpcAreas.empty());
 }
 
 TEST(DevserverSettingsTest, EnvironmentSetsAndTheCommandLineWins) {
@@ -87,6 +121,8 @@ TEST(DevserverSettingsTest, BadSettingsAreExplained) {
         {{"--signing-key", std::string(40, 'k')}, {}, "unknown option --signing-key"},
         {{"--colour", "red"}, {}, "unknown option --colour"},
         {{"serve"}, {}, "unexpected argument serve"},
+        {{"--grpc-port", "-2"}, {}, "--grpc-port"},
+        {{"--grpc-areas", "users,friends"}, {}, "no backend area is called friends"},
         {{}, {{"QUORVANE_DEVSERVER_PORT", "-1"}}, "QUORVANE_DEVSERVER_PORT"},
         {{}, {{"QUORVANE_DEVSERVER_SIGNING_KEY", "short"}}, "QUORVANE_DEVSERVER_SIGNING_KEY"},
     };

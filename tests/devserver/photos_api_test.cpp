@@ -3,6 +3,7 @@
 #include "devserver/photos_api.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
+#include "devserver/token_service.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -12,10 +13,11 @@ using Json = nlohmann::ordered_json;
 class DevserverPhotosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.members.add(Member{"with-photo", "", {{"email", "a@quorvane.test"},
-                                                    {"photo", {{"id", "p-1"}, {"url", "/photos/p-1"}}}}});
-        store.members.add(Member{"no-photo", "", {{"email", "b@quorvane.test"}}});
-        router.setAuthenticator([](std::string_view token) -> std::optional<std::string> {
+        auto& members = store.part<MemberStore>();
+        members.add(Member{"with-photo", "", {{"email", "a@quorvane.test"},
+                                              {"photo", {{"id", "p-1"}, {"url", "/photos/p-1"}}}}});
+        members.add(Member{"no-photo", "", {{"email", "b@quorvane.test"}}});
+        gate.setAuthenticator([](std::string_view token) -> std::optional<std::string> {
             if (token == "good") return std::string("no-photo");
             return std::nullopt;
         });
@@ -33,8 +35,11 @@ protected:
     }
 
     Store store;
-    Router router;
-    PhotosApi photos{store};
+    TokenService tokens{TokenServiceOptions{std::string(32, 'k')}};
+    AreaContext context{store, tokens, {}, 1000};
+    AccessGate gate;
+    Router router{gate};
+    PhotosApi photos{context};
 };
 
 TEST_F(DevserverPhotosTest, AvatarsOfManyMembers) {

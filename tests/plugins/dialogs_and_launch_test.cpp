@@ -119,10 +119,14 @@ TEST_F(FileSelectorTest, CancelledDialogsAnswerNothing) {
     EXPECT_TRUE(files.get().empty());
 }
 
-TEST(UrlLauncherTest, OnlyWebAddressesAreLaunchable) {
+TEST(UrlLauncherTest, OnlyWebMailAndMessageAddressesAreLaunchable) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://example.org/path?q=1#f", true}, {"http://localhost:8080/", true}, {"HTTPS://EXAMPLE.ORG", true},
-        {"mailto:someone@example.org", false},     {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
+        {"mailto:someone@example.org", true},      {"mailto:a@example.org?subject=Hi", true},
+        {"sms:+15551234567", true},                {"SMS:+15551234567?body=hi", true},
+        {"mailto:", false},                        {"sms:", false},                 {"mailto://evil.example/x", false},
+        {"sms:/etc/passwd", false},                {"tel:+15551234567", false},
+        {"file:///etc/passwd", false},             {"javascript:alert(1)", false},
         {"ftp://example.org/file", false},         {"https://", false},             {"example.org", false},
         {"", false},                               {"/usr/bin/xterm", false},       {"https:/relative", false},
     };
@@ -170,7 +174,7 @@ TEST_F(UrlLauncherPluginTest, WebAddressOpensInTheBrowser) {
 }
 
 TEST_F(UrlLauncherPluginTest, OtherSchemesAreRefusedWithoutLaunching) {
-    for (const char* url : {"file:///etc/passwd", "mailto:a@example.org", "javascript:alert(1)", "x-scheme:foo"}) {
+    for (const char* url : {"file:///etc/passwd", "tel:+15551234567", "javascript:alert(1)", "x-scheme:foo"}) {
         auto can = launcher.canLaunch(url);
         auto f = launcher.launch(url);
         ASSERT_TRUE(h.settle(f));

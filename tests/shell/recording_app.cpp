@@ -10,6 +10,7 @@
 
 #include "embedding/app/app_host.h"
 #include "platform/async/glib_event_loop.h"
+#include "platform/prefs/file_preferences.h"
 
 namespace {
 
@@ -35,6 +36,29 @@ gboolean onConfigure(GtkWidget* window, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// With QUORVANE_TEST_PREFS: a preference store in $HOME/prefs, written from
+// the window's close handler, just before the window goes.
+std::shared_ptr<platform::FilePreferences> gPrefs;
+
+gboolean onDeleteWindow(GtkWidget*, GdkEvent*, gpointer) {
+    if (gPrefs) gPrefs->setString("writtenAtClose", "yes").ignore();
+    return FALSE;
+}
+
+void openTestPreferences(GtkWidget* top) {
+    embedding::AppHost::addShutdownStep("preferences", [] { return platform::FilePreferences::shutdown(); });
+    platform::FilePreferences::Options options;
+    options.path = std::string(std::getenv("HOME")) + "/prefs/preferences.json";
+    platform::FilePreferences::open(options).onResult(
+        [top](const std::shared_ptr<platform::FilePreferences>* prefs, std::exception_ptr) {
+            if (!prefs) return;
+            gPrefs = *prefs;
+            g_signal_connect(top, "delete-event", G_CALLBACK(&onDeleteWindow), nullptr);
+            report["prefsReady"] = true;
+            writeReport();
+        });
+}
+
 void recordingMain() {
     auto& host = embedding::AppHost::instance();
     report["arguments"] = host.entryPointArguments();
@@ -58,6 +82,7 @@ void recordingMain() {
     report["viewFocusableWithContent"] = static_cast<bool>(gtk_widget_get_can_focus(host.view()));
     report["viewHoldsFocusWithContent"] = static_cast<bool>(gtk_widget_is_focus(host.view()));
     writeReport();
+    if (std::getenv("QUORVANE_TEST_PREFS")) openTestPreferences(top);
     host.loop().addPostFrameCallback([top]() {
         report["framePainted"] = true;
         writeReport();

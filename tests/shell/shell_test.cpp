@@ -63,6 +63,8 @@ public:
 
     bool started() const { return started_; }
     pid_t pid() const { return pid_; }
+    // The program's HOME, removed with it.
+    const std::string& home() const { return tmp_; }
 
     // The report once it holds `key`.
     Json report(const char* key, int seconds = 20) {
@@ -372,3 +374,27 @@ TEST_F(ShellTest, TheBundleOpensItsPlaceholder) {
 }
 
 }  // namespace
+
+// The window's close handler writes a preference; the shutdown call the
+// program makes as the window closes has it on disk before the process ends,
+// with no temporary file left beside it.
+TEST_F(ShellTest, APreferenceWrittenAsTheWindowClosesIsOnDiskAfterExit) {
+    Program program(RECORDING_BUNDLE, {}, {"QUORVANE_TEST_PREFS=1"});
+    ASSERT_TRUE(program.report("prefsReady").contains("prefsReady"));
+    Window w = findWindow(program.pid());
+    ASSERT_NE(w, 0u);
+    close(w);
+    ASSERT_EQ(program.waitExit(), 0);
+    const std::string dir = program.home() + "/prefs";
+    std::ifstream in(dir + "/preferences.json");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    Json stored = Json::parse(text.str(), nullptr, false);
+    ASSERT_TRUE(stored.is_object()) << text.str();
+    EXPECT_EQ(stored.value("writtenAtClose", ""), "yes");
+    GDir* listing = g_dir_open(dir.c_str(), 0, nullptr);
+    ASSERT_NE(listing, nullptr);
+    while (const char* name = g_dir_read_name(listing)) EXPECT_EQ(std::strstr(name, ".tmp-"), nullptr) << name;
+    g_dir_close(listing);
+}

@@ -23,11 +23,6 @@ using GrpcMethodFunction = std::function<platform::Future<Response>(Request)>;
 template <class Client>
 using GrpcClientGetter = std::function<std::optional<Client>()>;
 
-// The failure of a method function called without a channel.
-inline GrpcStatusError noGrpcChannelError() {
-    return GrpcStatusError(GrpcStatusCode::unavailable, "no gRPC channel");
-}
-
 // The service client of the container's holder at each call, or none. A
 // repository may outlive its provider: then the holder it was built with
 // answers, for as long as the container keeps it.

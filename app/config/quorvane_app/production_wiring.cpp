@@ -1,17 +1,46 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
 #include "app/config/quorvane_app/session_services.h"
+#include "app/config/router/router_hooks.h"
+#include "app/providers/user/current_user_controller.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/onboarding/onboard_page.h"
+#include "app/api/endpoints.h"
+#include "embedding/app/clients/url_launcher_client.h"
+#include "platform/router/route.h"
+#include "platform/ui/markdown/markdown_links.h"
 
 namespace quorvane {
 
+namespace {
+
+// The member the current-user controller holds, kept while it reloads or
+// after an error; nothing before the first member arrives.
+std::optional<MemberRef> memberOnRecord(platform::RouteContext& ctx) {
+    if (!ctx.hasContainer()) return std::nullopt;
+    const auto state = platform::read(ctx.container(), currentUserControllerProvider);
+    const std::optional<UserModel>* member = state.valueOrNull();
+    if (!member || !*member || !(*member)->id) return std::nullopt;
+    return MemberRef{*(*member)->id, (*member)->handle};
+}
+
+}  // namespace
+
+platform::ProviderOverride linkOpenerOverride() {
+    platform::LinkOpener opener = platform::defaultLinkOpener();
+    opener.webBase = Endpoints::appBaseUrl();
+    opener.openInBrowser = [](const std::string& url) { embedding::UrlLauncherClient().launch(url).ignore(); };
+    return platform::linkOpenerProvider.overrideWithValue(std::move(opener));
+}
+
 void wireArrivedAreas() {
-    static bool wired = false;
-    if (wired) return;
-    wired = true;
+    RouterHooks& router = RouterHooks::current();
+    router.currentMember = memberOnRecord;
+    // While the displaced-session latch is set the stored id is not ours.
+    router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
     installLoginPage();
     installOnboardPage();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/container.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
@@ -69,7 +70,7 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
     snackbars_ = Gtk::manage(new platform::SnackbarHost());
     overlays_->add(*snackbars_);
     pack_start(*overlays_, Gtk::PACK_EXPAND_WIDGET);
-    messenger_ = std::make_unique<RootSnackbarMessenger>(*snackbars_);
+    messenger_ = std::make_unique<RootSnackbarMessenger>(*snackbars_, [this] { return pageOnScreen(); });
     show_all_children();
 
     signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
@@ -83,6 +84,7 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
 
 QuorvaneApp::~QuorvaneApp() {
     *signedInShown_ = false;
+    routeRequests_.close();
     controller_->onViewChanged = nullptr;
     idleLogoff_.reset();
     messenger_.reset();
@@ -118,7 +120,21 @@ Gtk::Widget* QuorvaneApp::wrap(Gtk::Widget& routed, platform::Router& router, bo
     return applyLayer(hooks.piiPledgeGate, *w, router);
 }
 
+bool QuorvaneApp::pageOnScreen() const {
+    if (swapping_ || !navigator_ || !navigator_->get_mapped()) return false;
+    auto* stack = dynamic_cast<Gtk::Stack*>(navigator_);
+    Gtk::Widget* page = stack ? stack->get_visible_child() : nullptr;
+    return page && page->get_mapped();
+}
+
 void QuorvaneApp::showView(const RootView& view) {
+    // The root messenger waits while the router tree is swapped.
+    struct Swap {
+        bool& flag;
+        explicit Swap(bool& f) : flag(f) { flag = true; }
+        ~Swap() { flag = false; }
+    } swap(swapping_);
+    routeRequests_.close();
     if (content_) {
         platform::discardChild(*snackbars_, *content_);
         content_ = nullptr;
@@ -128,6 +144,12 @@ void QuorvaneApp::showView(const RootView& view) {
     if (view.mode == RootMode::splash) {
         *signedInShown_ = false;
         content_ = splash();
+        // Locations the platform asks to open now wait for the sign-in.
+        std::weak_ptr<QuorvaneAppController> weak = controller_;
+        routeRequests_ = platform::RouteRequests::addObserver([weak](const platform::RouteRequest& r) {
+            auto controller = weak.lock();
+            return controller && controller->routeRequested(r.path, r.query, r.fragment);
+        });
     } else {
         const bool signedIn = view.mode == RootMode::signedIn;
         *signedInShown_ = signedIn;

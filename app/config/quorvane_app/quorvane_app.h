@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/router/route_requests.h"
+
 namespace platform {
 class OverlayHost;
 class ProviderContainer;
@@ -56,6 +58,9 @@ public:
     Gtk::Widget* navigator() const { return navigator_; }
     platform::SnackbarHost& snackbars() { return *snackbars_; }
     platform::OverlayHost& overlays() { return *overlays_; }
+    // A routed page is on screen and the routers are not being swapped: the
+    // root messenger's snackbars may show.
+    bool pageOnScreen() const;
 
 private:
     void showView(const RootView& view);
@@ -72,6 +77,9 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::Widget* navigator_ = nullptr;
     Gtk::Widget* boundary_ = nullptr;
+    bool swapping_ = false;
+    // The splash's hold on the platform's route requests.
+    platform::BackDispatcher::Registration routeRequests_;
     // Shared with the sign-out's check, which may outlive this widget.
     std::shared_ptr<bool> signedInShown_ = std::make_shared<bool>(false);
 };

@@ -7,6 +7,8 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/session/startup_restore.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/uuid_text.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/async/errors.h"
@@ -21,6 +23,12 @@ std::shared_ptr<platform::Preferences> preferencesOf(platform::ProviderContainer
     } catch (...) {
         return nullptr;
     }
+}
+
+// Later error reports name the signed-in member by its id alone; the
+// session's end clears it again.
+void bindErrorReportingUser(const std::string& uid) {
+    if (isUuidText(uid)) SentryService::instance().setUser(uid);
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ std::shared_ptr<QuorvaneAppController> QuorvaneAppController::create(platform::P
 QuorvaneAppController::QuorvaneAppController(platform::ProviderContainer& container) : container_(container) {}
 
 QuorvaneAppController::~QuorvaneAppController() {
-    *alive_ = false;
+    lifetime_.end();
     stopServices();
     status_.close();
     restore_.close();
@@ -136,17 +144,15 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
         auto prefs = preferencesOf(container_);
         if (!silentRefresh && prefs) {
             AppRouter::prepareForPostLoginNavigation(*prefs);
-            std::weak_ptr<bool> alive = alive_;
             platform::ProviderContainer* container = &container_;
-            platform::addPostFrameCallback([alive, prefs, container, this] {
-                if (!alive.lock()) return;
+            platform::addPostFrameCallback(lifetime_.guard([this, prefs, container] {
                 try {
                     AppRouter::goToPostLoginRoute(*prefs);
                 } catch (...) {
                     log("[QuorvaneApp] post-sign-in navigation failed: " + platform::describeError(std::current_exception()));
                 }
                 if (auto& resume = QuorvaneAppHooks::current().completePendingOAuthAuthorize) resume(*container);
-            });
+            }));
         }
     }
     rebuild();
@@ -167,7 +173,9 @@ void QuorvaneAppController::keepServicesAlive() {
             if (!self) return;
             self->deferredAttemptPending_ = false;
             auto p = preferencesOf(self->container_);
-            if (!p || !currentUid(*p)) return;
+            const std::optional<std::string> late = p ? currentUid(*p) : std::nullopt;
+            if (!late) return;
+            bindErrorReportingUser(*late);
             for (SessionService& s : sessionServices()) {
                 if (!s.filled() || !s.startsOnLateRead) continue;
                 try {
@@ -179,6 +187,7 @@ void QuorvaneAppController::keepServicesAlive() {
         });
         return;
     }
+    bindErrorReportingUser(*uid);
     std::weak_ptr<QuorvaneAppController> weak = weak_from_this();
     for (SessionService& s : sessionServices()) {
         if (!s.filled()) continue;

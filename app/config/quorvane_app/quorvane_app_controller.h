@@ -13,6 +13,7 @@
 
 #include "app/services/auth/session/auth_status.h"
 #include "platform/state/providers.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -79,7 +80,7 @@ private:
     };
     std::vector<Running> services_;
     bool deferredAttemptPending_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

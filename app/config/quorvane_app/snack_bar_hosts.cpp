@@ -4,14 +4,30 @@
 
 namespace quorvane {
 
+namespace {
+
+// The theme's style class of each colour role.
+const char* colorRoleOf(SnackBarColor color) {
+    switch (color) {
+        case SnackBarColor::danger: return "danger";
+        case SnackBarColor::warning: return "warning";
+        case SnackBarColor::success: return "success";
+        case SnackBarColor::info: break;
+    }
+    return "info";
+}
+
+}  // namespace
+
 struct WidgetSnackBarContext::Adapter : SnackBarHost {
     platform::SnackbarHost* host = nullptr;
     void showSnackBar(const SnackBarRequest& request) override {
         if (!host) return;
         platform::SnackbarOptions options;
         options.message = request.message;
-        options.duration = request.persistent ? platform::Duration(std::chrono::hours(24))
-                                              : std::chrono::duration_cast<platform::Duration>(request.duration);
+        options.duration = std::chrono::duration_cast<platform::Duration>(request.duration);
+        options.persistent = request.persistent;
+        options.colorRole = colorRoleOf(request.color);
         host->showSnackbar(std::move(options));
     }
 };
@@ -28,13 +44,14 @@ SnackBarHost* WidgetSnackBarContext::nearestSnackBarMessenger() const {
     return adapter_.get();
 }
 
-RootSnackbarMessenger::RootSnackbarMessenger(platform::SnackbarHost& host) : host_(host) {
+RootSnackbarMessenger::RootSnackbarMessenger(platform::SnackbarHost& host, std::function<bool()> pageOnScreen)
+    : host_(host), pageOnScreen_(std::move(pageOnScreen)) {
     rootScaffoldMessengerKey.attach(this);
 }
 
 RootSnackbarMessenger::~RootSnackbarMessenger() { rootScaffoldMessengerKey.detach(this); }
 
-bool RootSnackbarMessenger::hasScaffold() const { return host_.get_child() != nullptr; }
+bool RootSnackbarMessenger::hasScaffold() const { return pageOnScreen_ && pageOnScreen_(); }
 
 void RootSnackbarMessenger::removeAllSnackBars() { host_.clearSnackbars(); }
 

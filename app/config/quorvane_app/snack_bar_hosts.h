@@ -2,6 +2,7 @@
 // The application's notices on the window's snackbar hosts: the root
 // messenger that the app-wide buses present on, and the nearest messenger
 // of a widget for the failure and success notices of a screen.
+#include <functional>
 #include <memory>
 
 #include "app/core/buses/app_buses.h"
@@ -30,10 +31,11 @@ private:
 };
 
 // The root messenger over the root widget's host; attached to
-// rootScaffoldMessengerKey while it lives.
+// rootScaffoldMessengerKey while it lives. It has a scaffold while
+// `pageOnScreen` says a page is on screen.
 class RootSnackbarMessenger : public ScaffoldMessengerState {
 public:
-    explicit RootSnackbarMessenger(platform::SnackbarHost& host);
+    RootSnackbarMessenger(platform::SnackbarHost& host, std::function<bool()> pageOnScreen);
     ~RootSnackbarMessenger() override;
     bool mounted() const override { return true; }
     bool hasScaffold() const override;
@@ -42,6 +44,7 @@ public:
 
 private:
     platform::SnackbarHost& host_;
+    std::function<bool()> pageOnScreen_;
 };
 
 }  // namespace quorvane

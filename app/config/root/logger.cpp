@@ -1,28 +1,16 @@
 #include "app/config/root/logger.h"
 
-#include <cstdio>
+#include "platform/async/developer_lines.h"
 
 namespace quorvane {
 
 const Logger logger;
 
-bool Logger::enabled() {
-#ifdef QUORVANE_RELEASE
-    return false;
-#else
-    return true;
-#endif
-}
+bool Logger::enabled() { return platform::DeveloperLines::enabled(); }
 
-void Logger::d(const std::string& line) const {
-    if (enabled()) std::fprintf(stderr, "%s\n", line.c_str());
-}
-void Logger::w(const std::string& line) const {
-    if (enabled()) std::fprintf(stderr, "WARN %s\n", line.c_str());
-}
-void Logger::e(const std::string& line) const {
-    if (enabled()) std::fprintf(stderr, "ERROR %s\n", line.c_str());
-}
+void Logger::d(const std::string& line) const { platform::DeveloperLines::write(line); }
+void Logger::w(const std::string& line) const { platform::DeveloperLines::write("WARN " + line); }
+void Logger::e(const std::string& line) const { platform::DeveloperLines::write("ERROR " + line); }
 
 void debugPrint(const std::string& line) { logger.d(line); }
 

@@ -185,12 +185,11 @@ Future<std::optional<std::string>> signedInRedirect(RouteContext& ctx, const Rou
 
 void signedInErrorHandler(RouteContext&, const RouterState& s, Router& router) {
     auto intended = s.queryParameter("intendedRoute");
-    if (intended && !intended->empty()) {
-        std::string decoded = decodeComponent(*intended);
-        if (isInAppLocation(decoded)) {
-            router.go(decoded);
-            return;
-        }
+    // The query reader has decoded the value once already; decoding again
+    // would turn "/case/a%2Fb" into "/case/a/b".
+    if (intended && !intended->empty() && isInAppLocation(*intended)) {
+        router.go(*intended);
+        return;
     }
     if (isSignedOutOnlyPath(s.uri.path())) {
         router.go("/");
@@ -438,7 +437,7 @@ std::string AppRouter::resolvePostLoginRoute(Preferences& prefs, const std::opti
     std::string candidate;
     if (intendedRouteParam && !intendedRouteParam->empty()) {
         _clearStashedRoute(prefs);
-        candidate = decodeComponent(*intendedRouteParam);
+        candidate = *intendedRouteParam;  // already decoded by the query reader
     } else {
         auto route = prefs.getString(kIntendedRouteKey);
         if (!route || route->empty()) return "/";

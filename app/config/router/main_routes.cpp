@@ -556,29 +556,24 @@ EditCaseEntryView EditCaseRouteEntryState::build(const Inputs& in, const std::fu
     if (in.photosUploading) return EditCaseEntryView::waitingForPhotos;
     bool haveCase = in.givenCase || (in.controllerHasValue && in.foundLoaded);
     if (haveCase) return EditCaseEntryView::editor;
-    if (*fetchFailed_) return EditCaseEntryView::unavailable;
-    if (*fetchRequested_ || !in.controllerHasValue) return EditCaseEntryView::loading;
-    *fetchRequested_ = true;
-    std::weak_ptr<bool> failed = fetchFailed_;
-    std::weak_ptr<bool> mounted = mounted_;
+    if (fetchFailed_) return EditCaseEntryView::unavailable;
+    if (fetchRequested_ || !in.controllerHasValue) return EditCaseEntryView::loading;
+    fetchRequested_ = true;
     Future<bool> f;
     try {
         f = fetch();
     } catch (...) {
         f = Future<bool>::failed(std::current_exception());
     }
-    f.onResult([failed, mounted](const bool* ok, std::exception_ptr) {
-        auto m = mounted.lock();
-        auto fl = failed.lock();
-        if (!m || !*m || !fl) return;
-        if (!ok || !*ok) *fl = true;
-    });
+    f.onResult(lifetime_.guard([this](const bool* ok, std::exception_ptr) {
+        if (!ok || !*ok) fetchFailed_ = true;
+    }));
     return EditCaseEntryView::loading;
 }
 
 void EditCaseRouteEntryState::retry() {
-    *fetchRequested_ = false;
-    *fetchFailed_ = false;
+    fetchRequested_ = false;
+    fetchFailed_ = false;
 }
 
 SpaceFeedEntryView spaceFeedEntryView(bool listLoading, bool listFailed, bool spaceFound) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/config/root/main_tab.h"
+#include "platform/ui/widget_lifetime.h"
 #include "platform/router/typed_route.h"
 
 namespace quorvane {
@@ -261,15 +262,15 @@ public:
     EditCaseEntryView build(const Inputs& in, const std::function<platform::Future<bool>()>& fetch);
     // "Try again": clears both flags so the next build fetches again.
     void retry();
-    bool fetchRequested() const { return *fetchRequested_; }
-    bool fetchFailed() const { return *fetchFailed_; }
+    bool fetchRequested() const { return fetchRequested_; }
+    bool fetchFailed() const { return fetchFailed_; }
     // The entry was taken off the screen: a late fetch answer changes nothing.
-    void dispose() { *mounted_ = false; }
+    void dispose() { lifetime_.end(); }
 
 private:
-    std::shared_ptr<bool> fetchRequested_ = std::make_shared<bool>(false);
-    std::shared_ptr<bool> fetchFailed_ = std::make_shared<bool>(false);
-    std::shared_ptr<bool> mounted_ = std::make_shared<bool>(true);
+    bool fetchRequested_ = false;
+    bool fetchFailed_ = false;
+    platform::WidgetLifetime lifetime_;
 };
 
 // What the space feed entry shows.

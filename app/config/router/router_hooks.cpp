@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "app/services/error_reporting/diagnostics_service.h"
+#include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/uuid_text.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -14,18 +17,6 @@ namespace quorvane {
 using namespace platform;
 
 namespace {
-
-bool isUuid(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s[i] != '-') return false;
-        } else if (!std::isxdigit(static_cast<unsigned char>(s[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& q, const char* key) {
     auto it = q.find(key);
@@ -64,7 +55,7 @@ private:
         if (!s.name) s.name = p->fullPath.empty() ? std::string("unknown") : p->fullPath;
         return s;
     }
-    sentry::SentryNavigatorObserver observer_{{}, false};
+    sentry::SentryNavigatorObserver observer_{&SentryService::argumentFreeRouteSettings, false};
 };
 
 // The diagnostics' view of a router: the path of its reported location and
@@ -99,7 +90,7 @@ private:
 std::optional<DigestClick> digestClickFromUri(const Uri& uri) {
     auto dg = uri.queryParameter("dg");
     auto s = uri.queryParameter("s");
-    if (!dg || !s || !isUuid(*dg)) return std::nullopt;
+    if (!dg || !s || !isUuidText(*dg)) return std::nullopt;
     static const char* const sections[] = {"cases_following", "cases_spaces", "ce",   "credentials",
                                            "jobs",            "messages",     "home", "push"};
     if (std::none_of(std::begin(sections), std::end(sections), [&](const char* x) { return *s == x; }))
@@ -164,6 +155,8 @@ RouterHooks RouterHooks::defaults() {
         static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
         views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
         try {
+            // Locations are reported as the patterns this router declares.
+            addRoutePatterns(router.routePatterns());
             ::quorvane::attachDiagnosticsToRouter(*views.back());
         } catch (...) {
             // Diagnostics never keep the router from working.

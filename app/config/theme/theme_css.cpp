@@ -1,7 +1,9 @@
 #include "app/config/theme/theme_css.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "app/config/theme/app_theme.h"
 
@@ -43,6 +45,54 @@ std::string layer(const char* color, double opacity) {
     std::snprintf(buf, sizeof buf, "linear-gradient(alpha(@%s, %.2f), alpha(@%s, %.2f))", color, opacity, color,
                   opacity);
     return buf;
+}
+
+// WCAG relative luminance of an opaque colour.
+double luminance(Color c) {
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(Color a, Color b) {
+    double la = luminance(a), lb = luminance(b);
+    if (la < lb) std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+// Of the two inks, the one that reads better on `fill`.
+Color inkOn(Color fill, Color light, Color dark) { return contrast(fill, light) >= contrast(fill, dark) ? light : dark; }
+
+// Snackbars and toasts: the snack bar theme, and a filled bar per colour
+// role (error, warning, success, info) whose text and action take the ink
+// that reads on it.
+std::string snackbarCss(const ThemeData& t) {
+    const ComponentThemes& c = t.components;
+    const TextTheme& tt = t.textTheme;
+    const AppColors& a = t.appColors;
+    std::ostringstream o;
+    o << ".quorvane-snackbar { background-color: " << c.snackBarBackground.css()
+      << "; border-radius: 8px; padding: 6px 16px; min-height: 40px; "
+         "box-shadow: 0 3px 8px alpha(@shadow, 0.3); }\n"
+      << ".quorvane-snackbar label { " << font(tt.bodyMedium, false) << " color: " << c.snackBarText.css() << "; }\n"
+      << ".quorvane-snackbar .m-icon { font-size: 20px; color: " << c.snackBarText.css() << "; }\n"
+      << ".quorvane-snackbar button { background-image: none; background-color: transparent; border: none; "
+         "box-shadow: none; padding: 4px 12px; }\n"
+      << ".quorvane-snackbar button label { " << font(tt.labelLarge, false) << " color: " << c.snackBarAction.css()
+      << "; }\n";
+    const Color white = 0xFFFFFFFF, black = 0xFF1F1B16;
+    const std::pair<const char*, Color> roles[] = {
+        {"danger", a.danger}, {"warning", a.warning}, {"success", a.success}, {"info", a.info}};
+    for (const auto& [role, fill] : roles) {
+        const std::string ink = inkOn(fill, white, black).css();
+        o << ".quorvane-snackbar." << role << " { background-color: " << fill.css() << "; }\n"
+          << ".quorvane-snackbar." << role << " label, .quorvane-snackbar." << role << " .m-icon { color: " << ink
+          << "; }\n"
+          << ".quorvane-snackbar." << role << " button label { color: " << ink << "; text-decoration: underline; }\n";
+    }
+    return o.str();
 }
 
 }  // namespace
@@ -283,16 +333,9 @@ std::string themeCss(const ThemeData& t) {
       << ".m-empty-state .state-message, .m-error-state .state-message { " << font(tt.bodyMedium) << " }\n"
       << ".m-inline-error .m-icon { font-size: 20px; color: @error; }\n"
       << ".m-inline-error .message { " << font(tt.bodyMedium, false) << " color: @on_surface; }\n"
-      << ".m-toast { background-color: " << c.snackBarBackground.css() << "; color: " << c.snackBarText.css()
-      << "; border-radius: 8px; padding: 6px 8px 6px 16px; min-height: 40px; "
-         "box-shadow: 0 3px 8px alpha(@shadow, 0.3); }\n"
-      << ".m-toast label { " << font(tt.bodyMedium, false) << " color: " << c.snackBarText.css() << "; }\n"
-      << ".m-toast .m-icon { font-size: 20px; color: @on_inverse_surface; }\n"
-      << ".m-toast button { background-image: none; background-color: transparent; border: none; "
-         "box-shadow: none; color: "
-      << c.snackBarAction.css() << "; " << font(tt.labelLarge, false) << " }\n"
-      << ".m-toast button label { color: " << c.snackBarAction.css() << "; }\n"
-      << ".m-scrim { background-color: alpha(@scrim, 0.32); }\n"
+      << snackbarCss(t);
+    o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
+      << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "
          "box-shadow: 0 -2px 12px alpha(@shadow, 0.2); }\n"
       << ".m-sheet .drag-handle { background-color: alpha(@on_surface_variant, 0.4); border-radius: 2px; "

@@ -3,12 +3,12 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
 #include "app/config/root/root_providers.h"
 #include "app/config/theme/theme_style.h"
+#include "platform/ui/desktop_preferences.h"
 
 namespace quorvane {
 
@@ -72,23 +72,8 @@ Brightness currentThemeBrightness(const platform::Ref& ref) {
 }
 
 Brightness desktopBrightness() {
-    static int preferDarkAtStart = -1;  // the desktop's own choice, before we set ours
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return Brightness::light;
-    if (preferDarkAtStart < 0) {
-        gboolean preferDark = FALSE;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-        preferDarkAtStart = preferDark ? 1 : 0;
-    }
-    if (preferDarkAtStart == 1) return Brightness::dark;
-    gchar* name = nullptr;
-    g_object_get(settings, "gtk-theme-name", &name, nullptr);
-    std::string theme = name ? name : "";
-    g_free(name);
-    std::transform(theme.begin(), theme.end(), theme.begin(), [](unsigned char c) { return std::tolower(c); });
-    const bool dark = theme.size() >= 5 && (theme.compare(theme.size() - 5, 5, "-dark") == 0 ||
-                                            theme.compare(theme.size() - 5, 5, ":dark") == 0);
-    return dark ? Brightness::dark : Brightness::light;
+    if (!gtk_settings_get_default()) return Brightness::light;
+    return platform::darkPreferenceNow() ? Brightness::dark : Brightness::light;
 }
 
 namespace {
@@ -147,6 +132,10 @@ RootThemeBinding::RootThemeBinding(platform::ProviderContainer& container) : con
         container.loop(), [](Brightness b) { ThemeStyle::instance().apply(b); },
         [](Brightness b) { ThemeAnimationUtils::animateSystemOverlay(b); });
     subscription_ = platform::listen(container_, themeProvider, [this](const ThemeMode*, const ThemeMode&) { apply(); });
+    // In system mode the shown theme follows the desktop as it changes.
+    desktop_ = platform::listen(container_, platform::darkPreferenceProvider, [this](const bool*, const bool&) {
+        if (platform::read(container_, themeProvider) == ThemeMode::system) apply();
+    });
     // The first theme shows without a fade; the decorations follow it too.
     const Brightness initial = platform::read(container_, currentThemeBrightnessProvider);
     ThemeStyle::instance().apply(initial, false);
@@ -154,7 +143,10 @@ RootThemeBinding::RootThemeBinding(platform::ProviderContainer& container) : con
     transition_->update(initial);
 }
 
-RootThemeBinding::~RootThemeBinding() { subscription_.close(); }
+RootThemeBinding::~RootThemeBinding() {
+    subscription_.close();
+    desktop_.close();
+}
 
 void RootThemeBinding::apply() {
     const ThemeMode mode = platform::read(container_, themeProvider);

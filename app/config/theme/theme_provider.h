@@ -45,9 +45,10 @@ extern const platform::NotifierProvider<ThemeNotifier> themeProvider;
 Brightness currentThemeBrightness(const platform::Ref& ref);
 extern const platform::Provider<Brightness> currentThemeBrightnessProvider;
 
-// The desktop's preference: the dark variant asked for in the GTK settings
-// (as found when first read, before the application sets its own), or a
-// theme whose name ends in "-dark". Light without a display.
+// The desktop's preference: the desktop portal's colour scheme where one
+// answers, else the dark variant asked for in the GTK settings (as found
+// when first read, before the application sets its own) or a theme whose
+// name ends in "-dark". Light without a display.
 Brightness desktopBrightness();
 
 // The desktop counterpart of the system bars: the window decorations.
@@ -101,7 +102,7 @@ private:
 };
 
 // What the root application does: watches the mode (and, in system mode,
-// the desktop), and shows the chosen theme through a transition whose
+// the desktop's preference as it changes), and shows the chosen theme through a transition whose
 // callback updates the window decorations.
 class RootThemeBinding {
 public:
@@ -115,6 +116,7 @@ private:
     void apply();
     platform::ProviderContainer& container_;
     platform::ProviderSubscription subscription_;
+    platform::ProviderSubscription desktop_;
     std::unique_ptr<EnhancedThemeTransition> transition_;
 };
 

@@ -70,20 +70,18 @@ DesktopCreateButton::DesktopCreateButton(CreateButtonActions actions)
 }
 
 DesktopCreateButton::~DesktopCreateButton() {
-    *alive_ = false;
+    lifetime_.end();
     if (tick_) remove_tick_callback(tick_);
 }
 
 void DesktopCreateButton::on_clicked() {
     if (!actions_.ensureProfilePhotoForPosting) return;
-    std::weak_ptr<bool> alive = alive_;
     auto open = actions_.openCreateMenu;
-    actions_.ensureProfilePhotoForPosting().onResult([alive, open, this](const bool* ok, std::exception_ptr) {
-        auto still = alive.lock();
-        // Nothing opens once the button has left the screen.
-        if (!still || !*still || !ok || !*ok || !get_mapped()) return;
+    // Nothing opens once the button has left the screen.
+    actions_.ensureProfilePhotoForPosting().onResult(lifetime_.guard([open, this](const bool* ok, std::exception_ptr) {
+        if (!ok || !*ok || !get_mapped()) return;
         if (open) open();
-    });
+    }));
 }
 
 double DesktopCreateButton::hoverProgress() const {

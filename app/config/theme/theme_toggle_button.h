@@ -10,6 +10,7 @@
 
 #include "platform/async/future.h"
 #include "platform/state/provider_container.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -65,7 +66,7 @@ protected:
 private:
     void on_clicked() override;
     CreateButtonActions actions_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
     bool hovered_ = false;
     double from_ = 0, to_ = 0, linear_ = 1;  // animation from -> to, linear progress
     bool frameDriven_ = true;

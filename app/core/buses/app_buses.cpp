@@ -41,18 +41,27 @@ UploadPresenter& uploadPresenter() {
 
 bool messengerReady(ScaffoldMessengerState* s) { return s && s->mounted() && s->hasScaffold(); }
 
-void presentSessionExpiry() {
-    auto& bus = sessionExpiryBus();
+SessionPresenter& noticePresenter() {
+    static SessionPresenter p;
+    return p;
+}
+
+// Shows the bus's message on the root messenger once a page is up, looking
+// again at each frame (at most kMaxDeferrals). With the repeat window, a
+// message within 10 s of the last one shown is consumed without showing.
+template <class Event>
+void presentOn(MessageBus<Event>& bus, SessionPresenter& p, bool repeatWindow, void (*again)()) {
     if (!bus.value()) return;
-    SessionPresenter& p = sessionPresenter();
     ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
     if (messengerReady(messenger)) {
         p.deferrals = 0;
-        SessionExpiredEvent event = *bus.value();
+        Event event = *bus.value();
         bus.set(std::nullopt);
         platform::MonoTime now = platform::EventLoop::current().now();
-        if (p.lastShown && now - *p.lastShown < kRepeatWindow) return;  // consumed, not shown
-        p.lastShown = now;
+        if (repeatWindow) {
+            if (p.lastShown && now - *p.lastShown < kRepeatWindow) return;  // consumed, not shown
+            p.lastShown = now;
+        }
         messenger->removeAllSnackBars();
         messenger->showSnackBar(event.message, kSessionSnackBar);
         return;
@@ -66,12 +75,15 @@ void presentSessionExpiry() {
     ++p.deferrals;
     p.deferralPending = true;
     platform::EventLoop& loop = platform::EventLoop::current();
-    loop.addPostFrameCallback([] {
-        sessionPresenter().deferralPending = false;
-        if (sessionPresenter().attached) presentSessionExpiry();
+    loop.addPostFrameCallback([&p, again] {
+        p.deferralPending = false;
+        if (p.attached) again();
     });
     loop.requestFrame();
 }
+
+void presentSessionExpiry() { presentOn(sessionExpiryBus(), sessionPresenter(), true, &presentSessionExpiry); }
+void presentSessionNotice() { presentOn(sessionNoticeBus(), noticePresenter(), false, &presentSessionNotice); }
 
 void presentUploadRejection() {
     auto& bus = uploadRejectionBus();
@@ -122,12 +134,18 @@ MessageBus<SessionExpiredEvent>& sessionExpiryBus() {
     return bus;
 }
 
+MessageBus<SessionNoticeEvent>& sessionNoticeBus() {
+    static MessageBus<SessionNoticeEvent> bus;
+    return bus;
+}
+
 MessageBus<UploadRejectedEvent>& uploadRejectionBus() {
     static MessageBus<UploadRejectedEvent> bus;
     return bus;
 }
 
 void publishSessionExpired(std::string message) { sessionExpiryBus().set(SessionExpiredEvent{std::move(message)}); }
+void publishSessionNotice(std::string message) { sessionNoticeBus().set(SessionNoticeEvent{std::move(message)}); }
 
 void publishUploadRejected(std::string fileName, std::string reason) {
     uploadRejectionBus().set(UploadRejectedEvent{std::move(fileName), std::move(reason)});
@@ -138,7 +156,11 @@ void attachSessionExpiryListener() {
     if (p.attached) return;
     p.attached = true;
     p.listener = sessionExpiryBus().addListener([] { presentSessionExpiry(); });
+    SessionPresenter& n = noticePresenter();
+    n.attached = true;
+    n.listener = sessionNoticeBus().addListener([] { presentSessionNotice(); });
     presentSessionExpiry();
+    presentSessionNotice();
 }
 
 void attachUploadLimitListener() {
@@ -179,6 +201,10 @@ void resetAppBusesForTest() {
     SessionPresenter& s = sessionPresenter();
     if (s.attached) sessionExpiryBus().removeListener(s.listener);
     s = SessionPresenter();
+    SessionPresenter& n = noticePresenter();
+    if (n.attached) sessionNoticeBus().removeListener(n.listener);
+    n = SessionPresenter();
+    sessionNoticeBus().set(std::nullopt);
     UploadPresenter& u = uploadPresenter();
     if (u.attached) uploadRejectionBus().removeListener(u.listener);
     u = UploadPresenter();

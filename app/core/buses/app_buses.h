@@ -77,15 +77,25 @@ struct UploadRejectedEvent {
     std::string message() const;
 };
 
+// A notice about the session that is no expiry (such as a sign-in kept
+// only in memory): shown like the expiry messages, but never swallowed by
+// their repeat window.
+struct SessionNoticeEvent {
+    std::string message;
+};
+
 MessageBus<SessionExpiredEvent>& sessionExpiryBus();
+MessageBus<SessionNoticeEvent>& sessionNoticeBus();
 MessageBus<UploadRejectedEvent>& uploadRejectionBus();
 
 // Replaces any pending message.
 void publishSessionExpired(std::string message);
+void publishSessionNotice(std::string message);
 void publishUploadRejected(std::string fileName, std::string reason);
 
 // Attached once per process; attaching again does nothing. The session
-// presenter shows a message published before at once.
+// presenter (expiry messages and notices) shows a message published before
+// at once.
 void attachSessionExpiryListener();
 void attachUploadLimitListener();
 

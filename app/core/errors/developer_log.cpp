@@ -1,34 +1,33 @@
 #include "app/core/errors/developer_log.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 
-#ifndef QUORVANE_DEVELOPER_LOG
-#define QUORVANE_DEVELOPER_LOG 0
-#endif
+#include "platform/async/developer_lines.h"
 
 namespace quorvane {
 namespace {
 
-std::atomic<bool> gEnabled{QUORVANE_DEVELOPER_LOG != 0};
 std::mutex gMutex;
 DeveloperLog::Sink gSink;
 
 }  // namespace
 
 void DeveloperLog::write(LogLevel level, const std::string& line) {
-    if (!gEnabled.load()) return;
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gSink) {
-        gSink(level, line);
-        return;
+    if (!platform::DeveloperLines::enabled()) return;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gSink) {
+            gSink(level, line);
+            return;
+        }
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    platform::DeveloperLines::write(line);
 }
 
-bool DeveloperLog::enabled() { return gEnabled.load(); }
-void DeveloperLog::setEnabled(bool on) { gEnabled.store(on); }
+// The one switch of the platform layer decides; this is a view of it.
+bool DeveloperLog::enabled() { return platform::DeveloperLines::enabled(); }
+void DeveloperLog::setEnabled(bool on) { platform::DeveloperLines::setEnabled(on); }
 
 void DeveloperLog::setSink(Sink sink) {
     std::lock_guard<std::mutex> lock(gMutex);

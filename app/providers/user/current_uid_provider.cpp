@@ -28,7 +28,8 @@ platform::Future<std::string> awaitUid(platform::Ref ref) {
         if (auto id = storedUid(ref)) co_return *id;
         AuthStatus status = ref.read(getAuthStatusProvider);
         if (status != AuthStatus::authenticated) throw NotAuthenticated(status);
-        co_await platform::delay(100ms);
+        auto pendingDelay = platform::delay(100ms);
+        co_await std::move(pendingDelay);
         // A rebuild or release decides instead.
         if (!ref.mounted()) co_return std::string();
     }

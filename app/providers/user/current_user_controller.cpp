@@ -76,7 +76,8 @@ Future<std::optional<UserModel>> CurrentUserController::loadWithRelations(std::s
     const platform::MonoTime start = platform::EventLoop::current().now();
     std::exception_ptr failure;
     try {
-        auto [user, relations] = co_await service_->loadUserWithRelationships(id);
+        auto pendingLoad = service_->loadUserWithRelationships(id);
+        auto [user, relations] = co_await std::move(pendingLoad);
         logger_->performance("parallel load", since(start),
                              {{"userLoaded", user.has_value()}, {"relationshipsLoaded", relations.has_value()}});
         if (!user || !relations) {
@@ -117,7 +118,8 @@ Future<std::optional<UserModel>> CurrentUserController::loadDeferred(std::string
 
     std::exception_ptr failure;
     try {
-        std::optional<UserModel> user = co_await service_->loadUser(id);
+        auto pendingUser = service_->loadUser(id);
+        std::optional<UserModel> user = co_await std::move(pendingUser);
         if (build.mounted()) {
             userLoaded_ = true;
             // Once this build's result is in the state.
@@ -157,11 +159,13 @@ Future<void> CurrentUserController::refreshCurrentUser() {
     try {
         if (!currentUID_) throw CurrentUserException("Current user id is not known yet");
         const std::string id = *currentUID_;
-        std::optional<UserModel> user = co_await service_->refreshUser(id);
+        auto pendingUser = service_->refreshUser(id);
+        std::optional<UserModel> user = co_await std::move(pendingUser);
         if (!user) throw CurrentUserException("User not found for id: " + id);
         if (!build.mounted()) co_return;
         setValue(std::move(user));
-        co_await getUserDetails(id);
+        auto pendingGetUserDetails = getUserDetails(id);
+        co_await std::move(pendingGetUserDetails);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -183,7 +187,8 @@ Future<void> CurrentUserController::getUserDetails(std::string id) {
         }
         const UserModel* m = member();
         if (m == nullptr) throw CurrentUserException("Current user not loaded");
-        UserModel detailed = co_await service_->loadUserDetails(id, *m);
+        auto pendingDetailed = service_->loadUserDetails(id, *m);
+        UserModel detailed = co_await std::move(pendingDetailed);
         if (build.mounted()) setValue(std::move(detailed));
         co_return;
     } catch (...) {
@@ -200,7 +205,8 @@ Future<void> CurrentUserController::reloadRelationships() {
     if (m == nullptr || !currentUID_) co_return;
     std::exception_ptr failure;
     try {
-        UserModel detailed = co_await service_->loadUserDetails(*currentUID_, *m);
+        auto pendingDetailed = service_->loadUserDetails(*currentUID_, *m);
+        UserModel detailed = co_await std::move(pendingDetailed);
         if (build.mounted()) setValue(std::move(detailed));
         co_return;
     } catch (...) {
@@ -231,9 +237,10 @@ Future<void> CurrentUserController::updateProfile(std::string firstName, std::op
 
     std::exception_ptr failure;
     try {
-        UserModel saved = co_await service_->updateProfile(before, std::move(firstName), std::move(image),
+        auto pendingSaved = service_->updateProfile(before, std::move(firstName), std::move(image),
                                                            std::move(lastName), std::move(phone),
                                                            std::move(furtherFields));
+        UserModel saved = co_await std::move(pendingSaved);
         if (build.mounted()) setValue(std::move(saved));
         co_return;
     } catch (...) {
@@ -258,7 +265,8 @@ Future<void> CurrentUserController::updatePrivacySetting(std::string key, Json v
     if (current == nullptr) throw CurrentUserException("Current user not loaded");
     Json fields = Json::object();
     fields[key] = std::move(value);
-    UserModel updated = co_await service_->patchOwnSettings(*current, std::move(fields));
+    auto pendingUpdated = service_->patchOwnSettings(*current, std::move(fields));
+    UserModel updated = co_await std::move(pendingUpdated);
     if (build.mounted()) setValue(std::move(updated));
 }
 

@@ -135,7 +135,8 @@ Future<UserModel> saveProfile(std::shared_ptr<UserRepository> users, std::shared
         for (auto it = furtherFields.begin(); it != furtherFields.end(); ++it) body[it.key()] = it.value();
     }
     const std::string id = member.id.value_or("");
-    UserModel updated = co_await users->updateUserProfile(id, std::move(body));
+    auto pendingUpdated = users->updateUserProfile(id, std::move(body));
+    UserModel updated = co_await std::move(pendingUpdated);
 
     std::optional<PhotoModel> uploaded;
     bool photoFailed = false;
@@ -149,7 +150,8 @@ Future<UserModel> saveProfile(std::shared_ptr<UserRepository> users, std::shared
         photo.localOriginalName = image->name;
         photo.mimeType = mime;
         photo.parentId = id;
-        std::optional<PhotoModel> stored = co_await photos->uploadPhoto(photo);
+        auto pendingStored = photos->uploadPhoto(photo);
+        std::optional<PhotoModel> stored = co_await std::move(pendingStored);
         if (stored) {
             uploaded = std::move(photo);
         } else {
@@ -162,7 +164,8 @@ Future<UserModel> saveProfile(std::shared_ptr<UserRepository> users, std::shared
 }
 
 Future<UserModel> patchSettings(std::shared_ptr<UserRepository> users, UserModel member, Json fields) {
-    UserModel updated = co_await users->updateUserProfile(member.id.value_or(""), std::move(fields));
+    auto pendingUpdated = users->updateUserProfile(member.id.value_or(""), std::move(fields));
+    UserModel updated = co_await std::move(pendingUpdated);
     co_return withRelationsOf(updated, member, updated.photo ? updated.photo : member.photo);
 }
 

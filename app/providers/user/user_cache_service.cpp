@@ -25,7 +25,8 @@ bool photoMissing(const UserModel& u) { return !u.photo || !u.photo->hasImageDat
 
 Future<std::optional<PhotoModel>> latestPhoto(std::shared_ptr<GalleryRepository> photos, std::string id) {
     try {
-        co_return co_await platform::timeout(photos->getPhotoByParentLast(id), UserCacheService::photoWait);
+        auto pendingTimeout = platform::timeout(photos->getPhotoByParentLast(id), UserCacheService::photoWait);
+        co_return co_await std::move(pendingTimeout);
     } catch (...) {
         // Too slow or failed: the member goes without the photo.
     }
@@ -34,15 +35,18 @@ Future<std::optional<PhotoModel>> latestPhoto(std::shared_ptr<GalleryRepository>
 
 Future<std::optional<UserModel>> fetchCompleteUserData(std::shared_ptr<UserRepository> users,
                                                        std::shared_ptr<GalleryRepository> photos, std::string id) {
-    std::optional<UserModel> member = co_await users->getUserById(id);
+    auto pendingMember = users->getUserById(id);
+    std::optional<UserModel> member = co_await std::move(pendingMember);
     if (!member) {
         std::vector<std::string> single{id};
-        std::vector<UserModel> batch = co_await users->getUsersByIds(std::move(single));
+        auto pendingBatch = users->getUsersByIds(std::move(single));
+        std::vector<UserModel> batch = co_await std::move(pendingBatch);
         if (batch.empty()) co_return std::nullopt;
         member = std::move(batch.front());
     }
     if (photoMissing(*member)) {
-        if (auto photo = co_await latestPhoto(photos, member->id.value_or(id))) {
+        auto pendingPhoto = latestPhoto(photos, member->id.value_or(id));
+        if (auto photo = co_await std::move(pendingPhoto)) {
             member = member->copyWith({.photo = std::move(photo)});
         }
     }
@@ -53,13 +57,19 @@ Future<std::optional<UserModel>> fetchUser(std::shared_ptr<UserRepository> users
                                            std::shared_ptr<GalleryRepository> photos, std::string id) {
     std::exception_ptr failure;
     try {
-        co_return co_await fetchCompleteUserData(users, photos, id);
+        Future<std::optional<UserModel>> fetched = fetchCompleteUserData(users, photos, id);
+        co_return co_await std::move(fetched);
     } catch (...) {
         failure = std::current_exception();
     }
-    // The repositories have reported what failed there.
-    DeveloperLog::write(LogLevel::warning,
-                        "[UserCacheService._fetchCompleteUserData] failed: " + runtimeTypeNameOf(failure));
+    // The repositories have reported what failed there; what escapes the
+    // logging itself is reported here, and the member is still none.
+    try {
+        DeveloperLog::write(LogLevel::warning,
+                            "[UserCacheService._fetchCompleteUserData] failed: " + runtimeTypeNameOf(failure));
+    } catch (...) {
+        report(std::current_exception(), "getUser()");
+    }
     co_return std::nullopt;
 }
 
@@ -70,7 +80,8 @@ Future<std::vector<UserModel>> withAvatars(std::shared_ptr<UserRepository> users
         if (m.id && (!m.photo || !m.photo->hasImageBytes())) needing.push_back(*m.id);
     }
     if (needing.empty()) co_return members;
-    auto avatars = co_await users->getAvatarsByUserIds(needing);
+    auto pendingAvatars = users->getAvatarsByUserIds(needing);
+    auto avatars = co_await std::move(pendingAvatars);
     for (auto& m : members) {
         if (!m.id || (m.photo && m.photo->hasImageBytes())) continue;
         auto it = avatars.find(*m.id);
@@ -95,7 +106,8 @@ Future<std::vector<UserModel>> fetchUsers(std::shared_ptr<UserRepository> users,
             auto end = std::min(unique.size(), start + UserCacheService::summaryChunkSize);
             std::vector<std::string> chunk(unique.begin() + static_cast<std::ptrdiff_t>(start),
                                            unique.begin() + static_cast<std::ptrdiff_t>(end));
-            auto answer = co_await users->getUsersSummary(std::move(chunk));
+            auto pendingAnswer = users->getUsersSummary(std::move(chunk));
+            auto answer = co_await std::move(pendingAnswer);
             if (!answer) {
                 summaries = false;
                 break;
@@ -105,8 +117,10 @@ Future<std::vector<UserModel>> fetchUsers(std::shared_ptr<UserRepository> users,
         if (summaries) co_return result;
 
         // No summary endpoint: complete records, then the avatars they lack.
-        std::vector<UserModel> members = co_await users->getUsersByIds(unique);
-        co_return co_await withAvatars(users, std::move(members));
+        auto pendingMembers = users->getUsersByIds(unique);
+        std::vector<UserModel> members = co_await std::move(pendingMembers);
+        auto pendingWithAvatars = withAvatars(users, std::move(members));
+        co_return co_await std::move(pendingWithAvatars);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -78,7 +78,8 @@ Future<std::vector<FollowModel>> read(Client api, Read kind, std::string id) {
                                                  : "/follows/connect/" + Endpoints::seg(id);
     std::exception_ptr failure;
     try {
-        platform::Response r = co_await api->client()->get(path);
+        auto pendingResponse = api->client()->get(path);
+        platform::Response r = co_await std::move(pendingResponse);
         if (r.statusCode != 200) {
             if (kind == Read::followers) co_return std::vector<FollowModel>{};
             throw FollowReadError(std::string(kind == Read::following ? "Failed to get following (status: "

@@ -12,7 +12,8 @@ namespace {
 platform::Future<std::optional<PhotoModel>> fetchLast(std::shared_ptr<VexoInstance> api, std::string parentId) {
     std::exception_ptr failure;
     try {
-        platform::Response r = co_await api->client()->get(Endpoints::photosByParentLast(parentId));
+        auto pendingResponse = api->client()->get(Endpoints::photosByParentLast(parentId));
+        platform::Response r = co_await std::move(pendingResponse);
         const nlohmann::ordered_json* body = r.data.json();
         if (body == nullptr || !body->is_object() || body->empty()) co_return std::nullopt;
         co_return PhotoModel::fromJson(*body);

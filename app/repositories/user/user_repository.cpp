@@ -92,7 +92,8 @@ private:
 Future<std::optional<UserModel>> fetchUserById(Client api, std::string id) {
     std::exception_ptr failure;
     try {
-        Response r = co_await api->client()->get(profilePath(id));
+        auto pendingResponse = api->client()->get(profilePath(id));
+        Response r = co_await std::move(pendingResponse);
         if (r.statusCode != 200) co_return std::nullopt;
         co_return decodeMember(json_fields::dataOrBare(bodyOf(r)));
     } catch (...) {
@@ -107,8 +108,9 @@ Future<std::vector<UserModel>> fetchUsersByIds(Client sso, Client api, std::vect
     std::exception_ptr failure;
     try {
         StageTimer timer;
-        Response batch = co_await sso->client()->post("/client/application_users/batch/complete",
+        auto pendingBatch = sso->client()->post("/client/application_users/batch/complete",
                                                        idsBody("userIds", ids));
+        Response batch = co_await std::move(pendingBatch);
         timer.log("batch");
         if (batch.statusCode != 200) co_return std::vector<UserModel>{};
         std::vector<UserModel> members = decodeMembers(bodyOf(batch));
@@ -122,14 +124,16 @@ Future<std::vector<UserModel>> fetchUsersByIds(Client sso, Client api, std::vect
             if (!returned.insert(id).second) continue;
             bool tryPublic = false;
             try {
-                Response r = co_await api->client()->get("/users/authenticated/" + Endpoints::seg(id));
+                auto pendingResponse = api->client()->get("/users/authenticated/" + Endpoints::seg(id));
+                Response r = co_await std::move(pendingResponse);
                 if (r.statusCode == 200) members.push_back(decodeMember(json_fields::dataOrBare(bodyOf(r))));
             } catch (...) {
                 tryPublic = true;
             }
             if (!tryPublic) continue;
             try {
-                Response r = co_await api->client()->get("/users/" + Endpoints::seg(id));
+                auto pendingResponse = api->client()->get("/users/" + Endpoints::seg(id));
+                Response r = co_await std::move(pendingResponse);
                 if (r.statusCode == 200) members.push_back(decodeMember(json_fields::dataOrBare(bodyOf(r))));
             } catch (...) {
                 logFailure("UserRepository.getUsersByIds", "single member fetch failed", std::current_exception());
@@ -155,7 +159,8 @@ Future<std::vector<UserModel>> fetchAllUsers(Client api, bool includeInternalAcc
                                                {"offset", {std::to_string(offset)}},
                                                {"include", {"profile"}}};
             if (includeInternalAccounts) query.push_back({"includeInternalAccounts", {"true"}});
-            Response r = co_await api->client()->get("/users", query);
+            auto pendingResponse = api->client()->get("/users", query);
+            Response r = co_await std::move(pendingResponse);
             if (r.statusCode != 200) break;
             const Json& body = bodyOf(r);
             const Json* list = &body;
@@ -183,7 +188,8 @@ Future<std::optional<std::vector<UserModel>>> fetchUsersSummary(Client api, std:
     if (ids.empty()) co_return std::vector<UserModel>{};
     std::exception_ptr failure;
     try {
-        Response r = co_await api->client()->post("/users/batch/summary", idsBody("userIds", ids));
+        auto pendingResponse = api->client()->post("/users/batch/summary", idsBody("userIds", ids));
+        Response r = co_await std::move(pendingResponse);
         co_return decodeMembers(bodyOf(r));
     } catch (...) {
         failure = std::current_exception();
@@ -201,7 +207,8 @@ Future<std::map<std::string, PhotoModel>> fetchAvatars(Client api, std::vector<s
                                        ids.begin() + static_cast<std::ptrdiff_t>(end));
         try {
             platform::QueryParameters tiers = {{"tiers", {"thumb"}}};
-            Response r = co_await api->client()->post("/photos/batch/by_parents", idsBody("parentIds", chunk), tiers);
+            auto pendingResponse = api->client()->post("/photos/batch/by_parents", idsBody("parentIds", chunk), tiers);
+            Response r = co_await std::move(pendingResponse);
             const Json* data = json_fields::nonNull(bodyOf(r), "data");
             if (data == nullptr || !data->is_object()) continue;
             for (auto it = data->begin(); it != data->end(); ++it) {
@@ -223,7 +230,8 @@ Future<std::map<std::string, PhotoModel>> fetchAvatars(Client api, std::vector<s
 Future<Json> fetchMetadata(Client sso, std::string id) {
     std::exception_ptr failure;
     try {
-        Response r = co_await sso->client()->get("/client/users_metadata/" + Endpoints::seg(id));
+        auto pendingResponse = sso->client()->get("/client/users_metadata/" + Endpoints::seg(id));
+        Response r = co_await std::move(pendingResponse);
         if (r.statusCode != 200) {
             throw UserRepositoryException(
                 "Failed to get user metadata (status: " + std::to_string(r.statusCode) + ")", r.statusCode);
@@ -241,7 +249,8 @@ Future<Json> fetchMetadata(Client sso, std::string id) {
 Future<UserModel> patchProfile(Client api, std::string id, Json fields) {
     std::exception_ptr failure;
     try {
-        Response r = co_await api->client()->patch(profilePath(id), platform::RequestData::json(fields));
+        auto pendingResponse = api->client()->patch(profilePath(id), platform::RequestData::json(fields));
+        Response r = co_await std::move(pendingResponse);
         if (r.statusCode != 200) {
             throw UserRepositoryException(
                 "Failed to update user profile (status: " + std::to_string(r.statusCode) + ")", r.statusCode);
@@ -296,7 +305,8 @@ Future<void> patchPassword(Client sso, std::string currentPassword, std::string 
         body["currentPass"] = std::move(currentPassword);
         platform::Options options;
         options.validateStatus = [](int status) { return status != 401; };
-        Response r = co_await sso->client()->patch("/me", platform::RequestData::json(body), {}, options);
+        auto pendingResponse = sso->client()->patch("/me", platform::RequestData::json(body), {}, options);
+        Response r = co_await std::move(pendingResponse);
         if (r.statusCode == 200) co_return;
         if (r.statusCode == 400) throw ChangePasswordException("http_400");
         const Json* json = r.data.json();
@@ -325,14 +335,16 @@ Future<void> patchPassword(Client sso, std::string currentPassword, std::string 
 }
 
 Future<void> postLogoutAll(Client sso) {
-    Response r = co_await sso->client()->post("/me/logout_all");
+    auto pendingResponse = sso->client()->post("/me/logout_all");
+    Response r = co_await std::move(pendingResponse);
     if (r.statusCode == 0) throw UserRepositoryException("logout_all failed (status: 0)", 0);
 }
 
 Future<void> deleteOwnAccount(Client sso) {
     std::exception_ptr failure;
     try {
-        Response r = co_await sso->client()->del("/users/me");
+        auto pendingResponse = sso->client()->del("/users/me");
+        Response r = co_await std::move(pendingResponse);
         if (r.statusCode == 200) co_return;
         throw UserRepositoryException("Failed to delete user (status: " + std::to_string(r.statusCode) + ")",
                                       r.statusCode);

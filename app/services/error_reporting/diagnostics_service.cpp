@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sentry_service.h"
 
 namespace quorvane {
 namespace {
@@ -37,9 +38,18 @@ platform::DateTime sessionStart() {
 std::string endpointTemplate(const std::string& endpoint) {
     bool absolute = !endpoint.empty() && endpoint[0] == '/';
     bool url = endpoint.rfind("http://", 0) == 0 || endpoint.rfind("https://", 0) == 0;
-    if (absolute || url) return pathTemplateOf(endpoint).value_or("");
-    auto t = pathTemplateOf("/" + endpoint);
-    return t ? t->substr(1) : std::string();
+    if (absolute || url) return routeTemplateOf(endpoint).value_or(kUnmatchedRoute);
+    std::string t = routeTemplateOf("/" + endpoint).value_or(kUnmatchedRoute);
+    return t[0] == '/' ? t.substr(1) : t;
+}
+
+// Field names only, and only those that read as a field name: a key that is
+// an address, a number or a long text is the data itself.
+std::vector<std::string> safeBodyKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> out;
+    for (const auto& k : keys)
+        if (SentryService::_safeBodyKey(k)) out.push_back(k);
+    return out;
 }
 
 }  // namespace
@@ -55,10 +65,9 @@ std::monostate DiagnosticsService::build() {
 
 void DiagnosticsService::recordNavEvent(const std::string& route) {
     try {
-        auto templ = pathTemplateOf(route);
-        if (!templ) return;
+        std::string templ = routeTemplateOf(route).value_or(kUnmatchedRoute);
         std::lock_guard<std::mutex> lock(gMutex);
-        navEvents().add(NavEvent{*templ, {}, nowLocal()});
+        navEvents().add(NavEvent{templ, {}, nowLocal()});
     } catch (...) {
     }
 }
@@ -66,7 +75,7 @@ void DiagnosticsService::recordNavEvent(const std::string& route) {
 void DiagnosticsService::recordApiError(const std::string& endpoint, const std::string& method,
                                         const std::vector<std::string>& requestBodyKeys, int status) {
     try {
-        apiErrors_.add(ApiErrorEntry{endpointTemplate(endpoint), method, status, nowLocal(), requestBodyKeys});
+        apiErrors_.add(ApiErrorEntry{endpointTemplate(endpoint), method, status, nowLocal(), safeBodyKeys(requestBodyKeys)});
     } catch (...) {
     }
 }

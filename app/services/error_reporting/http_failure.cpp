@@ -15,7 +15,8 @@ HttpFailureKind kindOf(platform::VexoExceptionType t) {
         case T::badResponse: return HttpFailureKind::badResponse;
         case T::cancel: return HttpFailureKind::cancel;
         case T::connectionError: return HttpFailureKind::connectionError;
-        case T::unknown: return HttpFailureKind::unknown;
+        case T::unknown:
+        case T::bodyTooLarge: return HttpFailureKind::unknown;
     }
     return HttpFailureKind::unknown;
 }

@@ -44,15 +44,12 @@ const std::type_info* exactTypeOf(const std::exception_ptr& error) {
     return nullptr;
 }
 
-// Markers of plug-ins whose absence on this desktop is expected: the file-drop
-// channel and its missing "init", the web-font loader, and the database
-// package's unset databases path.
+// Markers of plug-ins whose absence is expected: the file-drop channel and its
+// missing "init". This program has no web-font loader or mobile database
+// package, so no marker names them.
 const char* const kPluginMarkers[] = {
     "quorvane/file_drop",
     "No implementation found for method init on channel quorvane/file_drop",
-    "google_fonts",
-    "_httpFetchFontAndSaveToDevice",
-    "databasesPath is null",
 };
 
 }  // namespace

@@ -14,12 +14,27 @@ struct Patterns {
     Regex jsonObject;
     Regex jsonArray;
     Regex email;
+    // An address without a top-level domain ("jane.doe@clinic"); the part
+    // after "@" starts with a letter, so "quorvane@1.4.0" is none.
+    Regex localEmail;
+    Regex handle;
     Regex phone;
+    // Seven digits in a row anywhere, or five straight after a letter or "_"
+    // ("MRN4471923", "jane_5035550142").
+    Regex digitRun;
+    Regex date;
+    Regex jwt;
+    // A long run of letters and digits mixed: a key, a signature or a token
+    // that no detector can read.
+    Regex opaqueRun;
+    Regex url;
+    Regex path;
     Regex queryString;
     Regex urlQuery;
     Regex whitespace;
     Regex phiKey;
     Regex diagnosticToken;
+    Regex bodyKey;
     Regex functionName;
     Regex sourceFile;
     Regex uuid;

@@ -34,19 +34,42 @@ constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kMaxText = 200;
 const std::string kRedactedText = "<redacted-text>";
 
-bool detectable(const std::string& t) { return P().email.found(t) || P().phone.found(t); }
+// The detectors of personal data in text, in the order they are applied, with
+// what each match becomes.
+struct Detector {
+    Regex sentry_patterns::Patterns::*pattern;
+    const char* replacement;
+};
+const Detector kDetectors[] = {
+    {&sentry_patterns::Patterns::email, "<redacted-email>"},
+    {&sentry_patterns::Patterns::localEmail, "<redacted-email>"},
+    {&sentry_patterns::Patterns::handle, "<redacted-handle>"},
+    {&sentry_patterns::Patterns::jwt, "<redacted-token>"},
+    {&sentry_patterns::Patterns::phone, "<redacted-phone>"},
+    {&sentry_patterns::Patterns::date, "<redacted-date>"},
+    {&sentry_patterns::Patterns::digitRun, "<redacted-number>"},
+    {&sentry_patterns::Patterns::opaqueRun, "<redacted-token>"},
+};
 
-// Replaces e-mail and phone matches until none is left. Cutting and removing
-// query runs can join or cut digits into a new match, so the check repeats.
+bool detectable(const std::string& t) {
+    for (const auto& d : kDetectors)
+        if ((P().*d.pattern).found(t)) return true;
+    return false;
+}
+
+std::string redactDetected(std::string t) {
+    for (const auto& d : kDetectors) t = (P().*d.pattern).replaceAll(t, d.replacement);
+    return t;
+}
+
+// Replaces what the detectors find until nothing is left. Cutting and
+// removing query runs can join or cut digits into a new match, so the check
+// repeats.
 std::string guardText(std::string t, std::size_t limit) {
     for (int round = 0; round < 8; ++round) {
         bool changed = false;
-        if (P().email.found(t)) {
-            t = P().email.replaceAll(t, "<redacted-email>");
-            changed = true;
-        }
-        if (P().phone.found(t)) {
-            t = P().phone.replaceAll(t, "<redacted-phone>");
+        if (detectable(t)) {
+            t = redactDetected(std::move(t));
             changed = true;
         }
         std::string cut = tb::cutUtf16(t, limit);
@@ -70,8 +93,10 @@ bool isHex(const std::string& s, std::size_t n) {
     return true;
 }
 
+// Ids of the client have one exact shape; the detectors are not asked, since
+// random hex digits often run seven in a row.
 std::optional<std::string> hexId(const std::optional<std::string>& s, std::size_t n) {
-    if (!s || !isHex(*s, n) || P().phone.found(*s)) return std::nullopt;
+    if (!s || !isHex(*s, n)) return std::nullopt;
     return s;
 }
 
@@ -95,21 +120,6 @@ std::vector<std::string> splitWords(const std::string& t) {
     }
     if (!cur.empty()) out.push_back(std::move(cur));
     return out;
-}
-
-// A URL keeps its scheme and host; its path becomes a route template.
-std::optional<std::string> shapeLocation(const std::string& word) {
-    if (!word.empty() && word[0] == '/') return pathTemplateOf(word);
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (word.rfind(scheme, 0) == 0) {
-            auto slash = word.find('/', scheme.size());
-            std::string origin = word.substr(0, slash);
-            auto path = pathTemplateOf(slash == std::string::npos ? std::string("/") : word.substr(slash));
-            if (!path) return std::nullopt;
-            return origin + *path;
-        }
-    }
-    return word;
 }
 
 // Demangled C++ names reduced to their qualified name: no parameter lists,
@@ -174,9 +184,23 @@ std::optional<std::string> symbolOf(std::string_view text) {
     return out;
 }
 
+// A text that is a token as it stands. One that scrubbing would change held
+// something a detector found, and what is left of it is not sent either.
+std::optional<std::string> untouchedToken(const std::string& text) {
+    std::string t = validUtf8(text);
+    if (SentryService::scrubMessage(t) != t) return std::nullopt;
+    return SentryService::_safeDiagnosticToken(t);
+}
+
 std::optional<std::string> crumbText(const std::optional<std::string>& message) {
     if (!message) return std::nullopt;
-    return SentryService::_safeDiagnosticToken(SentryService::scrubMessage(*message));
+    return untouchedToken(*message);
+}
+
+// A machine code or a type name that no detector objects to.
+std::optional<std::string> undetected(const std::optional<std::string>& text) {
+    if (!text || detectable(*text)) return std::nullopt;
+    return text;
 }
 
 std::optional<sentry::SdkInfo> safeSdk(const std::optional<sentry::SdkInfo>& sdk) {
@@ -192,6 +216,26 @@ std::optional<sentry::SdkInfo> safeSdk(const std::optional<sentry::SdkInfo>& sdk
     out.integrations.clear();
     out.packages.clear();
     return out;
+}
+
+// Build ids and addresses of loaded images, in the shapes the client writes.
+std::optional<std::string> debugIdOf(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    if (s->size() == 36 && P().uuid.found(*s)) return s;
+    return hexId(s, 32);
+}
+
+std::optional<std::string> codeIdOf(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    for (std::size_t n : {40, 32, 16})
+        if (auto ok = hexId(s, n)) return ok;
+    return std::nullopt;
+}
+
+std::optional<std::string> addressOf(const std::optional<std::string>& s) {
+    if (!s || s->size() < 3 || s->size() > 18 || s->compare(0, 2, "0x") != 0) return std::nullopt;
+    if (!isHex(s->substr(2), s->size() - 2)) return std::nullopt;
+    return s;
 }
 
 std::string safeEventId(const std::string& id) {
@@ -294,8 +338,14 @@ std::string SentryService::scrubMessage(std::string_view text) {
         t = scrub(t);
         t = P().jsonObject.replaceAll(t, "<redacted-json>");
         t = P().jsonArray.replaceAll(t, "<redacted-json>");
-        t = P().email.replaceAll(t, "<redacted-email>");
-        t = P().phone.replaceAll(t, "<redacted-phone>");
+        // Links and paths as their templates, then whatever the detectors find.
+        t = P().url.replaceAll(t, [](std::string_view subject, const Regex::Match& m) {
+            return urlTemplateOf(subject.substr(m.begin, m.end - m.begin)).value_or(kUnmatchedRoute);
+        });
+        t = P().path.replaceAll(t, [](std::string_view subject, const Regex::Match& m) {
+            return routeTemplateOf(subject.substr(m.begin, m.end - m.begin)).value_or(kUnmatchedRoute);
+        });
+        t = redactDetected(std::move(t));
         t = _stripQuery(t);
         t = tb::trim(tb::firstLine(t));
         auto sep = t.rfind(": ");
@@ -318,32 +368,24 @@ std::optional<std::string> SentryService::_boundedLine(const std::optional<std::
 
 namespace {
 
-// A token in the rule's alphabet that holds no e-mail address or phone-like
-// number.
+// A token in the rule's alphabet in which no detector finds anything. A token
+// that holds a redaction was scrubbed when it was recorded: what is left
+// around it is not sent either.
 std::optional<std::string> plainToken(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     try {
         std::string t = validUtf8(*text);
-        if (!P().diagnosticToken.found(t) || detectable(t)) return std::nullopt;
+        if (!P().diagnosticToken.found(t) || detectable(t) || t.find("<redacted-") != std::string::npos)
+            return std::nullopt;
         return t;
     } catch (const RegexLimitError&) {
         return std::nullopt;
     }
 }
 
-bool isRouteTemplate(const std::string& t) { return !t.empty() && t[0] == '/' && pathTemplateOf(t) == t; }
+bool isRouteTemplate(const std::string& t) { return !t.empty() && t[0] == '/' && knownRoutePattern(t) == t; }
 
-// "scheme://host" followed by a route template.
-bool isUrlTemplate(const std::string& t) {
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (t.rfind(scheme, 0) != 0) continue;
-        auto slash = t.find('/', scheme.size());
-        std::string host = t.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
-        if (host.empty() || host.find_first_of("@\\") != std::string::npos) return false;
-        return slash == std::string::npos || isRouteTemplate(t.substr(slash));
-    }
-    return false;
-}
+bool isUrl(const std::string& t) { return t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0; }
 
 bool hasPathSeparator(const std::string& t) { return t.find_first_of("/\\") != std::string::npos; }
 
@@ -370,10 +412,12 @@ std::optional<std::string> SentryService::_safeSpanText(const std::optional<std:
         std::vector<std::string> words = splitWords(*line);
         std::string out;
         auto location = [](const std::string& word) -> std::optional<std::string> {
-            auto shaped = plainToken(shapeLocation(word));
-            if (!shaped) return std::nullopt;
-            if (hasPathSeparator(*shaped) && !isRouteTemplate(*shaped) && !isUrlTemplate(*shaped)) return std::nullopt;
-            return shaped;
+            if (word == "<redacted-gcs>") return word;
+            if (isUrl(word)) return urlTemplateOf(word);
+            if (word[0] == '/') return routeTemplateOf(word);
+            auto token = plainToken(word);
+            if (!token || hasPathSeparator(*token)) return std::nullopt;
+            return token;
         };
         if (words.size() == 1) {
             auto w = location(words[0]);
@@ -417,6 +461,17 @@ std::optional<std::string> SentryService::_safeTypeName(const std::optional<std:
     }
 }
 
+std::optional<std::string> SentryService::_safeBodyKey(const std::string& key) {
+    if (key.size() > kMaxInput) return std::nullopt;
+    try {
+        std::string k = validUtf8(key);
+        if (!P().bodyKey.found(k) || detectable(k)) return std::nullopt;
+        return k;
+    } catch (const RegexLimitError&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> SentryService::_safeSourceFile(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     try {
@@ -448,15 +503,22 @@ std::optional<std::string> SentryService::_safeBaseName(const std::optional<std:
     return t;
 }
 
+// A location or request path as its known pattern ("<unmatched>" when it is
+// an instance of none); any other name only when it is a plain token, such as
+// the name of a class.
 std::optional<std::string> SentryService::_safeRouteText(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     std::string t = validUtf8(*text);
-    std::optional<std::string> shaped;
-    if (!t.empty() && (t[0] == '/' || t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0))
-        shaped = pathTemplateOf(t);
-    else
-        shaped = t.substr(0, t.find_first_of("?#"));
-    return _safeDiagnosticToken(shaped);
+    if (!t.empty() && (t[0] == '/' || isUrl(t))) return routeTemplateOf(t);
+    return _safeDiagnosticToken(t.substr(0, t.find_first_of("?#")));
+}
+
+// Where a navigation went: a known pattern, or "<unmatched>".
+std::optional<std::string> SentryService::_safeRouteTemplate(const std::optional<std::string>& text) {
+    if (!text || text->size() > kMaxInput) return std::nullopt;
+    std::string t = validUtf8(*text);
+    if (!t.empty() && (t[0] == '/' || isUrl(t))) return routeTemplateOf(t);
+    return std::string(kUnmatchedRoute);
 }
 
 // -- event rebuild ---------------------------------------------------------------------
@@ -473,13 +535,15 @@ std::optional<std::string> SentryService::_safeExceptionValue(const std::excepti
     if (!error) return std::nullopt;
     if (auto http = httpFailureOf(error)) {
         std::string v = kindName(http->kind);
-        if (auto code = _machineErrorCodeOf(http->body)) v += " code=" + *code;
+        if (auto code = undetected(_machineErrorCodeOf(http->body))) v += " code=" + *code;
         return v;
     }
     try {
         std::rethrow_exception(error);
     } catch (const SanitizedTransportFailure& f) {
-        return SanitizedTransportFailure(f.type(), httpStatus(f.status()), f.code()).toString();
+        return SanitizedTransportFailure(undetected(f.type()).value_or("unknown"), httpStatus(f.status()),
+                                         undetected(f.code()))
+            .toString();
     } catch (const AuthFailureSignal& s) {
         auto kind = _safeDiagnosticToken(s.kindName());
         auto reason = _safeDiagnosticToken(s.reasonName());
@@ -564,9 +628,9 @@ std::optional<sentry::DebugMeta> SentryService::_safeDebugMeta(const std::option
         d.type = _safeDiagnosticToken(image.type).value_or("elf");
         d.codeFile = _safeBaseName(image.codeFile);
         d.debugFile = _safeBaseName(image.debugFile);
-        d.debugId = _safeDiagnosticToken(image.debugId);
-        d.codeId = _safeDiagnosticToken(image.codeId);
-        d.imageAddr = _safeDiagnosticToken(image.imageAddr);
+        d.debugId = debugIdOf(image.debugId);
+        d.codeId = codeIdOf(image.codeId);
+        d.imageAddr = addressOf(image.imageAddr);
         d.imageSize = image.imageSize;
         d.arch = _safeDiagnosticToken(image.arch);
         out.images.push_back(std::move(d));
@@ -578,13 +642,19 @@ std::optional<sentry::DebugMeta> SentryService::_safeDebugMeta(const std::option
 std::optional<sentry::Message> SentryService::_safeMessage(const std::optional<sentry::Message>& message) {
     if (!message) return std::nullopt;
     sentry::Message out;
-    // The developer's template travels; what was filled into it does not.
-    if (message->templateText)
-        out.formatted = scrubMessage(*message->templateText);
-    else if (message->formatted)
+    // The developer's template travels, as the code wrote it; what was
+    // filled into it does not, and neither does a text made at run time.
+    if (message->templateText) {
+        std::string t = validUtf8(message->templateText->text());
+        if (tb::hasLineBreak(t) || tb::utf16Length(t) > kMaxText || detectable(t))
+            out.formatted = kRedactedText;
+        else
+            out.formatted = t;
+    } else if (message->formatted) {
         out.formatted = kRedactedText;
-    else
+    } else {
         return std::nullopt;
+    }
     return out;
 }
 
@@ -607,7 +677,7 @@ std::optional<sentry::StringMap> SentryService::_safeTags(const sentry::StringMa
         if (!contains(tagKeys(), key)) continue;
         if (!_safeDiagnosticToken(key)) continue;
         if (P().phiKey.found(validUtf8(key))) continue;
-        if (auto v = _safeDiagnosticToken(scrubMessage(value))) sentry::setEntry(out, key, *v);
+        if (auto v = untouchedToken(value)) sentry::setEntry(out, key, *v);
     }
     if (out.empty()) return std::nullopt;
     return out;
@@ -616,7 +686,9 @@ std::optional<sentry::StringMap> SentryService::_safeTags(const sentry::StringMa
 std::optional<sentry::User> SentryService::_safeUser(const std::optional<sentry::User>& user) {
     if (!user || !user->id) return std::nullopt;
     std::string id = validUtf8(*user->id);
-    if (!P().uuid.found(id) || detectable(id)) return std::nullopt;
+    // The shape is exact; of the detectors only the phone number is asked,
+    // since random hex digits often run five or seven in a row.
+    if (!P().uuid.found(id) || P().phone.found(id)) return std::nullopt;
     sentry::User out;
     out.id = id;
     return out;
@@ -704,7 +776,7 @@ std::optional<sentry::ValueMap> SentryService::_allowlistedCrumbData(const std::
         if (t.empty()) continue;
         t = tb::cutUtf16(t, kMaxText);
         // Locations travel as route templates, states and screens as tokens.
-        std::optional<std::string> safe = (key == "from" || key == "to") ? _safeRouteText(t) : _safeDiagnosticToken(t);
+        std::optional<std::string> safe = (key == "from" || key == "to") ? _safeRouteTemplate(t) : _safeDiagnosticToken(t);
         if (safe) out.set(key, *safe);
     }
     if (out.empty()) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "app/services/error_reporting/sentry_service.h"
 
+#include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "platform/sentry/dsn.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 
@@ -92,6 +94,9 @@ Future<void> SentryService::init(std::function<Future<void>()> startup, Settings
         if (!startup) return platform::makeReadyFuture();
         return startup();
     };
+    if (auto dsn = platform::sentry::Dsn::parse(settings.dsn)) setErrorReportingHost(dsn->host);
+    setApiHost(hostOfUrl(settings.apiBaseUrl));
+    addRoutePatterns(settings.endpointTemplates);
     const std::optional<std::string> release = _resolveRelease(settings.packageInfo);
     const std::optional<std::string> dist = _resolveDist(settings.packageInfo);
     Future<void> started;
@@ -162,10 +167,11 @@ std::optional<SentryService::RouteSettings> SentryService::argumentFreeRouteSett
     const std::optional<RouteSettings>& settings) {
     if (!settings) return std::nullopt;
     RouteSettings out;
-    // The router's template when it names one; otherwise the name, reduced
-    // to a template. Arguments never travel.
+    // The router's matched pattern when it names one; otherwise the name as
+    // the pattern it is an instance of, "<unmatched>" when there is none.
+    // Arguments never travel.
     const std::optional<std::string>& source = settings->pattern ? settings->pattern : settings->name;
-    out.name = _safeRouteText(source);
+    out.name = _safeRouteTemplate(source);
     out.pattern = out.name;
     return out;
 }

@@ -48,6 +48,10 @@ public:
     struct Settings {
         std::string dsn;
         PackageInfoReader packageInfo;
+        // Reports name this host in links; every other host becomes "<host>".
+        std::string apiBaseUrl;
+        // Request paths are reported as one of these templates.
+        std::vector<std::string> endpointTemplates;
         std::shared_ptr<platform::sentry::Transport> transport;
         platform::Random* random = nullptr;
         static Settings fromBuild();
@@ -90,7 +94,10 @@ public:
     static std::optional<std::string> _safeSourceFile(const std::optional<std::string>& text);
     static std::optional<std::string> _safeBaseName(const std::optional<std::string>& path);
     static std::optional<std::string> _safeRouteText(const std::optional<std::string>& text);
+    static std::optional<std::string> _safeRouteTemplate(const std::optional<std::string>& text);
     static std::optional<std::string> _safeTypeName(const std::optional<std::string>& text);
+    // A request body's key, kept in diagnostics when it reads as a field name.
+    static std::optional<std::string> _safeBodyKey(const std::string& key);
 
     // -- event rebuild -------------------------------------------------------------
     static Event _safeEvent(const Event& event);

@@ -12,6 +12,7 @@
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/discard_child.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -60,7 +61,7 @@ public:
         set_vexpand(true);
         startLoad();
     }
-    ~DeferredPageWidget() override { *alive_ = false; }
+    ~DeferredPageWidget() override { lifetime_.end(); }
 
 private:
     void clear() {
@@ -75,11 +76,10 @@ private:
         } catch (...) {
             f = Future<void>::failed(std::current_exception());
         }
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         std::uint64_t attempt = ++attempt_;
         f.onResult([this, alive, attempt](const std::monostate*, std::exception_ptr e) {
-            auto a = alive.lock();
-            if (!a || !*a || attempt != attempt_) return;  // the page is gone, or a newer load decides
+            if (!alive || attempt != attempt_) return;  // the page is gone, or a newer load decides
             if (e)
                 showError();
             else
@@ -129,7 +129,7 @@ private:
 
     CodeUnitLoader load_;
     DeferredPageBuilder builder_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
     std::uint64_t attempt_ = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/discard_child.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -61,7 +62,8 @@ Future<void> onWindowMove(ProviderContainer& container, WindowBoundsReader bound
     if (!prefs || !bounds) co_return;
     WindowRect rect;
     try {
-        rect = co_await bounds();
+        auto pendingRect = bounds();
+        rect = co_await std::move(pendingRect);
     } catch (...) {
         co_return;  // nothing saved
     }
@@ -75,7 +77,8 @@ Future<void> onWindowResize(ProviderContainer& container, WindowBoundsReader bou
     if (!prefs || !bounds) co_return;
     WindowRect rect;
     try {
-        rect = co_await bounds();
+        auto pendingRect = bounds();
+        rect = co_await std::move(pendingRect);
     } catch (...) {
         co_return;
     }
@@ -282,7 +285,7 @@ public:
         signal_hierarchy_changed().connect([this](Gtk::Widget*) { watchWindow(); });
     }
     ~MainPage() override {
-        *alive_ = false;
+        lifetime_.end();
         configureConnection_.disconnect();
     }
 
@@ -343,10 +346,10 @@ private:
         if (options_.windowBounds) return options_.windowBounds;
         auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
         if (!top) return {};
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         GtkWindow* window = top->gobj();
         return [alive, window]() -> Future<WindowRect> {
-            if (alive.expired() || !*alive.lock()) return Future<WindowRect>::failed(std::make_exception_ptr(
+            if (!alive) return Future<WindowRect>::failed(std::make_exception_ptr(
                 std::runtime_error("the main page is gone")));
             return GtkWindowManager(window).getBounds();
         };
@@ -363,7 +366,7 @@ private:
     bool switchPending_ = false;
     sigc::connection configureConnection_;
     int lastX_ = 0, lastY_ = 0, lastW_ = 0, lastH_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/router_hooks.h"
@@ -14,6 +15,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "platform/prefs/preferences.h"
+#include "platform/ui/frame_callbacks.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -132,11 +134,16 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     width->set_vexpand(true);
     pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
     signal_key_press_event().connect(sigc::mem_fun(*this, &OnboardPage::onKey), false);
+    // Keyboard first: Return or Space skips at once, as a click does.
+    platform::addPostFrameCallback(lifetime_.guard([this] {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (window && !window->get_focus()) button_->grab_focus();
+    }));
     show_all_children();
     refresh();
 }
 
-OnboardPage::~OnboardPage() { *alive_ = false; }
+OnboardPage::~OnboardPage() { lifetime_.end(); }
 
 bool OnboardPage::onKey(GdkEventKey* event) {
     if (event->keyval == GDK_KEY_Right) {
@@ -183,12 +190,12 @@ void OnboardPage::finish() {
         return;
     }
     if (!prefs) return;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     platform::Router* router = router_;
     prefs->setBool("IS_FIRST_TIME", false)
         .then([alive, router](bool written) {
             // A failed write keeps the page open.
-            if (!written || !alive.lock() || !router) return;
+            if (!written || !alive || !router) return;
             router->pushReplacement("/login").ignore();
         })
         .ignore();

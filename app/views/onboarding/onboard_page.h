@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/widget_lifetime.h"
+
 namespace platform {
 class ProviderContainer;
 class Router;
@@ -43,7 +45,7 @@ private:
 
     platform::ProviderContainer& container_;
     platform::Router* router_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
     Gtk::Stack pages_;
     std::array<Gtk::Widget*, 3> dots_{};
     CButton* button_ = nullptr;

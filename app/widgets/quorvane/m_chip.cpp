@@ -1,6 +1,8 @@
 #include "app/widgets/quorvane/m_chip.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/container.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
@@ -49,6 +51,56 @@ MChip::MChip(Params p) : MTappable("QuorvaneMChip"), params_(std::move(p)) {
             cb(!params_.selected);
         });
     }
+}
+
+namespace {
+
+// What the theme's chip rules (".m-chip.selectable") leave to the toolkit
+// button under them, and the slider in the same colours. Segments already
+// have the theme's ".segmented" rules.
+constexpr const char* kKitLook =
+    "button.m-chip.selectable { background-image: none; box-shadow: none; text-shadow: none;"
+    " -gtk-icon-shadow: none; padding: 0 12px; min-height: 30px; }\n"
+    "button.m-chip.selectable image { color: @on_surface_variant; }\n"
+    "button.m-chip.selectable.selected image { color: @on_primary_container; }\n"
+    "button.m-chip.menu.selected { background-color: @secondary_container; border-color: @secondary_container; }\n"
+    "button.m-chip.menu.selected label, button.m-chip.menu.selected image { color: @on_secondary_container; }\n"
+    "button.m-chip:focus { outline: 2px solid alpha(@primary, 0.6); outline-offset: 2px; }\n"
+    ".m-slider scale trough { background-image: none; background-color: @surface_container_highest;"
+    " border: none; min-height: 4px; border-radius: 2px; }\n"
+    ".m-slider scale highlight { background-image: none; background-color: @primary; border: none;"
+    " border-radius: 2px; }\n"
+    ".m-slider scale slider { background-image: none; background-color: @primary; border: none; box-shadow: none;"
+    " min-width: 20px; min-height: 20px; border-radius: 10px; }\n"
+    ".m-slider label.value { color: @on_surface; font-feature-settings: \"tnum\"; }\n";
+
+void ensureKitLook() {
+    static bool done = false;
+    auto screen = Gdk::Screen::get_default();
+    if (done || !screen) return;
+    done = true;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(kKitLook);
+    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void markChips(Gtk::Widget& w) {
+    auto style = w.get_style_context();
+    if (style->has_class("chip")) {
+        style->add_class("m-chip");
+        style->add_class("selectable");
+        return;
+    }
+    if (style->has_class("value-slider")) style->add_class("m-slider");
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (Gtk::Widget* child : c->get_children()) markChips(*child);
+}
+
+}  // namespace
+
+void applyMChipLook(Gtk::Widget& control) {
+    ensureKitLook();
+    markChips(control);
 }
 
 }  // namespace quorvane

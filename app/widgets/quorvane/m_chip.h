@@ -1,10 +1,15 @@
 #pragma once
 // A chip: read-only, or a filter chip that reports taps with the opposite of
-// its selected flag and keeps no state of its own.
+// its selected flag and keeps no state of its own. Below it, the selection
+// controls of the UI kit (chip groups, menu chips, segments, the slider) in
+// the same look.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/widgets/quorvane/m_tappable.h"
+#include "platform/ui/selection_controls.h"
+#include "platform/ui/value_slider.h"
 
 namespace quorvane {
 
@@ -21,5 +26,21 @@ public:
 private:
     Params params_;
 };
+
+// Gives `control` and the chips and segments inside it the chip's look.
+void applyMChipLook(Gtk::Widget& control);
+
+// A UI kit control in the chip's look; built and used as the control itself.
+template <class Control>
+class MSelection : public Control {
+public:
+    explicit MSelection(typename Control::Params params) : Control(std::move(params)) { applyMChipLook(*this); }
+};
+
+using MFilterChips = MSelection<platform::FilterChips>;
+using MChoiceChips = MSelection<platform::ChoiceChips>;
+using MMenuChip = MSelection<platform::MenuChip>;
+using MSegmentedControl = MSelection<platform::SegmentedControl>;
+using MSlider = MSelection<platform::ValueSlider>;
 
 }  // namespace quorvane

@@ -1,10 +1,10 @@
 #pragma once
 // Toasts, the bottom sheet and the delete confirmation, drawn inside the
-// window over its content. A screen reaches them through the nearest
-// MOverlayHost above it.
-#include <gtkmm/overlay.h>
-
+// window over its content: toasts on the snackbar host above the page, the
+// sheet and the dialog as layers of the overlay host (the root widget
+// mounts both, so they appear from any page).
 #include <any>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,62 +12,42 @@
 
 #include "platform/async/future.h"
 
+namespace Gtk {
+class Widget;
+}
+namespace platform {
+class SnackbarController;
+}
+
 namespace quorvane {
 
 enum class MToastTone { neutral, success, error };
 
-class MToastController;
-
-// The host of in-window overlays; the application's root view is one.
-class MOverlayHost : public Gtk::Overlay {
-public:
-    MOverlayHost();
-    ~MOverlayHost() override;
-    // The host above `widget`, or none.
-    static MOverlayHost* of(const Gtk::Widget& widget);
-
-    std::shared_ptr<MToastController> currentToast() const { return toast_; }
-    void clearToast() { toast_.reset(); }
-    int openModals() const { return modals_; }
-
-private:
-    friend std::shared_ptr<MToastController> showMToast(Gtk::Widget&, const std::string&, MToastTone,
-                                                        std::optional<std::string>, std::function<void()>);
-    friend class ModalSurface;
-    std::shared_ptr<MToastController> toast_;
-    int modals_ = 0;
-};
-
+// A toast on screen or gone; the snackbar host above the page shows it.
 class MToastController {
-    friend class MOverlayHost;
-
 public:
-    ~MToastController();
+    explicit MToastController(std::shared_ptr<platform::SnackbarController> snackbar, bool persistent,
+                              bool withAction, std::chrono::milliseconds displayTime);
     void close();
-    bool showing() const { return showing_; }
+    bool showing() const;
     bool persistent() const { return persistent_; }
-    bool hasAction() const { return static_cast<bool>(action_); }
+    bool hasAction() const { return withAction_; }
     std::chrono::milliseconds displayTime() const { return displayTime_; }
-    Gtk::Widget* widget() const { return widget_; }
-    const std::string& message() const { return message_; }
+    // Its bar while it shows, else null.
+    Gtk::Widget* widget() const;
+    const std::string& message() const;
     // Runs the action (as the action button does) and closes.
     void triggerAction();
 
 private:
-    friend std::shared_ptr<MToastController> showMToast(Gtk::Widget&, const std::string&, MToastTone,
-                                                        std::optional<std::string>, std::function<void()>);
-    MOverlayHost* host_ = nullptr;
-    Gtk::Widget* widget_ = nullptr;
-    std::string message_;
-    bool showing_ = false;
+    std::shared_ptr<platform::SnackbarController> snackbar_;
     bool persistent_ = false;
+    bool withAction_ = false;
     std::chrono::milliseconds displayTime_{4000};
-    std::function<void()> action_{};
-    platform::TimerHandle timer_;
-    sigc::connection hostGone_;
 };
 
-// Shows a toast from the host above `context`; nothing when there is none.
+// Shows a toast on the snackbar host above `context`; nothing when there is
+// none. The toast on screen makes way at once.
 std::shared_ptr<MToastController> showMToast(Gtk::Widget& context, const std::string& message,
                                              MToastTone tone = MToastTone::neutral,
                                              std::optional<std::string> actionLabel = std::nullopt,
@@ -84,12 +64,13 @@ public:
 // A modal bottom sheet with a drag handle, `title` as its heading and the
 // body `builder` makes. Completes with the value it was closed with, or
 // nothing when dismissed (Escape, a click outside). Fails with
-// std::logic_error when `context` has no host.
+// std::logic_error when there is no overlay host.
 platform::Future<std::optional<std::any>> showMSheet(Gtk::Widget& context,
                                                      std::function<Gtk::Widget*(MSheetHandle&)> builder,
                                                      const std::string& title);
 
-// The delete confirmation: true only when the member confirms.
+// The delete confirmation: true only when the member confirms; false when
+// dismissed or when there is no overlay host.
 platform::Future<bool> showMConfirmDialog(Gtk::Widget& context);
 
 }  // namespace quorvane

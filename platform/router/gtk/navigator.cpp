@@ -29,26 +29,41 @@ Gtk::Widget* plainErrorPage(const RouterState& state) {
     return box;
 }
 
+// What a page was built from: its path parameters and, while it is the leaf
+// of its chain, the query. A parent below its child does not see the
+// child's query, so it is not rebuilt for it.
+std::string argumentsOf(const std::vector<PageEntry>& pages, std::size_t i) {
+    bool leaf = i + 1 == pages.size() || pages[i + 1].imperative;
+    return leaf ? pages[i].state.uri.toString() : pages[i].state.matchedLocation;
+}
+
 // Holds one page and its state.
 class PageHost : public Gtk::Box {
 public:
-    explicit PageHost(RouterState state) : state_(std::move(state)) {
+    PageHost(RouterState state, std::string arguments) : state_(std::move(state)), arguments_(std::move(arguments)) {
         g_object_set_data(G_OBJECT(gobj()), kStateKey, &state_);
     }
     const RouterState& state() const { return state_; }
-    void setState(const RouterState& next) {
+    // The page is told of the new state when it listens for it; otherwise a
+    // page whose arguments changed must be built again (true).
+    bool setState(const RouterState& next, const std::string& arguments) {
         bool changed = next.uri.toString() != state_.uri.toString();
+        bool argumentsChanged = arguments != arguments_;
         state_ = next;
-        if (!changed || !page_) return;
+        arguments_ = arguments;
+        if (!changed || !page_) return false;
         if (auto* updates = dynamic_cast<RoutePageUpdates*>(page_)) {
             try {
                 updates->routeStateChanged(state_);
             } catch (...) {
                 reportUnhandledError(std::current_exception(), "route page update");
             }
+            return false;
         }
+        return argumentsChanged;
     }
     void setPage(Gtk::Widget* page) {
+        if (page_) platform::discardChild(*this, *page_);
         page_ = page;
         pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
         page->show();
@@ -56,6 +71,7 @@ public:
 
 private:
     RouterState state_;
+    std::string arguments_;
     Gtk::Widget* page_ = nullptr;
 };
 
@@ -110,16 +126,13 @@ private:
         return plainErrorPage(state);
     }
 
-    Gtk::Widget* buildPage(const PageEntry& entry) {
-        if (!entry.route) return errorPage(entry.state);
-        if (!entry.route->builder) {
-            // A route without a page of its own: a plain page naming it.
-            return Gtk::make_managed<Gtk::Label>(entry.state.uri.toString());
-        }
+    // A builder that throws or returns nothing shows the error page with the reason.
+    template <class Build>
+    Gtk::Widget* buildOrErrorPage(const PageEntry& entry, Build build) {
         std::string failure;
         try {
             RouteContext ctx = router_->context();
-            if (Gtk::Widget* w = entry.route->builder(ctx, entry.state)) return w;
+            if (Gtk::Widget* w = build(ctx)) return w;
             failure = "the page builder returned nothing";
         } catch (const std::exception& e) {
             failure = e.what();
@@ -131,19 +144,42 @@ private:
         return errorPage(failed);
     }
 
+    Gtk::Widget* buildPage(const PageEntry& entry) {
+        if (entry.page) {
+            return buildOrErrorPage(entry, [&](RouteContext& ctx) -> Gtk::Widget* {
+                Gtk::Widget* w = entry.page->builder(ctx);
+                if (w && entry.page->fullscreenDialog) w->get_style_context()->add_class("fullscreen-dialog");
+                return w;
+            });
+        }
+        if (!entry.route) return errorPage(entry.state);
+        if (!entry.route->builder) {
+            // A route without a page of its own: a plain page naming it.
+            return Gtk::make_managed<Gtk::Label>(entry.state.uri.toString());
+        }
+        return buildOrErrorPage(entry, [&](RouteContext& ctx) { return entry.route->builder(ctx, entry.state); });
+    }
+
     void reconcile() {
         const auto& pages = router_->pages();
         std::map<std::string, PageHost*> next;
         bool focusLost = false;
-        for (const auto& entry : pages) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const PageEntry& entry = pages[i];
+            std::string arguments = argumentsOf(pages, i);
             auto it = hosts_.find(entry.state.pageKey);
             if (it != hosts_.end()) {
-                it->second->setState(entry.state);
-                next.emplace(entry.state.pageKey, it->second);
+                PageHost* kept = it->second;
+                if (kept->setState(entry.state, arguments)) {
+                    // Same page, new arguments: a page built from them is built again.
+                    if (hasFocusInside(*kept)) focusLost = true;
+                    kept->setPage(buildPage(entry));
+                }
+                next.emplace(entry.state.pageKey, kept);
                 hosts_.erase(it);
                 continue;
             }
-            auto* host = Gtk::make_managed<PageHost>(entry.state);
+            auto* host = Gtk::make_managed<PageHost>(entry.state, arguments);
             host->setPage(buildPage(entry));
             add(*host, entry.state.pageKey);
             host->show();

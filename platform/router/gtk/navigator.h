@@ -1,8 +1,9 @@
 #pragma once
 // The widget that shows a router's page stack: every page of the stack is
 // kept (with its state) and only the top one is visible. A page whose key
-// stays across a navigation is kept and told its new state; a new key gets a
-// freshly built page. Escape and Alt+Left, when nothing inside took them,
+// stays across a navigation is kept; when its arguments change (another
+// query) it is told through RoutePageUpdates, or built again when it does not
+// implement it. A new key gets a freshly built page. Escape and Alt+Left, when nothing inside took them,
 // act as Back through the router's back dispatcher.
 #include <memory>
 

@@ -502,3 +502,190 @@ TEST(RetryRuleTest, WhichFailuresAreRetryableReads) {
     EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(VexoException::unknown(get, nullptr)));
     EXPECT_FALSE(AuthRetryInterceptor::isRetryableGet(VexoException::receiveTimeout(post, 1s)));
 }
+
+namespace {
+
+bool isSessionExpiry(const VexoException& e) { return AuthRetryInterceptor::isSessionExpiry(e); }
+
+}  // namespace
+
+TEST_F(VexoInstanceTest, ARequestIsNeverReplayedOrEndedAcrossSessions) {
+    // Member A's request meets a 401; member B signs in while A's refresh
+    // runs. Whatever the refresh answers, A's request ends as expired,
+    // nothing is sent with B's bearer and B's session stays.
+    server.server().Get("/me", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Bearer b-token") {
+            res.status = 401;
+            return;
+        }
+        ok(res, R"({"id":"b"})");
+    });
+    server.start();
+    auto vi = instance();
+    for (bool refreshSucceeds : {true, false}) {
+        session.bearer = "a-token";
+        session.generation = refreshSucceeds ? 1 : 3;
+        session.refreshSucceeds = refreshSucceeds;
+        session.bearerAfterRefresh = std::string("b-token");
+        session.refreshTakes = 1s;
+        auto f = vi->client()->get("/me");
+        loop.runUntilIdle();
+        const auto sent = server.count("/me");
+        // B signs in.
+        session.generation += 1;
+        session.bearer = "b-token";
+        loop.advance(1s);
+        auto e = failureOf(loop, f);
+        EXPECT_TRUE(isSessionExpiry(e)) << refreshSucceeds << " " << e.message;
+        EXPECT_EQ(server.count("/me"), sent) << refreshSucceeds;
+        EXPECT_EQ(session.cleared, 0) << refreshSucceeds;
+        EXPECT_FALSE(vi->sessionEnded());
+    }
+}
+
+TEST_F(VexoInstanceTest, ARetryOfAnotherSessionIsNotSent) {
+    // A request with its own cancel token survives a sign-out's
+    // cancelAllRequests; its retry must not go out under the next session.
+    server.server().Get("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    server.start();
+    session.bearer = "a-token";
+    auto vi = instance();
+    CancelToken own;
+    auto f = vi->client()->get("/busy", {}, {}, own);
+    loop.runUntilIdle();
+    EXPECT_EQ(server.count("/busy"), 1u);
+    vi->cancelAllRequests("signed out");
+    session.generation = 2;
+    session.bearer = "b-token";
+    loop.advance(250ms);
+    auto e = failureOf(loop, f);
+    EXPECT_TRUE(isSessionExpiry(e)) << e.message;
+    EXPECT_EQ(server.count("/busy"), 1u);
+    EXPECT_EQ(session.cleared, 0);
+}
+
+TEST_F(VexoInstanceTest, ARetryIsAuthorisedAfreshOrNotAtAll) {
+    auto hits = std::make_shared<std::atomic<int>>(0);
+    server.server().Get("/flaky", [hits](const httplib::Request&, httplib::Response& res) {
+        if (++*hits % 2 == 1) {
+            res.status = 503;
+            return;
+        }
+        ok(res);
+    });
+    server.start();
+    auto vi = instance();
+
+    // The token changed within the session: the retry carries the new one.
+    session.bearer = "one";
+    auto a = vi->client()->get("/flaky");
+    loop.runUntilIdle();
+    EXPECT_EQ(server.last().header("Authorization"), "Bearer one");
+    session.bearer = "two";
+    loop.advance(250ms);
+    loop.runUntilIdle();
+    ASSERT_TRUE(a.hasValue());
+    EXPECT_EQ(server.last().header("Authorization"), "Bearer two");
+
+    // The displaced-session latch came up, or the member signed out: the
+    // retry goes without any.
+    for (bool latch : {true, false}) {
+        session.bearer = "one";
+        session.latched = false;
+        auto f = vi->client()->get("/flaky");
+        loop.runUntilIdle();
+        EXPECT_EQ(server.last().header("Authorization"), "Bearer one");
+        if (latch)
+            session.latched = true;
+        else
+            session.bearer.reset();
+        loop.advance(250ms);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue()) << latch;
+        EXPECT_FALSE(server.last().hasHeader("Authorization")) << latch;
+    }
+}
+
+TEST_F(VexoInstanceTest, TheBearerGoesOnlyToTheApiOriginWhateverTheClientsBase) {
+    // A family client made for another origin sends no bearer there, even
+    // though that origin is its own base.
+    LoopbackServer other;
+    other.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    other.start();
+    server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    session.bearer = "tok";
+    auto foreign = instance(other.url());
+    auto f = foreign->client()->get("/x");
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue());
+    EXPECT_FALSE(other.last().hasHeader("Authorization"));
+    // The sign-on base shares the API origin.
+    auto sso = instance(config().ssoBaseUrl());
+    auto g = sso->client()->get(server.url("/x"));
+    loop.runUntilIdle();
+    ASSERT_TRUE(g.hasValue());
+    EXPECT_EQ(server.last().header("Authorization"), "Bearer tok");
+}
+
+TEST(CredentialRuleTest, OnlyTheApiOriginOverHttpsOrLoopback) {
+    struct Case {
+        std::string api;
+        std::string uri;
+        bool allowed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"https://api.example.com", "https://api.example.com/users/me", true},
+             {"https://api.example.com", "https://API.example.com:443/sso/oauth/token", true},
+             {"https://api.example.com", "http://api.example.com/users/me", false},
+             {"https://api.example.com", "https://api.example.com:8443/x", false},
+             {"https://api.example.com", "https://other.example.com/x", false},
+             {"https://api.example.com", "/relative", false},
+             {"http://127.0.0.1:8787", "http://127.0.0.1:8787/sso/oauth/revoke", true},
+             {"http://127.0.0.1:8787", "http://127.0.0.1:9999/x", false},
+             {"http://[::1]:8787", "http://[::1]:8787/x", true},
+             {"http://localhost:8787", "http://localhost:8787/x", true},
+             {"http://api.example.com", "http://api.example.com/x", false},
+             {"http://127.1:8787", "http://127.1:8787/x", false},
+         }) {
+        ApiConfig config;
+        config.apiBaseUrl = c.api;
+        EXPECT_EQ(credentialsAllowed(config, c.uri), c.allowed) << c.api << " -> " << c.uri;
+    }
+}
+
+TEST_F(VexoInstanceTest, APollReplayedAfterA401GetsAFullAnswer) {
+    // The first poll stores an ETag under the stale bearer's key; the next
+    // poll meets a 401, is refreshed and replayed under a key with no
+    // entry, so it must not ask for "not modified".
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    server.server().Get("/notifications/by_user/u1", [polls](const httplib::Request& req, httplib::Response& res) {
+        int n = ++*polls;
+        if (n == 2) {
+            res.status = 401;
+            return;
+        }
+        if (req.has_header("If-None-Match") && req.get_header_value("If-None-Match") == "\"v1\"") {
+            res.status = 304;
+            return;
+        }
+        res.set_header("ETag", n == 1 ? "\"v1\"" : "\"v2\"");
+        ok(res, n == 1 ? R"({"n":1})" : R"({"n":2})");
+    });
+    server.start();
+    session.bearer = "stale";
+    auto vi = instance();
+    auto first = vi->client()->get("/notifications/by_user/u1");
+    loop.runUntilIdle();
+    ASSERT_TRUE(first.hasValue());
+    auto second = vi->client()->get("/notifications/by_user/u1");
+    loop.runUntilIdle();
+    ASSERT_TRUE(second.hasValue()) << failureOf(loop, second).message;
+    EXPECT_EQ((*second.get().data.json())["n"], 2);
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].header("If-None-Match"), "\"v1\"");
+    EXPECT_FALSE(seen[2].hasHeader("If-None-Match"));
+    EXPECT_EQ(seen[2].header("Authorization"), "Bearer fresh-token");
+    EXPECT_EQ(session.cleared, 0);
+}

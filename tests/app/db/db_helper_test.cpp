@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/db/db_helper.h"
 #include "platform/async/test_event_loop.h"
@@ -181,4 +182,28 @@ TEST_F(DBHelperTest, ClearOpensAFileAnEarlierRunLeft) {
     clear.get();
     auto db = open();
     EXPECT_EQ(rows(loop, db, "cbde_drafts"), 0);
+}
+
+TEST_F(DBHelperTest, ADamagedFileIsSetAsideAndTheListenerHearsOfIt) {
+    // A file of an earlier version whose pages were overwritten after its
+    // schema: the version reads, the tables do not.
+    seed(path, 8, {"PRAGMA page_size = 4096", "CREATE TABLE users (id TEXT, name TEXT)",
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                   "INSERT INTO users SELECT i, printf('%0120d', i) FROM n"});
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);
+        f << std::string(2 * 4096, '\x5a');
+    }
+    std::vector<DamagedDatabaseReport> heard;
+    DBHelper::setDamagedFileListener([&](const DamagedDatabaseReport& r) { heard.push_back(r); });
+    auto db = open();
+    DBHelper::setDamagedFileListener(nullptr);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].sqliteCode & 0xff, SQLITE_CORRUPT);
+    EXPECT_EQ(fs::path(heard[0].setAsidePath).parent_path(), fs::path(dir));
+    EXPECT_EQ(fs::path(heard[0].setAsidePath).filename().string().rfind("quorvane.db.corrupt-", 0), 0u);
+    EXPECT_TRUE(fs::exists(heard[0].setAsidePath));
+    EXPECT_EQ(version(loop, db), 9);
+    EXPECT_TRUE(tables(loop, db).empty());
 }

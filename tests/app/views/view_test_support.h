@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,14 @@ inline void screenshot(Gtk::Window& window, const std::string& path) {
     if (!pb) return;
     gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
+}
+
+// The same into QUORVANE_SCREENSHOT_DIR as <name>.png, when that is set.
+inline void screenshotIfAsked(Gtk::Window& window, const std::string& name) {
+    const char* dir = std::getenv("QUORVANE_SCREENSHOT_DIR");
+    if (!dir) return;
+    g_mkdir_with_parents(dir, 0755);
+    screenshot(window, std::string(dir) + "/" + name + ".png");
 }
 
 // Sends a key press and release to `window`, then lets the loop settle.

@@ -102,3 +102,58 @@ TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
     EXPECT_EQ(h.size(), 6u);
     EXPECT_EQ(h.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
+
+// allSettled waits for the slowest before failing; allOf fails at the first error.
+TEST(AllSettled, WaitsForEveryFutureThenFailsWithTheFirstFailureInOrder) {
+    TestEventLoop loop;
+    Promise<int> slow;
+    auto failing = makeFailedFuture<int>(std::runtime_error("second"));
+    auto all = allSettled(std::vector<Future<int>>{slow.future(), failing, valueAfter(1s, 3)});
+    auto eager = allOf(std::vector<Future<int>>{slow.future(), failing});
+    loop.advance(2s);
+    EXPECT_TRUE(eager.hasError());
+    EXPECT_FALSE(all.isReady());  // the slow one is still out
+    slow.setValue(1);
+    loop.runUntilIdle();
+    ASSERT_TRUE(all.hasError());
+    EXPECT_THROW(all.get(), std::runtime_error);
+
+    auto fine = allSettled(std::vector<Future<int>>{valueAfter(2s, 1), valueAfter(1s, 2)});
+    Promise<void> v1;
+    auto voids = allSettled(std::vector<Future<void>>{v1.future(), makeReadyFuture()});
+    loop.advance(2s);
+    EXPECT_EQ(fine.get(), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(voids.isReady());
+    v1.setValue();
+    loop.runUntilIdle();
+    EXPECT_TRUE(voids.isReady() && !voids.hasError());
+}
+
+// Two objects sharing one table start one request per key.
+TEST(KeyedSingleFlight, OneRunPerKeyInFlightSharedByItsCopies) {
+    TestEventLoop loop;
+    KeyedSingleFlight<std::string, int> flights;
+    KeyedSingleFlight<std::string, int> sameTable = flights;
+    std::map<std::string, int> starts;
+    auto start = [&](const std::string& key, int v) {
+        return [&, key, v] {
+            ++starts[key];
+            return valueAfter(1s, v);
+        };
+    };
+    auto a1 = flights.run("a", start("a", 1));
+    auto a2 = sameTable.run("a", start("a", 99));
+    auto b = sameTable.run("b", start("b", 2));
+    EXPECT_TRUE(flights.inFlight("a"));
+    EXPECT_EQ(flights.size(), 2u);
+    loop.advance(1s);
+    EXPECT_EQ(a1.get(), 1);
+    EXPECT_EQ(a2.get(), 1);
+    EXPECT_EQ(b.get(), 2);
+    EXPECT_EQ(starts["a"], 1);
+    EXPECT_EQ(flights.size(), 0u);
+    auto again = flights.run("a", start("a", 3));
+    loop.advance(1s);
+    EXPECT_EQ(again.get(), 3);
+    EXPECT_EQ(starts["a"], 2);
+}

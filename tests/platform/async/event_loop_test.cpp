@@ -145,3 +145,57 @@ TEST(TestEventLoop, WallClockMovesWithVirtualTime) {
     loop.advance(90s);
     EXPECT_EQ(loop.wallNow() - w0, 90s);
 }
+
+// Timers due together all fire (queue their tasks) before any task runs, as
+// on the GLib loop; a cancel made by an earlier task still stops a later one.
+TEST(TestEventLoop, TimerCancelledAfterFiringButBeforeItsTaskRunsNeverRuns) {
+    TestEventLoop loop;
+    int oneShotRuns = 0;
+    int periodicRuns = 0;
+    TimerHandle later;
+    TimerHandle periodic;
+    loop.postDelayed(100ms, [&] {
+        later.cancel();
+        periodic.cancel();
+    });
+    later = loop.postDelayed(100ms, [&] { ++oneShotRuns; });
+    periodic = loop.postPeriodic(100ms, [&] { ++periodicRuns; });
+    loop.advance(100ms);
+    EXPECT_EQ(oneShotRuns, 0);
+    EXPECT_EQ(periodicRuns, 0);
+    EXPECT_FALSE(later.isActive());
+    loop.advance(500ms);
+    EXPECT_EQ(periodicRuns, 0);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+// A debounce that cancels and re-arms from a timer due at the same moment
+// runs once, at the re-armed time.
+TEST(TestEventLoop, DebounceRearmedBetweenFireAndDispatchRunsOnce) {
+    TestEventLoop loop;
+    std::vector<long> runs;
+    auto start = loop.now();
+    TimerHandle debounce;
+    auto arm = [&] {
+        debounce.cancel();
+        debounce = loop.postDelayed(100ms, [&] { runs.push_back((loop.now() - start).count() / 1000); });
+    };
+    loop.postDelayed(100ms, arm);
+    arm();
+    loop.advance(300ms);
+    EXPECT_EQ(runs, (std::vector<long>{200}));
+}
+
+// Loops destroyed out of creation order leave the newest live one current.
+TEST(TestEventLoop, CurrentLoopSurvivesDestructionOutOfOrder) {
+    auto outer = std::make_unique<TestEventLoop>();
+    auto middle = std::make_unique<TestEventLoop>();
+    auto inner = std::make_unique<TestEventLoop>();
+    EXPECT_EQ(&EventLoop::current(), inner.get());
+    middle.reset();
+    EXPECT_EQ(&EventLoop::current(), inner.get());
+    inner.reset();
+    EXPECT_EQ(&EventLoop::current(), outer.get());
+    outer.reset();
+    EXPECT_EQ(EventLoop::currentOrNull(), nullptr);
+}

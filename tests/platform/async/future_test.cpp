@@ -177,3 +177,29 @@ TEST(CancelToken, CancelsOnceWithReasonAndNotifies) {
     t.onCancel([&](const std::string&) { late = true; });
     EXPECT_TRUE(late);
 }
+
+// The answer is posted from the worker thread, where no context is set; the
+// continuation still runs under the context of whoever awaited or chained.
+TEST(CallContext, FollowsAnAwaitAndAThenAcrossAWorkerAnswer) {
+    TestEventLoop loop;
+    WorkerPool pool(1);
+    auto run = [](WorkerPool* p) -> Future<std::string> {
+        auto job = p->run([] { return 1; });
+        int v = co_await std::move(job);
+        (void)v;
+        co_return CallContext::current().get("marker").value_or("(none)");
+    };
+    Future<std::string> awaited;
+    Future<std::string> chained;
+    {
+        CallContext::Scope scope(CallContext::current().with("marker", "shadow"));
+        awaited = run(&pool);
+        chained = pool.run([] { return 2; }).then([](int) {
+            return CallContext::current().get("marker").value_or("(none)");
+        });
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(awaited.get(), "shadow");
+    EXPECT_EQ(chained.get(), "shadow");
+    EXPECT_FALSE(CallContext::current().has("marker"));
+}

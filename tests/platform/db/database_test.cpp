@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/async/combinators.h"
 #include "platform/async/errors.h"
@@ -243,4 +247,202 @@ TEST_F(DatabaseTest, SymbolicLinkIsRefused) {
     loop.runUntilIdle();
     EXPECT_THROW(f.get(), SqliteError);
     EXPECT_FALSE(fs::exists(target));
+}
+
+// The shutdown closes every open database after its queued statements ran;
+// a statement after that fails cleanly instead of reaching a closed file.
+TEST_F(DatabaseTest, CloseAllLetsQueuedStatementsFinishThenRefusesMore) {
+    auto db = openPlain("s.db");
+    await(loop, db->execute("CREATE TABLE t (v INTEGER)"));
+    auto queued = db->insert("INSERT INTO t (v) VALUES (?)", {SqlValue(std::int64_t{7})});
+    auto closed = DatabaseFactory::closeAll();
+    loop.runUntilIdle();
+    ASSERT_TRUE(closed.isReady());
+    EXPECT_FALSE(closed.hasError());
+    ASSERT_TRUE(queued.isReady());
+    EXPECT_FALSE(queued.hasError());
+    auto late = db->query("SELECT v FROM t");
+    loop.runUntilIdle();
+    ASSERT_TRUE(late.hasError());
+    EXPECT_THROW(late.get(), SqliteError);
+    // Opening again reaches the rows written before the close.
+    db.reset();
+    auto again = openPlain("s.db");
+    auto rows = await(loop, again->query("SELECT v FROM t"));
+    EXPECT_EQ(rows.rows.size(), 1u);
+}
+
+// -- damaged files ------------------------------------------------------------
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A real database whose table pages were overwritten after the schema page:
+// it opens and reads its version, but SQLite finds it malformed.
+void writeMalformed(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA page_size = 4096; CREATE TABLE drafts (id INTEGER PRIMARY KEY, body TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                           "INSERT INTO drafts SELECT i, printf('%0100d', i) FROM n; PRAGMA user_version = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string bytes = readAll(path);
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    for (std::size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
+    writeAll(path, bytes);
+}
+
+std::vector<std::string> setAsideFiles(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const std::string& path)> damage;
+    // Thrown by the upgrade step, when it is the upgrade that fails.
+    std::optional<int> upgradeFailure;
+    int code;  // primary result code the report carries
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class DamagedFileTest : public DatabaseTest, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    DatabaseOpenOptions recovering(int version = 3) {
+        DatabaseOpenOptions opts;
+        opts.version = version;
+        opts.onCreate = [this](std::shared_ptr<Database>, int) {
+            ++creates;
+            return makeReadyFuture();
+        };
+        opts.onUpgrade = [this](std::shared_ptr<Database>, int, int) -> Future<bool> {
+            if (upgradeFailure) throw SqliteError(*upgradeFailure, "upgrade: failed");
+            return makeReadyFuture(true);
+        };
+        opts.onDamagedFileSetAside = [this](const DamagedDatabaseReport& r) { reports.push_back(r); };
+        return opts;
+    }
+    std::optional<int> upgradeFailure;
+    int creates = 0;
+    std::vector<DamagedDatabaseReport> reports;
+};
+
+TEST_P(DamagedFileTest, IsSetAsideWithItsJournalAndAFreshFileMade) {
+    const DamageCase& c = GetParam();
+    std::string path = dir + "/local.db";
+    c.damage(path);
+    // A journal that is not hot (no header): SQLite neither plays it back nor removes it.
+    writeAll(path + "-journal", std::string(512, '\0'));
+    chmod((path + "-journal").c_str(), 0644);
+    std::string damaged = readAll(path);
+    upgradeFailure = c.upgradeFailure;
+
+    auto db = openPlain("local.db", recovering());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].path, path);
+    EXPECT_EQ(reports[0].sqliteCode & 0xff, c.code);
+    auto aside = setAsideFiles(dir);
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(dir + "/" + aside[0], reports[0].setAsidePath);
+    EXPECT_EQ(aside[1], aside[0] + "-journal");
+    EXPECT_EQ(aside[0].rfind("local.db.corrupt-", 0), 0u);
+    EXPECT_EQ(readAll(reports[0].setAsidePath), damaged);
+    EXPECT_EQ(modeOf(reports[0].setAsidePath), 0600);
+    EXPECT_EQ(modeOf(reports[0].setAsidePath + "-journal"), 0600);
+
+    // The fresh file is made as a new one is, and works.
+    EXPECT_EQ(creates, 1);
+    EXPECT_EQ(await(loop, db->userVersion()), 3);
+    await(loop, db->execute("CREATE TABLE t (v TEXT)"));
+    await(loop, db->execute("INSERT INTO t VALUES (?)", sqlArgs("kept")));
+    EXPECT_EQ(await(loop, db->query("SELECT v FROM t")).text(0, "v"), "kept");
+
+    // The next open finds nothing wrong and leaves every file alone.
+    db.reset();
+    upgradeFailure.reset();
+    auto again = openPlain("local.db", recovering());
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(setAsideFiles(dir), aside);
+    EXPECT_EQ(await(loop, again->query("SELECT v FROM t")).text(0, "v"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFileTest,
+    ::testing::Values(DamageCase{"NotADatabase",
+                                 [](const std::string& p) { writeAll(p, std::string(8192, 'x') + "not sqlite"); },
+                                 std::nullopt, SQLITE_NOTADB},
+                      DamageCase{"Malformed", writeMalformed, std::nullopt, SQLITE_CORRUPT},
+                      DamageCase{"UpgradeFindsItDamaged",
+                                 [](const std::string& p) {
+                                     sqlite3* db = nullptr;
+                                     sqlite3_open(p.c_str(), &db);
+                                     sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+                                     sqlite3_close(db);
+                                 },
+                                 SQLITE_CORRUPT, SQLITE_CORRUPT}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DamagedFileTest, AFileThatCannotBeOpenedForAnotherReasonStaysWhereItIs) {
+    // A directory where the file should be, and a symbolic link: the open
+    // fails and nothing is renamed.
+    fs::create_directory(dir + "/dir.db");
+    auto f = DatabaseFactory::open(dir + "/dir.db", recovering());
+    loop.runUntilIdle();
+    EXPECT_THROW(f.get(), SqliteError);
+    EXPECT_TRUE(fs::is_directory(dir + "/dir.db"));
+
+    writeAll(dir + "/target", "x");
+    ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/link.db").c_str()), 0);
+    auto g = DatabaseFactory::open(dir + "/link.db", recovering());
+    loop.runUntilIdle();
+    EXPECT_THROW(g.get(), SqliteError);
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.db"));
+
+    // An upgrade that fails on a full disk is no damage either.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open((dir + "/full.db").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    upgradeFailure = SQLITE_FULL;
+    auto h = DatabaseFactory::open(dir + "/full.db", recovering());
+    loop.runUntilIdle();
+    EXPECT_THROW(h.get(), SqliteError);
+    EXPECT_TRUE(fs::exists(dir + "/full.db"));
+
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(setAsideFiles(dir).empty());
+}
+
+TEST_F(DamagedFileTest, WithoutRecoveryADamagedFileFailsTheOpenAndStays) {
+    writeAll(dir + "/plain.db", std::string(8192, 'x'));
+    auto f = DatabaseFactory::open(dir + "/plain.db");
+    loop.runUntilIdle();
+    try {
+        f.get();
+        ADD_FAILURE() << "opened";
+    } catch (const SqliteError& e) {
+        EXPECT_TRUE(e.damagedFile());
+    }
+    EXPECT_EQ(readAll(dir + "/plain.db"), std::string(8192, 'x'));
+    EXPECT_TRUE(setAsideFiles(dir).empty());
 }

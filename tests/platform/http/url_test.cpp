@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "platform/http/headers.h"
 #include "platform/http/request_options.h"
@@ -39,8 +46,49 @@ TEST(UrlTest, OriginOfAUri) {
 }
 
 TEST(UrlTest, LoopbackHosts) {
-    for (const char* h : {"localhost", "127.0.0.1", "127.1.2.3", "::1"}) EXPECT_TRUE(isLoopbackHost(h)) << h;
-    for (const char* h : {"127.0.0.1.example.com", "10.0.0.1", "example.com", "128.0.0.1"}) EXPECT_FALSE(isLoopbackHost(h)) << h;
+    for (const char* h : {"localhost", "127.0.0.1", "127.1.2.3", "127.255.255.255", "::1", "[::1]",
+                          "0:0:0:0:0:0:0:1"})
+        EXPECT_TRUE(isLoopbackHost(h)) << h;
+    // Only real address literals: no short forms, out-of-range parts, empty
+    // parts, names that merely start like one, or lookalikes of localhost.
+    for (const char* h : {"127.0.0.1.example.com", "10.0.0.1", "example.com", "128.0.0.1", "127...", "127.999.0.1",
+                          "127.1", "127.0.0.1.", "127.0.0.-1", "localhost.example.com", "localhost.", "::2",
+                          "::ffff:127.0.0.1", "", "[::1", "127.0.0.1:80"})
+        EXPECT_FALSE(isLoopbackHost(h)) << h;
+    EXPECT_FALSE(isLoopbackLiteral("localhost"));
+    EXPECT_TRUE(isLoopbackLiteral("127.0.0.1"));
+}
+
+// Under a single-byte locale <cctype> counts letters above 127 as
+// alphanumeric; the URL rules must not.
+TEST(UrlTest, CharacterClassesIgnoreTheProcessLocale) {
+    auto dir = std::filesystem::temp_directory_path() / ("quorvane-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string target = (dir / "fr_FR.ISO-8859-1").string();
+    std::string cmd = "localedef -i fr_FR -f ISO-8859-1 " + target + " >/dev/null 2>&1";
+    int rc = std::system(cmd.c_str());
+    if (!std::filesystem::exists(target)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "cannot build a Latin-1 locale here (localedef " << rc << ")";
+    }
+    const char* oldPath = std::getenv("LOCPATH");
+    std::optional<std::string> savedPath = oldPath ? std::optional<std::string>(oldPath) : std::nullopt;
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    const bool switched = std::setlocale(LC_CTYPE, "fr_FR.ISO-8859-1") != nullptr;
+    const bool latin1 = switched && std::isalnum(0xE9) != 0;
+    const std::string encoded = encodeUriComponent("\xE9");
+    auto origin = uriOrigin("HTTPS://API.EXAMPLE.COM/");
+    std::setlocale(LC_CTYPE, saved.c_str());
+    if (savedPath)
+        ::setenv("LOCPATH", savedPath->c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
+    if (!latin1) GTEST_SKIP() << "the built locale does not classify Latin-1 letters";
+    EXPECT_EQ(encoded, "%E9");
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->host, "api.example.com");
 }
 
 TEST(UrlTest, RequestUriAppendsEncodedQueryAfterAnExistingOne) {

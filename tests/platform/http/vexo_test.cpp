@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -587,8 +589,77 @@ TEST_F(VexoTest, DroppingAClientStopsItsTransfers) {
     auto c = client();
     auto f = c->get("/slow");
     loop.post([&c] { c.reset(); });
-    loop.runUntilIdle();  // returns: no transfer is left outstanding
-    EXPECT_FALSE(f.isReady());
+    // Returns at once: no transfer is left outstanding, and the caller is
+    // answered instead of waiting for ever.
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "client closed");
+}
+
+TEST_F(VexoTest, CancellingTheSubscriptionOfAStreamedAnswerStopsItsTransfer) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<bool> servedOn{false};
+    server.server().Get("/events", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write("first\n", 6);
+                return true;
+            }
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+            servedOn = true;
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    auto c = client();
+    Options o;
+    o.responseType = ResponseType::stream;
+    std::string got;
+    StreamSubscription sub;
+    // Listens as soon as the head arrives, while the transfer is in flight.
+    auto listened = c->get("/events", {}, o).then([&](const Response& r) {
+        sub = r.data.stream()->listen([&](const std::string& s) {
+            got += s;
+            sub.cancel();
+        });
+    });
+    // Waits for transfers in flight: it returns before the server would go
+    // on only when the cancel stopped the wire.
+    loop.runUntilIdle();
+    ASSERT_TRUE(listened.isReady());
+    EXPECT_EQ(got, "first\n");
+    EXPECT_FALSE(servedOn.load());
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+    }
+    cv.notify_all();
+}
+
+TEST_F(VexoTest, AnEmptyCallHeaderRemovesTheDefaultAndABodylessPostGetsNoContentType) {
+    server.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.server().Put("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    BaseOptions b;
+    b.headers.set("X-Default", "on");
+    auto c = client(b);
+    Options o;
+    o.headers.set("X-Default", "");
+    settle(loop, c->post("/x", {}, {}, o));
+    EXPECT_FALSE(server.last().hasHeader("X-Default"));
+    EXPECT_FALSE(server.last().hasHeader("Content-Type"));
+    settle(loop, c->put("/x"));
+    EXPECT_EQ(server.last().header("X-Default"), "on");
+    EXPECT_FALSE(server.last().hasHeader("Content-Type"));
+    // A type the caller chose still goes out.
+    Options typed;
+    typed.contentType = "application/json";
+    settle(loop, c->post("/x", {}, {}, typed));
+    EXPECT_EQ(server.last().header("Content-Type"), "application/json");
 }
 
 // TLS: a self-signed server certificate is refused unless it is a trusted root.
@@ -621,4 +692,31 @@ TEST_F(VexoTlsTest, SelfSignedCertificateIsABadCertificate) {
     auto c2 = Vexo::create(trusted);
     Response r = settle(loop, c2->get("/x"));
     EXPECT_EQ((*r.data.json())["tls"], 1);
+}
+
+// A marker set before awaiting an answer that comes from the transfer thread
+// is still set when the coroutine goes on.
+TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
+    server.server().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.start();
+    auto c = client();
+    std::optional<std::string> after;
+    auto run = [](std::shared_ptr<Vexo> vexo, std::optional<std::string>* seen) -> Future<void> {
+        auto pending = vexo->get("/ping");
+        Response r = co_await std::move(pending);
+        (void)r;
+        *seen = CallContext::current().get("marker");
+    };
+    Future<void> done;
+    {
+        CallContext::Scope scope(CallContext::current().with("marker", "shadow"));
+        done = run(c, &after);
+    }
+    EXPECT_FALSE(CallContext::current().has("marker"));
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_FALSE(done.hasError());
+    EXPECT_EQ(after, std::optional<std::string>("shadow"));
 }

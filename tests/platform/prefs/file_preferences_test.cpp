@@ -648,3 +648,23 @@ TEST_F(FilePreferencesTest, TwoProcessesWritingAtOnceLoseNothing) {
         EXPECT_EQ(again->getInt("child:" + std::to_string(i)), i);
     }
 }
+
+// A write made just before the program shuts down is on disk once the
+// shutdown completed, the file thread is gone, and no temporary file is left.
+TEST_F(FilePreferencesTest, ShutdownWritesWhatIsPendingAndLeavesNoTemporaryFile) {
+    auto prefs = open();
+    auto written = prefs->setString("lastTab", "messages");
+    auto done = FilePreferences::shutdown();
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    EXPECT_FALSE(done.hasError());
+    EXPECT_TRUE(written.isReady() && written.get());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"lastTab\": \"messages\""), std::string::npos) << text.str();
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    // The store goes on working afterwards.
+    EXPECT_TRUE(settle(prefs->setString("after", "yes")));
+}

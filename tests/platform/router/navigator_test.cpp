@@ -63,6 +63,12 @@ protected:
                 GoRoute{.path = "broken", .builder = [](RouteContext&, const RouterState&) -> Gtk::Widget* {
                     throw std::runtime_error("cannot build");
                 }},
+                GoRoute{.path = "roadmap", .builder = [this](RouteContext&, const RouterState& s) -> Gtk::Widget* {
+                    ++roadmapBuilds;
+                    return Gtk::make_managed<Gtk::Label>("roadmap " + s.queryParameter("section").value_or("-"));
+                }, .routes = {
+                    GoRoute{.path = "item/:id", .builder = labelPage()},
+                }},
             }},
         };
         router = Router::create(cfg);
@@ -111,6 +117,7 @@ protected:
     std::unique_ptr<Gtk::Window> window;
     Gtk::Widget* nav = nullptr;
     EscapeEater* eater = nullptr;
+    int roadmapBuilds = 0;
 };
 
 TEST_F(NavigatorTest, ShowsTheTopPageAndKeepsThePagesBelow) {
@@ -199,4 +206,59 @@ TEST_F(NavigatorTest, UnmatchedLocationShowsTheRoutersErrorBuilder) {
     auto* host = dynamic_cast<Gtk::Container*>(dynamic_cast<Gtk::Stack*>(n)->get_visible_child());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(host->get_children().front())->get_text(), "missing /nope");
+}
+
+// A page that does not listen for new states is built again when only its
+// query changes, so it never shows the old arguments; a page below its child
+// is not rebuilt for the child's query.
+TEST_F(NavigatorTest, APageWhoseQueryChangesIsBuiltAgainUnlessItListens) {
+    router->go("/roadmap");
+    settle();
+    EXPECT_EQ(visibleText(), "roadmap -");
+    EXPECT_EQ(roadmapBuilds, 1);
+    router->go("/roadmap?section=ideas");
+    settle();
+    EXPECT_EQ(visibleText(), "roadmap ideas");
+    EXPECT_EQ(roadmapBuilds, 2);
+    router->go("/roadmap?section=ideas");
+    settle();
+    EXPECT_EQ(roadmapBuilds, 2);  // the same arguments keep the page
+    router->go("/roadmap/item/7?tab=votes");
+    settle();
+    EXPECT_EQ(visibleText(), "/roadmap/item/7?tab=votes");
+    router->go("/roadmap/item/7?tab=comments");
+    settle();
+    EXPECT_EQ(roadmapBuilds, 3);  // once: below its child it has no query of its own
+    router->go("/roadmap");
+    settle();
+    EXPECT_EQ(roadmapBuilds, 3);
+    EXPECT_EQ(visibleText(), "roadmap -");
+}
+
+// A page without a route goes on the back stack; Escape pops it with no value
+// and the page below comes back as it was.
+TEST_F(NavigatorTest, APageWithoutARouteIsPushedAndAnswersWhenPopped) {
+    Gtk::Widget* mainPage = visiblePage();
+    auto primer = router->pushPage(PageRoute{.name = "primer", .builder = [](RouteContext&) -> Gtk::Widget* {
+        return Gtk::make_managed<Gtk::Label>("primer");
+    }});
+    settle();
+    EXPECT_EQ(visibleText(), "primer");
+    EXPECT_EQ(router->location(), "/");
+    EXPECT_TRUE(sendKey(GDK_KEY_Escape, GdkModifierType(0)));
+    ASSERT_TRUE(primer.isReady());
+    EXPECT_FALSE(primer.get().has_value());
+    EXPECT_EQ(visiblePage(), mainPage);
+
+    auto editor = router->pushPage(PageRoute{.name = "editor", .builder = [](RouteContext&) -> Gtk::Widget* {
+        return Gtk::make_managed<Gtk::Label>("editor");
+    }, .fullscreenDialog = true});
+    settle();
+    EXPECT_EQ(visibleText(), "editor");
+    EXPECT_TRUE(visiblePage()->get_style_context()->has_class("fullscreen-dialog"));
+    router->pop(std::string("saved"));
+    settle();
+    ASSERT_TRUE(editor.isReady());
+    EXPECT_EQ(std::any_cast<std::string>(editor.get()), "saved");
+    EXPECT_EQ(visiblePage(), mainPage);
 }

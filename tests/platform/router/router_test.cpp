@@ -475,5 +475,63 @@ TEST_F(RouterTest, ExtraReachesTheMatchedPages) {
     r->go("/chat/1", std::vector<int>{1, 2});
     loop.runUntilIdle();
     EXPECT_EQ(r->top()->state.extraAs<std::vector<int>>(), (std::vector<int>{1, 2}));
-    EXPECT_FALSE(r->top()->state.extraAs<std::string>());
+    EXPECT_THROW((void)r->top()->state.extraAs<std::string>(), RouteExtraError);
+}
+
+// A redirect or an exit guard whose answer never comes is given up after the
+// time limit, reported, and the queue goes on.
+TEST_F(RouterTest, ARedirectOrGuardThatNeverAnswersDoesNotStallTheRouter) {
+    std::vector<std::string> reported;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &reported;
+    setUnhandledErrorHook([](std::exception_ptr, const char* where) { sink->push_back(where); });
+    Promise<std::optional<std::string>> neverRedirect;
+    Promise<bool> neverGuard;
+    RouterConfig cfg{.routes = {
+        GoRoute{.path = "/", .name = "main"},
+        GoRoute{.path = "/slow", .redirect = [&](RouteContext&, const RouterState&) { return neverRedirect.future(); }},
+        GoRoute{.path = "/guarded", .onExit = [&](RouteContext&, const RouterState&) { return neverGuard.future(); }},
+        GoRoute{.path = "/next"},
+    }};
+    cfg.guardTimeLimit = 2s;
+    auto r = Router::create(cfg);
+    r->go("/slow");
+    r->go("/guarded");
+    r->go("/next");
+    loop.advance(1s);
+    EXPECT_EQ(r->location(), "");
+    loop.advance(1s);  // the redirect counts as none
+    EXPECT_EQ(r->location(), "/guarded");
+    loop.advance(2s);  // the guard counts as "stay"
+    EXPECT_EQ(r->location(), "/guarded");
+    EXPECT_FALSE(r->isNavigating());
+    EXPECT_EQ(reported, (std::vector<std::string>{"router time limit", "router time limit"}));
+    setUnhandledErrorHook(nullptr);
+    neverRedirect.setValue(std::string("/late"));  // a late answer changes nothing
+    loop.runUntilIdle();
+    EXPECT_EQ(r->location(), "/guarded");
+}
+
+TEST_F(RouterTest, AnExtraOfTheWrongTypeIsAClearErrorNotACrash) {
+    RouterState s;
+    s.fullPath = "/case/:caseId";
+    s.extra = 42;
+    EXPECT_EQ(s.extraAs<int>(), std::optional<int>(42));
+    try {
+        (void)s.extraAs<std::string>();
+        ADD_FAILURE() << "no error";
+    } catch (const RouteExtraError& e) {
+        EXPECT_NE(std::string(e.what()).find("/case/:caseId"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("int"), std::string::npos) << e.what();
+    }
+    s.extra = std::any();
+    EXPECT_EQ(s.extraAs<std::string>(), std::nullopt);
+    EXPECT_THROW((void)s.requireExtra<std::string>(), RouteExtraError);
+}
+
+TEST_F(RouterTest, ListsTheFullPatternOfEveryDeclaredRoute) {
+    auto r = Router::create(RouterConfig{.routes = appRoutes()});
+    EXPECT_EQ(r->routePatterns(), (std::vector<std::string>{"/", "/account", "/account/settings", "/case/:caseId",
+                                                            "/case/:caseId/edit", "/chat/:chatId", "/login",
+                                                            "/not-found"}));
 }

@@ -56,7 +56,7 @@ TEST(WireFormat, EventFieldsUseTheProtocolNames) {
     e.eventId = "e1";
     e.timestamp = WallTime(std::chrono::microseconds(1705314030123456));
     e.level = Level::warning;
-    e.message = Message{"hello 1", "hello %s", {"1"}};
+    e.message = Message{"hello 1", MessageTemplate("hello %s"), {"1"}};
     Breadcrumb b;
     b.category = "navigation";
     b.data = ValueMap{{"to", "/a"}, {"n", 3}, {"ok", true}, {"none", nullptr}};

@@ -209,3 +209,46 @@ TEST_F(ContainerTest, FamilyKeysCompareByValueAndNameCarriesArgument) {
     ProviderFamily<int, Tab> tabs("tabProvider", [](Ref, Tab t) { return static_cast<int>(t); });
     EXPECT_EQ(tabs(Tab::me).name(), "tabProvider(8)");
 }
+
+// Families keyed by search text must not keep every key ever asked for.
+TEST_F(ContainerTest, FamilyLetsGoOfTenThousandReleasedMembers) {
+    ProviderContainer c;
+    FutureProviderFamily<std::string, std::string> search("searchProvider", [](Ref, std::string q) {
+        return makeReadyFuture("results for " + q);
+    });
+    const std::size_t elementsBefore = c.elementCount();
+    ASSERT_EQ(search.size(), 0u);
+    auto kept = listen(c, search("kept"), [](const AsyncValue<std::string>*, const AsyncValue<std::string>&) {});
+    std::weak_ptr<const ProviderDefBase> firstReleased;
+    for (int i = 0; i < 10000; ++i) {
+        auto member = search("q" + std::to_string(i));
+        if (i == 0) firstReleased = member.def().weak_from_this();
+        auto sub = listen(c, member, [](const AsyncValue<std::string>*, const AsyncValue<std::string>&) {});
+        loop.runUntilIdle();
+        sub.close();
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(search.size(), 1u);  // only the member still listened to
+    EXPECT_EQ(c.elementCount(), elementsBefore + 1);
+    EXPECT_TRUE(firstReleased.expired());
+    // The member in use kept its identity the whole time.
+    EXPECT_TRUE(c.exists(search("kept").def()));
+    kept.close();
+    loop.runUntilIdle();
+    EXPECT_EQ(search.size(), 0u);
+    EXPECT_EQ(c.elementCount(), elementsBefore);
+}
+
+TEST_F(ContainerTest, InvalidatingAFamilyRebuildsEveryMemberThatIsHeld) {
+    ProviderContainer c;
+    std::map<int, int> builds;
+    ProviderFamily<int, int> page("pageProvider", [&](Ref, int n) { return n * 10 + ++builds[n]; }, Lifetime::kept);
+    EXPECT_EQ(read(c, page(1)), 11);
+    EXPECT_EQ(read(c, page(2)), 21);
+    ProviderContainer other;
+    EXPECT_EQ(read(other, page(3)), 31);
+    invalidateFamily(c, page);
+    EXPECT_EQ(read(c, page(1)), 12);
+    EXPECT_EQ(read(c, page(2)), 22);
+    EXPECT_EQ(read(other, page(3)), 31);  // another container is not touched
+}

@@ -125,7 +125,8 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     // 5.
     if (currentUid(*store) != std::optional<std::string>(memberId) || memberId.empty())
         throw std::runtime_error("Failed to persist UID - storage verification failed");
-    if (memoryOnly) publishSessionExpired(kMemoryOnlySessionMessage);
+    // Not an expiry: the expiry messages' repeat window must not swallow it.
+    if (memoryOnly) publishSessionNotice(kMemoryOnlySessionMessage);
 
     // 6.
     try {

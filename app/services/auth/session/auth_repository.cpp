@@ -14,6 +14,7 @@
 #include "app/services/auth/store/oauth2_token_response.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/sign_in_failure.h"
+#include "platform/http/url.h"
 #include "platform/http/vexo.h"
 #include "platform/sentry/stack_trace.h"
 
@@ -137,10 +138,11 @@ Future<bool> AuthRepositoryImpl::signOut(std::optional<std::string> refreshToken
     auto self = shared_from_this();
     std::exception_ptr other;
     try {
-        if (refreshToken && !refreshToken->empty()) {
+        const std::string path = "/oauth/revoke";
+        if (refreshToken && !refreshToken->empty() &&
+            credentialsAllowed(config_, platform::joinUrl(publicSso_->options().baseUrl, path))) {
             try {
                 ordered_json body = {{"token", *refreshToken}, {"token_type_hint", "refresh_token"}};
-                std::string path = "/oauth/revoke";
                 Future<platform::Response> sent = publicSso_->post(path, body);
                 co_await std::move(sent);
             } catch (const VexoException& error) {

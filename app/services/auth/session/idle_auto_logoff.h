@@ -1,7 +1,9 @@
 #pragma once
 // Signs the member out after 900 seconds without pointer or key activity,
-// checked every 15 seconds. Idle time is measured on the loop's monotonic
-// clock, so changing the system clock neither postpones nor triggers it.
+// checked every 15 seconds and at once when the system resumes from
+// suspend. Idle time is measured on the boot-time clock, which goes on while
+// the system is suspended and ignores changes of the system clock: a laptop
+// closed with a session open and opened the next morning is signed out.
 #include <functional>
 #include <memory>
 
@@ -28,7 +30,13 @@ struct IdleAutoLogoffConfig {
     std::function<platform::Future<void>()> idleAction;
     platform::Duration idleLimit = std::chrono::seconds(900);
     platform::Duration checkInterval = std::chrono::seconds(15);
+    // The clock idle time is measured on; empty: bootClockNow.
+    std::function<platform::MonoTime()> idleClock;
 };
+
+// The loop's monotonic time plus the time the system spent suspended
+// (CLOCK_BOOTTIME): on a real loop the boot-time clock itself.
+platform::MonoTime bootClockNow();
 
 // The idle check itself, free of any toolkit: whoever sees input calls
 // markActivity. Its timer runs from creation until the object goes, signed
@@ -39,6 +47,9 @@ public:
     ~IdleAutoLogoffState();
 
     void markActivity();
+    // The system woke from suspend: the idle time that passed meanwhile
+    // counts at once, not only at the next periodic check.
+    void systemResumed();
     // One check: while signed out it only marks activity, so a new session's
     // idle time starts at its sign-in; signed in and idle for the limit, it
     // runs the idle action once (later checks wait until it ended).
@@ -49,6 +60,7 @@ public:
 private:
     explicit IdleAutoLogoffState(IdleAutoLogoffConfig config);
     platform::Future<void> runIdleAction();
+    platform::MonoTime idleNow() const;
 
     IdleAutoLogoffConfig config_;
     platform::MonoTime lastActivity_;
@@ -76,6 +88,8 @@ public:
 private:
     std::shared_ptr<IdleAutoLogoffState> state_;
     std::unique_ptr<platform::InputObserver> observer_;
+    struct ResumeWatch;
+    std::unique_ptr<ResumeWatch> resumeWatch_;
 };
 
 // The configuration the root view uses on the desktop.

@@ -18,6 +18,7 @@
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/sentry.h"
+#include "platform/ui/share_service.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -290,6 +291,7 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
     syncStep("photo_prefetch_cache", [&] {
         if (steps.clearPhotoPrefetchCache) steps.clearPhotoPrefetchCache();
     });
+    syncStep("share_copies", [] { platform::ShareService::removePrivateFiles(); });
     syncStep("photo_decoder", [&] {
         if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
     });
@@ -495,13 +497,20 @@ Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::strin
     std::optional<std::string> owner;
     guarded([&] { owner = store->getString(kUnsentWorkOwnerKey); });
     if (!owner) co_return;
-    guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
-    if (*owner == memberId || owner->empty()) co_return;
-    try {
-        Future<void> purged = bounded(sessionDraftPurgeForUser(*owner), logoutStepTimeout);
-        co_await std::move(purged);
-    } catch (...) {
+    bool settled = *owner == memberId || owner->empty();
+    if (!settled) {
+        // The record goes only once that member's drafts are gone: a purge
+        // that failed or did not finish is tried again at the next sign-in.
+        try {
+            Future<void> purge = sessionDraftPurgeForUser(*owner);
+            Future<void> purged = platform::timeout(std::move(purge), logoutStepTimeout);
+            co_await std::move(purged);
+            settled = true;
+        } catch (...) {
+            settled = false;
+        }
     }
+    if (settled) guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
 }
 
 }  // namespace quorvane

@@ -100,7 +100,8 @@ platform::Future<void> runLogoutFromTap(platform::ProviderContainer& container, 
 platform::Future<bool> ensureSignInPageShown();
 
 // At a sign-in: the unsent work kept for another member is deleted; the
-// record of kept work is dropped either way. Never fails.
+// record of kept work is dropped once nothing of it is left to delete (a
+// failed purge keeps it for the next sign-in). Never fails.
 platform::Future<void> settleKeptUnsentWork(std::shared_ptr<platform::Preferences> store, std::string memberId);
 
 // Tests: forgets the guard.

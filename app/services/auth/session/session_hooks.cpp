@@ -19,58 +19,69 @@ void recordPurgeStepFailure(const std::string& step) {
         crumb.category = "auth";
         crumb.level = platform::sentry::Level::warning;
         platform::sentry::Sentry::addBreadcrumb(std::move(crumb));
+        // The step's name is an identifier of the purge's own code; any other
+        // text leaves the report without it.
         platform::sentry::Message message;
-        message.formatted = "session purge step failed: " + step;
+        message.templateText = platform::sentry::MessageTemplate::withIdentifier("session purge step failed: ", step)
+                                   .value_or(platform::sentry::MessageTemplate("session purge step failed"));
         platform::sentry::Sentry::captureMessage(std::move(message), platform::sentry::Level::warning);
     } catch (...) {
     }
 }
 
+Future<void> nothingToDo() { return makeReadyFuture(); }
+Future<void> purgeDatabase() { return DBHelper().clearDB(); }
+Future<void> noPushLogout(std::optional<std::string>) { return makeReadyFuture(); }
+Future<void> purgeDrafts(std::string id) { return purgeMemberDrafts(std::move(id)); }
+Future<void> noPendingTap(std::shared_ptr<platform::Preferences>, std::string) { return makeReadyFuture(); }
+bool shellNotMounted() { return false; }
+void noReload() {}
+Future<void> noPushLogin(std::string, std::optional<std::string>) { return makeReadyFuture(); }
+Future<void> noInvitePhoto(platform::ProviderContainer&, std::string) { return makeReadyFuture(); }
+
 }  // namespace
 
-std::function<Future<void>()> sessionPhotoDiskCachePurge;
-std::function<Future<void>()> sessionDatabasePurge;
-std::function<Future<void>()> sessionPushLogout;
-std::function<Future<void>(std::optional<std::string>)> sessionDirectPushLogout;
-std::function<Future<void>(std::string)> sessionDraftPurgeForUser;
-std::function<Future<void>()> sessionDirectPushLogin;
-std::function<Future<void>(std::shared_ptr<platform::Preferences>, std::string)> sessionResolvePendingPushTap;
-std::function<void(const std::string&)> sessionPurgeStepFailed;
-std::function<bool()> signedInShellMounted;
-std::function<void()> signOutHardReload;
-std::function<Future<void>(std::string, std::optional<std::string>)> sessionPushLogin;
-std::function<Future<void>(platform::ProviderContainer&, std::string)> sessionFlushPendingInvitePhoto;
+constinit SessionHook<Future<void>()> sessionPhotoDiskCachePurge{&nothingToDo};
+constinit SessionHook<Future<void>()> sessionDatabasePurge{&purgeDatabase};
+constinit SessionHook<Future<void>()> sessionPushLogout{&nothingToDo};
+constinit SessionHook<Future<void>(std::optional<std::string>)> sessionDirectPushLogout{&noPushLogout};
+constinit SessionHook<Future<void>(std::string)> sessionDraftPurgeForUser{&purgeDrafts};
+constinit SessionHook<Future<void>()> sessionDirectPushLogin{&nothingToDo};
+constinit SessionHook<Future<void>(std::shared_ptr<platform::Preferences>, std::string)> sessionResolvePendingPushTap{
+    &noPendingTap};
+constinit SessionHook<void(const std::string&)> sessionPurgeStepFailed{&recordPurgeStepFailure};
+constinit SessionHook<bool()> signedInShellMounted{&shellNotMounted};
+constinit SessionHook<void()> signOutHardReload{&noReload};
+constinit SessionHook<Future<void>(std::string, std::optional<std::string>)> sessionPushLogin{&noPushLogin};
+constinit SessionHook<Future<void>(platform::ProviderContainer&, std::string)> sessionFlushPendingInvitePhoto{
+    &noInvitePhoto};
 
-platform::Duration logoutStepTimeout;
-platform::Duration directPushLogoutTimeout;
-platform::Duration pendingPushTapTimeout;
-platform::Duration logoutFlipWatchdog;
-platform::Duration logoutTapBudget;
-platform::Duration signOutRoutePoll;
-platform::Duration sessionCredentialWriteLimit;
+constinit platform::Duration logoutStepTimeout = 5s;
+constinit platform::Duration directPushLogoutTimeout = 3s;
+constinit platform::Duration pendingPushTapTimeout = 3s;
+constinit platform::Duration logoutFlipWatchdog = 1s;
+constinit platform::Duration logoutTapBudget = 20s;
+constinit platform::Duration signOutRoutePoll = 50ms;
+constinit platform::Duration sessionCredentialWriteLimit = 5s;
 
 SessionPurgeSteps& sessionPurgeSteps() {
     static SessionPurgeSteps steps;
     return steps;
 }
 
-namespace {
-
-void installDefaults() {
-    sessionPhotoDiskCachePurge = [] { return makeReadyFuture(); };
-    sessionDatabasePurge = [] { return DBHelper().clearDB(); };
-    sessionPushLogout = [] { return makeReadyFuture(); };
-    sessionDirectPushLogout = [](std::optional<std::string>) { return makeReadyFuture(); };
-    sessionDraftPurgeForUser = [](std::string id) { return purgeMemberDrafts(std::move(id)); };
-    sessionDirectPushLogin = [] { return makeReadyFuture(); };
-    sessionResolvePendingPushTap = [](std::shared_ptr<platform::Preferences>, std::string) {
-        return makeReadyFuture();
-    };
-    sessionPurgeStepFailed = recordPurgeStepFailure;
-    signedInShellMounted = [] { return false; };
-    signOutHardReload = [] {};
-    sessionPushLogin = [](std::string, std::optional<std::string>) { return makeReadyFuture(); };
-    sessionFlushPendingInvitePhoto = [](platform::ProviderContainer&, std::string) { return makeReadyFuture(); };
+void resetSessionHooksForTest() {
+    sessionPhotoDiskCachePurge.reset();
+    sessionDatabasePurge.reset();
+    sessionPushLogout.reset();
+    sessionDirectPushLogout.reset();
+    sessionDraftPurgeForUser.reset();
+    sessionDirectPushLogin.reset();
+    sessionResolvePendingPushTap.reset();
+    sessionPurgeStepFailed.reset();
+    signedInShellMounted.reset();
+    signOutHardReload.reset();
+    sessionPushLogin.reset();
+    sessionFlushPendingInvitePhoto.reset();
     sessionPurgeSteps() = SessionPurgeSteps{};
 
     logoutStepTimeout = 5s;
@@ -81,12 +92,5 @@ void installDefaults() {
     signOutRoutePoll = 50ms;
     sessionCredentialWriteLimit = 5s;
 }
-
-// The defaults are in place before any code of the session runs.
-const bool defaultsInstalled = (installDefaults(), true);
-
-}  // namespace
-
-void resetSessionHooksForTest() { installDefaults(); }
 
 }  // namespace quorvane

@@ -17,36 +17,70 @@ class ProviderContainer;
 
 namespace quorvane {
 
+// A named step: what a feature installed, else its default. Its default is
+// a plain function, so every hook is complete before any code runs
+// (constant initialisation): no order of static initialisers can wipe what a
+// feature filled in, or leave a hook empty when it is first called.
+template <class Signature>
+class SessionHook;
+
+template <class R, class... Args>
+class SessionHook<R(Args...)> {
+public:
+    using Function = std::function<R(Args...)>;
+    constexpr explicit SessionHook(R (*fallback)(Args...)) : fallback_(fallback) {}
+
+    // An empty function puts the default back.
+    SessionHook& operator=(Function f) {
+        if (f)
+            installed_ = std::move(f);
+        else
+            installed_.reset();
+        return *this;
+    }
+    R operator()(Args... args) const {
+        if (installed_) return (*installed_)(std::forward<Args>(args)...);
+        return fallback_(std::forward<Args>(args)...);
+    }
+    // There is always a step to run.
+    explicit operator bool() const { return true; }
+    bool installed() const { return installed_.has_value(); }
+    void reset() { installed_.reset(); }
+
+private:
+    std::optional<Function> installed_;
+    R (*fallback_)(Args...);
+};
+
 // -- named steps -------------------------------------------------------------
 // Empties the photo disk cache (default: nothing to empty yet).
-extern std::function<platform::Future<void>()> sessionPhotoDiskCachePurge;
+extern SessionHook<platform::Future<void>()> sessionPhotoDiskCachePurge;
 // Deletes every row of the feature tables of the local database.
-extern std::function<platform::Future<void>()> sessionDatabasePurge;
+extern SessionHook<platform::Future<void>()> sessionDatabasePurge;
 // Logs the member out of the push service.
-extern std::function<platform::Future<void>()> sessionPushLogout;
+extern SessionHook<platform::Future<void>()> sessionPushLogout;
 // Unregisters direct and web push, with the bearer when there is one.
-extern std::function<platform::Future<void>(std::optional<std::string> bearer)> sessionDirectPushLogout;
+extern SessionHook<platform::Future<void>(std::optional<std::string> bearer)> sessionDirectPushLogout;
 // Deletes one member's assessment drafts, grade outbox entries, case draft
 // and upload records, matching the member id exactly.
-extern std::function<platform::Future<void>(std::string memberId)> sessionDraftPurgeForUser;
+extern SessionHook<platform::Future<void>(std::string memberId)> sessionDraftPurgeForUser;
 // Starts push registration after a sign-in.
-extern std::function<platform::Future<void>()> sessionDirectPushLogin;
+extern SessionHook<platform::Future<void>()> sessionDirectPushLogin;
 // Takes a pending tapped notification and stashes its route.
-extern std::function<platform::Future<void>(std::shared_ptr<platform::Preferences> store, std::string accessToken)>
+extern SessionHook<platform::Future<void>(std::shared_ptr<platform::Preferences> store, std::string accessToken)>
     sessionResolvePendingPushTap;
 // Reports a purge step that failed.
-extern std::function<void(const std::string& step)> sessionPurgeStepFailed;
+extern SessionHook<void(const std::string& step)> sessionPurgeStepFailed;
 // Whether the signed-in shell is on screen (default: false).
-extern std::function<bool()> signedInShellMounted;
+extern SessionHook<bool()> signedInShellMounted;
 // The last resort when the signed-in shell stays on screen (nothing on the desktop).
-extern std::function<void()> signOutHardReload;
+extern SessionHook<void()> signOutHardReload;
 
 // Logs the member in to the push service after a password sign-in
 // (`email` only when it holds "@").
-extern std::function<platform::Future<void>(std::string memberId, std::optional<std::string> email)>
-    sessionPushLogin;
+extern SessionHook<platform::Future<void>(std::string memberId, std::optional<std::string> email)> sessionPushLogin;
 // Uploads a profile photo the invite registration staged for this member.
-extern std::function<platform::Future<void>(platform::ProviderContainer& container, std::string memberId)>
+extern SessionHook<platform::Future<void>(platform::ProviderContainer& container, std::string memberId)>
     sessionFlushPendingInvitePhoto;
 
 // The synchronous purge steps owned by other features, each run in its own
@@ -71,6 +105,7 @@ struct SessionPurgeSteps {
 SessionPurgeSteps& sessionPurgeSteps();
 
 // -- time limits -------------------------------------------------------------
+// Constant-initialised like the steps.
 extern platform::Duration logoutStepTimeout;        // 5 s
 extern platform::Duration directPushLogoutTimeout;  // 3 s
 extern platform::Duration pendingPushTapTimeout;    // 3 s
@@ -81,7 +116,7 @@ extern platform::Duration signOutRoutePoll;         // 50 ms
 // at most this; the session then goes on from memory.
 extern platform::Duration sessionCredentialWriteLimit;  // 5 s
 
-// Tests: every value back to its default.
+// Tests: every value back to its default (what features installed goes too).
 void resetSessionHooksForTest();
 
 }  // namespace quorvane

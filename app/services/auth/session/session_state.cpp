@@ -29,7 +29,9 @@ AuthStatus authStatusFromPrefs(const platform::Preferences& store) {
     auto token = store.getString(kAuthenticatedUserToken);
     auto uid = store.getString(kAuthenticatedUserId);
     auto expiresAt = store.getString(kAuthenticatedUserTokenExpiresAt);
-    if (!token || !uid || !expiresAt) return AuthStatus::unauthenticated;
+    // An empty token is as absent as a missing one, as for the bearer. An
+    // empty id is a sign-in still writing it: the current-id reader waits.
+    if (!token || token->empty() || !uid || !expiresAt) return AuthStatus::unauthenticated;
     auto expiry = parseTokenExpiry(*expiresAt);
     if (!expiry) return AuthStatus::unauthenticated;
     auto now = platform::EventLoop::current().wallNow();

@@ -122,6 +122,7 @@ std::optional<AuthFailureReason> AuthFailureReporter::classifyVexo(AuthFailureKi
         case T::connectionError:
             return connectionFailure(kind);
         case T::unknown:
+        case T::bodyTooLarge:
             break;
     }
     if (error.error && SentryService::isTransportError(error.error)) return connectionFailure(kind);

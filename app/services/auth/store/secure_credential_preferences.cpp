@@ -30,6 +30,12 @@ using State = SecureCredentialPreferences::State;
 
 namespace {
 
+// Stores opened on the loop, for shutdown().
+std::vector<std::weak_ptr<State>>& liveStates() {
+    static auto* states = new std::vector<std::weak_ptr<State>>();
+    return *states;
+}
+
 const char* const kLogTag = "[SecureCredentialPreferences] ";
 
 std::string errorTypeName(const std::exception_ptr& error) {
@@ -75,15 +81,22 @@ Future<bool> succeedsWithin(Future<void> f, Duration limit) {
     return platform::timeout(f.then([] { return true; }), limit).catchError([](std::exception_ptr) { return false; });
 }
 
+void markPending(State& st, const std::string& key) {
+    if (st.pending.insert(key).second) storePending(st);
+}
+
 Future<CredentialWrite> writeCredential(std::shared_ptr<State> st, const std::string& key, std::string value,
                                         std::optional<Duration> limit) {
     // Memory first: a read right after the call sees the new value.
     st->memory[key] = value;
     if (!st->available) return platform::makeReadyFuture(CredentialWrite::memoryOnly);
+    // Set when the bound ran out: the member was told this value lasts only
+    // as long as the process, so a late keyring write must not make it last.
+    auto abandoned = std::make_shared<bool>(false);
     Future<void> written = queued(st, key, [st, key, value] { return st->secure->write(key, value); });
     Future<CredentialWrite> outcome = written
-                                          .then([st, key] {
-                                              if (st->pending.erase(key)) storePending(*st);
+                                          .then([st, key, abandoned] {
+                                              if (!*abandoned && st->pending.erase(key)) storePending(*st);
                                               return CredentialWrite::persisted;
                                           })
                                           .catchError([st](std::exception_ptr) {
@@ -91,14 +104,19 @@ Future<CredentialWrite> writeCredential(std::shared_ptr<State> st, const std::st
                                               return CredentialWrite::memoryOnly;
                                           });
     if (!limit) return outcome;
-    return platform::timeoutOr(outcome, *limit, [st] {
+    return platform::timeoutOr(outcome, *limit, [st, key, abandoned] {
+        *abandoned = true;
         st->available = false;
+        markPending(*st, key);
         return CredentialWrite::timedOut;
     });
 }
 
 Future<bool> removeCredential(std::shared_ptr<State> st, const std::string& key) {
     st->memory.erase(key);
+    // On the pending list before the keyring is asked: a quit while it is
+    // locked or stuck still leaves the record the next opening clears.
+    markPending(*st, key);
     // Also while the keyring counts as unavailable: it may answer again.
     Future<void> removed = queued(st, key, [st, key] { return st->secure->remove(key); });
     return removed
@@ -108,8 +126,6 @@ Future<bool> removeCredential(std::shared_ptr<State> st, const std::string& key)
         })
         .catchError([st, key](std::exception_ptr) {
             st->available = false;
-            st->pending.insert(key);
-            storePending(*st);
             return true;
         });
 }
@@ -227,6 +243,8 @@ Future<std::shared_ptr<SecureCredentialPreferences>> SecureCredentialPreferences
 
     // 6, 7.
     storePending(*st);
+    std::erase_if(liveStates(), [](const std::weak_ptr<State>& w) { return w.expired(); });
+    liveStates().push_back(st);
     co_return std::shared_ptr<SecureCredentialPreferences>(new SecureCredentialPreferences(st));
 }
 
@@ -297,6 +315,15 @@ Future<bool> SecureCredentialPreferences::clear() {
 }
 
 Future<bool> SecureCredentialPreferences::reload() { return state_->plain->reload(); }
+
+Future<void> SecureCredentialPreferences::shutdown() {
+    std::vector<Future<void>> unfinished;
+    for (const auto& weak : liveStates())
+        if (auto st = weak.lock())
+            for (const auto& [key, tail] : st->tails)
+                if (!tail.isReady()) unfinished.push_back(tail);
+    return platform::allOf(std::move(unfinished));
+}
 
 bool SecureCredentialPreferences::secureStoreAvailable() const { return state_->available; }
 std::set<std::string> SecureCredentialPreferences::pendingDeletes() const { return state_->pending; }

@@ -81,6 +81,12 @@ public:
     std::set<std::string> pendingDeletes() const;
     const std::shared_ptr<platform::Preferences>& plain() const;
 
+    // For the program's shutdown: completes once every keyring write and
+    // deletion asked of an open store so far has ended, whatever its outcome,
+    // so a session signed in just before quitting is there at the next start.
+    // Loop thread only.
+    static platform::Future<void> shutdown();
+
     struct State;
 
 private:

@@ -12,6 +12,7 @@
 #include "app/services/auth/store/secure_credential_preferences.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/async/combinators.h"
+#include "platform/http/url.h"
 #include "platform/http/vexo.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/stack_trace.h"
@@ -186,6 +187,9 @@ Future<bool> TokenRefreshService::refresh() {
 Future<std::optional<TokenRefreshFailure>> TokenRefreshService::exchange(std::string refreshToken) {
     auto self = shared_from_this();
     auto& reporter = AuthFailureReporter::instance();
+    // The refresh token never leaves for an origin the credentials may not go to.
+    if (!credentialsAllowed(options_.config, platform::joinUrl(client_->options().baseUrl, "/oauth/token")))
+        co_return TokenRefreshFailure::transient;
     try {
         Json body = {{"grant_type", "refresh_token"},
                      {"refresh_token", refreshToken},

@@ -1,10 +1,12 @@
 #pragma once
-// Options of one gRPC call: a time-out (the call's deadline) and request
-// metadata. A client's defaults are merged under the options of each call.
+// Options of one gRPC call: a time-out (the call's deadline), request
+// metadata and a cancel token. A client's defaults are merged under the options of each call.
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "platform/async/cancel_token.h"
 
 namespace quorvane {
 
@@ -13,6 +15,8 @@ using CallMetadata = std::map<std::string, std::string>;
 struct CallOptions {
     std::optional<std::chrono::milliseconds> timeout;
     CallMetadata metadata;
+    // Its cancellation cancels the call; the caller sees GrpcCancelledError.
+    std::optional<platform::CancelToken> cancelToken;
 
     bool operator==(const CallOptions&) const = default;
 };

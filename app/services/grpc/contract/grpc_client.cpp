@@ -9,6 +9,8 @@
 #include <cctype>
 #include <vector>
 
+#include "app/services/grpc/contract/grpc_cancelled_error.h"
+
 namespace quorvane {
 
 namespace {
@@ -42,14 +44,37 @@ void prepareContext(grpc::ClientContext& context, const GrpcCall& call) {
     if (call.deadline) context.set_deadline(*call.deadline);
 }
 
-GrpcStatusError noChannel() { return GrpcStatusError(GrpcStatusCode::unimplemented, "no gRPC channel"); }
+// Cancels `context` when the call's token fires; answers the listener id, 0
+// without a token.
+template <class Owner>
+int listenForCancel(const GrpcCall& call, std::weak_ptr<Owner> owner) {
+    if (!call.cancelToken) return 0;
+    return call.cancelToken->onCancel([owner](const std::string&) {
+        if (auto o = owner.lock()) o->context.TryCancel();
+    });
+}
+
+// The failure a finished call reports: a cancellation with the token's
+// reason once the token fired, whatever the wire said.
+std::exception_ptr outcomeError(const GrpcCall& call, int listener, std::exception_ptr error) {
+    if (!call.cancelToken) return error;
+    call.cancelToken->removeListener(listener);
+    if (call.cancelToken->isCancelled())
+        return std::make_exception_ptr(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled")));
+    return error;
+}
+
 
 platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
     auto& loop = platform::EventLoop::current();
     platform::Promise<std::string> promise(loop);
     auto future = promise.future();
     if (!channel) {
-        promise.setException(noChannel());
+        promise.setException(noGrpcChannelError());
+        return future;
+    }
+    if (call.cancelToken && call.cancelToken->isCancelled()) {
+        promise.setException(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled")));
         return future;
     }
 
@@ -60,6 +85,8 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
         std::unique_ptr<grpc::GenericStub> stub;
         platform::Promise<std::string> promise;
         platform::EventLoop* loop = nullptr;
+        GrpcCall call;
+        int listener = 0;
     };
     auto state = std::make_shared<State>();
     state->request = toBuffer(call.request);
@@ -67,13 +94,16 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
     state->promise = std::move(promise);
     state->loop = &loop;
     prepareContext(state->context, call);
+    state->call = std::move(call);
+    state->call.request.clear();
+    state->listener = listenForCancel(state->call, std::weak_ptr<State>(state));
 
     loop.beginExternalWork();
     // The answer comes on a gRPC thread; only the loop completes the promise.
     // The state goes to the loop too: its context may hold the last reference
     // to the channel, and a channel must not be destroyed on gRPC's own
     // callback threads.
-    state->stub->UnaryCall(&state->context, std::string(call.method.path), grpc::StubOptions(), &state->request,
+    state->stub->UnaryCall(&state->context, std::string(state->call.method.path), grpc::StubOptions(), &state->request,
                            &state->response, [state](grpc::Status status) mutable {
                                std::string body;
                                std::exception_ptr error;
@@ -85,6 +115,7 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
                                loop->postFromThread([state = std::move(state), body = std::move(body),
                                                      error]() mutable {
                                    auto promise = std::move(state->promise);
+                                   error = outcomeError(state->call, state->listener, std::move(error));
                                    state.reset();
                                    if (error)
                                        promise.setError(error);
@@ -112,9 +143,17 @@ public:
         self->sink_->setOnCancel([weak]() {
             if (auto c = weak.lock()) c->context_.TryCancel();
         });
+        self->call_ = std::move(call);
+        self->call_.request.clear();
+        if (self->call_.cancelToken) {
+            self->listener_ = self->call_.cancelToken->onCancel([weak](const std::string&) {
+                if (auto c = weak.lock()) c->context_.TryCancel();
+            });
+        }
         self->loop_->beginExternalWork();
         grpc::GenericStub stub(channel);
-        stub.PrepareBidiStreamingCall(&self->context_, std::string(call.method.path), grpc::StubOptions(), self.get());
+        stub.PrepareBidiStreamingCall(&self->context_, std::string(self->call_.method.path), grpc::StubOptions(),
+                                      self.get());
         self->StartWriteLast(&self->request_, grpc::WriteOptions());
         self->StartRead(&self->response_);
         self->StartCall();
@@ -136,6 +175,7 @@ public:
         // gRPC's callback threads. Nothing of this object is touched after
         // the post.
         loop->postFromThread([sink = std::move(sink_), error, keep = std::move(self_)]() mutable {
+            error = outcomeError(keep->call_, keep->listener_, std::move(error));
             if (error) sink->addError(error);
             sink->close();
             sink->setOnCancel(nullptr);
@@ -153,6 +193,8 @@ private:
     grpc::ByteBuffer request_;
     grpc::ByteBuffer response_;
     std::shared_ptr<StreamCall> self_;
+    GrpcCall call_;
+    int listener_ = 0;
 };
 
 platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
@@ -160,7 +202,12 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
         platform::StreamController<std::string>::Kind::single);
     auto stream = sink->stream();
     if (!channel) {
-        sink->addError(std::make_exception_ptr(noChannel()));
+        sink->addError(std::make_exception_ptr(noGrpcChannelError()));
+        sink->close();
+        return stream;
+    }
+    if (call.cancelToken && call.cancelToken->isCancelled()) {
+        sink->addError(std::make_exception_ptr(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled"))));
         sink->close();
         return stream;
     }
@@ -199,6 +246,7 @@ GrpcCall makeCall(const MethodDescriptor& method, std::string request, const Cal
     call.request = std::move(request);
     call.metadata = std::move(merged.metadata);
     if (merged.timeout) call.deadline = std::chrono::system_clock::now() + *merged.timeout;
+    call.cancelToken = std::move(merged.cancelToken);
     return call;
 }
 

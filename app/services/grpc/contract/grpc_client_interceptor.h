@@ -22,6 +22,7 @@ struct GrpcCall {
     std::string request;  // the encoded request message
     CallMetadata metadata;
     std::optional<std::chrono::system_clock::time_point> deadline;
+    std::optional<platform::CancelToken> cancelToken;
 };
 
 class GrpcClientInterceptor {

@@ -60,4 +60,6 @@ GrpcStatusError::GrpcStatusError(GrpcStatusCode code, std::string message, std::
       message_(std::move(message)),
       details_(std::move(details)) {}
 
+GrpcStatusError noGrpcChannelError() { return GrpcStatusError(GrpcStatusCode::unimplemented, "no gRPC channel"); }
+
 }  // namespace quorvane

@@ -47,4 +47,9 @@ private:
     std::string details_;
 };
 
+// The one failure of a call made without a channel (no endpoint, or closed):
+// UNIMPLEMENTED, so the fallback helper runs the REST equivalent for reads
+// and writes alike.
+GrpcStatusError noGrpcChannelError();
+
 }  // namespace quorvane

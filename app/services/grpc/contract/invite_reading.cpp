@@ -28,4 +28,9 @@ ResendInviteResult readResendInvite(const vorn::v1::ResendInviteResponse& respon
     return ResendInviteResult{true, response.email_sent()};
 }
 
+std::vector<vorn::v1::SpaceInvite> readSpaceInvites(const vorn::v1::ListSpaceInvitesResponse& response) {
+    if (!response.error().empty()) return {};
+    return {response.invites().begin(), response.invites().end()};
+}
+
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 // the answer and resend actions report.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorn/v1/invite_service.pb.h"
 
@@ -30,5 +31,8 @@ struct ResendInviteResult {
 // Sent (with `emailSent`) on an empty error and `success`; otherwise not
 // sent and no e-mail.
 ResendInviteResult readResendInvite(const vorn::v1::ResendInviteResponse& response);
+
+// The space's invitations; a non-empty error reads as an empty list.
+std::vector<vorn::v1::SpaceInvite> readSpaceInvites(const vorn::v1::ListSpaceInvitesResponse& response);
 
 }  // namespace quorvane

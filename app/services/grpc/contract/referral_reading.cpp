@@ -65,4 +65,12 @@ vorn::v1::StartJoinRequest makeStartJoinRequest(const JoinApplication& applicati
     return request;
 }
 
+OpenVouchReading readOpenVouchRequest(const vorn::v1::OpenVouchRequestResponse& response) {
+    std::optional<std::string_view> error;
+    if (response.has_error()) error = response.error();
+    if (referralResponseFailed(error)) return OpenVouchReading{std::nullopt, response.error()};
+    if (!response.has_request()) return OpenVouchReading{std::nullopt, std::string("not_found")};
+    return OpenVouchReading{response.request(), std::nullopt};
+}
+
 }  // namespace quorvane

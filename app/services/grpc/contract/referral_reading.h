@@ -55,4 +55,13 @@ struct JoinApplication {
 // "other_clinical", no phone, and the device id sent as the empty string.
 vorn::v1::StartJoinRequest makeStartJoinRequest(const JoinApplication& application);
 
+// Opening a vouch request link: the application, or the failure text. An
+// answer with an empty error and no application is "not_found" (the link
+// is no longer valid), never an empty application.
+struct OpenVouchReading {
+    std::optional<vorn::v1::VouchRequest> request;
+    std::optional<std::string> failure;
+};
+OpenVouchReading readOpenVouchRequest(const vorn::v1::OpenVouchRequestResponse& response);
+
 }  // namespace quorvane

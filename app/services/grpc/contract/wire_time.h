@@ -10,7 +10,8 @@
 
 namespace quorvane {
 
-// To microseconds, rounding towards the past.
+// To microseconds, rounding towards the past; seconds and nanos outside a
+// Timestamp's range are clamped into it.
 platform::WallTime fromTimestamp(const google::protobuf::Timestamp& ts);
 google::protobuf::Timestamp toTimestamp(platform::WallTime time);
 

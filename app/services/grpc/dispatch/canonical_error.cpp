@@ -33,7 +33,8 @@ bool canonicalErrorIsMiss(const std::exception_ptr& error) {
 platform::Future<bool> grpcWriteChanged(std::function<platform::Future<std::string>()> call) {
     std::exception_ptr failure;
     try {
-        std::string errorText = co_await call();
+        auto pendingErrorText = call();
+        std::string errorText = co_await std::move(pendingErrorText);
         if (errorText.empty()) co_return true;
         if (inBandErrorIsMiss(errorText)) co_return false;
         throwForGrpcResponseError(errorText);

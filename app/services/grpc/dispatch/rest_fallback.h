@@ -105,7 +105,8 @@ platform::Future<T> timedRest(GrpcCallRecorder record, BackendCall<T> rest, Grpc
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
         try {
-            co_await start(rest);
+            auto pendingStart = start(rest);
+            co_await std::move(pendingStart);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -114,7 +115,8 @@ platform::Future<T> timedRest(GrpcCallRecorder record, BackendCall<T> rest, Grpc
     } else {
         std::optional<T> value;
         try {
-            value.emplace(co_await start(rest));
+            auto pendingStart = start(rest);
+            value.emplace(co_await std::move(pendingStart));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -132,10 +134,12 @@ platform::Future<T> grpcFirst(GrpcCallRecorder record, BackendCall<T> grpc, Back
     std::optional<platform::detail::Stored<T>> value;
     try {
         if constexpr (std::is_void_v<T>) {
-            co_await start(grpc);
+            auto pendingStart = start(grpc);
+            co_await std::move(pendingStart);
             value.emplace();
         } else {
-            value.emplace(co_await start(grpc));
+            auto pendingStart = start(grpc);
+            value.emplace(co_await std::move(pendingStart));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -147,10 +151,14 @@ platform::Future<T> grpcFirst(GrpcCallRecorder record, BackendCall<T> grpc, Back
         else co_return;
     }
     switch (decideAfterGrpcFailure(failure, idempotent, recoverableError)) {
-        case AfterGrpcFailure::restWithCause:
-            co_return co_await timedRest<T>(record, rest, GrpcCallOutcome::fallback, failure);
-        case AfterGrpcFailure::restNoCause:
-            co_return co_await timedRest<T>(record, rest, GrpcCallOutcome::fallback, nullptr);
+        case AfterGrpcFailure::restWithCause: {
+            auto pendingRest = timedRest<T>(record, rest, GrpcCallOutcome::fallback, failure);
+            co_return co_await std::move(pendingRest);
+        }
+        case AfterGrpcFailure::restNoCause: {
+            auto pendingRest = timedRest<T>(record, rest, GrpcCallOutcome::fallback, nullptr);
+            co_return co_await std::move(pendingRest);
+        }
         case AfterGrpcFailure::fail:
             break;
     }
@@ -193,7 +201,8 @@ platform::Future<T> shadowRead(GrpcCallRecorder record, BackendCall<T> grpc, Bac
                                std::function<bool(const T&, const T&)> equals) {
     CallStopwatch watch;
     // A REST failure reaches the caller; no gRPC call, nothing recorded.
-    T value = co_await start(rest);
+    auto pendingValue = start(rest);
+    T value = co_await std::move(pendingValue);
     const std::int64_t restMs = watch.elapsedMs();
     shadow<T>(std::move(record), std::move(grpc), value, restMs, std::move(equals)).ignore();
     co_return value;

@@ -77,7 +77,8 @@ platform::Future<std::string> refreshAndReplay(std::shared_ptr<const Parts> part
     bool refreshed = false;
     if (parts->auth.refresh) {
         try {
-            refreshed = co_await parts->auth.refresh();
+            auto pendingRefreshed = parts->auth.refresh();
+            refreshed = co_await std::move(pendingRefreshed);
         } catch (...) {
             refreshed = false;
         }
@@ -99,7 +100,8 @@ platform::Future<std::string> refreshAndReplay(std::shared_ptr<const Parts> part
         call.deadline = std::chrono::system_clock::now() + remaining;
     }
     // Not wrapped again: a second UNAUTHENTICATED reaches the caller.
-    std::string answer = co_await next(withBearer(std::move(call), token));
+    auto pendingAnswer = next(withBearer(std::move(call), token));
+    std::string answer = co_await std::move(pendingAnswer);
     co_return answer;
 }
 

@@ -12,7 +12,8 @@ struct GrpcTransportConfig {
     // The REST API base URL the origin is otherwise taken from.
     std::string apiBaseUrl;
     // A root certificate (PEM) trusted beside the system's; empty in every
-    // shipped build, set by tests that run their own certificate authority.
+    // shipped build. The dev flavour reads the local backend's authority
+    // (QUORVANE_DEV_GRPC_CA_FILE); tests set their own.
     std::string extraRootCertificatesPem;
 
     bool operator==(const GrpcTransportConfig&) const = default;

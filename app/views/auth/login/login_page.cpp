@@ -153,16 +153,16 @@ LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* r
     refreshApply();
 
     if (args.passwordResetSuccess) {
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         platform::addPostFrameCallback([this, alive] {
-            if (!alive.lock()) return;
+            if (!alive) return;
             if (auto& show = LoginHooks::current().showPasswordResetSuccess) show(*this);
         });
     }
 }
 
 LoginPage::~LoginPage() {
-    *alive_ = false;
+    lifetime_.end();
     controller_->dispose();
 }
 
@@ -363,13 +363,13 @@ void LoginPage::scrollToApply() {
     const double to = std::min<double>(y, adjustment->get_upper() - adjustment->get_page_size());
     auto& loop = platform::EventLoop::current();
     const platform::MonoTime start = loop.now();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     // Each timer holds the step; the step only refers to itself weakly, so
     // it goes once the last timer ran.
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
     *step = [this, alive, adjustment, from, to, start, weakStep]() {
-        if (!alive.lock()) return;
+        if (!alive) return;
         auto& l = platform::EventLoop::current();
         double t = std::min(1.0, std::chrono::duration<double>(l.now() - start) /
                                      std::chrono::duration<double>(kScrollDuration));

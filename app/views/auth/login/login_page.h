@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/views/auth/login/login_page_controller.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace platform {
 class ProviderContainer;
@@ -53,7 +54,7 @@ private:
 
     std::shared_ptr<LoginPageController> controller_;
     platform::Router* router_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
     SignInForm* form_ = nullptr;
     Gtk::Widget* applyHeading_ = nullptr;
     Gtk::MenuButton profileType_;

@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
@@ -65,19 +66,28 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
     column_.pack_start(*forgot_, Gtk::PACK_SHRINK);
 
     controller_->onChanged = [this] { refresh(); };
-    if (auto remembered = controller_->rememberedEmail()) {
-        email_->setText(*remembered);
-        std::weak_ptr<bool> alive = alive_;
-        platform::addPostFrameCallback([this, alive] {
-            if (alive.lock()) password_->entry().grab_focus();
-        });
-    }
+    // After the first frame typing goes to the password field under a
+    // remembered address, else to the e-mail field unless a text field has
+    // the focus already.
+    const auto remembered = controller_->rememberedEmail();
+    if (remembered) email_->setText(*remembered);
+    auto alive = lifetime_.token();
+    platform::addPostFrameCallback([this, alive, toPassword = remembered.has_value()] {
+        if (!alive) return;
+        if (toPassword) {
+            password_->entry().grab_focus();
+            return;
+        }
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        if (!focus || !GTK_IS_EDITABLE(focus->gobj())) email_->entry().grab_focus();
+    });
     show_all_children();
     refresh();
 }
 
 SignInForm::~SignInForm() {
-    *alive_ = false;
+    lifetime_.end();
     controller_->unmount();
 }
 

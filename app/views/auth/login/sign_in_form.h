@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/widget_lifetime.h"
+
 namespace platform {
 class ProviderContainer;
 }
@@ -41,7 +43,7 @@ private:
     void refresh();
 
     std::shared_ptr<SignInFormController> controller_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 16};
     Gtk::Box bannerSlot_{Gtk::ORIENTATION_VERTICAL, 0};
     AuthErrorBanner* banner_ = nullptr;

@@ -58,9 +58,9 @@ InputField::InputField(Params params)
     // another program does not (the entry keeps the window's focus then).
     entry_.signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
-            std::weak_ptr<bool> alive = alive_;
+            auto alive = lifetime_.token();
             platform::EventLoop::current().post([this, alive] {
-                if (!alive.lock()) return;
+                if (!alive) return;
                 auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
                 if (window && window->get_focus() == &entry_) return;
                 validate();
@@ -71,7 +71,7 @@ InputField::InputField(Params params)
     show_all_children();
 }
 
-InputField::~InputField() { *alive_ = false; }
+InputField::~InputField() { lifetime_.end(); }
 
 bool InputField::validate() {
     std::optional<std::string> error;

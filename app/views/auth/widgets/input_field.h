@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/widgets/quorvane/m_text_field.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -62,7 +63,7 @@ private:
     Gtk::Widget* trailing_ = nullptr;
     Gtk::Widget* errorLine_ = nullptr;
     std::optional<std::string> error_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

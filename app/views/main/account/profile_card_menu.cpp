@@ -96,7 +96,7 @@ ProfileCardMenu::ProfileCardMenu(Params params)
 }
 
 ProfileCardMenu::~ProfileCardMenu() {
-    *alive_ = false;
+    lifetime_.end();
     if (auto close = std::move(closeMenu_)) close();
 }
 
@@ -119,7 +119,7 @@ void ProfileCardMenu::openMenu() {
     menu->set_size_request(200, -1);
     a11y::setRole(*menu, ATK_ROLE_MENU);
     a11y::setName(*menu, kAccessibleLabel);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     for (const auto& entry : kEntries) {
         if (!entry.id) {
             menu->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
@@ -128,7 +128,7 @@ void ProfileCardMenu::openMenu() {
         std::string id = entry.id;
         menu->pack_start(*menuItem(entry, params_.idPrefix + "-" + id,
                                    [this, alive, id] {
-                                       if (auto a = alive.lock(); a && *a) choose(id);
+                                       if (alive) choose(id);
                                    }),
                          Gtk::PACK_SHRINK);
     }
@@ -136,7 +136,7 @@ void ProfileCardMenu::openMenu() {
     options.placement = platform::LayerPlacement::anchored;
     options.anchor = header_;
     options.onDismiss = [this, alive] {
-        if (auto a = alive.lock(); !a || !*a) return;
+        if (!alive) return;
         closeMenu_ = nullptr;
         refreshHint();
     };

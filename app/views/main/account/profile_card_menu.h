@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/widget_lifetime.h"
+
 namespace quorvane {
 
 class HoverableProfileHeader;
@@ -54,7 +56,7 @@ private:
     Params params_;
     HoverableProfileHeader* header_ = nullptr;
     std::function<void()> closeMenu_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 #include "app/config/di/grpc_method.h"
 
 #include "app/services/grpc/contract/chat_service_client.h"
+#include "app/services/grpc/dispatch/rest_fallback.h"
 #include "tests/app/services/grpc/transport/transport_fixture.h"
 
 namespace quorvane {
@@ -56,7 +57,13 @@ TEST_F(GrpcMethodTest, WithoutAnEndpointTheCallFailsAndNothingIsSent) {
     makeContainer(GrpcTransportConfig{server->plainOrigin(), "", ""});
     auto fns = functions();
     EXPECT_FALSE(fns->client().has_value());
-    EXPECT_EQ(failure(fns->listChatRooms({})), GrpcStatusCode::unavailable);
+    // The same code as a service client without a channel, so the REST
+    // fallback treats reads and writes alike.
+    EXPECT_EQ(failure(fns->listChatRooms({})), GrpcStatusCode::unimplemented);
+    EXPECT_EQ(noGrpcChannelError().code(), GrpcStatusCode::unimplemented);
+    EXPECT_TRUE(rest_fallback_detail::decideAfterGrpcFailure(std::make_exception_ptr(noGrpcChannelError()),
+                                                             /*idempotent=*/false, {}) ==
+                rest_fallback_detail::AfterGrpcFailure::restWithCause);
     EXPECT_TRUE(log.calls().empty());
 }
 
@@ -66,7 +73,7 @@ TEST_F(GrpcMethodTest, TheHolderIsAskedAtEachCall) {
     auto closing = channels()->close();
     loop.runUntilIdle();
     EXPECT_FALSE(fns->client().has_value());
-    EXPECT_EQ(failure(fns->listChatRooms({})), GrpcStatusCode::unavailable);
+    EXPECT_EQ(failure(fns->listChatRooms({})), GrpcStatusCode::unimplemented);
     EXPECT_EQ(log.calls("ListChatRooms").size(), 1u);
 }
 
@@ -78,7 +85,7 @@ TEST_F(GrpcMethodTest, FunctionsOutliveTheirProviderWhileTheContainerLives) {
     container.reset();
     loop.runUntilIdle();
     EXPECT_FALSE(fns->client().has_value());
-    EXPECT_EQ(failure(fns->listChatRooms({})), GrpcStatusCode::unavailable);
+    EXPECT_EQ(failure(fns->listChatRooms({})), GrpcStatusCode::unimplemented);
     EXPECT_EQ(log.calls("ListChatRooms").size(), 1u);
 }
 

@@ -6,15 +6,20 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
 #include "app/config/quorvane_app/session_services.h"
 #include "app/config/quorvane_app/snack_bar_hosts.h"
 #include "app/core/errors/snack_bar_messenger.h"
+#include "app/config/theme/app_colors.h"
+#include "app/config/theme/theme_provider.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/core/buses/app_buses.h"
+#include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/auth_controller.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/views/auth/login/login_hooks.h"
@@ -24,7 +29,14 @@
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
+#include "platform/router/route_requests.h"
+#include "platform/ui/markdown/markdown_links.h"
+#include "app/api/endpoints.h"
 #include "platform/time/date_time.h"
+#include "app/widgets/quorvane/m_overlays.h"
+#include "platform/sentry/sentry.h"
+#include "platform/sentry/transport.h"
+#include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 
 using namespace quorvane;
@@ -195,7 +207,8 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
     app = Gtk::manage(new QuorvaneApp(*container));
     // Before the loop runs, the restore is still on its way.
     EXPECT_EQ(app->controller().view().mode, RootMode::splash);
-    EXPECT_TRUE(app->controller().routeRequested("/spaces/s1", "tab=about"));
+    // A location the platform asks to open meanwhile is stashed, not opened.
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/spaces/s1?tab=about")));
     EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey), std::optional<std::string>("/spaces/s1?tab=about"));
     show(*app);
     EXPECT_TRUE(runAdvancing([&] { return app->controller().view().mode == RootMode::signedIn; }))
@@ -206,7 +219,13 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
                return all;
            }();
     EXPECT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    // The silent refresh keeps the member where they were: no post-sign-in
+    // navigation to the stash.
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    // Past the splash the root takes no route requests.
     EXPECT_FALSE(app->controller().routeRequested("/spaces/s2"));
+    EXPECT_FALSE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/spaces/s2")));
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 0u);
 }
 
 TEST_F(QuorvaneAppTest, RemovedCredentialsLeadToTheSignedOutRouterAtTheNextRebuild) {
@@ -321,6 +340,221 @@ TEST_F(QuorvaneAppTest, AfterFifteenIdleMinutesTheMemberIsSignedOutAndTold) {
     loop.advance(1800s);
     loop.runUntilIdle();
     EXPECT_NE(loginPage(), nullptr);
+}
+
+// -- the application as the start-up builds it ---------------------------------
+
+// Error reports go nowhere; the scope is what the tests read.
+class DiscardingTransport : public platform::sentry::Transport {
+public:
+    void send(platform::sentry::Envelope) override {}
+    void sendNow(const platform::sentry::Envelope&, std::chrono::milliseconds) override {}
+    bool flush(std::chrono::milliseconds) override { return true; }
+    void close() override {}
+};
+
+// The root widget mounted by mountQuorvaneApp in a window, the production
+// wiring of the areas (router hooks, pages, session services) and the
+// presenters attached, as the start-up does it.
+class ProductionWiringTest : public QuorvaneAppTest {
+protected:
+    void SetUp() override {
+        QuorvaneAppTest::SetUp();
+        wireArrivedAreas();
+        attachSessionExpiryListener();
+        attachUploadLimitListener();
+        platform::sentry::Sentry::init([](platform::sentry::SentryOptions& o) {
+            o.dsn = "https://public@127.0.0.1:9/1";
+            o.transport = std::make_shared<DiscardingTransport>();
+        }).ignore();
+        loop.runUntilIdle();
+    }
+    void TearDown() override {
+        platform::sentry::Sentry::close();
+        QuorvaneAppTest::TearDown();
+    }
+    QuorvaneApp& start() {
+        makeContainer();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1200, 860);
+        window->show();
+        app = mountQuorvaneApp(*window, *container);
+        window->present();
+        viewtest::settle(loop);
+        return *app;
+    }
+    // The member the current-user controller holds, once loaded.
+    std::optional<UserModel> member() {
+        auto state = platform::read(*container, currentUserControllerProvider);
+        const std::optional<UserModel>* m = state.valueOrNull();
+        return m ? *m : std::nullopt;
+    }
+    std::optional<std::string> reportedUser() {
+        std::optional<std::string> id;
+        platform::sentry::Sentry::configureScope([&](platform::sentry::Scope& s) {
+            if (s.user) id = s.user->id;
+        });
+        return id;
+    }
+    bool mapped(Gtk::Widget* w) { return w && w->get_mapped() && w->get_toplevel() == window.get(); }
+    // A PNG of the window for a person to look at, when asked for.
+    void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
+};
+
+TEST(ProductionLinkOpener, OwnMemberLinksStayInTheAppAndOthersGoToTheBrowser) {
+    platform::TestEventLoop loop;
+    platform::ProviderContainer::Options options;
+    options.overrides.push_back(linkOpenerOverride());
+    platform::ProviderContainer container(std::move(options));
+    const platform::LinkOpener opener = platform::read(container, platform::linkOpenerProvider);
+    EXPECT_EQ(opener.webBase, Endpoints::appBaseUrl());
+    EXPECT_TRUE(opener.openInBrowser);
+    EXPECT_EQ(platform::linkDestination(Endpoints::appBaseUrl() + "/@dana", opener.webBase),
+              platform::LinkDestination::inApp);
+    EXPECT_EQ(platform::linkDestination("https://example.org/@dana", opener.webBase),
+              platform::LinkDestination::browser);
+}
+
+TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNameTheMember) {
+    storeSessionFromBackend(1h);
+    const std::string uid = *store->getString(kAuthenticatedUserId);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_EQ(reportedUser(), std::optional<std::string>(uid));
+    ASSERT_TRUE(runAdvancing([&] { return member() && member()->handle; }));
+    const std::string handle = *member()->handle;
+    ASSERT_FALSE(handle.empty());
+    auto router = AppRouter::authenticatedRouterConfig();
+    router->go("/account");
+    EXPECT_TRUE(runAdvancing([&] { return router->location() != "/" && router->location() != "/account"; }));
+    EXPECT_EQ(router->location(), AppRouter::ownProfileLocation(MemberRef{uid, handle}));
+    EXPECT_EQ(router->location().rfind("/@", 0), 0u) << router->location();
+
+    // The session's end takes the member off later reports.
+    clearExpiredSession(*container);
+    EXPECT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(reportedUser(), std::nullopt);
+}
+
+TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    // Stashed for this member; then the session is displaced: the stored id
+    // is another account's, fenced off by the latch.
+    AppRouter::stashNotificationRoute(*store, "/?tab=spaces");
+    ASSERT_TRUE(store->containsKey(AppRouter::kIntendedRouteUidKey));
+    setDisplacedSessionLatch(true);
+    EXPECT_EQ(RouterHooks::current().currentUid(*store), std::nullopt);
+    AppRouter::prepareForPostLoginNavigation(*store);
+    AppRouter::goToPostLoginRoute(*store);
+    viewtest::settle(loop);
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+    setDisplacedSessionLatch(false);
+}
+
+TEST_F(ProductionWiringTest, ASessionExpiredMessageWaitsForTheSignInPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    app->snackbars().clearSnackbars();
+    clearExpiredSession(*container, "Your session has expired. Please sign in again.");
+    // The signed-in pages are gone and the sign-in page is not built yet.
+    ASSERT_FALSE(mapped(loginPage()));
+    EXPECT_EQ(app->snackbars().currentMessage(), "");
+    bool shownEarly = false;
+    EXPECT_TRUE(runAdvancing([&] {
+        const bool shown = !app->snackbars().currentMessage().empty();
+        if (shown && !mapped(loginPage())) shownEarly = true;
+        return shown;
+    }));
+    EXPECT_FALSE(shownEarly);
+    EXPECT_EQ(app->snackbars().currentMessage(), "Your session has expired. Please sign in again.");
+    EXPECT_TRUE(mapped(loginPage()));
+    EXPECT_TRUE(mapped(app->snackbars().currentWidget()));
+}
+
+TEST_F(ProductionWiringTest, AToastAndASheetFromAPageAppearInTheWindow) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    Gtk::Widget& page = *onScreen("main-page");
+
+    auto toast = showMToast(page, "Case shared with Endo study club", MToastTone::success);
+    ASSERT_NE(toast, nullptr);
+    viewtest::settle(loop);
+    EXPECT_TRUE(mapped(toast->widget()));
+    EXPECT_EQ(app->snackbars().currentMessage(), "Case shared with Endo study club");
+
+    auto sheet = showMSheet(
+        page, [](MSheetHandle&) -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("Copy link")); }, "Share case");
+    viewtest::settle(loop);
+    EXPECT_EQ(app->overlays().layerCount(), 1);
+    Gtk::Widget* heading = nullptr;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == "Share case") heading = l;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) find(child);
+    };
+    find(window.get());
+    EXPECT_TRUE(mapped(heading));
+    // Escape dismisses it with nothing.
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    viewtest::settle(loop);
+    ASSERT_TRUE(sheet.isReady());
+    EXPECT_FALSE(sheet.get().has_value());
+    EXPECT_EQ(app->overlays().layerCount(), 0);
+}
+
+// The colour of the window's pixel at (x, y) of `widget`, as 0xRRGGBB.
+std::uint32_t pixelOf(Gtk::Window& window, Gtk::Widget& widget, int x, int y) {
+    int wx = 0, wy = 0;
+    widget.translate_coordinates(window, x, y, wx, wy);
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window.gobj())), wx, wy, 1, 1);
+    if (!pb) return 0;
+    const guchar* p = gdk_pixbuf_get_pixels(pb);
+    const std::uint32_t rgb = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    g_object_unref(pb);
+    return rgb;
+}
+
+TEST_F(ProductionWiringTest, ErrorWarningAndSuccessSnackbarsCarryTheirColoursInBothThemes) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    Gtk::Widget& page = *onScreen("main-page");
+    WidgetSnackBarContext context(page);
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        platform::notifier(*container, themeProvider)->setThemeWithCallback(mode, nullptr);
+        viewtest::settle(loop);
+        ThemeStyle::instance().stepCrossFades(std::chrono::duration_cast<std::chrono::microseconds>(ThemeStyle::kCrossFade));
+        viewtest::settle(loop);
+        ASSERT_EQ(ThemeStyle::instance().brightness(), mode == ThemeMode::dark ? Brightness::dark : Brightness::light);
+        const AppColors& colors = mode == ThemeMode::dark ? AppColors::dark() : AppColors::light();
+        const std::vector<std::tuple<std::string, std::string, Color>> kinds = {
+            {"error", "That didn't save. Please try again.", colors.danger},
+            {"warning", "Your photo is still uploading.", colors.warning},
+            {"success", "Case shared with Endo study club.", colors.success},
+        };
+        for (const auto& [kind, text, fill] : kinds) {
+            app->snackbars().clearSnackbars();
+            if (kind == "error") SnackBarMessenger::showError(context, text);
+            if (kind == "warning") SnackBarMessenger::showWarning(context, text);
+            if (kind == "success") SnackBarMessenger::showSuccess(context, text);
+            viewtest::settle(loop);
+            Gtk::Widget* bar = app->snackbars().currentWidget();
+            ASSERT_TRUE(mapped(bar)) << kind;
+            EXPECT_EQ(app->snackbars().currentMessage(), text);
+            const std::string theme = mode == ThemeMode::dark ? "dark" : "light";
+            // Inside the rounded corners, left of the text, once drawn.
+            auto sample = [&] { return pixelOf(*window, *bar, 6, bar->get_allocated_height() / 2); };
+            viewtest::runUntil(loop, [&] { return sample() == (fill.value & 0xFFFFFF); });
+            EXPECT_EQ(sample(), fill.value & 0xFFFFFF) << kind << " in " << theme;
+            shot("snackbar_" + kind + "_" + theme);
+        }
+    }
+    app->snackbars().clearSnackbars();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The sign-in journey in a real window against the local backend program
-// (started here on a free port, keeping nothing on disk): the login page,
-// the debounced availability check, a wrong and a right password, the main
-// page with its tabs, the remembered e-mail on the next start, and signing
-// out through the account card.
+// (started here on a free port, keeping nothing on disk) with the session in
+// a real keyring daemon (registered to run under scripts/with-test-keyring):
+// the login page with the focus in its e-mail field, the debounced
+// availability check, a wrong and a right password, the main page with its
+// tabs, the session restored from the keyring on the next start, signing out
+// through the account card, and the login page on the start after.
 #include "../../views/auth/auth_view_test_support.h"
 
 #include <glib.h>
@@ -30,6 +32,10 @@
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "app/views/main/account/profile_drawer_header.h"
+#include "embedding/app/abi_messenger.h"
+#include "embedding/native/messenger.h"
+#include "embedding/native/plugin_registry.h"
+#include "plugins/secure_storage/secure_storage_plugin.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -118,10 +124,60 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Counts the messages still waiting for their answer, so virtual time is
+// held while the keyring daemon, which answers in real time, works: the
+// program's time bounds on the keyring are then measured as in a real run.
+class CountingMessenger final : public embedding::BinaryMessenger {
+public:
+    explicit CountingMessenger(embedding::BinaryMessenger& next) : next_(next) {}
+    void send(const std::string& channel, const std::string& message, Reply reply) override {
+        ++*waiting_;
+        next_.send(channel, message, [waiting = waiting_, reply = std::move(reply)](std::optional<std::string> a) {
+            --*waiting;
+            if (reply) reply(std::move(a));
+        });
+    }
+    void setMessageHandler(const std::string& channel, Handler handler) override {
+        next_.setMessageHandler(channel, std::move(handler));
+    }
+    int waiting() const { return *waiting_; }
+
+private:
+    embedding::BinaryMessenger& next_;
+    std::shared_ptr<int> waiting_ = std::make_shared<int>(0);
+};
+
+// The secure-storage plug-in answering on this test's loop, over the
+// keyring daemon of the private session.
+class RealKeyring {
+public:
+    explicit RealKeyring(platform::EventLoop& loop) {
+        native_->fillAbi(abi_);
+        app_ = std::make_unique<embedding::AbiMessenger>(&abi_, loop);
+        counting_ = std::make_unique<CountingMessenger>(*app_);
+        registrar_ = std::make_shared<embedding::PluginRegistrar>("journey", native_, nullptr);
+        plugins::registerSecureStoragePlugin(registrar_);
+    }
+    ~RealKeyring() { native_->shutdown(); }
+    // A fresh handle on the keyring, as a new start of the program makes.
+    std::shared_ptr<TesselSecureKeyValueStore> handle() const {
+        return std::make_shared<TesselSecureKeyValueStore>(counting_.get());
+    }
+    bool busy() const { return counting_->waiting() > 0; }
+
+private:
+    std::shared_ptr<embedding::Messenger> native_ = embedding::Messenger::create();
+    QvEntryArgs abi_{};
+    std::unique_ptr<embedding::AbiMessenger> app_;
+    std::unique_ptr<CountingMessenger> counting_;
+    std::shared_ptr<embedding::PluginRegistrar> registrar_;
+};
+
 class SignInJourneyTest : public AuthViewTest {
 protected:
     void SetUp() override {
         inProcessBackend = false;
+        beforeAdvance = [this] { ASSERT_TRUE(awaitKeyring([&] { return !realKeyring->busy(); })); };
         AuthViewTest::SetUp();
         ASSERT_TRUE(backend.started());
         backendUrl = backend.await("listening on ");
@@ -131,9 +187,59 @@ protected:
         ASSERT_NE(slash, std::string::npos);
         email = demo.substr(0, slash);
         password = demo.substr(slash + 3);
-        openStore();
+        openRealStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
+    }
+    void TearDown() override {
+        AuthViewTest::TearDown();
+        realKeyring.reset();
+    }
+    // The preferences file and the credential store over the real keyring,
+    // opened afresh as the program does at each start.
+    void openRealStore() {
+        Storage::reset();
+        plain = store_testing::openPlain(loop, dir + "/preferences.json");
+        keyringHandle = realKeyring->handle();
+        auto secure = SecureCredentialPreferences::open(plain, keyringHandle, false);
+        ASSERT_TRUE(awaitKeyring([&] { return secure.isReady(); }));
+        store = secure.get();
+        ASSERT_TRUE(store->secureStoreAvailable());
+        Storage::ensureInitialized(store).ignore();
+        loop.runUntilIdle();
+    }
+    // Runs the loops without moving virtual time until the keyring daemon,
+    // which answers in real time, has answered (at most 20 s).
+    template <class P>
+    bool awaitKeyring(P done) {
+        const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        while (!done() && g_get_monotonic_time() < deadline) {
+            loop.runUntilIdle();
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        return done();
+    }
+    // What the keyring holds under `key`.
+    std::optional<std::string> inKeyring(const std::string& key) {
+        auto f = realKeyring->handle()->read(key);
+        EXPECT_TRUE(awaitKeyring([&] { return f.isReady(); }));
+        return f.isReady() ? f.get() : std::nullopt;
+    }
+    // The program ends and starts again: a new container, a new store over
+    // the same file and keyring, fresh routers.
+    void restart() {
+        unmount();
+        // What the program's shutdown waits for before the process ends.
+        auto written = SecureCredentialPreferences::shutdown();
+        ASSERT_TRUE(awaitKeyring([&] { return written.isReady(); }));
+        auto flushed = platform::FilePreferences::shutdown();
+        ASSERT_TRUE(awaitKeyring([&] { return flushed.isReady(); }));
+        store.reset();
+        plain.reset();
+        keyringHandle.reset();
+        AppRouter::resetForTest();
+        openRealStore();
+        mount();
     }
     // The application as the start-up mounts it, in a window of the default size.
     void mount() {
@@ -156,15 +262,12 @@ protected:
         return all.empty() ? nullptr : all.front();
     }
     LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
-    void shot(const std::string& name) {
-        const char* d = std::getenv("QUORVANE_SCREENSHOT_DIR");
-        if (!d) return;
-        std::filesystem::create_directories(d);
-        viewtest::screenshot(*window, std::string(d) + "/" + name + ".png");
-    }
+    void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
 
     DevserverProgram backend;
     std::string email, password;
+    std::unique_ptr<RealKeyring> realKeyring = std::make_unique<RealKeyring>(loop);
+    std::shared_ptr<TesselSecureKeyValueStore> keyringHandle;
 };
 
 TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
@@ -172,6 +275,8 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     EXPECT_EQ(password, "quorvane-demo");
     mount();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    // Nothing remembered: typing goes to the sign-in e-mail field at once.
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return loginPage()->signInForm().emailField().entry().has_focus(); }));
     shot("login_page");
 
     // Three quick changes of the applicant's address: one check, 800 ms after the last.
@@ -202,7 +307,7 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
               "We could not sign you in. Check your email and password, then try again.");
     shot("login_page_wrong_password");
 
-    // The right one: the main page with its tabs.
+    // The right one: the main page with its tabs, the session in the keyring.
     form.passwordField().setText(password);
     form.submitButton().clicked();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
@@ -210,32 +315,24 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     for (const char* tab : {"rail-feed", "rail-veska", "rail-messages", "rail-spaces", "rail-me"})
         EXPECT_NE(onScreen(tab), nullptr) << tab;
     EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    EXPECT_NE(inKeyring(kAuthenticatedUserToken), std::nullopt);
+    EXPECT_FALSE(plain->containsKey(kAuthenticatedUserToken));
     shot("main_page");
 
-    // The next start after the session ended: the remembered address, and
-    // the focus in the password field.
-    unmount();
-    for (const char* key : kCredentialKeys) store->remove(key).ignore();
-    loop.runUntilIdle();
-    AppRouter::resetForTest();
-    mount();
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-    SignInForm& again = loginPage()->signInForm();
-    EXPECT_EQ(again.emailField().text(), email);
-    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return again.passwordField().entry().has_focus(); }));
-    EXPECT_EQ(again.passwordField().errorText(), std::nullopt);
-    shot("login_page_remembered");
+    // The next start finds the session in the keyring: the main page, no
+    // sign-in.
+    restart();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    EXPECT_EQ(loginPage(), nullptr);
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
 
-    // Signed in again, out through the account card: its menu, one
-    // confirmation, and the login page with the credentials gone.
-    again.passwordField().setText(password);
-    again.submitButton().clicked();
+    // Out through the account card: its menu, one confirmation, and the
+    // login page with the credentials gone from the keyring.
     ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-account") != nullptr; }));
     ASSERT_TRUE(runAdvancing([&] {
         auto* card = dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"));
         return card && card->header().memberBlock().shows() == ProfileDrawerHeader::Shows::member;
     }));
-    EXPECT_FALSE(keyring->values.empty());
     shot("main_page_account_card");
     dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"))->header().activate();
     viewtest::settle(loop);
@@ -249,9 +346,14 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     dynamic_cast<Gtk::Button*>(onScreen(CDialog::kConfirmName))->clicked();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
     EXPECT_EQ(onScreen("main-page"), nullptr);
-    for (const char* key : kCredentialKeys) EXPECT_EQ(keyring->values.count(key), 0u) << key;
+    for (const char* key : kCredentialKeys) EXPECT_EQ(inKeyring(key), std::nullopt) << key;
     EXPECT_EQ(backend.count("POST /sso/oauth/revoke", 1), 1u);
     shot("login_page_after_sign_out");
+
+    // A start after signing out comes back to the login page.
+    restart();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(onScreen("main-page"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "router_test_support.h"
 
 #include "app/services/error_reporting/diagnostics_service.h"
+#include "app/services/error_reporting/route_template.h"
 #include "platform/router/uri.h"
 
 using namespace quorvane;
@@ -74,6 +75,16 @@ TEST_F(SignedInRouterTest, PostSignInDestinationMustBeAnInAppLocation) {
         EXPECT_EQ(go(r, std::string("/login?intendedRoute=") + v), "/") << v;
     }
     EXPECT_EQ(go(r, "/login?intendedRoute=%2F%40someone"), "/@someone");
+}
+
+// The intended route is decoded once: an id holding a slash stays one segment.
+TEST_F(SignedInRouterTest, IntendedRouteIsDecodedOnlyOnce) {
+    auto r = signedIn();
+    EXPECT_EQ(go(r, "/login?intendedRoute=%2Fcase%2Fa%252Fb"), "/case/a%2Fb");
+    ASSERT_NE(r->top(), nullptr);
+    EXPECT_EQ(r->top()->state.pathParameter("caseId"), std::optional<std::string>("a/b"));
+    EXPECT_EQ(go(r, "/nowhere?intendedRoute=%2Fcase%2Fa%252Fb"), "/case/a%2Fb");
+    EXPECT_EQ(r->top()->state.pathParameter("caseId"), std::optional<std::string>("a/b"));
 }
 
 TEST_F(SignedInRouterTest, AStashOfAnOutsideLocationLandsHome) {
@@ -259,4 +270,13 @@ TEST_F(SignedInRouterTest, EveryChangeOfPathIsRecordedForDiagnosticsAsItsRoutePa
     for (const auto& e : snapshot.navigationHistory) routes.push_back(e.route);
     EXPECT_EQ(routes, (std::vector<std::string>{"/case/:caseId", "/"}));
     DiagnosticsService::_resetProcessState();
+}
+
+// Error reports name locations by the patterns the signed-in router declares:
+// a handle or a short link never travels, and an undeclared path is unmatched.
+TEST_F(SignedInRouterTest, ReportsLocationsByTheRoutersPatterns) {
+    auto r = signedIn();
+    EXPECT_EQ(routeTemplateOf("/@rosalind-okafor"), "/@:handle");
+    EXPECT_EQ(routeTemplateOf("/changelog"), "/changelog");
+    EXPECT_EQ(routeTemplateOf("/home/rokafor/notes"), "<unmatched>");
 }

@@ -134,7 +134,7 @@ TEST_F(DeepLinkStashTest, ASignInLocationResolvesHome) {
 
 TEST_F(DeepLinkStashTest, TheIntendedRouteWinsButTheStashIsClearedAnyway) {
     AppRouter::stashNotificationRoute(*prefs, "/case/1");
-    EXPECT_EQ(resolve(std::string("%2Fspace%2Fs1")), "/space/s1");
+    EXPECT_EQ(resolve(std::string("/space/s1")), "/space/s1");
     EXPECT_TRUE(noStashKeys());
 }
 

@@ -87,6 +87,21 @@ TEST_F(AppBusesTest, MessagesWithinTenSecondsAreConsumedNotShown) {
     EXPECT_EQ(messenger.cleared, 2);
 }
 
+TEST_F(AppBusesTest, ASessionNoticeRightAfterAnExpiryMessageIsStillShown) {
+    rootScaffoldMessengerKey.attach(&messenger);
+    attachSessionExpiryListener();
+    publishSessionExpired("Please sign in again.");
+    loop.advance(2s);
+    // The member signs in again at once and the keyring does not answer.
+    publishSessionNotice("kept only in memory");
+    EXPECT_EQ(messenger.shown, std::vector<std::string>{"kept only in memory"});
+    EXPECT_EQ(messenger.durations.back(), 4s);
+    EXPECT_FALSE(sessionNoticeBus().value().has_value());
+    // It does not open a window of its own for the expiry messages.
+    publishSessionExpired("later");
+    EXPECT_EQ(messenger.shown, std::vector<std::string>{"kept only in memory"});
+}
+
 TEST_F(AppBusesTest, SessionMessageIsDroppedAfterSixtyFrames) {
     attachSessionExpiryListener();
     publishSessionExpired("nobody sees this");

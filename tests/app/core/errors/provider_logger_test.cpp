@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/errors/developer_log.h"
+#include "platform/async/developer_lines.h"
 #include "app/core/errors/provider_logger.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/sentry/sentry.h"
@@ -138,4 +139,20 @@ TEST(DeveloperLogSwitch, NothingIsWrittenWhenOff) {
     DeveloperLog::setSink({});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "[X] [ERROR] loud");
+}
+
+// The developer log and the platform's developer lines are one switch.
+TEST(DeveloperLogSwitch, IsTheOneSwitchOfThePlatformLines) {
+    std::vector<std::string> lines;
+    platform::DeveloperLines::setSink([&](const std::string& l) { lines.push_back(l); });
+    platform::DeveloperLines::setEnabled(false);
+    EXPECT_FALSE(DeveloperLog::enabled());
+    DeveloperLog::write(LogLevel::info, "[x] quiet");
+    platform::DeveloperLines::write("[y] quiet");
+    DeveloperLog::setEnabled(true);
+    EXPECT_TRUE(platform::DeveloperLines::enabled());
+    DeveloperLog::write(LogLevel::info, "[x] loud");
+    platform::DeveloperLines::write("[y] loud");
+    platform::DeveloperLines::setSink({});
+    EXPECT_EQ(lines, (std::vector<std::string>{"[x] loud", "[y] loud"}));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/user/user_cache_service.h"
+
+#include "app/core/errors/developer_log.h"
 #include "tests/app/providers/user/member_backend.h"
 
 using namespace quorvane;
@@ -29,6 +31,36 @@ public:
     }
     platform::Promise<std::optional<PhotoModel>> pending;
     int asked = 0;
+};
+
+// A user repository whose profile read fails outright.
+class BrokenProfiles : public UserRepository {
+public:
+    platform::Future<std::optional<UserModel>> getUserById(std::string) override {
+        return platform::Future<std::optional<UserModel>>::failed(
+            std::make_exception_ptr(std::runtime_error("profile read broke")));
+    }
+    platform::Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string>) override { return none<std::vector<UserModel>>(); }
+    platform::Future<std::vector<UserModel>> getUsers(bool) override { return none<std::vector<UserModel>>(); }
+    platform::Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string>) override {
+        return none<std::optional<std::vector<UserModel>>>();
+    }
+    platform::Future<std::map<std::string, PhotoModel>> getAvatarsByUserIds(std::vector<std::string>) override {
+        return none<std::map<std::string, PhotoModel>>();
+    }
+    platform::Future<nlohmann::ordered_json> getUserMetadataByUserId(std::string) override {
+        return none<nlohmann::ordered_json>();
+    }
+    platform::Future<UserModel> updateUserProfile(std::string, nlohmann::ordered_json) override { return none<UserModel>(); }
+    platform::Future<void> changeOwnPassword(std::string, std::string) override { return platform::makeReadyFuture(); }
+    platform::Future<void> signOutEverywhere() override { return platform::makeReadyFuture(); }
+    platform::Future<void> deleteUser() override { return platform::makeReadyFuture(); }
+
+private:
+    template <class T>
+    static platform::Future<T> none() {
+        return platform::makeReadyFuture(T{});
+    }
 };
 
 class UserCacheServiceTest : public ::testing::Test {
@@ -128,4 +160,18 @@ TEST_F(UserCacheServiceTest, ASlowPhotoServiceIsLeftOutAfterTenSeconds) {
     ASSERT_TRUE(f.get());
     EXPECT_EQ(f.get()->firstName, "Ana");
     EXPECT_FALSE(f.get()->photo);
+}
+
+TEST_F(UserCacheServiceTest, AFailureThatEscapesTheLoggingStillGivesNone) {
+    const bool wasEnabled = DeveloperLog::enabled();
+    DeveloperLog::setEnabled(true);
+    DeveloperLog::setSink([](LogLevel, const std::string&) { throw std::runtime_error("log sink broke"); });
+    UserCacheService cache(std::make_shared<BrokenProfiles>(), backend.photos);
+    auto f = cache.getUser("u1");
+    backend.loop.runUntilIdle();
+    DeveloperLog::setSink(nullptr);
+    DeveloperLog::setEnabled(wasEnabled);
+    ASSERT_TRUE(f.isReady());
+    ASSERT_FALSE(f.hasError());
+    EXPECT_FALSE(f.get());
 }

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/services/error_reporting/diagnostics_service.h"
+#include "app/services/error_reporting/route_template.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 
@@ -78,7 +79,10 @@ TEST_F(Diagnostics, SnapshotBeforeAnyNavigation) {
 TEST_F(Diagnostics, HistoryKeepsTheLastTwentyOldestFirst) {
     FakeRouter router;
     quorvane::attachDiagnosticsToRouter(router);
-    for (int i = 1; i <= 25; ++i) router.go("/page-" + std::string(1, static_cast<char>('a' + i)));
+    std::vector<std::string> pages;
+    for (int i = 1; i <= 25; ++i) pages.push_back("/page-" + std::string(1, static_cast<char>('a' + i)));
+    quorvane::addRoutePatterns(pages);
+    for (const auto& p : pages) router.go(p);
     auto s = service()->snapshot();
     ASSERT_EQ(s.navigationHistory.size(), 20u);
     EXPECT_EQ(s.navigationHistory.front().route, "/page-g");
@@ -95,8 +99,8 @@ TEST_F(Diagnostics, SamePathRecordsNothingAndPathsBecomeTemplates) {
     router.go("/reset-password/Tok3nXYZ", "/reset-password/:correspondenceId");
     auto s = service()->snapshot();
     ASSERT_EQ(s.navigationHistory.size(), 3u);
-    EXPECT_EQ(s.navigationHistory[0].route, "/cases/:param");
-    EXPECT_EQ(s.navigationHistory[1].route, "/cases/:param");
+    EXPECT_EQ(s.navigationHistory[0].route, "/cases/:caseId");
+    EXPECT_EQ(s.navigationHistory[1].route, "/cases/:caseId");
     EXPECT_EQ(s.currentRoute, "/reset-password/:correspondenceId");
 }
 
@@ -108,9 +112,9 @@ TEST_F(Diagnostics, ApiErrorsKeepNamesNotValuesAndPathTemplates) {
     auto s = svc->snapshot("1440x900");
     ASSERT_EQ(s.recentApiErrors.size(), 3u);
     EXPECT_EQ(s.recentApiErrors[0].requestBodyKeys, (std::vector<std::string>{"email", "password"}));
-    EXPECT_EQ(s.recentApiErrors[1].endpoint, "/b/:param");
+    EXPECT_EQ(s.recentApiErrors[1].endpoint, "<unmatched>");
     EXPECT_EQ(s.recentApiErrors[1].status, 0);
-    EXPECT_EQ(s.recentApiErrors[2].endpoint, "users/:param/photos");
+    EXPECT_EQ(s.recentApiErrors[2].endpoint, "users/:userId/photos");
     auto j = s.toJson();
     EXPECT_EQ(j["errors"]["recentApiErrors"][0]["requestBodyKeys"], (nlohmann::ordered_json{"email", "password"}));
     EXPECT_FALSE(j["errors"]["recentApiErrors"][1].contains("requestBodyKeys"));
@@ -119,6 +123,36 @@ TEST_F(Diagnostics, ApiErrorsKeepNamesNotValuesAndPathTemplates) {
     std::string dumped = j.dump();
     EXPECT_EQ(dumped.find("Goog"), std::string::npos);
     EXPECT_EQ(dumped.find("limit"), std::string::npos);
+}
+
+// A map keyed by addresses or handles puts the data in its keys: only keys
+// that read as field names are kept.
+TEST_F(Diagnostics, BodyKeysThatAreDataAreDropped) {
+    auto svc = service();
+    svc->recordApiError("/auth/login", "POST",
+                        {"email", "jane.doe@clinic.com", "jane.doe@clinic", "first_name", "rokafor_5035550142",
+                         std::string(41, 'k'), std::string(40, 'k'), "two words", "MRN12345678901", "user.settings"},
+                        400);
+    EXPECT_EQ(svc->snapshot().recentApiErrors.at(0).requestBodyKeys,
+              (std::vector<std::string>{"email", "first_name", std::string(40, 'k'), "user.settings"}));
+}
+
+// A path that no router or endpoint builder declares is recorded as unmatched:
+// handles, short links and home folders read like plain words.
+TEST_F(Diagnostics, UndeclaredPathsAreUnmatched) {
+    FakeRouter router;
+    quorvane::attachDiagnosticsToRouter(router);
+    router.go("/u/rosalindokafor");
+    router.go("/profile/rosalindokafor");
+    router.go("/c/Rk7pQw", "/c/:shortCode");
+    auto s = service()->snapshot();
+    ASSERT_EQ(s.navigationHistory.size(), 3u);
+    EXPECT_EQ(s.navigationHistory[0].route, "<unmatched>");
+    EXPECT_EQ(s.navigationHistory[1].route, "/profile/:handle");
+    // A pattern counts only when a router declared it.
+    EXPECT_EQ(s.navigationHistory[2].route, "<unmatched>");
+    service()->recordApiError("/home/rokafor/x", "GET", {}, 500);
+    EXPECT_EQ(service()->snapshot().recentApiErrors.at(0).endpoint, "<unmatched>");
 }
 
 TEST_F(Diagnostics, ElevenFailuresLeaveTheLastTen) {

@@ -10,6 +10,7 @@
 #include "platform/sentry/sentry.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
 #include "tests/app/services/error_reporting/test_failures.h"
+#include "tests/app/services/error_reporting/test_routes.h"
 
 using namespace platform;
 using namespace platform::sentry;
@@ -25,25 +26,49 @@ const std::string kJson = "{\"patientName\":\"Jane Doe\",\"chartNote\":\"allergi
 const std::string kReset = "https://app.quorvane.example/reset-password/Zq8xTOKENv3?token=Zq8xTOKENv3#step2";
 const std::string kResetRoute = "/reset-password/Zq8xTOKENv3";
 const std::string kHome = "/home/jane.doe/Documents/chart.cpp";
+// Shapes that passed an earlier review: a handle and a short link in a path,
+// a chart line, a phone number at the end of a sentence and one with an
+// extension, digits straight after letters or "_", dates of birth, an
+// address without a top-level domain, a link to another host and a token.
+const std::string kHandleRoute = "/profile/rosalindokafor";
+const std::string kShortLink = "https://app.quorvane.example/c/Rk7pQw";
+const std::string kChart = "Chart of Rosalind Okafor, DOB 01/15/1980, MRN 4471923";
+const std::string kSentenceEndPhone = "503-555-0142.";
+const std::string kExtensionPhone = "5035550142x12";
+const std::string kUnderscoreDigits = "rokafor_5035550142";
+const std::string kMrn = "MRN80417263955";
+const std::string kDob = "01/15/1980";
+const std::string kIsoDob = "Okafor1980-01-15";
+const std::string kLocalEmail = "r.okafor@brightsmile";
+const std::string kOtherHost = "https://files.drokafor-clinic.example/s/Tq3v?sig=1";
+const std::string kJwt = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJyb2thZm9yIn0.c2lnbmF0dXJl";
 
 // Everything at once, and each piece on its own.
 const std::string kAll = "Failed for " + kName + " <" + kEmail + "> " + kPhone + " at " + kStorage + " body " + kJson +
                          " link " + kReset + " file " + kHome;
 
-const std::vector<std::string> kForbidden = {"jane",        "doe",         "example.com", "(555)",
-                                             "010-9999",    "x-goog-signature", "deadbeefcafe", "quorvane-photos",
-                                             "patientname", "penicillin",  "zq8xtokenv3", "/home/jane",
-                                             "documents",   "hunter2",     "secret-token"};
+const std::vector<std::string> kForbidden = {
+    "jane",          "doe",          "example.com", "(555)",      "010-9999",   "x-goog-signature", "deadbeefcafe",
+    "quorvane-photos", "patientname", "penicillin", "zq8xtokenv3", "/home/jane", "documents",        "hunter2",
+    "secret-token",  "rosalind",     "okafor",      "rk7pqw",     "555-0142",   "5550142",          "80417263955",
+    "4471923",       "01/15/1980",   "1980-01-15",  "brightsmile", "tq3v",      "eyjhbgci",         "c2lnbmf0dxjl"};
 
-std::vector<std::string> dirt() { return {kAll, kEmail, kPhone, kName, kStorage, kJson, kReset, kResetRoute, kHome}; }
+std::vector<std::string> dirt() {
+    return {kAll,          kEmail,           kPhone,  kName, kStorage,  kJson,       kReset,    kResetRoute,
+            kHome,         kHandleRoute,     kShortLink, kChart, kSentenceEndPhone, kExtensionPhone,
+            kUnderscoreDigits, kMrn,         kDob,    kIsoDob, kLocalEmail, kOtherHost, kJwt};
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
+// The API host keeps its name; everything else of the dirt must be gone.
 void expectClean(const std::string& body) {
-    const std::string b = lower(body);
+    std::string b = lower(body);
+    const std::string apiHost = kTestApiHost;
+    for (std::size_t at; (at = b.find(apiHost)) != std::string::npos;) b.replace(at, apiHost.size(), "<api>");
     for (const auto& f : kForbidden) EXPECT_EQ(b.find(f), std::string::npos) << "found \"" << f << "\" in " << body;
 }
 
@@ -159,7 +184,7 @@ SentryEvent dirtyEvent() {
     e.dist = kName;
     e.environment = kStorage;
     e.type = kJson;
-    e.message = Message{kAll, "chart export failed: %s", dirt()};
+    e.message = Message{kChart, MessageTemplate("chart export failed: %s"), dirt()};
     e.transaction = kReset;
     e.throwable = std::make_exception_ptr(std::runtime_error(kAll));
     for (const auto& d : dirt()) e.exceptions.push_back(dirtyException(d, std::make_exception_ptr(std::runtime_error(d))));
@@ -204,6 +229,8 @@ TEST(EndToEnd, NothingOfADirtyEventArrives) {
         for (const auto& d : dirt()) Sentry::addBreadcrumb(dirtyCrumb(category, d));
     SentryNavigatorObserver observer(&quorvane::SentryService::argumentFreeRouteSettings, false);
     observer.didPush(RouteSettings{kReset, std::nullopt, dirtyMap()}, RouteSettings{kHome, std::nullopt, dirtyMap()});
+    observer.didPush(RouteSettings{"profile", kHandleRoute, dirtyMap()}, RouteSettings{kShortLink, std::nullopt, {}});
+    observer.didPush(RouteSettings{kName, "/profile/:handle", dirtyMap()}, RouteSettings{kChart, kJwt, {}});
     for (const auto& d : dirt()) fx.service().captureUIEvent(d);
 
     Hint hint;
@@ -220,9 +247,22 @@ TEST(EndToEnd, NothingOfADirtyEventArrives) {
     const auto& e = received[0].items[0].payload;
     EXPECT_EQ(e["level"], "error");
     EXPECT_EQ(e["message"]["formatted"], "chart export failed: %s");
+    EXPECT_FALSE(e["message"].contains("params"));
     EXPECT_GE(e["exception"]["values"].size(), dirt().size());
     EXPECT_EQ(e["exception"]["values"].back()["value"], "badResponse (status: 500)");
-    EXPECT_EQ(e["transaction"], "/reset-password/:param");
+    EXPECT_EQ(e["transaction"], "/reset-password/:correspondenceId");
+    // Navigation names the router's patterns, and nothing else.
+    std::vector<std::string> places;
+    for (const auto& c : e["breadcrumbs"]["values"])
+        if (c["category"] == "navigation" && c.contains("data"))
+            for (const char* key : {"from", "to"})
+                if (c["data"].contains(key)) places.push_back(c["data"][key]);
+    EXPECT_NE(std::find(places.begin(), places.end(), "/profile/:handle"), places.end());
+    EXPECT_NE(std::find(places.begin(), places.end(), "/reset-password/:correspondenceId"), places.end());
+    for (const auto& p : places)
+        EXPECT_TRUE(p == "<unmatched>" || p.rfind("/profile/", 0) == 0 || p.rfind("/reset-password/", 0) == 0 ||
+                    p == "/")
+            << p;
     bool sawFrameName = false;
     for (const auto& f : e["exception"]["values"][0]["stacktrace"]["frames"])
         if (f.value("function", "") == "quorvane::Chart::open" && f.value("filename", "") == "chart.cpp") sawFrameName = true;
@@ -231,13 +271,7 @@ TEST(EndToEnd, NothingOfADirtyEventArrives) {
 
 TEST(EndToEnd, NothingOfADirtyTransactionArrives) {
     ServiceFixture fx;
-    auto options = Sentry::currentOptions();
-    ASSERT_TRUE(options);
-    Sentry::init([&](SentryOptions& o) {
-        o = *options;
-        o.transport = nullptr;
-        o.tracesSampleRate = 1.0;
-    }).ignore();
+    fx.sampleEveryTransaction();
     Sentry::configureScope([](Scope& s) {
         User u;
         u.id = kEmail;
@@ -262,5 +296,50 @@ TEST(EndToEnd, NothingOfADirtyTransactionArrives) {
     auto received = fx.ingest.received();
     ASSERT_EQ(received.size(), 1u);
     expectClean(received[0].body);
-    EXPECT_EQ(received[0].items[0].payload["transaction"], "/reset-password/:param");
+    EXPECT_EQ(received[0].items[0].payload["transaction"], "/reset-password/:correspondenceId");
+}
+
+// A message made at run time, with or without a template, and the session
+// purge's report: only the developer's words arrive.
+TEST(EndToEnd, MessagesArriveAsTheirTemplateOnly) {
+    ServiceFixture fx;
+    Sentry::captureMessage(Message{kChart, std::nullopt, {}}, Level::error);
+    Sentry::captureMessage(Message{kChart, MessageTemplate("chart of %s failed"), {kName, kDob}}, Level::error);
+    Sentry::captureMessage(
+        Message{std::nullopt, *MessageTemplate::withIdentifier("session purge step failed: ", "photo_disk_cache"), {}},
+        Level::warning);
+    fx.deliver();
+    auto events = fx.ingest.payloads("event");
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& r : fx.ingest.received()) expectClean(r.body);
+    EXPECT_EQ(events[0]["message"]["formatted"], "<redacted-text>");
+    EXPECT_EQ(events[1]["message"]["formatted"], "chart of %s failed");
+    EXPECT_EQ(events[2]["message"]["formatted"], "session purge step failed: photo_disk_cache");
+    EXPECT_EQ(events[2]["level"], "warning");
+}
+
+// Links in spans and breadcrumbs keep the API host and the reporting host
+// only, and their paths only as declared patterns.
+TEST(EndToEnd, LinksKeepOnlyKnownHostsAndPatterns) {
+    ServiceFixture fx;
+    fx.sampleEveryTransaction();
+    Breadcrumb http;
+    http.category = "http";
+    http.data = ValueMap{{"url", kOtherHost}, {"method", "GET"}};
+    Sentry::addBreadcrumb(http);
+    Transaction t = Sentry::startTransaction(kHandleRoute, "ui.load");
+    for (const std::string& d : {std::string("GET ") + kOtherHost, "GET " + kShortLink,
+                                 std::string("GET https://api.example.com/cases/4471923"), "PUT " + kStorage})
+        t.startChild("http.client", d).finish();
+    t.finish();
+    fx.deliver();
+    auto received = fx.ingest.received();
+    ASSERT_EQ(received.size(), 1u);
+    expectClean(received[0].body);
+    const auto& tx = received[0].items[0].payload;
+    EXPECT_EQ(tx["transaction"], "/profile/:handle");
+    std::vector<std::string> spans;
+    for (const auto& s : tx["spans"]) spans.push_back(s.value("description", ""));
+    EXPECT_EQ(spans, (std::vector<std::string>{"GET https://<host>/<unmatched>", "GET https://<host>/<unmatched>",
+                                               "GET https://api.example.com/cases/:caseId", "PUT <redacted-gcs>"}));
 }

@@ -77,22 +77,41 @@ TEST(SafeEvent, ReplacesAnIdThatIsNotAnId) {
 
 TEST(SafeEvent, MessageTravelsAsItsTemplateOnly) {
     SentryEvent withTemplate;
-    withTemplate.message = Message{"session purge step failed: Jane Doe", "session purge step failed: %s", {"Jane Doe"}};
+    withTemplate.message =
+        Message{"export failed: Jane Doe", MessageTemplate("export failed: %s"), {"Jane Doe"}};
     auto m = SentryService::_safeEvent(withTemplate).message;
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->formatted, "session purge step failed: %s");
+    EXPECT_EQ(m->formatted, "export failed: %s");
     EXPECT_FALSE(m->templateText);
     EXPECT_TRUE(m->params.empty());
 
+    // Text made at run time never travels, however it reads.
     SentryEvent formattedOnly;
-    formattedOnly.message = Message{"Loaded chart of Jane Doe", std::nullopt, {}};
+    formattedOnly.message = Message{"Chart of Jane Doe, DOB 01/15/1980, MRN 4471923", std::nullopt, {}};
     EXPECT_EQ(SentryService::_safeEvent(formattedOnly).message->formatted, "<redacted-text>");
+}
+
+TEST(SafeEvent, TemplateWithAnIdentifierOfTheCode) {
+    auto t = MessageTemplate::withIdentifier("session purge step failed: ", "photo_disk_cache");
+    ASSERT_TRUE(t);
+    SentryEvent e;
+    e.message = Message{std::nullopt, *t, {}};
+    EXPECT_EQ(SentryService::_safeEvent(e).message->formatted, "session purge step failed: photo_disk_cache");
+    for (const char* notAnIdentifier : {"Jane Doe", "", "jane@example.com", "_x", "a/b", "9lives"})
+        EXPECT_FALSE(MessageTemplate::withIdentifier("step failed: ", notAnIdentifier)) << notAnIdentifier;
+    // An identifier that a detector objects to is not sent either.
+    e.message = Message{std::nullopt, *MessageTemplate::withIdentifier("step failed: ", "jane_5035550142"), {}};
+    EXPECT_EQ(SentryService::_safeEvent(e).message->formatted, "<redacted-text>");
 }
 
 TEST(SafeEvent, TransactionNameIsARouteTemplate) {
     SentryEvent e;
     e.transaction = "/reset-password/Xy7tokenQ?x=1";
-    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "/reset-password/:param");
+    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "/reset-password/:correspondenceId");
+    e.transaction = "/u/janedoe";
+    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "<unmatched>");
+    e.transaction = "CurrentUserController";
+    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "CurrentUserController");
 }
 
 TEST(SafeEvent, FingerprintKeepsTokensOnly) {
@@ -290,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SafeTags,
     ::testing::Values(TagCase{"screen", "screen", "CasePage", "CasePage"},
                       TagCase{"authFailure", "auth_failure", "token_refresh", "token_refresh"},
-                      TagCase{"screenValueScrubbed", "screen", "jane@example.com", "<redacted-email>"},
+                      TagCase{"screenValueWithAnAddress", "screen", "jane@example.com", std::nullopt},
+                      TagCase{"partlyDetectedValue", "screen", "jane_5035550142", std::nullopt},
                       TagCase{"patientId", "patient_id", "123", std::nullopt},
                       TagCase{"displayName", "displayName", "Jane", std::nullopt},
                       TagCase{"keyWithBlank", "my tag", "x", std::nullopt},
@@ -358,7 +378,7 @@ TEST(SafeContexts, DeviceWithoutNameOsNameAndVersionOnly) {
     EXPECT_FALSE(out.os->build || out.os->kernelVersion || out.os->rawDescription || out.os->hostName);
     ASSERT_EQ(out.runtimes.size(), 1u);
     EXPECT_FALSE(out.runtimes[0].rawDescription);
-    EXPECT_EQ(out.trace->description, "GET /users/:param");
+    EXPECT_EQ(out.trace->description, "GET /users/:userId");
     ASSERT_TRUE(out.trace->data);
     EXPECT_EQ(out.trace->data->size(), 1u);
     EXPECT_TRUE(out.other.empty());
@@ -408,8 +428,8 @@ TEST(SafeCrumbs, OnlyNavigationAndLifecycleTravel) {
     const ValueMap& d = *(*out)[0].data;
     EXPECT_EQ(d.size(), 3u);
     EXPECT_EQ(*d.find("state")->string(), "didPush");
-    EXPECT_EQ(*d.find("from")->string(), "/cases/:param");
-    EXPECT_EQ(*d.find("to")->string(), "/reset-password/:param");
+    EXPECT_EQ(*d.find("from")->string(), "/cases/:caseId");
+    EXPECT_EQ(*d.find("to")->string(), "/reset-password/:correspondenceId");
     EXPECT_EQ((*out)[1].category, "app.lifecycle");
     EXPECT_EQ((*out)[2].category, "ui.lifecycle");
     EXPECT_FALSE((*out)[2].message);
@@ -424,7 +444,7 @@ TEST(AllowlistedCrumbData, TakesTextsOfTheFourKeys) {
     ASSERT_TRUE(out);
     EXPECT_EQ(out->size(), 2u);
     EXPECT_EQ(*out->find("screen")->string(), "CasePage");
-    EXPECT_EQ(*out->find("to")->string(), "<redacted-gcs>");
+    EXPECT_EQ(*out->find("to")->string(), "<unmatched>");
 }
 
 TEST(SafeTransaction, RebuiltFromTheAllowList) {
@@ -451,7 +471,7 @@ TEST(SafeTransaction, RebuiltFromTheAllowList) {
     t.measurements.set("frames_total", 10);
     SentryTransaction out = SentryService::_safeTransaction(t);
     EXPECT_EQ(out.type, "transaction");
-    EXPECT_EQ(out.transaction, "/activate/:param");
+    EXPECT_EQ(out.transaction, "/activate/:token");
     EXPECT_FALSE(out.request || out.message);
     EXPECT_TRUE(out.extra.empty());
     EXPECT_TRUE(out.measurements.empty());
@@ -460,7 +480,7 @@ TEST(SafeTransaction, RebuiltFromTheAllowList) {
     ASSERT_EQ(out.tags.size(), 1u);
     ASSERT_EQ(out.breadcrumbs.size(), 1u);
     ASSERT_EQ(out.spans.size(), 1u);
-    EXPECT_EQ(out.spans[0].description, "POST https://api.example.com/auth/reset/:param");
+    EXPECT_EQ(out.spans[0].description, "POST https://api.example.com/auth/reset/:token");
     EXPECT_EQ(out.spans[0].data.size(), 1u);
     EXPECT_TRUE(out.spans[0].tags.empty());
 }
@@ -477,7 +497,7 @@ TEST(BeforeSendHook, DropsNoiseAndEmptiesTheHint) {
 
     SentryEvent info;
     info.level = Level::info;
-    info.message = Message{"hello", "hello", {}};
+    info.message = Message{"hello", MessageTemplate("hello"), {}};
     EXPECT_FALSE(SentryService::_scrubBeforeSend(info, hint));
 
     SentryEvent serverError;
@@ -520,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_TRUE(c);
                       EXPECT_EQ(c->message, "went to <redacted-email>");
                       EXPECT_EQ(c->data->size(), 1u);
-                      EXPECT_EQ(*c->data->find("to")->string(), "/cases/:param");
+                      EXPECT_EQ(*c->data->find("to")->string(), "/cases/:caseId");
                   }},
         CrumbCase{"navigationByType",
                   [] {
@@ -546,6 +566,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(*c->data->find("method")->string(), "GET");
                       EXPECT_EQ(c->data->find("status_code")->integer(), 404);
                       EXPECT_EQ(*c->data->find("url")->string(), "https://api.example.com/users");
+                  }},
+        CrumbCase{"httpUrlOfAnotherHost",
+                  [] { return crumbOf("http", ValueMap{{"url", "https://cdn.drokafor.com/c/Zq8x"}}); },
+                  [](const auto& c) {
+                      ASSERT_TRUE(c);
+                      EXPECT_EQ(*c->data->find("url")->string(), "https://<host>/<unmatched>");
                   }},
         CrumbCase{"uiMessageOnlyScrubbed",
                   [] { return crumbOf("ui", {}, "tapped https://storage.googleapis.com/a?s=1\nline two"); },

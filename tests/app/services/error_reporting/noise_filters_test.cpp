@@ -145,12 +145,23 @@ TEST(PluginNoise, MarkersInAnyTextOfTheEvent) {
     EXPECT_TRUE(SentryService::isPluginNoise(byError));
 
     SentryService::Event byMessage;
-    byMessage.message = platform::sentry::Message{"google_fonts could not load", {}, {}};
+    byMessage.message = platform::sentry::Message{"channel quorvane/file_drop went away", {}, {}};
     EXPECT_TRUE(SentryService::isPluginNoise(byMessage));
 
     SentryService::Event other;
     other.message = platform::sentry::Message{"something else", {}, {}};
     EXPECT_FALSE(SentryService::isPluginNoise(other));
+}
+
+// Packages this program does not have cannot fail in it: a failure that names
+// one is a real failure and is reported.
+TEST(PluginNoise, PackagesThisProgramLacksAreNoMarkers) {
+    for (const char* text : {"google_fonts could not load", "_httpFetchFontAndSaveToDevice failed",
+                             "databasesPath is null"}) {
+        SentryService::Event e;
+        e.message = platform::sentry::Message{text, {}, {}};
+        EXPECT_FALSE(SentryService::isPluginNoise(e)) << text;
+    }
 }
 
 TEST(InfoNoise, PlainMessagesBelowWarning) {

@@ -159,12 +159,12 @@ TEST(SentryServiceCapture, ExpectedNoiseIsNotSentAndServerErrorsAre) {
 TEST(SentryServiceCapture, UserIsBoundByIdAlone) {
     ServiceFixture fx;
     fx.service().setUser(kUuid);
-    Sentry::captureMessage(Message{std::nullopt, "one", {}}, Level::warning);
+    Sentry::captureMessage(Message{std::nullopt, MessageTemplate("one"), {}}, Level::warning);
     fx.service().setUser("u_123");
-    Sentry::captureMessage(Message{std::nullopt, "two", {}}, Level::warning);
+    Sentry::captureMessage(Message{std::nullopt, MessageTemplate("two"), {}}, Level::warning);
     fx.service().setUser(kUuid);
     fx.service().clearUser();
-    Sentry::captureMessage(Message{std::nullopt, "three", {}}, Level::warning);
+    Sentry::captureMessage(Message{std::nullopt, MessageTemplate("three"), {}}, Level::warning);
     fx.deliver();
     auto events = fx.ingest.payloads("event");
     ASSERT_EQ(events.size(), 3u);
@@ -179,7 +179,7 @@ TEST(SentryServiceCapture, UiBreadcrumbsAreRecordedButOnlyNavigationTravels) {
     SentryNavigatorObserver observer(&SentryService::argumentFreeRouteSettings, false);
     observer.didPush(RouteSettings{"/cases/42?tab=photos", "/cases/:caseId", ValueMap{{"caseId", "42"}}},
                      RouteSettings{"/", "/", {}});
-    Sentry::captureMessage(Message{std::nullopt, "after", {}}, Level::error);
+    Sentry::captureMessage(Message{std::nullopt, MessageTemplate("after"), {}}, Level::error);
     fx.deliver();
     auto crumbs = fx.ingest.payloads("event").at(0)["breadcrumbs"]["values"];
     ASSERT_EQ(crumbs.size(), 1u);
@@ -191,14 +191,7 @@ TEST(SentryServiceCapture, UiBreadcrumbsAreRecordedButOnlyNavigationTravels) {
 
 TEST(SentryServiceCapture, TransactionsAreRebuiltBeforeTheyLeave) {
     ServiceFixture fx;
-    // The service samples one in ten in "prod"; this test needs every one.
-    auto options = Sentry::currentOptions();
-    ASSERT_TRUE(options);
-    Sentry::init([&](SentryOptions& o) {
-        o = *options;
-        o.transport = nullptr;
-        o.tracesSampleRate = 1.0;
-    }).ignore();
+    fx.sampleEveryTransaction();
     fx.service().setUser(kUuid);
     Transaction t = Sentry::startTransaction("/activate/Tok3nABC?email=jane@example.com", "ui.load");
     SpanHandle s = t.startChild("http.client", "POST https://api.example.com/auth/reset/Tok3n?x=1");
@@ -209,8 +202,8 @@ TEST(SentryServiceCapture, TransactionsAreRebuiltBeforeTheyLeave) {
     fx.deliver();
     auto txs = fx.ingest.payloads("transaction");
     ASSERT_EQ(txs.size(), 1u);
-    EXPECT_EQ(txs[0]["transaction"], "/activate/:param");
-    EXPECT_EQ(txs[0]["spans"][0]["description"], "POST https://api.example.com/auth/reset/:param");
+    EXPECT_EQ(txs[0]["transaction"], "/activate/:token");
+    EXPECT_EQ(txs[0]["spans"][0]["description"], "POST https://api.example.com/auth/reset/:token");
     EXPECT_FALSE(txs[0]["spans"][0]["data"].contains("body"));
     EXPECT_EQ(txs[0]["user"]["id"], kUuid);
     EXPECT_EQ(fx.ingest.received()[0].body.find("hunter2"), std::string::npos);

@@ -6,6 +6,7 @@
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/text_bounds.h"
+#include "tests/app/services/error_reporting/test_routes.h"
 
 using quorvane::SentryService;
 
@@ -50,9 +51,28 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"cutTo200", std::string(250, 'a'), std::string(200, 'a')},
         TextCase{"firstLineOnly", "first line\nsecond jane@example.com", "first line"},
         TextCase{"carriageReturnEndsLine", "first\rsecond", "first"},
-        TextCase{"assessmentAndQuery", "/api/cases/7/assessments?response_json={\"q1\":\"yes\"}&x=1",
-                 "/api/cases/7/assessments"},
-        TextCase{"queryRunRemoved", "GET /cases?id=42 failed", "GET /cases failed"},
+        // A path is its known pattern or nothing of it.
+        TextCase{"assessmentAndQuery", "/api/cases/7/assessments?response_json={\"q1\":\"yes\"}&x=1", "<unmatched>"},
+        TextCase{"queryRunRemoved", "GET /cases/42?id=42 failed", "GET /cases/:caseId failed"},
+        TextCase{"homeFolder", "open /home/rokafor/Documents/xray.txt", "open <unmatched>"},
+        TextCase{"otherHost", "see https://files.drokafor-clinic.com/s/Zq8x?sig=1 now", "see https://<host>/<unmatched> now"},
+        TextCase{"apiHostKept", "GET https://api.example.com/cases/42 failed", "GET https://api.example.com/cases/:caseId failed"},
+        // Wider detectors.
+        TextCase{"phoneAtSentenceEnd", "call 503-555-0142.", "call <redacted-phone>."},
+        TextCase{"phoneWithExtension", "call 503-555-0142x12 now", "call <redacted-phone> now"},
+        TextCase{"phoneWithSpacedExtension", "call 503.555.0142 ext. 12", "call <redacted-phone>"},
+        TextCase{"digitsAfterUnderscore", "user jane_5035550142 failed", "user jane_<redacted-number> failed"},
+        TextCase{"digitsAfterLetters", "chart MRN12345678901", "chart MRN<redacted-number>"},
+        TextCase{"sevenDigits", "MRN 4471923", "MRN <redacted-number>"},
+        TextCase{"dateOfBirthSlashes", "DOB 01/15/1980", "DOB <redacted-date>"},
+        TextCase{"dateOfBirthNextToName", "Doe1980-01-15", "Doe<redacted-date>"},
+        TextCase{"emailWithoutTld", "from jane.doe@clinic today", "from <redacted-email> today"},
+        TextCase{"handle", "shared by @janedoe", "shared by <redacted-handle>"},
+        TextCase{"jwt", "bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJqYW5lIn0.c2ln", "bearer <redacted-token>"},
+        TextCase{"opaqueKey", "key AKIA7Q2W9E4R6T8Y0U1I", "key <redacted-token>"},
+        TextCase{"chartLine", "Chart of Jane Doe, DOB 01/15/1980, MRN 4471923",
+                 "Chart of Jane Doe, DOB <redacted-date>, MRN <redacted-number>"},
+        TextCase{"releaseStays", "quorvane@1.4.0+42 started", "quorvane@1.4.0+42 started"},
         TextCase{"questionWithoutEqualsStays", "what? really", "what? really"},
         TextCase{"storageLink",
                  "see https://storage.googleapis.com/bucket/p.jpg?X-Goog-Signature=abc",
@@ -64,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"joinedDigitsCaught", "12345 ?x=y 6789", "<redacted-phone>"},
         // Cutting at 200 must not leave a number that was safe only because of
         // what followed it.
-        TextCase{"cutDigitsCaught", std::string(190, 'a') + " 1234567890123z",
+        TextCase{"cutDigitsCaught", std::string(190, 'a') + " 123-456 78z",
                  (std::string(190, 'a') + " <redacted-phone>").substr(0, 200)}),
     caseName);
 
@@ -131,8 +151,14 @@ TEST_P(DiagnosticToken, AcceptsTokensOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DiagnosticToken,
     ::testing::Values(OptCase{"none", std::nullopt, std::nullopt}, OptCase{"plain", "release_1.2", "release_1.2"},
-                      OptCase{"allPunctuation", "a$b:c@d+e<f>g-h.i_j", "a$b:c@d+e<f>g-h.i_j"},
+                      OptCase{"allPunctuation", "a$b:c@1+e<f>g-h.i_j", "a$b:c@1+e<f>g-h.i_j"},
                       OptCase{"routeTemplate", "/cases/:caseId", "/cases/:caseId"},
+                      OptCase{"undeclaredTemplate", "/jobs/:jobId", std::nullopt},
+                      OptCase{"emailWithoutTld", "jane.doe@clinic", std::nullopt},
+                      OptCase{"digitsAfterUnderscore", "jane_5035550142", std::nullopt},
+                      OptCase{"mrn", "MRN12345678901", std::nullopt},
+                      OptCase{"dateOfBirth", "01/15/1980", std::nullopt},
+                      OptCase{"jwt", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJqYW5lIn0.c2ln", std::nullopt},
                       OptCase{"concretePath", "/reset-password/Zq8xTOKENv3", std::nullopt},
                       OptCase{"homePath", "/home/jane/chart.cpp", std::nullopt},
                       OptCase{"windowsPath", "C:\\Users\\jane", std::nullopt},
@@ -142,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptCase{"trailingNewline", "abc\n", std::nullopt},
                       OptCase{"email", "jane.doe@example.com", std::nullopt},
                       OptCase{"phoneDigits", "5550109999", std::nullopt},
+                      OptCase{"phoneWithExtension", "503-555-0142x12", std::nullopt},
                       OptCase{"date", "2024-01-15", std::nullopt}),
     optName);
 
@@ -189,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BaseName,
                          ::testing::Values(OptCase{"sharedObject", "/home/jane.doe/.local/lib/libapp.so", "libapp.so"},
                                            OptCase{"bare", "libc.so.6", "libc.so.6"},
                                            OptCase{"program", "/usr/bin/quorvane", "quorvane"},
+                                           OptCase{"homeFolder", "/home/rokafor", std::nullopt},
+                                           OptCase{"plainWord", "/opt/drokafor", std::nullopt},
                                            OptCase{"blank", "/x/my file.so", std::nullopt},
                                            OptCase{"linkToken", "https://x.example/reset/Zq8xTOKENv3", std::nullopt},
                                            OptCase{"email", "/x/jane@example.com", std::nullopt}),
@@ -201,12 +230,18 @@ TEST_P(RouteText, KeepsTemplatesOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RouteText,
     ::testing::Values(OptCase{"template", "/reset-password/:correspondenceId", "/reset-password/:correspondenceId"},
-                      OptCase{"concreteToken", "/reset-password/Xy7q2ZtokenABC", "/reset-password/:param"},
-                      OptCase{"numericId", "/cases/42?tab=photos", "/cases/:param"},
+                      OptCase{"concreteToken", "/reset-password/Xy7q2ZtokenABC", "/reset-password/:correspondenceId"},
+                      OptCase{"numericId", "/cases/42?tab=photos", "/cases/:caseId"},
                       OptCase{"queryWithoutEquals", "/search?x", "/search"},
                       OptCase{"fragment", "/help/faq#billing", "/help/faq"},
-                      OptCase{"url", "https://app.example.com/activate/abc123?k=v", "/activate/:param"},
-                      OptCase{"emailSegment", "/users/jane@example.com", "/users/:param"},
+                      OptCase{"url", "https://app.example.com/activate/abc123?k=v", "/activate/:token"},
+                      OptCase{"emailSegment", "/users/jane@example.com", "/users/:userId"},
+                      // A handle is built from a person's names: only its pattern travels.
+                      OptCase{"handle", "/profile/janedoe", "/profile/:handle"},
+                      OptCase{"handleWithPrefix", "/@rosalind-okafor", "/@:handle"},
+                      OptCase{"shortLink", "/c/Zq8x", "<unmatched>"},
+                      OptCase{"homeFolder", "/home/rokafor/notes", "<unmatched>"},
+                      OptCase{"undeclaredTemplate", "/jobs/:jobId", "<unmatched>"},
                       OptCase{"routeName", "help-faq", "help-faq"},
                       OptCase{"nameWithBlank", "Jane Doe", std::nullopt},
                       OptCase{"none", std::nullopt, std::nullopt}),
@@ -219,8 +254,14 @@ TEST_P(SpanText, KeepsMethodAndTemplate) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SpanText,
     ::testing::Values(OptCase{"httpSpan", "GET https://api.example.com/cases/42?include=x",
-                              "GET https://api.example.com/cases/:param"},
-                      OptCase{"pathOnly", "/users/7/photos#top", "/users/:param/photos"},
+                              "GET https://api.example.com/cases/:caseId"},
+                      OptCase{"apiHostAnyCase", "GET https://API.Example.com:443/cases/42",
+                              "GET https://api.example.com:443/cases/:caseId"},
+                      OptCase{"otherHost", "GET https://cdn.drokafor.com/cases/42", "GET https://<host>/cases/:caseId"},
+                      OptCase{"userInfoDropped", "GET https://jane:pw@api.example.com/cases/1",
+                              "GET https://api.example.com/cases/:caseId"},
+                      OptCase{"unmatchedPath", "GET https://api.example.com/u/janedoe", "GET https://api.example.com/<unmatched>"},
+                      OptCase{"pathOnly", "/users/7/photos#top", "/users/:userId/photos"},
                       OptCase{"operation", "db.query", "db.query"},
                       OptCase{"storage", "PUT https://storage.googleapis.com/b/o?X-Goog-Signature=1", "PUT <redacted-gcs>"},
                       OptCase{"freeText", "load chart of Jane Doe", std::nullopt},
@@ -245,31 +286,56 @@ struct TemplateCase {
     std::optional<std::string> expected;
 };
 
-class PathTemplate : public ::testing::TestWithParam<TemplateCase> {};
-TEST_P(PathTemplate, Reduces) { EXPECT_EQ(quorvane::pathTemplateOf(GetParam().input), GetParam().expected); }
+class RouteTemplateOf : public ::testing::TestWithParam<TemplateCase> {};
+TEST_P(RouteTemplateOf, KnownPatternOrUnmatched) {
+    EXPECT_EQ(quorvane::routeTemplateOf(GetParam().input), GetParam().expected);
+}
 INSTANTIATE_TEST_SUITE_P(
-    Table, PathTemplate,
-    ::testing::Values(TemplateCase{"root", "/", "/"}, TemplateCase{"words", "/help/guide", "/help/guide"},
-                      TemplateCase{"uuid", "/users/2f1e9c1a-8f7b-4c4e-9a55-0d1c2b3a4f5e/roles", "/users/:param/roles"},
-                      TemplateCase{"mixedCase", "/u/JaneDoe", "/u/:param"},
-                      TemplateCase{"percent", "/s/j%40x.com", "/s/:param"},
-                      TemplateCase{"parameter", "/cases/:caseId", "/cases/:caseId"},
-                      TemplateCase{"hostDropped", "https://storage.example.com/bucket/obj?sig=1", "/bucket/obj"},
-                      TemplateCase{"trailingSlash", "/cases/", "/cases/"},
-                      TemplateCase{"relative", "cases/1", std::nullopt},
-                      TemplateCase{"longWord", "/abcdefghijklmnopqrstuvwxyzabcdefghijklmnopq", "/:param"}),
+    Table, RouteTemplateOf,
+    ::testing::Values(TemplateCase{"root", "/", "/"}, TemplateCase{"fixed", "/help/faq", "/help/faq"},
+                      TemplateCase{"parameter", "/cases/Zq8x", "/cases/:caseId"},
+                      TemplateCase{"mostFixedSegmentsWin", "/cases/9/photos", "/cases/:caseId/photos"},
+                      TemplateCase{"patternIsItsOwnInstance", "/cases/:caseId", "/cases/:caseId"},
+                      TemplateCase{"trailingSlash", "/cases/9/", "/cases/:caseId"},
+                      TemplateCase{"prefixNeedsAValue", "/@", "<unmatched>"},
+                      TemplateCase{"emptySegmentIsNoValue", "/cases//photos", "<unmatched>"},
+                      TemplateCase{"lowerCaseWordsAreNotEnough", "/help/janedoe", "<unmatched>"},
+                      TemplateCase{"urlHostDropped", "https://storage.example.com/cases/1?sig=1", "/cases/:caseId"},
+                      TemplateCase{"relative", "cases/1", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RouteTemplateOf, EndpointTemplatesAreKnownOnceAdded) {
+    EXPECT_EQ(quorvane::routeTemplateOf("/spaces/s-1/polls/p-2/vote"), "<unmatched>");
+    quorvane::addRoutePatterns({"/spaces/:spaceId/polls/:pollId/vote"});
+    EXPECT_EQ(quorvane::routeTemplateOf("/spaces/s-1/polls/p-2/vote"), "/spaces/:spaceId/polls/:pollId/vote");
+    quorvane::resetRoutePatterns();
+    quorvane::addRoutePatterns(error_reporting_test::testRoutePatterns());
+}
+
+TEST(UrlTemplateOf, OnlyTheApiAndReportingHostsKeepTheirName) {
+    EXPECT_EQ(quorvane::urlTemplateOf("https://api.example.com/cases/1"), "https://api.example.com/cases/:caseId");
+    EXPECT_EQ(quorvane::urlTemplateOf("https://o1.ingest.example.net/api/1/envelope/"), "https://<host>/<unmatched>");
+    quorvane::setErrorReportingHost("o1.ingest.example.net");
+    EXPECT_EQ(quorvane::urlTemplateOf("https://o1.ingest.example.net/cases/1"), "https://o1.ingest.example.net/cases/:caseId");
+    quorvane::setErrorReportingHost("");
+    EXPECT_EQ(quorvane::urlTemplateOf("HTTP://evil.example.org"), "http://<host>/");
+    EXPECT_FALSE(quorvane::urlTemplateOf("ftp://api.example.com/x"));
+}
 
 TEST(ArgumentFreeRouteSettings, CarriesTheTemplateAndNoArguments) {
     using RS = SentryService::RouteSettings;
     EXPECT_FALSE(SentryService::argumentFreeRouteSettings(std::nullopt).has_value());
     auto withPattern = SentryService::argumentFreeRouteSettings(
-        RS{"/reset-password/abc123", "/reset-password/:correspondenceId", {{"correspondenceId", "abc123"}}});
+        RS{"reset-password", "/reset-password/:correspondenceId", {{"correspondenceId", "abc123"}}});
     ASSERT_TRUE(withPattern);
     EXPECT_EQ(withPattern->name, "/reset-password/:correspondenceId");
     EXPECT_TRUE(withPattern->arguments.empty());
     auto concrete = SentryService::argumentFreeRouteSettings(RS{"/cases/42?tab=photos", std::nullopt, {}});
-    EXPECT_EQ(concrete->name, "/cases/:param");
+    EXPECT_EQ(concrete->name, "/cases/:caseId");
+    // A pattern no router declared, a route name and the router's own error
+    // page without a pattern are all unmatched.
+    EXPECT_EQ(SentryService::argumentFreeRouteSettings(RS{"x", "/jobs/:jobId", {}})->name, "<unmatched>");
+    EXPECT_EQ(SentryService::argumentFreeRouteSettings(RS{"profile", std::nullopt, {}})->name, "<unmatched>");
     auto unnamed = SentryService::argumentFreeRouteSettings(RS{std::nullopt, std::nullopt, {{"a", 1}}});
     ASSERT_TRUE(unnamed);
     EXPECT_FALSE(unnamed->name.has_value());

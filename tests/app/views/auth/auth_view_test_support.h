@@ -166,6 +166,7 @@ protected:
     template <class P>
     bool runAdvancing(P done) {
         for (int i = 0; i < 600 && !done(); ++i) {
+            if (beforeAdvance) beforeAdvance();
             loop.advance(std::chrono::milliseconds(50));
             loop.runUntilIdle();
             while (gtk_events_pending()) gtk_main_iteration_do(false);
@@ -183,6 +184,8 @@ protected:
 
     // Off: the test names its backend in backendUrl itself.
     bool inProcessBackend = true;
+    // Runs before runAdvancing moves virtual time on.
+    std::function<void()> beforeAdvance;
     std::string backendUrl;
     platform::TestEventLoop loop;
     std::string dir;

@@ -55,6 +55,8 @@ TEST_F(OnboardPageTest, TheFirstLaunchOpensTheCarouselAndSkipEndsItForGood) {
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(router->location(), "/onboard");
     EXPECT_EQ(page()->button().label(), "Skip");
+    // Keyboard first: the button has the focus, so Return skips.
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return page()->button().has_focus(); }));
     page()->button().clicked();
     viewtest::runUntil(loop, [&] { return router->location() == "/login"; });
     EXPECT_EQ(router->location(), "/login");

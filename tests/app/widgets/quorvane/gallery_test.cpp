@@ -16,6 +16,8 @@
 #include "app/widgets/quorvane/m_card.h"
 #include "app/widgets/quorvane/m_chip.h"
 #include "app/widgets/quorvane/m_overlays.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/widgets/quorvane/m_states.h"
@@ -269,12 +271,14 @@ Gtk::Widget* avatars() {
 
 // A page under the overlays, with a toast, and separately a sheet and the dialog.
 Gtk::Widget* overlay(int which) {
-    auto* host = Gtk::manage(new MOverlayHost());
+    auto* host = Gtk::manage(new platform::OverlayHost());
+    auto* snackbars = Gtk::manage(new platform::SnackbarHost());
     auto* page = column();
     page->pack_start(*body("A page under the overlay. Lorem ipsum dolor sit amet, consectetur adipiscing elit."),
                      Gtk::PACK_SHRINK);
     page->set_size_request(-1, 360);
-    host->add(*page);
+    snackbars->add(*page);
+    host->add(*snackbars);
     host->show_all();
     if (which == 0) {
         showMToast(*page, "Case shared with Endo study club", MToastTone::success);

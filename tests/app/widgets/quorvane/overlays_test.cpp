@@ -7,6 +7,8 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 
@@ -22,7 +24,10 @@ protected:
         window_.set_default_size(480, 640);
         page_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         page_->pack_start(*Gtk::manage(new Gtk::Label("page")));
-        host_.add(*page_);
+        // As the root widget mounts them: the overlay host over the snackbar
+        // host over the pages.
+        snackbars_.add(*page_);
+        host_.add(snackbars_);
         window_.add(host_);
         window_.show_all();
         uitest::pumpGtk();
@@ -38,13 +43,21 @@ protected:
     } gtkUp_;
     platform::TestEventLoop loop_;
     Gtk::Window window_;
-    MOverlayHost host_;
+    platform::OverlayHost host_;
+    platform::SnackbarHost snackbars_;
     Gtk::Box* page_ = nullptr;
 };
 
 MButton* buttonNamed(Gtk::Widget& root, const std::string& name) {
     for (auto* b : uitest::descendantsOf<MButton>(root))
         if (b->params().label == name) return b;
+    return nullptr;
+}
+
+// The toast's action, a plain button of the snackbar.
+Gtk::Button* actionNamed(Gtk::Widget& root, const std::string& label) {
+    for (auto* b : uitest::descendantsOf<Gtk::Button>(root))
+        if (b->get_label() == label) return b;
     return nullptr;
 }
 
@@ -89,7 +102,7 @@ TEST_F(Overlays, ToastWithActionStaysUntilTaken) {
     EXPECT_TRUE(t->persistent());
     loop_.advance(60s);
     EXPECT_TRUE(t->showing());
-    MButton* undo = buttonNamed(*t->widget(), "Undo");
+    Gtk::Button* undo = actionNamed(*t->widget(), "Undo");
     ASSERT_NE(undo, nullptr);
     undo->clicked();
     EXPECT_EQ(undone, 1);
@@ -101,17 +114,18 @@ TEST_F(Overlays, NewToastReplacesTheShownOneAtOnce) {
     auto second = showMToast(*page_, "Two");
     EXPECT_FALSE(first->showing());
     EXPECT_TRUE(second->showing());
-    EXPECT_EQ(host_.currentToast(), second);
+    EXPECT_EQ(snackbars_.currentMessage(), "Two");
+    EXPECT_EQ(snackbars_.waitingCount(), 0u);
     EXPECT_EQ(uitest::accessibleOf(*second->widget()).role, ATK_ROLE_NOTIFICATION);
     loop_.advance(4s);
     EXPECT_FALSE(second->showing());
-    EXPECT_EQ(host_.currentToast(), nullptr);
+    EXPECT_EQ(snackbars_.currentMessage(), "");
 }
 
 TEST_F(Overlays, ConfirmDialogAnswers) {
     auto yes = showMConfirmDialog(*page_);
     uitest::pumpGtk();
-    EXPECT_EQ(host_.openModals(), 1);
+    EXPECT_EQ(host_.layerCount(), 1);
     MButton* del = buttonNamed(host_, "Delete case");
     ASSERT_NE(del, nullptr);
     EXPECT_EQ(del->params().variant, MButtonVariant::destructive);
@@ -119,7 +133,7 @@ TEST_F(Overlays, ConfirmDialogAnswers) {
     settle();
     ASSERT_TRUE(yes.isReady());
     EXPECT_TRUE(yes.get());
-    EXPECT_EQ(host_.openModals(), 0);
+    EXPECT_EQ(host_.layerCount(), 0);
 
     auto no = showMConfirmDialog(*page_);
     uitest::pumpGtk();
@@ -139,7 +153,8 @@ TEST_F(Overlays, ConfirmDialogDismissedByEscapeIsFalse) {
     GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
     ev->key.window = GDK_WINDOW(g_object_ref(window_.get_window()->gobj()));
     ev->key.keyval = GDK_KEY_Escape;
-    gtk_widget_event(dialog->gobj(), ev);
+    // Through the window, to the focus inside the dialog and up from there.
+    gtk_widget_event(GTK_WIDGET(window_.gobj()), ev);
     gdk_event_free(ev);
     settle();
     ASSERT_TRUE(answer.isReady());
@@ -166,7 +181,7 @@ TEST_F(Overlays, SheetClosesWithItsValueOrNothing) {
     ASSERT_TRUE(chosen.isReady());
     ASSERT_TRUE(chosen.get().has_value());
     EXPECT_EQ(std::any_cast<std::string>(*chosen.get()), "picked");
-    EXPECT_EQ(host_.openModals(), 0);
+    EXPECT_EQ(host_.layerCount(), 0);
 
     auto dismissed = showMSheet(*page_, [](MSheetHandle& h) -> Gtk::Widget* {
         h.dismiss();

@@ -93,6 +93,41 @@ TEST_F(IdleLogoffTest, WallClockChangesNeitherTriggerNorPostponeIt) {
     EXPECT_EQ(actions, 1);
 }
 
+TEST_F(IdleLogoffTest, TimeSpentInSuspendCountsAndIsCheckedAtOnceOnResume) {
+    // The loop's monotonic clock stands still while the system sleeps; the
+    // idle clock (boot time) does not.
+    platform::Duration slept{0};
+    IdleAutoLogoffConfig config;
+    config.signedIn = [this] { return signedIn; };
+    config.idleAction = [this] {
+        ++actions;
+        return platform::makeReadyFuture();
+    };
+    config.idleClock = [this, &slept] { return loop.now() + slept; };
+    auto idle = IdleAutoLogoffState::create(config);
+    loop.advance(8min);
+    EXPECT_EQ(actions, 0);
+    // The lid closes for the night.
+    slept += 1h;
+    idle->systemResumed();
+    EXPECT_EQ(actions, 1);
+
+    // Without the resume signal the next periodic check sees it.
+    idle.reset();
+    auto other = IdleAutoLogoffState::create(config);
+    loop.advance(8min);
+    slept += 1h;
+    loop.advance(15s);
+    EXPECT_EQ(actions, 2);
+}
+
+TEST_F(IdleLogoffTest, TheDefaultIdleClockFollowsTheLoopAndNeverRunsBehind) {
+    auto before = bootClockNow();
+    loop.advance(10min);
+    EXPECT_GE(bootClockNow() - before, platform::Duration(10min));
+    EXPECT_GE(bootClockNow(), loop.now());
+}
+
 TEST_F(IdleLogoffTest, GoneStateStopsChecking) {
     auto idle = start();
     idle.reset();

@@ -6,7 +6,10 @@
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/session/member_draft_purge.h"
 #include "app/services/auth/store/session_expired_exception.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/error_reporting/sentry_service.h"
 #include "tests/app/services/auth/session/session_test_support.h"
+#include "tests/platform/sentry/sentry_test_support.h"
 
 namespace quorvane::testing_session {
 namespace {
@@ -145,6 +148,52 @@ TEST_F(SessionEndTest, SignOutLeavesOnlyTheKeysThatOutliveTheMember) {
     auto revoke = json::parse(server.last().body);
     EXPECT_EQ(revoke, (json{{"token", "refresh-1"}, {"token_type_hint", "refresh_token"}}));
     EXPECT_FALSE(expiredSessionGuardSet());
+}
+
+TEST_F(SessionEndTest, ASignOutWhileTheKeyringIsStuckRestoresNoSessionAtTheNextStart) {
+    auto& c = signedIn();
+    ASSERT_EQ(keyring->values.count(kAuthenticatedUserRefreshToken), 1u);
+    keyring->stuckWrites = true;
+    keyring->stuckRemoves = true;
+    auto done = runLogoutFromTap(c);
+    loop.advance(30s);
+    ASSERT_TRUE(done.isReady());
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    // The process ends with the deletions unanswered: the keyring still
+    // holds the session.
+    ASSERT_EQ(keyring->values.count(kAuthenticatedUserRefreshToken), 1u);
+    container.reset();
+    loop.runUntilIdle();
+
+    // The next start, the keyring answering again; what it was asked before
+    // is never carried out.
+    keyring->stuckWrites = false;
+    keyring->stuckRemoves = false;
+    auto stalled = std::move(keyring->stalled);
+    keyring->stalled.clear();
+    store.reset();
+    openStore();
+    for (const char* key : kCredentialKeys) EXPECT_FALSE(store->containsKey(key)) << key;
+    EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
+    EXPECT_EQ(keyring->values.count(kAuthenticatedUserRefreshToken), 0u);
+    EXPECT_TRUE(store->pendingDeletes().empty());
+}
+
+TEST_F(SessionEndTest, TheRevokeSendsTheRefreshTokenOnlyWhereCredentialsMayGo) {
+    installBackend();
+    // "127.1" reaches the loopback server but is no loopback literal: plain
+    // http to it counts as an outside host.
+    for (const auto& [base, revokes] : std::vector<std::pair<std::string, std::size_t>>{
+             {"http://127.1:" + std::to_string(server.port()), 0u}, {server.url(), 1u}}) {
+        ApiConfig config;
+        config.apiBaseUrl = base;
+        config.oauthClientId = "client-1";
+        auto repository = std::make_shared<AuthRepositoryImpl>(buildSsoPublicVexo(config), config);
+        auto done = repository->signOut(std::string("refresh-1"));
+        loop.runUntilIdle();
+        ASSERT_TRUE(done.isReady()) << base;
+        EXPECT_EQ(server.count("/sso/oauth/revoke"), revokes) << base;
+    }
 }
 
 TEST_F(SessionEndTest, RevokeThatHangsFailsTheSignOutAfterFiveSecondsYetSignsOut) {
@@ -299,6 +348,33 @@ TEST_F(UnsentWorkTest, IdleLogOffKeepsItAndADifferentMemberSigningInPurgesIt) {
     EXPECT_EQ(rowKeys(), (std::vector<std::string>{"cbde_draft_self_member-12_s1"}));
 }
 
+TEST_F(UnsentWorkTest, AFailedPurgeOfKeptWorkIsTriedAgainAtTheNextSignIn) {
+    auto done = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isReady());
+    ASSERT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
+    std::vector<std::string> purged;
+    bool failing = true;
+    sessionDraftPurgeForUser = [&](std::string id) -> platform::Future<void> {
+        purged.push_back(id);
+        if (failing) return platform::Future<void>::failed(std::make_exception_ptr(std::runtime_error("disk full")));
+        return purgeMemberDrafts(std::move(id));
+    };
+    signInAs("member-2");
+    EXPECT_EQ(purged, std::vector<std::string>{"member-1"});
+    EXPECT_EQ(rowKeys(), memberRows);
+    // Kept, so the next sign-in tries again.
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
+
+    // The next sign-in's settling, with a purge that works.
+    failing = false;
+    auto settled = settleKeptUnsentWork(store, "member-3");
+    loop.runUntilIdle();
+    ASSERT_TRUE(settled.isReady());
+    EXPECT_TRUE(rowKeys().empty());
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
+}
+
 TEST_F(UnsentWorkTest, ExplicitSignOutPurgesIt) {
     auto done = runLogoutFromTap(*container);
     loop.runUntilIdle();
@@ -339,6 +415,25 @@ TEST_F(SessionEndTest, MemberPurgeMatchesTheIdAsLiteralText) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(rowKeys(), want) << t.id;
     }
+}
+
+
+// The report of a failed purge step names the step, an identifier of the
+// purge's code, and nothing the step's name could carry otherwise.
+TEST(SessionPurgeReport, NamesTheFailedStepOnly) {
+    resetSessionHooksForTest();
+    sentry_test::ClientFixture fx([](platform::sentry::SentryOptions& o) {
+        SentryService::configurePrivacyOptions(o, std::nullopt, "prod", std::nullopt);
+    });
+    sessionPurgeStepFailed("photo_disk_cache");
+    sessionPurgeStepFailed("Jane Doe 503-555-0142");
+    fx.deliver();
+    auto events = fx.ingest.payloads("event");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["message"]["formatted"], "session purge step failed: photo_disk_cache");
+    EXPECT_EQ(events[0]["level"], "warning");
+    EXPECT_EQ(events[1]["message"]["formatted"], "session purge step failed");
+    for (const auto& r : fx.ingest.received()) EXPECT_EQ(r.body.find("Jane"), std::string::npos);
 }
 
 }  // namespace

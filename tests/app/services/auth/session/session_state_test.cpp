@@ -52,6 +52,10 @@ TEST_F(AuthStatusTest, MissingCredentialOrLatchReadsUnauthenticated) {
         store->remove(key).ignore();
         EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated) << key;
     }
+    // An empty token is as absent as a missing one, as for the bearer.
+    storeRaw(isoIn(std::chrono::hours(1)));
+    store->setString(kAuthenticatedUserToken, "").ignore();
+    EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
 }
 
 TEST_F(AuthStatusTest, ProviderRecomputesWhenInvalidated) {

@@ -231,6 +231,10 @@ TEST_F(SignInTest, PasswordResetAnswerDecidesWhetherTheMailWentOut) {
 }
 
 TEST_F(SignInTest, StuckKeyringEndsInAMemoryOnlySessionWithAMessage) {
+    std::vector<std::string> notices;
+    auto noticeListener = sessionNoticeBus().addListener([&] {
+        if (sessionNoticeBus().value()) notices.push_back(sessionNoticeBus().value()->message);
+    });
     keyring->stuckWrites = true;
     auto done = controller()->login("ana@example.com", "secret");
     loop.advance(4s);
@@ -239,8 +243,11 @@ TEST_F(SignInTest, StuckKeyringEndsInAMemoryOnlySessionWithAMessage) {
     ASSERT_TRUE(done.isReady());
     EXPECT_EQ(status(), AuthStatus::authenticated);
     EXPECT_FALSE(store->secureStoreAvailable());
-    EXPECT_EQ(messages, (std::vector<std::string>{kMemoryOnlySessionMessage}));
+    // A notice of its own, not an expiry message.
+    EXPECT_EQ(notices, (std::vector<std::string>{kMemoryOnlySessionMessage}));
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(store->getString(kAuthenticatedUserId), "member-1");
+    sessionNoticeBus().removeListener(noticeListener);
 }
 
 TEST_F(SignInTest, ReauthenticateThrowsWhenTheSignInGivesNothing) {

@@ -25,10 +25,12 @@ inline std::shared_ptr<platform::FilePreferences> openPlain(platform::TestEventL
 }
 
 // The keyring as the credential store sees it: answers at once, or never
-// answers a write (a keyring stuck behind an unlock prompt).
+// answers a write or a deletion (a keyring stuck behind an unlock prompt).
 class MemoryKeyring : public quorvane::TesselSecureKeyValueStore {
 public:
     bool stuckWrites = false;
+    // Deletions that never answer while set.
+    bool stuckRemoves = false;
     std::map<std::string, std::string> values;
     // Writes that never answer while `stuckWrites` is set.
     mutable std::vector<platform::Promise<void>> stalled;
@@ -47,6 +49,11 @@ public:
         return platform::makeReadyFuture();
     }
     platform::Future<void> remove(std::string key) const override {
+        if (stuckRemoves) {
+            platform::Promise<void> never;
+            stalled.push_back(never);
+            return never.future();
+        }
         const_cast<MemoryKeyring*>(this)->values.erase(key);
         return platform::makeReadyFuture();
     }

@@ -299,6 +299,41 @@ TEST_F(CredentialStoreTest, BoundedWriteTellsHowItEnded) {
     loop.runUntilIdle();
 }
 
+TEST_F(CredentialStoreTest, ABoundedWriteThatTimedOutCannotOutliveTheProcessThroughALateWrite) {
+    auto store = open();
+    keyring.stall = true;
+    auto stuck = store->setStringBounded(kAuthenticatedUserRefreshToken, "r", 3s);
+    loop.advance(3s);
+    EXPECT_EQ(settled(loop, stuck), CredentialWrite::timedOut);
+    EXPECT_EQ(store->getString(kAuthenticatedUserRefreshToken), "r");
+    EXPECT_EQ(pendingInFile(), std::vector<std::string>{kAuthenticatedUserRefreshToken});
+    // The keyring answers late after all: the value lands there, yet stays
+    // marked for deletion.
+    keyring.release();
+    loop.runUntilIdle();
+    EXPECT_EQ(keyring.items[kAuthenticatedUserRefreshToken], "r");
+    EXPECT_EQ(store->pendingDeletes(), std::set<std::string>{kAuthenticatedUserRefreshToken});
+    auto again = restart();
+    EXPECT_FALSE(again->containsKey(kAuthenticatedUserRefreshToken));
+    EXPECT_EQ(keyring.items.count(kAuthenticatedUserRefreshToken), 0u);
+}
+
+TEST_F(CredentialStoreTest, ADeletionIsRecordedBeforeTheKeyringIsAsked) {
+    auto store = open();
+    settled(loop, store->setString(kAuthenticatedUserToken, "t"));
+    keyring.stall = true;
+    auto removal = store->remove(kAuthenticatedUserToken);
+    loop.runUntilIdle();
+    EXPECT_FALSE(removal.isReady());
+    EXPECT_EQ(pendingInFile(), std::vector<std::string>{kAuthenticatedUserToken});
+    // Quit without an answer, start again with a keyring that answers.
+    keyring.stall = false;
+    auto again = restart();
+    EXPECT_FALSE(again->containsKey(kAuthenticatedUserToken));
+    EXPECT_EQ(keyring.items.count(kAuthenticatedUserToken), 0u);
+    EXPECT_TRUE(pendingInFile().empty());
+}
+
 TEST_F(CredentialStoreTest, BoundedWriteThatFailsEndsMemoryOnly) {
     keyring.failWrite[kAuthenticatedUserToken] = true;
     auto store = open();

@@ -592,3 +592,20 @@ TEST_F(RestHooksTest, TheSeamsFollowTheStoreTheLatchAndTheLastRefresh) {
     EXPECT_EQ(reports, (std::vector<std::string>{"AuthFailure(token_refresh): rejected_after_refresh (status: 401)",
                                                  "AuthFailure(token_refresh): malformed_response (status: 401)"}));
 }
+
+TEST_F(TokenRefreshTest, TheRefreshTokenGoesNowhereTheCredentialRuleRefuses) {
+    // "127.1" reaches the loopback server, but it is no loopback literal:
+    // plain http to it counts as an outside host.
+    seedSession();
+    answer({tokens({{"access_token", accessToken("u1", kNow + 3600)}})});
+    TokenRefreshService::Options options;
+    options.config = config;
+    options.config.apiBaseUrl = "http://127.1:" + std::to_string(server.port());
+    auto outside = TokenRefreshService::create(store, options);
+    EXPECT_FALSE(settled(loop, outside->refresh()));
+    EXPECT_EQ(server.count(kTokenPath), 0u);
+    EXPECT_EQ(stored(kAuthenticatedUserRefreshToken), "R1");
+    // The same store through the API origin refreshes.
+    EXPECT_TRUE(refresh());
+    EXPECT_EQ(server.count(kTokenPath), 1u);
+}

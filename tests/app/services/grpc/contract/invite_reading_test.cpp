@@ -27,6 +27,25 @@ TEST(InviteStatus, FlagsFirstThenTheListedStatus) {
         EXPECT_EQ(resolveInviteStatus(row.accepted, row.declined, row.status), row.resolved) << row.status;
 }
 
+TEST(SpaceInvites, AnErrorReadsAsAnEmptyList) {
+    struct Row {
+        const char* error;
+        std::size_t invites;
+    };
+    for (const Row& row : {Row{"", 2}, Row{"not_found", 0}, Row{"permission_denied", 0}, Row{"boom", 0}}) {
+        vorn::v1::ListSpaceInvitesResponse response;
+        response.set_error(row.error);
+        response.add_invites()->set_id("i1");
+        response.add_invites()->set_id("i2");
+        auto invites = readSpaceInvites(response);
+        ASSERT_EQ(invites.size(), row.invites) << row.error;
+        if (row.invites) {
+            EXPECT_EQ(invites[1].id(), "i2");
+        }
+    }
+    EXPECT_TRUE(readSpaceInvites(vorn::v1::ListSpaceInvitesResponse{}).empty());
+}
+
 TEST(AnswerInvite, RequestsForBothAnswers) {
     auto accept = makeAnswerInviteRequest("i1", true);
     EXPECT_EQ(accept.invite_id(), "i1");

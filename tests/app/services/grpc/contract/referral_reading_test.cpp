@@ -16,6 +16,29 @@ TEST(ReferralReading, PresentAndNonEmptyErrorsFail) {
     EXPECT_TRUE(referralResponseFailed(std::string_view(" ")));
 }
 
+TEST(ReferralReading, OpeningAVouchLinkWithoutAnApplicationIsNotFound) {
+    struct Row {
+        std::optional<std::string> error;
+        bool withRequest;
+        std::optional<std::string> failure;
+    };
+    for (const Row& row : {Row{std::nullopt, true, std::nullopt}, Row{"", true, std::nullopt},
+                           Row{std::nullopt, false, "not_found"}, Row{"", false, "not_found"},
+                           Row{"failed_precondition:link_full", true, "failed_precondition:link_full"},
+                           Row{"failed_precondition:flag_off", false, "failed_precondition:flag_off"}}) {
+        vorn::v1::OpenVouchRequestResponse response;
+        if (row.error) response.set_error(*row.error);
+        if (row.withRequest) response.mutable_request()->set_application_id("app-1");
+        auto reading = readOpenVouchRequest(response);
+        const std::string name = row.error.value_or("<absent>") + (row.withRequest ? " +request" : "");
+        EXPECT_EQ(reading.failure, row.failure) << name;
+        EXPECT_EQ(reading.request.has_value(), !row.failure) << name;
+        if (reading.request) {
+            EXPECT_EQ(reading.request->application_id(), "app-1") << name;
+        }
+    }
+}
+
 TEST(ReferralReading, RecognisedTextsAreComparedExactly) {
     struct Row {
         const char* text;

@@ -143,11 +143,13 @@ TEST_F(LoginPageTest, ARememberedEmailPutsTheFocusInThePasswordField) {
     EXPECT_EQ(form().passwordField().errorText(), std::nullopt);
 }
 
-TEST_F(LoginPageTest, WithNothingRememberedTheFocusIsNotMoved) {
+// Typing on a fresh start goes to the e-mail field, so the first keys are not lost.
+TEST_F(LoginPageTest, WithNothingRememberedTheEmailFieldTakesTheFocus) {
     open();
     window->present();
     viewtest::settle(loop);
     EXPECT_EQ(form().emailField().text(), "");
+    EXPECT_TRUE(form().emailField().entry().has_focus());
     EXPECT_FALSE(form().passwordField().entry().has_focus());
 }
 

@@ -1,0 +1,67 @@
+#include "app/startup/page_marks.h"
+
+#include <gtkmm/widget.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/router/gtk/navigator.h"
+
+namespace quorvane {
+
+namespace {
+
+// The path of the routed page the first mapped leaf widget is on, found
+// depth first; empty when no page is on screen.
+std::string drawnPath(GtkWidget* widget) {
+    if (!gtk_widget_get_mapped(widget)) return {};
+    if (GTK_IS_CONTAINER(widget)) {
+        std::string found;
+        struct Search {
+            std::string* found;
+        } search{&found};
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer p) {
+                auto* s = static_cast<Search*>(p);
+                if (s->found->empty()) *s->found = drawnPath(child);
+            },
+            &search);
+        if (!found.empty()) return found;
+    }
+    if (const platform::RouterState* state = platform::routeStateOf(*Glib::wrap(widget)))
+        return state->uri.path().empty() ? "/" : state->uri.path();
+    return {};
+}
+
+struct Watch {
+    GtkWidget* view;
+    std::string last;
+};
+
+void afterPaint(GdkFrameClock*, gpointer p) {
+    auto* watch = static_cast<Watch*>(p);
+    std::string path = drawnPath(gtk_widget_get_toplevel(watch->view));
+    if (path.empty() || path == watch->last) return;
+    watch->last = path;
+    std::fprintf(stderr, "[startup] page drawn %s %lld\n", path.c_str(),
+                 static_cast<long long>(g_get_monotonic_time()));
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void watchPageMarks(GtkWidget* view) {
+    const char* setting = std::getenv("QUORVANE_PAGE_MARKS");
+    if (!view || !setting || std::strcmp(setting, "1") != 0) return;
+    // The application starts once the view is realized, so its window's
+    // frame clock is there. The watch lasts as long as the process.
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(view);
+    if (!clock) return;
+    auto* watch = new Watch{view, {}};
+    g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), watch);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,15 @@
+#pragma once
+// A development setting for measuring start-up: with QUORVANE_PAGE_MARKS=1
+// in the environment, the program writes one line on standard error after
+// the first frame that shows a routed page, and again whenever a frame first
+// shows another one:
+//   [startup] page drawn /path <CLOCK_MONOTONIC microseconds>
+// Only the path is written, never the query. Without the setting nothing is
+// watched.
+typedef struct _GtkWidget GtkWidget;
+
+namespace quorvane {
+
+void watchPageMarks(GtkWidget* view);
+
+}  // namespace quorvane

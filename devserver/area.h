@@ -1,0 +1,63 @@
+#pragma once
+// One area of the local backend (users, follows, photos, ...): a module with
+// its routes and their access policies, its part of the store, its seed and,
+// where the client uses gRPC, its gRPC services. The server makes every area
+// of `builtInAreas()` (areas.cpp), one line each, seeds them in that order
+// and registers what they serve; nothing else names an area.
+#include "devserver/clock.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvane::devserver {
+
+class AccessGate;
+class GrpcServices;
+class Router;
+class Store;
+class TokenService;
+
+// What an area is built with.
+struct AreaContext {
+    Store& store;
+    TokenService& tokens;
+    Clock clock;
+    int passwordHashIterations = 100000;
+};
+
+struct SeedOptions {
+    std::string demoEmail;
+    std::string demoPassword;
+    int passwordHashIterations = 100000;
+    // Backend areas whose remote flag "grpc_<area>" reads "on".
+    std::vector<std::string> grpcAreasOn;
+};
+
+class Area {
+public:
+    virtual ~Area() = default;
+    // Short and stable ("users"); named in start-up errors.
+    virtual std::string name() const = 0;
+    // Fills the area's part of the store, once, before the server starts.
+    // Areas are seeded in list order, so a seed may refer to what an
+    // earlier area seeded (members by demoMemberId(name)).
+    virtual void seed(const SeedOptions&) {}
+    // Resolvers of the roles members hold in the area's resources.
+    virtual void addRoleResolvers(AccessGate&) {}
+    virtual void addRoutes(Router&) {}
+    virtual void addGrpc(GrpcServices&) {}
+};
+
+using AreaMaker = std::function<std::unique_ptr<Area>(AreaContext&)>;
+
+template <class A>
+AreaMaker areaMaker() {
+    return [](AreaContext& context) -> std::unique_ptr<Area> { return std::make_unique<A>(context); };
+}
+
+// Every area the server serves, in seed order.
+std::vector<AreaMaker> builtInAreas();
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,31 @@
+// The one list of the server's areas. A new area adds its line here, after
+// the areas its seed refers to.
+#include "devserver/account_api.h"
+#include "devserver/auth_api.h"
+#include "devserver/events_api.h"
+#include "devserver/flags_api.h"
+#include "devserver/follows_api.h"
+#include "devserver/health_grpc.h"
+#include "devserver/photos_api.h"
+#include "devserver/user_service_grpc.h"
+#include "devserver/users_api.h"
+#include "devserver/waitlist_api.h"
+
+namespace quorvane::devserver {
+
+std::vector<AreaMaker> builtInAreas() {
+    return {
+        areaMaker<UsersApi>(),
+        areaMaker<AuthApi>(),
+        areaMaker<AccountApi>(),
+        areaMaker<FollowsApi>(),
+        areaMaker<PhotosApi>(),
+        areaMaker<FlagsApi>(),
+        areaMaker<EventsApi>(),
+        areaMaker<WaitlistApi>(),
+        areaMaker<HealthGrpc>(),
+        areaMaker<UserServiceGrpc>(),
+    };
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,218 @@
+#include "platform/http/event_stream_reader.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+struct EventStreamReader::Private {
+    static std::shared_ptr<EventStreamReader> make(std::shared_ptr<Vexo> client, Response response,
+                                                   EventStreamRequest request, std::shared_ptr<StreamFlow> flow) {
+        auto reader = std::shared_ptr<EventStreamReader>(
+            new EventStreamReader(std::move(response), std::move(request), std::move(flow)));
+        reader->client_ = std::move(client);
+        return reader;
+    }
+};
+
+namespace {
+
+Future<std::shared_ptr<EventStreamReader>> openReader(std::shared_ptr<Vexo> client, EventStreamRequest request,
+                                                      std::shared_ptr<StreamFlow> flow) {
+    Options o;
+    o.responseType = ResponseType::stream;
+    o.headers = request.headers;
+    if (!o.headers.has("Accept")) o.headers.set("Accept", "text/event-stream");
+    o.receiveTimeout = request.receiveTimeout;
+    if (request.maxBodyBytes > 0) o.maxBodyBytes = request.maxBodyBytes;
+    o.flow = flow;
+    Future<Response> sent =
+        client->request(request.method, request.path, request.body, request.query, o, request.cancelToken);
+    // The client stays with the reader: dropping it would stop the transfer.
+    Response response = co_await std::move(sent);
+    auto reader = EventStreamReader::Private::make(std::move(client), std::move(response), std::move(request),
+                                                   std::move(flow));
+    co_return reader;
+}
+
+}  // namespace
+
+Future<std::shared_ptr<EventStreamReader>> EventStreamReader::open(std::shared_ptr<Vexo> client,
+                                                                   EventStreamRequest request) {
+    auto flow = std::make_shared<StreamFlow>(request.byteWindow);
+    Future<std::shared_ptr<EventStreamReader>> opened = openReader(std::move(client), std::move(request), flow);
+    return opened.then([](std::shared_ptr<EventStreamReader> reader) {
+        reader->start();
+        return reader;
+    });
+}
+
+EventStreamReader::EventStreamReader(Response response, EventStreamRequest request, std::shared_ptr<StreamFlow> flow)
+    : response_(std::move(response)), request_(std::move(request)), flow_(std::move(flow)) {}
+
+EventStreamReader::~EventStreamReader() {
+    // A reader dropped mid-stream stops its transfer.
+    if (!ended_ && flow_) flow_->stop("event stream reader dropped");
+    subscription_.cancel();
+}
+
+void EventStreamReader::start() {
+    const Stream<std::string>* body = response_.data.stream();
+    if (!body) {
+        onEnd();
+        return;
+    }
+    // The transfer holds the stream's events for us; the subscription holds
+    // only a weak link back, so dropping the reader ends the transfer.
+    std::weak_ptr<EventStreamReader> weak = weak_from_this();
+    subscription_ = body->listen(
+        [weak](const std::string& chunk) {
+            if (auto r = weak.lock()) r->onChunk(chunk);
+        },
+        [weak](std::exception_ptr e) {
+            if (auto r = weak.lock()) r->onFailure(std::move(e));
+        },
+        [weak]() {
+            if (auto r = weak.lock()) r->onEnd();
+        });
+}
+
+void EventStreamReader::onChunk(const std::string& chunk) {
+    if (stopped_ || ended_) return;
+    // Counted before the chunk is taken in, so a chunk on its way counts too.
+    std::size_t held = queuedBytes_ + parser_.pendingBytes() + static_cast<std::size_t>(flow_->outstanding());
+    if (held > stats_.peakBufferedBytes) stats_.peakBufferedBytes = held;
+    scratch_.clear();
+    parser_.feed(chunk, scratch_);
+    flow_->consumed(chunk.size());
+    for (auto& ev : scratch_) {
+        queuedBytes_ += ev.data.size() + ev.type.size() + ev.lastEventId.size();
+        queue_.push_back(std::move(ev));
+    }
+    scratch_.clear();
+    if (parser_.pendingBytes() > request_.maxEventBytes) {
+        onFailure(std::make_exception_ptr(
+            VexoException::bodyTooLarge(response_.requestOptions, static_cast<std::int64_t>(request_.maxEventBytes))));
+        flow_->stop("event too large");
+        return;
+    }
+    if (queue_.size() > stats_.peakUnread) stats_.peakUnread = queue_.size();
+    if (queue_.size() > request_.maxUnreadEvents && !flow_->isHeld()) flow_->hold(true);
+    settle();
+}
+
+void EventStreamReader::onFailure(std::exception_ptr error) {
+    if (stopped_ || ended_ || failure_) return;
+    failure_ = std::move(error);
+    settle();
+}
+
+void EventStreamReader::onEnd() {
+    if (stopped_ || ended_) return;
+    // An event without its closing blank line is dropped, as the format says.
+    ended_ = true;
+    settle();
+}
+
+ServerSentEvent EventStreamReader::pop() {
+    ServerSentEvent ev = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= ev.data.size() + ev.type.size() + ev.lastEventId.size();
+    return ev;
+}
+
+void EventStreamReader::settle() {
+    if (!waiting()) return;
+    if (!queue_.empty()) {
+        if (waiter_) {
+            auto p = std::move(*waiter_);
+            waiter_.reset();
+            ServerSentEvent ev = pop();
+            release();
+            p.setValue(std::optional<ServerSentEvent>(std::move(ev)));
+        } else {
+            auto p = std::move(*batchWaiter_);
+            batchWaiter_.reset();
+            std::vector<ServerSentEvent> batch;
+            batch.reserve(std::min(batchMax_, queue_.size()));
+            while (!queue_.empty() && batch.size() < batchMax_) batch.push_back(pop());
+            release();
+            p.setValue(EventBatch(std::move(batch)));
+        }
+        return;
+    }
+    if (!failure_ && !ended_) return;
+    if (failure_) ended_ = true;
+    if (waiter_) {
+        auto p = std::move(*waiter_);
+        waiter_.reset();
+        if (failure_)
+            p.setError(failure_);
+        else
+            p.setValue(std::optional<ServerSentEvent>());
+    } else {
+        auto p = std::move(*batchWaiter_);
+        batchWaiter_.reset();
+        if (failure_)
+            p.setError(failure_);
+        else
+            p.setValue(EventBatch());
+    }
+}
+
+void EventStreamReader::release() {
+    if (flow_->isHeld() && queue_.size() <= request_.maxUnreadEvents / 2) flow_->hold(false);
+}
+
+Future<std::optional<ServerSentEvent>> EventStreamReader::next() {
+    if (waiting()) throw std::logic_error("EventStreamReader read while another read is waiting");
+    if (stopped_)
+        return makeFailedFuture<std::optional<ServerSentEvent>>(
+            VexoException::cancel(response_.requestOptions, cancelReason_));
+    waiter_.emplace();
+    auto f = waiter_->future();
+    settle();
+    return f;
+}
+
+Future<EventBatch> EventStreamReader::nextBatch(std::size_t max) {
+    if (waiting()) throw std::logic_error("EventStreamReader read while another read is waiting");
+    if (stopped_)
+        return makeFailedFuture<EventBatch>(
+            VexoException::cancel(response_.requestOptions, cancelReason_));
+    batchWaiter_.emplace();
+    batchMax_ = max > 0 ? max : 1;
+    auto f = batchWaiter_->future();
+    settle();
+    return f;
+}
+
+void EventStreamReader::cancel(const std::string& reason) {
+    if (stopped_) return;
+    stopped_ = true;
+    cancelReason_ = reason;
+    queue_.clear();
+    queuedBytes_ = 0;
+    bool wasRunning = !ended_ && !failure_;
+    ended_ = true;
+    if (wasRunning) flow_->stop(reason);
+    subscription_.cancel();
+    if (waiter_) {
+        auto p = std::move(*waiter_);
+        waiter_.reset();
+        p.setException(VexoException::cancel(response_.requestOptions, reason));
+    }
+    if (batchWaiter_) {
+        auto p = std::move(*batchWaiter_);
+        batchWaiter_.reset();
+        p.setException(VexoException::cancel(response_.requestOptions, reason));
+    }
+}
+
+EventStreamReader::Stats EventStreamReader::stats() const {
+    Stats s = stats_;
+    s.pauses = flow_->pauses();
+    s.resumes = flow_->resumes();
+    return s;
+}
+
+}  // namespace platform

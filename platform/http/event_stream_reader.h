@@ -1,0 +1,120 @@
+#pragma once
+// A request whose answer is read as a server-sent event stream.
+//
+// open() sends the request through the client's whole chain (a refused
+// status, a 401 with its refresh and replay, time-outs: all as for any
+// request) and completes once a valid answer's headers are in. Events are
+// then pulled with next(), in order, on the loop. While more than
+// maxUnreadEvents are unread the transfer is paused; it resumes once the
+// reader is down to half of that. Once the stream has begun nothing is
+// replayed: a failure ends it. The reader keeps its client alive.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/future.h"
+#include "platform/http/event_stream_parser.h"
+#include "platform/http/vexo.h"
+
+namespace platform {
+
+struct EventStreamRequest {
+    std::string method = "POST";
+    std::string path;
+    RequestData body;
+    QueryParameters query;
+    Headers headers;  // "Accept: text/event-stream" unless given
+    // Silence on the wire longer than this fails the stream; a reader that
+    // leaves events unread does not count as silence. None: the client's.
+    std::optional<Duration> receiveTimeout;
+    std::optional<CancelToken> cancelToken;
+    std::size_t maxUnreadEvents = 1024;
+    // Delivered bytes the wire may run ahead of the reader.
+    std::size_t byteWindow = 256 * 1024;
+    // A longer event fails the stream as bodyTooLarge.
+    std::size_t maxEventBytes = 1024 * 1024;
+    // Cap on the whole body; 0: none.
+    std::int64_t maxBodyBytes = 0;
+};
+
+// Events handed out together. Move-only, so a burst is never copied on its
+// way through a future.
+struct EventBatch {
+    std::vector<ServerSentEvent> events;
+    EventBatch() = default;
+    explicit EventBatch(std::vector<ServerSentEvent> e) : events(std::move(e)) {}
+    EventBatch(EventBatch&&) = default;
+    EventBatch& operator=(EventBatch&&) = default;
+    EventBatch(const EventBatch&) = delete;
+    EventBatch& operator=(const EventBatch&) = delete;
+    bool empty() const { return events.empty(); }
+    std::size_t size() const { return events.size(); }
+};
+
+class EventStreamReader : public std::enable_shared_from_this<EventStreamReader> {
+public:
+    struct Stats {
+        std::size_t peakUnread = 0;         // most events waiting at once
+        std::size_t peakBufferedBytes = 0;  // most bytes held: unread events, a partial event, chunks on the way
+        int pauses = 0;
+        int resumes = 0;
+    };
+
+    static Future<std::shared_ptr<EventStreamReader>> open(std::shared_ptr<Vexo> client, EventStreamRequest request);
+    ~EventStreamReader();
+
+    // The next event; none once the stream ended. Fails with the stream's
+    // failure (a VexoException) after the events that came before it.
+    // One call at a time.
+    Future<std::optional<ServerSentEvent>> next();
+    // Every event waiting (at least one, at most `max`), in order; empty once
+    // the stream ended. For readers that take events in bursts: one future
+    // per burst instead of one per event. One read of either kind at a time.
+    Future<EventBatch> nextBatch(std::size_t max = SIZE_MAX);
+    // Stops the transfer; a waiting next() fails with a cancellation.
+    void cancel(const std::string& reason = "cancelled");
+
+    const Response& response() const { return response_; }
+    std::size_t unread() const { return queue_.size(); }
+    bool ended() const { return ended_; }
+    std::optional<std::int64_t> retryMs() const { return parser_.retryMs(); }
+    Stats stats() const;
+
+    struct Private;
+
+private:
+    EventStreamReader(Response response, EventStreamRequest request, std::shared_ptr<StreamFlow> flow);
+    void start();
+    void onChunk(const std::string& chunk);
+    void onFailure(std::exception_ptr error);
+    void onEnd();
+    void settle();
+    void release();
+    ServerSentEvent pop();
+    bool waiting() const { return waiter_ || batchWaiter_; }
+
+    std::shared_ptr<Vexo> client_;
+    Response response_;
+    EventStreamRequest request_;
+    std::shared_ptr<StreamFlow> flow_;
+    EventStreamParser parser_;
+    std::deque<ServerSentEvent> queue_;
+    std::size_t queuedBytes_ = 0;
+    std::vector<ServerSentEvent> scratch_;
+    std::optional<Promise<std::optional<ServerSentEvent>>> waiter_;
+    std::optional<Promise<EventBatch>> batchWaiter_;
+    std::size_t batchMax_ = 0;
+    std::exception_ptr failure_;
+    bool ended_ = false;
+    bool stopped_ = false;
+    std::string cancelReason_;
+    StreamSubscription subscription_;
+    Stats stats_;
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// How a request meets the wire beyond its headers and body: what the
+// transport may add by itself, where it may go, how much of the answer it
+// keeps and where the body is written.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/http/stream_flow.h"
+
+namespace platform {
+
+struct WireOptions {
+    // Only the caller's headers go out: no Accept, Accept-Encoding or
+    // default Content-Type of the transport or of the body kind.
+    bool plainHeaders = false;
+    // Refuses every URL but https, redirects included.
+    bool httpsOnly = false;
+    // libcurl's resolve list ("host:port:address"), so a test reaches a named
+    // TLS host on loopback. Entries land in the shared name cache: tests only.
+    std::vector<std::string> hostMappings;
+    // The largest body kept, streamed or written; a longer one fails the
+    // request as bodyTooLarge. 0: no cap.
+    std::int64_t maxBodyBytes = 0;
+    // A 2xx body goes to this file: written to a temporary file (0600) beside
+    // it, renamed into place on success, removed on failure or cancel.
+    std::string downloadPath;
+    // Back-pressure and stop for a streamed answer.
+    std::shared_ptr<StreamFlow> flow;
+};
+
+// What the wire reports about the connection that carried an answer.
+struct ConnectionInfo {
+    std::string httpVersion;  // "1.0", "1.1", "2", "3"; "" when unknown
+    int localPort = 0;        // equal for answers that shared a connection
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/http/wire_spec.h"
+
+namespace platform::http_detail {
+
+WireOptions composeWire(const BaseOptions& base, const Options& call) {
+    WireOptions w = base.wire;
+    if (call.maxBodyBytes) w.maxBodyBytes = *call.maxBodyBytes;
+    if (!call.downloadPath.empty()) w.downloadPath = call.downloadPath;
+    if (call.flow) w.flow = call.flow;
+    return w;
+}
+
+std::optional<std::string> applyWire(const RequestOptions& request, TransferSpec& spec) {
+    const WireOptions& w = request.wire;
+    if (w.httpsOnly && spec.url.compare(0, 8, "https://") != 0) return std::string("refused: only https URLs are allowed");
+    if (!w.downloadPath.empty() && request.responseType == ResponseType::stream)
+        return std::string("a streamed answer cannot be downloaded to a file");
+    spec.plainHeaders = w.plainHeaders;
+    spec.httpsOnly = w.httpsOnly;
+    spec.hostMappings = w.hostMappings;
+    spec.maxBodyBytes = w.maxBodyBytes > 0 ? w.maxBodyBytes : 0;
+    spec.downloadPath = w.downloadPath;
+    if (request.responseType == ResponseType::stream) spec.flow = w.flow;
+    return std::nullopt;
+}
+
+}  // namespace platform::http_detail

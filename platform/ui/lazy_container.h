@@ -1,0 +1,154 @@
+#pragma once
+// A scrollable container that builds only the items near its viewport. It
+// knows positions, heights and the scroll offset; what an item looks like and
+// whether a widget that left the built range is reused, kept or dropped is
+// its source's business (a list recycles rows, a grid keeps its tiles).
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/widget_lifetime.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAdjustment GtkAdjustment;
+typedef struct _GdkEventKey GdkEventKey;
+
+namespace platform {
+
+class LazyItemSource {
+public:
+    virtual ~LazyItemSource() = default;
+    virtual std::size_t itemCount() const = 0;
+    virtual const std::string& itemKey(std::size_t index) const = 0;
+    virtual std::optional<std::size_t> indexOfKey(const std::string& key) const = 0;
+    // The height assumed for an item that was never measured.
+    virtual double estimatedHeight(std::size_t index) const = 0;
+    // A shown, unparented widget for the item (new or reused); the container
+    // parents it. The source keeps its own reference.
+    virtual GtkWidget* buildItem(std::size_t index) = 0;
+    // The item left the built range: true lets the container unparent it,
+    // false keeps it built where it is.
+    virtual bool mayRelease(const std::string& key, GtkWidget* widget) = 0;
+    // The container has unparented the item's widget (it left the built range,
+    // the items or the container was destroyed); reuse it or drop it.
+    virtual void itemReleased(const std::string& key, GtkWidget* widget) = 0;
+    // A built item was measured at a new height.
+    virtual void itemMeasured(std::size_t /*index*/, double /*height*/) {}
+    // After every layout, once the children are placed.
+    virtual void laidOut() {}
+};
+
+class LazyContainer {
+public:
+    LazyContainer(LazyItemSource& source, double cacheExtent);
+    ~LazyContainer();
+    LazyContainer(const LazyContainer&) = delete;
+    LazyContainer& operator=(const LazyContainer&) = delete;
+
+    // The widget (floating until added to a parent); it implements
+    // GtkScrollable, so it goes straight into a GtkScrolledWindow.
+    GtkWidget* widget() const { return widget_; }
+    // Runs once when the widget is destroyed, after its children are gone.
+    void setOnDestroy(std::function<void()> f) { onDestroy_ = std::move(f); }
+
+    // Call before the source's items change (keeps what is on screen in place)
+    // and after they have changed.
+    void willChangeItems();
+    void itemsChanged();
+    // The item's content changed: measure it again.
+    void remeasure(const std::string& key);
+    // The item's widget must be built anew (it changed kind).
+    void dropItem(const std::string& key);
+
+    // Brings the item into view: `alignment` 0 puts its top at the top of the
+    // viewport, 1 its bottom at the bottom, 0.5 its middle in the middle; a
+    // negative alignment scrolls only as far as needed to show it.
+    void scrollToIndex(std::size_t index, double alignment);
+    // Keeps the end in view while the viewport is at the end, and opens there.
+    void setStickToEnd(bool on);
+    bool atEnd() const;
+
+    // Lays out now rather than at the next frame. While scrolling, only the
+    // viewport is built in the frame; the rows of the cache extent follow in
+    // a task after it.
+    void layoutNow(bool viewportOnly = false);
+
+    GtkAdjustment* vadjustment() const { return vadj_; }
+    // Where the item's top lies relative to the top of the viewport, as last
+    // laid out (nullopt when it is not built).
+    std::optional<double> itemTopInViewport(const std::string& key) const;
+    std::optional<double> itemHeight(const std::string& key) const;
+    double totalHeight() const;
+    double viewportHeight() const;
+    // The item at the top of the viewport.
+    std::optional<std::size_t> firstVisibleIndex() const;
+    // The built widget of a key, or null.
+    GtkWidget* builtWidget(const std::string& key) const;
+    std::size_t builtCount() const { return built_.size(); }
+    // The index of the built item whose widget is or holds `w`.
+    std::optional<std::size_t> indexOfWidget(GtkWidget* w) const;
+    // The first index whose top lies at or below `y` in content coordinates.
+    std::size_t indexAtOffset(double y) const;
+    double offsetOfIndex(std::size_t index) const;
+
+    // Internal: the widget's virtual functions.
+    void onAllocate(int x, int y, int width, int height);
+    void onForall(bool includeInternals, void (*callback)(GtkWidget*, void*), void* data);
+    void onRemove(GtkWidget* child);
+    void onDestroyed();
+    void onRealize();
+    void onUnrealize();
+    void setAdjustment(GtkAdjustment* adj);
+    void onValueChanged();
+    double preferredHeight() const { return totalHeight(); }
+    int preferredWidth() const;
+
+private:
+    struct Anchor {
+        enum Kind { None, Item, End, Scroll } kind = None;
+        std::string key;
+        double delta = 0;      // Item: value minus the item's top
+        double alignment = 0;  // Scroll
+        std::size_t index = 0; // Scroll
+    };
+    Anchor anchorFromValue() const;
+    double resolve(const Anchor& a) const;
+    void recomputeOffsets();
+    bool buildAndMeasure(double from, double to, int width);
+    void releaseOutside(double from, double to);
+    void placeChildren(int width);
+    double heightOf(std::size_t index) const;
+    void parentItem(GtkWidget* w);
+    void unparentItem(const std::string& key, GtkWidget* w);
+
+    LazyItemSource& source_;
+    double cacheExtent_;
+    GtkWidget* widget_ = nullptr;
+    GtkAdjustment* vadj_ = nullptr;
+    unsigned long valueId_ = 0;
+    std::function<void()> onDestroy_;
+
+    std::unordered_map<std::string, double> measured_;
+    // measured_ by position (negative: never measured), rebuilt after the
+    // items change so that laying out never looks keys up.
+    std::vector<double> heights_;
+    bool heightsStale_ = true;
+    std::unordered_map<std::string, GtkWidget*> built_;
+    std::vector<double> offsets_;  // count + 1 entries
+    bool offsetsDirty_ = true;
+    Anchor anchor_;
+    bool stickToEnd_ = false;
+    bool opened_ = false;
+    bool inLayout_ = false;
+    bool destroyed_ = false;
+    bool cachePending_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    double value_ = 0;
+    WidgetLifetime lifetime_;
+};
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/ui/list_item_row.h"
+
+#include <gtk/gtk-a11y.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace {
+
+struct PlatformListItemRow {
+    GtkBin parent;
+    int position;
+    int count;
+};
+struct PlatformListItemRowClass {
+    GtkBinClass parent_class;
+};
+
+struct PlatformListItemAccessible {
+    GtkContainerAccessible parent;
+};
+struct PlatformListItemAccessibleClass {
+    GtkContainerAccessibleClass parent_class;
+};
+
+GType platform_list_item_row_get_type();
+GType platform_list_item_accessible_get_type();
+G_DEFINE_TYPE(PlatformListItemRow, platform_list_item_row, GTK_TYPE_BIN)
+G_DEFINE_TYPE(PlatformListItemAccessible, platform_list_item_accessible, GTK_TYPE_CONTAINER_ACCESSIBLE)
+
+PlatformListItemRow* row(gpointer p) { return reinterpret_cast<PlatformListItemRow*>(p); }
+
+GtkWidget* child(GtkWidget* w) { return gtk_bin_get_child(GTK_BIN(w)); }
+
+void preferredWidth(GtkWidget* w, int* min, int* nat) {
+    *min = *nat = 0;
+    if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_get_preferred_width(c, min, nat);
+}
+
+void preferredHeightForWidth(GtkWidget* w, int width, int* min, int* nat) {
+    *min = *nat = 0;
+    if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c))
+        gtk_widget_get_preferred_height_for_width(c, width, min, nat);
+}
+
+void preferredHeight(GtkWidget* w, int* min, int* nat) {
+    *min = *nat = 0;
+    if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_get_preferred_height(c, min, nat);
+}
+
+void preferredWidthForHeight(GtkWidget* w, int, int* min, int* nat) { preferredWidth(w, min, nat); }
+
+GtkSizeRequestMode requestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
+    gtk_widget_set_allocation(w, a);
+    if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_size_allocate(c, a);
+    gtk_widget_set_clip(w, a);
+}
+
+gboolean draw(GtkWidget* w, cairo_t* cr) {
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    gtk_render_background(style, cr, 0, 0, width, height);
+    gtk_render_frame(style, cr, 0, 0, width, height);
+    GTK_WIDGET_CLASS(platform_list_item_row_parent_class)->draw(w, cr);
+    if (gtk_widget_has_visible_focus(w)) gtk_render_focus(style, cr, 0, 0, width, height);
+    return FALSE;
+}
+
+void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
+    auto* wc = GTK_WIDGET_CLASS(klass);
+    wc->get_preferred_width = preferredWidth;
+    wc->get_preferred_height = preferredHeight;
+    wc->get_preferred_height_for_width = preferredHeightForWidth;
+    wc->get_preferred_width_for_height = preferredWidthForHeight;
+    wc->get_request_mode = requestMode;
+    wc->size_allocate = sizeAllocate;
+    wc->draw = draw;
+    gtk_widget_class_set_css_name(wc, "row");
+    gtk_widget_class_set_accessible_type(wc, platform_list_item_accessible_get_type());
+    gtk_widget_class_set_accessible_role(wc, ATK_ROLE_LIST_ITEM);
+}
+
+void platform_list_item_row_init(PlatformListItemRow* r) {
+    gtk_widget_set_has_window(GTK_WIDGET(r), FALSE);
+    gtk_widget_set_can_focus(GTK_WIDGET(r), TRUE);
+    r->position = 0;
+    r->count = 0;
+}
+
+AtkAttributeSet* addAttribute(AtkAttributeSet* set, const char* name, int value) {
+    auto* attr = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+    attr->name = g_strdup(name);
+    attr->value = g_strdup(std::to_string(value).c_str());
+    return g_slist_append(set, attr);
+}
+
+AtkAttributeSet* attributes(AtkObject* acc) {
+    AtkAttributeSet* set = ATK_OBJECT_CLASS(platform_list_item_accessible_parent_class)->get_attributes(acc);
+    GtkWidget* w = gtk_accessible_get_widget(GTK_ACCESSIBLE(acc));
+    if (!w) return set;
+    set = addAttribute(set, "posinset", row(w)->position);
+    set = addAttribute(set, "setsize", row(w)->count);
+    return set;
+}
+
+void platform_list_item_accessible_class_init(PlatformListItemAccessibleClass* klass) {
+    auto* ac = ATK_OBJECT_CLASS(klass);
+    ac->get_attributes = attributes;
+}
+
+void platform_list_item_accessible_init(PlatformListItemAccessible*) {}
+
+}  // namespace
+
+namespace platform {
+
+GtkWidget* newListItemRow() { return GTK_WIDGET(g_object_new(platform_list_item_row_get_type(), nullptr)); }
+
+bool isListItemRow(GtkWidget* w) { return w && G_TYPE_CHECK_INSTANCE_TYPE(w, platform_list_item_row_get_type()); }
+
+void setListItemPosition(GtkWidget* w, int position, int count) {
+    if (!isListItemRow(w)) return;
+    row(w)->position = position;
+    row(w)->count = count;
+}
+
+int listItemPosition(GtkWidget* w) { return isListItemRow(w) ? row(w)->position : 0; }
+int listItemCount(GtkWidget* w) { return isListItemRow(w) ? row(w)->count : 0; }
+
+}  // namespace platform

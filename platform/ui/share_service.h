@@ -1,0 +1,102 @@
+#pragma once
+// Sharing on the desktop: an in-window share dialog that offers what fits
+// the item (copy the link or the image, save a copy, open it with an
+// application, e-mail it through the desktop portal where one answers).
+// Closing the dialog is "dismissed", any action taken is "shared".
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/future.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace platform {
+
+class WorkerPool;
+
+enum class ShareResult { dismissed, shared };
+// "dismissed" or "shared".
+const char* toString(ShareResult result);
+
+// What is shared: a link, a file on disk or an encoded image (any mix; a
+// file and an image are not given together).
+struct ShareItem {
+    std::string link;
+    std::string filePath;
+    std::vector<std::uint8_t> imageBytes;
+    // The name a copy gets ("photo.jpg"); from the file's path when empty.
+    std::string fileName;
+    // "image/jpeg"; guessed from the name when empty.
+    std::string contentType;
+    // The e-mail's subject.
+    std::string subject;
+};
+
+// Where in the window the share was asked for (the tapped control).
+struct ShareOrigin {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The desktop's own choosers and launchers; tests answer in their place.
+class ShareDesktop {
+public:
+    virtual ~ShareDesktop() = default;
+    // A path to save to, or none when the member cancels.
+    virtual Future<std::optional<std::string>> chooseSaveLocation(Gtk::Widget& context,
+                                                                  const std::string& suggestedName) = 0;
+    // An application id for the content type, or none when cancelled.
+    virtual Future<std::optional<std::string>> chooseApplication(Gtk::Widget& context,
+                                                                 const std::string& contentType) = 0;
+    virtual bool launch(const std::string& applicationId, const std::string& path) = 0;
+    // Whether a desktop portal answers for e-mail.
+    virtual Future<bool> emailAvailable() = 0;
+    // True when the mail composer took it.
+    virtual Future<bool> composeEmail(Gtk::Widget& context, const std::string& subject, const std::string& body,
+                                      const std::vector<std::string>& attachments) = 0;
+};
+
+// GtkFileChooserNative, GtkAppChooserDialog and libportal.
+std::shared_ptr<ShareDesktop> systemShareDesktop();
+
+class ShareService : public std::enable_shared_from_this<ShareService> {
+public:
+    explicit ShareService(std::shared_ptr<ShareDesktop> desktop = systemShareDesktop());
+    ~ShareService();
+
+    // Opens the share dialog on the window of `context`.
+    Future<ShareResult> share(Gtk::Widget& context, ShareItem item, ShareOrigin origin = {});
+
+    // The session's private directory (0700, made on first use) that copies
+    // for other applications are written to; empty when it cannot be made.
+    static std::string privateDirectory();
+    // Removes that directory and every copy in it (at sign-out).
+    static void removePrivateFiles();
+
+    // Internal.
+    struct Action;
+
+private:
+    Future<void> run(std::shared_ptr<Action> action);
+
+    std::shared_ptr<ShareDesktop> desktop_;
+    std::unique_ptr<WorkerPool> workers_;
+};
+
+// Writes `item`'s file or image to `path` through a temporary file beside it
+// and a rename: on any failure `path` is as it was and no partial file is
+// left. False on failure.
+bool saveShareItemAtomically(const ShareItem& item, const std::string& path);
+
+// A copy of `item`'s file or image in the private directory, created 0600
+// with an exclusive, no-follow open under a name of ours; none on failure.
+std::optional<std::string> writePrivateCopy(const ShareItem& item);
+
+}  // namespace platform

@@ -1,0 +1,463 @@
+// Server-sent events: the framing, and the reader against a real loopback
+// server: chunking, order, back-pressure, cancel, silence, refusals and the
+// refresh of a 401 before the stream begins.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/async/combinators.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/http/event_stream_parser.h"
+#include "platform/http/event_stream_reader.h"
+#include "tests/platform/http/loopback_server.h"
+#include "tests/platform/http/vexo_failures.h"
+
+using namespace platform;
+using testing_http::LoopbackServer;
+using testing_http::failureOf;
+using testing_http::vexoOf;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::vector<ServerSentEvent> parseAll(const std::vector<std::string>& chunks) {
+    EventStreamParser parser;
+    std::vector<ServerSentEvent> out;
+    for (const auto& c : chunks) parser.feed(c, out);
+    return out;
+}
+
+ServerSentEvent sse(std::string data, std::string type = "message", std::string id = "") {
+    ServerSentEvent e;
+    e.type = std::move(type);
+    e.data = std::move(data);
+    e.lastEventId = std::move(id);
+    return e;
+}
+
+}  // namespace
+
+TEST(EventStreamParserTest, FramesEventsAsTheFormatSays) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<ServerSentEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {"lf", "data: a\n\n", {sse("a")}},
+        {"crlf", "data: a\r\n\r\n", {sse("a")}},
+        {"cr", "data: a\r\r", {sse("a")}},
+        {"data lines joined", "data: one\ndata: two\n\n", {sse("one\ntwo")}},
+        {"no space after colon", "data:x\n\n", {sse("x")}},
+        {"only one space dropped", "data:  x\n\n", {sse(" x")}},
+        {"type and id", "event: token\nid: 7\ndata: {}\n\n", {sse("{}", "token", "7")}},
+        {"id persists", "id: 1\ndata: a\n\ndata: b\n\n", {sse("a", "message", "1"), sse("b", "message", "1")}},
+        {"type resets", "event: x\ndata: a\n\ndata: b\n\n", {sse("a", "x"), sse("b")}},
+        {"comments ignored", ": keep-alive\ndata: a\n: more\n\n", {sse("a")}},
+        {"no data, no event", "event: x\n\nid: 3\n\n", {}},
+        {"empty data is an event", "data\n\n", {sse("")}},
+        {"unknown fields ignored", "foo: bar\ndata: a\n\n", {sse("a")}},
+        {"unfinished event dropped", "data: a\n\ndata: b\n", {sse("a")}},
+        {"byte-order mark dropped", "\xEF\xBB\xBF" "data: a\n\n", {sse("a")}},
+        {"mixed line ends", "data: a\r\ndata: b\rdata: c\n\r\n", {sse("a\nb\nc")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseAll({c.input}), c.events) << c.name;
+        // The same bytes split at every point, and byte by byte.
+        for (std::size_t cut = 1; cut < c.input.size(); ++cut)
+            EXPECT_EQ(parseAll({c.input.substr(0, cut), c.input.substr(cut)}), c.events) << c.name << " cut " << cut;
+        std::vector<std::string> bytes;
+        for (char ch : c.input) bytes.emplace_back(1, ch);
+        EXPECT_EQ(parseAll(bytes), c.events) << c.name << " byte by byte";
+    }
+}
+
+TEST(EventStreamParserTest, ReadsRetryOnlyWhenItIsDigits) {
+    EventStreamParser p;
+    std::vector<ServerSentEvent> out;
+    p.feed("retry: 1500\n\n", out);
+    EXPECT_EQ(p.retryMs(), 1500);
+    p.feed("retry: 15x\n\nretry: -1\n\n", out);
+    EXPECT_EQ(p.retryMs(), 1500);
+    EXPECT_TRUE(out.empty());
+}
+
+namespace {
+
+class EventStreamTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Vexo> client() {
+        BaseOptions o;
+        o.baseUrl = server.url();
+        return Vexo::create(o);
+    }
+
+    std::shared_ptr<EventStreamReader> open(EventStreamRequest request, std::shared_ptr<Vexo> c = nullptr) {
+        auto f = EventStreamReader::open(c ? c : client(), std::move(request));
+        loop.runUntilIdle();
+        if (f.hasError()) ADD_FAILURE() << "open failed: " << vexoOf(f.error()).what();
+        EXPECT_TRUE(f.hasValue());
+        return f.hasValue() ? f.get() : nullptr;
+    }
+
+    VexoException openFailure(EventStreamRequest request) {
+        return failureOf(loop, EventStreamReader::open(client(), std::move(request)));
+    }
+
+    // Reads every event; stops at the end or the first failure.
+    std::vector<ServerSentEvent> readAll(const std::shared_ptr<EventStreamReader>& reader,
+                                         std::exception_ptr* failure = nullptr) {
+        std::vector<ServerSentEvent> got;
+        for (;;) {
+            auto f = reader->next();
+            loop.runUntilIdle();
+            if (f.hasError()) {
+                if (failure) *failure = f.error();
+                return got;
+            }
+            auto ev = f.get();
+            if (!ev) return got;
+            got.push_back(*ev);
+        }
+    }
+
+    TestEventLoop loop;
+    LoopbackServer server;
+};
+
+// Writes the given pieces as separate sends, pausing between them so that
+// each reaches the client on its own.
+void servePieces(httplib::Response& res, std::vector<std::string> pieces) {
+    auto shared = std::make_shared<std::vector<std::string>>(std::move(pieces));
+    auto index = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider("text/event-stream", [shared, index](size_t, httplib::DataSink& sink) {
+        if (*index >= shared->size()) {
+            sink.done();
+            return true;
+        }
+        if (*index > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::string& p = (*shared)[(*index)++];
+        sink.write(p.data(), p.size());
+        return true;
+    });
+}
+
+}  // namespace
+
+TEST_F(EventStreamTest, PostsTheJsonBodyAndReadsEventsSplitOverChunks) {
+    server.server().Post("/ai/stream", [](const httplib::Request&, httplib::Response& res) {
+        servePieces(res, {"event: token\r\ndata: {\"t\":\"Hel", "lo\"}\r", "\n\r\n: ping\n", "data: two\n", "\n"});
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/ai/stream";
+    r.body = RequestData::json(json{{"messages", json::array()}, {"sessionId", "s1"}});
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->response().statusCode, 200);
+    auto events = readAll(reader);
+    EXPECT_EQ(events, (std::vector<ServerSentEvent>{sse("{\"t\":\"Hello\"}", "token"), sse("two")}));
+    EXPECT_TRUE(reader->ended());
+    auto seen = server.last();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.header("Accept"), "text/event-stream");
+    EXPECT_EQ(json::parse(seen.body)["sessionId"], "s1");
+}
+
+TEST_F(EventStreamTest, GetWithABodyWorksToo) {
+    server.server().Get("/events", [](const httplib::Request& req, httplib::Response& res) {
+        // The server reads no body on a GET; what it was told of the body is enough.
+        servePieces(res, {"data: " + req.get_header_value("Content-Type") + " " +
+                              req.get_header_value("Content-Length") + "\n\n"});
+    });
+    server.start();
+    EventStreamRequest r;
+    r.method = "GET";
+    r.path = "/events";
+    r.body = RequestData::json(json{{"q", 1}});
+    auto events = readAll(open(r));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].data, "application/json 7");
+}
+
+// Coroutine reader that takes one event per loop turn.
+Future<std::size_t> slowConsumer(std::shared_ptr<EventStreamReader> reader, std::vector<int>* ids) {
+    for (;;) {
+        auto f = reader->next();
+        std::optional<ServerSentEvent> ev = co_await std::move(f);
+        if (!ev) break;
+        ids->push_back(std::stoi(ev->lastEventId));
+        auto turn = delay(Duration(0));
+        co_await std::move(turn);
+    }
+    co_return ids->size();
+}
+
+TEST_F(EventStreamTest, TenThousandEventsToASlowReaderPauseTheTransferAndStayBounded) {
+    constexpr int total = 10000;
+    std::string body;
+    for (int i = 0; i < total; ++i)
+        body += "id: " + std::to_string(i) + "\ndata: {\"n\":" + std::to_string(i) + ",\"pad\":\"" +
+                std::string(40, 'x') + "\"}\n\n";
+    server.server().Post("/flood", [&body](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            std::size_t n = std::min<std::size_t>(8192, body.size() - offset);
+            return sink.write(body.data() + offset, n);
+        });
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/flood";
+    r.maxUnreadEvents = 32;
+    r.byteWindow = 16 * 1024;
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    std::vector<int> ids;
+    auto done = slowConsumer(reader, &ids);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.hasValue());
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i) ASSERT_EQ(ids[i], i);
+    auto stats = reader->stats();
+    EXPECT_GT(stats.pauses, 0);
+    EXPECT_GT(stats.resumes, 0);
+    // What was held at once: far below the whole body of about 750 KB.
+    EXPECT_LT(stats.peakBufferedBytes, 96u * 1024u);
+    // Unread events: the bound, plus what the window and the chunks on their
+    // way (at most 16 KB each) held when the reader asked for the pause.
+    EXPECT_LT(stats.peakUnread, 32u + (16u * 1024u + 2u * 16u * 1024u) / 60u);
+}
+
+TEST_F(EventStreamTest, CancelMidStreamStopsTheTransfer) {
+    std::atomic<bool> serverStopped{false};
+    std::mutex m;
+    std::condition_variable cv;
+    server.server().Post("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [](size_t, httplib::DataSink& sink) {
+                std::string ev = "data: more\n\n";
+                return sink.write(ev.data(), ev.size());
+            },
+            [&](bool) {
+                std::lock_guard<std::mutex> lock(m);
+                serverStopped = true;
+                cv.notify_all();
+            });
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/endless";
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    for (int i = 0; i < 5; ++i) {
+        auto f = reader->next();
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        EXPECT_EQ(f.get()->data, "more");
+    }
+    EXPECT_GT(reader->unread(), 0u);
+    reader->cancel("member pressed stop");
+    loop.runUntilIdle();  // returns: the transfer is gone
+    EXPECT_EQ(reader->unread(), 0u);
+    auto after = reader->next();
+    ASSERT_TRUE(after.hasError());
+    auto e = vexoOf(after.error());
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "member pressed stop");
+    std::unique_lock<std::mutex> lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return serverStopped.load(); }));
+}
+
+TEST_F(EventStreamTest, CancelTokenStopsTheStreamWithItsReason) {
+    server.server().Post("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {
+            std::string ev = "data: more\n\n";
+            return sink.write(ev.data(), ev.size());
+        });
+    });
+    server.start();
+    CancelToken token;
+    EventStreamRequest r;
+    r.path = "/endless";
+    r.cancelToken = token;
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    auto first = reader->next();
+    loop.runUntilIdle();
+    ASSERT_TRUE(first.hasValue());
+    token.cancel("signed out");
+    std::exception_ptr failure;
+    readAll(reader, &failure);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(vexoOf(failure).cancelReason(), "signed out");
+}
+
+TEST_F(EventStreamTest, SilenceBetweenEventsFailsWithReceiveTimeout) {
+    server.server().Post("/stall", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [this](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                std::string ev = "data: one\n\ndata: two\n\n";
+                return sink.write(ev.data(), ev.size());
+            }
+            server.waitGate();
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/stall";
+    r.receiveTimeout = 300ms;
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    std::exception_ptr failure;
+    auto events = readAll(reader, &failure);
+    EXPECT_EQ(events, (std::vector<ServerSentEvent>{sse("one"), sse("two")}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(vexoOf(failure).type, VexoExceptionType::receiveTimeout);
+}
+
+TEST_F(EventStreamTest, RefusedStatusFailsWithItsBoundedBodyUnparsed) {
+    server.server().Post("/busy", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content(R"({"error":"busy"})", "application/json");
+    });
+    std::atomic<std::size_t> sent{0};
+    server.server().Post("/huge", [&sent](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_chunked_content_provider("text/plain", [&sent](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 8 * 1024 * 1024) {
+                sink.done();
+                return true;
+            }
+            std::string block(64 * 1024, 'e');
+            sent += block.size();
+            return sink.write(block.data(), block.size());
+        });
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/busy";
+    auto e = openFailure(r);
+    EXPECT_EQ(e.type, VexoExceptionType::badResponse);
+    ASSERT_TRUE(e.response);
+    EXPECT_EQ(e.response->statusCode, 503);
+    ASSERT_NE(e.response->data.json(), nullptr);
+    EXPECT_EQ((*e.response->data.json())["error"], "busy");
+
+    r.path = "/huge";
+    auto big = openFailure(r);
+    EXPECT_EQ(big.statusCode(), 500);
+    ASSERT_NE(big.response->data.text(), nullptr);
+    EXPECT_EQ(big.response->data.text()->size(), 64u * 1024u);
+}
+
+TEST_F(EventStreamTest, UnauthorizedBeforeTheFirstByteGoesThroughTheRefreshStep) {
+    server.server().Post("/ai/stream", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Bearer fresh") {
+            res.status = 401;
+            res.set_content(R"({"error":"token_expired"})", "application/json");
+            return;
+        }
+        servePieces(res, {"data: after refresh\n\n"});
+    });
+    server.start();
+    auto c = client();
+    c->options().headers.set("Authorization", "Bearer stale");
+    std::weak_ptr<Vexo> weak = c;
+    int refreshes = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        nullptr, nullptr, [weak, &refreshes](VexoException e) -> Future<ErrorStep> {
+            auto self = weak.lock();
+            if (!self || e.statusCode() != 401 || refreshes > 0) co_return ErrorStep::next(std::move(e));
+            ++refreshes;
+            RequestOptions again = e.requestOptions;
+            again.headers.set("Authorization", "Bearer fresh");
+            auto replay = self->fetch(std::move(again));
+            self.reset();
+            Response answer = co_await std::move(replay);
+            co_return ErrorStep::resolve(std::move(answer));
+        }));
+    EventStreamRequest r;
+    r.path = "/ai/stream";
+    auto reader = open(r, c);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(readAll(reader), (std::vector<ServerSentEvent>{sse("after refresh")}));
+    EXPECT_EQ(server.count("/ai/stream"), 2u);
+}
+
+TEST_F(EventStreamTest, AnEventPastItsCapFailsTheStream) {
+    server.server().Post("/big", [](const httplib::Request&, httplib::Response& res) {
+        servePieces(res, {"data: small\n\n", "data: " + std::string(100 * 1024, 'z') + "\n\n"});
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/big";
+    r.maxEventBytes = 16 * 1024;
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    std::exception_ptr failure;
+    auto events = readAll(reader, &failure);
+    EXPECT_EQ(events, (std::vector<ServerSentEvent>{sse("small")}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(vexoOf(failure).type, VexoExceptionType::bodyTooLarge);
+}
+
+TEST_F(EventStreamTest, AFailureAfterTheStreamBeganEndsItWithoutAReplay) {
+    server.server().Post("/ai/stream", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) return false;  // the connection drops mid-answer
+            std::string ev = "data: first\n\n";
+            return sink.write(ev.data(), ev.size());
+        });
+    });
+    server.start();
+    auto c = client();
+    int errorSteps = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        nullptr, nullptr, [&errorSteps](VexoException e) -> Future<ErrorStep> {
+            ++errorSteps;
+            return makeReadyFuture(ErrorStep::next(std::move(e)));
+        }));
+    EventStreamRequest r;
+    r.path = "/ai/stream";
+    auto reader = open(r, c);
+    ASSERT_TRUE(reader);
+    std::exception_ptr failure;
+    EXPECT_EQ(readAll(reader, &failure), (std::vector<ServerSentEvent>{sse("first")}));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(vexoOf(failure).type, VexoExceptionType::connectionError);
+    EXPECT_EQ(errorSteps, 0);
+    EXPECT_EQ(server.count("/ai/stream"), 1u);
+}
+
+TEST_F(EventStreamTest, BurstsHandOutEveryWaitingEventInOrder) {
+    server.server().Post("/burst", [](const httplib::Request&, httplib::Response& res) {
+        servePieces(res, {"data: 1\n\ndata: 2\n\ndata: 3\n\n", "data: 4\n\n"});
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/burst";
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    std::vector<std::string> seen;
+    for (;;) {
+        auto f = reader->nextBatch(2);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        const EventBatch& batch = f.get();
+        EXPECT_LE(batch.size(), 2u);
+        if (batch.empty()) break;
+        for (const auto& ev : batch.events) seen.push_back(ev.data);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
