@@ -1,6 +1,7 @@
 # The application library, libapp.so in the bundle's lib/: the entry points
 # and every application library, linked whole. Only the entry point and the
-# shutdown call are exported.
+# shutdown call are exported. Unreferenced sections are dropped and relative
+# relocations packed: what the loader must touch at start stays resident.
 get_property(_quorvane_app_libs GLOBAL PROPERTY QUORVANE_APP_LIBS)
 
 set(_quorvane_app_exports ${CMAKE_CURRENT_BINARY_DIR}/app_exports.map)
@@ -13,7 +14,9 @@ if(_quorvane_app_libs)
 endif()
 target_link_options(app PRIVATE
   -Wl,--version-script=${_quorvane_app_exports}
-  -Wl,--no-undefined)
+  -Wl,--no-undefined
+  -Wl,-z,pack-relative-relocs
+  -Wl,--gc-sections)
 set_target_properties(app PROPERTIES
   OUTPUT_NAME app
   LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib

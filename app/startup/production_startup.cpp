@@ -13,6 +13,7 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/root/app_version.h"
 #include "app/config/root/logger.h"
+#include "app/config/theme/bundled_icons.h"
 #include "app/core/buses/app_buses.h"
 #include "app/core/startup/journey_trace.h"
 #include "app/db/db_helper.h"
@@ -152,6 +153,7 @@ StartupSteps productionStartupSteps() {
         if (!host || !host->view()) return;
         listenToRouteRequests();
         wireArrivedAreas();
+        BundledIcons::install();
         mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
         watchPageMarks(host->view());
     };

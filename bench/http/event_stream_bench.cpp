@@ -55,22 +55,32 @@ size_t count(char*, size_t size, size_t n, void* total) {
     return size * n;
 }
 
-void BM_BareLibcurlEventBytes(benchmark::State& state) {
+// Posts to the stream with bare libcurl on this thread, `write` taking
+// every chunk; `check` says whether a run got everything.
+template <class Check>
+void bareStreamRuns(benchmark::State& state, curl_write_callback write, void* data, Check check) {
     CURL* e = curl_easy_init();
     std::string url = eventServer().url("/stream");
-    std::size_t total = 0;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, "{}");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &count);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &total);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, data);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     for (auto _ : state) {
-        total = 0;
-        if (curl_easy_perform(e) != CURLE_OK || total != eventServer().body.size()) state.SkipWithError("failed");
+        if (curl_easy_perform(e) != CURLE_OK || !check()) state.SkipWithError("failed");
     }
     curl_easy_cleanup(e);
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventServer().body.size()));
+}
+
+void BM_BareLibcurlEventBytes(benchmark::State& state) {
+    std::size_t total = 0;
+    bareStreamRuns(state, &count, &total, [&] {
+        bool all = total == eventServer().body.size();
+        total = 0;
+        return all;
+    });
 }
 BENCHMARK(BM_BareLibcurlEventBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -121,5 +131,76 @@ BENCHMARK(BM_EventStreamReader)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_EventStreamReaderOneByOne(benchmark::State& state) { readEvents(state, false); }
 BENCHMARK(BM_EventStreamReaderOneByOne)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The least any reader of the stream does: bare libcurl on one thread, the
+// same parser splitting the bytes into events. The gap between this and the
+// bytes alone is the parsing; the rest of the reader's cost is the hops.
+struct ParseSink {
+    platform::EventStreamParser parser;
+    std::vector<platform::ServerSentEvent> out;
+    std::size_t events = 0;
+};
+size_t parseChunk(char* data, size_t size, size_t n, void* p) {
+    auto* s = static_cast<ParseSink*>(p);
+    s->parser.feed(std::string_view(data, size * n), s->out);
+    s->events += s->out.size();
+    s->out.clear();
+    return size * n;
+}
+void BM_BareLibcurlParsedEvents(benchmark::State& state) {
+    ParseSink sink;
+    bareStreamRuns(state, &parseChunk, &sink, [&] {
+        bool all = sink.events == kEvents;
+        sink.events = 0;
+        return all;
+    });
+}
+BENCHMARK(BM_BareLibcurlParsedEvents)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The transport's hops alone: the answer's chunks reach the loop through
+// the client and its back-pressure, and nothing parses them.
+void BM_StreamChunksOnly(benchmark::State& state) {
+    platform::TestEventLoop loop;
+    platform::BaseOptions o;
+    o.baseUrl = eventServer().url();
+    auto client = platform::Vexo::create(o);
+    for (auto _ : state) {
+        platform::Options ro;
+        ro.responseType = platform::ResponseType::stream;
+        ro.flow = std::make_shared<platform::StreamFlow>();
+        auto flow = ro.flow;
+        auto sent = client->request("POST", "/stream", platform::RequestData::text("{}"), {}, ro, std::nullopt);
+        loop.runUntilIdle();
+        platform::Response r = sent.get();
+        std::size_t total = 0;
+        bool done = false;
+        auto sub = r.data.stream()->listen(
+            [&](const std::string& c) { total += c.size(); flow->consumed(c.size()); },
+            [&](std::exception_ptr) { done = true; }, [&] { done = true; });
+        loop.runUntilIdle();
+        if (!done || total != eventServer().body.size()) state.SkipWithError("bytes missing");
+        state.counters["pauses"] = flow->pauses();
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventServer().body.size()));
+}
+BENCHMARK(BM_StreamChunksOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The parser alone, fed the stream in the chunks the server sends.
+void BM_ParserOnly(benchmark::State& state) {
+    const std::string& body = eventServer().body;
+    for (auto _ : state) {
+        platform::EventStreamParser p;
+        std::vector<platform::ServerSentEvent> out;
+        std::size_t n = 0;
+        for (std::size_t off = 0; off < body.size(); off += 16384) {
+            p.feed(std::string_view(body).substr(off, 16384), out);
+            n += out.size();
+            out.clear();
+        }
+        if (n != kEvents) state.SkipWithError("events missing");
+    }
+}
+BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

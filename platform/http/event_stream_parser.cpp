@@ -4,6 +4,19 @@
 
 namespace platform {
 
+namespace {
+
+// The first CR or LF in [begin, end), or end. Two vectorised searches beat a
+// byte loop: CR is rare, so the second search is short.
+const char* lineEnd(const char* begin, const char* end) {
+    const void* lf = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+    const char* limit = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(limit - begin));
+    return cr ? static_cast<const char*>(cr) : limit;
+}
+
+}  // namespace
+
 void EventStreamParser::feed(std::string_view chunk, std::vector<ServerSentEvent>& out) {
     if (!started_ && !chunk.empty()) {
         // The stream may begin with a UTF-8 byte-order mark, possibly split.
@@ -35,8 +48,7 @@ void EventStreamParser::feed(std::string_view chunk, std::vector<ServerSentEvent
     while (pos < n) {
         const char* begin = chunk.data() + pos;
         const char* end = chunk.data() + n;
-        const char* stop = begin;
-        while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+        const char* stop = lineEnd(begin, end);
         if (stop == end) {
             line_.append(begin, end);
             return;

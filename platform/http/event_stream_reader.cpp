@@ -76,27 +76,29 @@ void EventStreamReader::start() {
         });
 }
 
+namespace {
+
+std::size_t heldBytes(const ServerSentEvent& ev) { return ev.data.size() + ev.type.size() + ev.lastEventId.size(); }
+
+}  // namespace
+
 void EventStreamReader::onChunk(const std::string& chunk) {
     if (stopped_ || ended_) return;
     // Counted before the chunk is taken in, so a chunk on its way counts too.
     std::size_t held = queuedBytes_ + parser_.pendingBytes() + static_cast<std::size_t>(flow_->outstanding());
     if (held > stats_.peakBufferedBytes) stats_.peakBufferedBytes = held;
-    scratch_.clear();
-    parser_.feed(chunk, scratch_);
+    std::size_t before = queue_.size();
+    parser_.feed(chunk, queue_);
     flow_->consumed(chunk.size());
-    for (auto& ev : scratch_) {
-        queuedBytes_ += ev.data.size() + ev.type.size() + ev.lastEventId.size();
-        queue_.push_back(std::move(ev));
-    }
-    scratch_.clear();
+    for (std::size_t i = before; i < queue_.size(); ++i) queuedBytes_ += heldBytes(queue_[i]);
     if (parser_.pendingBytes() > request_.maxEventBytes) {
         onFailure(std::make_exception_ptr(
             VexoException::bodyTooLarge(response_.requestOptions, static_cast<std::int64_t>(request_.maxEventBytes))));
         flow_->stop("event too large");
         return;
     }
-    if (queue_.size() > stats_.peakUnread) stats_.peakUnread = queue_.size();
-    if (queue_.size() > request_.maxUnreadEvents && !flow_->isHeld()) flow_->hold(true);
+    if (unread() > stats_.peakUnread) stats_.peakUnread = unread();
+    if (unread() > request_.maxUnreadEvents && !flow_->isHeld()) flow_->hold(true);
     settle();
 }
 
@@ -114,15 +116,36 @@ void EventStreamReader::onEnd() {
 }
 
 ServerSentEvent EventStreamReader::pop() {
-    ServerSentEvent ev = std::move(queue_.front());
-    queue_.pop_front();
-    queuedBytes_ -= ev.data.size() + ev.type.size() + ev.lastEventId.size();
+    ServerSentEvent ev = std::move(queue_[head_++]);
+    queuedBytes_ -= heldBytes(ev);
+    if (head_ == queue_.size()) {
+        queue_.clear();
+        head_ = 0;
+    } else if (head_ >= 256 && head_ * 2 >= queue_.size()) {
+        // A reader that never quite catches up must not keep the taken ones.
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
     return ev;
+}
+
+std::vector<ServerSentEvent> EventStreamReader::popBurst(std::size_t max) {
+    std::vector<ServerSentEvent> burst;
+    if (head_ == 0 && queue_.size() <= max) {
+        burst.swap(queue_);
+        queuedBytes_ = 0;
+        queue_.reserve(burst.size());
+        return burst;
+    }
+    std::size_t n = std::min(max, unread());
+    burst.reserve(n);
+    while (burst.size() < n) burst.push_back(pop());
+    return burst;
 }
 
 void EventStreamReader::settle() {
     if (!waiting()) return;
-    if (!queue_.empty()) {
+    if (unread() > 0) {
         if (waiter_) {
             auto p = std::move(*waiter_);
             waiter_.reset();
@@ -132,9 +155,7 @@ void EventStreamReader::settle() {
         } else {
             auto p = std::move(*batchWaiter_);
             batchWaiter_.reset();
-            std::vector<ServerSentEvent> batch;
-            batch.reserve(std::min(batchMax_, queue_.size()));
-            while (!queue_.empty() && batch.size() < batchMax_) batch.push_back(pop());
+            std::vector<ServerSentEvent> batch = popBurst(batchMax_);
             release();
             p.setValue(EventBatch(std::move(batch)));
         }
@@ -160,7 +181,7 @@ void EventStreamReader::settle() {
 }
 
 void EventStreamReader::release() {
-    if (flow_->isHeld() && queue_.size() <= request_.maxUnreadEvents / 2) flow_->hold(false);
+    if (flow_->isHeld() && unread() <= request_.maxUnreadEvents / 2) flow_->hold(false);
 }
 
 Future<std::optional<ServerSentEvent>> EventStreamReader::next() {
@@ -191,6 +212,7 @@ void EventStreamReader::cancel(const std::string& reason) {
     stopped_ = true;
     cancelReason_ = reason;
     queue_.clear();
+    head_ = 0;
     queuedBytes_ = 0;
     bool wasRunning = !ended_ && !failure_;
     ended_ = true;

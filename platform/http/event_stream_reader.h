@@ -10,7 +10,6 @@
 // replayed: a failure ends it. The reader keeps its client alive.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -80,7 +79,7 @@ public:
     void cancel(const std::string& reason = "cancelled");
 
     const Response& response() const { return response_; }
-    std::size_t unread() const { return queue_.size(); }
+    std::size_t unread() const { return queue_.size() - head_; }
     bool ended() const { return ended_; }
     std::optional<std::int64_t> retryMs() const { return parser_.retryMs(); }
     Stats stats() const;
@@ -96,6 +95,7 @@ private:
     void settle();
     void release();
     ServerSentEvent pop();
+    std::vector<ServerSentEvent> popBurst(std::size_t max);
     bool waiting() const { return waiter_ || batchWaiter_; }
 
     std::shared_ptr<Vexo> client_;
@@ -103,9 +103,11 @@ private:
     EventStreamRequest request_;
     std::shared_ptr<StreamFlow> flow_;
     EventStreamParser parser_;
-    std::deque<ServerSentEvent> queue_;
+    // Unread events are queue_[head_..]; the parser appends straight to it and
+    // a burst that takes everything takes the whole vector.
+    std::vector<ServerSentEvent> queue_;
+    std::size_t head_ = 0;
     std::size_t queuedBytes_ = 0;
-    std::vector<ServerSentEvent> scratch_;
     std::optional<Promise<std::optional<ServerSentEvent>>> waiter_;
     std::optional<Promise<EventBatch>> batchWaiter_;
     std::size_t batchMax_ = 0;

@@ -44,6 +44,8 @@ std::map<std::string, std::optional<std::string>> g_assetCache;
 
 }  // namespace
 
+std::string BundledFonts::assetsDirectory() { return assetsRoot(); }
+
 std::string BundledFonts::fontDirectory() {
     const std::string root = assetsRoot();
     return root.empty() ? std::string() : root + "/fonts";

@@ -12,6 +12,9 @@ public:
     // ("assets/fonts" of the bundle); QUORVANE_ASSETS_DIR overrides the
     // assets folder.
     static std::string fontDirectory();
+    // The bundle's "assets" folder (fonts, licences, icons); empty when
+    // there is none.
+    static std::string assetsDirectory();
     // Adds every font under fontDirectory() to the process's font set. True
     // when the folder exists and fontconfig took it.
     static bool registerWithFontconfig();
