@@ -19,6 +19,13 @@ endmacro()
 # the plain one otherwise. The PCH list says what the sources lean on.
 include(GoogleTest)
 find_package(GTest REQUIRED)
+# Sanitized programs start and run several times slower; their deadlines
+# (the test's own and that of listing its cases) stretch with them.
+if(QUORVANE_SANITIZE)
+  set(QUORVANE_TEST_TIME_SCALE 3)
+else()
+  set(QUORVANE_TEST_TIME_SCALE 1)
+endif()
 function(quorvane_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PCH;ENV" ${ARGN})
   if(NOT T_LABEL)
@@ -27,6 +34,10 @@ function(quorvane_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${QUORVANE_TEST_TIME_SCALE}")
+  # Listing runs the program through its emulator too (a keyring session
+  # takes seconds to start), so it gets more than CMake's five seconds.
+  math(EXPR _discovery_timeout "20 * ${QUORVANE_TEST_TIME_SCALE}")
   add_executable(${T_NAME} ${T_SOURCES})
   if(NOT TARGET quorvane_test_display)
     add_library(quorvane_test_display OBJECT ${CMAKE_SOURCE_DIR}/tests/test_display.cpp)
@@ -49,11 +60,16 @@ function(quorvane_test)
     # A display of its own while it runs (see scripts/run-tests).
     list(APPEND _props RESOURCE_GROUPS displays:1)
   endif()
+  if(QUORVANE_SANITIZE)
+    # Leaks that belong to system libraries, each listed with its reason.
+    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+  endif()
   if(T_ENV)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
   # Names carry their program, so two programs may share a suite name.
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}:" PROPERTIES ${_props})
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT ${_discovery_timeout} TEST_PREFIX "${T_NAME}:" PROPERTIES ${_props})
 endfunction()
 
 # quorvane_app_library(<name> SOURCES ... [LIBS ...])

@@ -25,6 +25,8 @@ struct AreaContext {
     TokenService& tokens;
     Clock clock;
     int passwordHashIterations = 100000;
+    // "http://127.0.0.1:<port>" of the storage listener, once it is bound.
+    std::function<std::string()> storageBaseUrl;
 };
 
 struct SeedOptions {
@@ -33,6 +35,8 @@ struct SeedOptions {
     int passwordHashIterations = 100000;
     // Backend areas whose remote flag "grpc_<area>" reads "on".
     std::vector<std::string> grpcAreasOn;
+    // The remote flag "map_network" reads "on" (else "off").
+    bool mapNetworkOn = false;
 };
 
 class Area {
@@ -47,6 +51,8 @@ public:
     // Resolvers of the roles members hold in the area's resources.
     virtual void addRoleResolvers(AccessGate&) {}
     virtual void addRoutes(Router&) {}
+    // Routes of the storage listener: the signed URLs the API hands out.
+    virtual void addStorageRoutes(Router&) {}
     virtual void addGrpc(GrpcServices&) {}
 };
 

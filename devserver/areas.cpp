@@ -1,11 +1,15 @@
 // The one list of the server's areas. A new area adds its line here, after
 // the areas its seed refers to.
 #include "devserver/account_api.h"
+#include "devserver/admin_api.h"
 #include "devserver/auth_api.h"
+#include "devserver/dental_schools_api.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
 #include "devserver/follows_api.h"
 #include "devserver/health_grpc.h"
+#include "devserver/notifications_api.h"
+#include "devserver/people_search_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/user_service_grpc.h"
 #include "devserver/users_api.h"
@@ -23,6 +27,10 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),
+        areaMaker<NotificationsApi>(),
+        areaMaker<PeopleSearchApi>(),
+        areaMaker<DentalSchoolsApi>(),
+        areaMaker<AdminApi>(),
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
     };

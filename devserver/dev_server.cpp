@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -24,6 +25,18 @@ namespace quorvane::devserver {
 namespace {
 
 constexpr std::size_t kMaxBodyBytes = 1 << 20;
+constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
+
+// The storage listener never takes credentials: a request that carries the
+// bearer or a client header is a leak, refused loudly.
+bool carriesCredentials(const httplib::Request& req) {
+    for (const auto& [name, value] : req.headers) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "authorization" || lower.rfind("x-quorvane", 0) == 0) return true;
+    }
+    return false;
+}
 
 std::string errorCodeFor(int status) {
     switch (status) {
@@ -59,10 +72,12 @@ struct DevServer::Impl {
         : options(std::move(opts)),
           tokens(tokenOptions(options)),
           router(gate),
+          storageRouter(gate),
           grpcServices(gate,
                [this](bool writes, const std::function<void()>& work) { transaction(writes, work); },
                options.requestLog) {
-        AreaContext context{store, tokens, options.clock, options.passwordHashIterations};
+        AreaContext context{store, tokens, options.clock, options.passwordHashIterations,
+                            [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); }};
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
         std::set<std::string> names;
@@ -73,7 +88,7 @@ struct DevServer::Impl {
             }
         }
         const SeedOptions seed{options.demoEmail, options.demoPassword, options.passwordHashIterations,
-                               options.grpcAreasOn};
+                               options.grpcAreasOn, options.mapNetworkOn};
         for (auto& area : areas) area->seed(seed);
 
         MemberStore& members = store.part<MemberStore>();
@@ -87,11 +102,14 @@ struct DevServer::Impl {
         for (auto& area : areas) {
             router.setArea(area->name());
             area->addRoutes(router);
+            storageRouter.setArea(area->name());
+            area->addStorageRoutes(storageRouter);
             grpcServices.setArea(area->name());
             area->addGrpc(grpcServices);
         }
         router.checkPolicies(gate);
         configureHttp();
+        configureStorage();
     }
 
     // One request at a time sees the store, from its access check to its
@@ -157,6 +175,56 @@ struct DevServer::Impl {
         }
     }
 
+    void configureStorage() {
+        storageHttp.set_payload_max_length(kMaxStorageBodyBytes);
+        storageHttp.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+            if (carriesCredentials(req)) {
+                writeReply(errorReply(400, "credentials_sent", "Storage takes no credentials."), res);
+                return;
+            }
+            ApiRequest request;
+            request.method = req.method;
+            request.path = req.path;
+            request.query.insert(req.params.begin(), req.params.end());
+            for (const auto& [name, value] : req.headers) {
+                std::string lower = name;
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                request.headers[lower] = value;
+            }
+            request.body = req.body;
+            ApiReply reply;
+            transaction(req.method != "GET", [&] { reply = storageRouter.dispatch(request); });
+            // A stored object answers its bytes; everything else is JSON.
+            if (auto bytes = reply.headers.size() && reply.body.is_string() ? &reply.body : nullptr) {
+                res.status = reply.status;
+                std::string type = "application/octet-stream";
+                for (const auto& [name, value] : reply.headers) {
+                    if (name == "Content-Type") type = value;
+                    else res.set_header(name, value);
+                }
+                res.set_content(bytes->get<std::string>(), type);
+                return;
+            }
+            writeReply(reply, res);
+        };
+        storageHttp.Get(".*", handle);
+        storageHttp.Put(".*", handle);
+        storageHttp.Post(".*", handle);
+        storageHttp.Delete(".*", handle);
+        storageHttp.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            writeReply(errorReply(500, "server_error", "Something went wrong on the server."), res);
+        });
+        if (options.requestLog) {
+            storageHttp.set_logger([log = options.requestLog](const httplib::Request& req, const httplib::Response& res) {
+                log("storage " + req.method + " " + req.path + " " + std::to_string(res.status));
+            });
+        }
+    }
+
     void startGrpc() {
         if (!options.grpcPort) return;
         if (!options.grpcTls) options.grpcTls = makeLoopbackTlsMaterial(systemNow());
@@ -182,11 +250,15 @@ struct DevServer::Impl {
     TokenService tokens;
     AccessGate gate;
     Router router;
+    Router storageRouter;
     GrpcServices grpcServices;
     std::vector<std::unique_ptr<Area>> areas;
     std::mutex mutex;
     httplib::Server http;
     std::thread thread;
+    httplib::Server storageHttp;
+    std::thread storageThread;
+    std::atomic<int> storagePort{0};
     std::atomic<bool> finished{false};
     int port = 0;
     std::unique_ptr<grpc::Server> grpcServer;
@@ -210,12 +282,24 @@ void DevServer::start() {
         }
         impl_->port = impl_->options.port;
     }
+    const int storage = impl_->options.storagePort == 0
+                            ? impl_->storageHttp.bind_to_any_port(host)
+                            : (impl_->storageHttp.bind_to_port(host, impl_->options.storagePort) ? impl_->options.storagePort : -1);
+    if (storage <= 0) {
+        impl_->http.stop();
+        throw std::runtime_error("cannot bind " + host + ":" + std::to_string(impl_->options.storagePort) +
+                                 " for storage (is another server using it?)");
+    }
+    impl_->storagePort = storage;
     try {
         impl_->startGrpc();
     } catch (...) {
         impl_->http.stop();
+        impl_->storageHttp.stop();
         throw;
     }
+    impl_->storageThread = std::thread([this] { impl_->storageHttp.listen_after_bind(); });
+    while (!impl_->storageHttp.is_running()) std::this_thread::yield();
     impl_->finished = false;
     impl_->thread = std::thread([this] {
         impl_->http.listen_after_bind();
@@ -232,6 +316,10 @@ void DevServer::stop() {
         impl_->grpcServer->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
         impl_->grpcServer.reset();
     }
+    if (impl_->storageThread.joinable()) {
+        impl_->storageHttp.stop();
+        impl_->storageThread.join();
+    }
     if (!impl_->thread.joinable()) return;
     impl_->http.stop();
     impl_->thread.join();
@@ -241,6 +329,8 @@ int DevServer::port() const { return impl_->port; }
 
 int DevServer::grpcPort() const { return impl_->grpcPort; }
 
+int DevServer::storagePort() const { return impl_->storagePort; }
+
 std::string DevServer::grpcRootCertificatePem() const {
     return impl_->options.grpcTls ? impl_->options.grpcTls->caCertificatePem : std::string();
 }
@@ -248,6 +338,9 @@ std::string DevServer::grpcRootCertificatePem() const {
 std::vector<ServedEntry> DevServer::served() const {
     std::vector<ServedEntry> out;
     for (const auto& route : impl_->router.routes()) {
+        out.push_back({route.method, route.pattern, route.area, route.access.describe()});
+    }
+    for (const auto& route : impl_->storageRouter.routes()) {
         out.push_back({route.method, route.pattern, route.area, route.access.describe()});
     }
     for (const auto& method : impl_->grpcServices.methods()) {

@@ -37,6 +37,11 @@ struct DevServerOptions {
     std::optional<TlsMaterial> grpcTls;
     // Backend areas whose remote flag says gRPC ("users").
     std::vector<std::string> grpcAreasOn;
+    // The storage listener's port (0: a free one). It answers the signed
+    // URLs only, and 400 to any request that carries credentials.
+    int storagePort = 0;
+    // The remote flag "map_network": "on" when set, else "off".
+    bool mapNetworkOn = false;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };
@@ -66,6 +71,7 @@ public:
     std::string baseUrl() const;
     // 0 without a gRPC server.
     int grpcPort() const;
+    int storagePort() const;
     // The authority the gRPC server's certificate comes from.
     std::string grpcRootCertificatePem() const;
     // Every route, then every gRPC method.

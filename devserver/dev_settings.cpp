@@ -31,6 +31,10 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
         auto port = parseWhole(value);
         if (!port || *port < 0 || *port > 65535) return origin + ": the port must be a number from 0 to 65535";
         settings.grpcPort = static_cast<int>(*port);
+    } else if (name == "storage-port") {
+        auto port = parseWhole(value);
+        if (!port || *port < 0 || *port > 65535) return origin + ": the port must be a number from 0 to 65535";
+        settings.storagePort = static_cast<int>(*port);
     } else if (name == "grpc-areas") {
         settings.grpcAreas.clear();
         std::size_t start = 0;
@@ -46,6 +50,9 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
             }
             start = comma + 1;
         }
+    } else if (name == "map-network") {
+        if (value != "on" && value != "off") return origin + ": the map network is on or off";
+        settings.mapNetworkOn = value == "on";
     } else if (name == "demo-email") {
         if (value.empty() || value.find('@') == std::string::npos) return origin + ": not an e-mail address";
         settings.demoEmail = value;
@@ -88,6 +95,8 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_STATE_DIR", "state-dir"},
         {"QUORVANE_DEVSERVER_GRPC_PORT", "grpc-port"},
         {"QUORVANE_DEVSERVER_GRPC_AREAS", "grpc-areas"},
+        {"QUORVANE_DEVSERVER_STORAGE_PORT", "storage-port"},
+        {"QUORVANE_DEVSERVER_MAP_NETWORK", "map-network"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -140,8 +149,11 @@ std::string devSettingsUsage() {
            "  --token-lifetime S    seconds an access token lasts (default 300)\n"
            "  --grpc-port N         port of the gRPC services over TLS (default: the port after\n"
            "                        --port; a free one when --port is 0)\n"
+           "  --storage-port N      port of the storage listener the signed upload URLs name\n"
+           "                        (default: two after --port; a free one when --port is 0)\n"
            "  --grpc-areas LIST     backend areas the remote flags switch to gRPC, comma-separated\n"
            "                        (users, chat, ...; default none)\n"
+           "  --map-network on|off  the remote flag map_network (default off)\n"
            "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
@@ -149,7 +161,8 @@ std::string devSettingsUsage() {
            "\n"
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
-           "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS\n"
+           "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS,\n"
+           "QUORVANE_DEVSERVER_STORAGE_PORT, QUORVANE_DEVSERVER_MAP_NETWORK\n"
            "and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
            "characters; the key is not taken from the command line, where other users can see it).\n";
 }

@@ -24,9 +24,12 @@ struct DevSettings {
     std::optional<std::filesystem::path> stateDir;  // nullopt: nothing is kept on disk
     std::optional<int> grpcPort;  // nullopt: the port after `port`, or a free one when `port` is 0
     std::vector<std::string> grpcAreas;  // backend areas whose remote flag says gRPC
+    bool mapNetworkOn = false;           // the remote flag "map_network"
     bool quiet = false;
     bool showHelp = false;
 
+    std::optional<int> storagePort;  // nullopt: two after `port`, or a free one when `port` is 0
+    int effectiveStoragePort() const { return storagePort ? *storagePort : port == 0 ? 0 : port + 2; }
     int effectiveGrpcPort() const { return grpcPort ? *grpcPort : port == 0 ? 0 : port + 1; }
 };
 

@@ -23,6 +23,7 @@ void FlagsApi::seed(const SeedOptions& options) {
         map_.flags["grpc_" + area] = on ? "on" : "off";
     }
     map_.flags["product_events"] = "on";
+    map_.flags["map_network"] = options.mapNetworkOn ? "on" : "off";
 }
 
 void FlagsApi::addRoutes(Router& router) {

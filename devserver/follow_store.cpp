@@ -26,4 +26,21 @@ void FollowStore::removeInvolving(std::string_view memberId) {
                    follows_.end());
 }
 
+std::optional<nlohmann::ordered_json> FollowStore::find(std::string_view id) const {
+    for (const auto& f : follows_) {
+        if (f.value("id", "") == id) return f;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FollowStore::removeIf(const std::function<bool(const nlohmann::ordered_json&)>& drop) {
+    std::vector<std::string> ids;
+    std::erase_if(follows_, [&](const nlohmann::ordered_json& f) {
+        if (!drop(f)) return false;
+        ids.push_back(f.value("id", ""));
+        return true;
+    });
+    return ids;
+}
+
 }  // namespace quorvane::devserver

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     std::vector<nlohmann::ordered_json> select(const std::function<bool(const nlohmann::ordered_json&)>& keep) const;
     // Drops every follow from or to the member.
     void removeInvolving(std::string_view memberId);
+    std::optional<nlohmann::ordered_json> find(std::string_view id) const;
+    // Drops the follows `drop` accepts; answers their ids.
+    std::vector<std::string> removeIf(const std::function<bool(const nlohmann::ordered_json&)>& drop);
 
 private:
     std::vector<nlohmann::ordered_json> follows_;

@@ -10,6 +10,12 @@ using Json = nlohmann::ordered_json;
 
 bool isConnect(const Json& f) { return f.value("followType", "") == "connect"; }
 
+bool between(const Json& f, const std::string& from, const std::string& to, const char* kind) {
+    return f.value("followerId", "") == from && f.value("followingId", "") == to && f.value("followType", "") == kind;
+}
+
+bool text(const Json& body, const char* key) { return body.contains(key) && body[key].is_string() && !body[key].get<std::string>().empty(); }
+
 Json listOf(std::vector<Json> follows) {
     Json out = Json::array();
     for (auto& f : follows) out.push_back(std::move(f));
@@ -53,6 +59,81 @@ void FollowsApi::addRoutes(Router& router) {
                [this](ApiRequest& r) { return followers(r); });
     router.add("GET", "/follows/connect/:id", Access::memberInPath("id").orAdmin(),
                [this](ApiRequest& r) { return connectRequests(r); });
+    router.add("POST", "/follows", Access::member(), [this](ApiRequest& r) { return create(r); });
+    router.add("DELETE", "/follows/:id", Access::member(), [this](ApiRequest& r) { return remove(r); });
+    router.add("POST", "/follows/connect/:id/accept", Access::member(), [this](ApiRequest& r) { return accept(r); });
+}
+
+Json FollowsApi::connect(const std::string& a, const std::string& b) {
+    Json removed = Json::array();
+    for (auto& id : follows_.removeIf([&](const Json& f) {
+             return between(f, a, b, "connect") || between(f, b, a, "connect");
+         })) {
+        removed.push_back(id);
+    }
+    Json created = Json::array();
+    for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (!follows_.select([&](const Json& f) { return between(f, from, to, "user"); }).empty()) continue;
+        std::string id = demoId("follow", from + ">" + to + ":user:" + std::to_string(follows_.select([](const Json&) { return true; }).size()));
+        follows_.add({{"id", id}, {"followerId", from}, {"followingId", to}, {"followType", "user"}});
+        created.push_back(id);
+    }
+    return Json{{"success", true}, {"removedConnectIds", removed}, {"createdFollowIds", created}};
+}
+
+ApiReply FollowsApi::create(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    if (!text(*body, "followerId") || !text(*body, "followingId")) {
+        return invalidRequest("followerId and followingId are required.");
+    }
+    const std::string from = (*body)["followerId"];
+    const std::string to = (*body)["followingId"];
+    const std::string kind = body->value("followType", "user");
+    if (from != request.memberId) return forbidden();
+    if (kind != "user" && kind != "connect") return invalidRequest("followType must be user or connect.");
+    if (from == to) return invalidRequest("A member cannot follow themselves.");
+    if (!members_.contains(to)) return notFound("No such member.");
+    std::string id = text(*body, "id") ? (*body)["id"].get<std::string>() : demoId("follow", from + ">" + to + ":" + kind);
+    if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
+
+    if (kind == "user") {
+        if (follows_.select([&](const Json& f) { return between(f, from, to, "user"); }).empty()) {
+            follows_.add({{"id", id}, {"followerId", from}, {"followingId", to}, {"followType", "user"}});
+        }
+        return jsonReply(Json{{"success", true}});
+    }
+    if (!follows_.select([&](const Json& f) { return between(f, from, to, "connect"); }).empty()) {
+        return errorReply(302, "already_requested", "A connect request is already pending.");
+    }
+    // The other member had asked already: the two are connected now.
+    if (!follows_.select([&](const Json& f) { return between(f, to, from, "connect"); }).empty()) {
+        connect(from, to);
+        return jsonReply(Json{{"success", true}, {"autoAccepted", true}});
+    }
+    follows_.add({{"id", id}, {"followerId", from}, {"followingId", to}, {"followType", "connect"}});
+    return jsonReply(Json{{"success", true}, {"autoAccepted", false}});
+}
+
+ApiReply FollowsApi::remove(const ApiRequest& request) {
+    const std::string id = request.param("id");
+    auto follow = follows_.find(id);
+    if (!follow) return notFound("No such follow.");
+    if (follow->value("followerId", "") != request.memberId && follow->value("followingId", "") != request.memberId) {
+        return forbidden();
+    }
+    follows_.removeIf([&](const Json& f) { return f.value("id", "") == id; });
+    return jsonReply(Json{{"success", true}});
+}
+
+ApiReply FollowsApi::accept(const ApiRequest& request) {
+    const std::string requester = request.param("id");
+    const std::string me = request.memberId;
+    if (follows_.select([&](const Json& f) { return between(f, requester, me, "connect"); }).empty()) {
+        return notFound("No pending connect request from that member.");
+    }
+    return jsonReply(connect(requester, me));
 }
 
 ApiReply FollowsApi::following(const ApiRequest& request) const {

@@ -1,8 +1,10 @@
 #pragma once
 // The follows area: the follows a member makes, the follows of a member or
 // a thing, and a member's pending connect requests (only the member or an
-// administrator may read those), and the seeded follows. Every route needs
-// a signed-in member.
+// administrator may read those); following, asking to connect (accepted at
+// once when the other member had asked too), accepting and removing a
+// follow; and the seeded follows. Every route needs a signed-in member; a
+// member acts only for themselves.
 #include "devserver/area.h"
 #include "devserver/follow_store.h"
 #include "devserver/member_store.h"
@@ -21,6 +23,12 @@ private:
     ApiReply following(const ApiRequest& request) const;
     ApiReply followers(const ApiRequest& request) const;
     ApiReply connectRequests(const ApiRequest& request) const;
+    ApiReply create(const ApiRequest& request);
+    ApiReply remove(const ApiRequest& request);
+    ApiReply accept(const ApiRequest& request);
+    // Drops the connect requests between the two and adds the missing member
+    // follows both ways.
+    nlohmann::ordered_json connect(const std::string& a, const std::string& b);
 
     FollowStore& follows_;
     const MemberStore& members_;

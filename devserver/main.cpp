@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
     options.accessTokenLifetime = settings.tokenLifetime;
     options.signingKey = settings.signingKey;
     options.grpcPort = settings.effectiveGrpcPort();
+    options.storagePort = settings.effectiveStoragePort();
     options.grpcAreasOn = settings.grpcAreas;
+    options.mapNetworkOn = settings.mapNetworkOn;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
                   << "/sso)\n";
         std::cout << "[devserver] demo sign-in: " << settings.demoEmail << " / "
                   << (settings.demoPasswordIsDefault ? settings.demoPassword : "(the password you set)") << "\n";
+        std::cout << "[devserver] storage listener on http://127.0.0.1:" << server->storagePort() << "\n";
         std::cout << "[devserver] gRPC over TLS on 127.0.0.1:" << server->grpcPort() << " (authority: "
                   << (caFile ? caFile->string() : std::string("made for this run, not stored"))
                   << "; areas on gRPC: ";

@@ -1,13 +1,27 @@
 #include "devserver/photos_api.h"
 
+#include "devserver/crypto.h"
+#include "devserver/demo_seed.h"
 #include "devserver/store.h"
+#include "platform/image/image_codec.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ctime>
 #include <set>
 
 namespace quorvane::devserver {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+const std::set<std::string>& uploadTypes() {
+    static const std::set<std::string> types = {"image/jpeg", "image/png"};
+    return types;
+}
 
 bool knownTiers(const std::string& text) {
     static const std::set<std::string> tiers = {"thumb", "medium", "original"};
@@ -21,13 +35,314 @@ bool knownTiers(const std::string& text) {
     return true;
 }
 
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "20260101T000000Z": the records' timestamp without its separators.
+std::string basicIso(std::int64_t seconds) {
+    std::string out;
+    for (char c : utcTimestamp(seconds))
+        if (c != '-' && c != ':') out += c;
+    return out;
+}
+
+std::optional<std::int64_t> fromBasicIso(const std::string& text) {
+    std::tm tm{};
+    const char* end = strptime(text.c_str(), "%Y%m%dT%H%M%SZ", &tm);
+    if (end == nullptr || *end != '\0') return std::nullopt;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
+ApiReply objectReply(const std::string& bytes, const std::string& type) {
+    ApiReply reply;
+    reply.body = bytes;
+    reply.headers.push_back({"Content-Type", type});
+    return reply;
+}
+
+// A seed picture drawn with cairo: a tooth-coloured shape on a gum-pink field.
+std::string drawnPng(int width, int height, double hue) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.85, 0.45 + hue * 0.2, 0.5);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.97, 0.95, 0.88);
+    cairo_arc(cr, width / 2.0, height / 2.0, std::min(width, height) / 3.0, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
 }  // namespace
 
-PhotosApi::PhotosApi(AreaContext& context) : members_(context.store.part<MemberStore>()) {}
+std::vector<const StoredPhoto*> PhotoStore::ofParent(const std::string& parentId) const {
+    std::vector<const StoredPhoto*> out;
+    for (const auto& [id, p] : photos)
+        if (p.parentId == parentId && p.finalized) out.push_back(&p);
+    std::stable_sort(out.begin(), out.end(), [](const StoredPhoto* a, const StoredPhoto* b) {
+        return a->displayOrder < b->displayOrder;
+    });
+    return out;
+}
+
+PhotosApi::PhotosApi(AreaContext& context)
+    : members_(context.store.part<MemberStore>()),
+      photos_(context.store.part<PhotoStore>()),
+      clock_(context.clock ? context.clock : Clock(systemNow)),
+      storageBaseUrl_(context.storageBaseUrl),
+      signingKey_(randomBytes(32)) {}
+
+void PhotosApi::seed(const SeedOptions&) {
+    // Two case photos of Grace Liu's demo gallery.
+    const std::string owner = demoMemberId("grace-liu");
+    for (int i = 0; i < 2; ++i) {
+        StoredPhoto p;
+        p.id = "seed-photo-" + std::to_string(i + 1);
+        p.ownerId = owner;
+        p.parentId = owner + "-gallery";
+        p.createdAt = clock_();
+        p.contentType = "image/jpeg";
+        p.displayOrder = i;
+        p.isPrimary = i == 0;
+        p.finalized = true;
+        std::string png = drawnPng(1200, 900, i);
+        auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), 1200, 90);
+        if (!jpeg) continue;
+        p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
+        storeTiers(p);
+        photos_.photos[p.id] = std::move(p);
+    }
+}
 
 void PhotosApi::addRoutes(Router& router) {
-    router.add("POST", "/photos/batch/by_parents", Access::member(), [this](ApiRequest& r) { return byParents(r); });
-    router.add("GET", "/photos/parent/:id/last", Access::member(), [this](ApiRequest& r) { return lastOfParent(r); });
+    const Access member = Access::member();
+    router.add("POST", "/photos/batch/by_parents", member, [this](ApiRequest& r) { return byParents(r); });
+    router.add("GET", "/photos/parent/:id/last", member, [this](ApiRequest& r) { return lastOfParent(r); });
+    router.add("GET", "/photos/parent/:id", member, [this](ApiRequest& r) { return ofParent(r); });
+    router.add("DELETE", "/photos/parent/:id", member, [this](ApiRequest& r) { return removeOfParent(r); });
+    router.add("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
+    router.add("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
+    router.add("GET", "/photos/:id", member, [this](ApiRequest& r) { return one(r); });
+    router.add("DELETE", "/photos/:id", member, [this](ApiRequest& r) { return removeOne(r); });
+    router.add("PATCH", "/photos/actions/primary/:id", member, [this](ApiRequest& r) { return markPrimary(r); });
+    router.add("PATCH", "/photos/actions/reorder", member, [this](ApiRequest& r) { return reorder(r); });
+}
+
+void PhotosApi::addStorageRoutes(Router& router) {
+    router.add("PUT", "/storage/:id", Access::open(), [this](ApiRequest& r) { return putObject(r); });
+    router.add("GET", "/storage/:id/:tier", Access::open(), [this](ApiRequest& r) { return getObject(r); });
+}
+
+std::string PhotosApi::sign(const std::string& method, const std::string& path, std::int64_t date) const {
+    return toHex(hmacSha256(signingKey_, method + "\n" + path + "\n" + basicIso(date) + "\n" +
+                                             std::to_string(kUrlLifetime)));
+}
+
+std::string PhotosApi::signedUrl(const std::string& method, const std::string& path) const {
+    const std::int64_t now = clock_();
+    return storageBaseUrl_() + path + "?x-goog-date=" + basicIso(now) +
+           "&x-goog-expires=" + std::to_string(kUrlLifetime) + "&x-goog-signature=" + sign(method, path, now);
+}
+
+bool PhotosApi::signatureHolds(const ApiRequest& request) const {
+    auto date = request.queryValue("x-goog-date");
+    auto expires = request.queryValue("x-goog-expires");
+    auto signature = request.queryValue("x-goog-signature");
+    if (!date || !expires || !signature || *expires != std::to_string(kUrlLifetime)) return false;
+    auto issued = fromBasicIso(*date);
+    if (!issued || clock_() > *issued + kUrlLifetime || clock_() < *issued - 60) return false;
+    const std::string expected = sign(request.method, request.path, *issued);
+    return constantTimeEquals(expected, *signature);
+}
+
+Json PhotosApi::toJson(const StoredPhoto& p) const {
+    Json j{{"id", p.id},
+           {"createdAt", utcTimestamp(p.createdAt)},
+           {"parentId", p.parentId},
+           {"mimeType", p.contentType},
+           {"isPrimary", p.isPrimary},
+           {"displayOrder", p.displayOrder}};
+    if (p.finalized) {
+        j["url"] = signedUrl("GET", "/storage/" + p.id + "/original");
+        Json urls = Json::object();
+        for (const char* tier : {"thumb", "medium", "original"}) {
+            if (p.objects.count(tier)) urls[tier] = signedUrl("GET", "/storage/" + p.id + "/" + tier);
+        }
+        j["urls"] = urls;
+    }
+    for (const auto& [k, v] : p.extra.items()) j[k] = v;
+    return j;
+}
+
+void PhotosApi::storeTiers(StoredPhoto& p) {
+    const auto& original = *p.objects.at("original");
+    platform::image::Bytes bytes(original.begin(), original.end());
+    for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}}) {
+        if (auto t = platform::image::thumbnailJpeg(bytes, width, 85)) {
+            p.objects[tier] = std::make_shared<const std::string>(t->begin(), t->end());
+        }
+    }
+}
+
+ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        auto it = body->find(key);
+        return it != body->end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
+    };
+    auto id = text("id");
+    auto contentType = text("contentType");
+    if (!id || !contentType) return invalidRequest("id and contentType are required.");
+    if (uploadTypes().count(lower(*contentType)) == 0) {
+        return errorReply(422, "unsupported_image", "This file type can't be de-identified; export as JPEG.");
+    }
+    if (auto caption = text("caption"); caption && lower(*caption).find("patient") != std::string::npos) {
+        Json refusal{{"error", "possible_phi"},
+                     {"code", "possible_phi"},
+                     {"field", "caption"},
+                     {"message", "The caption may identify a patient. Remove it to post."},
+                     {"signals", Json::array({"patient_reference"})}};
+        return jsonReply(refusal, 422);
+    }
+    StoredPhoto p;
+    p.id = "photo-" + std::to_string(photos_.nextId++) + "-" + toHex(randomBytes(4));
+    p.ownerId = request.memberId;
+    p.parentId = text("parentId").value_or("");
+    p.createdAt = clock_();
+    p.contentType = lower(*contentType);
+    if (auto it = body->find("isPrimary"); it != body->end() && it->is_boolean()) p.isPrimary = it->get<bool>();
+    if (auto it = body->find("displayOrder"); it != body->end() && it->is_number_integer()) {
+        p.displayOrder = it->get<std::int64_t>();
+    }
+    for (auto [from, to] : {std::pair{"caption", "caption"}, std::pair{"cdtCode", "cdt_code"},
+                            std::pair{"procedureStage", "procedure_stage"}, std::pair{"toothNumber", "tooth_number"},
+                            std::pair{"displayVariant", "displayVariant"}}) {
+        if (auto v = text(from)) p.extra[to] = *v;
+    }
+    const std::string path = "/storage/" + p.id;
+    Json reply{{"photoId", p.id},
+               {"signedUrl", signedUrl("PUT", path)},
+               {"maxUploadBytes", kMaxUploadBytes},
+               {"requiredHeaders", Json{{"Content-Type", p.contentType}}}};
+    photos_.photos[p.id] = std::move(p);
+    return jsonReply(reply);
+}
+
+ApiReply PhotosApi::putObject(const ApiRequest& request) {
+    if (!signatureHolds(request)) return errorReply(403, "signature_invalid", "The signed URL is not valid.");
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end() || it->second.finalized) return errorReply(403, "signature_invalid", "No upload.");
+    auto type = request.headers.find("content-type");
+    if (type == request.headers.end() || lower(type->second) != it->second.contentType) {
+        return errorReply(403, "header_mismatch", "The required headers were not sent.");
+    }
+    if (static_cast<std::int64_t>(request.body.size()) > kMaxUploadBytes || request.body.empty()) {
+        return errorReply(403, "size_mismatch", "The object's size is not allowed.");
+    }
+    it->second.objects["original"] = std::make_shared<const std::string>(request.body);
+    return jsonReply(Json::object());
+}
+
+ApiReply PhotosApi::getObject(const ApiRequest& request) const {
+    if (!signatureHolds(request)) return errorReply(403, "signature_invalid", "The signed URL is not valid.");
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end() || !it->second.finalized) return notFound();
+    auto object = it->second.objects.find(request.param("tier"));
+    if (object == it->second.objects.end()) return notFound();
+    const std::string type = request.param("tier") == "original" ? it->second.contentType : "image/jpeg";
+    return objectReply(*object->second, type);
+}
+
+ApiReply PhotosApi::finalize(const ApiRequest& request) {
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end()) return notFound();
+    StoredPhoto& p = it->second;
+    if (p.ownerId != request.memberId) return forbidden();
+    if (!p.objects.count("original")) return errorReply(409, "no_bytes", "Nothing was uploaded for this photo.");
+    if (!p.finalized) {
+        storeTiers(p);
+        p.finalized = true;
+    }
+    return jsonReply(Json{{"url", signedUrl("GET", "/storage/" + p.id + "/original")}});
+}
+
+ApiReply PhotosApi::one(const ApiRequest& request) const {
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end() || !it->second.finalized) return notFound();
+    return jsonReply(toJson(it->second));
+}
+
+ApiReply PhotosApi::removeOne(const ApiRequest& request) {
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end()) return notFound();
+    if (it->second.ownerId != request.memberId) return forbidden();
+    photos_.photos.erase(it);
+    return jsonReply(Json::object());
+}
+
+ApiReply PhotosApi::ofParent(const ApiRequest& request) const {
+    Json list = Json::array();
+    for (const StoredPhoto* p : photos_.ofParent(request.param("id"))) list.push_back(toJson(*p));
+    return jsonReply(list);
+}
+
+ApiReply PhotosApi::removeOfParent(const ApiRequest& request) {
+    const auto photos = photos_.ofParent(request.param("id"));
+    for (const StoredPhoto* p : photos)
+        if (p->ownerId != request.memberId) return forbidden();
+    std::vector<std::string> ids;
+    for (const StoredPhoto* p : photos) ids.push_back(p->id);
+    for (const auto& id : ids) photos_.photos.erase(id);
+    return jsonReply(Json{{"deleted", ids.size()}});
+}
+
+ApiReply PhotosApi::markPrimary(const ApiRequest& request) {
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end() || !it->second.finalized) return notFound();
+    if (it->second.ownerId != request.memberId) return forbidden();
+    for (auto& [id, p] : photos_.photos)
+        if (p.parentId == it->second.parentId) p.isPrimary = false;
+    it->second.isPrimary = true;
+    return jsonReply(toJson(it->second));
+}
+
+ApiReply PhotosApi::reorder(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto parent = body->find("parentId");
+    auto orders = body->find("photoOrders");
+    if (parent == body->end() || !parent->is_string() || orders == body->end() || !orders->is_array()) {
+        return invalidRequest("parentId and photoOrders are required.");
+    }
+    for (const StoredPhoto* p : photos_.ofParent(parent->get<std::string>()))
+        if (p->ownerId != request.memberId) return forbidden();
+    for (const auto& o : *orders) {
+        auto id = o.find("photoId");
+        auto order = o.find("displayOrder");
+        if (!o.is_object() || id == o.end() || !id->is_string() || order == o.end() || !order->is_number_integer()) {
+            return invalidRequest("Each order needs photoId and displayOrder.");
+        }
+        auto it = photos_.photos.find(id->get<std::string>());
+        if (it == photos_.photos.end() || it->second.parentId != *parent) return notFound();
+        it->second.displayOrder = order->get<std::int64_t>();
+    }
+    Json updated = Json::array();
+    for (const StoredPhoto* p : photos_.ofParent(parent->get<std::string>())) updated.push_back(toJson(*p));
+    return jsonReply(Json{{"updatedPhotos", updated}});
 }
 
 ApiReply PhotosApi::byParents(const ApiRequest& request) const {
@@ -45,15 +360,26 @@ ApiReply PhotosApi::byParents(const ApiRequest& request) const {
     }
     Json data = Json::object();
     for (const auto& id : *ids) {
-        auto record = members_.record(id.get_ref<const std::string&>());
-        if (!record) continue;
-        auto photo = record->find("photo");
-        if (photo != record->end() && photo->is_object()) data[id.get<std::string>()] = Json::array({*photo});
+        const std::string& key = id.get_ref<const std::string&>();
+        Json list = Json::array();
+        for (const StoredPhoto* p : photos_.ofParent(key)) list.push_back(toJson(*p));
+        if (auto record = members_.record(key)) {
+            auto photo = record->find("photo");
+            if (photo != record->end() && photo->is_object()) list.push_back(*photo);
+        }
+        if (!list.empty()) data[key] = list;
     }
     return jsonReply({{"data", data}});
 }
 
 ApiReply PhotosApi::lastOfParent(const ApiRequest& request) const {
+    const auto stored = photos_.ofParent(request.param("id"));
+    if (!stored.empty()) {
+        auto latest = std::max_element(stored.begin(), stored.end(), [](const StoredPhoto* a, const StoredPhoto* b) {
+            return a->createdAt < b->createdAt;
+        });
+        return jsonReply(toJson(**latest));
+    }
     auto record = members_.record(request.param("id"));
     if (!record) return notFound("No photos for this owner.");
     auto photo = record->find("photo");

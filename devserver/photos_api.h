@@ -1,9 +1,13 @@
 #pragma once
-// The photos area, for member profile photos: the thumbnail avatars of many
-// members at once and the latest photo of one. A member's profile photo is
-// the "photo" of its record. Every route needs a signed-in member.
+// The photos area: the signed four-step upload (request, PUT to the storage
+// listener, finalize), the photos of a parent, deletes, cover and order,
+// and the profile photos of members (the "photo" of a member's record).
+// Deletes, cover and order are the uploader's alone; every route needs a
+// signed-in member. Signed URLs carry x-goog-date, x-goog-expires and an
+// HMAC-SHA256 x-goog-signature under a key made for the run.
 #include "devserver/area.h"
 #include "devserver/member_store.h"
+#include "devserver/photo_store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
@@ -12,15 +16,39 @@ class PhotosApi : public Area {
 public:
     explicit PhotosApi(AreaContext& context);
     std::string name() const override { return "photos"; }
+    void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
+    void addStorageRoutes(Router& router) override;
 
     static constexpr std::size_t kMaxParentIds = 500;
+    static constexpr std::int64_t kMaxUploadBytes = 20 << 20;
+    static constexpr std::int64_t kUrlLifetime = 600;
 
 private:
     ApiReply byParents(const ApiRequest& request) const;
     ApiReply lastOfParent(const ApiRequest& request) const;
+    ApiReply requestUpload(const ApiRequest& request);
+    ApiReply finalize(const ApiRequest& request);
+    ApiReply putObject(const ApiRequest& request);
+    ApiReply getObject(const ApiRequest& request) const;
+    ApiReply one(const ApiRequest& request) const;
+    ApiReply removeOne(const ApiRequest& request);
+    ApiReply ofParent(const ApiRequest& request) const;
+    ApiReply removeOfParent(const ApiRequest& request);
+    ApiReply markPrimary(const ApiRequest& request);
+    ApiReply reorder(const ApiRequest& request);
+
+    std::string sign(const std::string& method, const std::string& path, std::int64_t date) const;
+    std::string signedUrl(const std::string& method, const std::string& path) const;
+    bool signatureHolds(const ApiRequest& request) const;
+    nlohmann::ordered_json toJson(const StoredPhoto& photo) const;
+    void storeTiers(StoredPhoto& photo);
 
     const MemberStore& members_;
+    PhotoStore& photos_;
+    Clock clock_;
+    std::function<std::string()> storageBaseUrl_;
+    std::string signingKey_;
 };
 
 }  // namespace quorvane::devserver

@@ -25,6 +25,9 @@ struct ApiRequest {
     std::multimap<std::string, std::string> query;
     std::optional<std::string> authorization;  // the Authorization header, when sent
     std::string body;
+    // Other request headers, names in lower case (the storage listener's
+    // checks of what a signed PUT sends).
+    std::map<std::string, std::string> headers;
 
     // Filled by the router.
     std::map<std::string, std::string> pathParams;

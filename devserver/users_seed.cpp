@@ -1,9 +1,14 @@
 // The seeded members: a few of each kind, with ids derived from their names.
 #include "devserver/crypto.h"
 #include "devserver/demo_seed.h"
+#include "devserver/dental_schools_api.h"
 #include "devserver/store.h"
 #include "devserver/users_api.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,13 +59,15 @@ std::vector<DemoMember> demoMembers() {
         // Students and residents.
         {"sam-okafor", "sam.okafor@quorvane.test",
          {{"firstName", "Sam"}, {"lastName", "Okafor"}, {"role", "student"}, {"position", "dentalStudent"},
-          {"dentalSchool", "University of Michigan School of Dentistry"}, {"graduationYear", 2027},
+          {"dentalSchool", "University of Michigan School of Dentistry"}, {"dentalSchoolId", dentalSchoolId("umich")},
+          {"graduationYear", 2027},
           {"city", "Ann Arbor"}, {"state", "MI"}, {"country", "US"}, {"professionalRoles", {"dental_student"}},
           {"goals", {"board_prep", "mentorship"}}, {"interests", {"orthodontics", "research"}},
           {"createdAt", "2024-09-02T12:00:00Z"}}},
         {"lena-fischer", "lena.fischer@quorvane.test",
          {{"firstName", "Lena"}, {"lastName", "Fischer"}, {"preferredFirstName", "Leni"}, {"role", "student"},
-          {"position", "dentalStudent"}, {"dentalSchool", "UCSF School of Dentistry"}, {"graduationYear", 2026},
+          {"position", "dentalStudent"}, {"dentalSchool", "UCSF School of Dentistry"},
+          {"dentalSchoolId", dentalSchoolId("ucsf")}, {"graduationYear", 2026},
           {"city", "San Francisco"}, {"state", "CA"}, {"country", "US"}, {"professionalRoles", {"dental_student"}},
           {"goals", {"board_prep", "jobs"}}, {"createdAt", "2024-09-15T08:30:00Z"}}},
         {"jonah-park", "jonah.park@quorvane.test",
@@ -72,7 +79,7 @@ std::vector<DemoMember> demoMembers() {
         {"helen-brooks", "helen.brooks@quorvane.test",
          {{"firstName", "Helen"}, {"lastName", "Brooks"}, {"role", "dentist"}, {"position", "prosthodontist"},
           {"displaySpecialty", "prosthodontist"}, {"credential", "DDS, PhD"}, {"isFacultyMember", true},
-          {"dentalSchool", "University of Michigan School of Dentistry"},
+          {"dentalSchool", "University of Michigan School of Dentistry"}, {"dentalSchoolId", dentalSchoolId("umich")},
           {"bio", "Professor of prosthodontics. I run the third-year fixed pros course."}, {"city", "Ann Arbor"},
           {"state", "MI"}, {"country", "US"}, {"isLicensedDentist", true},
           {"professionalRoles", {"faculty", "specialist"}}, {"goals", {"study_club", "mentorship"}},
@@ -80,7 +87,8 @@ std::vector<DemoMember> demoMembers() {
         {"rafael-ortiz", "rafael.ortiz@quorvane.test",
          {{"firstName", "Rafael"}, {"lastName", "Ortiz"}, {"role", "dentist"}, {"position", "orthodontist"},
           {"displaySpecialty", "orthodontist"}, {"credential", "DMD, MS"}, {"isFacultyMember", true},
-          {"isProgramDirector", true}, {"dentalSchool", "UCSF School of Dentistry"}, {"city", "San Francisco"},
+          {"isProgramDirector", true}, {"dentalSchool", "UCSF School of Dentistry"},
+          {"dentalSchoolId", dentalSchoolId("ucsf")}, {"city", "San Francisco"},
           {"state", "CA"}, {"country", "US"}, {"isLicensedDentist", true}, {"professionalRoles", {"faculty"}},
           {"goals", {"mentorship"}}, {"interests", {"orthodontics", "education"}},
           {"createdAt", "2024-02-18T16:10:00Z"}}},
@@ -109,12 +117,57 @@ std::vector<DemoMember> demoMembers() {
     };
 }
 
+// A class of dental students, enough that the people search has more than
+// one page of them.
+std::vector<DemoMember> studentClass() {
+    struct Student {
+        const char* first;
+        const char* last;
+        const char* school;
+    };
+    const Student students[] = {
+        {"Aisha", "Bello", "umich"},   {"Ben", "Carter", "umich"},     {"Chloe", "Dumont", "umich"},
+        {"Diego", "Estrada", "umich"}, {"Emma", "Fong", "umich"},      {"Farah", "Ghani", "umich"},
+        {"Gabe", "Holm", "umich"},     {"Hana", "Ito", "ucsf"},        {"Ivan", "Jovic", "ucsf"},
+        {"Jade", "Kim", "ucsf"},       {"Kofi", "Lamptey", "ucsf"},    {"Lucia", "Marin", "ucsf"},
+        {"Mateo", "Novak", "ucsf"},    {"Nora", "Olsen", "harvard"},   {"Owen", "Price", "harvard"},
+        {"Paula", "Quinn", "harvard"}, {"Quentin", "Ross", "columbia"}, {"Rina", "Sato", "columbia"},
+        {"Sofia", "Tran", "uw"},       {"Tariq", "Usman", "highpoint"},
+    };
+    const std::map<std::string, std::tuple<const char*, const char*, const char*>> schools = {
+        {"umich", {"University of Michigan School of Dentistry", "Ann Arbor", "MI"}},
+        {"ucsf", {"UCSF School of Dentistry", "San Francisco", "CA"}},
+        {"harvard", {"Harvard School of Dental Medicine", "Boston", "MA"}},
+        {"columbia", {"Columbia University College of Dental Medicine", "New York", "NY"}},
+        {"uw", {"University of Washington School of Dentistry", "Seattle", "WA"}},
+        {"highpoint", {"High Point University Workman School of Dental Medicine", "High Point", "NC"}},
+    };
+    std::vector<DemoMember> out;
+    for (const Student& s : students) {
+        std::string first = s.first;
+        std::string last = s.last;
+        std::string slug = first + "-" + last;
+        std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const auto& [school, city, state] = schools.at(s.school);
+        std::string email = slug;
+        std::replace(email.begin(), email.end(), '-', '.');
+        out.push_back({slug, email + "@quorvane.test",
+                       {{"firstName", first}, {"lastName", last}, {"role", "student"}, {"position", "dentalStudent"},
+                        {"dentalSchool", school}, {"dentalSchoolId", dentalSchoolId(s.school)},
+                        {"graduationYear", 2027}, {"city", city}, {"state", state}, {"country", "US"},
+                        {"professionalRoles", {"dental_student"}}, {"createdAt", "2025-09-01T12:00:00Z"}}});
+    }
+    return out;
+}
+
 }  // namespace
 
 void UsersApi::seed(const SeedOptions& options) {
     // One hash for the shared demo password keeps the start fast.
     const std::string passwordHash = hashPassword(options.demoPassword, options.passwordHashIterations);
-    for (auto& seeded : demoMembers()) {
+    std::vector<DemoMember> seededMembers = demoMembers();
+    for (auto& student : studentClass()) seededMembers.push_back(std::move(student));
+    for (auto& seeded : seededMembers) {
         Member member;
         member.id = demoMemberId(seeded.name);
         member.passwordHash = passwordHash;

@@ -6,7 +6,10 @@
 
 #include "app/api/session_expired_exception.h"
 #include "app/api/vexo_instance.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -25,10 +28,7 @@ bool hasAuthorization(const platform::Headers& headers) {
     return false;
 }
 
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string upper(const std::string& s) { return platform::asciiUpper(s); }
 
 // The session a request started in; its re-sends carry it along.
 constexpr const char* kSessionGeneration = "sessionGeneration";
@@ -176,11 +176,10 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
 
     // 2. Diagnostics.
     if (owner->hooks().recordApiError) {
-        try {
+        platform::bestEffort("api error diagnostics", [&] {
             owner->hooks().recordApiError(error.requestOptions.path, error.requestOptions.method,
                                           bodyKeys(error.requestOptions), error.statusCode());
-        } catch (...) {
-        }
+        });
     }
     owner.reset();
 
@@ -199,14 +198,7 @@ platform::Future<ErrorStep> AuthRetryInterceptor::onError(VexoException error) {
 }
 
 bool AuthRetryInterceptor::isSessionExpiry(const VexoException& error) {
-    if (!error.error) return false;
-    try {
-        std::rethrow_exception(error.error);
-    } catch (const SessionExpiredException&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::errorAs<SessionExpiredException>(error.error) != nullptr;
 }
 
 platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthorized(VexoException error) {

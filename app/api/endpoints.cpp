@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "app/api/api_config.h"
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
 namespace quorvane {
@@ -20,8 +21,7 @@ std::string Endpoints::appBaseUrlFor(const std::string& apiBaseUrl) {
     auto origin = platform::uriOrigin(apiBaseUrl);
     if (!origin) return apiBaseUrl;
     // The host as written in the URL (case kept) is found by its lower-case form.
-    std::string lowerUrl = apiBaseUrl;
-    for (auto& c : lowerUrl) c = static_cast<char>(g_ascii_tolower(c));
+    const std::string lowerUrl = platform::asciiLower(apiBaseUrl);
     auto at = lowerUrl.find(origin->host);
     if (at == std::string::npos) return apiBaseUrl;
     std::string host = apiBaseUrl.substr(at, origin->host.size());

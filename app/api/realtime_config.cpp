@@ -1,4 +1,5 @@
 #include "app/api/realtime_config.h"
+#include "platform/base/ascii.h"
 
 #include <glib.h>
 
@@ -26,14 +27,13 @@ RealtimeConfig resolveRealtimeConfig(bool enabled, const std::string& endpoint) 
     const char* host = g_uri_get_host(uri);
     const char* scheme = g_uri_get_scheme(uri);
     const char* path = g_uri_get_path(uri);
-    std::string s = scheme ? scheme : "";
-    for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
+    const std::string s = platform::asciiLower(scheme ? scheme : "");
     bool ok = host && *host && (s == "https" || s == "http") && (!path || !*path || std::string(path) == "/") &&
               !g_uri_get_query(uri) && !g_uri_get_fragment(uri) && !g_uri_get_userinfo(uri);
     if (ok) {
         std::string h = host;
         if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-        for (auto& c : h) c = static_cast<char>(g_ascii_tolower(c));
+        h = platform::asciiLower(h);
         int port = g_uri_get_port(uri);
         out.enabled = true;
         out.host = h;

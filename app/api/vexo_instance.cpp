@@ -5,6 +5,7 @@
 
 #include "app/api/auth_retry_interceptor.h"
 #include "app/api/poll_etag_interceptor.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/developer_lines.h"
 #include "platform/http/url.h"
 
@@ -105,10 +106,7 @@ void VexoInstance::endSessionOnce() {
     if (sessionEnded()) return;
     sessionEnded_ = true;
     if (hooks_->clearExpiredSession) {
-        try {
-            hooks_->clearExpiredSession();
-        } catch (...) {
-        }
+        platform::bestEffort("expired session clean-up", [&] { hooks_->clearExpiredSession(); });
     }
     // Read after the purge, which may itself start a new generation.
     endedGeneration_ = hooks_->sessionGeneration ? hooks_->sessionGeneration() : 0;

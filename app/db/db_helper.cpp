@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/db/database.h"
 
 namespace quorvane {
@@ -52,13 +54,8 @@ Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersio
             failure = std::current_exception();
         }
         if (!failure) co_return true;
-        bool damaged = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SqliteError& e) {
-            damaged = e.damagedFile();
-        } catch (...) {
-        }
+        const SqliteError* sqlite = platform::errorAs<SqliteError>(failure);
+        bool damaged = sqlite && sqlite->damagedFile();
         // A damaged file fails the open, which then sets the file aside.
         if (damaged && attempt == kUpgradeAttempts) std::rethrow_exception(failure);
         // Any other failure keeps the old version, so the next open tries
@@ -83,23 +80,62 @@ Future<std::shared_ptr<Database>> openDatabase() {
     return DatabaseFactory::open(databasePath(), options);
 }
 
+Future<void> clearTable(std::shared_ptr<Database> db, std::string table) {
+    auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", sqlArgs(table));
+    SqlResult found = co_await std::move(pendingFound);
+    if (found.empty()) co_return;
+    auto pendingDelete = db->execute("DELETE FROM " + table);
+    co_await std::move(pendingDelete);
+}
+
 Future<void> clearTables(std::shared_ptr<Database> db) {
+    for (const char* table : kFeatureTables) {
+        // One table's failure does not keep the next one from being cleared.
+        Future<void> cleared = platform::settled("feature table clear", [&] { return clearTable(db, table); });
+        co_await std::move(cleared);
+    }
+}
+
+// Neither open in this process nor on disk.
+bool noDatabaseAtAll() {
+    Shared& s = shared();
+    if (s.database || s.opening) return false;
+    try {
+        return !std::filesystem::exists(databasePath());
+    } catch (...) {
+        return true;
+    }
+}
+
+Future<std::vector<std::pair<std::string, std::int64_t>>> countRows(std::shared_ptr<Database> db) {
+    std::vector<std::pair<std::string, std::int64_t>> counts;
     for (const char* table : kFeatureTables) {
         try {
             auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
                                           sqlArgs(table));
             SqlResult found = co_await std::move(pendingFound);
-            if (!found.empty()) {
-                auto pendingDelete = db->execute(std::string("DELETE FROM ") + table);
-                co_await std::move(pendingDelete);
-            }
+            if (found.empty()) continue;
+            // The name is one of ours, never outside input.
+            auto pendingCount = db->query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+            SqlResult count = co_await std::move(pendingCount);
+            std::int64_t n = count.empty() ? 0 : count.integer(0, "n").value_or(0);
+            if (n > 0) counts.emplace_back(table, n);
         } catch (...) {
-            // One table's failure does not keep the next one from being cleared.
+            // A table that cannot be read is left out.
         }
     }
+    co_return counts;
 }
 
 }  // namespace
+
+Future<std::vector<std::pair<std::string, std::int64_t>>> DBHelper::featureRowCounts() const {
+    using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+    if (noDatabaseAtAll()) return makeReadyFuture(Counts{});
+    return db()
+        .then([](const std::shared_ptr<Database>& database) { return countRows(database); })
+        .catchError([](std::exception_ptr) { return Counts{}; });
+}
 
 Future<std::shared_ptr<Database>> DBHelper::db() const {
     Shared& s = shared();
@@ -125,18 +161,10 @@ Future<std::shared_ptr<Database>> DBHelper::db() const {
 }
 
 Future<void> DBHelper::clearDB() const {
-    Shared& s = shared();
-    if (!s.database && !s.opening) {
-        // Not asked for in this process: a file left by an earlier run may
-        // still hold a member's rows, so it is opened and cleared; without a
-        // file there is nothing to clear and nothing is created.
-        bool exists = false;
-        try {
-            exists = std::filesystem::exists(databasePath());
-        } catch (...) {
-        }
-        if (!exists) return makeReadyFuture();
-    }
+    // Not asked for in this process: a file left by an earlier run may still
+    // hold a member's rows, so it is opened and cleared; without a file
+    // there is nothing to clear and nothing is created.
+    if (noDatabaseAtAll()) return makeReadyFuture();
     return db()
         .then([](const std::shared_ptr<Database>& database) { return clearTables(database); })
         .catchError([](std::exception_ptr) {

@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+#include <cstdint>
 
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
@@ -34,6 +37,11 @@ public:
     // that is under way, and opens a file an earlier run left; does nothing
     // when there is no file. Never fails.
     platform::Future<void> clearDB() const;
+
+    // The number of rows of each feature table that exists and holds any,
+    // without opening a database that is not there. Never fails: a table
+    // that cannot be read is left out.
+    platform::Future<std::vector<std::pair<std::string, std::int64_t>>> featureRowCounts() const;
 
     // Hears of every damaged file set aside (on the loop). Set by the
     // start-up before anything opens the database.

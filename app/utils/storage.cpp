@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/utils/unicode_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/file_preferences.h"
 
 namespace quorvane {
@@ -95,11 +96,8 @@ Future<void> Storage::setString(const std::string& key, const std::string& value
 void storeLastSignInEmail(platform::Preferences& prefs, const std::string& email) {
     const std::string trimmed = text::trim(email);
     if (trimmed.empty()) return;
-    try {
-        prefs.setString(kLastSignInEmailKey, trimmed).ignore();
-    } catch (...) {
-        // A broken store never blocks signing in.
-    }
+    // A broken store never blocks signing in.
+    platform::bestEffort("last sign-in email write", [&] { prefs.setString(kLastSignInEmailKey, trimmed).ignore(); });
 }
 
 std::optional<std::string> readLastSignInEmail(const platform::Preferences& prefs) {
@@ -116,7 +114,7 @@ std::optional<std::string> readLastSignInEmail(const platform::Preferences& pref
 
 void storeIntendedDestinationLabel(platform::Preferences& prefs, const std::string& route, const std::string& label) {
     const std::string trimmed = text::trim(label);
-    try {
+    platform::bestEffort("destination label write", [&] {
         if (!trimmed.empty() && !route.empty()) {
             std::string value = route;
             value.push_back('\0');
@@ -125,8 +123,7 @@ void storeIntendedDestinationLabel(platform::Preferences& prefs, const std::stri
         } else {
             prefs.remove(kIntendedDestinationLabelKey).ignore();
         }
-    } catch (...) {
-    }
+    });
 }
 
 std::optional<std::string> readIntendedDestinationLabel(const platform::Preferences& prefs, const std::string& route) {
@@ -146,10 +143,7 @@ std::optional<std::string> readIntendedDestinationLabel(const platform::Preferen
 }
 
 void clearIntendedDestinationLabel(platform::Preferences& prefs) {
-    try {
-        prefs.remove(kIntendedDestinationLabelKey).ignore();
-    } catch (...) {
-    }
+    platform::bestEffort("destination label removal", [&] { prefs.remove(kIntendedDestinationLabelKey).ignore(); });
 }
 
 std::string signInDestinationLine(const std::optional<std::string>& label) {

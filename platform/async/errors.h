@@ -28,6 +28,21 @@ public:
     explicit UnimplementedError(const std::string& what) : std::logic_error(what) {}
 };
 
+// The caught error as an `E`, or null: tells kinds of failure apart without
+// a try block at every call. The object is the one `error` holds
+// (rethrow_exception does not copy it), valid while `error` lives.
+template <class E>
+const E* errorAs(const std::exception_ptr& error) noexcept {
+    if (!error) return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& e) {
+        return &e;
+    } catch (...) {
+        return nullptr;  // another kind of failure
+    }
+}
+
 // The text of a caught error for a log line; "unknown error" for one that
 // is not a std::exception.
 inline std::string describeError(std::exception_ptr e) {

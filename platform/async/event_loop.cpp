@@ -6,7 +6,9 @@
 #include <vector>
 #include <algorithm>
 
+#include "platform/async/best_effort.h"
 #include "platform/async/call_context.h"
+#include "platform/async/errors.h"
 
 namespace platform {
 namespace {
@@ -16,13 +18,8 @@ thread_local std::vector<EventLoop*> tLoops;
 
 void defaultHook(std::exception_ptr error, const char* where) {
     // Only the type is printed: messages may carry member data.
-    const char* type = "unknown";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        type = typeid(e).name();
-    } catch (...) {
-    }
+    const std::exception* e = errorAs<std::exception>(error);
+    const char* type = e ? typeid(*e).name() : "unknown";
     std::fprintf(stderr, "[async] unhandled error in %s: %s\n", where, type);
 }
 
@@ -125,11 +122,8 @@ void EventLoop::runGuarded(Task& task) {
 void setUnhandledErrorHook(UnhandledErrorHook hook) { gHook = hook ? hook : &defaultHook; }
 
 void reportUnhandledError(std::exception_ptr error, const char* where) {
-    try {
-        gHook(error, where);
-    } catch (...) {
-        // A failing hook must not take the loop down.
-    }
+    // A failing hook must not take the loop down.
+    bestEffort("unhandled error hook", [&] { gHook(error, where); });
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/async/errors.h"
 #include "platform/fs/set_aside.h"
@@ -183,14 +184,13 @@ Future<void> Database::runTransaction(std::shared_ptr<Database> self, Transactio
         }
     }
     if (error) {
-        try {
-            auto pendingOnThread = self->onThread([](SqliteConnection& c) {
+        // The transaction's own failure is what the caller hears of.
+        auto rolledBack = settled("transaction rollback", [&] {
+            return self->onThread([](SqliteConnection& c) {
                 if (c.inTransaction()) c.execute("ROLLBACK");
             });
-            co_await std::move(pendingOnThread);
-        } catch (...) {
-            // The transaction's own failure is what the caller hears of.
-        }
+        });
+        co_await std::move(rolledBack);
     }
     self->release();
     if (error) std::rethrow_exception(error);
@@ -322,12 +322,7 @@ void checkIntact(SqliteConnection& c) {
 }
 
 std::optional<int> damageOf(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const SqliteError& error) {
-        if (error.damagedFile()) return error.code();
-    } catch (...) {
-    }
+    if (auto* error = errorAs<SqliteError>(e); error && error->damagedFile()) return error->code();
     return std::nullopt;
 }
 
@@ -391,11 +386,8 @@ Future<std::shared_ptr<Database>> doOpen(std::string path, DatabaseOpenOptions o
     });
     std::string aside = co_await std::move(closed);
     if (aside.empty()) std::rethrow_exception(failure);
-    try {
-        options.onDamagedFileSetAside(DamagedDatabaseReport{path, aside, *damage});
-    } catch (...) {
-        // The report never keeps the fresh file from opening.
-    }
+    // The report never keeps the fresh file from opening.
+    bestEffort("damaged file report", [&] { options.onDamagedFileSetAside(DamagedDatabaseReport{path, aside, *damage}); });
     auto fresh = doOpen(path, options, false);
     co_return co_await std::move(fresh);
 }

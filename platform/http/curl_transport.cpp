@@ -1,3 +1,4 @@
+#include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
 
 #include <curl/curl.h>
@@ -100,8 +101,7 @@ struct TransferHandle::Channel {
 namespace {
 
 bool isJsonContentType(const std::string& contentType) {
-    std::string mime = contentType.substr(0, contentType.find(';'));
-    std::transform(mime.begin(), mime.end(), mime.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string mime = asciiLower(contentType.substr(0, contentType.find(';')));
     while (!mime.empty() && mime.back() == ' ') mime.pop_back();
     while (!mime.empty() && mime.front() == ' ') mime.erase(mime.begin());
     return mime == "application/json" || mime == "text/json" ||

@@ -1,3 +1,4 @@
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
 #include <arpa/inet.h>
@@ -65,10 +66,8 @@ std::optional<UriOrigin> uriOrigin(const std::string& uri) {
     const char* host = g_uri_get_host(parsed);
     if (scheme && host && *host) {
         UriOrigin o;
-        o.scheme = scheme;
-        for (auto& c : o.scheme) c = g_ascii_tolower(c);
-        o.host = host;
-        for (auto& c : o.host) c = g_ascii_tolower(c);
+        o.scheme = asciiLower(scheme);
+        o.host = asciiLower(host);
         int port = g_uri_get_port(parsed);
         if (o.scheme == "https" || o.scheme == "http") {
             o.port = port > 0 ? port : (o.scheme == "https" ? 443 : 80);

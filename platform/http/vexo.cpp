@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
 #include "platform/http/wire_spec.h"
 
@@ -35,8 +36,7 @@ bool validHeaderText(const std::string& s) {
 // Turns request options into what the wire needs; a failure text when the
 // request cannot be sent as asked.
 std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec) {
-    spec.method = o.method;
-    for (auto& c : spec.method) c = g_ascii_toupper(c);
+    spec.method = asciiUpper(o.method);
     spec.url = o.uri();
     spec.connectTimeoutMs = toMs(o.timeouts.connect);
     spec.sendTimeoutMs = toMs(o.timeouts.send);

@@ -4,19 +4,15 @@
 
 #include <typeinfo>
 
+#include "platform/async/errors.h"
 #include "platform/sentry/stack_trace.h"
 
 namespace platform::sentry {
 namespace {
 
 std::exception_ptr nestedOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::nested_exception& n) {
-        return n.nested_ptr();
-    } catch (...) {
-    }
-    return nullptr;
+    auto* n = errorAs<std::nested_exception>(error);
+    return n ? n->nested_ptr() : nullptr;
 }
 
 }  // namespace
@@ -34,13 +30,7 @@ std::string errorTypeName(std::exception_ptr error) {
 }
 
 std::optional<std::string> errorMessage(std::exception_ptr error) {
-    if (!error) return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    } catch (...) {
-    }
+    if (auto* e = errorAs<std::exception>(error)) return std::string(e->what());
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/async/best_effort.h"
 #include "platform/async/random.h"
 #include "platform/sentry/default_contexts.h"
 #include "platform/sentry/dsn.h"
@@ -157,14 +158,13 @@ std::string captureUnhandled(std::exception_ptr error, const char* mechanism, Le
     if (!client || !error) return {};
     ++tInsideUnhandled;
     std::string id;
-    try {
+    bestEffort("unhandled error delivery", [&] {
         SentryEvent event;
         event.level = level;
         event.throwable = error;
         event.exceptions = exceptionsFrom(error, captureStackTrace(2), unhandledMechanism(mechanism));
         id = deliverEvent(*client, std::move(event), Hint(), {}, false, delivery);
-    } catch (...) {
-    }
+    });
     --tInsideUnhandled;
     return id;
 }
@@ -373,7 +373,8 @@ Transaction Sentry::startTransaction(std::string name, std::string op, std::stri
 void Sentry::sendTransaction(SentryTransaction transaction) {
     auto client = currentClient();
     if (!client) return;
-    try {
+    // dropped
+    bestEffort("transaction delivery", [&] {
         Scope scope;
         {
             std::lock_guard<std::mutex> lock(hub().mutex);
@@ -398,9 +399,7 @@ void Sentry::sendTransaction(SentryTransaction transaction) {
         if (transaction.eventId.empty()) transaction.eventId = newId(32);
         client->transport->send(
             makeEnvelope(transaction.eventId, "transaction", transactionToJson(transaction), sdk(), now()));
-    } catch (...) {
-        // dropped
-    }
+    });
 }
 
 bool Sentry::flush(std::chrono::milliseconds timeout) {

@@ -35,10 +35,43 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where an object's lowest loaded segment starts, and how far its segments
+// reach; false for an object with nothing loaded.
+bool loadedRange(const dl_phdr_info* info, std::uintptr_t& start, std::uintptr_t& size) {
+    std::uintptr_t lo = UINTPTR_MAX, hi = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD) continue;
+        lo = std::min<std::uintptr_t>(lo, ph.p_vaddr);
+        hi = std::max<std::uintptr_t>(hi, ph.p_vaddr + ph.p_memsz);
+    }
+    if (lo == UINTPTR_MAX) return false;
+    start = info->dlpi_addr + lo;
+    size = hi - lo;
+    return true;
+}
+
+// Where the program itself is mapped (the first object the loader lists).
+// dladdr names the program by its argv[0], which is a path only when it was
+// started by one, so the program is told by its address, not its name.
+std::uintptr_t programBase() {
+    static const std::uintptr_t base = [] {
+        std::uintptr_t start = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) -> int {
+                std::uintptr_t size = 0;
+                loadedRange(info, *static_cast<std::uintptr_t*>(data), size);
+                return 1;
+            },
+            &start);
+        return start;
+    }();
+    return base;
+}
+
 // Our own code: the program itself and the application library.
-bool isOwnImage(const std::string& path) {
-    static const std::string exe = selfExe();
-    if (path.empty() || path == exe) return true;
+bool isOwnImage(const std::string& path, std::uintptr_t imageBase) {
+    if (imageBase != 0 && imageBase == programBase()) return true;
     std::string name = baseName(path);
     return name.rfind("libapp", 0) == 0;
 }
@@ -54,13 +87,10 @@ int collectImage(dl_phdr_info* info, size_t, void* data) {
     auto* out = static_cast<std::vector<ImageInfo>*>(data);
     ImageInfo img;
     img.path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : selfExe();
-    std::uintptr_t lo = UINTPTR_MAX, hi = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
+    if (!loadedRange(info, img.base, img.size)) return 0;
+    for (int i = 0; i < info->dlpi_phnum && img.buildId.empty(); ++i) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type == PT_LOAD) {
-            lo = std::min<std::uintptr_t>(lo, ph.p_vaddr);
-            hi = std::max<std::uintptr_t>(hi, ph.p_vaddr + ph.p_memsz);
-        } else if (ph.p_type == PT_NOTE && img.buildId.empty()) {
+        if (ph.p_type == PT_NOTE) {
             const char* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
             const char* end = p + ph.p_memsz;
             while (p + sizeof(ElfW(Nhdr)) <= end) {
@@ -81,9 +111,6 @@ int collectImage(dl_phdr_info* info, size_t, void* data) {
             }
         }
     }
-    if (lo == UINTPTR_MAX) return 0;
-    img.base = info->dlpi_addr + lo;
-    img.size = hi - lo;
     out->push_back(std::move(img));
     return 0;
 }
@@ -140,10 +167,14 @@ std::string typeName(const std::type_info& type) { return demangle(type.name());
         if (dladdr(addrs[static_cast<std::size_t>(i)], &info) != 0) {
             if (info.dli_sname) f.function = demangle(info.dli_sname);
             if (info.dli_saddr) f.symbolAddr = hexAddr(reinterpret_cast<std::uintptr_t>(info.dli_saddr));
+            const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
             std::string path = info.dli_fname ? info.dli_fname : "";
+            // The program's own path, as its debug image names it.
+            static const std::string programPath = selfExe();
+            if (base != 0 && base == programBase()) path = programPath;
             if (!path.empty()) f.package = path;
-            if (info.dli_fbase) f.imageAddr = hexAddr(reinterpret_cast<std::uintptr_t>(info.dli_fbase));
-            f.inApp = isOwnImage(path);
+            if (base != 0) f.imageAddr = hexAddr(base);
+            f.inApp = isOwnImage(path, base);
         }
         trace.frames.push_back(std::move(f));
     }

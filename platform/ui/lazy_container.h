@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/scrollable_core.h"
 #include "platform/ui/widget_lifetime.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -41,16 +42,13 @@ public:
     virtual void laidOut() {}
 };
 
-class LazyContainer {
+class LazyContainer : public ScrollableCore {
 public:
     LazyContainer(LazyItemSource& source, double cacheExtent);
-    ~LazyContainer();
-    LazyContainer(const LazyContainer&) = delete;
-    LazyContainer& operator=(const LazyContainer&) = delete;
+    ~LazyContainer() override;
 
-    // The widget (floating until added to a parent); it implements
-    // GtkScrollable, so it goes straight into a GtkScrolledWindow.
-    GtkWidget* widget() const { return widget_; }
+    // widget() implements GtkScrollable, so it goes straight into a
+    // GtkScrolledWindow.
     // Runs once when the widget is destroyed, after its children are gone.
     void setOnDestroy(std::function<void()> f) { onDestroy_ = std::move(f); }
 
@@ -76,7 +74,6 @@ public:
     // a task after it.
     void layoutNow(bool viewportOnly = false);
 
-    GtkAdjustment* vadjustment() const { return vadj_; }
     // Where the item's top lies relative to the top of the viewport, as last
     // laid out (nullopt when it is not built).
     std::optional<double> itemTopInViewport(const std::string& key) const;
@@ -94,17 +91,15 @@ public:
     std::size_t indexAtOffset(double y) const;
     double offsetOfIndex(std::size_t index) const;
 
-    // Internal: the widget's virtual functions.
-    void onAllocate(int x, int y, int width, int height);
-    void onForall(bool includeInternals, void (*callback)(GtkWidget*, void*), void* data);
-    void onRemove(GtkWidget* child);
-    void onDestroyed();
-    void onRealize();
-    void onUnrealize();
-    void setAdjustment(GtkAdjustment* adj);
-    void onValueChanged();
-    double preferredHeight() const { return totalHeight(); }
-    int preferredWidth() const;
+    void onAllocate(int x, int y, int width, int height) override;
+    void onForall(bool includeInternals, void (*callback)(GtkWidget*, void*), void* data) override;
+    void onRemove(GtkWidget* child) override;
+    void onDestroyed() override;
+    void onRealize() override;
+    void onValueChanged() override;
+    void onAdjustmentReplaced() override;
+    double preferredHeight() const override { return totalHeight(); }
+    int preferredWidth() const override;
 
 private:
     struct Anchor {
@@ -126,9 +121,6 @@ private:
 
     LazyItemSource& source_;
     double cacheExtent_;
-    GtkWidget* widget_ = nullptr;
-    GtkAdjustment* vadj_ = nullptr;
-    unsigned long valueId_ = 0;
     std::function<void()> onDestroy_;
 
     std::unordered_map<std::string, double> measured_;

@@ -103,6 +103,9 @@ public:
     Answer patch(const std::string& path, const Json& body, const std::optional<std::string>& bearer) {
         return send("PATCH", path, body.dump(), bearer);
     }
+    Answer del(const std::string& path, const std::optional<std::string>& bearer, const Json& body = Json()) {
+        return send("DELETE", path, body.is_null() ? "" : body.dump(), bearer);
+    }
 
     Answer signInRaw(const std::string& email, const std::string& password) {
         return post("/sso/public/auth/v2", {{"email", email}, {"password", password}});
@@ -126,6 +129,12 @@ private:
 class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override { startServer(testOptions(clock_)); }
+    // Stopped before a derived fixture's members go: its request log may
+    // still be writing into them from the server's threads.
+    void TearDown() override {
+        api_.reset();
+        server_.reset();
+    }
 
     void startServer(DevServerOptions options) {
         api_.reset();

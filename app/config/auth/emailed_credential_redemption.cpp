@@ -1,5 +1,6 @@
 #include "app/config/auth/emailed_credential_redemption.h"
 
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 
 namespace quorvane {
@@ -9,14 +10,10 @@ platform::Future<void> completeEmailedCredentialRedemption(platform::Preferences
     // them only means the carousel may show once more.
     platform::Future<bool> first = preferences.setBool("IS_FIRST_TIME", false);
     platform::Future<bool> stash = preferences.remove("DEEP_LINK_INTENDED_ROUTE");
-    try {
-        co_await first;
-    } catch (...) {
-    }
-    try {
-        co_await stash;
-    } catch (...) {
-    }
+    platform::Future<void> firstWritten = platform::settled(first, "first-run flag write");
+    co_await std::move(firstWritten);
+    platform::Future<void> stashRemoved = platform::settled(stash, "intended route removal");
+    co_await std::move(stashRemoved);
 }
 
 }  // namespace quorvane

@@ -7,6 +7,8 @@
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
 #include "app/api/endpoints.h"
 #include "embedding/app/clients/url_launcher_client.h"
@@ -43,6 +45,8 @@ void wireArrivedAreas() {
     router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
     installLoginPage();
     installOnboardPage();
+    installMeHubPage();
+    installAppNavShell();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
 }

@@ -9,6 +9,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/async/errors.h"
@@ -135,11 +136,10 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
     if (previous && !wasSignedIn && next == AuthStatus::authenticated) {
         bool silentRefresh = false;
         if (*previous == AuthStatus::expired) {
-            try {
+            platform::bestEffort("startup session outcome", [&] {
                 auto outcome = platform::read(container_, startupSessionRestoreProvider);
                 silentRefresh = outcome.value() == StartupSessionOutcome::refreshed;
-            } catch (...) {
-            }
+            });
         }
         auto prefs = preferencesOf(container_);
         if (!silentRefresh && prefs) {

@@ -4,8 +4,10 @@
 
 #include "app/config/root/main_tab.h"
 #include "app/config/root/root_providers.h"
+#include "app/config/router/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/views/placeholder/placeholder_page.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/typed_route.h"
 #include "platform/time/date_time.h"
@@ -161,11 +163,8 @@ Future<std::optional<std::string>> signedInRedirect(RouteContext& ctx, const Rou
     RouterHooks& hooks = RouterHooks::current();
     if (uri.hasQueryKey("dg")) {
         if (auto click = digestClickFromUri(uri)) {
-            try {
-                hooks.reportDigestClick(*click);
-            } catch (...) {
-                // Reporting never holds up the navigation.
-            }
+            // Reporting never holds up the navigation.
+            platform::bestEffort("digest click report", [&] { hooks.reportDigestClick(*click); });
         }
         return redirectTo(stripDigestParams(uri));
     }
@@ -204,6 +203,7 @@ std::shared_ptr<Router> makeSignedInRouter() {
     for (auto& r : AppRouter::publicLinkRoutes(true)) cfg.routes.push_back(std::move(r));
     for (auto& r : helpRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : AppRouter::referralInviteRoutes()) cfg.routes.push_back(std::move(r));
+    for (auto& r : featureStandInRoutes()) cfg.routes.push_back(std::move(r));
     // The feature route tables of the other areas join here, in their order,
     // as those areas arrive.
     for (auto& r : changelogRoutes()) cfg.routes.push_back(std::move(r));
@@ -238,14 +238,13 @@ void signedOutErrorHandler(RouteContext& ctx, const RouterState& s, Router& rout
     if (!s.uri.query().empty()) target += "?" + s.uri.query();
     bool keep = path != "/login" && (path != "/" || mainTabFromUri(s.uri).has_value());
     if (keep) {
-        try {
+        // Without preferences the location is only carried in the query.
+        platform::bestEffort("intended route stash", [&] {
             auto prefs = prefsOf(ctx);
             prefs->setString(AppRouter::kIntendedRouteKey, target).ignore();
             // With its time, so the freshness limit applies as to every stash.
             prefs->setString(AppRouter::kIntendedRouteAtKey, nowLocal().toIso8601()).ignore();
-        } catch (...) {
-            // Without preferences the location is only carried in the query.
-        }
+        });
         router.go("/login?intendedRoute=" + encodeComponent(target));
         return;
     }
@@ -402,7 +401,8 @@ bool AppRouter::_isReplaceableStash(Preferences& prefs, const std::string& exist
 }
 
 void AppRouter::stashReturnRoute(Preferences& prefs) {
-    try {
+    // Never fails outward.
+    platform::bestEffort("return route stash", [&] {
         auto existing = prefs.getString(kIntendedRouteKey);
         if (existing && !existing->empty()) return;
         std::string text = authenticatedRouterConfig()->location();
@@ -416,9 +416,7 @@ void AppRouter::stashReturnRoute(Preferences& prefs) {
         auto uid = RouterHooks::current().currentUid(prefs);
         if (uid && !uid->empty()) prefs.setString(kIntendedRouteUidKey, *uid).ignore();
         prefs.setString(kIntendedRouteAtKey, nowLocal().toIso8601()).ignore();
-    } catch (...) {
-        // Never fails outward.
-    }
+    });
 }
 
 std::string AppRouter::_orHome(const std::string& location) {

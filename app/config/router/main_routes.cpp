@@ -1,10 +1,12 @@
 #include "app/config/router/main_routes.h"
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/feature_locations.h"
 #include "app/config/router/router_hooks.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/main/main_page.h"
 #include "app/views/placeholder/placeholder_page.h"
+#include "platform/async/best_effort.h"
 
 namespace quorvane {
 
@@ -48,12 +50,11 @@ Gtk::Widget* PersonalProfilePageRoute::build(RouteContext&, const RouterState&) 
 }
 Future<std::optional<std::string>> PersonalProfilePageRoute::redirect(RouteContext& ctx, const RouterState& s) const {
     if (s.path() != "/account") return noRedirect();  // not for the child routes
-    try {
-        std::string own = AppRouter::ownProfileLocation(RouterHooks::current().currentMember(ctx));
-        if (own != "/account") return redirectTo(own);
-    } catch (...) {
-        // Any failure leaves the location as it is.
-    }
+    // Any failure leaves the location as it is.
+    std::optional<std::string> own;
+    platform::bestEffort("own profile redirect",
+                         [&] { own = AppRouter::ownProfileLocation(RouterHooks::current().currentMember(ctx)); });
+    if (own && *own != "/account") return redirectTo(*own);
     return noRedirect();
 }
 
@@ -329,8 +330,13 @@ Gtk::Widget* ColleaguesPageRoute::build(RouteContext&, const RouterState&) const
 
 RoadmapPageRoute RoadmapPageRoute::fromState(const RouterState&) { return {}; }
 std::string RoadmapPageRoute::location() const { return "/roadmap"; }
+
+std::string HelpPageRoute::location() const { return "/help"; }
+std::string LoginPageRoute::location() const { return "/login"; }
 Gtk::Widget* RoadmapPageRoute::build(RouteContext&, const RouterState& s) const {
-    return placeholderPage("RoadmapPage", inShell(false, {{"section", orNone(queryText(s, "section"))}}, "/roadmap"));
+    return inPageShell(
+        placeholderPage("RoadmapPage", inShell(false, {{"section", orNone(queryText(s, "section"))}}, "/roadmap")),
+        PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
 
 MyProgressPageRoute MyProgressPageRoute::fromState(const RouterState&) { return {}; }

@@ -165,6 +165,16 @@ struct RoadmapPageRoute : platform::TypedRoute {
     QV_ROUTE_COMMON(RoadmapPageRoute);
 };
 
+// The help pages are in both routers; their tables build them.
+struct HelpPageRoute : platform::TypedRoute {
+    std::string location() const override;
+};
+
+// The sign-in page of the signed-out router, which builds it.
+struct LoginPageRoute : platform::TypedRoute {
+    std::string location() const override;
+};
+
 struct MyProgressPageRoute : platform::TypedRoute {
     QV_ROUTE_COMMON(MyProgressPageRoute);
 };

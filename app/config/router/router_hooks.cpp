@@ -7,6 +7,8 @@
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
+#include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
@@ -95,9 +97,7 @@ std::optional<DigestClick> digestClickFromUri(const Uri& uri) {
                                            "jobs",            "messages",     "home", "push"};
     if (std::none_of(std::begin(sections), std::end(sections), [&](const char* x) { return *s == x; }))
         return std::nullopt;
-    std::string id = *dg;
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return DigestClick{id, *s};
+    return DigestClick{platform::asciiLower(*dg), *s};
 }
 
 std::string stripDigestParams(const Uri& uri) {
@@ -154,13 +154,12 @@ RouterHooks RouterHooks::defaults() {
         // Routers live as long as the process; so does their view.
         static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
         views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
-        try {
+        // Diagnostics never keep the router from working.
+        platform::bestEffort("router diagnostics", [&] {
             // Locations are reported as the patterns this router declares.
             addRoutePatterns(router.routePatterns());
             ::quorvane::attachDiagnosticsToRouter(*views.back());
-        } catch (...) {
-            // Diagnostics never keep the router from working.
-        }
+        });
     };
     h.signedInObservers = [] {
         return std::vector<std::shared_ptr<NavigatorObserver>>{std::make_shared<ErrorReportingObserver>()};

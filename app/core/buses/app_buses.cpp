@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/models/case/phi_refusal.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -111,17 +112,6 @@ std::optional<Json> bodyObject(const platform::Response& r) {
     return std::nullopt;
 }
 
-// The backend's patient-data refusal: status 422 whose body's "code" or
-// "error" is "possible_phi"; its message is meant for the member.
-std::optional<std::string> phiRefusalMessage(const platform::VexoException& e) {
-    if (!e.response || e.response->statusCode != 422) return std::nullopt;
-    auto body = bodyObject(*e.response);
-    if (!body) return std::nullopt;
-    if (textField(*body, "code") != "possible_phi" && textField(*body, "error") != "possible_phi") return std::nullopt;
-    auto message = textField(*body, "message");
-    return message && !message->empty() ? *message : std::string("This content may contain patient information.");
-}
-
 }  // namespace
 
 std::string UploadRejectedEvent::message() const {
@@ -174,7 +164,7 @@ std::optional<std::string> uploadRejectionReason(std::exception_ptr error, const
     try {
         std::rethrow_exception(error);
     } catch (const platform::VexoException& e) {
-        if (auto phi = phiRefusalMessage(e)) return phi;
+        if (auto refusal = PhiRefusal::fromVexoException(error)) return refusal->message;
         int status = e.statusCode();
         std::optional<std::string> code;
         std::optional<std::string> message;

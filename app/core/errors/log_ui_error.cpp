@@ -3,6 +3,7 @@
 #include "app/core/errors/developer_log.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -41,19 +42,17 @@ platform::sentry::Breadcrumb uiErrorBreadcrumb(std::string_view, const std::stri
 }
 
 void logUiError(const std::exception_ptr& error, const std::string& place) {
-    try {
+    platform::bestEffort("ui error log", [&] {
         platform::sentry::Sentry::addBreadcrumb(uiErrorBreadcrumb(error, place));
         writeLine(place, runtimeTypeNameOf(error));
-    } catch (...) {
-    }
+    });
 }
 
 void logUiError(std::string_view text, const std::string& place) {
-    try {
+    platform::bestEffort("ui error log", [&] {
         platform::sentry::Sentry::addBreadcrumb(uiErrorBreadcrumb(text, place));
         writeLine(place, "string");
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace quorvane

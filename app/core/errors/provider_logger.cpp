@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "app/services/error_reporting/error_kinds.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -126,14 +127,13 @@ void ProviderLogger::error(const std::string& message, const std::exception_ptr&
     if (error) line(LogLevel::error, _prefix() + " [ERROR] Error: " + runtimeTypeNameOf(error));
     if (stack) line(LogLevel::error, _prefix() + " [ERROR] Stack trace: " + stackText(*stack));
     if (!error) return;
-    try {
+    platform::bestEffort("provider error report", [&] {
         platform::sentry::Hint hint;
         hint.set("provider", provider_);
         if (instanceId_) hint.set("instanceId", *instanceId_);
         hint.set("message", message);
         platform::sentry::Sentry::captureException(error, stack, std::move(hint));
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/regex.h"
 #include "app/services/error_reporting/text_bounds.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 
 namespace quorvane {
@@ -92,13 +93,7 @@ std::string messageForVexo(const HttpFailureView& failure, std::string_view fall
 }
 
 bool isTimeout(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::TimeoutError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::errorAs<platform::TimeoutError>(error) != nullptr;
 }
 
 }  // namespace
@@ -113,6 +108,7 @@ std::string userMessageFor(const std::exception_ptr& error, std::string_view fal
                 if (auto s = humanSentence(*text)) return *s;
         }
     } catch (...) {
+        platform::noteIgnoredFailure("user message", std::current_exception());
     }
     return std::string(fallback);
 }

@@ -1,4 +1,6 @@
 #include "app/core/startup/journey_trace.h"
+#include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,8 +113,7 @@ void JourneyTrace::applyRemoteFlags(const nlohmann::ordered_json& flags) {
     auto b = v.find_first_not_of(" \t\r\n\f\v");
     auto e = v.find_last_not_of(" \t\r\n\f\v");
     v = b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    enabled_ = v != "off";
+    enabled_ = platform::asciiLower(v) != "off";
 }
 
 void JourneyTrace::setReportSink(ReportSink sink) { sink_ = std::move(sink); }
@@ -123,11 +124,8 @@ void JourneyTrace::finish() {
     finishTimer_.cancel();
     if (!enabled_ || !sink_) return;
     JourneyReport report{startedAt_, marks_, requests_, bytes_};
-    try {
-        sink_(report);
-    } catch (...) {
-        // A failing sink never touches the application.
-    }
+    // A failing sink never touches the application.
+    platform::bestEffort("journey report sink", [&] { sink_(report); });
 }
 
 void JourneyTrace::reset() {

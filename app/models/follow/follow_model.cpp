@@ -5,6 +5,7 @@
 
 #include "app/models/enums/enum_text.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 namespace {
@@ -53,7 +54,7 @@ std::size_t FollowModel::hashCode() const {
     std::size_t h = std::hash<std::string>{}(id);
     for (std::size_t part : {std::hash<std::string>{}(followerId), std::hash<std::string>{}(followingId),
                              static_cast<std::size_t>(FollowKind::Value(followType))}) {
-        h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h = platform::hashCombine(h, part);
     }
     return h;
 }

@@ -6,6 +6,7 @@
 
 #include "app/models/npi/npi_json.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 namespace {
@@ -81,7 +82,7 @@ std::optional<std::string> DentalTaxonomy::pillLabel() const {
 
 std::size_t DentalTaxonomy::hashCode() const {
     std::size_t h = 0;
-    auto mix = [&h](std::size_t part) { h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    auto mix = [&h](std::size_t part) { h = platform::hashCombine(h, part); };
     std::hash<std::string> str;
     for (const auto* v : {&code, &desc, &state, &license}) mix(*v ? str(**v) : 0);
     mix(primary);

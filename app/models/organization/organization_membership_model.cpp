@@ -5,6 +5,7 @@
 
 #include "app/models/enums/enum_text.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 namespace {
@@ -68,7 +69,7 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
 
 std::size_t OrganizationMembershipModel::hashCode() const {
     std::size_t h = 0;
-    auto mix = [&h](std::size_t part) { h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    auto mix = [&h](std::size_t part) { h = platform::hashCombine(h, part); };
     std::hash<std::string> text;
     mix(text(id));
     mix(text(userId));

@@ -1,7 +1,14 @@
 #include "app/models/photo/photo_model.h"
 
-#include <functional>
+#include <glib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "app/api/api_config.h"
 #include "app/utils/date_utils.h"
 #include "app/utils/json_fields.h"
 
@@ -50,6 +57,123 @@ PhotoModel PhotoModel::fromJson(const Json& json, const platform::Clock& clock) 
     p.enhanceStatus = textOrNull(json, "enhanceStatus");
     p.displayVariant = textOrNull(json, "displayVariant");
     return p;
+}
+
+Json PhotoModel::toJson() const {
+    auto orNull = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+    Json j;
+    j["id"] = id;
+    j["createdAt"] = createdAt.toUtc().toIso8601();
+    if (bodyBase64) {
+        j["body"] = *bodyBase64;
+    } else if (body) {
+        gchar* encoded = g_base64_encode(body->data(), body->size());
+        j["body"] = std::string(encoded);
+        g_free(encoded);
+    } else {
+        j["body"] = nullptr;
+    }
+    j["parentId"] = orNull(parentId);
+    j["name"] = orNull(name);
+    j["mimeType"] = orNull(mimeType);
+    j["isPrimary"] = isPrimary;
+    j["displayOrder"] = displayOrder;
+    if (cdtCode) j["cdt_code"] = *cdtCode;
+    if (procedureStage) j["procedure_stage"] = *procedureStage;
+    if (caption) j["caption"] = *caption;
+    if (toothNumber) j["tooth_number"] = *toothNumber;
+    if (displayVariant) j["displayVariant"] = *displayVariant;
+    return j;
+}
+
+PhotoModel PhotoModel::copyWith(Changes c) const {
+    PhotoModel p = *this;
+    if (c.id) p.id = std::move(*c.id);
+    if (c.body) p.body = std::move(c.body);
+    if (c.signedUrl) p.signedUrl = std::move(c.signedUrl);
+    if (c.isPrimary) p.isPrimary = *c.isPrimary;
+    if (c.caption) p.caption = std::move(c.caption);
+    if (c.clearCaption) p.caption.reset();
+    if (c.enhancedUrl) p.enhancedUrl = std::move(c.enhancedUrl);
+    if (c.enhanceStats) p.enhanceStats = std::move(c.enhanceStats);
+    if (c.enhanceStatus) p.enhanceStatus = std::move(c.enhanceStatus);
+    return p;
+}
+
+namespace {
+
+std::string onApiBase(const std::string& pathOrUrl) {
+    if (!pathOrUrl.empty() && pathOrUrl.front() == '/') return apiConfig().apiBaseUrl + pathOrUrl;
+    return pathOrUrl;
+}
+
+}  // namespace
+
+std::string PhotoModel::url() const {
+    if (!signedUrl) return apiConfig().apiBaseUrl + "/photos/" + id;
+    return onApiBase(*signedUrl);
+}
+
+std::string PhotoModel::tieredUrl(ImageTier tier) const {
+    const std::optional<std::string>* candidate = &originalUrl;
+    if (tier == ImageTier::thumb) candidate = thumbUrl ? &thumbUrl : mediumUrl ? &mediumUrl : &originalUrl;
+    if (tier == ImageTier::medium) candidate = mediumUrl ? &mediumUrl : &originalUrl;
+    if (!*candidate || (*candidate)->empty()) return url();
+    return onApiBase(**candidate);
+}
+
+std::optional<std::string> PhotoModel::resolvedEnhancedUrl() const {
+    if (!hasEnhanced()) return std::nullopt;
+    return onApiBase(*enhancedUrl);
+}
+
+bool PhotoModel::hasEnhanced() const { return enhancedUrl && !enhancedUrl->empty(); }
+
+bool PhotoModel::isEnhancing(const platform::Clock& clock) const {
+    if (enhanceStatus != "pending" || hasEnhanced()) return false;
+    return clock.now().difference(createdAt) < std::chrono::seconds(600);
+}
+
+std::int64_t PhotoModel::phiRedactionCount() const {
+    if (!enhanceStats || !enhanceStats->is_object()) return 0;
+    auto it = enhanceStats->find("phi_redactions");
+    if (it == enhanceStats->end() || !it->is_number()) return 0;
+    if (it->is_number_float()) {
+        double v = it->get<double>();
+        return std::isfinite(v) ? static_cast<std::int64_t>(std::trunc(v)) : 0;
+    }
+    return it->get<std::int64_t>();
+}
+
+std::vector<std::string> PhotoModel::phiRedactionReasons() const {
+    std::vector<std::string> out;
+    if (!enhanceStats || !enhanceStats->is_object()) return out;
+    auto it = enhanceStats->find("phi_redaction_reasons");
+    if (it == enhanceStats->end() || !it->is_array()) return out;
+    static const std::regex shape("^[a-z_]{1,24}$");
+    for (const auto& reason : *it) {
+        if (!reason.is_string()) continue;
+        std::string text = reason.get<std::string>();
+        if (!std::regex_match(text, shape)) continue;
+        std::replace(text.begin(), text.end(), '_', ' ');
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+std::optional<std::string> universalToothNumberOrNull(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const auto first = text->find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string::npos) return std::nullopt;
+    const auto last = text->find_last_not_of(" \t\n\r\f\v");
+    std::string trimmed = text->substr(first, last - first + 1);
+    int value = 0;
+    for (char c : trimmed) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), 1000);
+    }
+    if (value < 1 || value > 32) return std::nullopt;
+    return std::to_string(value);
 }
 
 bool PhotoModel::hasImageBytes() const { return body && !body->empty(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/photo/image_tier.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
 
@@ -50,6 +51,40 @@ struct PhotoModel {
     static PhotoModel fromJson(const nlohmann::ordered_json& json,
                                const platform::Clock& clock = platform::Clock::system());
 
+    // The wire form: URLs, enhancement fields and the local name are never
+    // written; the procedure values only when set.
+    nlohmann::ordered_json toJson() const;
+
+    // Each given value replaces its field; `clearCaption` removes the
+    // caption whatever `caption` says.
+    struct Changes {
+        std::optional<std::string> id;
+        std::optional<std::vector<std::uint8_t>> body;
+        std::optional<std::string> signedUrl;
+        std::optional<bool> isPrimary;
+        std::optional<std::string> caption;
+        bool clearCaption = false;
+        std::optional<std::string> enhancedUrl;
+        std::shared_ptr<const nlohmann::ordered_json> enhanceStats;
+        std::optional<std::string> enhanceStatus;
+    };
+    PhotoModel copyWith(Changes changes) const;
+
+    // The plain fetchable URL: the API path by id without a signed URL, the
+    // API base in front of a path.
+    std::string url() const;
+    // The URL of a size tier, falling back to smaller-first candidates and
+    // then to url().
+    std::string tieredUrl(ImageTier tier) const;
+    std::optional<std::string> resolvedEnhancedUrl() const;
+    bool hasEnhanced() const;
+    // Pending on the server for less than ten minutes, without a result yet.
+    bool isEnhancing(const platform::Clock& clock = platform::Clock::system()) const;
+    // "phi_redactions" of the enhancement report, cut to a whole number.
+    std::int64_t phiRedactionCount() const;
+    // The report's short lower-case reasons, "_" shown as spaces.
+    std::vector<std::string> phiRedactionReasons() const;
+
     // Non-empty image bytes are at hand.
     bool hasImageBytes() const;
     // Image bytes or a non-empty inline base64 body are at hand.
@@ -58,6 +93,10 @@ struct PhotoModel {
     friend bool operator==(const PhotoModel& a, const PhotoModel& b) { return a.id == b.id; }
     std::size_t hashCode() const;
 };
+
+// A tooth of the universal numbering (1 to 32) in plain decimal; none for
+// anything else.
+std::optional<std::string> universalToothNumberOrNull(const std::optional<std::string>& text);
 
 }  // namespace quorvane
 

@@ -9,6 +9,7 @@
 #include "app/utils/credentials.h"
 #include "app/utils/extensions/string_ext.h"
 #include "app/utils/unicode_text.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 namespace {
@@ -48,7 +49,7 @@ public:
     std::size_t value() const { return h_; }
 
 private:
-    void mix(std::size_t part) { h_ ^= part + 0x9e3779b97f4a7c15ULL + (h_ << 6) + (h_ >> 2); }
+    void mix(std::size_t part) { h_ = platform::hashCombine(h_, part); }
     static std::size_t one(const std::string& s) { return std::hash<std::string>{}(s); }
     static std::size_t one(bool b) { return b ? 1231 : 1237; }
     static std::size_t one(std::int64_t i) { return std::hash<std::int64_t>{}(i); }

@@ -11,6 +11,7 @@
 #include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -36,10 +37,7 @@ private:
 
 void report(const std::string& what, const std::exception_ptr& error, const char* function) {
     DeveloperLog::write(LogLevel::error, "[CurrentUserController] " + what + runtimeTypeNameOf(error));
-    platform::sentry::Hint hint;
-    hint.set("name", "CurrentUserController");
-    hint.set("function", function);
-    SentryService::instance().captureException(error, std::move(hint));
+    SentryService::instance().captureException(error, reportHint("CurrentUserController", function));
 }
 
 platform::Duration since(platform::MonoTime start) { return platform::EventLoop::current().now() - start; }
@@ -248,12 +246,7 @@ Future<void> CurrentUserController::updateProfile(std::string firstName, std::op
     }
     report("Error updating user profile: ", failure, "updateProfile()");
     UserModel shown = before;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ProfilePhotoUploadException& e) {
-        shown = e.savedMember();
-    } catch (...) {
-    }
+    if (auto* upload = platform::errorAs<ProfilePhotoUploadException>(failure)) shown = upload->savedMember();
     if (build.mounted()) setState(State::error(failure, std::optional<UserModel>(std::move(shown))));
     std::rethrow_exception(failure);
 }

@@ -15,10 +15,7 @@ namespace {
 using platform::Future;
 
 void reportCacheError(std::exception_ptr error, const char* function) {
-    platform::sentry::Hint hint;
-    hint.set("name", "UserCacheService");
-    hint.set("function", function);
-    SentryService::instance().captureException(std::move(error), std::move(hint));
+    SentryService::instance().captureException(std::move(error), reportHint("UserCacheService", function));
 }
 
 bool photoMissing(const UserModel& u) { return !u.photo || !u.photo->hasImageData(); }

@@ -7,8 +7,12 @@
 
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
+#include "app/services/grpc/contract/in_band_error.h"
+#include "app/services/grpc/contract/space_service_client.h"
+#include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -29,32 +33,18 @@ public:
 };
 
 void report(std::exception_ptr error, const char* function) {
-    platform::sentry::Hint hint;
-    hint.set("name", "FollowRepository");
-    hint.set("function", function);
-    SentryService::instance().captureException(std::move(error), std::move(hint));
+    SentryService::instance().captureException(std::move(error), reportHint("FollowRepository", function));
 }
 
 bool isNotFound(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.statusCode() == 404;
-    } catch (const std::exception& e) {
-        return std::string(e.what()).find("404") != std::string::npos;
-    } catch (...) {
-    }
-    return false;
+    if (auto* vexo = platform::errorAs<platform::VexoException>(error)) return vexo->statusCode() == 404;
+    auto* other = platform::errorAs<std::exception>(error);
+    return other && std::string(other->what()).find("404") != std::string::npos;
 }
 
 bool refused(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.type == platform::VexoExceptionType::badResponse && e.statusCode() != 0;
-    } catch (...) {
-    }
-    return false;
+    auto* vexo = platform::errorAs<platform::VexoException>(error);
+    return vexo && vexo->type == platform::VexoExceptionType::badResponse && vexo->statusCode() != 0;
 }
 
 // A 200 answer must be a bare list of follow objects.
@@ -109,9 +99,152 @@ Future<std::vector<FollowModel>> read(Client api, Read kind, std::string id) {
     co_return std::vector<FollowModel>{};
 }
 
+// The backend's own statuses reach the write code; a 401 still goes
+// through the session's refresh.
+platform::Options ownStatuses() {
+    platform::Options options;
+    options.validateStatus = [](int status) { return status != 401; };
+    options.followRedirects = false;
+    return options;
+}
+
+bool succeeded(const platform::Response& r) {
+    const Json* body = r.data.json();
+    return body != nullptr && body->is_object() && body->value("success", false) == true;
+}
+
+std::optional<int> statusOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::VexoException& e) {
+        if (e.response) return e.response->statusCode;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+class FollowWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AcceptNotFound : public std::runtime_error {
+public:
+    AcceptNotFound() : std::runtime_error("no pending connect request") {}
+};
+
+Future<bool> postFollow(Client api, FollowModel follow) {
+    std::exception_ptr failure;
+    try {
+        auto pendingResponse = api->client()->post("/follows", platform::RequestData::json(follow.toJson()), {},
+                                                   ownStatuses());
+        platform::Response r = co_await std::move(pendingResponse);
+        if (r.statusCode != 200) throw FollowWriteError("Failed to create follow (status: " + std::to_string(r.statusCode) + ")");
+        co_return succeeded(r);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    report(failure, "createFollow()");
+    co_return false;
+}
+
+Future<ConnectRequestOutcome> postConnect(Client api, FollowModel request) {
+    std::exception_ptr failure;
+    try {
+        auto pendingResponse = api->client()->post("/follows", platform::RequestData::json(request.toJson()), {},
+                                                   ownStatuses());
+        platform::Response r = co_await std::move(pendingResponse);
+        if (r.statusCode == 302) co_return ConnectRequestOutcome::alreadyRequested;
+        if (r.statusCode != 200 || !succeeded(r)) co_return ConnectRequestOutcome::failed;
+        co_return r.data.json()->value("autoAccepted", false) == true ? ConnectRequestOutcome::autoAccepted
+                                                                       : ConnectRequestOutcome::requested;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (statusOf(failure) == 302) co_return ConnectRequestOutcome::alreadyRequested;
+    report(failure, "requestConnect()");
+    co_return ConnectRequestOutcome::failed;
+}
+
+Future<bool> restAccept(Client api, std::string requesterId) {
+    auto pendingResponse = api->client()->post("/follows/connect/" + Endpoints::seg(requesterId) + "/accept", {}, {},
+                                               ownStatuses());
+    platform::Response r = co_await std::move(pendingResponse);
+    if (r.statusCode == 404) throw AcceptNotFound();
+    if (r.statusCode != 200) throw FollowWriteError("Failed to accept connect request (status: " + std::to_string(r.statusCode) + ")");
+    co_return true;
+}
+
+Future<bool> grpcAccept(std::shared_ptr<SpaceServiceClient> client, std::string requesterId) {
+    if (!client) throw GrpcStatusError(GrpcStatusCode::unavailable, "no gRPC channel");
+    vorn::v1::AcceptConnectRequest request;
+    request.set_requester_id(requesterId);
+    auto pendingResponse = client->acceptConnect(request);
+    vorn::v1::AcceptConnectResponse response = co_await std::move(pendingResponse);
+    if (auto error = parseInBandError(response.error())) {
+        if (error->canonical == CanonicalReason::notFound) throw AcceptNotFound();
+        if (auto status = inBandErrorToGrpcError(response.error())) throw *status;
+        throw FollowWriteError(response.error());
+    }
+    co_return true;
+}
+
+Future<bool> acceptRequest(Client api, std::shared_ptr<RestFallback> dispatch,
+                           FollowRepositoryImpl::SpaceClientSupplier space, std::string requesterId) {
+    std::exception_ptr failure;
+    try {
+        if (!dispatch) {
+            auto pendingRest = restAccept(api, requesterId);
+            co_return co_await std::move(pendingRest);
+        }
+        auto pendingWrite = dispatch->write(
+            GrpcArea::spaces, [space, requesterId] { return grpcAccept(space ? space() : nullptr, requesterId); },
+            true, "acceptConnect", [api, requesterId] { return restAccept(api, requesterId); });
+        co_return co_await std::move(pendingWrite);
+    } catch (const AcceptNotFound&) {
+        co_return false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (grpcStatusCodeOf(failure) == static_cast<int>(GrpcStatusCode::notFound)) co_return false;
+    report(failure, "acceptConnectRequest()");
+    co_return false;
+}
+
+Future<bool> deleteFollow(Client api, std::string followId) {
+    std::exception_ptr failure;
+    try {
+        auto pendingResponse = api->client()->del("/follows/" + Endpoints::seg(followId), {}, {}, ownStatuses());
+        platform::Response r = co_await std::move(pendingResponse);
+        if (r.statusCode != 200)
+            throw FollowWriteError("Failed to delete follow (status: " + std::to_string(r.statusCode) + ")");
+        co_return succeeded(r);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    report(failure, "deleteFollowById()");
+    co_return false;
+}
+
 }  // namespace
 
-FollowRepositoryImpl::FollowRepositoryImpl(std::shared_ptr<VexoInstance> api) : api_(std::move(api)) {}
+FollowRepositoryImpl::FollowRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> dispatch,
+                                           SpaceClientSupplier space)
+    : api_(std::move(api)), dispatch_(std::move(dispatch)), space_(std::move(space)) {}
+
+Future<bool> FollowRepositoryImpl::createFollow(FollowModel follow) { return postFollow(api_, std::move(follow)); }
+
+Future<ConnectRequestOutcome> FollowRepositoryImpl::requestConnect(FollowModel request) {
+    return postConnect(api_, std::move(request));
+}
+
+Future<bool> FollowRepositoryImpl::acceptConnectRequest(std::string requesterId) {
+    return acceptRequest(api_, dispatch_, space_, std::move(requesterId));
+}
+
+Future<bool> FollowRepositoryImpl::deleteFollowById(std::string followId) {
+    return deleteFollow(api_, std::move(followId));
+}
 
 Future<std::vector<FollowModel>> FollowRepositoryImpl::getFollowing(std::string memberId) {
     return read(api_, Read::following, std::move(memberId));

@@ -1,7 +1,10 @@
 #pragma once
 // The backend's follow relations: who a member follows, who follows a
-// member or a thing, and the pending connect requests. Reads never raise:
-// a failure is reported and gives an empty list.
+// member or a thing, and the pending connect requests; and the writes that
+// make, accept and remove them. Nothing here raises: a failed read is
+// reported and gives an empty list, a failed write is reported and answers
+// false (or `failed`).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +14,11 @@
 
 namespace quorvane {
 
+class RestFallback;
+class SpaceServiceClient;
 class VexoInstance;
+
+enum class ConnectRequestOutcome { requested, autoAccepted, alreadyRequested, failed };
 
 class FollowRepository {
 public:
@@ -22,19 +29,38 @@ public:
     virtual platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) = 0;
     // Pending connect requests sent and received, without repeats.
     virtual platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) = 0;
+
+    // True only when the backend took the follow.
+    virtual platform::Future<bool> createFollow(FollowModel follow) = 0;
+    // A follow of kind connect: sent, accepted at once (the other member had
+    // asked too), already pending, or failed.
+    virtual platform::Future<ConnectRequestOutcome> requestConnect(FollowModel request) = 0;
+    // Accepts the pending request of `requesterId`; false when there is none.
+    virtual platform::Future<bool> acceptConnectRequest(std::string requesterId) = 0;
+    virtual platform::Future<bool> deleteFollowById(std::string followId) = 0;
 };
 
-// Over REST on the API client.
+// Over REST on the API client; accepting a request goes through the
+// dispatcher of the spaces area when one is given (gRPC first when the area
+// says so).
 class FollowRepositoryImpl final : public FollowRepository {
 public:
-    explicit FollowRepositoryImpl(std::shared_ptr<VexoInstance> api);
+    using SpaceClientSupplier = std::function<std::shared_ptr<SpaceServiceClient>()>;
+    explicit FollowRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> dispatch = nullptr,
+                                  SpaceClientSupplier space = nullptr);
 
     platform::Future<std::vector<FollowModel>> getFollowing(std::string memberId) override;
     platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) override;
     platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) override;
+    platform::Future<bool> createFollow(FollowModel follow) override;
+    platform::Future<ConnectRequestOutcome> requestConnect(FollowModel request) override;
+    platform::Future<bool> acceptConnectRequest(std::string requesterId) override;
+    platform::Future<bool> deleteFollowById(std::string followId) override;
 
 private:
     std::shared_ptr<VexoInstance> api_;
+    std::shared_ptr<RestFallback> dispatch_;
+    SpaceClientSupplier space_;
 };
 
 }  // namespace quorvane

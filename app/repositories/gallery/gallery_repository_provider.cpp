@@ -7,7 +7,8 @@ namespace quorvane {
 const platform::Provider<std::shared_ptr<GalleryRepository>> galleryRepositoryProvider(
     "galleryRepositoryProvider",
     [](platform::Ref ref) -> std::shared_ptr<GalleryRepository> {
-        return std::make_shared<GalleryRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)));
+        return std::make_shared<GalleryRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)),
+                                                       defaultGcsUploadVexo());
     },
     platform::Lifetime::kept);
 

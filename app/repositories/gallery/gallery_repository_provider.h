@@ -1,6 +1,6 @@
 #pragma once
-// The gallery repository of the container, over the API client. Uploads
-// answer none until the photo upload protocol is plugged in.
+// The photo service of the container, over the API client and the storage
+// upload client.
 #include <memory>
 
 #include "app/repositories/gallery/gallery_repository.h"

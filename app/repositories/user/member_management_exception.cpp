@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/utils/unicode_text.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -66,14 +67,8 @@ MemberManagementException MemberManagementException::fromText(std::string_view t
 }
 
 MemberManagementException MemberManagementException::fromError(std::exception_ptr error) {
-    std::string text = "Unknown error";
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-    }
-    return fromText(text);
+    auto* known = platform::errorAs<std::exception>(error);
+    return fromText(known ? std::string(known->what()) : std::string("Unknown error"));
 }
 
 }  // namespace quorvane

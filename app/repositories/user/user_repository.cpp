@@ -7,12 +7,14 @@
 #include "app/api/vexo_instance.h"
 #include "app/core/errors/developer_log.h"
 #include "app/repositories/user/change_password_exception.h"
+#include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository_exception.h"
 #include "app/services/auth/store/session_expired_exception.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 namespace {
@@ -25,9 +27,7 @@ using platform::VexoExceptionType;
 using Client = std::shared_ptr<VexoInstance>;
 
 void report(std::exception_ptr error, const char* function, bool withSource = false) {
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRepository");
-    hint.set("function", function);
+    platform::sentry::Hint hint = reportHint("UserRepository", function);
     if (withSource) hint.set("source", "quorvane_backend");
     SentryService::instance().captureException(std::move(error), std::move(hint));
 }
@@ -57,12 +57,7 @@ std::vector<UserModel> decodeMembers(const Json& body) {
 
 // The status of an answer that the client refused, or none.
 std::optional<int> refusedStatus(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexoException& e) {
-        if (e.response) return e.response->statusCode;
-    } catch (...) {
-    }
+    if (auto* vexo = platform::errorAs<VexoException>(error); vexo && vexo->response) return vexo->response->statusCode;
     return std::nullopt;
 }
 
@@ -159,22 +154,25 @@ Future<std::vector<UserModel>> fetchAllUsers(Client api, bool includeInternalAcc
                                                {"offset", {std::to_string(offset)}},
                                                {"include", {"profile"}}};
             if (includeInternalAccounts) query.push_back({"includeInternalAccounts", {"true"}});
-            auto pendingResponse = api->client()->get("/users", query);
+            // The page comes as text and is parsed and decoded on a worker.
+            platform::Options asText;
+            asText.responseType = platform::ResponseType::text;
+            auto pendingResponse = api->client()->get("/users", query, asText);
             Response r = co_await std::move(pendingResponse);
             if (r.statusCode != 200) break;
-            const Json& body = bodyOf(r);
-            const Json* list = &body;
-            if (body.is_object()) list = json_fields::find(body, "data");
-            if (list == nullptr || !list->is_array() || list->empty()) break;
+            const std::string* text = r.data.text();
+            if (text == nullptr) throw json_fields::JsonTypeError("answer", "JSON");
+            auto pendingPage = decodeMemberListOnWorker(*text);
+            std::vector<UserModel> members = co_await std::move(pendingPage);
+            if (members.empty()) break;
             bool appended = false;
-            for (const Json& element : *list) {
-                UserModel m = decodeMember(element);
+            for (UserModel& m : members) {
                 if (m.id && !seen.insert(*m.id).second) continue;
                 result.push_back(std::move(m));
                 appended = true;
             }
             if (!appended) break;
-            offset += list->size();
+            offset += members.size();
         }
         co_return result;
     } catch (...) {
@@ -265,22 +263,11 @@ Future<UserModel> patchProfile(Client api, std::string id, Json fields) {
 
 // The session ended under the request: no report, the member signs in again.
 bool endedWithSession(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexoException& e) {
-        if (e.type == VexoExceptionType::cancel) {
-            return e.cancelReason() == "session expired" || e.errorText() == "session expired";
-        }
-        if (!e.error) return false;
-        try {
-            std::rethrow_exception(e.error);
-        } catch (const SessionExpiredException&) {
-            return true;
-        } catch (...) {
-        }
-    } catch (...) {
-    }
-    return false;
+    auto* e = platform::errorAs<VexoException>(error);
+    if (!e) return false;
+    if (e->type == VexoExceptionType::cancel)
+        return e->cancelReason() == "session expired" || e->errorText() == "session expired";
+    return platform::errorAs<SessionExpiredException>(e->error) != nullptr;
 }
 
 void reportPasswordCode(const ChangePasswordException& e) {
@@ -290,11 +277,9 @@ void reportPasswordCode(const ChangePasswordException& e) {
         code.find_first_not_of("0123456789", 5) == std::string::npos) {
         status = std::stoi(code.substr(5));
     }
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRepository");
-    hint.set("function", "changeOwnPassword()");
     SentryService::instance().captureException(
-        std::make_exception_ptr(SanitizedTransportFailure("ChangePasswordException", status, code)), std::move(hint));
+        std::make_exception_ptr(SanitizedTransportFailure("ChangePasswordException", status, code)),
+        reportHint("UserRepository", "changeOwnPassword()"));
 }
 
 Future<void> patchPassword(Client sso, std::string currentPassword, std::string newPassword) {

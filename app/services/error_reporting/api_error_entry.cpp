@@ -1,4 +1,5 @@
 #include "app/services/error_reporting/api_error_entry.h"
+#include "platform/base/hash.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 std::string stamp(const platform::DateTime& t) { return t.toLocal().toIso8601(); }
 
-std::size_t combine(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+using platform::hashCombine;
 
 }  // namespace
 
@@ -27,9 +28,9 @@ Json ApiErrorEntry::toJson() const {
 
 std::size_t ApiErrorEntry::hash() const {
     std::size_t h = std::hash<std::string>()(endpoint);
-    h = combine(h, std::hash<std::string>()(method));
-    h = combine(h, std::hash<int>()(status));
-    return combine(h, std::hash<std::int64_t>()(timestamp.microsecondsSinceEpoch()));
+    h = hashCombine(h, std::hash<std::string>()(method));
+    h = hashCombine(h, std::hash<int>()(status));
+    return hashCombine(h, std::hash<std::int64_t>()(timestamp.microsecondsSinceEpoch()));
 }
 
 Json ProviderErrorEntry::toJson() const {

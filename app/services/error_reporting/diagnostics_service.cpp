@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 
 namespace quorvane {
 namespace {
@@ -48,7 +50,7 @@ std::string endpointTemplate(const std::string& endpoint) {
 std::vector<std::string> safeBodyKeys(const std::vector<std::string>& keys) {
     std::vector<std::string> out;
     for (const auto& k : keys)
-        if (SentryService::_safeBodyKey(k)) out.push_back(k);
+        if (scrubbing::safeBodyKey(k)) out.push_back(k);
     return out;
 }
 
@@ -64,20 +66,18 @@ std::monostate DiagnosticsService::build() {
 }
 
 void DiagnosticsService::recordNavEvent(const std::string& route) {
-    try {
+    platform::bestEffort("navigation diagnostics", [&] {
         std::string templ = routeTemplateOf(route).value_or(kUnmatchedRoute);
         std::lock_guard<std::mutex> lock(gMutex);
         navEvents().add(NavEvent{templ, {}, nowLocal()});
-    } catch (...) {
-    }
+    });
 }
 
 void DiagnosticsService::recordApiError(const std::string& endpoint, const std::string& method,
                                         const std::vector<std::string>& requestBodyKeys, int status) {
-    try {
+    platform::bestEffort("api error diagnostics", [&] {
         apiErrors_.add(ApiErrorEntry{endpointTemplate(endpoint), method, status, nowLocal(), safeBodyKeys(requestBodyKeys)});
-    } catch (...) {
-    }
+    });
 }
 
 DiagnosticsSnapshot DiagnosticsService::emptySnapshot() { return DiagnosticsSnapshot{}; }
@@ -111,21 +111,19 @@ void DiagnosticsService::_resetProcessState() {
 }
 
 void attachDiagnosticsToRouter(DiagnosticsRouterView& router) {
-    try {
+    platform::bestEffort("router diagnostics", [&] {
         auto lastPath = std::make_shared<std::optional<std::string>>();
         DiagnosticsRouterView* r = &router;
         router.addListener([r, lastPath]() {
-            try {
+            platform::bestEffort("navigation diagnostics", [&] {
                 std::string path = r->currentPath();
                 if (*lastPath && **lastPath == path) return;
                 *lastPath = path;
                 auto pattern = r->currentPattern();
                 DiagnosticsService::recordNavEvent(pattern ? *pattern : path);
-            } catch (...) {
-            }
+            });
         });
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace quorvane

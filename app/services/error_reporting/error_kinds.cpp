@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <variant>
 
+#include "platform/async/errors.h"
 #include "platform/sentry/exception_info.h"
 
 namespace quorvane {
@@ -31,19 +32,14 @@ bool isProgrammingError(const std::exception_ptr& error) {
     } catch (const std::bad_weak_ptr&) {
         return true;
     } catch (...) {
+        // Any other kind is not a programming error.
     }
     return false;
 }
 
 bool isExpectedException(const std::exception_ptr& error) {
     if (!error || isProgrammingError(error)) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::errorAs<std::exception>(error) != nullptr;
 }
 
 std::optional<std::string> errorTextOf(const std::exception_ptr& error) { return platform::sentry::errorMessage(error); }

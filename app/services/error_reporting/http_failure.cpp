@@ -1,5 +1,6 @@
 #include "app/services/error_reporting/http_failure.h"
 
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -22,15 +23,8 @@ HttpFailureKind kindOf(platform::VexoExceptionType t) {
 }
 
 platform::VexoException* vexoOf(const std::exception_ptr& error) {
-    if (!error) return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (platform::VexoException& e) {
-        // The thrown object itself: rethrow_exception does not copy it.
-        return &e;
-    } catch (...) {
-    }
-    return nullptr;
+    // The thrown object itself, which the failure owns.
+    return const_cast<platform::VexoException*>(platform::errorAs<platform::VexoException>(error));
 }
 
 void eraseRequest(platform::RequestOptions& options) {

@@ -1,4 +1,5 @@
 #include "app/services/error_reporting/nav_event.h"
+#include "platform/base/hash.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 std::string navStamp(const platform::DateTime& t) { return t.toLocal().toIso8601(); }
 
-std::size_t navCombine(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+using platform::hashCombine;
 
 }  // namespace
 
@@ -24,7 +25,7 @@ Json NavEvent::toJson() const {
 }
 
 std::size_t NavEvent::hash() const {
-    return navCombine(std::hash<std::string>()(route), std::hash<std::int64_t>()(timestamp.microsecondsSinceEpoch()));
+    return hashCombine(std::hash<std::string>()(route), std::hash<std::int64_t>()(timestamp.microsecondsSinceEpoch()));
 }
 
 }  // namespace quorvane

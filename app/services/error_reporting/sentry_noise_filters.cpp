@@ -10,9 +10,11 @@
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/regex.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/session_expired_exception.h"
 #include "app/services/error_reporting/sign_in_failure.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/exception_info.h"
 
 namespace quorvane {
@@ -22,26 +24,13 @@ const sentry_patterns::Patterns& patterns() { return sentry_patterns::get(); }
 
 template <class T>
 bool isA(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const T&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::errorAs<T>(error) != nullptr;
 }
 
 // The exact run-time type, so that subtypes do not count.
 const std::type_info* exactTypeOf(const std::exception_ptr& error) {
-    if (!error) return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return &typeid(e);
-    } catch (...) {
-    }
-    return nullptr;
+    auto* e = platform::errorAs<std::exception>(error);
+    return e ? &typeid(*e) : nullptr;
 }
 
 // Markers of plug-ins whose absence is expected: the file-drop channel and its
@@ -104,18 +93,13 @@ bool SentryService::isAuthNoise(const std::exception_ptr& error) {
            text->find("Session expired") != std::string::npos;
 }
 
-bool SentryService::_isWrongPassword(std::optional<int> status, const std::optional<std::string>& code) {
+bool scrubbing::isWrongPassword(std::optional<int> status, const std::optional<std::string>& code) {
     return status == 401 && (code == "invalid_grant" || code == "password_reset_required");
 }
 
 bool SentryService::isExpectedSignInFailure(const std::exception_ptr& error) {
     if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const SignInFailure& f) {
-        return _isWrongPassword(f.status(), f.code());
-    } catch (...) {
-    }
+    if (auto* f = platform::errorAs<SignInFailure>(error)) return scrubbing::isWrongPassword(f->status(), f->code());
     if (!isExpectedException(error)) return false;
     auto text = errorTextOf(error);
     if (!text) return false;
@@ -124,7 +108,7 @@ bool SentryService::isExpectedSignInFailure(const std::exception_ptr& error) {
         auto m = patterns().wrappedSignInFailure.search(t);
         if (!m) return false;
         int status = std::stoi(std::string(m->group(t, 1)));
-        return _isWrongPassword(status, std::string(m->group(t, 2)));
+        return scrubbing::isWrongPassword(status, std::string(m->group(t, 2)));
     } catch (...) {
         return false;
     }

@@ -15,8 +15,10 @@
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/text_bounds.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -189,7 +191,7 @@ std::optional<std::string> symbolOf(std::string_view text) {
 std::optional<std::string> untouchedToken(const std::string& text) {
     std::string t = validUtf8(text);
     if (SentryService::scrubMessage(t) != t) return std::nullopt;
-    return SentryService::_safeDiagnosticToken(t);
+    return scrubbing::safeDiagnosticToken(t);
 }
 
 std::optional<std::string> crumbText(const std::optional<std::string>& message) {
@@ -206,8 +208,8 @@ std::optional<std::string> undetected(const std::optional<std::string>& text) {
 std::optional<sentry::SdkInfo> safeSdk(const std::optional<sentry::SdkInfo>& sdk) {
     sentry::SdkInfo out = sentry::Sentry::sdk();
     if (sdk) {
-        auto name = SentryService::_safeDiagnosticToken(sdk->name);
-        auto version = SentryService::_safeDiagnosticToken(sdk->version);
+        auto name = scrubbing::safeDiagnosticToken(sdk->name);
+        auto version = scrubbing::safeDiagnosticToken(sdk->version);
         if (name && version) {
             out.name = *name;
             out.version = *version;
@@ -248,14 +250,14 @@ sentry::Span safeSpan(const sentry::Span& span) {
     out.traceId = hexId(span.traceId, 32).value_or(sentry::Sentry::newId(32));
     out.spanId = hexId(span.spanId, 16).value_or(sentry::Sentry::newId(16));
     out.parentSpanId = hexId(span.parentSpanId, 16);
-    out.op = SentryService::_safeDiagnosticToken(span.op);
-    out.description = SentryService::_safeSpanText(span.description);
-    out.status = SentryService::_safeDiagnosticToken(span.status);
-    out.origin = SentryService::_safeDiagnosticToken(span.origin);
+    out.op = scrubbing::safeDiagnosticToken(span.op);
+    out.description = scrubbing::safeSpanText(span.description);
+    out.status = scrubbing::safeDiagnosticToken(span.status);
+    out.origin = scrubbing::safeDiagnosticToken(span.origin);
     out.startTimestamp = span.startTimestamp;
     out.timestamp = span.timestamp;
-    out.data = SentryService::_safeSpanData(span.data).value_or(sentry::ValueMap());
-    out.tags = SentryService::_safeTags(span.tags).value_or(sentry::StringMap());
+    out.data = scrubbing::safeSpanData(span.data).value_or(sentry::ValueMap());
+    out.tags = scrubbing::safeTags(span.tags).value_or(sentry::StringMap());
     return out;
 }
 
@@ -321,7 +323,7 @@ std::string SentryService::scrub(std::string_view text) {
     }
 }
 
-std::string SentryService::_stripQuery(std::string_view text) {
+std::string scrubbing::stripQuery(std::string_view text) {
     std::string t = validUtf8(text);
     if (t.size() > kMaxInput) return kRedactedText;
     try {
@@ -346,7 +348,7 @@ std::string SentryService::scrubMessage(std::string_view text) {
             return routeTemplateOf(subject.substr(m.begin, m.end - m.begin)).value_or(kUnmatchedRoute);
         });
         t = redactDetected(std::move(t));
-        t = _stripQuery(t);
+        t = scrubbing::stripQuery(t);
         t = tb::trim(tb::firstLine(t));
         auto sep = t.rfind(": ");
         if (sep != std::string::npos) {
@@ -359,7 +361,7 @@ std::string SentryService::scrubMessage(std::string_view text) {
     }
 }
 
-std::optional<std::string> SentryService::_boundedLine(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::boundedLine(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string t = tb::trim(tb::firstLine(validUtf8(*text)));
     if (t.empty()) return std::nullopt;
@@ -393,20 +395,20 @@ bool hasPathSeparator(const std::string& t) { return t.find_first_of("/\\") != s
 
 // Paths are tokens of the alphabet too: one passes only when it already is a
 // route template, since a concrete path holds ids, tokens and home folders.
-std::optional<std::string> SentryService::_safeDiagnosticToken(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::safeDiagnosticToken(const std::optional<std::string>& text) {
     auto t = plainToken(text);
     if (!t || (hasPathSeparator(*t) && !isRouteTemplate(*t))) return std::nullopt;
     return t;
 }
 
-std::optional<std::string> SentryService::_safeSpanText(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::safeSpanText(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     try {
-        std::string t = scrub(*text);
+        std::string t = SentryService::scrub(*text);
         t = P().urlQuery.replaceAll(
             t, [](std::string_view subject, const Regex::Match& m) { return std::string(m.group(subject, 1)); });
-        t = _stripQuery(t);
-        auto line = _boundedLine(t);
+        t = scrubbing::stripQuery(t);
+        auto line = scrubbing::boundedLine(t);
         if (!line) return std::nullopt;
         // One token (a path or URL as its template), or an HTTP method and one.
         std::vector<std::string> words = splitWords(*line);
@@ -437,7 +439,7 @@ std::optional<std::string> SentryService::_safeSpanText(const std::optional<std:
     }
 }
 
-std::optional<std::string> SentryService::_safeFunctionName(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::safeFunctionName(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     try {
         std::string t = validUtf8(*text);
@@ -448,8 +450,8 @@ std::optional<std::string> SentryService::_safeFunctionName(const std::optional<
     }
 }
 
-std::optional<std::string> SentryService::_safeTypeName(const std::optional<std::string>& text) {
-    auto line = _boundedLine(text);
+std::optional<std::string> scrubbing::safeTypeName(const std::optional<std::string>& text) {
+    auto line = scrubbing::boundedLine(text);
     if (!line) return std::nullopt;
     try {
         auto sym = symbolOf(*line);
@@ -461,7 +463,7 @@ std::optional<std::string> SentryService::_safeTypeName(const std::optional<std:
     }
 }
 
-std::optional<std::string> SentryService::_safeBodyKey(const std::string& key) {
+std::optional<std::string> scrubbing::safeBodyKey(const std::string& key) {
     if (key.size() > kMaxInput) return std::nullopt;
     try {
         std::string k = validUtf8(key);
@@ -472,7 +474,7 @@ std::optional<std::string> SentryService::_safeBodyKey(const std::string& key) {
     }
 }
 
-std::optional<std::string> SentryService::_safeSourceFile(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::safeSourceFile(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     try {
         std::string t = validUtf8(*text);
@@ -489,7 +491,7 @@ std::optional<std::string> SentryService::_safeSourceFile(const std::optional<st
 // The last segment of a path, kept only when it reads as the name of a
 // program or a shared object ("quorvane", "libapp.so", "libc.so.6"): the last
 // segment of a link is often the token the link carries.
-std::optional<std::string> SentryService::_safeBaseName(const std::optional<std::string>& path) {
+std::optional<std::string> scrubbing::safeBaseName(const std::optional<std::string>& path) {
     if (!path || path->size() > kMaxInput) return std::nullopt;
     std::string t = validUtf8(*path);
     std::replace(t.begin(), t.end(), '\\', '/');
@@ -506,15 +508,15 @@ std::optional<std::string> SentryService::_safeBaseName(const std::optional<std:
 // A location or request path as its known pattern ("<unmatched>" when it is
 // an instance of none); any other name only when it is a plain token, such as
 // the name of a class.
-std::optional<std::string> SentryService::_safeRouteText(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::safeRouteText(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     std::string t = validUtf8(*text);
     if (!t.empty() && (t[0] == '/' || isUrl(t))) return routeTemplateOf(t);
-    return _safeDiagnosticToken(t.substr(0, t.find_first_of("?#")));
+    return scrubbing::safeDiagnosticToken(t.substr(0, t.find_first_of("?#")));
 }
 
 // Where a navigation went: a known pattern, or "<unmatched>".
-std::optional<std::string> SentryService::_safeRouteTemplate(const std::optional<std::string>& text) {
+std::optional<std::string> scrubbing::safeRouteTemplate(const std::optional<std::string>& text) {
     if (!text || text->size() > kMaxInput) return std::nullopt;
     std::string t = validUtf8(*text);
     if (!t.empty() && (t[0] == '/' || isUrl(t))) return routeTemplateOf(t);
@@ -531,11 +533,11 @@ std::optional<int> httpStatus(std::optional<int> status) {
 }
 }  // namespace
 
-std::optional<std::string> SentryService::_safeExceptionValue(const std::exception_ptr& error) {
+std::optional<std::string> scrubbing::safeExceptionValue(const std::exception_ptr& error) {
     if (!error) return std::nullopt;
     if (auto http = httpFailureOf(error)) {
         std::string v = kindName(http->kind);
-        if (auto code = undetected(_machineErrorCodeOf(http->body))) v += " code=" + *code;
+        if (auto code = undetected(scrubbing::machineErrorCodeOf(http->body))) v += " code=" + *code;
         return v;
     }
     try {
@@ -545,16 +547,17 @@ std::optional<std::string> SentryService::_safeExceptionValue(const std::excepti
                                          undetected(f.code()))
             .toString();
     } catch (const AuthFailureSignal& s) {
-        auto kind = _safeDiagnosticToken(s.kindName());
-        auto reason = _safeDiagnosticToken(s.reasonName());
+        auto kind = scrubbing::safeDiagnosticToken(s.kindName());
+        auto reason = scrubbing::safeDiagnosticToken(s.reasonName());
         if (!kind || !reason) return std::string("AuthFailure");
         return AuthFailureSignal::textOf(*kind, *reason, httpStatus(s.status()));
     } catch (...) {
+        // Any other kind has no safe description.
     }
     return std::nullopt;
 }
 
-sentry::SentryException SentryService::_safeException(const sentry::SentryException& exception,
+sentry::SentryException scrubbing::safeException(const sentry::SentryException& exception,
                                                       const std::exception_ptr& eventError) {
     std::optional<int> status;
     auto own = httpFailureOf(exception.throwable);
@@ -565,7 +568,7 @@ sentry::SentryException SentryService::_safeException(const sentry::SentryExcept
         status = httpStatus(ofEvent->status);
 
     const std::exception_ptr& source = exception.throwable ? exception.throwable : eventError;
-    std::string value = _safeExceptionValue(source).value_or("");
+    std::string value = scrubbing::safeExceptionValue(source).value_or("");
     if (status) {
         std::string digits = std::to_string(*status);
         if (value.empty())
@@ -574,17 +577,17 @@ sentry::SentryException SentryService::_safeException(const sentry::SentryExcept
             value += " (status: " + digits + ")";
     }
     sentry::SentryException out;
-    out.type = _safeTypeName(exception.type).value_or("Exception");
+    out.type = scrubbing::safeTypeName(exception.type).value_or("Exception");
     if (!value.empty()) out.value = value;
-    out.stackTrace = _safeStackTrace(exception.stackTrace);
-    out.mechanism = _safeMechanism(exception.mechanism);
+    out.stackTrace = scrubbing::safeStackTrace(exception.stackTrace);
+    out.mechanism = scrubbing::safeMechanism(exception.mechanism);
     return out;
 }
 
-std::optional<sentry::Mechanism> SentryService::_safeMechanism(const std::optional<sentry::Mechanism>& mechanism) {
+std::optional<sentry::Mechanism> scrubbing::safeMechanism(const std::optional<sentry::Mechanism>& mechanism) {
     if (!mechanism) return std::nullopt;
     sentry::Mechanism out;
-    out.type = _safeDiagnosticToken(_boundedLine(mechanism->type)).value_or("generic");
+    out.type = scrubbing::safeDiagnosticToken(scrubbing::boundedLine(mechanism->type)).value_or("generic");
     out.handled = mechanism->handled;
     out.isExceptionGroup = mechanism->isExceptionGroup;
     out.exceptionId = mechanism->exceptionId;
@@ -592,7 +595,7 @@ std::optional<sentry::Mechanism> SentryService::_safeMechanism(const std::option
     return out;
 }
 
-std::optional<sentry::StackTrace> SentryService::_safeStackTrace(const std::optional<sentry::StackTrace>& trace) {
+std::optional<sentry::StackTrace> scrubbing::safeStackTrace(const std::optional<sentry::StackTrace>& trace) {
     if (!trace) return std::nullopt;
     // Frames run from the oldest call to the failing one: keep the 200 nearest
     // the failure.
@@ -600,19 +603,19 @@ std::optional<sentry::StackTrace> SentryService::_safeStackTrace(const std::opti
     const auto& frames = trace->frames;
     std::size_t first = frames.size() > kMaxFrames ? frames.size() - kMaxFrames : 0;
     sentry::StackTrace out;
-    for (std::size_t i = first; i < frames.size(); ++i) out.frames.push_back(_safeStackFrame(frames[i]));
+    for (std::size_t i = first; i < frames.size(); ++i) out.frames.push_back(scrubbing::safeStackFrame(frames[i]));
     if (out.frames.empty()) return std::nullopt;
     out.snapshot = trace->snapshot;
     return out;
 }
 
-sentry::StackFrame SentryService::_safeStackFrame(const sentry::StackFrame& frame) {
+sentry::StackFrame scrubbing::safeStackFrame(const sentry::StackFrame& frame) {
     sentry::StackFrame out;
-    out.fileName = _safeSourceFile(frame.fileName ? frame.fileName : frame.absPath);
-    out.function = _safeFunctionName(frame.function);
-    out.module = _safeBaseName(frame.module);
-    out.package = _safeBaseName(frame.package);
-    out.platform = _safeDiagnosticToken(frame.platform);
+    out.fileName = scrubbing::safeSourceFile(frame.fileName ? frame.fileName : frame.absPath);
+    out.function = scrubbing::safeFunctionName(frame.function);
+    out.module = scrubbing::safeBaseName(frame.module);
+    out.package = scrubbing::safeBaseName(frame.package);
+    out.platform = scrubbing::safeDiagnosticToken(frame.platform);
     out.lineNo = frame.lineNo;
     out.colNo = frame.colNo;
     out.inApp = frame.inApp;
@@ -620,26 +623,26 @@ sentry::StackFrame SentryService::_safeStackFrame(const sentry::StackFrame& fram
     return out;
 }
 
-std::optional<sentry::DebugMeta> SentryService::_safeDebugMeta(const std::optional<sentry::DebugMeta>& meta) {
+std::optional<sentry::DebugMeta> scrubbing::safeDebugMeta(const std::optional<sentry::DebugMeta>& meta) {
     if (!meta) return std::nullopt;
     sentry::DebugMeta out;
     for (const auto& image : meta->images) {
         sentry::DebugImage d;
-        d.type = _safeDiagnosticToken(image.type).value_or("elf");
-        d.codeFile = _safeBaseName(image.codeFile);
-        d.debugFile = _safeBaseName(image.debugFile);
+        d.type = scrubbing::safeDiagnosticToken(image.type).value_or("elf");
+        d.codeFile = scrubbing::safeBaseName(image.codeFile);
+        d.debugFile = scrubbing::safeBaseName(image.debugFile);
         d.debugId = debugIdOf(image.debugId);
         d.codeId = codeIdOf(image.codeId);
         d.imageAddr = addressOf(image.imageAddr);
         d.imageSize = image.imageSize;
-        d.arch = _safeDiagnosticToken(image.arch);
+        d.arch = scrubbing::safeDiagnosticToken(image.arch);
         out.images.push_back(std::move(d));
     }
     if (out.images.empty()) return std::nullopt;
     return out;
 }
 
-std::optional<sentry::Message> SentryService::_safeMessage(const std::optional<sentry::Message>& message) {
+std::optional<sentry::Message> scrubbing::safeMessage(const std::optional<sentry::Message>& message) {
     if (!message) return std::nullopt;
     sentry::Message out;
     // The developer's template travels, as the code wrote it; what was
@@ -658,24 +661,24 @@ std::optional<sentry::Message> SentryService::_safeMessage(const std::optional<s
     return out;
 }
 
-std::vector<std::string> SentryService::_safeFingerprint(const std::vector<std::string>& fingerprint) {
+std::vector<std::string> scrubbing::safeFingerprint(const std::vector<std::string>& fingerprint) {
     std::vector<std::string> out;
     for (const auto& f : fingerprint) {
         if (f == "{{ default }}") {
             out.push_back(f);
-        } else if (auto t = _safeDiagnosticToken(f)) {
+        } else if (auto t = scrubbing::safeDiagnosticToken(f)) {
             out.push_back(*t);
         }
     }
     return out;
 }
 
-std::optional<sentry::StringMap> SentryService::_safeTags(const sentry::StringMap& tags) {
+std::optional<sentry::StringMap> scrubbing::safeTags(const sentry::StringMap& tags) {
     if (tags.empty()) return std::nullopt;
     sentry::StringMap out;
     for (const auto& [key, value] : tags) {
-        if (!contains(tagKeys(), key)) continue;
-        if (!_safeDiagnosticToken(key)) continue;
+        if (!contains(SentryService::tagKeys(), key)) continue;
+        if (!scrubbing::safeDiagnosticToken(key)) continue;
         if (P().phiKey.found(validUtf8(key))) continue;
         if (auto v = untouchedToken(value)) sentry::setEntry(out, key, *v);
     }
@@ -683,7 +686,7 @@ std::optional<sentry::StringMap> SentryService::_safeTags(const sentry::StringMa
     return out;
 }
 
-std::optional<sentry::User> SentryService::_safeUser(const std::optional<sentry::User>& user) {
+std::optional<sentry::User> scrubbing::safeUser(const std::optional<sentry::User>& user) {
     if (!user || !user->id) return std::nullopt;
     std::string id = validUtf8(*user->id);
     // The shape is exact; of the detectors only the phone number is asked,
@@ -694,7 +697,7 @@ std::optional<sentry::User> SentryService::_safeUser(const std::optional<sentry:
     return out;
 }
 
-std::optional<sentry::TraceContext> SentryService::_scrubTraceContext(
+std::optional<sentry::TraceContext> scrubbing::scrubTraceContext(
     const std::optional<sentry::TraceContext>& trace) {
     if (!trace) return std::nullopt;
     auto traceId = hexId(trace->traceId, 32);
@@ -704,22 +707,22 @@ std::optional<sentry::TraceContext> SentryService::_scrubTraceContext(
     out.traceId = *traceId;
     out.spanId = *spanId;
     out.parentSpanId = hexId(trace->parentSpanId, 16);
-    out.op = _safeDiagnosticToken(trace->op);
-    out.description = _safeSpanText(trace->description);
-    out.status = _safeDiagnosticToken(trace->status);
-    out.origin = _safeDiagnosticToken(trace->origin);
+    out.op = scrubbing::safeDiagnosticToken(trace->op);
+    out.description = scrubbing::safeSpanText(trace->description);
+    out.status = scrubbing::safeDiagnosticToken(trace->status);
+    out.origin = scrubbing::safeDiagnosticToken(trace->origin);
     out.sampled = trace->sampled;
-    if (trace->data) out.data = _safeSpanData(*trace->data);
+    if (trace->data) out.data = scrubbing::safeSpanData(*trace->data);
     return out;
 }
 
-sentry::Contexts SentryService::_safeContexts(const sentry::Contexts& contexts) {
+sentry::Contexts scrubbing::safeContexts(const sentry::Contexts& contexts) {
     sentry::Contexts out;
     if (contexts.device) {
         sentry::DeviceContext d;
-        d.family = _safeDiagnosticToken(contexts.device->family);
-        d.model = _safeDiagnosticToken(contexts.device->model);
-        d.arch = _safeDiagnosticToken(contexts.device->arch);
+        d.family = scrubbing::safeDiagnosticToken(contexts.device->family);
+        d.model = scrubbing::safeDiagnosticToken(contexts.device->model);
+        d.arch = scrubbing::safeDiagnosticToken(contexts.device->arch);
         d.memorySize = contexts.device->memorySize;
         d.processorCount = contexts.device->processorCount;
         d.simulator = contexts.device->simulator;
@@ -727,140 +730,140 @@ sentry::Contexts SentryService::_safeContexts(const sentry::Contexts& contexts) 
     }
     if (contexts.os) {
         sentry::OsContext o;
-        o.name = _safeDiagnosticToken(contexts.os->name);
-        o.version = _safeDiagnosticToken(contexts.os->version);
+        o.name = scrubbing::safeDiagnosticToken(contexts.os->name);
+        o.version = scrubbing::safeDiagnosticToken(contexts.os->version);
         out.os = o;
     }
     if (contexts.app) {
         sentry::AppContext a;
-        a.appName = _safeDiagnosticToken(contexts.app->appName);
-        a.appVersion = _safeDiagnosticToken(contexts.app->appVersion);
-        a.appBuild = _safeDiagnosticToken(contexts.app->appBuild);
-        a.appIdentifier = _safeDiagnosticToken(contexts.app->appIdentifier);
+        a.appName = scrubbing::safeDiagnosticToken(contexts.app->appName);
+        a.appVersion = scrubbing::safeDiagnosticToken(contexts.app->appVersion);
+        a.appBuild = scrubbing::safeDiagnosticToken(contexts.app->appBuild);
+        a.appIdentifier = scrubbing::safeDiagnosticToken(contexts.app->appIdentifier);
         a.startTime = contexts.app->startTime;
         a.inForeground = contexts.app->inForeground;
         out.app = a;
     }
     for (const auto& r : contexts.runtimes) {
         sentry::RuntimeContext rt;
-        rt.name = _safeDiagnosticToken(r.name);
-        rt.version = _safeDiagnosticToken(r.version);
+        rt.name = scrubbing::safeDiagnosticToken(r.name);
+        rt.version = scrubbing::safeDiagnosticToken(r.version);
         if (rt.name || rt.version) out.runtimes.push_back(rt);
     }
-    out.trace = _scrubTraceContext(contexts.trace);
+    out.trace = scrubbing::scrubTraceContext(contexts.trace);
     return out;
 }
 
-std::optional<sentry::ValueMap> SentryService::_safeSpanData(const sentry::ValueMap& data) {
+std::optional<sentry::ValueMap> scrubbing::safeSpanData(const sentry::ValueMap& data) {
     if (data.empty()) return std::nullopt;
     sentry::ValueMap out;
     for (const auto& [key, value] : data) {
-        if (!contains(spanDataKeys(), key)) continue;
+        if (!contains(SentryService::spanDataKeys(), key)) continue;
         if (value.isNumber() || value.isBool()) {
             out.set(key, value);
         } else if (const std::string* s = value.string()) {
-            if (auto t = _safeDiagnosticToken(*s)) out.set(key, *t);
+            if (auto t = scrubbing::safeDiagnosticToken(*s)) out.set(key, *t);
         }
     }
     if (out.empty()) return std::nullopt;
     return out;
 }
 
-std::optional<sentry::ValueMap> SentryService::_allowlistedCrumbData(const std::optional<sentry::ValueMap>& data) {
+std::optional<sentry::ValueMap> scrubbing::allowlistedCrumbData(const std::optional<sentry::ValueMap>& data) {
     if (!data) return std::nullopt;
     sentry::ValueMap out;
-    for (const std::string& key : keptCrumbDataKeys()) {
+    for (const std::string& key : SentryService::keptCrumbDataKeys()) {
         const sentry::Value* v = data->find(key);
         if (!v || !v->string()) continue;
-        std::string t = tb::trim(tb::firstLine(_stripQuery(scrub(*v->string()))));
+        std::string t = tb::trim(tb::firstLine(scrubbing::stripQuery(SentryService::scrub(*v->string()))));
         if (t.empty()) continue;
         t = tb::cutUtf16(t, kMaxText);
         // Locations travel as route templates, states and screens as tokens.
-        std::optional<std::string> safe = (key == "from" || key == "to") ? _safeRouteTemplate(t) : _safeDiagnosticToken(t);
+        std::optional<std::string> safe = (key == "from" || key == "to") ? scrubbing::safeRouteTemplate(t) : scrubbing::safeDiagnosticToken(t);
         if (safe) out.set(key, *safe);
     }
     if (out.empty()) return std::nullopt;
     return out;
 }
 
-std::optional<std::vector<sentry::Breadcrumb>> SentryService::_safeCrumbs(const std::vector<Breadcrumb>& crumbs) {
+std::optional<std::vector<sentry::Breadcrumb>> scrubbing::safeCrumbs(const std::vector<Breadcrumb>& crumbs) {
     std::vector<Breadcrumb> out;
     for (const auto& c : crumbs) {
-        if (!c.category || !contains(keptCrumbCategories(), *c.category)) continue;
+        if (!c.category || !contains(SentryService::keptCrumbCategories(), *c.category)) continue;
         Breadcrumb b;
         b.message = crumbText(c.message);
         b.category = c.category;
-        b.type = _safeDiagnosticToken(c.type);
+        b.type = scrubbing::safeDiagnosticToken(c.type);
         b.timestamp = c.timestamp;
         b.level = c.level;
-        b.data = _allowlistedCrumbData(c.data);
+        b.data = scrubbing::allowlistedCrumbData(c.data);
         out.push_back(std::move(b));
     }
     if (out.empty()) return std::nullopt;
     return out;
 }
 
-SentryService::Event SentryService::_safeEvent(const Event& event) {
+SentryService::Event scrubbing::safeEvent(const Event& event) {
     Event out;
     out.eventId = safeEventId(event.eventId);
     out.timestamp = event.timestamp;
     out.level = event.level;
-    out.fingerprint = _safeFingerprint(event.fingerprint);
+    out.fingerprint = scrubbing::safeFingerprint(event.fingerprint);
     out.sdk = safeSdk(event.sdk);
-    out.debugMeta = _safeDebugMeta(event.debugMeta);
-    out.platform = _safeDiagnosticToken(event.platform);
-    out.release = _safeDiagnosticToken(event.release);
-    out.dist = _safeDiagnosticToken(event.dist);
-    out.environment = _safeDiagnosticToken(event.environment);
-    out.type = _safeDiagnosticToken(event.type);
-    out.message = _safeMessage(event.message);
-    out.transaction = _safeRouteText(event.transaction);
-    for (const auto& x : event.exceptions) out.exceptions.push_back(_safeException(x, event.throwable));
-    out.tags = _safeTags(event.tags).value_or(sentry::StringMap());
-    out.breadcrumbs = _safeCrumbs(event.breadcrumbs).value_or(std::vector<Breadcrumb>());
-    out.user = _safeUser(event.user);
-    out.contexts = _safeContexts(event.contexts);
+    out.debugMeta = scrubbing::safeDebugMeta(event.debugMeta);
+    out.platform = scrubbing::safeDiagnosticToken(event.platform);
+    out.release = scrubbing::safeDiagnosticToken(event.release);
+    out.dist = scrubbing::safeDiagnosticToken(event.dist);
+    out.environment = scrubbing::safeDiagnosticToken(event.environment);
+    out.type = scrubbing::safeDiagnosticToken(event.type);
+    out.message = scrubbing::safeMessage(event.message);
+    out.transaction = scrubbing::safeRouteText(event.transaction);
+    for (const auto& x : event.exceptions) out.exceptions.push_back(scrubbing::safeException(x, event.throwable));
+    out.tags = scrubbing::safeTags(event.tags).value_or(sentry::StringMap());
+    out.breadcrumbs = scrubbing::safeCrumbs(event.breadcrumbs).value_or(std::vector<Breadcrumb>());
+    out.user = scrubbing::safeUser(event.user);
+    out.contexts = scrubbing::safeContexts(event.contexts);
     return out;
 }
 
-SentryService::Transaction SentryService::_safeTransaction(const Transaction& t) {
+SentryService::Transaction scrubbing::safeTransaction(const Transaction& t) {
     Transaction out;
     out.eventId = safeEventId(t.eventId);
     out.timestamp = t.timestamp;
     out.startTimestamp = t.startTimestamp;
     out.sdk = safeSdk(t.sdk);
-    out.platform = _safeDiagnosticToken(t.platform);
-    out.release = _safeDiagnosticToken(t.release);
-    out.dist = _safeDiagnosticToken(t.dist);
-    out.environment = _safeDiagnosticToken(t.environment);
+    out.platform = scrubbing::safeDiagnosticToken(t.platform);
+    out.release = scrubbing::safeDiagnosticToken(t.release);
+    out.dist = scrubbing::safeDiagnosticToken(t.dist);
+    out.environment = scrubbing::safeDiagnosticToken(t.environment);
     out.type = "transaction";
-    out.transaction = _safeRouteText(t.transaction).value_or(kRedactedText);
-    out.transactionSource = _safeDiagnosticToken(t.transactionSource);
-    out.contexts = _safeContexts(t.contexts);
+    out.transaction = scrubbing::safeRouteText(t.transaction).value_or(kRedactedText);
+    out.transactionSource = scrubbing::safeDiagnosticToken(t.transactionSource);
+    out.contexts = scrubbing::safeContexts(t.contexts);
     for (const auto& s : t.spans) out.spans.push_back(safeSpan(s));
-    out.breadcrumbs = _safeCrumbs(t.breadcrumbs).value_or(std::vector<Breadcrumb>());
-    out.user = _safeUser(t.user);
-    out.tags = _safeTags(t.tags).value_or(sentry::StringMap());
+    out.breadcrumbs = scrubbing::safeCrumbs(t.breadcrumbs).value_or(std::vector<Breadcrumb>());
+    out.user = scrubbing::safeUser(t.user);
+    out.tags = scrubbing::safeTags(t.tags).value_or(sentry::StringMap());
     return out;
 }
 
 // -- hooks ---------------------------------------------------------------------------------
 
-std::optional<sentry::Breadcrumb> SentryService::_scrubCrumb(Breadcrumb crumb) {
+std::optional<sentry::Breadcrumb> scrubbing::scrubCrumb(Breadcrumb crumb) {
     if (crumb.message) {
         if (crumb.category == "ui")
-            crumb.message = _boundedLine(scrub(*crumb.message));
+            crumb.message = scrubbing::boundedLine(SentryService::scrub(*crumb.message));
         else
-            crumb.message = scrubMessage(*crumb.message);
+            crumb.message = SentryService::scrubMessage(*crumb.message);
     }
     if (crumb.data) {
         sentry::ValueMap out;
         for (const auto& [key, value] : *crumb.data) {
-            if (!contains(storedCrumbDataKeys(), key)) continue;
+            if (!contains(SentryService::storedCrumbDataKeys(), key)) continue;
             if (P().phiKey.found(validUtf8(key))) {
                 out.set(key, "<redacted-phi>");
             } else if (const std::string* s = value.string()) {
-                out.set(key, scrubMessage(*s));
+                out.set(key, SentryService::scrubMessage(*s));
             } else if (value.isNull() || value.isNumber() || value.isBool()) {
                 out.set(key, value);
             }
@@ -870,13 +873,13 @@ std::optional<sentry::Breadcrumb> SentryService::_scrubCrumb(Breadcrumb crumb) {
     return crumb;
 }
 
-std::optional<sentry::Breadcrumb> SentryService::_scrubCrumbBeforeScope(Breadcrumb crumb) {
+std::optional<sentry::Breadcrumb> scrubbing::scrubCrumbBeforeScope(Breadcrumb crumb) {
     const std::string category = crumb.category.value_or("");
     const std::string type = crumb.type.value_or("");
     if (category == "console" || category == "print") return std::nullopt;
     if (category == "navigation" || type == "navigation") {
-        crumb.data = _allowlistedCrumbData(crumb.data);
-        if (crumb.message) crumb.message = scrubMessage(*crumb.message);
+        crumb.data = scrubbing::allowlistedCrumbData(crumb.data);
+        if (crumb.message) crumb.message = SentryService::scrubMessage(*crumb.message);
         return crumb;
     }
     if (category == "http" || type == "http") {
@@ -885,54 +888,51 @@ std::optional<sentry::Breadcrumb> SentryService::_scrubCrumbBeforeScope(Breadcru
             if (const auto* m = crumb.data->find("method"); m && m->string()) rebuilt.set("method", *m->string());
             if (const auto* s = crumb.data->find("status_code"); s && s->isInt()) rebuilt.set("status_code", *s);
             if (const auto* u = crumb.data->find("url"); u && u->string()) {
-                if (auto url = _safeSpanText(*u->string())) rebuilt.set("url", *url);
+                if (auto url = scrubbing::safeSpanText(*u->string())) rebuilt.set("url", *url);
             }
             crumb.data = std::move(rebuilt);
         }
-        return _scrubCrumb(std::move(crumb));
+        return scrubbing::scrubCrumb(std::move(crumb));
     }
-    return _scrubCrumb(std::move(crumb));
+    return scrubbing::scrubCrumb(std::move(crumb));
 }
 
-void SentryService::_clearHint(Hint& hint) { hint.clear(); }
+void scrubbing::clearHint(Hint& hint) { hint.clear(); }
 
-std::optional<SentryService::Event> SentryService::_scrubBeforeSend(Event event, Hint& hint) {
+std::optional<SentryService::Event> scrubbing::scrubBeforeSend(Event event, Hint& hint) {
     try {
         const std::exception_ptr& e = event.throwable;
-        const bool noise = isVexoNoise(e) || isAuthNoise(e) || isExpectedSignInFailure(e) || isPluginNoise(event) ||
-                           isInfoEventNoise(event);
-        _clearHint(hint);
+        const bool noise = SentryService::isVexoNoise(e) || SentryService::isAuthNoise(e) || SentryService::isExpectedSignInFailure(e) || SentryService::isPluginNoise(event) ||
+                           SentryService::isInfoEventNoise(event);
+        scrubbing::clearHint(hint);
         if (noise) return std::nullopt;
-        return _safeEvent(event);
+        return scrubbing::safeEvent(event);
     } catch (...) {
-        try {
-            _clearHint(hint);
-        } catch (...) {
-        }
+        platform::bestEffort("hint clean-up", [&] { scrubbing::clearHint(hint); });
         return std::nullopt;
     }
 }
 
-std::optional<SentryService::Transaction> SentryService::_scrubBeforeSendTransaction(Transaction transaction,
+std::optional<SentryService::Transaction> scrubbing::scrubBeforeSendTransaction(Transaction transaction,
                                                                                       Hint& hint) {
     try {
-        _clearHint(hint);
-        return _safeTransaction(transaction);
+        scrubbing::clearHint(hint);
+        return scrubbing::safeTransaction(transaction);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<sentry::Breadcrumb> SentryService::_scrubBeforeBreadcrumb(std::optional<Breadcrumb> crumb, Hint&) {
+std::optional<sentry::Breadcrumb> scrubbing::scrubBeforeBreadcrumb(std::optional<Breadcrumb> crumb, Hint&) {
     if (!crumb) return std::nullopt;
     try {
-        return _scrubCrumbBeforeScope(std::move(*crumb));
+        return scrubbing::scrubCrumbBeforeScope(std::move(*crumb));
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<std::string> SentryService::_machineErrorCodeOf(const nlohmann::ordered_json* body) {
+std::optional<std::string> scrubbing::machineErrorCodeOf(const nlohmann::ordered_json* body) {
     if (!body || !body->is_object()) return std::nullopt;
     auto it = body->find("error");
     if (it == body->end() || !it->is_string()) return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_patterns.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/dsn.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
@@ -42,20 +44,20 @@ std::optional<std::string> SentryService::buildRelease(const std::string& buildN
     return release;
 }
 
-std::optional<std::string> SentryService::_resolveRelease(const PackageInfoReader& read) {
+std::optional<std::string> scrubbing::resolveRelease(const SentryService::PackageInfoReader& read) {
     try {
         if (!read) return std::nullopt;
-        PackageInfo info = read();
-        return buildRelease(info.buildNumber, info.version);
+        SentryService::PackageInfo info = read();
+        return SentryService::buildRelease(info.buildNumber, info.version);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<std::string> SentryService::_resolveDist(const PackageInfoReader& read) {
+std::optional<std::string> scrubbing::resolveDist(const SentryService::PackageInfoReader& read) {
     try {
         if (!read) return std::nullopt;
-        PackageInfo info = read();
+        SentryService::PackageInfo info = read();
         if (info.buildNumber.empty()) return std::nullopt;
         return info.buildNumber;
     } catch (...) {
@@ -78,11 +80,11 @@ void SentryService::configurePrivacyOptions(Options& options, const std::optiona
     options.environment = environment;
     if (dist) options.dist = dist;
     if (release) options.release = release;
-    options.beforeSend = &SentryService::_scrubBeforeSend;
-    options.beforeSendFeedback = &SentryService::_scrubBeforeSend;
-    options.beforeSendTransaction = &SentryService::_scrubBeforeSendTransaction;
+    options.beforeSend = &scrubbing::scrubBeforeSend;
+    options.beforeSendFeedback = &scrubbing::scrubBeforeSend;
+    options.beforeSendTransaction = &scrubbing::scrubBeforeSendTransaction;
     options.beforeBreadcrumb = [](Breadcrumb crumb, Hint& hint) {
-        return _scrubBeforeBreadcrumb(std::move(crumb), hint);
+        return scrubbing::scrubBeforeBreadcrumb(std::move(crumb), hint);
     };
 }
 
@@ -97,8 +99,8 @@ Future<void> SentryService::init(std::function<Future<void>()> startup, Settings
     if (auto dsn = platform::sentry::Dsn::parse(settings.dsn)) setErrorReportingHost(dsn->host);
     setApiHost(hostOfUrl(settings.apiBaseUrl));
     addRoutePatterns(settings.endpointTemplates);
-    const std::optional<std::string> release = _resolveRelease(settings.packageInfo);
-    const std::optional<std::string> dist = _resolveDist(settings.packageInfo);
+    const std::optional<std::string> release = scrubbing::resolveRelease(settings.packageInfo);
+    const std::optional<std::string> dist = scrubbing::resolveDist(settings.packageInfo);
     Future<void> started;
     try {
         started = Sentry::init(
@@ -121,19 +123,18 @@ Future<void> SentryService::init(std::function<Future<void>()> startup, Settings
 
 void SentryService::captureException(std::exception_ptr error, std::optional<Hint> hint,
                                      std::optional<StackTrace> stackTrace) {
-    try {
+    // Reporting never disturbs the caller.
+    platform::bestEffort("exception report", [&] {
         if (!error) return;
         if (isVexoNoise(error) || isAuthNoise(error) || isExpectedSignInFailure(error)) return;
         if (!stackTrace) stackTrace = platform::sentry::captureStackTrace(1);
         Sentry::captureException(error, std::move(stackTrace), std::move(hint),
                                  [](platform::sentry::Scope& s) { s.level = platform::sentry::Level::error; });
-    } catch (...) {
-        // Reporting never disturbs the caller.
-    }
+    });
 }
 
 void SentryService::captureUIEvent(const std::string& message) {
-    try {
+    platform::bestEffort("ui event", [&] {
         Breadcrumb crumb;
         crumb.message = message;
         crumb.category = "ui";
@@ -141,26 +142,30 @@ void SentryService::captureUIEvent(const std::string& message) {
         crumb.level = platform::sentry::Level::info;
         crumb.timestamp = Sentry::now();
         Sentry::addBreadcrumb(std::move(crumb));
-    } catch (...) {
-    }
+    });
+}
+
+platform::sentry::Hint reportHint(const std::string& name, const std::string& function) {
+    platform::sentry::Hint hint;
+    hint.set("name", name);
+    hint.set("function", function);
+    return hint;
 }
 
 void SentryService::setUser(const std::string& id) {
-    try {
+    platform::bestEffort("sentry user", [&] {
         Sentry::configureScope([&](platform::sentry::Scope& s) {
             platform::sentry::User user;
             user.id = id;
             s.setUser(user);
         });
-    } catch (...) {
-    }
+    });
 }
 
 void SentryService::clearUser() {
-    try {
+    platform::bestEffort("sentry user clear", [&] {
         Sentry::configureScope([](platform::sentry::Scope& s) { s.setUser(std::nullopt); });
-    } catch (...) {
-    }
+    });
 }
 
 std::optional<SentryService::RouteSettings> SentryService::argumentFreeRouteSettings(
@@ -171,7 +176,7 @@ std::optional<SentryService::RouteSettings> SentryService::argumentFreeRouteSett
     // the pattern it is an instance of, "<unmatched>" when there is none.
     // Arguments never travel.
     const std::optional<std::string>& source = settings->pattern ? settings->pattern : settings->name;
-    out.name = _safeRouteTemplate(source);
+    out.name = scrubbing::safeRouteTemplate(source);
     out.pattern = out.name;
     return out;
 }

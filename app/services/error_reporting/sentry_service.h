@@ -67,8 +67,6 @@ public:
     static std::optional<std::string> buildRelease(const std::string& buildNumber, const std::string& version);
     static void configurePrivacyOptions(Options& options, const std::optional<std::string>& dist,
                                         const std::string& environment, const std::optional<std::string>& release);
-    static std::optional<std::string> _resolveRelease(const PackageInfoReader& read);
-    static std::optional<std::string> _resolveDist(const PackageInfoReader& read);
     // The host of the cloud storage whose links are redacted.
     static void setStorageHost(const std::string& host);
 
@@ -86,51 +84,7 @@ public:
     // -- text scrubbers ----------------------------------------------------------
     static std::string scrub(std::string_view text);
     static std::string scrubMessage(std::string_view text);
-    static std::optional<std::string> _boundedLine(const std::optional<std::string>& text);
-    static std::string _stripQuery(std::string_view text);
-    static std::optional<std::string> _safeSpanText(const std::optional<std::string>& text);
-    static std::optional<std::string> _safeDiagnosticToken(const std::optional<std::string>& text);
-    static std::optional<std::string> _safeFunctionName(const std::optional<std::string>& text);
-    static std::optional<std::string> _safeSourceFile(const std::optional<std::string>& text);
-    static std::optional<std::string> _safeBaseName(const std::optional<std::string>& path);
-    static std::optional<std::string> _safeRouteText(const std::optional<std::string>& text);
-    static std::optional<std::string> _safeRouteTemplate(const std::optional<std::string>& text);
-    static std::optional<std::string> _safeTypeName(const std::optional<std::string>& text);
-    // A request body's key, kept in diagnostics when it reads as a field name.
-    static std::optional<std::string> _safeBodyKey(const std::string& key);
-
-    // -- event rebuild -------------------------------------------------------------
-    static Event _safeEvent(const Event& event);
-    static platform::sentry::SentryException _safeException(const platform::sentry::SentryException& exception,
-                                                            const std::exception_ptr& eventError);
-    static std::optional<std::string> _safeExceptionValue(const std::exception_ptr& error);
-    static std::optional<platform::sentry::Mechanism> _safeMechanism(
-        const std::optional<platform::sentry::Mechanism>& mechanism);
-    static std::optional<StackTrace> _safeStackTrace(const std::optional<StackTrace>& trace);
-    static platform::sentry::StackFrame _safeStackFrame(const platform::sentry::StackFrame& frame);
-    static std::optional<platform::sentry::DebugMeta> _safeDebugMeta(
-        const std::optional<platform::sentry::DebugMeta>& meta);
-    static std::optional<platform::sentry::Message> _safeMessage(
-        const std::optional<platform::sentry::Message>& message);
-    static std::vector<std::string> _safeFingerprint(const std::vector<std::string>& fingerprint);
-    static std::optional<platform::sentry::StringMap> _safeTags(const platform::sentry::StringMap& tags);
-    static std::optional<platform::sentry::User> _safeUser(const std::optional<platform::sentry::User>& user);
-    static platform::sentry::Contexts _safeContexts(const platform::sentry::Contexts& contexts);
-    static std::optional<platform::sentry::TraceContext> _scrubTraceContext(
-        const std::optional<platform::sentry::TraceContext>& trace);
-    static std::optional<platform::sentry::ValueMap> _safeSpanData(const platform::sentry::ValueMap& data);
-    static std::optional<std::vector<Breadcrumb>> _safeCrumbs(const std::vector<Breadcrumb>& crumbs);
-    static std::optional<platform::sentry::ValueMap> _allowlistedCrumbData(
-        const std::optional<platform::sentry::ValueMap>& data);
-    static Transaction _safeTransaction(const Transaction& transaction);
-
-    // -- hooks -----------------------------------------------------------------------
-    static std::optional<Breadcrumb> _scrubCrumbBeforeScope(Breadcrumb crumb);
-    static std::optional<Breadcrumb> _scrubCrumb(Breadcrumb crumb);
-    static void _clearHint(Hint& hint);
-    static std::optional<Event> _scrubBeforeSend(Event event, Hint& hint);
-    static std::optional<Transaction> _scrubBeforeSendTransaction(Transaction transaction, Hint& hint);
-    static std::optional<Breadcrumb> _scrubBeforeBreadcrumb(std::optional<Breadcrumb> crumb, Hint& hint);
+    // The rest of the privacy rules: sentry_scrubbing.h.
 
     // -- noise filters -----------------------------------------------------------------
     static bool isVexoNoise(const std::exception_ptr& error);
@@ -140,10 +94,6 @@ public:
     static bool isInfoEventNoise(const Event& event);
     static bool isTransportError(const std::exception_ptr& error);
     static bool isWrappedExpectedVexoStatus(const std::exception_ptr& error);
-    static bool _isWrongPassword(std::optional<int> status, const std::optional<std::string>& code);
-
-    // -- transport failures --------------------------------------------------------------
-    static std::optional<std::string> _machineErrorCodeOf(const nlohmann::ordered_json* body);
 
     // Allow-lists.
     static const std::vector<std::string>& keptCrumbCategories();
@@ -155,5 +105,9 @@ public:
 private:
     SentryService() = default;
 };
+
+// The hint a report of a class's failure carries: the class and the function
+// ("login()") where it happened.
+platform::sentry::Hint reportHint(const std::string& name, const std::string& function);
 
 }  // namespace quorvane

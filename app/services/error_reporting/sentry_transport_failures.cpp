@@ -5,7 +5,9 @@
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 
@@ -13,17 +15,15 @@ namespace quorvane {
 
 void SentryService::captureTransportFailure(std::exception_ptr error, const std::string& function,
                                             const std::string& name, std::optional<StackTrace> stackTrace) {
-    try {
-        Hint hint;
-        hint.set("name", name);
-        hint.set("function", function);
+    platform::bestEffort("transport failure report", [&] {
+        Hint hint = reportHint(name, function);
         if (!stackTrace) stackTrace = platform::sentry::captureStackTrace(1);
         std::optional<SanitizedTransportFailure> failure;
         if (auto http = httpFailureOf(error)) {
             std::string kind = kindName(http->kind);
             std::optional<int> status;
             if (http->hasResponse) status = http->status;
-            std::optional<std::string> code = http->hasResponse ? _machineErrorCodeOf(http->body) : std::nullopt;
+            std::optional<std::string> code = http->hasResponse ? scrubbing::machineErrorCodeOf(http->body) : std::nullopt;
             // Reported or not, the failure keeps no request body or header.
             eraseFailedRequest(error);
             if (isVexoNoise(error)) return;
@@ -32,12 +32,11 @@ void SentryService::captureTransportFailure(std::exception_ptr error, const std:
             failure.emplace(runtimeTypeNameOf(error), std::nullopt, std::nullopt);
         }
         captureException(std::make_exception_ptr(*failure), std::move(hint), std::move(stackTrace));
-    } catch (...) {
-    }
+    });
 }
 
 void SentryService::captureAuthFailure(const AuthFailureSignal& signal, std::optional<StackTrace> stackTrace) {
-    try {
+    platform::bestEffort("auth failure report", [&] {
         if (!stackTrace) stackTrace = platform::sentry::captureStackTrace(1);
         const std::string kind = signal.kindName();
         const std::string reason = signal.reasonName();
@@ -49,8 +48,7 @@ void SentryService::captureAuthFailure(const AuthFailureSignal& signal, std::opt
                 s.setTag("auth_failure_reason", reason);
                 s.fingerprint = {"auth_failure", kind, reason};
             });
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace quorvane

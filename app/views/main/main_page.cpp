@@ -18,6 +18,9 @@
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "app/views/main/lazy_indexed_stack.h"
+#include "app/views/main/main_views.h"
+#include "app/config/router/main_routes.h"
+#include "platform/ui/frame_callbacks.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -55,22 +58,13 @@ int phonePosition(std::optional<MainTab> tab) {
     return 0;
 }
 
-Future<void> onWindowMove(ProviderContainer& container, WindowBoundsReader bounds) {
-    bool fullscreen = read(container, fullscreenProvider);
-    std::shared_ptr<WindowPreferences> prefs = read(container, windowPreferencesProvider);
-    if (prefs) prefs->setFullscreen(fullscreen);
-    if (!prefs || !bounds) co_return;
-    WindowRect rect;
-    try {
-        auto pendingRect = bounds();
-        rect = co_await std::move(pendingRect);
-    } catch (...) {
-        co_return;  // nothing saved
-    }
-    prefs->recordMove(fullscreen, WindowPoint{rect.x, rect.y});
-}
+namespace {
 
-Future<void> onWindowResize(ProviderContainer& container, WindowBoundsReader bounds) {
+using RecordBounds = void (*)(WindowPreferences&, bool fullscreen, const WindowRect&);
+
+// Saves the full-screen flag, then what `record` takes of the window's
+// bounds (nothing without preferences; a failed read saves nothing).
+Future<void> saveWindowBounds(ProviderContainer& container, WindowBoundsReader bounds, RecordBounds record) {
     bool fullscreen = read(container, fullscreenProvider);
     std::shared_ptr<WindowPreferences> prefs = read(container, windowPreferencesProvider);
     if (prefs) prefs->setFullscreen(fullscreen);
@@ -82,7 +76,21 @@ Future<void> onWindowResize(ProviderContainer& container, WindowBoundsReader bou
     } catch (...) {
         co_return;
     }
-    prefs->recordResize(fullscreen, WindowSize{rect.width, rect.height});
+    record(*prefs, fullscreen, rect);
+}
+
+}  // namespace
+
+Future<void> onWindowMove(ProviderContainer& container, WindowBoundsReader bounds) {
+    return saveWindowBounds(container, std::move(bounds), [](WindowPreferences& p, bool full, const WindowRect& r) {
+        p.recordMove(full, WindowPoint{r.x, r.y});
+    });
+}
+
+Future<void> onWindowResize(ProviderContainer& container, WindowBoundsReader bounds) {
+    return saveWindowBounds(container, std::move(bounds), [](WindowPreferences& p, bool full, const WindowRect& r) {
+        p.recordResize(full, WindowSize{r.width, r.height});
+    });
 }
 
 std::optional<int> MainTabScope::selectedIndexOf(Gtk::Widget& widget) {
@@ -95,29 +103,15 @@ std::optional<int> MainTabScope::selectedIndexOf(Gtk::Widget& widget) {
     return std::nullopt;
 }
 
-namespace {
+bool inTabletRange(double width) { return width > 550 && width <= 1000; }
 
-void goToTab(Gtk::Widget& from, MainTab tab) {
-    if (Router* r = routerOf(from)) r->go(MainTabs::location(tab));
-}
-
-std::string tabLabel(MainTab tab) {
-    switch (tab) {
-        case MainTab::feed: return "Feed";
-        case MainTab::personal: return "My cases";
-        case MainTab::veska: return "Veska";
-        case MainTab::colleagues: return "Colleagues";
-        case MainTab::messages: return "Messages";
-        case MainTab::spaces: return "Spaces";
-        case MainTab::admin: return "Admin";
-        case MainTab::map: return "Map";
-        case MainTab::me: return "Me";
-    }
-    return "";
+MeTabPageBuilder& meTabPage() {
+    static MeTabPageBuilder builder;
+    return builder;
 }
 
 // The tab pages that later parts of the application bring.
-LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop) {
+LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, ProviderContainer* container) {
     switch (tab) {
         case MainTab::feed: return [] { return placeholderPage("FeedPage"); };
         case MainTab::personal: return [] { return placeholderPage("PersonalFeedPage"); };
@@ -129,126 +123,27 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop) {
         case MainTab::admin: return [] { return DeferredAdminDashboardPage{}.build(); };
         case MainTab::map:
             return [mapSlot] { return placeholderPage("MapPage", {{"slot", std::to_string(mapSlot)}}); };
-        case MainTab::me: return [] { return placeholderPage("MeHubPage"); };
+        case MainTab::me:
+            return [container] {
+                if (const auto& hub = meTabPage()) return hub(container);
+                return placeholderPage("MeHubPage");
+            };
     }
     return [] { return placeholderPage("FeedPage"); };
 }
 
-class TabLayout : public Gtk::Box {
-public:
-    using Gtk::Box::Box;
-    virtual void setTab(std::optional<MainTab> tab) = 0;
-    virtual LazyIndexedStack& stack() = 0;
-};
+void toFeedAfterFrame(Gtk::Widget& from, WidgetLifetime& lifetime, std::function<bool()> stillDue) {
+    auto alive = lifetime.token();
+    Gtk::Widget* widget = &from;
+    addPostFrameCallback([alive, widget, stillDue = std::move(stillDue)] {
+        if (!alive || !stillDue()) return;
+        MainPageRoute feed;
+        feed.tab = MainTabs::id(MainTab::feed);
+        if (Router* r = routerOf(*widget)) feed.go(*r);
+    });
+}
 
-// The desktop layout: a navigation rail beside the tab stack in MainTab order.
-class DesktopView : public TabLayout {
-public:
-    explicit DesktopView(std::optional<MainTab> tab) : TabLayout(Gtk::ORIENTATION_HORIZONTAL, 0), stack_(builders()) {
-        set_name("main-desktop-view");
-        rail_.set_name("main-rail");
-        rail_.set_size_request(124, -1);
-        auto* account = Gtk::make_managed<ProfileCardMenu>(ProfileCardMenu::Params{
-            .idPrefix = "desktop-rail",
-            .collapsed = false,
-            .onViewProfile = [this] { ProfileCardMenu::goToOwnProfile(*this); },
-            .pushHelp = true});
-        // The card's own space plus the rail's 12 at the sides.
-        account->set_margin_top(12);
-        account->set_margin_start(14);
-        account->set_margin_end(16);
-        account->set_margin_bottom(24);
-        rail_.pack_start(*account, Gtk::PACK_SHRINK);
-        for (MainTab t : MainTabs::values()) {
-            auto* b = Gtk::make_managed<Gtk::Button>(tabLabel(t));
-            b->set_name("rail-" + MainTabs::id(t));
-            b->set_relief(Gtk::RELIEF_NONE);
-            b->signal_clicked().connect([this, t] { goToTab(*this, t); });
-            rail_.pack_start(*b, Gtk::PACK_SHRINK);
-            buttons_.push_back(b);
-        }
-        pack_start(rail_, Gtk::PACK_SHRINK);
-        pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), Gtk::PACK_SHRINK);
-        pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
-        setTab(tab);
-        show_all();
-    }
-    void setTab(std::optional<MainTab> tab) override {
-        MainTab t = tab.value_or(MainTab::feed);
-        stack_.setIndex(MainTabs::index(t));
-        for (std::size_t i = 0; i < buttons_.size(); ++i) {
-            bool selected = static_cast<int>(i) == MainTabs::index(t);
-            auto ctx = buttons_[i]->get_style_context();
-            if (selected)
-                ctx->add_class("selected");
-            else
-                ctx->remove_class("selected");
-            // Until the rail has its own look, the selected entry is raised.
-            buttons_[i]->set_relief(selected ? Gtk::RELIEF_NORMAL : Gtk::RELIEF_NONE);
-        }
-    }
-    LazyIndexedStack& stack() override { return stack_; }
-
-private:
-    static std::vector<LazyIndexedStack::PageBuilder> builders() {
-        std::vector<LazyIndexedStack::PageBuilder> out;
-        for (MainTab t : MainTabs::values()) out.push_back(tabPage(t, 7, true));
-        return out;
-    }
-    Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL, 2};
-    std::vector<Gtk::Button*> buttons_;
-    LazyIndexedStack stack_;
-};
-
-// The phone layout: seven slots above a bar of five destinations.
-class MobileView : public TabLayout {
-public:
-    explicit MobileView(std::optional<MainTab> tab) : TabLayout(Gtk::ORIENTATION_VERTICAL, 0), stack_(builders()) {
-        set_name("main-mobile-view");
-        bar_.set_name("main-bottom-nav");
-        bar_.set_homogeneous(true);
-        struct Destination {
-            const char* label;
-            std::optional<MainTab> tab;
-        };
-        const Destination destinations[] = {{"Feed", MainTab::feed},
-                                            {"Spaces", MainTab::spaces},
-                                            {"Messages", MainTab::messages},
-                                            {"CE", std::nullopt},
-                                            {"Me", MainTab::me}};
-        for (const auto& d : destinations) {
-            auto* b = Gtk::make_managed<Gtk::Button>(d.label);
-            b->set_relief(Gtk::RELIEF_NONE);
-            std::optional<MainTab> target = d.tab;
-            if (target) {
-                b->signal_clicked().connect([this, target] {
-                    if (phonePosition(*target) != stack_.index()) goToTab(*this, *target);
-                });
-            } else {
-                b->set_sensitive(false);  // the credentials area comes with its own feature
-            }
-            bar_.pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
-        }
-        pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
-        pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
-        pack_start(bar_, Gtk::PACK_SHRINK);
-        setTab(tab);
-        show_all();
-    }
-    void setTab(std::optional<MainTab> tab) override { stack_.setIndex(phonePosition(tab)); }
-    LazyIndexedStack& stack() override { return stack_; }
-
-private:
-    static std::vector<LazyIndexedStack::PageBuilder> builders() {
-        const MainTab slots[] = {MainTab::feed,   MainTab::personal, MainTab::veska, MainTab::messages,
-                                 MainTab::spaces, MainTab::map,      MainTab::me};
-        std::vector<LazyIndexedStack::PageBuilder> out;
-        for (MainTab t : slots) out.push_back(tabPage(t, 5, false));
-        return out;
-    }
-    LazyIndexedStack stack_;
-    Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 0};
-};
+namespace {
 
 bool isTextField(Gtk::Widget* w) {
     return dynamic_cast<Gtk::Entry*>(w) != nullptr || dynamic_cast<Gtk::TextView*>(w) != nullptr;
@@ -299,15 +194,16 @@ private:
         if (layout_) platform::discardChild(content_, *layout_);
         desktop_ = desktop;
         if (desktop)
-            layout_ = Gtk::make_managed<DesktopView>(tab_);
+            layout_ = makeDesktopView(tab_, container_, get_allocated_width());
         else
-            layout_ = Gtk::make_managed<MobileView>(tab_);
+            layout_ = makeMobileView(tab_, container_);
         content_.pack_start(*layout_, Gtk::PACK_EXPAND_WIDGET);
         layout_->show();
     }
 
     void onAllocated(int width) {
         bool want = usesDesktopLayout(width);
+        if (want == desktop_ && layout_) layout_->setWidth(width);
         if (want == desktop_ || switchPending_) return;
         // The layouts are exchanged after this allocation, not inside it.
         switchPending_ = true;

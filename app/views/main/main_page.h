@@ -8,6 +8,7 @@
 
 #include "app/config/root/main_tab.h"
 #include "app/utils/window.h"
+#include "app/views/main/nav/nav_model.h"
 #include "platform/async/future.h"
 #include "platform/state/providers.h"
 
@@ -32,6 +33,19 @@ bool mainTabAllowsPop(std::optional<MainTab> tab);
 // The phone stack's slot of a tab (feed 0, personal 1, veska 2, messages 3,
 // spaces 4, map 5, me 6); 0 for a tab with no phone slot.
 int phonePosition(std::optional<MainTab> tab);
+
+// The phone bar's destination that stands for a tab (feed when none), or
+// none for the assistant and administration tabs.
+std::optional<PhoneNavDestination> selectedPhoneDestination(std::optional<MainTab> tab);
+
+// The phone app bar's ask action, given the origin location and the typed
+// text; the launcher fills it.
+using MobileAskVeska = std::function<void(Gtk::Widget& context, const std::string& origin, const std::string& text)>;
+MobileAskVeska& mobileAskVeska();
+
+// The me tab's page; the me hub fills it.
+using MeTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container)>;
+MeTabPageBuilder& meTabPage();
 
 // The desktop rail: collapsed or expanded, expanded at every start.
 class SidebarCollapsed : public platform::Notifier<bool> {

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/config/root/root_providers.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/auth_styles.h"
@@ -14,6 +15,7 @@
 #include "app/views/auth/widgets/login_brand_mark.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/router/router.h"
@@ -179,10 +181,9 @@ void OnboardPage::refresh() {
 }
 
 void OnboardPage::finish() {
-    try {
+    platform::bestEffort("ui event", [&] {
         SentryService::instance().captureUIEvent("OnboardCompletedButtonPressed");
-    } catch (...) {
-    }
+    });
     std::shared_ptr<platform::Preferences> prefs;
     try {
         prefs = platform::read(container_, sharedPreferencesProvider);
@@ -196,7 +197,7 @@ void OnboardPage::finish() {
         .then([alive, router](bool written) {
             // A failed write keeps the page open.
             if (!written || !alive || !router) return;
-            router->pushReplacement("/login").ignore();
+            LoginPageRoute{}.pushReplacement(*router).ignore();
         })
         .ignore();
 }

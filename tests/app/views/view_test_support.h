@@ -70,6 +70,19 @@ bool runUntil(platform::TestEventLoop& loop, P done) {
     return ok || done();
 }
 
+// Lets the window's frame clock paint `n` frames: the theme's styles apply
+// at a frame.
+inline void paintFrames(Gtk::Window& window, platform::TestEventLoop& loop, int n) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    int painted = 0;
+    gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* p) { ++*p; }), &painted);
+    for (int i = 0; i < n; ++i) {
+        gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
+        runUntil(loop, [&]() { return painted > i; });
+    }
+    g_signal_handler_disconnect(clock, id);
+}
+
 // Widgets of that name under `root`; with visibleOnly, only what is on screen
 // (the visible page of each stack).
 inline std::vector<Gtk::Widget*> findAll(Gtk::Widget* root, const std::string& name, bool visibleOnly = true) {

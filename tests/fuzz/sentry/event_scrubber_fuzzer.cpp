@@ -28,6 +28,7 @@
 #include "app/services/error_reporting/auth_failure_signal.h"
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/sentry/envelope.h"
@@ -35,6 +36,7 @@
 
 using namespace platform::sentry;
 using quorvane::SentryService;
+namespace scrubbing = quorvane::scrubbing;
 
 namespace {
 
@@ -373,16 +375,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Hint hint;
     std::vector<Breadcrumb> stored;
     for (int i = s.p.ConsumeIntegralInRange(0, 4); i > 0; --i)
-        if (auto kept = SentryService::_scrubBeforeBreadcrumb(crumb(s), hint)) stored.push_back(std::move(*kept));
+        if (auto kept = scrubbing::scrubBeforeBreadcrumb(crumb(s), hint)) stored.push_back(std::move(*kept));
 
     hint.set("name", s.text());
     hint.attachments.push_back(Attachment{s.text(), "text/plain", s.text()});
-    if (auto kept = SentryService::_scrubBeforeSend(event(s, stored), hint)) {
+    if (auto kept = scrubbing::scrubBeforeSend(event(s, stored), hint)) {
         if (!hint.empty()) std::abort();
         checkEnvelope(kept->eventId, "event", eventToJson(*kept));
     }
 
-    if (auto kept = SentryService::_scrubBeforeSendTransaction(transaction(s, stored), hint))
+    if (auto kept = scrubbing::scrubBeforeSendTransaction(transaction(s, stored), hint))
         checkEnvelope(kept->eventId, "transaction", transactionToJson(*kept));
     return 0;
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/sentry/dsn.h"
 #include "platform/sentry/envelope.h"
@@ -105,12 +110,30 @@ TEST(StackTraces, FramesAreOldestFirstWithDemangledNamesAndImages) {
     EXPECT_NE(innermost.function->find("sentryTestCaptureHere"), std::string::npos);
     EXPECT_TRUE(innermost.instructionAddr.has_value());
     EXPECT_TRUE(innermost.inApp.value_or(false));
+    std::error_code ec;
+    EXPECT_EQ(innermost.package, std::filesystem::read_symlink("/proc/self/exe", ec).string());
     auto images = debugImagesFor(t);
     ASSERT_FALSE(images.empty());
     bool withBuildId = false;
     for (const auto& i : images)
         if (i.codeId && i.debugId && i.debugId->size() == 36) withBuildId = true;
     EXPECT_TRUE(withBuildId);
+}
+
+// dladdr names the program by its argv[0]: a program started by a bare name
+// or a relative path still knows its own frames and its own path.
+TEST(StackTraces, TheProgramsFramesAreItsOwnWhateverItsArgv0) {
+    for (const char* argv0 : {"sentry_wire_test", "./elsewhere/../sentry_wire_test"}) {
+        SCOPED_TRACE(argv0);
+        std::string filter = "--gtest_filter=StackTraces.FramesAreOldestFirstWithDemangledNamesAndImages";
+        char* argv[] = {const_cast<char*>(argv0), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST(StackTraces, DemangleLeavesPlainNamesAlone) {

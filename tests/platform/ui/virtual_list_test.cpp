@@ -80,16 +80,7 @@ protected:
     double maxValue() { return gtk_adjustment_get_upper(adjustment()) - gtk_adjustment_get_page_size(adjustment()); }
     double page() { return gtk_adjustment_get_page_size(adjustment()); }
     // Lets the frame clock paint: the theme's styles apply at a frame.
-    void paintFrames(int n) {
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
-        int painted = 0;
-        gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* p) { ++*p; }), &painted);
-        for (int i = 0; i < n; ++i) {
-            gtk_widget_queue_draw(GTK_WIDGET(window->gobj()));
-            quorvane::viewtest::runUntil(loop, [&]() { return painted > i; });
-        }
-        g_signal_handler_disconnect(clock, id);
-    }
+    void paintFrames(int n) { quorvane::viewtest::paintFrames(*window, loop, n); }
     void scrollTo(double v) {
         gtk_adjustment_set_value(adjustment(), v);
         pump();

@@ -15,6 +15,7 @@
 #include "app/services/auth/store/secure_credential_preferences.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/stack_trace.h"
@@ -45,10 +46,7 @@ struct Snapshot {
 Snapshot snapshotOf(const Preferences& store) {
     Snapshot s;
     for (std::size_t i = 0; i < kSnapshotOrder.size(); ++i) {
-        try {
-            s.values[i] = store.getString(kSnapshotOrder[i]);
-        } catch (...) {
-        }
+        platform::bestEffort("session snapshot read", [&] { s.values[i] = store.getString(kSnapshotOrder[i]); });
     }
     return s;
 }
@@ -56,17 +54,16 @@ Snapshot snapshotOf(const Preferences& store) {
 // Puts back the snapshot where the value is still the one this sign-in wrote.
 void restoreSnapshot(Preferences& store, const Snapshot& before, const std::array<std::string, 4>& written) {
     for (std::size_t i = 0; i < kSnapshotOrder.size(); ++i) {
-        try {
+        platform::bestEffort("session snapshot restore", [&] {
             const char* key = kSnapshotOrder[i];
             std::optional<std::string> now = store.getString(key);
-            if (now == before.values[i]) continue;
-            if (now != written[i]) continue;
+            if (now == before.values[i]) return;
+            if (now != written[i]) return;
             if (before.values[i])
                 store.setString(key, *before.values[i]).ignore();
             else
                 store.remove(key).ignore();
-        } catch (...) {
-        }
+        });
     }
 }
 
@@ -129,27 +126,18 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     if (memoryOnly) publishSessionNotice(kMemoryOnlySessionMessage);
 
     // 6.
-    try {
-        sessionDirectPushLogin().ignore();
-    } catch (...) {
-    }
+    platform::bestEffort("push registration", [] { sessionDirectPushLogin().ignore(); });
     // The unsent work another member left on this device goes now.
     Future<void> keptWork = settleKeptUnsentWork(store, memberId);
     co_await std::move(keptWork);
     // 7, 8.
     resetSessionScopedProviders(container);
-    try {
-        Future<void> photoCache = sessionPhotoDiskCachePurge();
-        co_await std::move(photoCache);
-    } catch (...) {
-    }
+    Future<void> photoCache = platform::settled("photo disk cache purge", [] { return sessionPhotoDiskCachePurge(); });
+    co_await std::move(photoCache);
     // 9.
     resetExpiredSessionGuard();
     // 10.
-    try {
-        sessionFlushPendingInvitePhoto(container, memberId).ignore();
-    } catch (...) {
-    }
+    platform::bestEffort("invite photo upload", [&] { sessionFlushPendingInvitePhoto(container, memberId).ignore(); });
     // 11.
     Future<void> pushTap = resolvePendingPushTapBounded(store, result.authenticatedUserToken);
     co_await std::move(pushTap);
@@ -197,6 +185,7 @@ Future<void> resolvePendingPushTapBounded(std::shared_ptr<Preferences> store, st
     } catch (const platform::TimeoutError&) {
         ++pushTapCounter;
     } catch (...) {
+        platform::noteIgnoredFailure("pending push tap", std::current_exception());
     }
 }
 
@@ -222,15 +211,12 @@ Future<void> AuthController::login(std::string email, std::string password) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    try {
-        platform::sentry::Hint hint;
-        hint.set("name", "AuthController");
-        hint.set("function", "login()");
+    platform::bestEffort("sign-in failure report", [&] {
         SentryService::instance().captureException(
-            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + platform::describeError(failure))), hint,
+            std::make_exception_ptr(std::runtime_error("[AuthController] - login - Error: " + platform::describeError(failure))),
+            reportHint("AuthController", "login()"),
             platform::sentry::captureStackTrace());
-    } catch (...) {
-    }
+    });
     if (mounted()) setState(AuthControllerState::error(failure));
 }
 

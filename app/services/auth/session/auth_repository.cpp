@@ -14,6 +14,8 @@
 #include "app/services/auth/store/oauth2_token_response.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/sign_in_failure.h"
+#include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 #include "platform/http/vexo.h"
 #include "platform/sentry/stack_trace.h"
@@ -31,14 +33,11 @@ namespace {
 
 void captureWithHint(std::exception_ptr error, const std::string& function,
                      std::optional<std::string> detail = std::nullopt) {
-    try {
-        platform::sentry::Hint hint;
-        hint.set("name", "AuthRepositoryImpl");
-        hint.set("function", function);
+    platform::bestEffort("auth failure report", [&] {
+        platform::sentry::Hint hint = reportHint("AuthRepositoryImpl", function);
         if (detail) hint.set("detail", *detail);
         SentryService::instance().captureException(error, hint);
-    } catch (...) {
-    }
+    });
 }
 
 platform::DateTime wallNow() {
@@ -49,9 +48,7 @@ std::string lowerTrimmed(const std::string& text) {
     auto b = text.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return "";
     auto e = text.find_last_not_of(" \t\r\n");
-    std::string out = text.substr(b, e - b + 1);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+    return platform::asciiLower(text.substr(b, e - b + 1));
 }
 
 // Whether a 200 answer to the reset request says the e-mail went out.
@@ -156,11 +153,8 @@ Future<bool> AuthRepositoryImpl::signOut(std::optional<std::string> refreshToken
         other = std::current_exception();
     }
     captureWithHint(other, "signOut()");
-    try {
-        Future<void> pushLogout = sessionPushLogout();
-        co_await std::move(pushLogout);
-    } catch (...) {
-    }
+    Future<void> pushLogout = platform::settled("push logout", [] { return sessionPushLogout(); });
+    co_await std::move(pushLogout);
     co_return true;
 }
 
@@ -181,11 +175,10 @@ Future<bool> AuthRepositoryImpl::sendPassResetEmail(std::string email) {
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
+    platform::bestEffort("password reset failure report", [&] {
         SentryService::instance().captureTransportFailure(failure, "sendPassResetEmail()", "AuthRepositoryImpl",
                                                           platform::sentry::captureStackTrace());
-    } catch (...) {
-    }
+    });
     co_return false;
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/buses/app_buses.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/input_observer.h"
 
@@ -73,12 +74,9 @@ void IdleAutoLogoffState::checkNow() {
 Future<void> IdleAutoLogoffState::runIdleAction() {
     std::weak_ptr<IdleAutoLogoffState> weak = weak_from_this();
     std::function<Future<void>()> action = config_.idleAction;
-    try {
-        if (action) {
-            Future<void> done = action();
-            co_await std::move(done);
-        }
-    } catch (...) {
+    if (action) {
+        Future<void> done = platform::settled("idle action", action);
+        co_await std::move(done);
     }
     if (auto self = weak.lock()) {
         // The next period starts when the action ended.

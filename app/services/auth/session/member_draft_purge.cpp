@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/db/db_helper.h"
+#include "platform/async/best_effort.h"
 #include "platform/db/database.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
@@ -23,6 +24,15 @@ platform::Future<bool> tableExists(std::shared_ptr<Database> db, std::string tab
     co_return !found.empty();
 }
 
+// Deletes rows of a table that may not be there yet.
+Future<void> deleteIfTableExists(std::shared_ptr<Database> db, std::string table, std::string sql,
+                                 std::vector<platform::SqlValue> args) {
+    Future<bool> exists = tableExists(db, table);
+    if (!co_await std::move(exists)) co_return;
+    Future<void> deleted = db->execute(sql, std::move(args));
+    co_await std::move(deleted);
+}
+
 }  // namespace
 
 platform::Future<void> purgeMemberDrafts(std::string memberId) {
@@ -34,24 +44,18 @@ platform::Future<void> purgeMemberDrafts(std::string memberId) {
     } catch (...) {
         co_return;
     }
-    try {
-        Future<bool> exists = tableExists(db, "cbde_drafts");
-        if (co_await std::move(exists)) {
-            std::string sql = "DELETE FROM cbde_drafts WHERE instr(key, ?) > 0";
-            Future<void> deleted = db->execute(sql, sqlArgs("_" + memberId + "_"));
-            co_await std::move(deleted);
-        }
-    } catch (...) {
-    }
-    try {
-        Future<bool> exists = tableExists(db, "case_create_drafts");
-        if (co_await std::move(exists)) {
-            std::string sql = "DELETE FROM case_create_drafts WHERE key = ? OR instr(key, ?) = 1";
-            Future<void> deleted = db->execute(sql, sqlArgs("case_draft_" + memberId, "case_upload_" + memberId + "_"));
-            co_await std::move(deleted);
-        }
-    } catch (...) {
-    }
+    Future<void> assessments = platform::settled(
+        "assessment draft purge", [&] {
+            return deleteIfTableExists(db, "cbde_drafts", "DELETE FROM cbde_drafts WHERE instr(key, ?) > 0",
+                                       sqlArgs("_" + memberId + "_"));
+        });
+    co_await std::move(assessments);
+    Future<void> cases = platform::settled("case draft purge", [&] {
+        return deleteIfTableExists(db, "case_create_drafts",
+                                   "DELETE FROM case_create_drafts WHERE key = ? OR instr(key, ?) = 1",
+                                   sqlArgs("case_draft_" + memberId, "case_upload_" + memberId + "_"));
+    });
+    co_await std::move(cases);
 }
 
 }  // namespace quorvane

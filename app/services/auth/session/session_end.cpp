@@ -15,6 +15,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/sentry.h"
@@ -25,42 +26,32 @@
 
 namespace quorvane {
 
+using platform::bestEffort;
 using platform::Duration;
 using platform::Future;
 using platform::makeReadyFuture;
 using platform::Preferences;
 using platform::ProviderContainer;
+using platform::settled;
 
 namespace {
 
 bool expiredGuard = false;
 
 void crumb(const std::string& message) {
-    try {
+    bestEffort("sign-out breadcrumb", [&] {
         platform::sentry::Breadcrumb b;
         b.message = message;
         b.category = "auth";
         platform::sentry::Sentry::addBreadcrumb(std::move(b));
-    } catch (...) {
-    }
+    });
 }
 
 void reportStateError(const std::string& text, const std::string& name) {
-    try {
-        platform::sentry::Hint hint;
-        hint.set("name", name);
-        hint.set("function", name + "()");
-        SentryService::instance().captureException(std::make_exception_ptr(std::logic_error(text)), hint);
-    } catch (...) {
-    }
-}
-
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
+    bestEffort("sign-out state report", [&] {
+        SentryService::instance().captureException(std::make_exception_ptr(std::logic_error(text)),
+                                                    reportHint(name, name + "()"));
+    });
 }
 
 std::shared_ptr<Preferences> preferencesOrNull(ProviderContainer& container) {
@@ -74,14 +65,7 @@ std::shared_ptr<Preferences> preferencesOrNull(ProviderContainer& container) {
 // A step of the purge that runs now: its failure is reported by name.
 template <class F>
 void syncStep(const char* name, F&& f) {
-    try {
-        f();
-    } catch (...) {
-        try {
-            sessionPurgeStepFailed(name);
-        } catch (...) {
-        }
-    }
+    if (!bestEffort(name, f)) bestEffort("purge step report", [&] { sessionPurgeStepFailed(name); });
 }
 
 // An asynchronous step: started now; the answer never fails, a failure is
@@ -93,27 +77,14 @@ Future<void> asyncStep(std::string name, std::function<Future<void>()> start) {
             co_await std::move(done);
         }
     } catch (...) {
-        try {
-            sessionPurgeStepFailed(name);
-        } catch (...) {
-        }
+        platform::noteIgnoredFailure(name, std::current_exception());
+        bestEffort("purge step report", [&] { sessionPurgeStepFailed(name); });
     }
 }
 
-// Waits at most `limit`; errors and the time-out are swallowed.
-Future<void> bounded(Future<void> f, Duration limit) {
-    try {
-        Future<void> limited = platform::timeout(std::move(f), limit);
-        co_await std::move(limited);
-    } catch (...) {
-    }
-}
-
-Future<void> swallow(Future<void> f) {
-    try {
-        co_await std::move(f);
-    } catch (...) {
-    }
+// Waits at most `limit`; errors and the time-out are noted, not passed on.
+Future<void> bounded(Future<void> f, Duration limit, std::string what) {
+    return settled("bounded " + what, [&] { return platform::timeout(std::move(f), limit); });
 }
 
 Future<void> yieldToLoop() {
@@ -124,9 +95,9 @@ Future<void> yieldToLoop() {
 }
 
 void signalEnd(ProviderContainer& container) {
-    guarded([&] { platform::invalidate(container, getAuthStatusProvider); });
-    guarded([] { notifySessionEnded(); });
-    guarded([] { SentryService::instance().clearUser(); });
+    bestEffort("auth status refresh", [&] { platform::invalidate(container, getAuthStatusProvider); });
+    bestEffort("session end notice", [] { notifySessionEnded(); });
+    bestEffort("report user clear", [] { SentryService::instance().clearUser(); });
 }
 
 struct ScopedRegistry {
@@ -184,10 +155,10 @@ void clearSessionScopedProvidersForTest() { scopedRegistry().entries.clear(); }
 void resetSessionScopedProviders(ProviderContainer& container) {
     SessionPurgeSteps& steps = sessionPurgeSteps();
     if (steps.clearUserDisplayCache) steps.clearUserDisplayCache(container);
-    guarded([&] {
+    bestEffort("image cache clear", [&] {
         if (steps.clearImageCache) steps.clearImageCache();
     });
-    guarded([&] {
+    bestEffort("live images clear", [&] {
         if (steps.clearLiveImages) steps.clearLiveImages();
     });
     const auto& order = sessionScopedProviderOrder();
@@ -235,27 +206,27 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
         options.deviceLevel = false;
         purgeSessionData(container, options).ignore();
         signalEnd(container);
-        guarded([] { publishSessionExpired(kDisplacedSessionMessage); });
+        bestEffort("session expiry notice", [] { publishSessionExpired(kDisplacedSessionMessage); });
         return;
     }
 
-    if (stashRoute && prefs) guarded([&] { AppRouter::stashReturnRoute(*prefs); });
+    if (stashRoute && prefs) bestEffort("return route stash", [&] { AppRouter::stashReturnRoute(*prefs); });
     std::optional<std::string> bearer;
     std::optional<std::string> uid;
     if (prefs) {
-        guarded([&] { bearer = currentBearer(*prefs); });
-        guarded([&] { uid = currentUid(*prefs); });
+        bestEffort("bearer read", [&] { bearer = currentBearer(*prefs); });
+        bestEffort("member id read", [&] { uid = currentUid(*prefs); });
         for (const char* key : {kAuthenticatedUserId, kAuthenticatedUserToken, kAuthenticatedUserTokenExpiresAt,
                                 kAuthenticatedUserRefreshToken, kIsJwtToken})
-            guarded([&] { prefs->remove(key).ignore(); });
-        guarded([&] { recordKeptWork(*prefs, uid); });
+            bestEffort("credential removal", [&] { prefs->remove(key).ignore(); });
+        bestEffort("kept work record", [&] { recordKeptWork(*prefs, uid); });
     }
     PurgeOptions options;
     options.pushBearer = bearer;
     options.keepUnsentWork = true;
     purgeSessionData(container, options).ignore();
     signalEnd(container);
-    guarded([&] { publishSessionExpired(message); });
+    bestEffort("session expiry notice", [&] { publishSessionExpired(message); });
 }
 
 Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options) {
@@ -313,30 +284,30 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
 }
 
 LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork) {
-    guarded([&] { platform::notifier(container, vexoInstanceProvider(std::nullopt))->cancelAllRequests(); });
+    bestEffort("request cancel", [&] { platform::notifier(container, vexoInstanceProvider(std::nullopt))->cancelAllRequests(); });
 
     PurgeOptions options;
     options.signOutOfPush = false;
     options.keepUnsentWork = keepUnsentWork;
-    Future<void> purge = swallow(purgeSessionData(container, options));
+    Future<void> purge = settled(purgeSessionData(container, options), "session purge");
 
     std::vector<Future<void>> removals;
     if (std::shared_ptr<Preferences> prefs = preferencesOrNull(container)) {
         std::optional<std::string> uid;
-        guarded([&] { uid = currentUid(*prefs); });
+        bestEffort("member id read", [&] { uid = currentUid(*prefs); });
         auto removeKey = [&](const std::string& key) {
-            guarded([&] { removals.push_back(swallow(prefs->remove(key).then([](bool) {}))); });
+            bestEffort("key removal", [&] { removals.push_back(settled(prefs->remove(key), "key removal")); });
         };
         for (const char* key : {kAuthenticatedUserId, kAuthenticatedUserToken, kAuthenticatedUserTokenExpiresAt,
                                 kAuthenticatedUserRefreshToken})
             removeKey(key);
         std::vector<std::string> keys;
-        guarded([&] { keys = prefs->getKeys(); });
+        bestEffort("key listing", [&] { keys = prefs->getKeys(); });
         for (const auto& key : keys)
             if (!survives(key, keepUnsentWork)) removeKey(key);
-        if (keepUnsentWork) guarded([&] { recordKeptWork(*prefs, uid); });
+        if (keepUnsentWork) bestEffort("kept work record", [&] { recordKeptWork(*prefs, uid); });
     }
-    Future<void> credentialRemoval = swallow(platform::allOf(std::move(removals)));
+    Future<void> credentialRemoval = settled(platform::allOf(std::move(removals)), "credential removal");
 
     signalEnd(container);
     resetExpiredSessionGuard();
@@ -354,22 +325,26 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
             bearer = currentBearer(*prefs);
         }
     } catch (...) {
+        platform::noteIgnoredFailure("sign-out credential read", std::current_exception());
     }
 
     Future<void> pushUnregistration = makeReadyFuture();
-    guarded([&] { pushUnregistration = bounded(sessionDirectPushLogout(bearer), directPushLogoutTimeout); });
+    bestEffort("push unregistration", [&] {
+        pushUnregistration = bounded(sessionDirectPushLogout(bearer), directPushLogoutTimeout, "push unregistration");
+    });
 
     Future<void> turned = yieldToLoop();
     co_await std::move(turned);
 
     LocalSignOut local = signOutThisDevice(container, keepUnsentWork);
-    Future<void> removed = bounded(local.credentialRemoval, logoutStepTimeout);
+    Future<void> removed = bounded(local.credentialRemoval, logoutStepTimeout, "credential removal");
     co_await std::move(removed);
 
     Future<void> draftPurge = makeReadyFuture();
-    if (uid && !keepUnsentWork) guarded([&] { draftPurge = bounded(sessionDraftPurgeForUser(*uid), logoutStepTimeout); });
+    if (uid && !keepUnsentWork)
+        bestEffort("draft purge", [&] { draftPurge = bounded(sessionDraftPurgeForUser(*uid), logoutStepTimeout, "draft purge"); });
 
-    Future<void> unregistered = swallow(std::move(pushUnregistration));
+    Future<void> unregistered = settled(std::move(pushUnregistration), "push unregistration");
     co_await std::move(unregistered);
 
     std::exception_ptr revokeError;
@@ -382,9 +357,9 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
         revokeError = std::current_exception();
     }
 
-    Future<void> purged = bounded(local.purge, logoutStepTimeout);
+    Future<void> purged = bounded(local.purge, logoutStepTimeout, "session purge");
     co_await std::move(purged);
-    Future<void> draftsGone = swallow(std::move(draftPurge));
+    Future<void> draftsGone = settled(std::move(draftPurge), "draft purge");
     co_await std::move(draftsGone);
     if (revokeError) std::rethrow_exception(revokeError);
 }
@@ -416,10 +391,10 @@ Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork)
     } catch (...) {
         signOut = makeReadyFuture();
     }
-    Future<void> settled = swallow(signOut);
+    Future<void> signedOutOrFailed = settled(signOut, "sign-out");
 
     std::vector<Future<void>> race;
-    race.push_back(settled);
+    race.push_back(signedOutOrFailed);
     race.push_back(platform::delay(logoutFlipWatchdog));
     Future<void> firstDone = platform::firstOf(std::move(race));
     co_await std::move(firstDone);
@@ -432,22 +407,18 @@ Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork)
     }
     if (!signedOut) {
         crumb("logout: watchdog forcing local sign-out");
-        try {
+        bestEffort("forced sign-out", [&] {
             LocalSignOut forced = signOutThisDevice(container, keepUnsentWork);
             forced.credentialRemoval.ignore();
             forced.purge.ignore();
-            bounded(sessionDirectPushLogout(std::nullopt), directPushLogoutTimeout).ignore();
-        } catch (...) {
-        }
+            bounded(sessionDirectPushLogout(std::nullopt), directPushLogoutTimeout, "push unregistration").ignore();
+        });
         reportStateError("logout did not sign the device out; forced by watchdog", "runLogoutFromTap");
     }
 
-    try {
-        Future<bool> shown = ensureSignInPageShown();
-        co_await std::move(shown);
-    } catch (...) {
-    }
-    Future<void> finished = bounded(settled, logoutTapBudget);
+    Future<void> shown = settled("sign-in page", [] { return ensureSignInPageShown(); });
+    co_await std::move(shown);
+    Future<void> finished = bounded(signedOutOrFailed, logoutTapBudget, "sign-out");
     co_await std::move(finished);
     keep.close();
 }
@@ -495,22 +466,22 @@ Future<bool> ensureSignInPageShown() {
 Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::string memberId) {
     if (!store) co_return;
     std::optional<std::string> owner;
-    guarded([&] { owner = store->getString(kUnsentWorkOwnerKey); });
+    bestEffort("kept work owner read", [&] { owner = store->getString(kUnsentWorkOwnerKey); });
     if (!owner) co_return;
-    bool settled = *owner == memberId || owner->empty();
-    if (!settled) {
+    bool done = *owner == memberId || owner->empty();
+    if (!done) {
         // The record goes only once that member's drafts are gone: a purge
         // that failed or did not finish is tried again at the next sign-in.
         try {
             Future<void> purge = sessionDraftPurgeForUser(*owner);
             Future<void> purged = platform::timeout(std::move(purge), logoutStepTimeout);
             co_await std::move(purged);
-            settled = true;
+            done = true;
         } catch (...) {
-            settled = false;
+            done = false;
         }
     }
-    if (settled) guarded([&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
+    if (done) bestEffort("kept work record removal", [&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
 }
 
 }  // namespace quorvane

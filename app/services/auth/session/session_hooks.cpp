@@ -2,6 +2,7 @@
 
 #include "app/db/db_helper.h"
 #include "app/services/auth/session/member_draft_purge.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -13,7 +14,7 @@ using platform::makeReadyFuture;
 namespace {
 
 void recordPurgeStepFailure(const std::string& step) {
-    try {
+    platform::bestEffort("purge step report", [&] {
         platform::sentry::Breadcrumb crumb;
         crumb.message = "session purge: step failed: " + step;
         crumb.category = "auth";
@@ -25,8 +26,7 @@ void recordPurgeStepFailure(const std::string& step) {
         message.templateText = platform::sentry::MessageTemplate::withIdentifier("session purge step failed: ", step)
                                    .value_or(platform::sentry::MessageTemplate("session purge step failed"));
         platform::sentry::Sentry::captureMessage(std::move(message), platform::sentry::Level::warning);
-    } catch (...) {
-    }
+    });
 }
 
 Future<void> nothingToDo() { return makeReadyFuture(); }

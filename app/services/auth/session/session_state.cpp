@@ -6,6 +6,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
 #include "platform/time/date_time.h"
@@ -83,11 +84,10 @@ SessionCounter& appRemountEpoch() {
 }
 
 void notifySessionEnded() {
-    try {
+    platform::bestEffort("session end signal", [] {
         sessionGenerationCounter().increment();
         sessionEndedSignal().increment();
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -64,7 +65,7 @@ void AuthFailureReporter::resetThrottle() { last_.clear(); }
 
 void AuthFailureReporter::report(AuthFailureKind kind, AuthFailureReason reason, std::optional<int> status,
                                  std::optional<StackTrace> stackTrace) {
-    try {
+    platform::bestEffort("auth failure signal", [&] {
         const std::string key = std::string(wireName(kind)) + ":" + wireName(reason);
         // Monotonic: a change of the system clock neither repeats nor mutes a report.
         const platform::MonoTime now = platform::EventLoop::current().now();
@@ -72,8 +73,7 @@ void AuthFailureReporter::report(AuthFailureKind kind, AuthFailureReason reason,
         if (it != last_.end() && now - it->second < kThrottle) return;
         last_[key] = now;
         if (sink_) sink_(AuthFailureSignal(kind, reason, status), std::move(stackTrace));
-    } catch (...) {
-    }
+    });
 }
 
 void AuthFailureReporter::reportStatus(AuthFailureKind kind, std::optional<int> status, const Json* body) {

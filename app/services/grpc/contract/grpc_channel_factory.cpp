@@ -1,4 +1,5 @@
 #include "app/services/grpc/contract/grpc_channel_factory.h"
+#include "platform/base/ascii.h"
 
 #include <arpa/inet.h>
 #include <grpc/grpc.h>
@@ -16,11 +17,7 @@ namespace quorvane {
 
 namespace {
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using platform::asciiLower;
 
 // The system trust store, so that an extra root adds to it instead of
 // replacing it.
@@ -76,7 +73,7 @@ std::optional<GrpcEndpoint> parseGrpcEndpoint(std::string_view origin) {
     GrpcEndpoint ep;
     auto sep = origin.find("://");
     if (sep == std::string_view::npos) return std::nullopt;
-    std::string scheme = lowerAscii(origin.substr(0, sep));
+    std::string scheme = asciiLower(origin.substr(0, sep));
     if (scheme == "https") {
         ep.tls = true;
         ep.port = 443;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/services/grpc/contract/grpc_cancelled_error.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -37,9 +38,7 @@ std::exception_ptr statusError(const grpc::Status& status) {
 void prepareContext(grpc::ClientContext& context, const GrpcCall& call) {
     for (const auto& [key, value] : call.metadata) {
         // Header names travel lower-case; grpc++ refuses others.
-        std::string name = key;
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        context.AddMetadata(name, value);
+        context.AddMetadata(platform::asciiLower(key), value);
     }
     if (call.deadline) context.set_deadline(*call.deadline);
 }

@@ -1,12 +1,12 @@
 #include "app/services/grpc/contract/location_reading.h"
+#include "platform/base/ascii.h"
 
 #include <glib.h>
 
 namespace quorvane {
 
 LocationKind readLocationType(std::string_view locationType) {
-    std::string text(locationType);
-    for (auto& c : text) c = g_ascii_tolower(c);
+    const std::string text = platform::asciiLower(locationType);
     if (text == "home") return LocationKind::home;
     if (text == "event" || text == "temporary") return LocationKind::event;
     if (text == "job_search_area" || text == "job_search_location" || text == "jobsearchlocation" ||

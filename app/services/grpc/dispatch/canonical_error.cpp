@@ -2,6 +2,7 @@
 
 #include "app/services/grpc/contract/error_info.h"
 #include "app/services/grpc/contract/in_band_error.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 
@@ -20,14 +21,8 @@ bool canonicalErrorIsMiss(const GrpcStatusError& error) {
 }
 
 bool canonicalErrorIsMiss(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const GrpcStatusError& e) {
-        return canonicalErrorIsMiss(e);
-    } catch (...) {
-    }
-    return false;
+    auto* e = platform::errorAs<GrpcStatusError>(error);
+    return e && canonicalErrorIsMiss(*e);
 }
 
 platform::Future<bool> grpcWriteChanged(std::function<platform::Future<std::string>()> call) {

@@ -3,17 +3,12 @@
 #include <chrono>
 
 #include "app/services/grpc/contract/grpc_status_error.h"
+#include "platform/async/errors.h"
 
 namespace quorvane {
 
 std::optional<int> grpcStatusCodeOf(const std::exception_ptr& error) {
-    if (!error) return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const GrpcStatusError& e) {
-        return e.codeNumber();
-    } catch (...) {
-    }
+    if (auto* e = platform::errorAs<GrpcStatusError>(error)) return e->codeNumber();
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/dispatch/grpc_shadow_call.h"
+#include "platform/async/best_effort.h"
 
 namespace quorvane {
 
@@ -41,10 +42,7 @@ bool isUnauthenticated(const std::exception_ptr& error) {
 
 [[noreturn]] void endSession(const Parts& parts, GrpcSessionEndReason reason, const std::string& path) {
     if (parts.onSessionEnd) {
-        try {
-            parts.onSessionEnd(reason);
-        } catch (...) {
-        }
+        platform::bestEffort("grpc session end", [&] { parts.onSessionEnd(reason); });
     }
     throw SessionExpiredException(path);
 }

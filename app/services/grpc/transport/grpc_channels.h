@@ -86,6 +86,19 @@ private:
     bool closed_ = false;
 };
 
+// A client of `channels` made at each call, or none while there is no
+// channel (or the holder is gone), for repositories that reach gRPC only
+// now and then.
+template <class Client>
+std::function<std::shared_ptr<Client>()> grpcClientSupplier(std::weak_ptr<GrpcChannels> channels) {
+    return [channels]() -> std::shared_ptr<Client> {
+        auto held = channels.lock();
+        if (!held) return nullptr;
+        auto client = held->template client<Client>();
+        return client ? std::make_shared<Client>(std::move(*client)) : nullptr;
+    };
+}
+
 // Built from the endpoint map and the bearer interceptor (both watched);
 // closed when the container lets it go. Kept alive.
 extern const platform::Provider<std::shared_ptr<GrpcChannels>> grpcChannelsProvider;

@@ -10,6 +10,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/waitlist/waitlist_service.h"
@@ -23,6 +24,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_page_width.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/ui/frame_callbacks.h"
@@ -36,10 +38,9 @@ constexpr auto kScrollDuration = std::chrono::milliseconds(300);
 constexpr auto kScrollStep = std::chrono::milliseconds(16);
 
 void recordUiEvent(const char* name) {
-    try {
+    platform::bestEffort("ui event", [&] {
         SentryService::instance().captureUIEvent(name);
-    } catch (...) {
-    }
+    });
 }
 
 Gtk::Label* textLine(const std::string& text, const char* styleClass, const char* name = nullptr) {
@@ -301,13 +302,13 @@ Gtk::Widget* LoginPage::buildFooter() {
     footer->pack_start(*textButton("Need help getting started?", "login.help",
                                    [this] {
                                        recordUiEvent("HelpLinkPressed");
-                                       if (router_) router_->push("/help").ignore();
+                                       if (router_) HelpPageRoute{}.push(*router_).ignore();
                                    }),
                        Gtk::PACK_SHRINK);
     footer->pack_start(*textButton("See what we are building", "login.roadmap",
                                    [this] {
                                        recordUiEvent("RoadmapLinkPressed");
-                                       if (router_) router_->push("/roadmap").ignore();
+                                       if (router_) RoadmapPageRoute{}.push(*router_).ignore();
                                    }),
                        Gtk::PACK_SHRINK);
     return footer;

@@ -13,6 +13,7 @@
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/best_effort.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/discard_child.h"
 
@@ -57,10 +58,9 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
     forgot_->get_style_context()->add_class("tertiary");
     forgot_->set_halign(Gtk::ALIGN_CENTER);
     forgot_->signal_clicked().connect([this] {
-        try {
+        platform::bestEffort("ui event", [&] {
             SentryService::instance().captureUIEvent("ForgotPasswordButtonPressed");
-        } catch (...) {
-        }
+        });
         if (auto& open = LoginHooks::current().openPasswordReset) open(*this, text::trim(email_->text()));
     });
     column_.pack_start(*forgot_, Gtk::PACK_SHRINK);

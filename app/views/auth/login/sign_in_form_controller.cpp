@@ -7,6 +7,8 @@
 #include "app/utils/input_validators.h"
 #include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
+#include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 
 namespace quorvane {
@@ -80,10 +82,9 @@ platform::Future<void> SignInFormController::submit(std::string email, std::stri
         changed();
         co_return;
     }
-    try {
+    platform::bestEffort("ui event", [&] {
         SentryService::instance().captureUIEvent("LoginButtonPressed");
-    } catch (...) {
-    }
+    });
     submitting_ = true;
     errorMessage_.reset();
     changed();
@@ -119,13 +120,8 @@ platform::Future<void> SignInFormController::submit(std::string email, std::stri
     }
     if (failure) {
         submitting_ = false;
-        errorMessage_ = kSignInDefault;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SignInFailure& signIn) {
-            errorMessage_ = signIn.userMessage();
-        } catch (...) {
-        }
+        auto* signIn = platform::errorAs<SignInFailure>(failure);
+        errorMessage_ = signIn ? signIn->userMessage() : kSignInDefault;
         changed();
         co_return;
     }

@@ -76,21 +76,15 @@ AccountAvatar::AccountAvatar(int side)
     set_name("account-avatar");
     auto style = get_style_context();
     style->add_class("account-avatar");
-    style->add_class(side <= 48 ? "small" : "large");
-    set_size_request(side, side);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
     fill_ = Gtk::CssProvider::create();
     style->add_provider(fill_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-
-    // The initials take 0.4 of the side, as on every member avatar.
-    auto attrs = Pango::AttrList();
-    auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(0.4 * side * PANGO_SCALE));
-    attrs.insert(size);
-    initials_.set_attributes(attrs);
     initials_.set_halign(Gtk::ALIGN_CENTER);
     initials_.set_valign(Gtk::ALIGN_CENTER);
     glyph_ = Gtk::make_managed<MIcon>("person", 0.45 * side);
+    side_ = 0;
+    setSide(side);
     pack_start(initials_, Gtk::PACK_EXPAND_WIDGET);
     pack_start(*glyph_, Gtk::PACK_EXPAND_WIDGET);
     initials_.set_no_show_all(true);
@@ -98,6 +92,22 @@ AccountAvatar::AccountAvatar(int side)
     glyph_->show();
     a11y::exclude(*this);
     a11y::exclude(initials_);
+}
+
+void AccountAvatar::setSide(int side) {
+    if (side == side_) return;
+    side_ = side;
+    auto style = get_style_context();
+    style->remove_class("small");
+    style->remove_class("large");
+    style->add_class(side <= 48 ? "small" : "large");
+    set_size_request(side, side);
+    // The initials take 0.4 of the side, as on every member avatar.
+    auto attrs = Pango::AttrList();
+    auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(0.4 * side * PANGO_SCALE));
+    attrs.insert(size);
+    initials_.set_attributes(attrs);
+    glyph_->setSize(0.45 * side);
 }
 
 void AccountAvatar::setMember(const UserModel& member) {

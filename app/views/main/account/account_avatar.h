@@ -29,6 +29,8 @@ public:
 
     void setMember(const UserModel& member);
     int side() const { return side_; }
+    // Takes another side (the initials and glyph follow).
+    void setSide(int side);
     // The initials on show (empty while the glyph shows).
     std::string shownInitials() const;
 

@@ -1,5 +1,10 @@
 #include "app/views/main/account/confirm_sign_out.h"
 
+#include <gtkmm/widget.h>
+
+#include <memory>
+
+#include "app/db/db_helper.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/c_dialog.h"
@@ -7,21 +12,75 @@
 
 namespace quorvane {
 
+namespace {
+
+std::string counted(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Follows a widget without keeping it: empty once it is destroyed.
+std::shared_ptr<GtkWidget*> weakWidget(Gtk::Widget& widget) {
+    auto holder = std::make_shared<GtkWidget*>(widget.gobj());
+    auto* slot = new std::weak_ptr<GtkWidget*>(holder);
+    g_object_weak_ref(
+        G_OBJECT(widget.gobj()),
+        [](gpointer data, GObject*) {
+            auto* weak = static_cast<std::weak_ptr<GtkWidget*>*>(data);
+            if (auto h = weak->lock()) *h = nullptr;
+            delete weak;
+        },
+        slot);
+    return holder;
+}
+
+}  // namespace
+
+std::string signOutMessage(const UnsentWork& work) {
+    std::string message = "Are you sure you want to sign out?";
+    std::vector<std::string> parts;
+    if (work.caseDrafts > 0) parts.push_back(counted(work.caseDrafts, "case draft or upload", "case drafts or uploads"));
+    if (work.assessmentDrafts > 0)
+        parts.push_back(counted(work.assessmentDrafts, "assessment draft or unsent grade",
+                                "assessment drafts or unsent grades"));
+    if (parts.empty()) return message;
+    std::string list = parts.front();
+    if (parts.size() > 1) list += " and " + parts.back();
+    return message + "\n\nThis computer holds " + list +
+           " that have not reached the server. Signing out deletes them from this computer.";
+}
+
+platform::Future<UnsentWork> countUnsentWork() {
+    auto pendingCounts = DBHelper().featureRowCounts();
+    auto counts = co_await std::move(pendingCounts);
+    UnsentWork work;
+    for (const auto& [table, n] : counts) {
+        if (table == "case_create_drafts") work.caseDrafts = n;
+        if (table == "cbde_drafts") work.assessmentDrafts = n;
+    }
+    co_return work;
+}
+
 void confirmSignOut(Gtk::Widget& context) {
     SentryService::instance().captureUIEvent("LogoutDialogOpened");
     platform::ProviderContainer* container = platform::ProviderScope::of(context);
-    CDialog dialog{
-        .title = "Sign out",
-        .content = "Are you sure you want to sign out?",
-        .type = DialogType::confirmation,
-        .onConfirm =
-            [container] {
-                SentryService::instance().captureUIEvent("LogoutConfirmButtonPressed");
-                if (container) runLogoutFromTap(*container).ignore();
-            },
-        .confirmLabel = "Sign out",
-    };
-    dialog.show(context).ignore();
+    std::shared_ptr<GtkWidget*> anchor = weakWidget(context);
+    countUnsentWork()
+        .then([container, anchor](const UnsentWork& work) {
+            if (!*anchor) return;
+            CDialog dialog{
+                .title = "Sign out",
+                .content = signOutMessage(work),
+                .type = DialogType::confirmation,
+                .onConfirm =
+                    [container] {
+                        SentryService::instance().captureUIEvent("LogoutConfirmButtonPressed");
+                        if (container) runLogoutFromTap(*container).ignore();
+                    },
+                .confirmLabel = "Sign out",
+            };
+            dialog.show(*Glib::wrap(*anchor)).ignore();
+        })
+        .ignore();
 }
 
 }  // namespace quorvane

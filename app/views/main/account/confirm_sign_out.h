@@ -1,6 +1,10 @@
 #pragma once
 // The one confirmation before a member signs out, shared by the account
 // menu and the me hub.
+#include <cstdint>
+#include <string>
+
+#include "platform/async/future.h"
 
 namespace Gtk {
 class Widget;
@@ -8,10 +12,23 @@ class Widget;
 
 namespace quorvane {
 
-// Asks "Are you sure you want to sign out?" over the window of `context`;
-// on "Sign out" signs out with the provider container that encloses
-// `context` (taken before the dialog opens, so the sign-out goes on even
-// when `context` is gone by then). Cancelling does nothing further.
+// What a sign-out would delete from this computer before it reached the
+// server: case drafts and pending uploads, assessment drafts and grades in
+// the outbox.
+struct UnsentWork {
+    std::int64_t caseDrafts = 0;
+    std::int64_t assessmentDrafts = 0;
+    bool operator==(const UnsentWork&) const = default;
+};
+platform::Future<UnsentWork> countUnsentWork();
+// "Are you sure you want to sign out?", followed, when there is unsent
+// work, by what signing out deletes.
+std::string signOutMessage(const UnsentWork& work);
+
+// Counts the unsent work, then asks over the window of `context` (nothing
+// when it is gone by then); on "Sign out" signs out with the provider
+// container that encloses `context` (taken at once, so the sign-out goes on
+// even when `context` is gone by then). Cancelling does nothing further.
 void confirmSignOut(Gtk::Widget& context);
 
 }  // namespace quorvane

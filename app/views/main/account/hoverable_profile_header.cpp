@@ -14,19 +14,26 @@ HoverableProfileHeader::HoverableProfileHeader(Params params) : MTappable("Quorv
     if (params.key) set_name(*params.key);
     setCornerRadius(12);
     block_ = Gtk::make_managed<ProfileDrawerHeader>(params.collapsed);
-    const int inner = params.collapsed ? 8 : 12;
+    onHover_ = std::move(params.onHover);
+    add(*block_);
+    setCollapsed(params.collapsed);
+    block_->show();
+    setOnTap(std::move(params.onTap));
+}
+
+void HoverableProfileHeader::setCollapsed(bool collapsed) {
+    const int inner = collapsed ? 8 : 12;
     block_->set_margin_top(inner);
     block_->set_margin_bottom(inner);
     block_->set_margin_start(inner);
     block_->set_margin_end(inner);
-    add(*block_);
-    block_->show();
-    setOnTap(std::move(params.onTap));
+    block_->setCollapsed(collapsed);
 }
 
 void HoverableProfileHeader::setHovered(bool hovered) {
     if (hovered == hovered_) return;
     hovered_ = hovered;
+    if (onHover_) onHover_(hovered);
     if (hovered)
         get_style_context()->add_class("hovered");
     else

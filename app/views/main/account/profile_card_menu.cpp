@@ -69,6 +69,15 @@ std::vector<std::string> ProfileCardMenu::itemIds() {
     return ids;
 }
 
+ProfileCardMenu* ProfileCardMenu::inRail(Params params) {
+    const bool collapsed = params.collapsed;
+    auto* card = Gtk::make_managed<ProfileCardMenu>(std::move(params));
+    card->set_margin_top(12);
+    card->set_margin_start(2);
+    card->railSpace(collapsed);
+    return card;
+}
+
 void ProfileCardMenu::goToOwnProfile(Gtk::Widget& context) {
     platform::Router* router = platform::routerOf(context);
     if (!router) return;
@@ -86,11 +95,26 @@ ProfileCardMenu::ProfileCardMenu(Params params)
     ensureAccountStyles();
     set_name(params_.idPrefix + "-account");
     header_ = Gtk::make_managed<HoverableProfileHeader>(HoverableProfileHeader::Params{
-        .collapsed = params_.collapsed, .onTap = [this] { toggleMenu(); }, .key = params_.headerKey});
+        .collapsed = params_.collapsed,
+        .onTap = [this] { toggleMenu(); },
+        .key = params_.headerKey,
+        .onHover =
+            [this](bool hovered) {
+                platform::DrawTransform t;
+                if (hovered) {
+                    t.scale = 1.02;
+                    t.dy = -2;
+                }
+                platform::TweenOptions o;
+                o.curve = platform::Curve::easeOutCubic;
+                lift_.animateTo(t, o).ignore();
+            }});
     // One node for assistive technology: a button that says what it opens.
     a11y::setRole(*header_, ATK_ROLE_PUSH_BUTTON);
     a11y::setName(*header_, kAccessibleLabel);
-    pack_start(*header_, Gtk::PACK_SHRINK);
+    lift_.add(*header_);
+    pack_start(lift_, Gtk::PACK_SHRINK);
+    lift_.show();
     header_->show();
     refreshHint();
 }
@@ -98,6 +122,18 @@ ProfileCardMenu::ProfileCardMenu(Params params)
 ProfileCardMenu::~ProfileCardMenu() {
     lifetime_.end();
     if (auto close = std::move(closeMenu_)) close();
+}
+
+void ProfileCardMenu::setCollapsed(bool collapsed) {
+    if (collapsed == params_.collapsed) return;
+    params_.collapsed = collapsed;
+    header_->setCollapsed(collapsed);
+    railSpace(collapsed);
+}
+
+void ProfileCardMenu::railSpace(bool collapsed) {
+    set_margin_end(collapsed ? 2 : 4);
+    set_margin_bottom(collapsed ? 16 : 24);
 }
 
 void ProfileCardMenu::refreshHint() { a11y::setDescription(*header_, menuOpen() ? kHintOpen : kHintClosed); }
@@ -164,13 +200,13 @@ void ProfileCardMenu::choose(std::string id) {
         reporting.captureUIEvent("HelpNavButtonPressed");
         if (router) {
             if (params_.pushHelp)
-                router->push("/help").ignore();
+                HelpPageRoute{}.push(*router).ignore();
             else
-                router->go("/help");
+                HelpPageRoute{}.go(*router);
         }
     } else if (id == "roadmap") {
         reporting.captureUIEvent("RoadmapNavButtonPressed");
-        if (router) router->go("/roadmap");
+        if (router) RoadmapPageRoute{}.go(*router);
     } else if (id == "logout") {
         confirmSignOut(*this);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/transform_bin.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
@@ -42,8 +43,16 @@ public:
     void toggleMenu();
     bool menuOpen() const { return static_cast<bool>(closeMenu_); }
     HoverableProfileHeader& header() { return *header_; }
+    // Switches between the narrow and the full form in place.
+    void setCollapsed(bool collapsed);
+    bool collapsed() const { return params_.collapsed; }
+    // Draws the card lifted and slightly larger while the pointer is on it.
+    const platform::TransformBin& lift() const { return lift_; }
     // The items' ids, top to bottom.
     static std::vector<std::string> itemIds();
+    // A card placed at the top of a rail, with the space around it that
+    // rails give it (narrower when collapsed).
+    static ProfileCardMenu* inRail(Params params);
     // The usual "View profile": the current member's own profile location.
     static void goToOwnProfile(Gtk::Widget& context);
 
@@ -52,8 +61,10 @@ private:
     void closeMenu();
     void choose(std::string id);
     void refreshHint();
+    void railSpace(bool collapsed);
 
     Params params_;
+    platform::TransformBin lift_;
     HoverableProfileHeader* header_ = nullptr;
     std::function<void()> closeMenu_;
     platform::WidgetLifetime lifetime_;

@@ -40,7 +40,11 @@ ProfileDrawerHeader::ProfileDrawerHeader(bool collapsed)
     text_.pack_start(position_, Gtk::PACK_SHRINK);
 
     pack_start(progress_, Gtk::PACK_SHRINK);
-    pack_start(*avatar_, Gtk::PACK_SHRINK);
+    avatarSize_.add(*avatar_);
+    avatarSize_.set_valign(Gtk::ALIGN_CENTER);
+    const int side = collapsed ? 48 : 68;
+    avatarSize_.setSize(side, side);
+    pack_start(avatarSize_, Gtk::PACK_SHRINK);
     pack_start(text_, Gtk::PACK_EXPAND_WIDGET);
     // What shows is decided by the member's state, not by show_all().
     for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&progress_, avatar_, &text_, &position_})
@@ -54,6 +58,18 @@ ProfileDrawerHeader::ProfileDrawerHeader(bool collapsed)
         if (following_) return;
         if (platform::ProviderContainer* container = platform::ProviderScope::of(*this)) follow(*container);
     });
+}
+
+void ProfileDrawerHeader::setCollapsed(bool collapsed) {
+    if (collapsed == collapsed_) return;
+    collapsed_ = collapsed;
+    set_halign(collapsed ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
+    const int side = collapsed ? 48 : 68;
+    avatar_->setSide(side);
+    platform::TweenOptions o;
+    o.curve = platform::Curve::easeInOut;
+    avatarSize_.animateTo(side, side, o).ignore();
+    text_.set_visible(shows_ == Shows::member && !collapsed);
 }
 
 void ProfileDrawerHeader::follow(platform::ProviderContainer& container) {

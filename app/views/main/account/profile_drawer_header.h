@@ -8,6 +8,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include "platform/ui/animated_size.h"
+
 namespace platform {
 class ProviderContainer;
 }
@@ -23,6 +25,8 @@ public:
     explicit ProfileDrawerHeader(bool collapsed);
 
     bool collapsed() const { return collapsed_; }
+    // Switches the form in place: the avatar's size moves over 200 ms.
+    void setCollapsed(bool collapsed);
     Shows shows() const { return shows_; }
     AccountAvatar& avatar() { return *avatar_; }
     const Gtk::Label& nameLabel() const { return name_; }
@@ -36,6 +40,7 @@ private:
     Shows shows_ = Shows::nothing;
     Gtk::Spinner progress_;
     AccountAvatar* avatar_ = nullptr;
+    platform::AnimatedSize avatarSize_;
     Gtk::Box text_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label name_;
     Gtk::Label position_;

@@ -27,6 +27,9 @@
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/auth/login/sign_in_form_controller.h"
 #include "app/views/auth/widgets/c_button.h"
+#include "app/views/auth/widgets/c_dialog.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/widgets/quorvane/m_rows.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
 #include "platform/router/route_requests.h"
@@ -85,10 +88,10 @@ protected:
     LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     bool mainPageShown() { return onScreen("main-page") != nullptr; }
 
-    void signInFromThePage(const std::string& password = kDemoPassword) {
+    void signInFromThePage(const std::string& password = kDemoPassword, const std::string& email = kDemoEmail) {
         ASSERT_NE(loginPage(), nullptr);
         SignInForm& form = loginPage()->signInForm();
-        form.emailField().setText(kDemoEmail);
+        form.emailField().setText(email);
         form.passwordField().setText(password);
         form.submitButton().clicked();
     }
@@ -141,7 +144,7 @@ TEST_F(QuorvaneAppTest, SigningInSwapsToTheMainPageAndOpensTheStashedDestination
     EXPECT_EQ(app->controller().view().mode, RootMode::signedIn);
     EXPECT_EQ(loginPage(), nullptr);
     EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=spaces");
-    EXPECT_NE(onScreen("rail-feed"), nullptr);
+    EXPECT_NE(onScreen("desktop-rail-feed"), nullptr);
     EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
 }
 
@@ -558,3 +561,53 @@ TEST_F(ProductionWiringTest, ErrorWarningAndSuccessSnackbarsCarryTheirColoursInB
 }
 
 }  // namespace
+
+// The chrome as the start-up wires it, against the local backend: the
+// seeded administrator signs in, finds the staff tools in the me hub and
+// signs out from there.
+TEST_F(ProductionWiringTest, TheAdministratorsMeHubHasStaffToolsAndSignsOut) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage(kDemoPassword, "alex.morgan@quorvane.test");
+    // The administrator check answers, and the rail gains its staff section.
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
+    EXPECT_NE(onScreen("desktop-rail-group-staff"), nullptr);
+    EXPECT_NE(dynamic_cast<CNavItem*>(onScreen("desktop-rail-feed")), nullptr);
+    EXPECT_GE(requestsTo("GET /sso/admin/users/", 1), 1u);
+    shot("production_chrome_administrator");
+
+    dynamic_cast<CNavItem*>(onScreen("desktop-rail-personal"))->activate();
+    viewtest::settle(loop);
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=personal");
+    AppRouter::authenticatedRouterConfig()->go("/?tab=me");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("me-section-staff") != nullptr; }));
+    EXPECT_NE(onScreen("me-admin"), nullptr);
+    EXPECT_NE(onScreen("me-design-system"), nullptr);
+    EXPECT_NE(onScreen("me-section-work"), nullptr);
+    EXPECT_NE(onScreen("me-invite"), nullptr);
+    auto* name = dynamic_cast<Gtk::Label*>(onScreen("me-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_text(), "Alex Morgan");
+    shot("production_me_hub_administrator");
+
+    auto* signOut = dynamic_cast<MGroupedRow*>(onScreen("me-sign-out"));
+    ASSERT_NE(signOut, nullptr);
+    signOut->activate();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(CDialog::kName) != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen(CDialog::kConfirmName))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(onScreen("me-hub-list"), nullptr);
+    EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
+}
+
+TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-feed") != nullptr; }));
+    runAdvancing([] { return false; });
+    EXPECT_EQ(onScreen("desktop-rail-admin"), nullptr);
+    EXPECT_EQ(requestsTo("GET /sso/admin/users/"), 0u);
+    AppRouter::authenticatedRouterConfig()->go("/?tab=admin");
+    EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
+}

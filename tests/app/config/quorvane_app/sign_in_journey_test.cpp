@@ -312,7 +312,8 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     form.submitButton().clicked();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
     EXPECT_EQ(loginPage(), nullptr);
-    for (const char* tab : {"rail-feed", "rail-veska", "rail-messages", "rail-spaces", "rail-me"})
+    for (const char* tab : {"desktop-rail-feed", "desktop-rail-spaces", "desktop-rail-messages", "desktop-rail-colleagues",
+                            "desktop-rail-account"})
         EXPECT_NE(onScreen(tab), nullptr) << tab;
     EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
     EXPECT_NE(inKeyring(kAuthenticatedUserToken), std::nullopt);

@@ -32,6 +32,12 @@ public:
     Future<std::vector<FollowModel>> getFollowing(std::string id) override { return held(id); }
     Future<std::vector<FollowModel>> getFollowers(std::string id) override { return held(id); }
     Future<std::vector<FollowModel>> getConnectRequests(std::string id) override { return held(id); }
+    Future<bool> createFollow(FollowModel) override { return makeReadyFuture(false); }
+    Future<ConnectRequestOutcome> requestConnect(FollowModel) override {
+        return makeReadyFuture(ConnectRequestOutcome::failed);
+    }
+    Future<bool> acceptConnectRequest(std::string) override { return makeReadyFuture(false); }
+    Future<bool> deleteFollowById(std::string) override { return makeReadyFuture(false); }
     Future<std::vector<FollowModel>> held(const std::string& id) {
         pending.emplace_back(id, Promise<std::vector<FollowModel>>());
         return pending.back().second.future();

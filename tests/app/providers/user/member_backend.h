@@ -46,6 +46,14 @@ public:
             for (auto f = body.begin(); f != body.end(); ++f) it->second[f.key()] = f.value();
             reply(res, it->second);
         });
+        s.Get("/users", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            Json out = Json::array();
+            if (req.get_param_value("offset") == "0") {
+                for (const auto& [id, record] : members) out.push_back(record);
+            }
+            reply(res, out);
+        });
         s.Post("/sso/client/application_users/batch/complete", [this](const httplib::Request& req,
                                                                        httplib::Response& res) {
             std::lock_guard lock(mutex);

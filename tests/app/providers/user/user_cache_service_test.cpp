@@ -1,3 +1,6 @@
+// g++ 12 warns, wrongly, that the nested optional a failed lookup's promise
+// destroys may be uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include "app/providers/user/user_cache_service.h"
@@ -28,6 +31,25 @@ public:
     }
     platform::Future<std::optional<PhotoModel>> uploadPhoto(PhotoModel, std::optional<std::string>) override {
         return pending.future();
+    }
+    platform::Future<PhotoUploadOutcome> uploadPhotoWithOutcome(PhotoModel, UploadProgress, UploadOptions) override {
+        return platform::Promise<PhotoUploadOutcome>().future();
+    }
+    platform::Future<std::vector<PhotoModel>> getPhotosByParent(std::string, bool) override {
+        return platform::Promise<std::vector<PhotoModel>>().future();
+    }
+    platform::Future<std::map<std::string, std::vector<PhotoModel>>> getPhotosByParentBatch(
+        std::vector<std::string>, std::optional<std::vector<ImageTier>>) override {
+        return platform::Promise<std::map<std::string, std::vector<PhotoModel>>>().future();
+    }
+    platform::Future<std::optional<PhotoModel>> getPhotoById(std::string) override { return pending.future(); }
+    platform::Future<void> deletePhoto(std::string, bool) override { return platform::Promise<void>().future(); }
+    platform::Future<void> deletePhotosByParent(std::string) override { return platform::Promise<void>().future(); }
+    platform::Future<PhotoModel> markPhotoAsPrimary(std::string) override {
+        return platform::Promise<PhotoModel>().future();
+    }
+    platform::Future<std::vector<PhotoModel>> reorderPhotos(std::string, std::vector<PhotoOrder>) override {
+        return platform::Promise<std::vector<PhotoModel>>().future();
     }
     platform::Promise<std::optional<PhotoModel>> pending;
     int asked = 0;

@@ -4,11 +4,13 @@
 
 #include "app/services/error_reporting/auth_failure_signal.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "tests/app/services/error_reporting/test_failures.h"
 
 using namespace platform::sentry;
 using quorvane::SentryService;
+namespace scrubbing = quorvane::scrubbing;
 using namespace error_reporting_test;
 
 namespace {
@@ -51,7 +53,7 @@ TEST(SafeEvent, KeepsOnlyAllowListedFields) {
     e.request = Request{"https://x", "POST", "a=b", "pw", "c=d", {}};
     e.contexts.other.set("patient", "Jane Doe");
     e.contexts.feedback = FeedbackContext{"Jane Doe wrote this", "jane@example.com", "Jane", {}, {}};
-    SentryEvent out = SentryService::_safeEvent(e);
+    SentryEvent out = scrubbing::safeEvent(e);
     EXPECT_EQ(out.eventId, e.eventId);
     EXPECT_EQ(out.timestamp, e.timestamp);
     EXPECT_EQ(out.level, Level::warning);
@@ -70,7 +72,7 @@ TEST(SafeEvent, KeepsOnlyAllowListedFields) {
 TEST(SafeEvent, ReplacesAnIdThatIsNotAnId) {
     SentryEvent e;
     e.eventId = "jane@example.com";
-    SentryEvent out = SentryService::_safeEvent(e);
+    SentryEvent out = scrubbing::safeEvent(e);
     EXPECT_EQ(out.eventId.size(), 32u);
     EXPECT_EQ(out.eventId.find('@'), std::string::npos);
 }
@@ -79,7 +81,7 @@ TEST(SafeEvent, MessageTravelsAsItsTemplateOnly) {
     SentryEvent withTemplate;
     withTemplate.message =
         Message{"export failed: Jane Doe", MessageTemplate("export failed: %s"), {"Jane Doe"}};
-    auto m = SentryService::_safeEvent(withTemplate).message;
+    auto m = scrubbing::safeEvent(withTemplate).message;
     ASSERT_TRUE(m);
     EXPECT_EQ(m->formatted, "export failed: %s");
     EXPECT_FALSE(m->templateText);
@@ -88,7 +90,7 @@ TEST(SafeEvent, MessageTravelsAsItsTemplateOnly) {
     // Text made at run time never travels, however it reads.
     SentryEvent formattedOnly;
     formattedOnly.message = Message{"Chart of Jane Doe, DOB 01/15/1980, MRN 4471923", std::nullopt, {}};
-    EXPECT_EQ(SentryService::_safeEvent(formattedOnly).message->formatted, "<redacted-text>");
+    EXPECT_EQ(scrubbing::safeEvent(formattedOnly).message->formatted, "<redacted-text>");
 }
 
 TEST(SafeEvent, TemplateWithAnIdentifierOfTheCode) {
@@ -96,28 +98,28 @@ TEST(SafeEvent, TemplateWithAnIdentifierOfTheCode) {
     ASSERT_TRUE(t);
     SentryEvent e;
     e.message = Message{std::nullopt, *t, {}};
-    EXPECT_EQ(SentryService::_safeEvent(e).message->formatted, "session purge step failed: photo_disk_cache");
+    EXPECT_EQ(scrubbing::safeEvent(e).message->formatted, "session purge step failed: photo_disk_cache");
     for (const char* notAnIdentifier : {"Jane Doe", "", "jane@example.com", "_x", "a/b", "9lives"})
         EXPECT_FALSE(MessageTemplate::withIdentifier("step failed: ", notAnIdentifier)) << notAnIdentifier;
     // An identifier that a detector objects to is not sent either.
     e.message = Message{std::nullopt, *MessageTemplate::withIdentifier("step failed: ", "jane_5035550142"), {}};
-    EXPECT_EQ(SentryService::_safeEvent(e).message->formatted, "<redacted-text>");
+    EXPECT_EQ(scrubbing::safeEvent(e).message->formatted, "<redacted-text>");
 }
 
 TEST(SafeEvent, TransactionNameIsARouteTemplate) {
     SentryEvent e;
     e.transaction = "/reset-password/Xy7tokenQ?x=1";
-    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "/reset-password/:correspondenceId");
+    EXPECT_EQ(scrubbing::safeEvent(e).transaction, "/reset-password/:correspondenceId");
     e.transaction = "/u/janedoe";
-    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "<unmatched>");
+    EXPECT_EQ(scrubbing::safeEvent(e).transaction, "<unmatched>");
     e.transaction = "CurrentUserController";
-    EXPECT_EQ(SentryService::_safeEvent(e).transaction, "CurrentUserController");
+    EXPECT_EQ(scrubbing::safeEvent(e).transaction, "CurrentUserController");
 }
 
 TEST(SafeEvent, FingerprintKeepsTokensOnly) {
     SentryEvent e;
     e.fingerprint = {"{{ default }}", "auth_failure", "Jane Doe", "jane@example.com", "token_refresh"};
-    EXPECT_EQ(SentryService::_safeEvent(e).fingerprint,
+    EXPECT_EQ(scrubbing::safeEvent(e).fingerprint,
               (std::vector<std::string>{"{{ default }}", "auth_failure", "token_refresh"}));
 }
 
@@ -133,7 +135,7 @@ class SafeException : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(SafeException, ValueIsTypeStatusAndCodeOnly) {
     const auto& c = GetParam();
-    SentryException out = SentryService::_safeException(c.exception(), c.eventError());
+    SentryException out = scrubbing::safeException(c.exception(), c.eventError());
     EXPECT_EQ(out.value, c.value);
     EXPECT_EQ(out.type, c.type);
 }
@@ -185,7 +187,7 @@ TEST(SafeException, ModuleAndThreadAreNotCarried) {
     SentryException x = exceptionOf(nullptr);
     x.module = "jane";
     x.threadId = 7;
-    SentryException out = SentryService::_safeException(x, nullptr);
+    SentryException out = scrubbing::safeException(x, nullptr);
     EXPECT_FALSE(out.module || out.threadId || out.throwable);
 }
 
@@ -200,7 +202,7 @@ TEST(SafeMechanism, KeepsTypeFlagsAndIdsOnly) {
     m.data = ValueMap{{"x", "y"}};
     m.meta = ValueMap{{"x", "y"}};
     m.source = "cause";
-    auto out = SentryService::_safeMechanism(m);
+    auto out = scrubbing::safeMechanism(m);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->type, "generic");
     EXPECT_EQ(out->handled, false);
@@ -209,8 +211,8 @@ TEST(SafeMechanism, KeepsTypeFlagsAndIdsOnly) {
     EXPECT_EQ(out->isExceptionGroup, true);
     EXPECT_FALSE(out->description || out->data || out->meta || out->source);
     m.type = "event_loop";
-    EXPECT_EQ(SentryService::_safeMechanism(m)->type, "event_loop");
-    EXPECT_FALSE(SentryService::_safeMechanism(std::nullopt));
+    EXPECT_EQ(scrubbing::safeMechanism(m)->type, "event_loop");
+    EXPECT_FALSE(scrubbing::safeMechanism(std::nullopt));
 }
 
 TEST(SafeStackTrace, KeepsTheTwoHundredFramesNearestTheFailure) {
@@ -222,14 +224,14 @@ TEST(SafeStackTrace, KeepsTheTwoHundredFramesNearestTheFailure) {
     }
     t.registers = ValueMap{{"rip", "0x1"}};
     t.snapshot = true;
-    auto out = SentryService::_safeStackTrace(t);
+    auto out = scrubbing::safeStackTrace(t);
     ASSERT_TRUE(out);
     ASSERT_EQ(out->frames.size(), 200u);
     EXPECT_EQ(out->frames.front().function, "f50");
     EXPECT_EQ(out->frames.back().function, "f249");
     EXPECT_EQ(out->snapshot, true);
     EXPECT_FALSE(out->registers);
-    EXPECT_FALSE(SentryService::_safeStackTrace(StackTrace{}));
+    EXPECT_FALSE(scrubbing::safeStackTrace(StackTrace{}));
 }
 
 TEST(SafeStackFrame, RebuildsEachField) {
@@ -247,7 +249,7 @@ TEST(SafeStackFrame, RebuildsEachField) {
     f.framesOmitted = std::make_pair(1, 2);
     f.contextLine = "patient.name = \"Jane\"";
     f.vars = ValueMap{{"name", "Jane"}};
-    StackFrame out = SentryService::_safeStackFrame(f);
+    StackFrame out = scrubbing::safeStackFrame(f);
     EXPECT_EQ(out.fileName, "main.cpp");
     EXPECT_EQ(out.function, "quorvane::Foo::bar");
     EXPECT_EQ(out.module, "libapp.so");
@@ -262,7 +264,7 @@ TEST(SafeStackFrame, RebuildsEachField) {
     StackFrame photo;
     photo.fileName = "photo of patient.jpg";
     photo.package = "jane.doe@example.com";
-    StackFrame photoOut = SentryService::_safeStackFrame(photo);
+    StackFrame photoOut = scrubbing::safeStackFrame(photo);
     EXPECT_FALSE(photoOut.fileName || photoOut.package);
 }
 
@@ -277,7 +279,7 @@ TEST(SafeDebugMeta, ImagePathsBecomeBaseNames) {
     i.imageSize = 4096;
     i.arch = "x86_64";
     m.images.push_back(i);
-    auto out = SentryService::_safeDebugMeta(m);
+    auto out = scrubbing::safeDebugMeta(m);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->images[0].codeFile, "libapp.so");
     EXPECT_EQ(out->images[0].debugFile, "libapp.so.debug");
@@ -295,7 +297,7 @@ struct TagCase {
 class SafeTags : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(SafeTags, AllowListedKeysAndTokenValues) {
-    auto out = SentryService::_safeTags({{GetParam().key, GetParam().value}});
+    auto out = scrubbing::safeTags({{GetParam().key, GetParam().value}});
     if (!GetParam().kept) {
         EXPECT_FALSE(out.has_value());
         return;
@@ -337,7 +339,7 @@ TEST_P(SafeUser, OpaqueIdsOnly) {
         u->ipAddress = "10.0.0.1";
         u->data = ValueMap{{"role", "dentist"}};
     }
-    auto out = SentryService::_safeUser(u);
+    auto out = scrubbing::safeUser(u);
     ASSERT_EQ(out.has_value(), GetParam().kept);
     if (out) {
         EXPECT_EQ(out->id, GetParam().id);
@@ -368,7 +370,7 @@ TEST(SafeContexts, DeviceWithoutNameOsNameAndVersionOnly) {
     t.data = ValueMap{{"frames.total", 3}, {"user.email", "jane@example.com"}};
     c.trace = t;
     c.other.set("patient", "Jane");
-    Contexts out = SentryService::_safeContexts(c);
+    Contexts out = scrubbing::safeContexts(c);
     ASSERT_TRUE(out.device && out.os && out.app && out.trace);
     EXPECT_FALSE(out.device->name);
     EXPECT_EQ(out.device->arch, "x86_64");
@@ -388,7 +390,7 @@ TEST(SafeContexts, TraceWithoutValidIdsIsDropped) {
     TraceContext t;
     t.traceId = "not-a-trace";
     t.spanId = "abcdef0123456789";
-    EXPECT_FALSE(SentryService::_scrubTraceContext(t));
+    EXPECT_FALSE(scrubbing::scrubTraceContext(t));
 }
 
 TEST(SafeSpanData, AllowListedKeysWithPlainValues) {
@@ -400,14 +402,14 @@ TEST(SafeSpanData, AllowListedKeysWithPlainValues) {
                   {"user.email", "jane@example.com"},
                   {"from-cache", ValueList{1, 2}},
                   {"app_start_type", "jane@example.com"}};
-    auto out = SentryService::_safeSpanData(data);
+    auto out = scrubbing::safeSpanData(data);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->size(), 4u);
     EXPECT_TRUE(out->contains("http.request.method"));
     EXPECT_TRUE(out->contains("http.response.status_code"));
     EXPECT_TRUE(out->contains("blocked_main_thread"));
     EXPECT_TRUE(out->contains("file.size"));
-    EXPECT_FALSE(SentryService::_safeSpanData(ValueMap{}));
+    EXPECT_FALSE(scrubbing::safeSpanData(ValueMap{}));
 }
 
 TEST(SafeCrumbs, OnlyNavigationAndLifecycleTravel) {
@@ -420,7 +422,7 @@ TEST(SafeCrumbs, OnlyNavigationAndLifecycleTravel) {
                                                                   {"extra", "x"}}),
                                    crumbOf("app.lifecycle", ValueMap{{"state", "resumed"}}),
                                    crumbOf("ui.lifecycle", {}, "Jane Doe opened")};
-    auto out = SentryService::_safeCrumbs(crumbs);
+    auto out = scrubbing::safeCrumbs(crumbs);
     ASSERT_TRUE(out);
     ASSERT_EQ(out->size(), 3u);
     EXPECT_EQ((*out)[0].category, "navigation");
@@ -433,13 +435,13 @@ TEST(SafeCrumbs, OnlyNavigationAndLifecycleTravel) {
     EXPECT_EQ((*out)[1].category, "app.lifecycle");
     EXPECT_EQ((*out)[2].category, "ui.lifecycle");
     EXPECT_FALSE((*out)[2].message);
-    EXPECT_FALSE(SentryService::_safeCrumbs({crumbOf("ui")}));
+    EXPECT_FALSE(scrubbing::safeCrumbs({crumbOf("ui")}));
 }
 
 TEST(AllowlistedCrumbData, TakesTextsOfTheFourKeys) {
-    EXPECT_FALSE(SentryService::_allowlistedCrumbData(std::nullopt));
-    EXPECT_FALSE(SentryService::_allowlistedCrumbData(ValueMap{{"state", 3}, {"other", "x"}}));
-    auto out = SentryService::_allowlistedCrumbData(
+    EXPECT_FALSE(scrubbing::allowlistedCrumbData(std::nullopt));
+    EXPECT_FALSE(scrubbing::allowlistedCrumbData(ValueMap{{"state", 3}, {"other", "x"}}));
+    auto out = scrubbing::allowlistedCrumbData(
         ValueMap{{"screen", "  CasePage \nsecond"}, {"state", "   "}, {"to", "https://storage.googleapis.com/x?sig=1"}});
     ASSERT_TRUE(out);
     EXPECT_EQ(out->size(), 2u);
@@ -469,7 +471,7 @@ TEST(SafeTransaction, RebuiltFromTheAllowList) {
     s.tags = {{"email", "jane@example.com"}};
     t.spans.push_back(s);
     t.measurements.set("frames_total", 10);
-    SentryTransaction out = SentryService::_safeTransaction(t);
+    SentryTransaction out = scrubbing::safeTransaction(t);
     EXPECT_EQ(out.type, "transaction");
     EXPECT_EQ(out.transaction, "/activate/:token");
     EXPECT_FALSE(out.request || out.message);
@@ -492,20 +494,20 @@ TEST(BeforeSendHook, DropsNoiseAndEmptiesTheHint) {
     SentryEvent notFound;
     notFound.throwable = badResponse(404);
     notFound.level = Level::error;
-    EXPECT_FALSE(SentryService::_scrubBeforeSend(notFound, hint));
+    EXPECT_FALSE(scrubbing::scrubBeforeSend(notFound, hint));
     EXPECT_TRUE(hint.empty());
 
     SentryEvent info;
     info.level = Level::info;
     info.message = Message{"hello", MessageTemplate("hello"), {}};
-    EXPECT_FALSE(SentryService::_scrubBeforeSend(info, hint));
+    EXPECT_FALSE(scrubbing::scrubBeforeSend(info, hint));
 
     SentryEvent serverError;
     serverError.throwable = badResponse(500);
     serverError.exceptions.push_back(exceptionOf(serverError.throwable, "platform::VexoException"));
     serverError.level = Level::error;
     hint.set("name", "UserRepository");
-    auto kept = SentryService::_scrubBeforeSend(serverError, hint);
+    auto kept = scrubbing::scrubBeforeSend(serverError, hint);
     ASSERT_TRUE(kept);
     EXPECT_TRUE(hint.empty());
     EXPECT_EQ(kept->exceptions[0].value, "badResponse (status: 500)");
@@ -521,7 +523,7 @@ class BeforeBreadcrumbHook : public ::testing::TestWithParam<CrumbCase> {};
 
 TEST_P(BeforeBreadcrumbHook, ScrubsWhenRecorded) {
     Hint h;
-    GetParam().check(SentryService::_scrubBeforeBreadcrumb(GetParam().make(), h));
+    GetParam().check(scrubbing::scrubBeforeBreadcrumb(GetParam().make(), h));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -609,5 +611,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BeforeBreadcrumbHook, NothingGivesNothing) {
     Hint h;
-    EXPECT_FALSE(SentryService::_scrubBeforeBreadcrumb(std::nullopt, h));
+    EXPECT_FALSE(scrubbing::scrubBeforeBreadcrumb(std::nullopt, h));
 }

@@ -6,6 +6,7 @@
 
 #include "app/services/error_reporting/auth_failure_signal.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/session_expired_exception.h"
 #include "app/services/error_reporting/sign_in_failure.h"
@@ -14,6 +15,7 @@
 
 using platform::VexoExceptionType;
 using quorvane::SentryService;
+namespace scrubbing = quorvane::scrubbing;
 using namespace error_reporting_test;
 
 namespace {
@@ -106,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
     noiseName);
 
 TEST(SignInNoise, WrongPasswordRule) {
-    EXPECT_TRUE(SentryService::_isWrongPassword(401, std::string("invalid_grant")));
-    EXPECT_FALSE(SentryService::_isWrongPassword(std::nullopt, std::string("invalid_grant")));
-    EXPECT_FALSE(SentryService::_isWrongPassword(401, std::string("Invalid_grant")));
+    EXPECT_TRUE(scrubbing::isWrongPassword(401, std::string("invalid_grant")));
+    EXPECT_FALSE(scrubbing::isWrongPassword(std::nullopt, std::string("invalid_grant")));
+    EXPECT_FALSE(scrubbing::isWrongPassword(401, std::string("Invalid_grant")));
 }
 
 class AuthNoise : public ::testing::TestWithParam<NoiseCase> {};

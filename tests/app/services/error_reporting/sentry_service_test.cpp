@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/sentry/navigation_observer.h"
 #include "platform/sentry/sentry.h"
@@ -13,6 +14,7 @@
 using namespace platform;
 using namespace platform::sentry;
 using quorvane::SentryService;
+namespace scrubbing = quorvane::scrubbing;
 using namespace error_reporting_test;
 
 namespace {
@@ -73,11 +75,11 @@ TEST(PrivacyOptions, SetsDistAndReleaseWhenGiven) {
 
 TEST(ResolveRelease, UnreadablePackageInfoGivesNone) {
     SentryService::PackageInfoReader failing = []() -> SentryService::PackageInfo { throw std::runtime_error("no"); };
-    EXPECT_FALSE(SentryService::_resolveRelease(failing));
-    EXPECT_FALSE(SentryService::_resolveDist(failing));
+    EXPECT_FALSE(scrubbing::resolveRelease(failing));
+    EXPECT_FALSE(scrubbing::resolveDist(failing));
     SentryService::PackageInfoReader noBuild = [] { return SentryService::PackageInfo{"1.0", ""}; };
-    EXPECT_EQ(SentryService::_resolveRelease(noBuild), "quorvane@1.0");
-    EXPECT_FALSE(SentryService::_resolveDist(noBuild));
+    EXPECT_EQ(scrubbing::resolveRelease(noBuild), "quorvane@1.0");
+    EXPECT_FALSE(scrubbing::resolveDist(noBuild));
 }
 
 TEST(SentryServiceInit, ConfiguresTheClientAndRunsStartUpOnce) {

@@ -4,11 +4,13 @@
 
 #include "app/services/error_reporting/regex.h"
 #include "app/services/error_reporting/route_template.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/text_bounds.h"
 #include "tests/app/services/error_reporting/test_routes.h"
 
 using quorvane::SentryService;
+namespace scrubbing = quorvane::scrubbing;
 
 namespace {
 
@@ -125,7 +127,7 @@ TEST(Scrub, StorageHostIsAConfigurationValue) {
 }
 
 TEST(StripQuery, RemovesRunsWithAnEqualsSign) {
-    EXPECT_EQ(SentryService::_stripQuery("/a?b=1&c=2 and /d?e"), "/a and /d?e");
+    EXPECT_EQ(scrubbing::stripQuery("/a?b=1&c=2 and /d?e"), "/a and /d?e");
 }
 
 struct OptCase {
@@ -136,7 +138,7 @@ struct OptCase {
 std::string optName(const ::testing::TestParamInfo<OptCase>& info) { return info.param.name; }
 
 class BoundedLine : public ::testing::TestWithParam<OptCase> {};
-TEST_P(BoundedLine, Bounds) { EXPECT_EQ(SentryService::_boundedLine(GetParam().input), GetParam().expected); }
+TEST_P(BoundedLine, Bounds) { EXPECT_EQ(scrubbing::boundedLine(GetParam().input), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(Table, BoundedLine,
                          ::testing::Values(OptCase{"none", std::nullopt, std::nullopt},
                                            OptCase{"empty", "   ", std::nullopt},
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BoundedLine,
 
 class DiagnosticToken : public ::testing::TestWithParam<OptCase> {};
 TEST_P(DiagnosticToken, AcceptsTokensOnly) {
-    EXPECT_EQ(SentryService::_safeDiagnosticToken(GetParam().input), GetParam().expected);
+    EXPECT_EQ(scrubbing::safeDiagnosticToken(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, DiagnosticToken,
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FunctionName : public ::testing::TestWithParam<OptCase> {};
 TEST_P(FunctionName, KeepsSymbolsOnly) {
-    EXPECT_EQ(SentryService::_safeFunctionName(GetParam().input), GetParam().expected);
+    EXPECT_EQ(scrubbing::safeFunctionName(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, FunctionName,
@@ -198,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SourceFile : public ::testing::TestWithParam<OptCase> {};
 TEST_P(SourceFile, KeepsTheBareName) {
-    EXPECT_EQ(SentryService::_safeSourceFile(GetParam().input), GetParam().expected);
+    EXPECT_EQ(scrubbing::safeSourceFile(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Table, SourceFile,
                          ::testing::Values(OptCase{"windowsPath", "C:\\src\\app\\lib\\main.cpp", "main.cpp"},
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SourceFile,
                          optName);
 
 class BaseName : public ::testing::TestWithParam<OptCase> {};
-TEST_P(BaseName, ReducesPaths) { EXPECT_EQ(SentryService::_safeBaseName(GetParam().input), GetParam().expected); }
+TEST_P(BaseName, ReducesPaths) { EXPECT_EQ(scrubbing::safeBaseName(GetParam().input), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(Table, BaseName,
                          ::testing::Values(OptCase{"sharedObject", "/home/jane.doe/.local/lib/libapp.so", "libapp.so"},
                                            OptCase{"bare", "libc.so.6", "libc.so.6"},
@@ -225,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BaseName,
 
 class RouteText : public ::testing::TestWithParam<OptCase> {};
 TEST_P(RouteText, KeepsTemplatesOnly) {
-    EXPECT_EQ(SentryService::_safeRouteText(GetParam().input), GetParam().expected);
+    EXPECT_EQ(scrubbing::safeRouteText(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, RouteText,
@@ -249,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SpanText : public ::testing::TestWithParam<OptCase> {};
 TEST_P(SpanText, KeepsMethodAndTemplate) {
-    EXPECT_EQ(SentryService::_safeSpanText(GetParam().input), GetParam().expected);
+    EXPECT_EQ(scrubbing::safeSpanText(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, SpanText,
@@ -270,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
     optName);
 
 class TypeName : public ::testing::TestWithParam<OptCase> {};
-TEST_P(TypeName, KeepsSymbols) { EXPECT_EQ(SentryService::_safeTypeName(GetParam().input), GetParam().expected); }
+TEST_P(TypeName, KeepsSymbols) { EXPECT_EQ(scrubbing::safeTypeName(GetParam().input), GetParam().expected); }
 INSTANTIATE_TEST_SUITE_P(Table, TypeName,
                          ::testing::Values(OptCase{"std", "std::runtime_error", "std::runtime_error"},
                                            OptCase{"own", "quorvane::SanitizedTransportFailure",

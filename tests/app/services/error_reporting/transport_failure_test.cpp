@@ -5,6 +5,7 @@
 
 #include "app/services/error_reporting/auth_failure_signal.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
+#include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/http/vexo_exception.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
@@ -13,6 +14,7 @@
 using namespace platform;
 using quorvane::SanitizedTransportFailure;
 using quorvane::SentryService;
+namespace scrubbing = quorvane::scrubbing;
 using namespace error_reporting_test;
 
 namespace {
@@ -66,12 +68,12 @@ TEST(SanitizedTransportFailureType, AcceptsTypeNamesOnly) {
 
 TEST(MachineErrorCodeOf, ReadsTheErrorEntryOnly) {
     nlohmann::ordered_json body{{"error", "possible_phi"}, {"message", "Jane Doe"}};
-    EXPECT_EQ(SentryService::_machineErrorCodeOf(&body), "possible_phi");
+    EXPECT_EQ(scrubbing::machineErrorCodeOf(&body), "possible_phi");
     nlohmann::ordered_json onlyMessage{{"message", "rate_limited"}};
-    EXPECT_FALSE(SentryService::_machineErrorCodeOf(&onlyMessage));
+    EXPECT_FALSE(scrubbing::machineErrorCodeOf(&onlyMessage));
     nlohmann::ordered_json list = nlohmann::ordered_json::array({"error"});
-    EXPECT_FALSE(SentryService::_machineErrorCodeOf(&list));
-    EXPECT_FALSE(SentryService::_machineErrorCodeOf(nullptr));
+    EXPECT_FALSE(scrubbing::machineErrorCodeOf(&list));
+    EXPECT_FALSE(scrubbing::machineErrorCodeOf(nullptr));
 }
 
 TEST(CaptureTransportFailure, ReportsKindStatusAndCodeOnly) {

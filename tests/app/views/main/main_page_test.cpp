@@ -10,6 +10,7 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
+#include "app/providers/map/map_network_gate.h"
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "app/views/main/lazy_indexed_stack.h"
@@ -24,7 +25,7 @@ using namespace std::chrono_literals;
 
 class MainPageTest : public MainViewTest {
 protected:
-    static void SetUpTestSuite() { startGtk(); }
+    static void SetUpTestSuite() { startThemedGtk(); }
     void SetUp() override {
         MainViewTest::SetUp();
         windowPrefs = std::make_shared<WindowPreferences>();
@@ -32,6 +33,8 @@ protected:
         options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
         options.overrides.push_back(windowPreferencesProvider.overrideWithValue(windowPrefs));
         options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
+        // The map tab is open to these members.
+        options.overrides.push_back(mapNetworkGateProvider.overrideWithValue(MapGate::on));
         container = std::make_unique<ProviderContainer>(std::move(options));
         router = AppRouter::authenticatedRouterConfig();
         router->attachContainer(container.get());
@@ -57,13 +60,15 @@ protected:
     LazyIndexedStack* tabStack() {
         for (const char* name : {"main-desktop-view", "main-mobile-view"}) {
             auto views = findAll(nav, name);
-            if (views.empty()) continue;
-            std::vector<Gtk::Widget*> all;
-            collect(views.front(), "", false, all);
-            auto* box = dynamic_cast<Gtk::Container*>(views.front());
-            for (Gtk::Widget* c : box->get_children())
-                if (auto* s = dynamic_cast<LazyIndexedStack*>(c)) return s;
+            if (!views.empty()) return findStack(views.front());
         }
+        return nullptr;
+    }
+    static LazyIndexedStack* findStack(Gtk::Widget* w) {
+        if (auto* s = dynamic_cast<LazyIndexedStack*>(w)) return s;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children())
+                if (auto* s = findStack(child)) return s;
         return nullptr;
     }
     void go(const std::string& location) {

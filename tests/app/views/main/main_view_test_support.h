@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/config/router/app_router.h"
+#include "app/config/theme/theme_style.h"
 #include "app/utils/storage.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
@@ -21,6 +22,12 @@ namespace quorvane::viewtest {
 
 class MainViewTest : public ::testing::Test {
 protected:
+    // GTK with the application's light theme and the fonts it brings: without
+    // the icon font an icon is as wide as its name.
+    static void startThemedGtk() {
+        startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+    }
     void SetUp() override {
         char tmpl[] = "/tmp/qv-main-view-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

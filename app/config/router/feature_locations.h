@@ -1,0 +1,44 @@
+#pragma once
+// The locations of the plain named pages the navigation links to, and the
+// stand-in routes that answer them until their areas bring the real pages.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/router/route.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quorvane {
+
+struct FeatureLocations {
+    static std::string credentials() { return "/settings/credentials"; }
+    static std::string grading() { return "/grading"; }
+    static std::string calibration() { return "/calibration"; }
+    static std::string jobs() { return "/jobs"; }
+    static std::string files() { return "/files"; }
+    static std::string designSystem() { return "/design-system"; }
+    static std::string help() { return "/help"; }
+    static std::string roadmap() { return "/roadmap"; }
+};
+
+// How a page outside the main page keeps the member's navigation at hand:
+// the page, where it sits on the phone bar ("" for nowhere), whether it
+// shows its navigation only on wide windows, and the location its rail
+// entry has ("" for none). The page shell sets it; until then the page
+// goes bare.
+struct PageShellOptions {
+    bool wideOnly = false;
+    std::string phoneDestination;
+    std::string location;
+};
+using PageShellWrapper = std::function<Gtk::Widget*(Gtk::Widget* page, const PageShellOptions& options)>;
+PageShellWrapper& pageShellWrapper();
+Gtk::Widget* inPageShell(Gtk::Widget* page, const PageShellOptions& options);
+
+// Stand-in pages at the locations above that no area serves yet.
+std::vector<platform::GoRoute> featureStandInRoutes();
+
+}  // namespace quorvane

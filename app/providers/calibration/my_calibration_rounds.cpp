@@ -1,0 +1,9 @@
+#include "app/providers/calibration/my_calibration_rounds.h"
+
+namespace quorvane {
+
+const platform::FutureProvider<std::vector<CalibrationRoundSummary>> myCalibrationRoundsProvider(
+    "myCalibrationRoundsProvider",
+    [](platform::Ref) { return platform::makeReadyFuture(std::vector<CalibrationRoundSummary>{}); });
+
+}  // namespace quorvane

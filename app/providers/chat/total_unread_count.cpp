@@ -1,0 +1,7 @@
+#include "app/providers/chat/total_unread_count.h"
+
+namespace quorvane {
+
+const platform::Provider<int> totalUnreadCountProvider("totalUnreadCountProvider", [](platform::Ref) { return 0; });
+
+}  // namespace quorvane

@@ -1,0 +1,7 @@
+#include "app/providers/files/files_enabled.h"
+
+namespace quorvane {
+
+const platform::Provider<bool> filesEnabledProvider("filesEnabledProvider", [](platform::Ref) { return false; });
+
+}  // namespace quorvane

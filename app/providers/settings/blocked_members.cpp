@@ -1,0 +1,13 @@
+#include "app/providers/settings/blocked_members.h"
+
+#include <stdexcept>
+
+namespace quorvane {
+
+const platform::FutureProvider<std::vector<std::string>> blockedMembersProvider(
+    "blockedMembersProvider", [](platform::Ref) {
+        return platform::Future<std::vector<std::string>>::failed(
+            std::make_exception_ptr(std::runtime_error("blocked members are not available")));
+    });
+
+}  // namespace quorvane

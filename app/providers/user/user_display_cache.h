@@ -1,0 +1,32 @@
+#pragma once
+// The display cache: the members screens have already seen, by id, so that
+// a name or a photo shows at once while fresher data loads. The session
+// reset empties it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/models/user/user_model.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+using UserDisplayCacheMap = std::map<std::string, UserModel>;
+
+class UserDisplayCache : public platform::Notifier<UserDisplayCacheMap> {
+public:
+    UserDisplayCacheMap build() override { return {}; }
+
+    // A member without id is ignored; an equal record already stored
+    // publishes nothing.
+    void cacheUser(const UserModel& member);
+    // Every member with an id, published once.
+    void cacheUsers(const std::vector<UserModel>& members);
+    void removeUser(const std::string& id);
+    void clearAll();
+};
+
+// Kept alive; the session reset empties and invalidates it.
+extern const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider;
+
+}  // namespace quorvane

@@ -1,0 +1,19 @@
+#include "app/repositories/notifications/notification_repository_provider.h"
+
+#include "app/api/vexo_instance.h"
+#include "app/services/grpc/contract/space_service_client.h"
+#include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
+#include "app/services/grpc/transport/grpc_channels.h"
+
+namespace quorvane {
+
+const platform::Provider<std::shared_ptr<NotificationRepository>> notificationRepositoryProvider(
+    "notificationRepositoryProvider",
+    [](platform::Ref ref) -> std::shared_ptr<NotificationRepository> {
+        return std::make_shared<NotificationRepositoryImpl>(
+            ref.notifier(vexoInstanceProvider(std::nullopt)), ref.watch(restFallbackProvider),
+            grpcClientSupplier<SpaceServiceClient>(ref.watch(grpcChannelsProvider)));
+    },
+    platform::Lifetime::kept);
+
+}  // namespace quorvane

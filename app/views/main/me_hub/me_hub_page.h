@@ -1,0 +1,37 @@
+#pragma once
+// The member's own corner, the page of the me tab: a header with the
+// member's avatar, name and profile buttons, the navigation entries the
+// main navigation does not show, grouped as the model groups them, the
+// account and help sections, staff tools for administrators, and sign out.
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/state/provider_container.h"
+
+namespace quorvane {
+
+// The feature-request and bug-report dialogs come with the support area.
+struct MeHubHooks {
+    std::function<void(Gtk::Widget& context)> requestFeature;
+    std::function<void(Gtk::Widget& context, const std::string& location)> reportBug;
+};
+MeHubHooks& meHubHooks();
+
+class MeHubPage : public Gtk::ScrolledWindow {
+public:
+    explicit MeHubPage(platform::ProviderContainer& container);
+
+private:
+    void rebuild();
+    platform::ProviderContainer& container_;
+    Gtk::Box* list_ = nullptr;
+    Gtk::Bin* viewport_ = nullptr;
+};
+
+// Makes the me tab show this page.
+void installMeHubPage();
+
+}  // namespace quorvane

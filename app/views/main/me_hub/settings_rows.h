@@ -1,0 +1,17 @@
+#pragma once
+// Three settings rows that the privacy and profile settings pages show:
+// blocked members (with their number), active sessions, and privacy &
+// security.
+#include "platform/state/provider_container.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quorvane {
+
+Gtk::Widget* blockedMembersRow(platform::ProviderContainer& container);
+Gtk::Widget* activeSessionsRow();
+Gtk::Widget* privacySecuritySettingsRow();
+
+}  // namespace quorvane

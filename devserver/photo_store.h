@@ -1,0 +1,36 @@
+#pragma once
+// The photos area's part of the store: every uploaded photo with its bytes
+// and size tiers. Bytes are shared, so the copy a write makes stays cheap.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::devserver {
+
+struct StoredPhoto {
+    std::string id;
+    std::string ownerId;  // the uploader, who may delete, reorder and pick the cover
+    std::string parentId;
+    std::int64_t createdAt = 0;
+    std::string contentType;
+    bool finalized = false;
+    bool isPrimary = false;
+    std::int64_t displayOrder = 0;
+    nlohmann::ordered_json extra = nlohmann::ordered_json::object();  // caption, codes, tooth
+    // "original", "medium", "thumb"
+    std::map<std::string, std::shared_ptr<const std::string>> objects;
+};
+
+struct PhotoStore {
+    std::map<std::string, StoredPhoto> photos;
+    std::uint64_t nextId = 1;
+
+    std::vector<const StoredPhoto*> ofParent(const std::string& parentId) const;
+};
+
+}  // namespace quorvane::devserver

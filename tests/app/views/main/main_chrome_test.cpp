@@ -1,0 +1,463 @@
+// The main page's chrome on real widgets: the desktop rail in its three
+// forms, the guards that move members off tabs they may not use, the
+// notifications scrim, the phone bar, the page shell's rail, and what
+// opening an entry does.
+#include "main_view_test_support.h"
+
+#include <atk/atk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "account/account_test_support.h"
+#include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/feature_locations.h"
+#include "app/config/router/main_routes.h"
+#include "app/config/theme/theme_style.h"
+#include "app/providers/chat/total_unread_count.h"
+#include "app/providers/jobs/jobs_enabled.h"
+#include "app/providers/map/map_network_gate.h"
+#include "app/providers/notifications/show_notifications.h"
+#include "app/providers/spaces/quorvane_admin_provider.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/views/main/main_page.h"
+#include "app/views/main/me_hub/me_hub_page.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_rows.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/views/main/nav/nav_model.h"
+#include "app/views/main/shell/app_nav_shell.h"
+#include "app/views/main/sidebar_collapse_button.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
+
+using namespace quorvane;
+using namespace quorvane::viewtest;
+using namespace quorvane::accounttest;
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string accessibleName(Gtk::Widget& w) {
+    const char* text = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(w.gobj())));
+    return text ? text : "";
+}
+
+UserModel dana() {
+    UserModel m{.id = "5b1e8f52-7c3a-4d8e-9f10-6a2b3c4d5e6f", .firstName = "Dana", .lastName = "Whitfield",
+                .email = "dana@quorvane.test", .handle = "dana.w"};
+    m.jobPos = "dentist";
+    return m;
+}
+
+class MainChromeTest : public MainViewTest {
+protected:
+    static void SetUpTestSuite() { startThemedGtk(); }
+    void SetUp() override {
+        MainViewTest::SetUp();
+        Router::setImperativePushBecomesLocation(true);
+        breadcrumbs.start();
+        loop.runUntilIdle();
+    }
+    void TearDown() override {
+        pageShellWrapper() = nullptr;
+        MainViewTest::TearDown();
+    }
+
+    // The signed-in router in a window, with the map gate, the
+    // administrator check and anything else the test says.
+    void mount(std::vector<ProviderOverride> extra = {}, int width = 1200) {
+        ProviderContainer::Options options;
+        options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
+        options.overrides.push_back(windowPreferencesProvider.overrideWithValue(std::make_shared<WindowPreferences>()));
+        options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
+        options.overrides.push_back(memberIs(member));
+        options.overrides.push_back(getAuthStatusProvider.overrideWithValue(AuthStatus::authenticated));
+        for (auto& o : extra) options.overrides.push_back(std::move(o));
+        container = std::make_unique<ProviderContainer>(std::move(options));
+        router = AppRouter::authenticatedRouterConfig();
+        router->attachContainer(container.get());
+        window = std::make_unique<Gtk::Window>();
+        auto* host = Gtk::make_managed<OverlayHost>();
+        ProviderScope::attach(*host, *container);
+        host->add(*createNavigator(router));
+        window->add(*host);
+        showAt(width);
+    }
+    void showAt(int width, int height = 760) {
+        window->set_default_size(width, height);
+        window->resize(width, height);
+        window->show_all();
+        runUntil(loop, [&] {
+            Gtk::Widget* page = named("main-page");
+            if (window->get_child()->get_allocated_width() != width) return false;
+            return !page || (page->get_allocated_width() == width &&
+                             (usesDesktopLayout(width) ? named("main-desktop-view") : named("main-mobile-view")));
+        });
+        finishAnimations();
+    }
+    // Lets the 200 ms size changes run to their end.
+    void finishAnimations() {
+        for (int i = 0; i < 20; ++i) {
+            loop.advance(20ms);
+            settle(loop, 2);
+        }
+    }
+    Gtk::Widget* named(const std::string& name) {
+        auto found = findAll(window.get(), name);
+        return found.empty() ? nullptr : found.front();
+    }
+    // The rail's width once the display server's relayout had its turn.
+    int railWidth() {
+        runUntil(loop, [&] {
+            Gtk::Widget* rail = named("main-rail");
+            int min = 0, nat = 0;
+            if (rail) rail->get_preferred_width(min, nat);
+            return rail && rail->get_allocated_width() == nat;
+        });
+        return named("main-rail")->get_allocated_width();
+    }
+    int shellRailWidth() {
+        runUntil(loop, [&] {
+            Gtk::Widget* rail = named("app-nav-shell-rail");
+            int min = 0, nat = 0;
+            if (rail) rail->get_preferred_width(min, nat);
+            return rail && rail->get_allocated_width() == nat;
+        });
+        Gtk::Widget* rail = named("app-nav-shell-rail");
+        return rail ? rail->get_allocated_width() : -1;
+    }
+    SidebarCollapseButton* collapseButton() {
+        return dynamic_cast<SidebarCollapseButton*>(named("desktop-rail-collapse"));
+    }
+    CNavItem* item(const std::string& name) { return dynamic_cast<CNavItem*>(named(name)); }
+    void go(const std::string& location) {
+        router->go(location);
+        settle(loop);
+    }
+    void shot(const std::string& name) { screenshotIfAsked(*window, name); }
+    void dark(bool on) {
+        GtkSettings* settings = gtk_settings_get_default();
+        // The theme's colour transitions would be caught halfway.
+        g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+        ThemeStyle::instance().apply(on ? Brightness::dark : Brightness::light, false);
+        settle(loop);
+        finishAnimations();
+    }
+
+    RecordedBreadcrumbs breadcrumbs;
+    UserModel member = dana();
+};
+
+// Each widget's name, minimum and allocated width, for a failure message.
+std::string widths(Gtk::Widget* w, int depth = 0) {
+    if (!w || depth > 6) return "";
+    int min = 0, nat = 0;
+    w->get_preferred_width(min, nat);
+    std::string out = std::string(depth * 2, ' ') + G_OBJECT_TYPE_NAME(w->gobj()) + " " + w->get_name() + " min " +
+                      std::to_string(min) + " alloc " + std::to_string(w->get_allocated_width()) + "\n";
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (Gtk::Widget* child : c->get_children()) out += widths(child, depth + 1);
+    return out;
+}
+
+ProviderOverride adminIs(bool admin) { return isQuorvaneAdminProvider.overrideWithValue(admin); }
+ProviderOverride adminPending() {
+    return isQuorvaneAdminProvider.overrideWith([](Ref) {
+        static Promise<bool> never;
+        return never.future();
+    });
+}
+ProviderOverride mapGate(MapGate gate) { return mapNetworkGateProvider.overrideWithValue(gate); }
+
+TEST_F(MainChromeTest, TheWideRailCollapsesAndExpands) {
+    mount({adminIs(false), mapGate(MapGate::off)});
+    EXPECT_EQ(railWidth(), 284);
+    ASSERT_NE(collapseButton(), nullptr);
+    EXPECT_EQ(accessibleName(collapseButton()->button()), "Collapse sidebar");
+    ASSERT_NE(named("desktop-rail-group-work"), nullptr);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("desktop-rail-group-network"))->get_text(), "Network");
+    EXPECT_TRUE(item("desktop-rail-feed")->selected());
+    EXPECT_FALSE(item("desktop-rail-spaces")->selected());
+    shot("main_chrome_1200_light");
+
+    collapseButton()->button().clicked();
+    finishAnimations();
+    EXPECT_EQ(railWidth(), 124) << widths(named("main-rail"));
+    ASSERT_NE(collapseButton(), nullptr);
+    EXPECT_TRUE(collapseButton()->collapsed());
+    EXPECT_EQ(accessibleName(collapseButton()->button()), "Expand sidebar");
+    // Collapsed, the titled sections get dividers instead of titles.
+    EXPECT_EQ(named("desktop-rail-group-work"), nullptr);
+    EXPECT_NE(named("desktop-rail-divider-work"), nullptr);
+    EXPECT_NE(named("desktop-rail-divider-network"), nullptr);
+    EXPECT_EQ(named("desktop-rail-divider-core"), nullptr);
+    shot("main_chrome_1200_collapsed_light");
+    dark(true);
+    shot("main_chrome_1200_collapsed_dark");
+    collapseButton()->button().clicked();
+    finishAnimations();
+    EXPECT_EQ(railWidth(), 284);
+    shot("main_chrome_1200_dark");
+    dark(false);
+}
+
+TEST_F(MainChromeTest, TheTabletRangeIsCompactWithoutAButtonAndFiveFiftyIsNot) {
+    mount({adminIs(false), mapGate(MapGate::off)}, 800);
+    EXPECT_EQ(railWidth(), 124);
+    EXPECT_EQ(collapseButton(), nullptr);
+    shot("main_chrome_800_light");
+    dark(true);
+    shot("main_chrome_800_dark");
+    dark(false);
+    showAt(550);
+    ASSERT_NE(named("main-desktop-view"), nullptr);
+    EXPECT_EQ(railWidth(), 284);
+    EXPECT_NE(collapseButton(), nullptr);
+    showAt(549);
+    EXPECT_NE(named("main-mobile-view"), nullptr) << widths(named("main-desktop-view"), 0);
+    EXPECT_EQ(named("main-rail"), nullptr);
+    EXPECT_NE(named("main-bottom-nav"), nullptr);
+}
+
+TEST_F(MainChromeTest, ANonAdministratorOnTheAdminTabEndsOnTheFeedAfterOneFrame) {
+    mount({adminIs(false), mapGate(MapGate::off)});
+    router->go("/?tab=admin");
+    loop.runUntilIdle();
+    while (gtk_events_pending()) gtk_main_iteration_do(false);
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=feed");
+    EXPECT_EQ(visibleTitles(window.get()), std::vector<std::string>{"FeedPage"});
+}
+
+TEST_F(MainChromeTest, TheAdminSlotWaitsForTheCheckAndAnAdministratorStays) {
+    mount({adminPending(), mapGate(MapGate::off)});
+    go("/?tab=admin");
+    finishAnimations();
+    EXPECT_EQ(router->location(), "/?tab=admin");
+    EXPECT_NE(named("admin-slot-progress"), nullptr);
+}
+
+TEST_F(MainChromeTest, TheMapTabNeedsTheGate) {
+    mount({adminIs(false), mapGate(MapGate::off)});
+    go("/?tab=map");
+    EXPECT_EQ(router->location(), "/?tab=feed");
+    window.reset();
+    settle(loop, 2);
+    mount({adminIs(false), mapGate(MapGate::pending)});
+    go("/?tab=map");
+    finishAnimations();
+    EXPECT_EQ(router->location(), "/?tab=map");
+    EXPECT_EQ(visibleTitles(window.get()), std::vector<std::string>{"MapPage"});
+}
+
+TEST_F(MainChromeTest, ATapOnTheScrimClosesTheNotificationsOverlay) {
+    mount({adminIs(false), mapGate(MapGate::off)});
+    EXPECT_EQ(named("notifications-overlay"), nullptr);
+    dynamic_cast<Gtk::Button*>(named("notifications-button"))->clicked();
+    settle(loop);
+    ASSERT_NE(named("notifications-overlay"), nullptr);
+    Gtk::Widget* scrim = named("main-notifications-scrim");
+    ASSERT_NE(scrim, nullptr);
+    // The press lands where the scrim is drawn, so once it is laid out.
+    runUntil(loop, [&] { return scrim->get_allocated_width() > 1; });
+    shot("main_chrome_notifications_open");
+    quorvane::testing::sendButtonEvent(gtk_widget_get_window(scrim->gobj()), GDK_BUTTON_PRESS, 20, 20);
+    settle(loop);
+    EXPECT_FALSE(read(*container, showNotificationsProvider));
+    EXPECT_EQ(named("notifications-overlay"), nullptr);
+}
+
+TEST_F(MainChromeTest, OpeningRailEntriesSwitchesTabsAndPushesPages) {
+    mount({adminIs(false), mapGate(MapGate::off)});
+    go("/?tab=feed");
+    item("desktop-rail-feed")->activate();  // the current tab: nothing
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=feed");
+    item("desktop-rail-spaces")->activate();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=spaces");
+    EXPECT_TRUE(item("desktop-rail-spaces")->selected());
+    item("desktop-rail-jobs")->activate();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/jobs");
+    router->pop();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=spaces");  // pushed, so back returns
+    auto crumbs = breadcrumbs.ui();
+    EXPECT_EQ(std::count(crumbs.begin(), crumbs.end(), "JobsNavButtonPressed"), 1);
+}
+
+TEST_F(MainChromeTest, OpenNavEntryPushesGoesAndRecords) {
+    mount({adminIs(true), mapGate(MapGate::on)});
+    auto entries = navEntriesFor(NavContext{.canGrade = true, .isStudent = true, .isAdmin = true,
+                                            .filesEnabled = true, .jobsEnabled = true, .mapEnabled = true});
+    auto entry = [&](NavId id) { return *std::find_if(entries.begin(), entries.end(), [id](auto& e) { return e.id == id; }); };
+    struct Case {
+        NavId id;
+        OpenNavEntryOptions options;
+        std::string location;
+        bool pushed;
+        std::optional<std::string> crumb;
+    };
+    const std::vector<Case> cases = {
+        {NavId::toGrade, {}, "/grading", true, std::nullopt},
+        {NavId::toGrade, {.goIds = {NavId::toGrade}}, "/grading", false, std::nullopt},
+        {NavId::files, {}, "/files", false, "FilesNavButtonPressed"},
+        {NavId::files, {.fromMeHub = true}, "/files", true, "FilesDrawerOptionPressed"},
+        {NavId::credentials, {}, "/settings/credentials", true, "CredentialsNavButtonPressed"},
+        {NavId::myProgress, {.fromMeHub = true}, "/me/progress", true, "MyProgressDrawerOptionPressed"},
+        {NavId::myProgress, {}, "/me/progress", false, "MyProgressNavButtonPressed"},
+        {NavId::admin, {.fromMeHub = true}, "/admin", true, "AdminDashboardDrawerOptionPressed"},
+        {NavId::colleagues, {.fromMeHub = true}, "/colleagues", true, "ColleaguesDrawerOptionPressed"},
+        {NavId::map, {.fromMeHub = true}, "/?tab=map", false, "PersonalDrawerOptionPressed"},
+        {NavId::messages, {}, "/?tab=messages", false, std::nullopt},
+    };
+    // The pages a plain go to a location builds.
+    auto declaredDepth = [&](const std::string& location) {
+        go(location);
+        return router->pages().size();
+    };
+    for (const auto& c : cases) {
+        go("/?tab=feed");
+        const std::size_t depth = router->pages().size();
+        const std::size_t before = breadcrumbs.ui().size();
+        openNavEntry(*named("main-page"), entry(c.id), c.options);
+        settle(loop);
+        EXPECT_EQ(router->location(), c.location) << navIdKey(c.id);
+        // A push lays one page over the feed; a go builds the location's own
+        // pages (the main page under a page nested in it).
+        EXPECT_EQ(router->pages().back().imperative, c.pushed) << navIdKey(c.id);
+        const std::size_t opened = router->pages().size();
+        EXPECT_EQ(opened, c.pushed ? depth + 1 : declaredDepth(c.location)) << navIdKey(c.id);
+        auto crumbs = breadcrumbs.ui();
+        std::vector<std::string> added(crumbs.begin() + static_cast<long>(before), crumbs.end());
+        EXPECT_EQ(added, c.crumb ? std::vector<std::string>{*c.crumb} : std::vector<std::string>{})
+            << navIdKey(c.id);
+    }
+    // A tab entry with a tab callback calls it instead.
+    std::optional<MainTab> asked;
+    openNavEntry(*named("main-page"), entry(NavId::spaces), {.onTab = [&](MainTab t) { asked = t; }});
+    EXPECT_EQ(asked, MainTab::spaces);
+}
+
+TEST_F(MainChromeTest, ThePhoneBarSelectsMovesAndBadges) {
+    mount({adminIs(false), mapGate(MapGate::off), totalUnreadCountProvider.overrideWithValue(120)}, 500);
+    ASSERT_NE(named("main-mobile-view"), nullptr);
+    auto* unread = dynamic_cast<Gtk::Label*>(named("main-bottom-nav-unread"));
+    ASSERT_NE(unread, nullptr);
+    EXPECT_EQ(unread->get_text(), "99+");
+    EXPECT_EQ(accessibleName(*named("main-bottom-nav-messages")), "Messages, 120 unread");
+    shot("main_chrome_500_light");
+    dark(true);
+    shot("main_chrome_500_dark");
+    dark(false);
+
+    go("/?tab=colleagues");
+    EXPECT_EQ(router->location(), "/?tab=feed");
+
+    // On the assistant tab nothing is selected: the cells speak for the bar.
+    go("/?tab=veska");
+    ASSERT_NE(named("unselected-bottom-nav-overlay"), nullptr);
+    dynamic_cast<Gtk::Button*>(named("unselected-bottom-nav-cell-0"))->clicked();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=feed");
+    EXPECT_EQ(named("unselected-bottom-nav-overlay"), nullptr);
+
+    const std::size_t before = breadcrumbs.ui().size();
+    dynamic_cast<Gtk::Button*>(named("main-bottom-nav-feed"))->clicked();  // already there
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=feed");
+    dynamic_cast<Gtk::Button*>(named("main-bottom-nav-ce"))->clicked();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/settings/credentials");
+    auto crumbs = breadcrumbs.ui();
+    EXPECT_EQ(std::vector<std::string>(crumbs.begin() + static_cast<long>(before), crumbs.end()),
+              (std::vector<std::string>{"FeedPageTabPressed", "CETabPressed"}));
+}
+
+TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
+    installAppNavShell();
+    mount({adminIs(false), mapGate(MapGate::off)});
+    go(FeatureLocations::jobs());
+    finishAnimations();
+    EXPECT_EQ(shellRailWidth(), 284);
+    ASSERT_NE(named("app-nav-shell-collapse"), nullptr);
+    EXPECT_TRUE(item("app-nav-shell-jobs")->selected());
+    EXPECT_FALSE(item("app-nav-shell-feed")->selected());  // tab entries never are here
+    shot("app_nav_shell_1200");
+    notifier(*container, sidebarCollapsedProvider)->toggle();
+    finishAnimations();
+    EXPECT_EQ(shellRailWidth(), 124);
+
+    showAt(900);
+    EXPECT_EQ(shellRailWidth(), 124);
+    EXPECT_EQ(named("app-nav-shell-collapse"), nullptr);
+    showAt(700);
+    EXPECT_EQ(named("app-nav-shell-rail"), nullptr);  // the jobs board is for wide windows
+    EXPECT_EQ(visibleTitles(window.get()), std::vector<std::string>{"JobsBrowsePage"});
+
+    // The credential vault keeps the phone bar with CE selected.
+    go(FeatureLocations::credentials());
+    showAt(500);
+    ASSERT_NE(named("app-nav-shell-bottom-nav"), nullptr);
+    EXPECT_EQ(named("unselected-bottom-nav-overlay"), nullptr);
+    dynamic_cast<Gtk::Button*>(named("app-nav-shell-bottom-ce"))->clicked();
+    settle(loop);
+    EXPECT_EQ(router->location(), FeatureLocations::credentials());
+    dynamic_cast<Gtk::Button*>(named("app-nav-shell-bottom-feed"))->clicked();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/?tab=feed");
+}
+
+TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
+    installMeHubPage();
+    member.handle = "  Dana.W ";
+    // With the jobs switch and the map gate off, neither is listed.
+    mount({adminIs(false), mapGate(MapGate::off), jobsEnabledProvider.overrideWithValue(false)});
+    go("/?tab=me");
+    finishAnimations();
+    ASSERT_NE(named("me-hub-list"), nullptr);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("me-name"))->get_text(), "Dana Whitfield");
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("me-meta"))->get_text().raw().rfind("@Dana.W", 0), 0u);
+    for (const char* key : {"me-section-work", "me-personal", "me-section-network", "me-colleagues", "me-invite",
+                            "me-section-account", "me-settings", "me-section-help", "me-help", "me-roadmap",
+                            "me-request-feature", "me-report-bug", "me-sign-out"})
+        EXPECT_NE(named(key), nullptr) << key;
+    for (const char* key : {"me-section-staff", "me-admin", "me-design-system", "me-jobs", "me-map", "me-feed"})
+        EXPECT_EQ(named(key), nullptr) << key;
+    shot("me_hub_1200_light");
+    dynamic_cast<MButton*>(named("me-view-profile"))->clicked();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/@dana.w");
+    router->pop();
+    settle(loop);
+    dynamic_cast<MGroupedRow*>(named("me-invite"))->activate();
+    settle(loop);
+    CreateInvitePageRoute invite;
+    invite.contextType = "application";
+    EXPECT_EQ(router->location(), invite.location());
+    meTabPage() = nullptr;
+}
+
+TEST(AppNavShellRuleTest, FormsByWidthWishesAndSignIn) {
+    using F = AppNavShell::Form;
+    AppNavShell::Params jobs{.wideOnly = true, .location = "/jobs"};
+    AppNavShell::Params vault{.destination = PhoneNavDestination::ce, .wideOnly = true};
+    AppNavShell::Params help{.location = "/help"};
+    EXPECT_EQ(AppNavShell::formFor(jobs, 700, true), F::bare);
+    EXPECT_EQ(AppNavShell::formFor(jobs, 900, true), F::rail);
+    EXPECT_EQ(AppNavShell::formFor(jobs, 500, true), F::bare);
+    EXPECT_EQ(AppNavShell::formFor(vault, 500, true), F::bottomBar);
+    EXPECT_EQ(AppNavShell::formFor(vault, 700, true), F::bare);
+    EXPECT_EQ(AppNavShell::formFor(help, 500, true), F::bottomBar);
+    EXPECT_EQ(AppNavShell::formFor(help, 700, true), F::rail);
+    EXPECT_EQ(AppNavShell::formFor(help, 1400, false), F::bare);
+}
+
+}  // namespace
