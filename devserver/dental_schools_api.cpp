@@ -5,16 +5,12 @@
 
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane::devserver {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // A whole number in [low, high], or `fallback` when absent; none when malformed.
 std::optional<int> number(const std::optional<std::string>& text, int fallback, int low, int high) {
@@ -66,10 +62,10 @@ ApiReply DentalSchoolsApi::search(const ApiRequest& request) const {
     const auto limit = number(request.queryValue("limit"), 50, 1, 500);
     const auto offset = number(request.queryValue("offset"), 0, 0, 100000);
     if (!limit || !offset) return invalidRequest("limit and offset must be whole numbers.");
-    const std::string text = lower(request.queryValue("search").value_or(""));
+    const std::string text = platform::asciiLower(request.queryValue("search").value_or(""));
     std::vector<Json> matches;
     for (const Json& school : store_.schools) {
-        if (text.empty() || lower(school["name"].get<std::string>()).find(text) != std::string::npos) {
+        if (text.empty() || platform::asciiLower(school["name"].get<std::string>()).find(text) != std::string::npos) {
             matches.push_back(school);
         }
     }

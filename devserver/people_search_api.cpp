@@ -6,16 +6,12 @@
 
 #include "devserver/contact_privacy.h"
 #include "devserver/store.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane::devserver {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string textOf(const Json& record, const char* key) {
     auto it = record.find(key);
@@ -31,7 +27,7 @@ std::set<std::string> valuesOf(const ApiRequest& request, const std::string& key
 
 bool matchesText(const Json& record, const std::string& q) {
     if (q.empty()) return true;
-    const std::string haystack = lower(textOf(record, "firstName") + " " + textOf(record, "lastName") + " " +
+    const std::string haystack = platform::asciiLower(textOf(record, "firstName") + " " + textOf(record, "lastName") + " " +
                                        textOf(record, "position") + " " + textOf(record, "displaySpecialty") + " " +
                                        textOf(record, "dentalSchool"));
     return haystack.find(q) != std::string::npos;
@@ -55,7 +51,7 @@ ApiReply PeopleSearchApi::search(const ApiRequest& request) const {
     if (!whole(limitText) || !whole(cursor)) return invalidRequest("limit and cursor must be whole numbers.");
     const std::size_t limit = std::clamp<std::size_t>(std::stoul(limitText), 1, 100);
     const std::size_t start = std::stoul(cursor);
-    const std::string q = lower(request.queryValue("q").value_or(""));
+    const std::string q = platform::asciiLower(request.queryValue("q").value_or(""));
     const auto positions = valuesOf(request, "position");
     const auto schools = valuesOf(request, "school_id");
     const auto viewer = members_.record(request.memberId);
