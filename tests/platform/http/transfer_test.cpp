@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/async/test_event_loop.h"
@@ -229,17 +230,19 @@ TEST_F(DownloadTest, WritesTheBodyToTheFileWithPrivateMode) {
 }
 
 TEST_F(DownloadTest, PassingTheCapFailsAndLeavesNoFile) {
-    std::string content(300 * 1024, 'c');
-    server.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(content, "application/octet-stream");
+    // The server's thread may still be sending when the client has given up
+    // and the test body has returned, so it holds its own share of the body.
+    auto content = std::make_shared<const std::string>(300 * 1024, 'c');
+    server.server().Get("/sized", [content](const httplib::Request&, httplib::Response& res) {
+        res.set_content(*content, "application/octet-stream");
     });
-    server.server().Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
-            if (offset >= content.size()) {
+    server.server().Get("/chunked", [content](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [content](size_t offset, httplib::DataSink& sink) {
+            if (offset >= content->size()) {
                 sink.done();
                 return true;
             }
-            return sink.write(content.data() + offset, std::min<std::size_t>(16 * 1024, content.size() - offset));
+            return sink.write(content->data() + offset, std::min<std::size_t>(16 * 1024, content->size() - offset));
         });
     });
     server.start();
