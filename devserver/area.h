@@ -33,7 +33,8 @@ struct SeedOptions {
     std::string demoEmail;
     std::string demoPassword;
     int passwordHashIterations = 100000;
-    // Backend areas whose remote flag "grpc_<area>" reads "on".
+    // Backend areas whose remote flag "grpc_<area>" reads "on" ("users"), or
+    // the mode given ("users:shadow").
     std::vector<std::string> grpcAreasOn;
     // The remote flag "map_network" reads "on" (else "off").
     bool mapNetworkOn = false;

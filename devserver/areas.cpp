@@ -3,6 +3,7 @@
 #include "devserver/account_api.h"
 #include "devserver/admin_api.h"
 #include "devserver/auth_api.h"
+#include "devserver/cdt_api.h"
 #include "devserver/dental_schools_api.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
@@ -11,6 +12,8 @@
 #include "devserver/notifications_api.h"
 #include "devserver/people_search_api.h"
 #include "devserver/photos_api.h"
+#include "devserver/posts_api.h"
+#include "devserver/treatments_api.h"
 #include "devserver/user_service_grpc.h"
 #include "devserver/users_api.h"
 #include "devserver/waitlist_api.h"
@@ -33,6 +36,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AdminApi>(),
         areaMaker<HealthGrpc>(),
         areaMaker<UserServiceGrpc>(),
+        areaMaker<CdtApi>(),
+        areaMaker<PostsApi>(),
+        areaMaker<TreatmentsApi>(),
     };
 }
 

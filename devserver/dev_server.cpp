@@ -52,7 +52,8 @@ std::string errorCodeFor(int status) {
 void writeReply(const ApiReply& reply, httplib::Response& res) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    res.set_content(reply.body.dump(), "application/json");
+    // A 204 carries no body at all.
+    if (reply.status != 204) res.set_content(reply.body.dump(), "application/json");
 }
 
 TokenServiceOptions tokenOptions(const DevServerOptions& options) {
@@ -107,6 +108,9 @@ struct DevServer::Impl {
             grpcServices.setArea(area->name());
             area->addGrpc(grpcServices);
         }
+        if (options.testFaults) addFaultRoutes();
+        router.setFaults(&faults);
+        storageRouter.setFaults(&faults);
         router.checkPolicies(gate);
         configureHttp();
         configureStorage();
@@ -245,7 +249,33 @@ struct DevServer::Impl {
         }
     }
 
+    // POST {"method", "route", "status", "count"}: the next `count` answers
+    // of that route (of either listener) get `status`; DELETE clears all.
+    void addFaultRoutes() {
+        router.setArea("test_faults");
+        router.add("POST", "/test/faults", Access::open(), [this](ApiRequest& request) {
+            ApiReply error;
+            auto body = readJsonObject(request, error);
+            if (!body) return error;
+            const auto method = body->find("method"), route = body->find("route"), status = body->find("status"),
+                       count = body->find("count");
+            if (method == body->end() || !method->is_string() || route == body->end() || !route->is_string() ||
+                status == body->end() || !status->is_number_integer() || *status < 100 || *status > 599 ||
+                (count != body->end() && !count->is_number_integer())) {
+                return invalidRequest("method, route, a status of 100 to 599 and an optional count are needed.");
+            }
+            const int times = count == body->end() ? 1 : count->get<int>();
+            faults.failNext(method->get<std::string>(), route->get<std::string>(), status->get<int>(), times);
+            return jsonReply({});
+        });
+        router.add("DELETE", "/test/faults", Access::open(), [this](ApiRequest&) {
+            faults.clear();
+            return jsonReply({});
+        });
+    }
+
     DevServerOptions options;
+    FaultPlan faults;
     Store store;
     TokenService tokens;
     AccessGate gate;
@@ -348,6 +378,8 @@ std::vector<ServedEntry> DevServer::served() const {
     }
     return out;
 }
+
+FaultPlan& DevServer::faults() { return impl_->faults; }
 
 std::string DevServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 

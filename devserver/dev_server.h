@@ -5,6 +5,7 @@
 // program and the tests both run it this way.
 #include "devserver/area.h"
 #include "devserver/clock.h"
+#include "devserver/faults.h"
 #include "devserver/tls_material.h"
 
 #include <chrono>
@@ -42,6 +43,8 @@ struct DevServerOptions {
     int storagePort = 0;
     // The remote flag "map_network": "on" when set, else "off".
     bool mapNetworkOn = false;
+    // POST and DELETE /test/faults: tests set faults over HTTP.
+    bool testFaults = false;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };
@@ -76,6 +79,8 @@ public:
     std::string grpcRootCertificatePem() const;
     // Every route, then every gRPC method.
     std::vector<ServedEntry> served() const;
+    // The faults of both listeners' routes (tests only).
+    FaultPlan& faults();
 
 private:
     struct Impl;

@@ -41,12 +41,16 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
         while (start <= value.size()) {
             std::size_t comma = value.find(',', start);
             if (comma == std::string::npos) comma = value.size();
-            std::string area = value.substr(start, comma - start);
-            if (!area.empty()) {
-                if (std::find(grpcFlagAreas().begin(), grpcFlagAreas().end(), area) == grpcFlagAreas().end()) {
-                    return origin + ": no backend area is called " + area;
+            std::string entry = value.substr(start, comma - start);
+            if (!entry.empty()) {
+                const GrpcAreaSetting setting = parseGrpcAreaSetting(entry);
+                if (std::find(grpcFlagAreas().begin(), grpcFlagAreas().end(), setting.area) == grpcFlagAreas().end()) {
+                    return origin + ": no backend area is called " + setting.area;
                 }
-                settings.grpcAreas.push_back(area);
+                if (setting.mode != "on" && setting.mode != "shadow" && setting.mode != "off") {
+                    return origin + ": the mode of " + setting.area + " must be on, shadow or off";
+                }
+                settings.grpcAreas.push_back(entry);
             }
             start = comma + 1;
         }
@@ -124,6 +128,10 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
             settings.stateDir.reset();
             continue;
         }
+        if (arg == "--test-faults") {
+            settings.testFaults = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0 || arg.size() == 2) return fail("unexpected argument " + arg);
         std::string name = arg.substr(2);
         std::string value;
@@ -152,12 +160,15 @@ std::string devSettingsUsage() {
            "  --storage-port N      port of the storage listener the signed upload URLs name\n"
            "                        (default: two after --port; a free one when --port is 0)\n"
            "  --grpc-areas LIST     backend areas the remote flags switch to gRPC, comma-separated\n"
+           "                        (area:shadow for shadow mode)\n"
            "                        (users, chat, ...; default none)\n"
            "  --map-network on|off  the remote flag map_network (default off)\n"
            "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
            "  --quiet               no line per request\n"
+           "  --test-faults         for tests: POST /test/faults makes the next answers of a route\n"
+           "                        fail with a status\n"
            "\n"
            "Environment: QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"

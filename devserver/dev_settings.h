@@ -26,6 +26,7 @@ struct DevSettings {
     std::vector<std::string> grpcAreas;  // backend areas whose remote flag says gRPC
     bool mapNetworkOn = false;           // the remote flag "map_network"
     bool quiet = false;
+    bool testFaults = false;  // --test-faults: the /test/faults routes
     bool showHelp = false;
 
     std::optional<int> storagePort;  // nullopt: two after `port`, or a free one when `port` is 0

@@ -13,14 +13,20 @@ const std::vector<std::string>& grpcFlagAreas() {
     return areas;
 }
 
+GrpcAreaSetting parseGrpcAreaSetting(const std::string& entry) {
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string::npos) return {entry, "on"};
+    return {entry.substr(0, colon), entry.substr(colon + 1)};
+}
+
 FlagsApi::FlagsApi(AreaContext& context) : map_(context.store.part<RemoteFlagMap>()) {}
 
 void FlagsApi::seed(const SeedOptions& options) {
     // Features add their switches here as they land.
-    for (const auto& area : grpcFlagAreas()) {
-        const bool on = std::find(options.grpcAreasOn.begin(), options.grpcAreasOn.end(), area) !=
-                        options.grpcAreasOn.end();
-        map_.flags["grpc_" + area] = on ? "on" : "off";
+    for (const auto& area : grpcFlagAreas()) map_.flags["grpc_" + area] = "off";
+    for (const auto& entry : options.grpcAreasOn) {
+        const GrpcAreaSetting setting = parseGrpcAreaSetting(entry);
+        if (map_.flags.contains("grpc_" + setting.area)) map_.flags["grpc_" + setting.area] = setting.mode;
     }
     map_.flags["product_events"] = "on";
     map_.flags["map_network"] = options.mapNetworkOn ? "on" : "off";

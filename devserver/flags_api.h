@@ -17,6 +17,13 @@ struct RemoteFlagMap {
 // The backend areas that have a "grpc_" flag.
 const std::vector<std::string>& grpcFlagAreas();
 
+// One entry of the gRPC area setting: "users" (mode on) or "users:shadow".
+struct GrpcAreaSetting {
+    std::string area;
+    std::string mode;
+};
+GrpcAreaSetting parseGrpcAreaSetting(const std::string& entry);
+
 class FlagsApi : public Area {
 public:
     explicit FlagsApi(AreaContext& context);

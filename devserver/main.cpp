@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     options.storagePort = settings.effectiveStoragePort();
     options.grpcAreasOn = settings.grpcAreas;
     options.mapNetworkOn = settings.mapNetworkOn;
+    options.testFaults = settings.testFaults;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

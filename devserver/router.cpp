@@ -205,6 +205,11 @@ ApiReply Router::dispatch(ApiRequest& request) const {
     AccessDecision decision = gate_.check(best->info.access, request.bearerToken(), request.pathParams);
     if (decision.outcome != AccessOutcome::allowed) return accessDenied(decision.outcome);
     request.memberId = decision.memberId;
+    if (faults_) {
+        if (auto status = faults_->take(best->info.method, best->info.pattern)) {
+            return errorReply(*status, "injected_fault", "A fault set for this test.");
+        }
+    }
     return best->handler(request);
 }
 

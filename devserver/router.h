@@ -6,6 +6,7 @@
 // shadows another is refused when it is added. Free of the HTTP library so
 // that the areas only deal with requests and replies.
 #include "devserver/access.h"
+#include "devserver/faults.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +93,10 @@ public:
 
     std::vector<RouteInfo> routes() const;
 
+    // Faults a test set; consulted once access is granted, before the
+    // handler runs. None: every answer is the handler's.
+    void setFaults(FaultPlan* faults) { faults_ = faults; }
+
 private:
     struct Route {
         RouteInfo info;
@@ -107,6 +112,7 @@ private:
     static bool moreSpecific(const Route& a, const Route& b);
 
     const AccessGate& gate_;
+    FaultPlan* faults_ = nullptr;
     std::string area_;
     std::vector<Route> routes_;
 };

@@ -4,6 +4,7 @@
 #include "devserver/dental_schools_api.h"
 #include "devserver/store.h"
 #include "devserver/users_api.h"
+#include "platform/base/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -146,8 +147,7 @@ std::vector<DemoMember> studentClass() {
     for (const Student& s : students) {
         std::string first = s.first;
         std::string last = s.last;
-        std::string slug = first + "-" + last;
-        std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string slug = platform::asciiLower(first + "-" + last);
         const auto& [school, city, state] = schools.at(s.school);
         std::string email = slug;
         std::replace(email.begin(), email.end(), '-', '.');

@@ -110,19 +110,15 @@ bool noDatabaseAtAll() {
 Future<std::vector<std::pair<std::string, std::int64_t>>> countRows(std::shared_ptr<Database> db) {
     std::vector<std::pair<std::string, std::int64_t>> counts;
     for (const char* table : kFeatureTables) {
-        try {
-            auto pendingFound = db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                          sqlArgs(table));
-            SqlResult found = co_await std::move(pendingFound);
-            if (found.empty()) continue;
-            // The name is one of ours, never outside input.
-            auto pendingCount = db->query(std::string("SELECT COUNT(*) AS n FROM ") + table);
-            SqlResult count = co_await std::move(pendingCount);
-            std::int64_t n = count.empty() ? 0 : count.integer(0, "n").value_or(0);
-            if (n > 0) counts.emplace_back(table, n);
-        } catch (...) {
-            // A table that cannot be read is left out.
-        }
+        auto pendingFound =
+            db->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", sqlArgs(table));
+        SqlResult found = co_await std::move(pendingFound);
+        if (found.empty()) continue;
+        // The name is one of ours, never outside input.
+        auto pendingCount = db->query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+        SqlResult count = co_await std::move(pendingCount);
+        std::int64_t n = count.empty() ? 0 : count.integer(0, "n").value_or(0);
+        if (n > 0) counts.emplace_back(table, n);
     }
     co_return counts;
 }
@@ -132,9 +128,7 @@ Future<std::vector<std::pair<std::string, std::int64_t>>> countRows(std::shared_
 Future<std::vector<std::pair<std::string, std::int64_t>>> DBHelper::featureRowCounts() const {
     using Counts = std::vector<std::pair<std::string, std::int64_t>>;
     if (noDatabaseAtAll()) return makeReadyFuture(Counts{});
-    return db()
-        .then([](const std::shared_ptr<Database>& database) { return countRows(database); })
-        .catchError([](std::exception_ptr) { return Counts{}; });
+    return db().then([](const std::shared_ptr<Database>& database) { return countRows(database); });
 }
 
 Future<std::shared_ptr<Database>> DBHelper::db() const {

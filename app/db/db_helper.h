@@ -39,8 +39,8 @@ public:
     platform::Future<void> clearDB() const;
 
     // The number of rows of each feature table that exists and holds any,
-    // without opening a database that is not there. Never fails: a table
-    // that cannot be read is left out.
+    // without opening a database that is not there. Fails when the file or a
+    // table cannot be read: "nothing unsent" must never stand for "unknown".
     platform::Future<std::vector<std::pair<std::string, std::int64_t>>> featureRowCounts() const;
 
     // Hears of every damaged file set aside (on the loop). Set by the

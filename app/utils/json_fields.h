@@ -5,6 +5,7 @@
 // the full JSON header.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -88,6 +89,27 @@ inline std::optional<std::int64_t> optInteger(const Found& f) {
 }
 inline std::optional<bool> optFlag(const Found& f) {
     return f ? std::optional<bool>(asFlag(*f.value, f.key)) : std::nullopt;
+}
+
+// A key that must hold text; absent is a JsonTypeError too.
+inline std::string requiredText(const Json& object, const char* key) {
+    const Json* v = find(object, key);
+    if (v == nullptr) throw JsonTypeError(key, "present");
+    return asText(*v, key);
+}
+// Text under one key; absent or null gives none.
+inline std::optional<std::string> optionalText(const Json& object, const char* key) {
+    return optText(firstNonNull(object, {key}));
+}
+
+// Any JSON number under `key`, truncated towards zero; absent or null
+// gives none, another type (or a number without a finite value) fails.
+inline std::optional<std::int64_t> optionalTruncated(const Json& object, const char* key) {
+    const Json* v = nonNull(object, key);
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_float() && std::isfinite(v->get<double>())) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
+    throw JsonTypeError(key, "a number");
 }
 
 // A REST answer bare or wrapped in {"data": ...}: the wrapped value when the

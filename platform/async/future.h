@@ -156,9 +156,11 @@ public:
 
     // Each returns true when this call completed the future; false when it
     // was already complete.
+    // The value is taken as a T, so `std::nullopt` for an optional result
+    // is an empty result, not "no value at all" (which never completed).
     template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
-    bool setValue(U value) {
-        return state_->complete(std::optional<Stored>(std::move(value)), nullptr);
+    bool setValue(std::type_identity_t<U> value) {
+        return state_->complete(std::optional<Stored>(std::in_place, std::move(value)), nullptr);
     }
     template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
     bool setValue() {

@@ -533,10 +533,10 @@ struct CurlTransport::Impl {
                 break;
             case TransferSpec::Body::memory:
                 t.hasBody = true;
-                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.memoryBody.size()));
-                curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.memoryBody.data());
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.memorySize()));
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.memoryData());
                 if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-                if (s.memoryBody.empty()) t.hasBody = false;
+                if (s.memorySize() == 0) t.hasBody = false;
                 break;
             case TransferSpec::Body::file: {
                 t.file = std::fopen(s.filePath.c_str(), "rb");

@@ -45,6 +45,13 @@ struct TransferSpec {
     std::vector<std::string> headerLines;  // "Name: value"
     enum class Body { none, memory, file, multipart } body = Body::none;
     std::string memoryBody;
+    // A bytes body, shared with the request rather than copied (a photo's
+    // megabytes); when set it is sent instead of memoryBody.
+    std::shared_ptr<const std::vector<std::uint8_t>> sharedBody;
+    const char* memoryData() const {
+        return sharedBody ? reinterpret_cast<const char*>(sharedBody->data()) : memoryBody.data();
+    }
+    std::size_t memorySize() const { return sharedBody ? sharedBody->size() : memoryBody.size(); }
     std::string filePath;
     std::vector<TransferPart> parts;
     std::int64_t connectTimeoutMs = 0;  // 0: no limit

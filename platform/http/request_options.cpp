@@ -52,7 +52,7 @@ RequestData RequestData::text(std::string value) {
 
 RequestData RequestData::bytes(std::vector<std::uint8_t> value) {
     RequestData d;
-    d.value_ = std::move(value);
+    d.value_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(value));
     return d;
 }
 
@@ -85,7 +85,12 @@ const nlohmann::ordered_json* RequestData::jsonValue() const {
 }
 const std::string* RequestData::textValue() const { return std::get_if<std::string>(&value_); }
 const std::vector<std::uint8_t>* RequestData::bytesValue() const {
-    return std::get_if<std::vector<std::uint8_t>>(&value_);
+    auto* p = std::get_if<std::shared_ptr<const std::vector<std::uint8_t>>>(&value_);
+    return p ? p->get() : nullptr;
+}
+std::shared_ptr<const std::vector<std::uint8_t>> RequestData::sharedBytes() const {
+    auto* p = std::get_if<std::shared_ptr<const std::vector<std::uint8_t>>>(&value_);
+    return p ? *p : nullptr;
 }
 const FormData* RequestData::formValue() const {
     auto* p = std::get_if<std::shared_ptr<const FormData>>(&value_);

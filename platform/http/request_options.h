@@ -86,12 +86,16 @@ public:
     const nlohmann::ordered_json* jsonValue() const;
     const std::string* textValue() const;
     const std::vector<std::uint8_t>* bytesValue() const;
+    // The same bytes, shared (the wire sends them without a copy).
+    std::shared_ptr<const std::vector<std::uint8_t>> sharedBytes() const;
     const FormData* formValue() const;
     const FileBody* fileValue() const;
 
 private:
+    // Bodies that can be large are shared: the options are copied at every
+    // step of an interceptor chain, and a photo's megabytes must not be.
     std::variant<std::monostate, std::shared_ptr<const nlohmann::ordered_json>, std::string,
-                 std::vector<std::uint8_t>, std::shared_ptr<const FormData>, FileBody>
+                 std::shared_ptr<const std::vector<std::uint8_t>>, std::shared_ptr<const FormData>, FileBody>
         value_;
 };
 

@@ -73,8 +73,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
             if (!headers.has("Content-Type")) headers.set("Content-Type", "text/plain; charset=utf-8");
             break;
         case RequestData::Kind::bytes: {
-            const auto& b = *o.data.bytesValue();
-            spec.memoryBody.assign(b.begin(), b.end());
+            spec.sharedBody = o.data.sharedBytes();
             spec.body = TransferSpec::Body::memory;
             if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
             break;

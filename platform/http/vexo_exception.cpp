@@ -106,4 +106,10 @@ std::optional<std::string> VexoException::cancelReason() const {
     }
 }
 
+std::optional<int> responseStatusOf(const std::exception_ptr& error) {
+    const auto* failure = errorAs<VexoException>(error);
+    if (failure == nullptr || !failure->response) return std::nullopt;
+    return failure->response->statusCode;
+}
+
 }  // namespace platform

@@ -56,4 +56,8 @@ public:
     int statusCode() const { return response ? response->statusCode : 0; }
 };
 
+// The status of the response a failed request got, or none when `error` is
+// not a request failure or no response came.
+std::optional<int> responseStatusOf(const std::exception_ptr& error);
+
 }  // namespace platform

@@ -66,7 +66,19 @@ std::uint32_t le32(const Bytes& b, std::size_t at) {
 bool looksLikeBmp(const Bytes& b) { return b.size() >= 26 && b[0] == 'B' && b[1] == 'M'; }
 
 std::optional<ImageHeader> bmpHeader(const Bytes& b) {
+    // Only the header sizes of real BMP versions, and only when the file
+    // holds all of it: the pixbuf loader allocates whatever size is claimed
+    // before it reads a byte of it.
     std::uint32_t infoSize = le32(b, 14);
+    static constexpr std::uint32_t kInfoSizes[] = {12, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kInfoSizes), std::end(kInfoSizes), infoSize) == std::end(kInfoSizes) ||
+        b.size() < 14 + std::size_t(infoSize)) {
+        return std::nullopt;
+    }
+    // The same holds for the offset of the pixels, which the loader buffers
+    // up to: it must lie after the headers and inside the file.
+    const std::uint32_t pixelsAt = le32(b, 10);
+    if (pixelsAt < 14 + infoSize || pixelsAt > b.size()) return std::nullopt;
     ImageHeader h;
     h.format = ImageFormat::bmp;
     if (infoSize == 12) {
@@ -136,6 +148,9 @@ Img decodeBmp(const Bytes& bytes) {
     g_object_unref(loader);
     Img img(vips_image_new_from_memory_copy(packed.data(), packed.size(), w, h, bands, VIPS_FORMAT_UCHAR));
     if (!img) fail(ImageError::Kind::undecodable, "BMP pixels");
+    // The pixbuf's pixels are sRGB, with alpha as a fourth channel: said so,
+    // a 4-channel BMP is not taken for four colour bands and given a fifth.
+    img.get()->Type = VIPS_INTERPRETATION_sRGB;
     return img;
 }
 
@@ -340,6 +355,7 @@ std::optional<RgbaImage> decodeRgbaAtWidth(const Bytes& bytes, int width, std::u
             apply(img, [](VipsImage* in, VipsImage** out) { return vips_bandjoin_const1(in, out, 255.0, nullptr); },
                   "alpha");
         }
+        if (img.get()->Bands != 4) fail(ImageError::Kind::undecodable, "not four channels");
         std::size_t size = 0;
         void* memory = vips_image_write_to_memory(img.get(), &size);
         if (!memory) fail(ImageError::Kind::undecodable, "pixels");

@@ -42,7 +42,8 @@ private:
     Reason reason_;
 };
 
-// The width and height the header gives; none when no loader knows it.
+// The width and height the header gives; none when no loader knows it or
+// the format is not a plain raster one (JPEG, PNG, GIF, WebP, TIFF, BMP).
 // Reads no further than the header.
 std::optional<ImageSize> readImageHeaderSize(const std::vector<std::uint8_t>& bytes);
 

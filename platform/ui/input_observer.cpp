@@ -9,10 +9,17 @@ namespace platform {
 
 struct InputObserver::Impl {
     std::function<void(const InputEvent&)> onInput;
+    std::function<bool(const InputEvent&)> claim;
     GtkWidget* window = nullptr;
     std::vector<GtkEventController*> controllers;
     gulong scrollHook = 0;
 
+    // Emits the press; true when the claim stops it.
+    gboolean pressed(guint keyval, unsigned state) {
+        InputEvent e{InputEvent::Kind::keyPress, keyval, state};
+        emit(e);
+        return claim && claim(e) ? TRUE : FALSE;
+    }
     void emit(InputEvent e) {
         if (onInput) onInput(e);
     }
@@ -23,6 +30,8 @@ struct InputObserver::Impl {
         return state;
     }
 };
+
+void InputObserver::setKeyClaim(std::function<bool(const InputEvent&)> claim) { impl_->claim = std::move(claim); }
 
 InputObserver::InputObserver(Gtk::Window& window, std::function<void(const InputEvent&)> onInput)
     : impl_(std::make_unique<Impl>()) {
@@ -39,8 +48,7 @@ InputObserver::InputObserver(Gtk::Window& window, std::function<void(const Input
     GtkEventController* keys = gtk_event_controller_key_new(impl->window);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
                                                         Impl* self) -> gboolean {
-                         self->emit({InputEvent::Kind::keyPress, keyval, static_cast<unsigned>(state)});
-                         return FALSE;
+                         return self->pressed(keyval, static_cast<unsigned>(state));
                      }),
                      impl);
     g_signal_connect(keys, "key-released", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint,

@@ -22,6 +22,9 @@ class InputObserver {
 public:
     InputObserver(Gtk::Window& window, std::function<void(const InputEvent&)> onInput);
     ~InputObserver();
+    // Asked of each key press after it was observed: true stops it there (a
+    // window-wide shortcut), before the focused widget or an input method.
+    void setKeyClaim(std::function<bool(const InputEvent&)> claim);
     InputObserver(const InputObserver&) = delete;
     InputObserver& operator=(const InputObserver&) = delete;
 

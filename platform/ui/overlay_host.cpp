@@ -24,6 +24,22 @@ std::vector<OverlayHost*>& hosts() {
     static std::vector<OverlayHost*> all;
     return all;
 }
+
+struct Watchers {
+    std::uint64_t next = 1;
+    std::vector<std::pair<std::uint64_t, OverlayHost::LayerWatcher>> list;
+};
+Watchers& watchers() {
+    static Watchers w;
+    return w;
+}
+
+template <class Pick>
+void tellWatchers(const std::shared_ptr<OverlayHost::Layer>& layer, Pick pick) {
+    auto copy = watchers().list;
+    for (auto& [id, w] : copy)
+        if (auto& f = pick(w)) f(layer);
+}
 }  // namespace
 
 struct OverlayHost::Layer {
@@ -78,6 +94,20 @@ OverlayHost* OverlayHost::nearest(Gtk::Widget& widget) {
 
 OverlayHost* OverlayHost::root() { return hosts().empty() ? nullptr : hosts().front(); }
 
+std::function<void()> OverlayHost::watchLayers(LayerWatcher watcher) {
+    const std::uint64_t id = watchers().next++;
+    watchers().list.emplace_back(id, std::move(watcher));
+    return [id] {
+        auto& list = watchers().list;
+        list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& e) { return e.first == id; }), list.end());
+    };
+}
+
+bool OverlayHost::isOpen(const std::weak_ptr<Layer>& layer) {
+    auto l = layer.lock();
+    return l && !l->removed;
+}
+
 int OverlayHost::layerCount() const { return static_cast<int>(layers_.size()); }
 
 std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions options) {
@@ -98,6 +128,7 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
     layer->scrim = Gtk::make_managed<Gtk::EventBox>();
     layer->scrim->get_style_context()->add_class("quorvane-scrim");
     if (layer->options.placement == LayerPlacement::anchored) layer->scrim->get_style_context()->add_class("clear");
+    if (!layer->options.scrimClass.empty()) layer->scrim->get_style_context()->add_class(layer->options.scrimClass);
     layer->scrim->set_halign(Gtk::ALIGN_FILL);
     layer->scrim->set_valign(Gtk::ALIGN_FILL);
     Layer* raw = layer.get();
@@ -115,6 +146,9 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
     } else if (layer->options.placement == LayerPlacement::center) {
         layer->box->set_halign(Gtk::ALIGN_CENTER);
         layer->box->set_valign(Gtk::ALIGN_CENTER);
+    } else if (layer->options.placement == LayerPlacement::bottomEnd) {
+        layer->box->set_halign(Gtk::ALIGN_END);
+        layer->box->set_valign(Gtk::ALIGN_END);
     }
 
     layers_.push_back(layer);
@@ -133,6 +167,7 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
         }
     }
 
+    tellWatchers(layer, [](auto& w) -> auto& { return w.opened; });
     std::weak_ptr<Layer> weak = layer;
     return [this, weak]() {
         if (auto l = weak.lock()) removeLayer(l.get(), false);
@@ -148,6 +183,7 @@ void OverlayHost::removeLayer(Layer* layer, bool dismissed) {
     platform::discardChild(*this, *layer->box);
     platform::discardChild(*this, *layer->scrim);
     if (layer->previousFocus && gtk_widget_get_mapped(layer->previousFocus)) gtk_widget_grab_focus(layer->previousFocus);
+    tellWatchers(keep, [](auto& w) -> auto& { return w.closed; });
     if (dismissed && layer->options.onDismiss) {
         auto f = std::move(layer->options.onDismiss);
         f();

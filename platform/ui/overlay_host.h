@@ -6,12 +6,15 @@
 // itself (Tab and Shift+Tab wrap around) and closes on Escape.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <gtkmm/overlay.h>
 
 namespace platform {
 
-enum class LayerPlacement { center, bottom, anchored };
+// bottomEnd: at the host's bottom-right corner (the content keeps its own
+// margins).
+enum class LayerPlacement { center, bottom, anchored, bottomEnd };
 
 struct LayerOptions {
     LayerPlacement placement = LayerPlacement::center;
@@ -24,6 +27,8 @@ struct LayerOptions {
     // Asked before Escape or the scrim dismisses the layer; false keeps it
     // open for now (a sheet while it sends). Unset: always.
     std::function<bool()> mayDismiss;
+    // A style class added to the scrim (its colour).
+    std::string scrimClass;
 };
 
 class OverlayHost : public Gtk::Overlay {
@@ -43,6 +48,17 @@ public:
 
     // Internal.
     struct Layer;
+
+    // Told of every layer any host opens and of every layer it closes
+    // (closer, Escape, scrim). Layers that go with their host are not
+    // reported closed: isOpen() tells them apart afterwards.
+    struct LayerWatcher {
+        std::function<void(const std::shared_ptr<Layer>&)> opened;
+        std::function<void(const std::shared_ptr<Layer>&)> closed;
+    };
+    // Returns the function that stops the watching.
+    static std::function<void()> watchLayers(LayerWatcher watcher);
+    static bool isOpen(const std::weak_ptr<Layer>& layer);
 
 private:
     void dismissAll();

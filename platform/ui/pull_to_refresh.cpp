@@ -122,6 +122,9 @@ struct PullToRefresh::Impl {
     std::optional<Promise<void>> running;
     double pull = 0;
     WidgetLifetime lifetime;
+    // Handlers that reach this object through widgets which may outlive it
+    // (an unmanaged wrapper is destroyed after its members).
+    std::vector<sigc::connection> handlers;
 
     void showState() {
         bool refreshing = running.has_value();
@@ -232,7 +235,7 @@ PullToRefresh::PullToRefresh(Gtk::ScrolledWindow& scrolled, std::function<Future
     atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(impl->indicator->gobj())), ATK_ROLE_PROGRESS_BAR);
     impl->arc = Gtk::make_managed<Gtk::DrawingArea>();
     impl->arc->set_size_request(kIndicatorSize, kIndicatorSize);
-    impl->arc->signal_draw().connect([impl](const Cairo::RefPtr<Cairo::Context>& cr) {
+    impl->handlers.push_back(impl->arc->signal_draw().connect([impl](const Cairo::RefPtr<Cairo::Context>& cr) {
         auto style = impl->arc->get_style_context();
         Gdk::RGBA colour;
         if (!style->lookup_color("theme_selected_bg_color", colour)) colour = style->get_color(style->get_state());
@@ -252,7 +255,7 @@ PullToRefresh::PullToRefresh(Gtk::ScrolledWindow& scrolled, std::function<Future
         cr->arc(c, c, c - 11, start, start + sweep);
         cr->stroke();
         return true;
-    });
+    }));
     impl->arc->show();
     impl->indicator->add(*impl->arc);
     add_overlay(*impl->indicator);
@@ -260,15 +263,16 @@ PullToRefresh::PullToRefresh(Gtk::ScrolledWindow& scrolled, std::function<Future
     impl->describe();
 
     scrolled.add_events(Gdk::SMOOTH_SCROLL_MASK | Gdk::SCROLL_MASK);
-    scrolled.signal_scroll_event().connect(sigc::mem_fun(*impl, &Impl::onScroll), false);
+    impl->handlers.push_back(scrolled.signal_scroll_event().connect(sigc::mem_fun(*impl, &Impl::onScroll), false));
     // Touch and kinetic scrolling pulled past the top.
-    scrolled.signal_edge_overshot().connect([impl](Gtk::PositionType pos) {
+    impl->handlers.push_back(scrolled.signal_edge_overshot().connect([impl](Gtk::PositionType pos) {
         if (pos == Gtk::POS_TOP && !impl->running) impl->self->refresh().ignore();
-    });
-    signal_hierarchy_changed().connect([impl](Gtk::Widget*) { impl->watchKeys(); });
+    }));
+    impl->handlers.push_back(signal_hierarchy_changed().connect([impl](Gtk::Widget*) { impl->watchKeys(); }));
 }
 
 PullToRefresh::~PullToRefresh() {
+    for (auto& handler : impl_->handlers) handler.disconnect();
     impl_->lifetime.end();
     impl_->keys.reset();
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/share_service.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,12 +102,60 @@ bool isPrivateDirectory(const std::string& dir) {
            (st.st_mode & 0777) == 0700;
 }
 
+// The directories are named after the process that made them, so copies a
+// run left behind (it crashed before sign-out) can be told from those of a
+// run still going.
+constexpr std::string_view kDirPrefix = "quorvane-share-";
+
+void removeDirectory(const std::string& dir) {
+    // Only plain entries are ever written here.
+    if (GDir* d = g_dir_open(dir.c_str(), 0, nullptr)) {
+        while (const gchar* entry = g_dir_read_name(d)) {
+            gchar* p = g_build_filename(dir.c_str(), entry, nullptr);
+            g_unlink(p);
+            g_free(p);
+        }
+        g_dir_close(d);
+    }
+    g_rmdir(dir.c_str());
+}
+
+// The process a directory name says made it; none for another name.
+std::optional<pid_t> makerOf(std::string_view name) {
+    if (name.substr(0, kDirPrefix.size()) != kDirPrefix) return std::nullopt;
+    name.remove_prefix(kDirPrefix.size());
+    pid_t pid = 0;
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 9 && name[digits] >= '0' && name[digits] <= '9')
+        pid = pid * 10 + (name[digits++] - '0');
+    if (digits == 0 || digits >= name.size() || name[digits] != '-' || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+void removeLeftDirectories() {
+    const std::string tmp = g_get_tmp_dir();
+    GDir* d = g_dir_open(tmp.c_str(), 0, nullptr);
+    if (!d) return;
+    std::vector<std::string> left;
+    while (const gchar* entry = g_dir_read_name(d)) {
+        const auto pid = makerOf(entry);
+        if (!pid || *pid == ::getpid()) continue;
+        if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;  // its run is still going
+        std::string path = tmp + "/" + entry;
+        if (isPrivateDirectory(path)) left.push_back(std::move(path));
+    }
+    g_dir_close(d);
+    for (const auto& path : left) removeDirectory(path);
+}
+
 }  // namespace
 
 std::string ShareService::privateDirectory() {
     std::lock_guard lock(g_dirMutex);
     if (!g_dir.empty() && isPrivateDirectory(g_dir)) return g_dir;
-    gchar* made = g_dir_make_tmp("quorvane-share-XXXXXX", nullptr);
+    removeLeftDirectories();
+    const std::string pattern = std::string(kDirPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+    gchar* made = g_dir_make_tmp(pattern.c_str(), nullptr);
     g_dir = made ? made : "";
     g_free(made);
     if (!g_dir.empty() && !isPrivateDirectory(g_dir)) g_dir.clear();
@@ -115,17 +164,9 @@ std::string ShareService::privateDirectory() {
 
 void ShareService::removePrivateFiles() {
     std::lock_guard lock(g_dirMutex);
+    removeLeftDirectories();
     if (g_dir.empty()) return;
-    // Only plain entries are ever written here.
-    if (GDir* d = g_dir_open(g_dir.c_str(), 0, nullptr)) {
-        while (const gchar* entry = g_dir_read_name(d)) {
-            gchar* p = g_build_filename(g_dir.c_str(), entry, nullptr);
-            g_unlink(p);
-            g_free(p);
-        }
-        g_dir_close(d);
-    }
-    g_rmdir(g_dir.c_str());
+    removeDirectory(g_dir);
     g_dir.clear();
 }
 

@@ -77,7 +77,8 @@ public:
     // The session's private directory (0700, made on first use) that copies
     // for other applications are written to; empty when it cannot be made.
     static std::string privateDirectory();
-    // Removes that directory and every copy in it (at sign-out).
+    // Removes that directory and every copy in it (at sign-out), and those
+    // of earlier runs that ended without removing theirs.
     static void removePrivateFiles();
 
     // Internal.

@@ -57,6 +57,7 @@ VirtualList::VirtualList(RowBuilder builder, Options options)
 
 VirtualList::~VirtualList() {
     lifetime_.end();
+    g_signal_handlers_disconnect_by_data(core_->widget(), this);
     for (auto& [key, b] : built_) g_object_unref(b.item);
 }
 

@@ -29,8 +29,12 @@ TEST(DevserverSettingsTest, DefaultsServeTheDemoOnPort8787) {
     EXPECT_EQ(s.signingKey, "");
     EXPECT_EQ(s.stateDir, std::filesystem::path("/home/me/.local/state/quorvane/devserver"));
     EXPECT_FALSE(s.quiet);
+    EXPECT_FALSE(s.testFaults);
     EXPECT_EQ(s.effectiveGrpcPort(), 8788);
     EXPECT_TRUE(s.grpcAreas.empty());
+    auto withFaults = parse({"--test-faults"});
+    ASSERT_TRUE(withFaults.settings) << withFaults.error;
+    EXPECT_TRUE(withFaults.settings->testFaults);
 }
 
 TEST(DevserverSettingsTest, TheGrpcPortFollowsTheRestPortUnlessSet) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
 #ifndef QUORVANE_STORAGE_HOST
@@ -38,8 +39,7 @@ bool isTrustedStorageUrl(const std::string& url, const ImagingConfig& config) {
         return false;
     }
     std::string host = origin->host;
-    std::string storage = config.storageHost;
-    std::transform(storage.begin(), storage.end(), storage.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string storage = platform::asciiLower(config.storageHost);
     if (host == storage) return true;
     return host.size() > storage.size() + 1 && host.compare(host.size() - storage.size(), storage.size(), storage) == 0 &&
            host[host.size() - storage.size() - 1] == '.';

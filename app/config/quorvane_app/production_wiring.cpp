@@ -7,6 +7,7 @@
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
@@ -47,6 +48,7 @@ void wireArrivedAreas() {
     installOnboardPage();
     installMeHubPage();
     installAppNavShell();
+    installFloatingLauncher();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
 }

@@ -5,6 +5,8 @@
 #include "app/config/root/main_tab.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/feature_locations.h"
+#include "app/config/router/feature_routes.h"
+#include "app/config/router/route_builders.h"
 #include "app/config/router/main_routes.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/async/best_effort.h"
@@ -90,49 +92,6 @@ Gtk::Widget* notFoundPage(RouteContext&, const RouterState& s) {
     return placeholderPage("NotFoundPage", {{"location", s.uri.path()}});
 }
 
-GoRoute placeholderRoute(std::string path, std::string name, std::string page,
-                         std::function<PageArguments(const RouterState&)> args = nullptr,
-                         std::vector<GoRoute> children = {}) {
-    GoRoute g;
-    g.path = std::move(path);
-    g.name = std::move(name);
-    g.routes = std::move(children);
-    g.builder = [name = g.name, page, args](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
-        const auto& pages = RouterHooks::current().pages;
-        if (auto it = pages.find(name); !name.empty() && it != pages.end() && it->second) return it->second(ctx, s);
-        return placeholderPage(page, args ? args(s) : PageArguments{});
-    };
-    return g;
-}
-
-std::string queryOrNone(const RouterState& s, const char* key) { return s.queryParameter(key).value_or("(none)"); }
-
-std::optional<std::string> helpAnchorOf(const RouterState& s) {
-    auto section = s.queryParameter("section");
-    if (section && !section->empty()) return section;
-    if (!s.uri.fragment().empty()) return s.uri.fragment();
-    return std::nullopt;
-}
-
-std::vector<GoRoute> helpRoutes() {
-    auto anchor = [](const RouterState& s) {
-        return PageArguments{{"anchor", helpAnchorOf(s).value_or("(none)")}, {"shell", "AppNavShell, location /help"}};
-    };
-    return {placeholderRoute("/help", "help", "HelpPage", [](const RouterState&) {
-                                 return PageArguments{{"shell", "AppNavShell, location /help"}};
-                             },
-                             {placeholderRoute("guide", "help-guide", "HelpGuidePage", anchor),
-                              placeholderRoute("faq", "help-faq", "HelpFaqPage", anchor)})};
-}
-
-std::vector<GoRoute> changelogRoutes() {
-    GoRoute g;
-    g.path = "/changelog";
-    g.name = "changelog";
-    g.redirect = [](RouteContext&, const RouterState&) { return redirectTo("/roadmap?section=changelog"); };
-    return {g};
-}
-
 std::vector<GoRoute> notFoundRoutes() {
     GoRoute g;
     g.path = "/not-found";
@@ -203,10 +162,7 @@ std::shared_ptr<Router> makeSignedInRouter() {
     for (auto& r : AppRouter::publicLinkRoutes(true)) cfg.routes.push_back(std::move(r));
     for (auto& r : helpRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : AppRouter::referralInviteRoutes()) cfg.routes.push_back(std::move(r));
-    for (auto& r : featureStandInRoutes()) cfg.routes.push_back(std::move(r));
-    // The feature route tables of the other areas join here, in their order,
-    // as those areas arrive.
-    for (auto& r : changelogRoutes()) cfg.routes.push_back(std::move(r));
+    for (auto& r : signedInFeatureRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : notFoundRoutes()) cfg.routes.push_back(std::move(r));
     cfg.observers = RouterHooks::current().signedInObservers();
     cfg.redirect = signedInRedirect;
@@ -280,7 +236,7 @@ std::shared_ptr<Router> makeSignedOutRouter() {
          toApplyWithQuery("/register"),
          placeholderRoute("/apply", "apply", "ApplicationWizardPage",
                           [](const RouterState& s) {
-                              auto email = s.extraAs<std::string>();
+                              auto email = extraIf<std::string>(s);
                               return PageArguments{
                                   {"profileType", queryOrNone(s, "profileType")},
                                   {"termsAccepted", boolText(s.queryParameter("termsAccepted") == "true")},
@@ -343,15 +299,16 @@ std::string AppRouter::ownProfileLocation(const std::optional<MemberRef>& member
 
 std::vector<GoRoute> AppRouter::publicLinkRoutes(bool signedIn) {
     auto handleArgs = [signedIn](const RouterState& s) {
-        PageArguments args{{"handle", s.pathParameter("handle").value_or("")}, {"signedIn", boolText(signedIn)}};
-        if (signedIn) args.emplace_back("shell", "AppNavShell, wideOnly true");
-        return args;
+        return PageArguments{{"handle", s.pathParameter("handle").value_or("")}, {"signedIn", boolText(signedIn)}};
     };
+    // Profiles keep the member's navigation on the signed-in router only.
+    std::optional<PageShellOptions> profileShell;
+    if (signedIn) profileShell = PageShellOptions{true, "", ""};
     return {
         placeholderRoute("/@:handle", signedIn ? "handle-profile" : "public-handle-profile", "HandleProfilePage",
-                         handleArgs),
+                         handleArgs, {}, profileShell),
         placeholderRoute("/%40:handle", signedIn ? "handle-profile-encoded" : "public-handle-profile-encoded",
-                         "HandleProfilePage", handleArgs),
+                         "HandleProfilePage", handleArgs, {}, profileShell),
         placeholderRoute("/c/:shortId", signedIn ? "short-case-link" : "public-short-case-link", "ShortCaseLinkPage",
                          [signedIn](const RouterState& s) {
                              return PageArguments{{"shortId", s.pathParameter("shortId").value_or("")},

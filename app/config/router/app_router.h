@@ -33,6 +33,20 @@ public:
     static std::vector<platform::GoRoute> publicLinkRoutes(bool signedIn);
     static std::vector<platform::GoRoute> referralInviteRoutes();
 
+    // -- what the floating launcher reads of a location (path with optional
+    // query); pure functions of the text.
+    static std::string launcherPathOf(const std::string& location);
+    static bool showsFloatingLauncher(const std::string& location);
+    static bool hasOwnPrimaryBottomAction(const std::string& location);
+    static bool reservesBottomComposer(const std::string& location);
+    static bool reservesBottomRightAction(const std::string& location);
+    static bool hasBottomNavigationBar(const std::string& location);
+    // The ids a page is about, as they appear in the path (not decoded).
+    static std::optional<std::string> launcherCaseId(const std::string& location);
+    static std::optional<std::string> launcherHandle(const std::string& location);
+    static std::optional<std::string> launcherProfileUid(const std::string& location);
+    static std::optional<std::string> launcherSpaceId(const std::string& location);
+
     // -- the deep-link stash (preference keys below) --------------------------
     static void stashNotificationRoute(platform::Preferences& prefs, const std::string& location);
     static void stashReturnRoute(platform::Preferences& prefs);

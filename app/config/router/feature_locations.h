@@ -1,11 +1,8 @@
 #pragma once
 // The locations of the plain named pages the navigation links to, and the
-// stand-in routes that answer them until their areas bring the real pages.
+// hook through which the page shell wraps the pages outside the main page.
 #include <functional>
 #include <string>
-#include <vector>
-
-#include "platform/router/route.h"
 
 namespace Gtk {
 class Widget;
@@ -37,8 +34,5 @@ struct PageShellOptions {
 using PageShellWrapper = std::function<Gtk::Widget*(Gtk::Widget* page, const PageShellOptions& options)>;
 PageShellWrapper& pageShellWrapper();
 Gtk::Widget* inPageShell(Gtk::Widget* page, const PageShellOptions& options);
-
-// Stand-in pages at the locations above that no area serves yet.
-std::vector<platform::GoRoute> featureStandInRoutes();
 
 }  // namespace quorvane

@@ -301,7 +301,7 @@ PublicProfilePageRoute PublicProfilePageRoute::fromState(const RouterState& s) {
 }
 std::string PublicProfilePageRoute::location() const { return LocationBuilder().path("/public-profile").segment(uid).build(); }
 Gtk::Widget* PublicProfilePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("ProfilePage", inShell(true, {{"memberId", uid}}));
+    return inPageShell(placeholderPage("ProfilePage", {{"memberId", uid}}), PageShellOptions{true, "", ""});
 }
 
 SettingsPageRoute SettingsPageRoute::fromState(const RouterState&) { return {}; }
@@ -335,7 +335,7 @@ std::string HelpPageRoute::location() const { return "/help"; }
 std::string LoginPageRoute::location() const { return "/login"; }
 Gtk::Widget* RoadmapPageRoute::build(RouteContext&, const RouterState& s) const {
     return inPageShell(
-        placeholderPage("RoadmapPage", inShell(false, {{"section", orNone(queryText(s, "section"))}}, "/roadmap")),
+        placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
         PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
 

@@ -29,6 +29,12 @@ PhiRefusal::PhiRefusal(std::string field, std::string message, std::vector<std::
       message(std::move(message)),
       signals(std::move(signals)) {}
 
+std::string PhiRefusal::toString() const {
+    std::string list;
+    for (const auto& s : signals) list += (list.empty() ? "" : ", ") + s;
+    return "PhiRefusal(field: " + field + ", signals: [" + list + "])";
+}
+
 std::optional<PhiRefusal> PhiRefusal::fromBody(const Json& body) {
     if (body.is_string()) return fromBody(body.get<std::string>());
     if (!body.is_object()) return std::nullopt;
@@ -55,9 +61,14 @@ std::optional<PhiRefusal> PhiRefusal::fromVexoException(std::exception_ptr failu
     } catch (const PhiRefusal& refusal) {
         return refusal;
     } catch (const platform::VexoException& e) {
+        // A refusal an interceptor already read travels underneath.
+        if (e.error) {
+            if (auto inner = fromVexoException(e.error)) return inner;
+        }
         if (!e.response || e.response->statusCode != 422) return std::nullopt;
         if (const Json* j = e.response->data.json()) return fromBody(*j);
         if (const std::string* t = e.response->data.text()) return fromBody(*t);
+        if (const auto* b = e.response->data.bytes()) return fromBody(std::string(b->begin(), b->end()));
         return std::nullopt;
     } catch (...) {
         return std::nullopt;

@@ -26,6 +26,12 @@ public:
     // HTTP client error with status 422; none otherwise.
     static std::optional<PhiRefusal> fromVexoException(std::exception_ptr failure);
 
+    bool isTitle() const { return field == "title"; }
+    bool isDescription() const { return field == "description"; }
+    bool isMessage() const { return field == "message"; }
+    // "PhiRefusal(field: title, signals: [name, date])"
+    std::string toString() const;
+
     std::string field;    // empty when the body names none
     std::string message;  // for the member, trimmed
     std::vector<std::string> signals;

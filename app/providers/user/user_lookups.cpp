@@ -274,18 +274,37 @@ Future<void> UsersController::loadMultipleUsers(std::vector<std::string> ids) {
 // ---------------------------------------------------------------------------
 // LazyUsersController
 
+namespace {
+
+// Nobody will fetch the queued ids any more: their waiters hear "no such
+// member" (on a later microtask) rather than wait for good.
+template <class Waiters>
+void answerNone(Waiters& waiters) {
+    auto pending = std::move(waiters);
+    waiters.clear();
+    for (auto& [id, promises] : pending)
+        for (auto& p : promises) p.setValue(std::optional<UserModel>());
+}
+
+}  // namespace
+
 LazyUsersController::~LazyUsersController() {
     if (timer_) timer_->cancel();
+    answerNone(waiters_);
 }
 
 UserMap LazyUsersController::build() {
     users_ = ref().watch(userRepositoryProvider);
     std::weak_ptr<LazyUsersController> weak = weak_from_this();
     ref().onDispose([weak] {
-        if (auto me = weak.lock(); me && me->timer_) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (me->timer_) {
             me->timer_->cancel();
             me->timer_.reset();
         }
+        me->queue_.clear();
+        answerNone(me->waiters_);
     });
     return {};
 }

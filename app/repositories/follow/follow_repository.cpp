@@ -113,16 +113,6 @@ bool succeeded(const platform::Response& r) {
     return body != nullptr && body->is_object() && body->value("success", false) == true;
 }
 
-std::optional<int> statusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        if (e.response) return e.response->statusCode;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 class FollowWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -161,7 +151,7 @@ Future<ConnectRequestOutcome> postConnect(Client api, FollowModel request) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (statusOf(failure) == 302) co_return ConnectRequestOutcome::alreadyRequested;
+    if (platform::responseStatusOf(failure) == 302) co_return ConnectRequestOutcome::alreadyRequested;
     report(failure, "requestConnect()");
     co_return ConnectRequestOutcome::failed;
 }

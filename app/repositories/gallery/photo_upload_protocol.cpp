@@ -41,16 +41,6 @@ platform::sentry::Value orNull(const std::optional<int>& v) {
     return v ? platform::sentry::Value(*v) : platform::sentry::Value(nullptr);
 }
 
-std::optional<int> statusOf(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        if (e.response) return e.response->statusCode;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 // The failure without its request: kind and status kept (so expected noise
 // is still recognised), URL, query, headers and body dropped.
 std::exception_ptr withoutRequest(std::exception_ptr failure) {
@@ -272,7 +262,7 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
                 attemptFailure = std::current_exception();
             }
             if (finalized) break;
-            rec.finalizeStatus = statusOf(attemptFailure);
+            rec.finalizeStatus = platform::responseStatusOf(attemptFailure);
             if (attempt >= kFinalizeAttempts || (token && token->isCancelled()) || !retryableFinalize(attemptFailure)) {
                 std::rethrow_exception(attemptFailure);
             }
@@ -293,8 +283,8 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
     PhotoUploadOutcome outcome;
     try {
         if ((token && token->isCancelled()) || isCancel(failure)) co_return PhotoUploadOutcome{.cancelled = true};
-        if (rec.step == "request" && !rec.requestStatus) rec.requestStatus = statusOf(failure);
-        if (rec.step == "gcs_put") rec.gcsStatus = statusOf(failure);
+        if (rec.step == "request" && !rec.requestStatus) rec.requestStatus = platform::responseStatusOf(failure);
+        if (rec.step == "gcs_put") rec.gcsStatus = platform::responseStatusOf(failure);
         if (rec.serverPhotoId && rec.step != "finalize") {
             auto pendingDelete = deletePhotoRecord(parts, *rec.serverPhotoId);
             co_await std::move(pendingDelete);

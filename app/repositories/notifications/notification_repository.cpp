@@ -22,21 +22,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::optional<int> statusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        if (e.response) return e.response->statusCode;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 void report(std::exception_ptr error, const char* function) {
-    platform::sentry::Hint hint;
-    hint.set("name", "NotificationRepositoryImpl");
-    hint.set("function", function);
-    SentryService::instance().captureException(std::move(error), std::move(hint));
+    SentryService::instance().captureException(std::move(error), reportHint("NotificationRepositoryImpl", function));
 }
 
 // The created notification's id is the answer's body: a JSON text, or the
@@ -78,7 +65,7 @@ Future<NotificationModel> postNotification(Client api, NotificationModel n) {
     } catch (...) {
         failure = std::current_exception();
     }
-    auto status = statusOf(failure);
+    auto status = platform::responseStatusOf(failure);
     if (!status || *status < 400 || *status > 499) report(failure, "createNotification()");
     std::rethrow_exception(failure);
 }

@@ -59,6 +59,7 @@ SliverStaggeredGrid::SliverStaggeredGrid(std::shared_ptr<const SliverChildBuilde
 
 SliverStaggeredGrid::~SliverStaggeredGrid() {
     lifetime_.end();
+    g_signal_handlers_disconnect_by_data(widget(), this);
     if (!destroyed_) {
         detachWidget();
         auto elements = std::move(elements_);

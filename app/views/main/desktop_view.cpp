@@ -40,6 +40,7 @@ void ensureDesktopStyles() {
     installScreenStyleOnce("main-desktop",
         "#main-desktop-view { background-color: @surface_container; }\n"
         "#main-top-bar { min-height: 80px; }\n"
+        "#main-top-bar #notifications-button .m-icon { color: @on_surface; }\n"
         "#main-column, #main-column > viewport { background: transparent; border: none; }\n"
         "#main-content { background-color: @surface; border-radius: 16px; }\n"
         "#main-notifications-scrim { background-color: alpha(black, 0.5); }\n"
@@ -122,7 +123,9 @@ public:
         photoOffer_.set_name("google-photo-offer-host");
         column_.pack_start(photoOffer_, Gtk::PACK_SHRINK);
 
-        content_.set_name("main-content");
+        // The rounded surface is a box: an overlay draws no background.
+        surface_.set_name("main-content");
+        surface_.pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
         stack_.set_margin_start(12);
         stack_.set_margin_end(12);
         stack_.set_margin_top(12);
@@ -149,7 +152,7 @@ public:
         overlay_.pack_start(*Gtk::make_managed<Gtk::Label>("Notifications"), Gtk::PACK_SHRINK);
         overlay_.set_no_show_all(true);
         content_.add_overlay(overlay_);
-        column_.pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
+        column_.pack_start(surface_, Gtk::PACK_EXPAND_WIDGET);
         column_.set_margin_end(12);
         column_.set_margin_bottom(12);
         // Near 550 the bar and the pages are wider than what the rail leaves
@@ -354,6 +357,7 @@ private:
     Gtk::Box topBar_{Gtk::ORIENTATION_HORIZONTAL, 16};
     Gtk::Box banner_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box photoOffer_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box surface_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Overlay content_;
     Gtk::Box searchResults_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::EventBox scrim_;

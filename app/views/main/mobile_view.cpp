@@ -62,7 +62,8 @@ public:
         : TabLayout(Gtk::ORIENTATION_VERTICAL, 0), container_(container), stack_(builders(container)) {
         installScreenStyleOnce("main-mobile",
             "#main-mobile-view { background-color: @surface; }\n"
-            "#main-app-bar { min-height: 80px; }\n");
+            "#main-app-bar { min-height: 80px; }\n"
+            "#main-app-bar button .m-icon { color: @on_surface; }\n");
         set_name("main-mobile-view");
         tab_ = tab;
 
@@ -104,8 +105,13 @@ public:
         pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
         show_all();
         setTab(tab);
+        if (container_) unread_ = read(*container_, totalUnreadCountProvider);
+        // The view comes with its bar: a member who narrows the window sees
+        // the phone layout whole in its first frame.
+        buildBar();
         if (container_)
             ProviderBinding::watch(*this, *container_, totalUnreadCountProvider, [this](int n) {
+                if (n == unread_ && bar_) return;
                 unread_ = n;
                 scheduleBar();
             });
@@ -117,7 +123,7 @@ public:
         tab_ = tab;
         stack_.setIndex(phonePosition(tab));
         banner_.set_visible(stack_.index() == 0);
-        scheduleBar();
+        if (bar_) scheduleBar();
         positionGuard();
     }
 

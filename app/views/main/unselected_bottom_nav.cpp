@@ -13,6 +13,9 @@ namespace quorvane {
 
 namespace {
 
+// The pill's inner space around the glyph, as the style below sets it.
+constexpr int kPillPadX = 20, kPillPadY = 4;
+
 void ensureBottomNavStyles() {
     installScreenStyleOnce("bottom-nav",
         ".bottom-nav { background-color: @surface_container; border-top: 1px solid @outline_variant; "
@@ -29,8 +32,8 @@ void ensureBottomNavStyles() {
         ".unselected-bottom-nav-cell { background-image: none; background-color: transparent; border: none; "
         "box-shadow: none; }\n"
         ".unselected-bottom-nav-cell:active { background-color: alpha(@on_surface, 0.1); }\n"
-        ".nav-badge { background-color: @error; color: @on_error; border-radius: 8px; padding: 0 4px; "
-        "font-size: 10pt; font-weight: 600; }\n");
+        ".nav-badge, .bottom-nav button label.nav-badge { background-color: @error; color: @on_error; "
+        "border-radius: 8px; padding: 0 4px; font-size: 10pt; font-weight: 600; }\n");
 }
 
 }  // namespace
@@ -60,17 +63,24 @@ Gtk::Widget* bottomNavBar(const std::string& name, const std::string& keyPrefix,
         b->set_focus_on_click(false);
         if (static_cast<int>(i) == selected) b->get_style_context()->add_class("selected");
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+        // The pill is a box (an overlay draws no background of its own);
+        // the badge lies over the pill, so it is not cut to the glyph.
         auto* indicator = Gtk::make_managed<Gtk::Overlay>();
-        indicator->get_style_context()->add_class("bottom-nav-indicator");
         indicator->set_halign(Gtk::ALIGN_CENTER);
-        indicator->add(*Gtk::make_managed<MIcon>(d.icon, 24));
+        auto* pill = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        pill->get_style_context()->add_class("bottom-nav-indicator");
+        pill->pack_start(*Gtk::make_managed<MIcon>(d.icon, 24), Gtk::PACK_SHRINK);
+        indicator->add(*pill);
         std::string accessible = d.label;
         if (unread && d.value == PhoneNavDestination::messages) {
             auto* badge = Gtk::make_managed<Gtk::Label>(navBadgeText(*unread));
             badge->set_name("main-bottom-nav-unread");
             badge->get_style_context()->add_class("nav-badge");
+            // Its top right corner 3 right of and 3 above the glyph's.
             badge->set_halign(Gtk::ALIGN_END);
             badge->set_valign(Gtk::ALIGN_START);
+            badge->set_margin_end(kPillPadX - 3);
+            badge->set_margin_top(kPillPadY - 3);
             badge->set_no_show_all(true);
             badge->set_visible(*unread > 0);
             indicator->add_overlay(*badge);

@@ -16,6 +16,8 @@ struct Extra {
     bool selectable = false;
     bool selected = false;
     bool live = false;
+    bool expandable = false;
+    bool expanded = false;
     gulong mapHandler = 0;
 };
 
@@ -51,6 +53,13 @@ AtkStateSet* refStateSet(AtkObject* obj) {
             } else {
                 atk_state_set_remove_state(set, ATK_STATE_SELECTABLE);
                 atk_state_set_remove_state(set, ATK_STATE_SELECTED);
+            }
+            if (e->expandable) {
+                atk_state_set_add_state(set, ATK_STATE_EXPANDABLE);
+                if (e->expanded)
+                    atk_state_set_add_state(set, ATK_STATE_EXPANDED);
+                else
+                    atk_state_set_remove_state(set, ATK_STATE_EXPANDED);
             }
         }
     }
@@ -160,6 +169,15 @@ void setSelection(Gtk::Widget& widget, bool selectable, bool selected) {
     e->selectable = selectable;
     e->selected = selectable && selected;
     atk_object_notify_state_change(atkOf(widget), ATK_STATE_SELECTED, e->selected);
+}
+
+void setExpanded(Gtk::Widget& widget, bool expanded) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->expandable = true;
+    e->expanded = expanded;
+    atk_object_notify_state_change(atkOf(widget), ATK_STATE_EXPANDED, expanded);
 }
 
 void setLiveRegion(Gtk::Widget& widget, bool live) {

@@ -20,6 +20,8 @@ void setDescription(Gtk::Widget& widget, const std::string& description);
 void exclude(Gtk::Widget& widget);
 // Reports selectable/selected; `selectable` false removes both states.
 void setSelection(Gtk::Widget& widget, bool selectable, bool selected);
+// Reports an expandable control and whether what it opens is open.
+void setExpanded(Gtk::Widget& widget, bool expanded);
 // Marks a live region: its content is announced when it appears or changes.
 void setLiveRegion(Gtk::Widget& widget, bool live = true);
 // Names the region `text` and tells assistive technology it changed (a

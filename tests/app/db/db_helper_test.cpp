@@ -184,6 +184,25 @@ TEST_F(DBHelperTest, ClearOpensAFileAnEarlierRunLeft) {
     EXPECT_EQ(rows(loop, db, "cbde_drafts"), 0);
 }
 
+TEST_F(DBHelperTest, FeatureRowCountsNameOnlyTablesThatHoldRows) {
+    seed(path, 9, {"CREATE TABLE cbde_drafts (id TEXT)", "CREATE TABLE case_create_drafts (id TEXT)",
+                   "INSERT INTO case_create_drafts VALUES ('a'), ('b')"});
+    auto counts = DBHelper().featureRowCounts();
+    loop.runUntilIdle();
+    using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(counts.get(), (Counts{{"case_create_drafts", 2}}));
+}
+
+TEST_F(DBHelperTest, FeatureRowCountsFailWhenTheFileCannotBeOpened) {
+    // Something is there but no database opens on it: "no unsent work"
+    // would be a guess.
+    fs::create_directories(path);
+    auto counts = DBHelper().featureRowCounts();
+    loop.runUntilIdle();
+    EXPECT_TRUE(counts.hasError());
+    (void)counts.error();
+}
+
 TEST_F(DBHelperTest, ADamagedFileIsSetAsideAndTheListenerHearsOfIt) {
     // A file of an earlier version whose pages were overwritten after its
     // schema: the version reads, the tables do not.

@@ -21,8 +21,12 @@ public:
     ShowOptions options;
     WindowSize size;
     std::optional<WindowPoint> position;
-    std::vector<WindowRect> screens{{0, 0, 1920, 1200}};
+    std::vector<WindowRect> screens;
     bool full = false, maximized = false, minimized = false;
+
+    // Filled here rather than from a braced list, which g++ 12 at -O1 takes
+    // for a read of uninitialised memory.
+    RecordingWindowManager() { screens.push_back(WindowRect{0, 0, 1920, 1200}); }
 
     Future<void> ok(std::string what) {
         calls.push_back(std::move(what));

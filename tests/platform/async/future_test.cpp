@@ -85,6 +85,17 @@ TEST(Future, SeveralWaitersSeeSameResult) {
     EXPECT_EQ(got, (std::vector<std::string>{"v1", "v2"}));
 }
 
+TEST(Future, AnEmptyOptionalIsAResult) {
+    // `std::nullopt` once made an empty outer slot: the future never completed.
+    TestEventLoop loop;
+    Promise<std::optional<std::string>> p;
+    auto f = p.future();
+    EXPECT_TRUE(p.setValue(std::nullopt));
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue());
+    EXPECT_EQ(f.get(), std::nullopt);
+}
+
 TEST(Future, ThenReturningFutureFlattens) {
     TestEventLoop loop;
     auto f = makeReadyFuture(2).then([](int v) { return addLater(v, 3); });

@@ -8,14 +8,6 @@ namespace {
 
 using namespace platform::image;
 
-// Red or blue at a point of decoded RGBA pixels.
-std::string colourAt(const RgbaImage& img, int x, int y) {
-    const std::uint8_t* p = &img.pixels[(std::size_t(y) * img.width + x) * 4];
-    if (p[0] > 180 && p[2] < 80) return "red";
-    if (p[2] > 180 && p[0] < 80) return "blue";
-    return "other";
-}
-
 TEST(ImageSanitizer, PhoneJpegComesOutUprightWithoutAnyMetadata) {
     Bytes input = withPhoneMetadata(splitJpeg(64, 32), 6);
     // The fixture carries what a phone writes.
@@ -111,6 +103,39 @@ TEST(ImageSanitizer, BmpIsReadThroughPixbuf) {
     EXPECT_EQ(out.mimeType, "image/jpeg");
     EXPECT_EQ(out.width, 2);
     EXPECT_EQ(out.height, 1);
+
+    // The pixbuf loader allocates the header size a file claims before
+    // reading it: 62 bytes claiming a 2.5 GB header (found by the fuzzer),
+    // or a real size the file is too short for, are refused unread.
+    Bytes hugeHeader = bmp;
+    hugeHeader[17] = 0x9A;
+    Bytes truncated(bmp.begin(), bmp.begin() + 40);
+    // The same for the pixels' offset, which the loader buffers up to: 2 GB.
+    Bytes farPixels = bmp;
+    farPixels[13] = 0x80;
+    // Run-length coded BMPs come out of the pixbuf loader with alpha; their
+    // display pixels are still four bytes each (found by the fuzzer).
+    Bytes rle = bmp;
+    rle[28] = 8;  // 8 bits a pixel, RLE8: one run of two pixels of entry 0
+    rle[30] = 1;
+    rle[46] = 1;  // one palette entry, red, before the pixels
+    rle[10] = 58;
+    rle.resize(54);
+    for (std::uint8_t b : {0, 0, 255, 0, 2, 0, 0, 1}) rle.push_back(b);
+    auto rlePixels = decodeRgbaAtWidth(rle, 64);
+    ASSERT_TRUE(rlePixels);
+    EXPECT_EQ(rlePixels->pixels.size(), std::size_t(rlePixels->width) * rlePixels->height * 4);
+    EXPECT_EQ(colourAt(*rlePixels, 0, 0), "red");
+
+    for (const Bytes& lie : {hugeHeader, truncated, farPixels}) {
+        EXPECT_FALSE(readHeader(lie));
+        try {
+            sanitizeForUpload(lie);
+            ADD_FAILURE() << "accepted";
+        } catch (const ImageError& e) {
+            EXPECT_EQ(e.kind, ImageError::Kind::undecodable);
+        }
+    }
 }
 
 TEST(ImageWorkers, DownscaleKeepsOrStripsMetadataAsAsked) {

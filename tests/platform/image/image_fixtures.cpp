@@ -210,4 +210,26 @@ ExifFindings readExif(const Bytes& bytes) {
     return f;
 }
 
+std::string colourAt(const platform::image::RgbaImage& img, int x, int y) {
+    const std::uint8_t* p = &img.pixels[(std::size_t(y) * img.width + x) * 4];
+    if (p[0] > 180 && p[2] < 80) return "red";
+    if (p[2] > 180 && p[0] < 80) return "blue";
+    return "other";
+}
+
+int jpegLumaDcStep(const Bytes& jpeg) {
+    // Markers up to the first DQT: FF xx, 16-bit length, payload.
+    std::size_t at = 2;
+    while (at + 4 < jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (marker == 0xDB && at + 5 < jpeg.size()) {
+            const bool sixteenBit = (jpeg[at + 4] >> 4) != 0;
+            return sixteenBit ? (jpeg[at + 5] << 8 | jpeg[at + 6]) : jpeg[at + 5];
+        }
+        at += 2 + length;
+    }
+    return -1;
+}
+
 }  // namespace quorvane::testing

@@ -36,4 +36,12 @@ struct ExifFindings {
 };
 ExifFindings readExif(const Bytes& bytes);
 
+// "red", "blue" or "other" at a point of decoded RGBA pixels.
+std::string colourAt(const platform::image::RgbaImage& img, int x, int y);
+
+// The first entry (the DC step) of a JPEG's first quantisation table, which
+// tells the encoder's quality apart: libjpeg's scaled table gives 5 at
+// quality 85, 3 at 90; -1 when there is no table.
+int jpegLumaDcStep(const Bytes& jpeg);
+
 }  // namespace quorvane::testing

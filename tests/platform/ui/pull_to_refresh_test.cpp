@@ -242,3 +242,22 @@ TEST_F(RefreshTest, TheCentredStateFillsTheViewportAndStaysNarrow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiTest, AnUnmanagedOneTakenOutOfItsWindowLeavesNoHandlerBehind) {
+    // Its members go before GTK destroys the widget, which unparents the
+    // scrolled window and tells the hierarchy: nothing may reach them then.
+    auto& scrolled = platform::makeCenteredScrollable(*Gtk::make_managed<Gtk::Label>("Nothing here yet"));
+    const auto before = content->get_children().size();
+    {
+        PullToRefresh control(scrolled, [] { return platform::makeReadyFuture(); });
+        content->add(control);
+        control.show_all();
+        pump();
+    }
+    pump();
+    EXPECT_EQ(content->get_children().size(), before);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -287,6 +289,28 @@ TEST_F(ShareTest, OpenWithWritesAPrivateCopyRemovedAtSignOut) {
     ShareService::removePrivateFiles();
     EXPECT_FALSE(g_file_test(copy.c_str(), G_FILE_TEST_EXISTS));
     EXPECT_FALSE(g_file_test(privateDir.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(ShareTest, CopiesOfARunThatEndedWithoutSigningOutAreRemovedAndThoseOfARunningOneKept) {
+    // A process that has ended, and one that still runs (the test runner).
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string tmp = g_get_tmp_dir();
+    auto leave = [&](pid_t pid) {
+        const std::string d = tmp + "/quorvane-share-" + std::to_string(pid) + "-test" + std::to_string(getpid());
+        g_mkdir(d.c_str(), 0700);
+        writeFile(d + "/radiograph.png", "pixels");
+        return d;
+    };
+    const std::string crashed = leave(ended), running = leave(getppid());
+
+    ShareService::removePrivateFiles();
+    EXPECT_FALSE(g_file_test(crashed.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(g_file_test((running + "/radiograph.png").c_str(), G_FILE_TEST_EXISTS));
+    (void)g_unlink((running + "/radiograph.png").c_str());
+    (void)g_rmdir(running.c_str());
 }
 
 TEST_F(ShareTest, OpenWithCancelledOrFailingLeavesTheDialogOpen) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/async/errors.h"
 #include "platform/async/worker_pool.h"
 #include "platform/ui/zoomable_image_viewer.h"
 #include "tests/platform/ui/viewer_test_support.h"
@@ -243,6 +244,19 @@ TEST_F(DecodeTest, TheCapIsInclusive) {
         loop.runUntilIdle();
         EXPECT_EQ(decoding.hasValue(), c.decoded) << c.cap;
     }
+}
+
+TEST_F(DecodeTest, VectorImagesAreRefused) {
+    const std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><rect width='40' height='30'/></svg>";
+    const std::vector<std::uint8_t> bytes(svg.begin(), svg.end());
+    EXPECT_EQ(platform::readImageHeaderSize(bytes), std::nullopt);
+    auto decoding = platform::decodeImage(pool, bytes);
+    loop.runUntilIdle();
+    ASSERT_TRUE(decoding.hasError());
+    const auto* failure = platform::errorAs<platform::ImageDecodeError>(decoding.error());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->reason(), platform::ImageDecodeError::Reason::unreadable);
 }
 
 TEST_F(DecodeTest, GarbageIsUnreadable) {

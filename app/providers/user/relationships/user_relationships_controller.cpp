@@ -14,6 +14,7 @@
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 
@@ -130,7 +131,7 @@ Future<void> UserRelationshipsController::run(const char* operation, const char*
 Future<void> UserRelationshipsController::followUser(std::string otherId) {
     auto self = shared_from_this();
     auto pendingRun = run("followUser()", "Error following user: ", [self, otherId](UserModel member) -> Future<void> {
-        const std::string& me = self->uid();
+        const std::string me = self->uid();
         FollowModel follow = newFollow(me, otherId, FollowKind::user);
         const Follows before = member.followingModels;
         auto current = self->ref().notifier(currentUserControllerProvider);
@@ -151,7 +152,7 @@ Future<void> UserRelationshipsController::followUser(std::string otherId) {
 Future<void> UserRelationshipsController::unfollowUser(std::string otherId) {
     auto self = shared_from_this();
     auto pendingRun = run("unfollowUser()", "Error unfollowing user: ", [self, otherId](UserModel member) -> Future<void> {
-        const std::string& me = self->uid();
+        const std::string me = self->uid();
         const Follows before = member.followingModels;
         const FollowModel* entry = firstOf(before, me, otherId, FollowKind::user);
         if (entry == nullptr) entry = firstOf(before, me, otherId, FollowKind::connect);
@@ -189,7 +190,7 @@ Future<void> UserRelationshipsController::sendConnectRequest(std::string otherId
     auto accept = std::make_shared<bool>(false);
     auto pendingRun = run("sendConnectRequest()", "Error sending connect request: ",
                           [self, otherId, accept](UserModel member) -> Future<void> {
-        const std::string& me = self->uid();
+        const std::string me = self->uid();
         // Members outside the loaded list are looked up, not refused.
         std::optional<UserModel> other = self->ref().read(userByIdProvider(otherId));
         if (!other) {
@@ -211,8 +212,13 @@ Future<void> UserRelationshipsController::sendConnectRequest(std::string otherId
         const ConnectRequestOutcome outcome = co_await std::move(pendingRequest);
         switch (outcome) {
             case ConnectRequestOutcome::requested: {
-                auto pendingNotify = self->notifications_->createNotification(
-                    otherId, otherId, me, member.displayName(), NotificationType::connectRequest);
+                // The request stands on the server either way: a lost
+                // notification (reported by the repository) must not make
+                // the member think it failed and ask again.
+                auto pendingNotify = platform::settled(
+                    self->notifications_->createNotification(otherId, otherId, me, member.displayName(),
+                                                             NotificationType::connectRequest),
+                    "connect request notification");
                 co_await std::move(pendingNotify);
                 break;
             }
@@ -243,7 +249,7 @@ Future<void> UserRelationshipsController::acceptConnectRequest(std::string other
     auto self = shared_from_this();
     auto pendingRun = run("acceptConnectRequest()", "Error accepting connect request: ",
                           [self, otherId](UserModel member) -> Future<void> {
-        const std::string& me = self->uid();
+        const std::string me = self->uid();
         if (firstOf(member.connectRequests, otherId, me, FollowKind::connect) == nullptr) co_return;
         self->showConnected(member, otherId);
         auto pendingAccept = self->follows_->acceptConnectRequest(otherId);
@@ -272,7 +278,7 @@ Future<void> UserRelationshipsController::cancelConnectRequest(std::string other
     auto self = shared_from_this();
     auto pendingRun = run("_cancelConnectRequest()", "Error canceling connect request: ",
                           [self, otherId, withdraw](UserModel member) -> Future<void> {
-        const std::string& me = self->uid();
+        const std::string me = self->uid();
         const std::string& from = withdraw ? me : otherId;
         const std::string& to = withdraw ? otherId : me;
         const FollowModel* request = firstOf(member.connectRequests, from, to, FollowKind::connect);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/db/db_helper.h"
+#include "app/repositories/cases/case_draft_store.h"
 #include "platform/async/best_effort.h"
 #include "platform/db/database.h"
 
@@ -50,11 +51,9 @@ platform::Future<void> purgeMemberDrafts(std::string memberId) {
                                        sqlArgs("_" + memberId + "_"));
         });
     co_await std::move(assessments);
-    Future<void> cases = platform::settled("case draft purge", [&] {
-        return deleteIfTableExists(db, "case_create_drafts",
-                                   "DELETE FROM case_create_drafts WHERE key = ? OR instr(key, ?) = 1",
-                                   sqlArgs("case_draft_" + memberId, "case_upload_" + memberId + "_"));
-    });
+    // The store must outlive its operation: it is kept in this frame.
+    auto store = std::make_shared<SqlboxCaseDraftStore>([db] { return platform::makeReadyFuture(db); });
+    Future<void> cases = platform::settled("case draft purge", [&] { return store->purgeForUser(memberId); });
     co_await std::move(cases);
 }
 

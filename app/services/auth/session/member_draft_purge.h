@@ -1,10 +1,10 @@
 #pragma once
 // Deletes one member's unsent work from the local database: assessment
 // drafts and grade outbox entries ("cbde_drafts" rows whose key holds
-// "_" + id + "_"), the case draft ("case_draft_" + id) and the upload records
-// (keys beginning "case_upload_" + id + "_"). The id is matched as literal
-// text through bound parameters, so "_" or "%" in an id match only
-// themselves. Tables that do not exist are skipped.
+// "_" + id + "_"; skipped when the table does not exist), and the case
+// draft and upload records through the case draft store. The id is matched
+// as literal text through bound parameters, so "_" or "%" in an id match
+// only themselves.
 #include <string>
 
 #include "platform/async/future.h"

@@ -42,6 +42,10 @@ std::string signOutMessage(const UnsentWork& work) {
     if (work.assessmentDrafts > 0)
         parts.push_back(counted(work.assessmentDrafts, "assessment draft or unsent grade",
                                 "assessment drafts or unsent grades"));
+    if (work.unknown)
+        return message +
+               "\n\nThis computer may hold drafts or uploads that have not reached the server. Signing out "
+               "deletes them from this computer.";
     if (parts.empty()) return message;
     std::string list = parts.front();
     if (parts.size() > 1) list += " and " + parts.back();
@@ -51,8 +55,15 @@ std::string signOutMessage(const UnsentWork& work) {
 
 platform::Future<UnsentWork> countUnsentWork() {
     auto pendingCounts = DBHelper().featureRowCounts();
-    auto counts = co_await std::move(pendingCounts);
+    std::vector<std::pair<std::string, std::int64_t>> counts;
     UnsentWork work;
+    try {
+        counts = co_await std::move(pendingCounts);
+    } catch (...) {
+        // Say there may be work rather than that there is none.
+        work.unknown = true;
+        co_return work;
+    }
     for (const auto& [table, n] : counts) {
         if (table == "case_create_drafts") work.caseDrafts = n;
         if (table == "cbde_drafts") work.assessmentDrafts = n;

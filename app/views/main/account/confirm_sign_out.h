@@ -18,6 +18,8 @@ namespace quorvane {
 struct UnsentWork {
     std::int64_t caseDrafts = 0;
     std::int64_t assessmentDrafts = 0;
+    // The counts could not be read: there may be unsent work.
+    bool unknown = false;
     bool operator==(const UnsentWork&) const = default;
 };
 platform::Future<UnsentWork> countUnsentWork();

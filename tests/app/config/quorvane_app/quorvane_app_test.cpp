@@ -439,6 +439,24 @@ TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNa
     EXPECT_EQ(reportedUser(), std::nullopt);
 }
 
+TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPanel) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("floating_launcher_pill")); }));
+    auto* pill = dynamic_cast<Gtk::Button*>(onScreen("floating_launcher_pill"));
+    ASSERT_NE(pill, nullptr);
+    pill->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("floating_launcher_popover") != nullptr; }));
+    EXPECT_NE(onScreen("launcher_hero_composer"), nullptr);
+    shot("production_launcher_popover");
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("floating_launcher_popover") == nullptr; }));
+    // The messages tab keeps its own action at the corner.
+    AppRouter::authenticatedRouterConfig()->go("/?tab=messages");
+    EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+}
+
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {
     storeSessionFromBackend(1h);
     start();

@@ -46,6 +46,14 @@ protected:
         sso = VexoInstance::create(session.hooks(), config.ssoBaseUrl(), config);
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
         session.bearer = token("demo@quorvane.test");
+        // Every request the app sends from here on, as "METHOD /path".
+        for (const auto& client : {sso, api}) {
+            client->client()->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+                [this](RequestOptions o) {
+                    sent.push_back(o.method + " " + o.path);
+                    return makeReadyFuture(RequestStep::next(std::move(o)));
+                }));
+        }
         auto users = std::make_shared<UserRepositoryImpl>(sso, api);
         auto photos = std::make_shared<GalleryRepositoryImpl>(api);
         auto follows = std::make_shared<FollowRepositoryImpl>(api);
@@ -54,7 +62,7 @@ protected:
         o.overrides.push_back(userRepositoryProvider.overrideWithValue(users));
         o.overrides.push_back(followRepositoryProvider.overrideWithValue(follows));
         o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(
-            std::make_shared<NotificationRepositoryImpl>(api)));
+            std::make_shared<NotificationRepositoryImpl>(notificationApi())));
         o.overrides.push_back(userCacheServiceProvider.overrideWithValue(cache));
         o.overrides.push_back(currentUserServiceProvider.overrideWithValue(
             std::make_shared<CurrentUserService>(users, photos, follows, cache)));
@@ -66,6 +74,8 @@ protected:
         loop.runUntilIdle();
         ASSERT_TRUE(member());
     }
+    // Where notifications go; a test can send them nowhere.
+    virtual std::shared_ptr<VexoInstance> notificationApi() { return api; }
     std::string token(const std::string& email) {
         auto f = sso->client()->post("/public/auth/v2", RequestData::json(Json{{"email", email}, {"password", kPassword}}));
         loop.runUntilIdle();
@@ -103,6 +113,10 @@ protected:
             return f.followerId == from && f.followingId == to && f.followType == kind;
         }));
     }
+    // How many of the requests sent since `from` went to `what`.
+    int sentSince(std::size_t from, const std::string& what) const {
+        return static_cast<int>(std::count(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(), what));
+    }
     Json notice(const std::string& from, const std::string& to) {
         return Json{{"senderId", from}, {"receiverId", to}, {"type", "connectRequest"}, {"referenceId", to}};
     }
@@ -115,6 +129,7 @@ protected:
     std::shared_ptr<VexoInstance> api;
     std::unique_ptr<ProviderContainer> c;
     std::vector<ProviderSubscription> keep;
+    std::vector<std::string> sent;
 };
 
 }  // namespace
@@ -145,13 +160,21 @@ TEST_F(RelationshipsDevserverTest, AnAutoAcceptedRequestLeavesOneFollowEachWay) 
 
 TEST_F(RelationshipsDevserverTest, ARequestSendsExactlyOneNotificationAndAWithdrawTakesItBack) {
     const std::string me = id("dana-reyes"), omar = id("omar-haddad");
+    std::size_t mark = sent.size();
     done(controller()->sendConnectRequest(omar));
     EXPECT_EQ(read(*c, connectionStatusProvider(omar)), ConnectionStatus::outgoingPending);
+    EXPECT_EQ(sentSince(mark, "POST /follows"), 1);
+    EXPECT_EQ(sentSince(mark, "POST /notifications"), 1);
+    mark = sent.size();
     done(controller()->withdrawConnectRequest(omar));
     EXPECT_EQ(read(*c, connectionStatusProvider(omar)), ConnectionStatus::none);
+    EXPECT_EQ(sentSince(mark, "DELETE /notifications"), 1);
     // The withdrawal took the one notification along.
     done(controller()->sendConnectRequest(omar));
+    mark = sent.size();
     done(controller()->sendConnectRequest(omar));  // already pending: no second notification
+    EXPECT_EQ(sentSince(mark, "POST /follows"), 1);
+    EXPECT_EQ(sentSince(mark, "POST /notifications"), 0);
     Options o;
     auto f = api->client()->del("/notifications", RequestData::json(notice(me, omar)), {}, o);
     loop.runUntilIdle();
@@ -160,8 +183,11 @@ TEST_F(RelationshipsDevserverTest, ARequestSendsExactlyOneNotificationAndAWithdr
 
 TEST_F(RelationshipsDevserverTest, AWithdrawWithoutAPendingRequestChangesNothing) {
     const auto before = member();
+    const std::size_t mark = sent.size();
     done(controller()->withdrawConnectRequest(id("omar-haddad")));
     EXPECT_EQ(member(), before);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(mark), sent.end()),
+              std::vector<std::string>{});
     EXPECT_TRUE(read(*c, userRelationshipsControllerProvider).hasValue());
 }
 
@@ -173,6 +199,28 @@ TEST_F(RelationshipsDevserverTest, ARefusedFollowIsRolledBackAndRaised) {
     EXPECT_EQ(member()->followingModels, before->followingModels);
     EXPECT_TRUE(read(*c, userRelationshipsControllerProvider).hasError());
     EXPECT_FALSE(read(*c, isFollowingProvider("nobody")));
+}
+
+namespace {
+
+class LostNotificationsTest : public RelationshipsDevserverTest {
+protected:
+    std::shared_ptr<VexoInstance> notificationApi() override {
+        ApiConfig nowhere = config;
+        nowhere.apiBaseUrl = "http://127.0.0.1:1";
+        return VexoInstance::create(session.hooks(), std::nullopt, nowhere);
+    }
+};
+
+}  // namespace
+
+TEST_F(LostNotificationsTest, ARequestWhoseNotificationIsLostStillStands) {
+    // The request reached the server: saying it failed would have the
+    // member ask again and get "already requested".
+    const std::string omar = id("omar-haddad");
+    done(controller()->sendConnectRequest(omar));
+    EXPECT_EQ(read(*c, connectionStatusProvider(omar)), ConnectionStatus::outgoingPending);
+    EXPECT_TRUE(read(*c, userRelationshipsControllerProvider).hasValue());
 }
 
 TEST(ConnectionStatusBetweenTest, FirstMatchWins) {

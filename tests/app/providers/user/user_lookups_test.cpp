@@ -145,6 +145,21 @@ TEST_F(UserLookupsTest, ManyIdsGoInChunksOf100AndAMissingIdWaits120Seconds) {
     EXPECT_EQ(summaryChunks(), (std::vector<std::size_t>{100, 100, 50, 1}));
 }
 
+TEST_F(UserLookupsTest, AWaiterOfAQueuedIdHearsNoMemberWhenTheLookupsAreTornDown) {
+    // A sign-out tears the lookups down before the queued batch is sent.
+    auto c = container();
+    loadList(*c);
+    backend.addMember(Json{{"id", "x9"}, {"firstName", "Late"}});
+    auto resolving = notifier(*c, lazyUsersProvider)->resolveUser("x9");
+    keep.clear();
+    c.reset();
+    backend.loop.runUntilIdle();
+    ASSERT_TRUE(resolving.hasValue());
+    EXPECT_EQ(resolving.get(), std::nullopt);
+    settleFlush();
+    EXPECT_TRUE(summaryChunks().empty());
+}
+
 TEST_F(UserLookupsTest, WithoutASummaryEndpointAChunkTakesTheBatchAndTheAvatars) {
     auto c = container();
     loadList(*c);

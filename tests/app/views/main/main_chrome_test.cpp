@@ -140,7 +140,11 @@ protected:
         router->go(location);
         settle(loop);
     }
-    void shot(const std::string& name) { screenshotIfAsked(*window, name); }
+    void shot(const std::string& name) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        paintFrames(*window, loop, 1);  // the capture reads the last frame
+        screenshotIfAsked(*window, name);
+    }
     void dark(bool on) {
         GtkSettings* settings = gtk_settings_get_default();
         // The theme's colour transitions would be caught halfway.

@@ -79,7 +79,19 @@ protected:
         const char* d = std::getenv("QUORVANE_SCREENSHOT_DIR");
         if (!d) return;
         std::filesystem::create_directories(d);
+        // The capture reads what the display server holds: the last frame.
+        paintFrames(*window, loop, 1);
         screenshot(*window, std::string(d) + "/" + name + ".png");
+    }
+    // The layout the main page shows: the one child of its box.
+    std::string shownLayout() {
+        auto* page = dynamic_cast<Gtk::Bin*>(mainPage());
+        auto* box = page ? dynamic_cast<Gtk::Box*>(page->get_child()) : nullptr;
+        if (!box) return "";
+        std::string out;
+        for (Gtk::Widget* child : box->get_children())
+            if (child->get_visible() && child->get_mapped()) out += (out.empty() ? "" : ",") + child->get_name();
+        return out;
     }
 
     std::shared_ptr<WindowPreferences> windowPrefs;
@@ -103,10 +115,28 @@ TEST_F(MainPageTest, DesktopFrom550AndPhoneBelow) {
     EXPECT_FALSE(phone());
     EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"ChatsPage"});
     shot("main_page_desktop_550");
+    // Narrowed: the phone view comes with its bottom bar, not a frame later.
+    window->resize(549, 700);
+    bool barWithView = false;
+    ASSERT_TRUE(runUntil(loop, [&] {
+        if (!phone()) return false;
+        barWithView = !findAll(nav, "main-bottom-nav").empty();
+        return true;
+    }));
+    EXPECT_TRUE(barWithView);
     showAt(549);
     EXPECT_TRUE(phone()) << "allocated " << mainPage()->get_allocated_width() << " window " << window->get_width();
     EXPECT_FALSE(desktop());
     EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"ChatsPage"});
+    paintFrames(*window, loop, 1);
+    EXPECT_EQ(shownLayout(), "main-mobile-view");
+    auto bars = findAll(nav, "main-bottom-nav");
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_TRUE(bars.front()->get_mapped());
+    int barX = 0, barY = 0;
+    ASSERT_TRUE(bars.front()->translate_coordinates(*window, 0, 0, barX, barY));
+    EXPECT_GT(bars.front()->get_allocated_height(), 0);
+    EXPECT_EQ(barY + bars.front()->get_allocated_height(), window->get_allocated_height());
     shot("main_page_phone_549");
     showAt(1000);
     EXPECT_TRUE(desktop());

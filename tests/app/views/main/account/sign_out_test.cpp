@@ -14,6 +14,7 @@
 #include "app/views/auth/widgets/c_dialog.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
+#include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "platform/ui/overlay_host.h"
@@ -113,6 +114,28 @@ TEST_F(SignOutTest, ConfirmingSignsOutAndShowsTheLoginPage) {
     std::vector<std::string> added(crumbs.begin() + static_cast<long>(before), crumbs.end());
     EXPECT_EQ(std::count(added.begin(), added.end(), "LogoutDialogOpened"), 1);
     EXPECT_EQ(std::count(added.begin(), added.end(), "LogoutConfirmButtonPressed"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignOutMessageTest, SaysWhatSigningOutWouldDelete) {
+    struct Case {
+        UnsentWork work;
+        std::string tail;
+    };
+    const std::string ask = "Are you sure you want to sign out?";
+    const std::string deletes = " that have not reached the server. Signing out deletes them from this computer.";
+    for (const Case& c : {
+             Case{{}, ""},
+             Case{{.caseDrafts = 1}, "\n\nThis computer holds 1 case draft or upload" + deletes},
+             Case{{.caseDrafts = 2, .assessmentDrafts = 1},
+                  "\n\nThis computer holds 2 case drafts or uploads and 1 assessment draft or unsent grade" + deletes},
+             Case{{.unknown = true}, "\n\nThis computer may hold drafts or uploads" + deletes},
+         }) {
+        EXPECT_EQ(signOutMessage(c.work), ask + c.tail);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "app/config/drop_image_downscale_config/drop_image_downscale_config.h"
+
+namespace quorvane {
+
+namespace {
+constexpr bool kDropImageDownscaleEnabled = false;
+}
+
+const platform::Provider<bool> dropImageDownscaleEnabledProvider("dropImageDownscaleEnabledProvider",
+                                                                 [](platform::Ref) { return kDropImageDownscaleEnabled; });
+
+}  // namespace quorvane

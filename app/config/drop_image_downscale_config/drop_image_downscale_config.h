@@ -1,0 +1,10 @@
+#pragma once
+// Whether dropped and picked files are re-encoded before they are staged.
+// A constant of the build, not a remote flag: off, so they stay as picked.
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+extern const platform::Provider<bool> dropImageDownscaleEnabledProvider;
+
+}  // namespace quorvane

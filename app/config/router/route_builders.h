@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers the route tables share: a route whose page is the arrived
+// one (by route name) or a placeholder naming its arguments, optionally in
+// the page shell; query values and extras read leniently.
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config/router/feature_locations.h"
+#include "app/views/placeholder/placeholder_page.h"
+#include "platform/router/route.h"
+
+namespace quorvane {
+
+using RouteArguments = std::function<PageArguments(const platform::RouterState&)>;
+
+platform::GoRoute placeholderRoute(std::string path, std::string name, std::string page, RouteArguments args = nullptr,
+                                   std::vector<platform::GoRoute> children = {},
+                                   std::optional<PageShellOptions> shell = std::nullopt);
+
+// The query value, or "(none)" when it is missing.
+std::string queryOrNone(const platform::RouterState& s, const char* key);
+std::string orNone(const std::optional<std::string>& v);
+
+// The navigation's extra when it is a T; nothing for none or another type.
+template <class T>
+std::optional<T> extraIf(const platform::RouterState& s) {
+    if (const T* v = std::any_cast<T>(&s.extra)) return *v;
+    return std::nullopt;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,32 @@
+#include "app/models/photo/picked_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace quorvane {
+
+PickedFile PickedFile::onDisk(std::string path, std::optional<std::string> mimeType, std::uint64_t length) {
+    return PickedFile{std::move(path), std::move(mimeType), std::nullopt, length};
+}
+
+PickedFile PickedFile::inMemory(std::string path, std::vector<std::uint8_t> bytes, std::optional<std::string> mimeType) {
+    const std::uint64_t length = bytes.size();
+    return PickedFile{std::move(path), std::move(mimeType), std::move(bytes), length};
+}
+
+std::string PickedFile::name() const {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::uint8_t> PickedFile::readBytes() const {
+    if (bytes) return *bytes;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("the file cannot be opened");
+    std::vector<std::uint8_t> out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw std::runtime_error("the file cannot be read");
+    return out;
+}
+
+}  // namespace quorvane

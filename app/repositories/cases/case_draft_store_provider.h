@@ -1,0 +1,13 @@
+#pragma once
+// The case draft store of the container: a new store over the app's
+// database, released when nothing uses it.
+#include <memory>
+
+#include "app/repositories/cases/case_draft_store.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+extern const platform::Provider<std::shared_ptr<CaseDraftStore>> caseDraftStoreProvider;
+
+}  // namespace quorvane

@@ -1,0 +1,596 @@
+#include "app/views/launcher/floating_launcher.h"
+
+#include <gtk/gtk.h>
+#include <glibmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/config/quorvane_app/quorvane_app.h"
+#include "app/config/root/main_tab.h"
+#include "app/config/router/app_router.h"
+#include "app/views/auth/widgets/auth_styles.h"
+#include "app/views/launcher/launcher_panel.h"
+#include "app/views/launcher/launcher_style.h"
+#include "platform/async/combinators.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/input_observer.h"
+#include "platform/ui/tween.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+// ---------------------------------------------------------------------------
+// RouterPath
+
+std::string RouterPath::launcherForm(const Uri& uri) {
+    auto tab = uri.queryParameter("tab");
+    if (tab && !tab->empty()) return uri.path() + "?tab=" + *tab;
+    return uri.path();
+}
+
+RouterPath::RouterPath(Router& router) : router_(router.weak_from_this()) {
+    recompute();
+    registration_ = router.addLocationListener([this](const Uri&) { recompute(); });
+}
+
+void RouterPath::recompute() {
+    auto r = router_.lock();
+    std::string next = r ? launcherForm(r->locationUri()) : std::string();
+    if (next == value_) return;
+    value_ = std::move(next);
+    listeners_.notify();
+}
+
+std::function<void()> RouterPath::listen(std::function<void()> onChange) { return listeners_.add(std::move(onChange)); }
+
+std::shared_ptr<RouterPath> routerPathFor(Router& router) {
+    // Held while the router lives; an entry of a router gone is dropped.
+    static std::map<const Router*, std::pair<std::weak_ptr<Router>, std::shared_ptr<RouterPath>>> table;
+    for (auto it = table.begin(); it != table.end();)
+        it = it->second.first.expired() ? table.erase(it) : std::next(it);
+    auto& entry = table[&router];
+    if (!entry.second || entry.first.expired()) entry = {router.weak_from_this(), std::make_shared<RouterPath>(router)};
+    return entry.second;
+}
+
+// ---------------------------------------------------------------------------
+// Suppression
+
+namespace {
+
+using LayerRef = std::weak_ptr<OverlayHost::Layer>;
+
+struct SuppressionState {
+    int depth = 0;
+    std::vector<LayerRef> modals;
+    int revision = 0;
+    ChangeListeners listeners;
+};
+
+SuppressionState& suppression() {
+    static SuppressionState s;
+    return s;
+}
+
+void bump() {
+    auto& s = suppression();
+    ++s.revision;
+    s.listeners.notify();
+}
+
+bool sameLayer(const LayerRef& a, const std::shared_ptr<OverlayHost::Layer>& b) {
+    return !a.owner_before(b) && !std::weak_ptr<OverlayHost::Layer>(b).owner_before(a);
+}
+
+}  // namespace
+
+void FloatingLauncherSuppression::push() {
+    ++suppression().depth;
+    bump();
+}
+
+void FloatingLauncherSuppression::pop() {
+    auto& s = suppression();
+    if (s.depth <= 0) return;
+    --s.depth;
+    bump();
+}
+
+bool FloatingLauncherSuppression::isSuppressed() {
+    releaseDetachedModals();
+    const auto& s = suppression();
+    return s.depth >= 1 || !s.modals.empty();
+}
+
+void FloatingLauncherSuppression::releaseDetachedModals() {
+    auto& m = suppression().modals;
+    const std::size_t before = m.size();
+    m.erase(std::remove_if(m.begin(), m.end(), [](const LayerRef& l) { return !OverlayHost::isOpen(l); }), m.end());
+    if (m.size() != before) bump();
+}
+
+int FloatingLauncherSuppression::revision() { return suppression().revision; }
+int FloatingLauncherSuppression::depth() { return suppression().depth; }
+std::size_t FloatingLauncherSuppression::openModals() { return suppression().modals.size(); }
+
+std::function<void()> FloatingLauncherSuppression::listen(std::function<void()> onChange) {
+    return suppression().listeners.add(std::move(onChange));
+}
+
+void FloatingLauncherSuppression::modalOpened(const std::shared_ptr<OverlayHost::Layer>& layer) {
+    auto& m = suppression().modals;
+    if (std::any_of(m.begin(), m.end(), [&](const LayerRef& l) { return sameLayer(l, layer); })) return;
+    m.push_back(layer);
+    bump();
+}
+
+void FloatingLauncherSuppression::modalClosed(const std::shared_ptr<OverlayHost::Layer>& layer) {
+    auto& m = suppression().modals;
+    auto it = std::find_if(m.begin(), m.end(), [&](const LayerRef& l) { return sameLayer(l, layer); });
+    if (it == m.end()) return;
+    m.erase(it);
+    bump();
+}
+
+void FloatingLauncherSuppression::resetForTest() {
+    auto& s = suppression();
+    s.depth = 0;
+    s.modals.clear();
+    s.revision = 0;
+}
+
+LauncherModalObserver::LauncherModalObserver() {
+    OverlayHost::LayerWatcher w;
+    w.opened = [](const std::shared_ptr<OverlayHost::Layer>& l) { FloatingLauncherSuppression::modalOpened(l); };
+    w.closed = [](const std::shared_ptr<OverlayHost::Layer>& l) { FloatingLauncherSuppression::modalClosed(l); };
+    stop_ = OverlayHost::watchLayers(std::move(w));
+}
+
+LauncherModalObserver::~LauncherModalObserver() {
+    if (stop_) stop_();
+}
+
+SuppressFloatingLauncher::SuppressFloatingLauncher(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    pack_start(child, Gtk::PACK_EXPAND_WIDGET);
+    child.show();
+    FloatingLauncherSuppression::push();
+}
+
+SuppressFloatingLauncher::~SuppressFloatingLauncher() { FloatingLauncherSuppression::pop(); }
+
+// ---------------------------------------------------------------------------
+// Measures
+
+LauncherMedia LauncherMedia::of(Gtk::Widget& widget) {
+    LauncherMedia m;
+    Gtk::Widget* top = widget.get_toplevel();
+    if (top && top->get_is_toplevel()) {
+        m.width = top->get_allocated_width();
+        m.height = top->get_allocated_height();
+    } else {
+        m.width = widget.get_allocated_width();
+        m.height = widget.get_allocated_height();
+    }
+    // The desktop has no system bars over the window and no on-screen keyboard.
+    return m;
+}
+
+bool FloatingLauncher::hiddenOnPhoneShell(const LauncherMedia& media, const std::string& location) {
+    return !isWide(media) && AppRouter::launcherPathOf(location) == "/";
+}
+
+double FloatingLauncher::bottomInsetFor(const LauncherMedia& media, const std::string& location) {
+    double inset = std::max(media.safeInset, 12.0) + 16;
+    if (!isWide(media) && AppRouter::hasBottomNavigationBar(location)) inset += 80;
+    if (AppRouter::reservesBottomRightAction(location)) inset += 72;
+    if (AppRouter::reservesBottomComposer(location)) inset += 92;
+    return inset;
+}
+
+double FloatingLauncher::bottomNavigationBarExtent(const LauncherMedia& media, const std::string& location) {
+    if (isWide(media) || !AppRouter::hasBottomNavigationBar(location)) return 0;
+    return std::max(media.safeInset, 12.0) + 80;
+}
+
+double FloatingLauncher::reservedBottomExtent(const LauncherMedia& media, const std::string& location,
+                                              bool insideBottomNavigationBar) {
+    if (hiddenOnPhoneShell(media, location))
+        return insideBottomNavigationBar ? 0 : bottomNavigationBarExtent(media, location);
+    double extent = bottomInsetFor(media, location) + 48;
+    if (insideBottomNavigationBar) extent -= bottomNavigationBarExtent(media, location);
+    return std::max(0.0, extent);
+}
+
+double FloatingLauncher::reservedBottomExtent(Gtk::Widget& context, const std::string& location,
+                                              bool insideBottomNavigationBar) {
+    return reservedBottomExtent(LauncherMedia::of(context), location, insideBottomNavigationBar);
+}
+
+std::string FloatingLauncher::routeLocationOf(Gtk::Widget& context) {
+    const RouterState* s = routeStateOf(context);
+    return s ? RouterPath::launcherForm(s->uri) : std::string("/");
+}
+
+double FloatingLauncher::shellListBottomPadding(Gtk::Widget& context) {
+    return reservedBottomExtent(context, routeLocationOf(context), true);
+}
+
+// ---------------------------------------------------------------------------
+// The launcher
+
+namespace {
+
+LauncherPanelParams panelParams(const LauncherStyle& style, const LauncherContext& context,
+                                const std::vector<VeskaSessionSummary>& summaries, const LauncherMedia& media) {
+    LauncherPanelParams p;
+    p.style = style;
+    p.context = context;
+    p.sessions = summaries;
+    p.windowWidth = media.width;
+    p.windowHeight = media.height;
+    p.bottomViewInset = media.bottomViewInset;
+    return p;
+}
+
+bool isTextField(Gtk::Widget* w) {
+    for (GtkWidget* g = w ? w->gobj() : nullptr; g; g = gtk_widget_get_parent(g))
+        if (GTK_IS_EDITABLE(g) || GTK_IS_TEXT_VIEW(g)) return true;
+    return false;
+}
+
+}  // namespace
+
+FloatingLauncher::FloatingLauncher(std::shared_ptr<RouterPath> location, std::weak_ptr<Router> router)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), location_(std::move(location)), router_(std::move(router)) {
+    set_name("floating-launcher");
+    set_halign(Gtk::ALIGN_END);
+    set_valign(Gtk::ALIGN_END);
+    LauncherPill::Params p;
+    p.style = LauncherStyle::fromTheme(ColorScheme::light());
+    p.onTap = [this] { expand().ignore(); };
+    p.semanticLabel = "Assistant and feedback";
+    pill_ = Gtk::make_managed<LauncherPill>(p);
+    pill_->set_name("floating_launcher_pill");
+    pill_->set_margin_start(kHalo);
+    pill_->set_margin_top(kHalo);
+    pill_->set_margin_end(kHalo);
+    pill_->set_margin_bottom(kHalo);
+    pack_start(*pill_, Gtk::PACK_SHRINK);
+    pill_->show();
+    FloatingLauncherSuppression::releaseDetachedModals();
+    stopLocation_ = location_->listen([this] { scheduleRefresh(); });
+    stopRevision_ = FloatingLauncherSuppression::listen([this] { scheduleRefresh(); });
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
+    signal_style_updated().connect([this] { refresh(); });
+    refresh();
+}
+
+void FloatingLauncher::setNavigator(Gtk::Widget& navigator) {
+    if (navigator_) g_object_remove_weak_pointer(G_OBJECT(navigator_), reinterpret_cast<gpointer*>(&navigator_));
+    navigator_ = navigator.gobj();
+    g_object_add_weak_pointer(G_OBJECT(navigator_), reinterpret_cast<gpointer*>(&navigator_));
+}
+
+Gtk::Widget& FloatingLauncher::actionContext() {
+    if (navigator_) return *Glib::wrap(navigator_);
+    return *this;
+}
+
+FloatingLauncher::~FloatingLauncher() {
+    if (navigator_) g_object_remove_weak_pointer(G_OBJECT(navigator_), reinterpret_cast<gpointer*>(&navigator_));
+    lifetime_.end();
+    keys_.reset();
+    focusConnection_.disconnect();
+    if (stopRevision_) stopRevision_();
+    if (stopLocation_) stopLocation_();
+    if (stopCompact_) stopCompact_();
+}
+
+void FloatingLauncher::attachToWindow() {
+    if (!compact_) {
+        if ((compact_ = LauncherScrollObserver::maybeOf(*this))) stopCompact_ = compact_->listen([this] { refresh(); });
+    }
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!window || !window->get_is_toplevel() || window == window_) return;
+    window_ = window;
+    focusConnection_.disconnect();
+    focusConnection_ = window->signal_set_focus().connect([this](Gtk::Widget* focus) { onFocusChanged(focus); });
+    // The shortcut is seen before the focused widget (and its input method).
+    keys_ = std::make_unique<InputObserver>(*window, [](const InputEvent&) {});
+    keys_->setKeyClaim([this](const InputEvent& e) { return onKey(e.keyval, e.modifiers); });
+    refresh();
+}
+
+void FloatingLauncher::onFocusChanged(Gtk::Widget* focus) {
+    bool text = false;
+    try {
+        text = isTextField(focus);
+    } catch (...) {
+        text = false;
+    }
+    if (text == textFieldFocused_) return;
+    textFieldFocused_ = text;
+    refresh();
+}
+
+bool FloatingLauncher::enabledHere() const {
+    return !FloatingLauncherSuppression::isSuppressed() && AppRouter::showsFloatingLauncher(location_->value());
+}
+
+bool FloatingLauncher::onKey(unsigned keyval, unsigned modifiers) {
+    if (keyval != GDK_KEY_U && keyval != GDK_KEY_u) return false;
+    if (!(modifiers & GDK_SHIFT_MASK)) return false;
+    if (!(modifiers & (GDK_CONTROL_MASK | GDK_META_MASK | GDK_SUPER_MASK))) return false;
+    if (!enabledHere()) return false;
+    run(LauncherSelection::shortcut()).ignore();
+    return true;
+}
+
+void FloatingLauncher::scheduleRefresh() {
+    if (!refreshing_) {
+        refresh();
+        return;
+    }
+    // A change raised while this refresh runs is taken on the next round.
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+        if (!alive) return;
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void FloatingLauncher::refresh() {
+    refreshing_ = true;
+    const std::string location = location_->value();
+    const LauncherMedia media = LauncherMedia::of(*this);
+    const bool show = enabledHere() && !textFieldFocused_ && media.bottomViewInset <= 0 &&
+                      !hiddenOnPhoneShell(media, location);
+    shown_ = show;
+    const bool wide = isWide(media);
+    set_margin_end(static_cast<int>((wide ? 24 : 16)) - kHalo);
+    set_margin_bottom(static_cast<int>(bottomInsetFor(media, location)) - kHalo);
+    pill_->update(LauncherStyle::of(*this), open_, !wide && compact_ && compact_->value());
+    set_visible(show);
+    refreshing_ = false;
+}
+
+Future<FloatingLauncher::Choice> FloatingLauncher::showPopover(const LauncherMedia& media) {
+    OverlayHost* host = OverlayHost::nearest(*this);
+    if (!host) return makeReadyFuture(Choice());
+    installScreenStyleOnce("launcher-barrier", ".quorvane-scrim.launcher-barrier { background-color: rgba(0,0,0,0.2); }\n");
+    auto promise = std::make_shared<Promise<Choice>>();
+    auto closer = std::make_shared<std::function<void()>>();
+    auto finish = [promise, closer](Choice s) {
+        if (!promise->setValue(std::move(s))) return;
+        if (auto c = std::move(*closer)) c();
+    };
+    const std::string location = location_->value();
+    auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    frame->set_name("floating_launcher_popover");
+    frame->set_margin_start(16);
+    frame->set_margin_top(16);
+    frame->set_margin_end(24);
+    frame->set_margin_bottom(static_cast<int>(bottomInsetFor(media, location) + 48 + 12));
+    const LauncherStyle style = LauncherStyle::of(*this);
+    const LauncherContext context = launcherContextFor(location);
+    auto panel = std::make_shared<LauncherPopoverPanel*>(nullptr);
+    auto* sessions = Gtk::make_managed<LauncherSessions>(
+        [&, panel](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
+            LauncherPanelParams p = panelParams(style, context, summaries, media);
+            p.onSelect = [finish](const LauncherSelection& s) { finish(std::make_shared<const LauncherSelection>(s)); };
+            p.onClose = [finish] { finish(nullptr); };
+            *panel = Gtk::make_managed<LauncherPopoverPanel>(p);
+            return *panel;
+        },
+        [panel](const std::vector<VeskaSessionSummary>& summaries) { (*panel)->hero().setSessions(summaries); });
+    // A window too short for the whole panel scrolls it.
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_propagate_natural_width(true);
+    scroller->set_max_content_height(
+        std::max(120, static_cast<int>(media.height) - 16 - frame->get_margin_bottom()));
+    scroller->add(*sessions);
+    frame->pack_start(*scroller, Gtk::PACK_SHRINK);
+    frame->show_all();
+    LayerOptions options;
+    options.placement = LayerPlacement::bottomEnd;
+    options.scrimClass = "launcher-barrier";
+    options.onDismiss = [promise] { promise->setValue(Choice()); };
+    *closer = host->pushLayer(*frame, std::move(options));
+    // Fades in over 120 ms.
+    auto fade = std::make_shared<Tween>();
+    TweenOptions t;
+    t.duration = std::chrono::milliseconds(120);
+    t.curve = Curve::easeOut;
+    t.reducedMotion = reducedMotionFor(*this);
+    frame->set_opacity(0);
+    fade->start(t, [frame](double v) { frame->set_opacity(v); }).ignore();
+    detail::keepWhileAlive(*frame, fade);
+    return promise->future();
+}
+
+Future<FloatingLauncher::Choice> FloatingLauncher::showSheet(const LauncherMedia& media) {
+    const std::string location = location_->value();
+    const LauncherStyle style = LauncherStyle::of(*this);
+    const LauncherContext context = launcherContextFor(location);
+    DialogBuilder<Choice> build = [=](std::shared_ptr<DialogHandle<Choice>> handle) {
+        std::weak_ptr<DialogHandle<Choice>> weak = handle;
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        box->set_name("floating_launcher_sheet");
+        auto panel = std::make_shared<LauncherSheetBody*>(nullptr);
+        auto* sessions = Gtk::make_managed<LauncherSessions>(
+            [=](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
+                LauncherPanelParams p = panelParams(style, context, summaries, media);
+                p.onSelect = [weak](const LauncherSelection& s) {
+                    if (auto h = weak.lock()) h->close(std::make_shared<const LauncherSelection>(s));
+                };
+                *panel = Gtk::make_managed<LauncherSheetBody>(p);
+                return *panel;
+            },
+            [panel](const std::vector<VeskaSessionSummary>& summaries) { (*panel)->hero().setSessions(summaries); });
+        box->pack_start(*sessions, Gtk::PACK_SHRINK);
+        box->show_all();
+        return box;
+    };
+    Future<std::optional<Choice>> shown = showBottomSheet<Choice>(*this, build);
+    return shown.then([](const std::optional<Choice>& c) { return c ? *c : Choice(); });
+}
+
+Future<void> FloatingLauncher::expand() {
+    if (!lifetime_.alive()) return makeReadyFuture();
+    const LauncherMedia media = LauncherMedia::of(*this);
+    FloatingLauncherSuppression::push();
+    open_ = true;
+    refresh();
+    Future<Choice> surface;
+    try {
+        surface = isWide(media) ? showPopover(media) : showSheet(media);
+    } catch (...) {
+        FloatingLauncherSuppression::pop();
+        open_ = false;
+        refresh();
+        throw;
+    }
+    auto alive = lifetime_.token();
+    Future<void> flow = surface.then([this, alive](const Choice& s) -> Future<void> {
+        if (!s || !alive) return makeReadyFuture();
+        return run(*s, true);
+    });
+    return flow.whenComplete([this, alive] {
+        FloatingLauncherSuppression::pop();
+        if (!alive) return;
+        open_ = false;
+        refresh();
+    });
+}
+
+Future<void> FloatingLauncher::run(const LauncherSelection& selection, bool afterSurface) {
+    auto alive = lifetime_.token();
+    auto go = [this, alive, selection]() -> Future<void> {
+        if (!alive) return makeReadyFuture();
+        return runLauncherAction(selection, actionContext(), location_->value());
+    };
+    if (afterSurface && selection.action == LauncherAction::reportBug) {
+        // The popover's fade-out finishes first.
+        Future<void> wait = delay(std::chrono::milliseconds(300));
+        return wait.then(go);
+    }
+    return go();
+}
+
+// ---------------------------------------------------------------------------
+// The layer
+
+FloatingLauncherLayer::FloatingLauncherLayer(Gtk::Widget& child, FloatingLauncher& launcher)
+    : child_(&child), launcher_(&launcher) {
+    set_name("floating-launcher-layer");
+    set_hexpand(true);
+    set_vexpand(true);
+    add(child);
+    child.show();
+    launcher.setNavigator(child);
+    add_overlay(launcher);
+    // Only the button takes the pointer; the rest of its square lets it through.
+    set_overlay_pass_through(launcher, true);
+    // A new window size moves the button after this allocation.
+    signal_size_allocate().connect([this](Gtk::Allocation& a) {
+        if (a.get_width() == width_ && a.get_height() == height_) return;
+        width_ = a.get_width();
+        height_ = a.get_height();
+        Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+            if (alive) launcher_->refresh();
+        });
+    });
+}
+
+Gtk::Widget* FloatingLauncherLayer::routed(Gtk::Widget& child) { return &child; }
+
+bool FloatingLauncherLayer::on_focus(Gtk::DirectionType direction) {
+    // The page first, the launcher last (and the reverse going back).
+    std::vector<Gtk::Widget*> order{child_, launcher_};
+    if (direction == Gtk::DIR_TAB_BACKWARD) std::reverse(order.begin(), order.end());
+    if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) return Gtk::Overlay::on_focus(direction);
+    Gtk::Widget* current = get_focus_child();
+    auto it = order.begin();
+    if (current) it = std::find(order.begin(), order.end(), current);
+    for (; it != order.end(); ++it) {
+        Gtk::Widget* w = *it;
+        if (!w->get_visible() || !w->get_child_visible()) continue;
+        if (w->child_focus(direction)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Running a choice
+
+Future<void> openAskVeska(Gtk::Widget& context, const std::string& location, const std::optional<std::string>& prompt,
+                          AskVeskaOptions options) {
+    LauncherAssistant& assistant = LauncherAssistant::current();
+    if (options.useRouteContext) {
+        auto caseId = AppRouter::launcherCaseId(location);
+        if (caseId && !options.sessionId && !options.openHistory) {
+            if (assistant.showAskVeskaSheet) return assistant.showAskVeskaSheet(context, *caseId, prompt);
+            return makeReadyFuture();
+        }
+    }
+    if (auto& capture = LauncherSupport::current().captureUIEvent) capture("VeskaChatPageTabPressed");
+    VeskaIntent intent{prompt, options.sessionId, options.openHistory};
+    if (!intent.isEmpty() && assistant.requestIntent) assistant.requestIntent(intent);
+    Router* router = routerOf(context);
+    std::shared_ptr<Router> signedIn;
+    if (!router) {
+        signedIn = AppRouter::authenticatedRouterConfig();
+        router = signedIn.get();
+    }
+    const Uri current = router->locationUri();
+    const bool onAssistant = current.path() == "/" && mainTabFromUri(current) == MainTab::veska;
+    if (!onAssistant) router->go(MainTabs::location(MainTab::veska));
+    return makeReadyFuture();
+}
+
+Future<void> runLauncherAction(const LauncherSelection& selection, Gtk::Widget& context, const std::string& location) {
+    LauncherSupport& support = LauncherSupport::current();
+    switch (selection.action) {
+        case LauncherAction::reportBug:
+            if (support.captureUIEvent) support.captureUIEvent("ReportBugButtonPressed");
+            if (support.openBugReportDialog) return support.openBugReportDialog(context, location);
+            return makeReadyFuture();
+        case LauncherAction::requestFeature:
+            if (support.captureUIEvent) support.captureUIEvent("RequestFeatureButtonPressed");
+            if (support.openFeatureRequestDialog) return support.openFeatureRequestDialog(context);
+            return makeReadyFuture();
+        case LauncherAction::askVeska:
+            return openAskVeska(context, location, selection.prompt,
+                                {selection.openHistory, selection.sessionId, selection.useRouteContext});
+    }
+    return makeReadyFuture();
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+void installFloatingLauncher() {
+    // Every dialog, sheet and menu of the window hides the launcher.
+    static LauncherModalObserver observer;
+    RootLayerHooks& hooks = RootLayerHooks::current();
+    hooks.floatingLauncherRouted = [](Gtk::Widget& child, Router&) { return FloatingLauncherLayer::routed(child); };
+    hooks.floatingLauncherLayer = [](Gtk::Widget& child, Router& router) -> Gtk::Widget* {
+        auto* launcher = Gtk::make_managed<FloatingLauncher>(routerPathFor(router), router.weak_from_this());
+        return Gtk::make_managed<FloatingLauncherLayer>(child, *launcher);
+    };
+    hooks.launcherScrollObserver = [](Gtk::Widget& child, Router&) -> Gtk::Widget* {
+        return Gtk::make_managed<LauncherScrollObserver>(child);
+    };
+}
+
+}  // namespace quorvane

@@ -1,0 +1,170 @@
+#include "app/views/launcher/launcher_model.h"
+
+#include <algorithm>
+
+#include "app/config/router/app_router.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/unicode_text.h"
+#include "platform/async/event_loop.h"
+#include "platform/time/date_time.h"
+
+namespace quorvane {
+
+struct ChangeListeners::State {
+    int next = 1;
+    std::vector<std::pair<int, std::function<void()>>> entries;
+};
+
+ChangeListeners::ChangeListeners() : state_(std::make_shared<State>()) {}
+
+std::function<void()> ChangeListeners::add(std::function<void()> onChange) {
+    const int id = state_->next++;
+    state_->entries.emplace_back(id, std::move(onChange));
+    return [weak = std::weak_ptr<State>(state_), id] {
+        auto s = weak.lock();
+        if (!s) return;
+        auto& e = s->entries;
+        e.erase(std::remove_if(e.begin(), e.end(), [id](const auto& x) { return x.first == id; }), e.end());
+    };
+}
+
+void ChangeListeners::notify() const {
+    // A callback may add or remove others.
+    auto copy = state_->entries;
+    for (auto& entry : copy) entry.second();
+}
+
+void ChangeListeners::clear() { state_->entries.clear(); }
+
+const std::vector<LauncherActionInfo>& launcherActions() {
+    static const std::vector<LauncherActionInfo> all{
+        {LauncherAction::askVeska, 0, "veska", "Ask Veska", "Draft, summarize and share", "psychology"},
+        {LauncherAction::requestFeature, 1, "request_feature", "Request a feature", "Shape what ships",
+         "lightbulb_outline"},
+        {LauncherAction::reportBug, 2, "report_bug", "Report a bug", "Sends a screenshot", "bug_report_outlined"},
+    };
+    return all;
+}
+
+const LauncherActionInfo& launcherActionInfo(LauncherAction action) {
+    return launcherActions()[static_cast<std::size_t>(action)];
+}
+
+std::string launcherItemKey(LauncherAction action) {
+    return "floating_launcher_action_" + launcherActionInfo(action).id;
+}
+
+namespace {
+
+std::vector<LauncherChip> generalChips() {
+    return {
+        {"Root canal guidelines", "What are the latest guidelines for root canal procedures?", "menu_book_outlined"},
+        {"Dental anxiety", "How should I handle a patient with dental anxiety?", "favorite_border"},
+        {"Infection control", "What are the best practices for infection control?", "clean_hands_outlined"},
+        {"Composite vs amalgam", "Explain the differences between composite and amalgam fillings", "compare_arrows"},
+    };
+}
+
+std::vector<LauncherChip> caseChips() {
+    return {
+        {"Draft a referral", "Draft a referral", "mail_outline"},
+        {"Summarize the findings", "Summarize the findings", "summarize_outlined"},
+        {"Suggest a differential", "Suggest a differential", "account_tree_outlined"},
+        {"Share to a space", "Share to a space", "ios_share"},
+    };
+}
+
+}  // namespace
+
+LauncherContext launcherContextFor(const std::string& location) {
+    const std::string cont = "Continue with Veska";
+    if (AppRouter::launcherCaseId(location))
+        return {"Ask Veska", cont, "Attached so Veska can summarize, draft and share it.", "Ask about this case",
+                caseChips(), "This case", "folder_outlined"};
+    if (AppRouter::launcherSpaceId(location))
+        return {"Ask Veska about this space", cont,
+                "Veska can catch you up on this space, share one of your cases into it, or draft a post for you.",
+                "Ask about this space", generalChips(), "This space", "groups_outlined"};
+    if (AppRouter::launcherProfileUid(location) || AppRouter::launcherHandle(location))
+        return {"Ask Veska about this colleague", cont,
+                "Veska can draft an introduction, refer one of your cases, or find the spaces you both belong to.",
+                "Ask about this colleague", generalChips(), "This colleague", "person_outline"};
+    return {"Ask Veska anything", cont,
+            "Veska can draft, summarize and share across your cases and spaces. You approve before anything is saved.",
+            "Ask Veska anything", generalChips(), std::nullopt, std::nullopt};
+}
+
+bool VeskaIntent::isEmpty() const {
+    const bool noPrompt = !prompt || text::isBlank(*prompt);
+    return noPrompt && !sessionId && !openHistory;
+}
+
+std::optional<std::string> updatedAgoText(const std::string& updatedAt) {
+    auto when = platform::DateTime::parse(updatedAt);
+    if (!when) return std::nullopt;
+    const auto now = platform::DateTime::fromWallTime(platform::EventLoop::current().wallNow());
+    const auto seconds = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::seconds>(now.difference(when->toLocal())).count());
+    auto plural = [](std::int64_t n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
+    };
+    if (seconds < 60) return std::string("just now");
+    if (seconds < 3600) return plural(seconds / 60, "minute");
+    if (seconds < 86400) return plural(seconds / 3600, "hour");
+    if (seconds < 30 * 86400) return plural(seconds / 86400, "day");
+    if (seconds < 365 * 86400) return plural(seconds / (30 * 86400), "month");
+    return plural(seconds / (365 * 86400), "year");
+}
+
+std::vector<VeskaSessionSummary> VeskaSessionSummary::fromSessions(const std::vector<VeskaSessionRecord>& sessions) {
+    std::vector<VeskaSessionSummary> out;
+    for (const auto& s : sessions) {
+        if (!s.id || s.id->empty()) continue;
+        VeskaSessionSummary v;
+        v.id = *s.id;
+        std::string title = s.title ? text::trim(*s.title) : std::string();
+        v.title = title.empty() ? "Untitled chat" : title;
+        if (s.updatedAt) v.updatedAgo = updatedAgoText(*s.updatedAt);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+LauncherAssistant& LauncherAssistant::current() {
+    static LauncherAssistant a;
+    return a;
+}
+
+void LauncherAssistant::setSessions(std::vector<VeskaSessionRecord> sessions) {
+    sessions_ = std::move(sessions);
+    listeners_.notify();
+}
+
+std::function<void()> LauncherAssistant::listen(std::function<void()> onChange) {
+    return listeners_.add(std::move(onChange));
+}
+
+void LauncherAssistant::refreshSessions() {
+    if (refresh) refresh();
+}
+
+void LauncherAssistant::resetForTest() {
+    sessions_.clear();
+    listeners_.clear();
+    refresh = nullptr;
+    requestIntent = nullptr;
+    showAskVeskaSheet = nullptr;
+}
+
+LauncherSupport LauncherSupport::defaults() {
+    LauncherSupport s;
+    s.captureUIEvent = [](const std::string& name) { SentryService::instance().captureUIEvent(name); };
+    return s;
+}
+
+LauncherSupport& LauncherSupport::current() {
+    static LauncherSupport s = defaults();
+    return s;
+}
+
+}  // namespace quorvane

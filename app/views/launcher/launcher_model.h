@@ -1,0 +1,158 @@
+#pragma once
+// What the floating launcher offers and hands on: its actions, the member's
+// choice, the suggested prompts and the wording for the page, the
+// conversations to resume, and the seams through which the assistant and
+// the support area take over.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/async/future.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quorvane {
+
+// Callbacks told of a change. add() answers the function that removes the
+// callback again; it may outlive the list.
+class ChangeListeners {
+public:
+    ChangeListeners();
+    std::function<void()> add(std::function<void()> onChange);
+    void notify() const;
+    void clear();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+enum class LauncherAction { askVeska, requestFeature, reportBug };
+
+struct LauncherActionInfo {
+    LauncherAction value;
+    int index;
+    std::string id;
+    std::string title;
+    std::string subtitle;
+    std::string icon;
+};
+const std::vector<LauncherActionInfo>& launcherActions();
+const LauncherActionInfo& launcherActionInfo(LauncherAction action);
+// "floating_launcher_action_" and the action's id.
+std::string launcherItemKey(LauncherAction action);
+
+struct LauncherSelection {
+    LauncherAction action = LauncherAction::askVeska;
+    std::optional<std::string> prompt{};
+    std::optional<std::string> sessionId{};
+    bool openHistory = false;
+    bool useRouteContext = false;
+    bool operator==(const LauncherSelection&) const = default;
+
+    static LauncherSelection shortcut() { return {LauncherAction::reportBug, {}, {}, false, true}; }
+    static LauncherSelection history() { return {LauncherAction::askVeska, {}, {}, true, false}; }
+    static LauncherSelection plainAssistant() { return {LauncherAction::askVeska, {}, {}, false, false}; }
+};
+
+struct LauncherChip {
+    std::string label;
+    std::string prompt;
+    std::string icon;
+    bool operator==(const LauncherChip&) const = default;
+};
+
+struct LauncherContext {
+    std::string headline;
+    std::string continueHeadline;
+    std::string supportText;
+    std::string composerHint;
+    std::vector<LauncherChip> chips;
+    std::optional<std::string> contextLabel;
+    std::optional<std::string> contextIcon;
+    bool operator==(const LauncherContext&) const = default;
+};
+
+// The wording for a location: a case, a space, a colleague or nothing.
+LauncherContext launcherContextFor(const std::string& location);
+
+// -- the assistant's side ------------------------------------------------------
+
+// A request to open the assistant.
+struct VeskaIntent {
+    std::optional<std::string> prompt;
+    std::optional<std::string> sessionId;
+    bool openHistory = false;
+    // No prompt (or a blank one), no session and no history.
+    bool isEmpty() const;
+};
+
+// One conversation as the backend lists it.
+struct VeskaSessionRecord {
+    std::optional<std::string> id;
+    std::optional<std::string> title;
+    std::optional<std::string> updatedAt;  // ISO 8601
+};
+
+// One conversation as the launcher shows it.
+struct VeskaSessionSummary {
+    std::string id;
+    std::string title;
+    std::optional<std::string> updatedAgo;
+    bool operator==(const VeskaSessionSummary&) const = default;
+
+    // In the list's order; entries without an id are left out, a blank
+    // title reads "Untitled chat", an unreadable time shows none.
+    static std::vector<VeskaSessionSummary> fromSessions(const std::vector<VeskaSessionRecord>& sessions);
+};
+
+// How long ago `updatedAt` was, in words ("5 minutes ago"); nothing when it
+// does not read as a time.
+std::optional<std::string> updatedAgoText(const std::string& updatedAt);
+
+// The assistant controller as the launcher sees it. Until the assistant
+// arrives nothing is loaded and the list stays empty.
+class LauncherAssistant {
+public:
+    static LauncherAssistant& current();
+
+    const std::vector<VeskaSessionRecord>& sessions() const { return sessions_; }
+    void setSessions(std::vector<VeskaSessionRecord> sessions);
+    // Returns the function that stops the listening.
+    std::function<void()> listen(std::function<void()> onChange);
+    void refreshSessions();
+
+    // Loads the member's conversations into setSessions; unset: nothing.
+    std::function<void()> refresh;
+    // Hands an intent to the assistant page; unset: dropped.
+    std::function<void(const VeskaIntent&)> requestIntent;
+    // Opens the case assistant sheet; completes when it closes. Unset: at once.
+    std::function<platform::Future<void>(Gtk::Widget& context, const std::string& caseId,
+                                         const std::optional<std::string>& seedPrompt)>
+        showAskVeskaSheet;
+
+    void resetForTest();
+
+private:
+    std::vector<VeskaSessionRecord> sessions_;
+    ChangeListeners listeners_;
+};
+
+// -- the support area's side -----------------------------------------------------
+
+struct LauncherSupport {
+    // The bug report for the page at `location`; completes when it closes.
+    std::function<platform::Future<void>(Gtk::Widget& context, const std::string& location)> openBugReportDialog;
+    std::function<platform::Future<void>(Gtk::Widget& context)> openFeatureRequestDialog;
+    // A breadcrumb of a press that matters for support.
+    std::function<void(const std::string& name)> captureUIEvent;
+
+    static LauncherSupport& current();
+    static LauncherSupport defaults();
+};
+
+}  // namespace quorvane
