@@ -72,6 +72,18 @@ function(quorvane_test)
     DISCOVERY_TIMEOUT ${_discovery_timeout} TEST_PREFIX "${T_NAME}:" PROPERTIES ${_props})
 endfunction()
 
+# quorvane_classic_link(<target>...)
+# Links with the default linker instead of mold. mold takes archive members
+# wherever they stand on the command line, and for a few programs it takes
+# members that the default linker leaves out, whose calls then reach app
+# libraries the program does not list. Slower to link, but the program keeps
+# its short list of libraries.
+function(quorvane_classic_link)
+  foreach(target ${ARGN})
+    target_link_options(${target} PRIVATE -fuse-ld=bfd)
+  endforeach()
+endfunction()
+
 # quorvane_app_library(<name> SOURCES ... [LIBS ...])
 # A static library of the application; every one of them is linked whole into
 # libapp.so. Headers that everything includes stay light: no gtkmm, grpc or
