@@ -5,12 +5,16 @@
 // the full JSON header.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quorvane::json_fields {
 
@@ -35,8 +39,33 @@ inline const Json* find(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// The keys of one object, sorted once, for decoders that read dozens of
+// fields: an ordered object's own lookup walks every key. Lives no longer
+// than the object.
+class KeyIndex {
+public:
+    explicit KeyIndex(const Json& object) {
+        if (!object.is_object()) return;
+        entries_.reserve(object.size());
+        for (auto it = object.begin(); it != object.end(); ++it) entries_.emplace_back(it.key(), &it.value());
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
+    const Json* find(std::string_view key) const {
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, std::string_view k) { return e.first < k; });
+        return it != entries_.end() && it->first == key ? it->second : nullptr;
+    }
+
+private:
+    using Entry = std::pair<std::string_view, const Json*>;
+    std::vector<Entry> entries_;
+};
+
+inline const Json* find(const KeyIndex& index, const char* key) { return index.find(key); }
+
 // The value under `key` when present and not null.
-inline const Json* nonNull(const Json& object, const char* key) {
+template <class Object>
+const Json* nonNull(const Object& object, const char* key) {
     const Json* v = find(object, key);
     return v && !v->is_null() ? v : nullptr;
 }
@@ -47,7 +76,8 @@ struct Found {
     const char* key = nullptr;
     explicit operator bool() const { return value != nullptr; }
 };
-inline Found firstNonNull(const Json& object, std::initializer_list<const char*> keys) {
+template <class Object>
+Found firstNonNull(const Object& object, std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
         if (const Json* v = nonNull(object, k)) return {v, k};
     }
@@ -55,14 +85,16 @@ inline Found firstNonNull(const Json& object, std::initializer_list<const char*>
 }
 
 // The first of `keys` that is present at all (its value may be null).
-inline Found firstPresent(const Json& object, std::initializer_list<const char*> keys) {
+template <class Object>
+Found firstPresent(const Object& object, std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
         if (const Json* v = find(object, k)) return {v, k};
     }
     return {};
 }
 
-inline bool anyPresent(const Json& object, std::initializer_list<const char*> keys) {
+template <class Object>
+bool anyPresent(const Object& object, std::initializer_list<const char*> keys) {
     return static_cast<bool>(firstPresent(object, keys));
 }
 

@@ -124,16 +124,16 @@ Decoding measureDecoding(platform::GLibEventLoop& loop, const std::string& bytes
             },
             [&] { return finished; });
         finished = false;
-        platform::Future<std::vector<UserModel>> pendingDecode;
+        platform::Future<platform::Owned<std::vector<UserModel>>> pendingDecode;
         runUntil(
             loop,
             [&] {
                 t0 = Clock::now();
                 pendingDecode = quorvane::decodeMemberListOnWorker(bytes);
                 pendingDecode
-                    .then([&](std::vector<UserModel> members) {
+                    .then([&](const platform::Owned<std::vector<UserModel>>& members) {
                         decode.push_back(ms(Clock::now() - t0));
-                        decoded = members.size();
+                        decoded = members.value.size();
                         finished = true;
                     })
                     .ignore();
@@ -196,6 +196,18 @@ Swap measureSwap(platform::GLibEventLoop& loop, const std::vector<Json>& members
         std::shared_ptr<quorvane::UserRepository>(std::make_shared<quorvane::UserRepositoryImpl>(sso, api))));
     o.overrides.push_back(quorvane::currentUIDAsyncProvider.overrideWithValue(std::string("bench-member-0")));
     platform::ProviderContainer container(std::move(o));
+
+    // The app has talked to the backend before the list loads (signing in):
+    // the transport's first-use set-up is not the list's cost.
+    bool warmed = false;
+    platform::Future<platform::Response> warmUp;
+    runUntil(
+        loop,
+        [&] {
+            warmUp = api->client()->get("/users", {{"offset", {"0"}}});
+            warmUp.then([&](const platform::Response&) { warmed = true; }).ignore();
+        },
+        [&] { return warmed; });
 
     Swap swap;
     Clock::time_point lastTick = Clock::now(), t0;

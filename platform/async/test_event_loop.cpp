@@ -1,5 +1,6 @@
 #include "platform/async/test_event_loop.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/async/call_context.h"
@@ -180,6 +181,42 @@ void TestEventLoop::advance(Duration d) {
     while (fireNextTimerUpTo(target)) runUntilIdle();
     now_ = target;
     runUntilIdle();
+}
+
+void TestEventLoop::runReady() {
+    int framesLeft = 100;
+    for (;;) {
+        drainMicrotasks();
+        takeExternal(false);
+        if (runOneTask()) continue;
+        if (fireNextTimerUpTo(now_)) continue;
+        if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
+            pumpFrame();
+            continue;
+        }
+        return;
+    }
+}
+
+bool TestEventLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        runReady();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        // In short slices: `done` may hang on another thread's state too.
+        std::unique_lock<std::mutex> lock(externalMutex_);
+        externalCv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)),
+                               [&] { return !external_.empty(); });
+    }
+}
+
+void TestEventLoop::advanceOpen(Duration d) {
+    MonoTime target = now_ + d;
+    runReady();
+    while (fireNextTimerUpTo(target)) runReady();
+    now_ = target;
+    runReady();
 }
 
 std::size_t TestEventLoop::pendingTimers() const {

@@ -35,6 +35,13 @@ public:
     // queues its task on the task queue, as the GLib loop does; timers due at
     // the same time fire together before any of their tasks runs.
     void advance(Duration d);
+    // For work that stays open (a server stream never ends on its own, so
+    // runUntilIdle would wait for it): runs what is due now and the outside
+    // answers that have arrived, waiting for more only while `done` is false,
+    // for at most `bound` of real time. False when the bound ran out.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(20));
+    // Like advance, without waiting for outside work still open.
+    void advanceOpen(Duration d);
     // Draws one frame: runs the after-frame callbacks registered before it.
     // Returns false when no frame was requested.
     bool pumpFrame();
@@ -55,6 +62,8 @@ private:
     bool runOneTask();
     void drainMicrotasks();
     void takeExternal(bool wait);
+    // Runs what is due now; outside answers only when they have arrived.
+    void runReady();
     bool fireNextTimerUpTo(MonoTime limit);
 
     MonoTime now_{};

@@ -1,6 +1,10 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
+#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/session_services.h"
+#include "app/services/activity/user_activity_listener.h"
+#include "app/services/activity/user_activity_tracker.h"
 #include "app/config/router/router_hooks.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/store/session_preferences.h"
@@ -14,6 +18,7 @@
 #include "app/api/endpoints.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
+#include "platform/router/router.h"
 #include "platform/ui/markdown/markdown_links.h"
 
 namespace quorvane {
@@ -51,6 +56,15 @@ void wireArrivedAreas() {
     installFloatingLauncher();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
+    provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
+    RootLayerHooks::current().userActivityListener = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        UserActivityTracker* tracker = router.container()
+                                           ? platform::read(*router.container(), userActivityTrackerProvider)
+                                           : &UserActivityTracker::instance();
+        auto* listener = Gtk::manage(new UserActivityListener(child, *tracker));
+        listener->show();
+        return listener;
+    };
 }
 
 }  // namespace quorvane

@@ -10,16 +10,17 @@ namespace {
 using json_fields::Found;
 using json_fields::Json;
 using json_fields::JsonTypeError;
+using json_fields::KeyIndex;
 
 // Merge: the first key holding a value, else what the record had.
-void mergeText(std::optional<std::string>& field, const Json& json, std::initializer_list<const char*> keys) {
-    if (Found f = json_fields::firstNonNull(json, keys)) field = json_fields::asText(*f.value, f.key);
+void mergeText(std::optional<std::string>& field, const KeyIndex& fields, std::initializer_list<const char*> keys) {
+    if (Found f = json_fields::firstNonNull(fields, keys)) field = json_fields::asText(*f.value, f.key);
 }
-void mergeInteger(std::optional<std::int64_t>& field, const Json& json, std::initializer_list<const char*> keys) {
-    if (Found f = json_fields::firstNonNull(json, keys)) field = json_fields::asInteger(*f.value, f.key);
+void mergeInteger(std::optional<std::int64_t>& field, const KeyIndex& fields, std::initializer_list<const char*> keys) {
+    if (Found f = json_fields::firstNonNull(fields, keys)) field = json_fields::asInteger(*f.value, f.key);
 }
-void mergeFlag(std::optional<bool>& field, const Json& json, std::initializer_list<const char*> keys) {
-    if (Found f = json_fields::firstNonNull(json, keys)) field = json_fields::asFlag(*f.value, f.key);
+void mergeFlag(std::optional<bool>& field, const KeyIndex& fields, std::initializer_list<const char*> keys) {
+    if (Found f = json_fields::firstNonNull(fields, keys)) field = json_fields::asFlag(*f.value, f.key);
 }
 
 // Presence: when any key is there, even as null, the JSON decides; the value
@@ -28,10 +29,10 @@ struct Presence {
     bool present = false;
     const Json* value = nullptr;  // nullptr: null
 };
-Presence presence(const Json& json, std::initializer_list<const char*> keys) {
+Presence presence(const KeyIndex& fields, std::initializer_list<const char*> keys) {
     Presence p;
-    p.present = json_fields::anyPresent(json, keys);
-    if (p.present) p.value = json_fields::firstNonNull(json, keys).value;
+    p.present = json_fields::anyPresent(fields, keys);
+    if (p.present) p.value = json_fields::firstNonNull(fields, keys).value;
     return p;
 }
 
@@ -56,127 +57,128 @@ std::optional<std::string> presentText(const Presence& p, const char* key) {
 
 UserModel UserModel::userFromJson(const Json& json) const {
     if (!json.is_object()) throw JsonTypeError("user", "an object");
+    const KeyIndex fields(json);
     UserModel u = *this;
 
     // Read straight from the JSON: absent or null clears the field.
-    u.id = json_fields::optText(json_fields::firstNonNull(json, {"id"}));
-    u.firstName = json_fields::optText(json_fields::firstNonNull(json, {"firstName"}));
-    u.lastName = json_fields::optText(json_fields::firstNonNull(json, {"lastName"}));
-    u.email = json_fields::optText(json_fields::firstNonNull(json, {"email"}));
-    u.phone = json_fields::optText(json_fields::firstNonNull(json, {"phone"}));
-    u.resetPass = json_fields::optFlag(json_fields::firstNonNull(json, {"resetPass"})).value_or(false);
-    if (const Json* role = json_fields::nonNull(json, "role")) {
+    u.id = json_fields::optText(json_fields::firstNonNull(fields, {"id"}));
+    u.firstName = json_fields::optText(json_fields::firstNonNull(fields, {"firstName"}));
+    u.lastName = json_fields::optText(json_fields::firstNonNull(fields, {"lastName"}));
+    u.email = json_fields::optText(json_fields::firstNonNull(fields, {"email"}));
+    u.phone = json_fields::optText(json_fields::firstNonNull(fields, {"phone"}));
+    u.resetPass = json_fields::optFlag(json_fields::firstNonNull(fields, {"resetPass"})).value_or(false);
+    if (const Json* role = json_fields::nonNull(fields, "role")) {
         u.role = UserRole::fromName(role->is_string() ? role->get<std::string>() : role->dump());
     } else {
         u.role = UserRole::disabled;
     }
 
-    mergeText(u.preferredFirstName, json, {"preferredFirstName", "preferred_first_name"});
-    if (Found f = json_fields::firstNonNull(json, {"position", "jobPos"})) u.jobPos = json_fields::asText(*f.value, f.key);
-    mergeText(u.bio, json, {"bio"});
-    mergeText(u.address, json, {"address"});
-    mergeText(u.city, json, {"city"});
-    mergeText(u.state, json, {"state"});
-    mergeText(u.country, json, {"country"});
-    mergeText(u.zipcode, json, {"zipcode"});
-    mergeText(u.npi, json, {"npi"});
-    mergeText(u.dentalSchool, json, {"dentalSchool"});
-    mergeText(u.dentalSchoolId, json, {"dentalSchoolId"});
-    mergeText(u.practiceName, json, {"practiceName"});
-    mergeText(u.npiEnumerationDate, json, {"npiEnumerationDate"});
-    mergeText(u.npiLastUpdated, json, {"npiLastUpdated"});
-    mergeText(u.credential, json, {"credential"});
-    mergeFlag(u.npiIsActive, json, {"npiIsActive"});
-    mergeFlag(u.isQuorvaneTeam, json, {"isQuorvaneTeam"});
-    mergeInteger(u.graduationYear, json, {"graduationYear", "graduation_year"});
-    mergeText(u.residencyProgram, json, {"residencyProgram", "residency_program"});
-    mergeInteger(u.residencyGraduationYear, json, {"residencyGraduationYear", "residency_graduation_year"});
-    mergeText(u.additionalResidencyProgram, json, {"additionalResidencyProgram", "additional_residency_program"});
-    mergeInteger(u.additionalResidencyGraduationYear, json,
+    mergeText(u.preferredFirstName, fields, {"preferredFirstName", "preferred_first_name"});
+    if (Found f = json_fields::firstNonNull(fields, {"position", "jobPos"})) u.jobPos = json_fields::asText(*f.value, f.key);
+    mergeText(u.bio, fields, {"bio"});
+    mergeText(u.address, fields, {"address"});
+    mergeText(u.city, fields, {"city"});
+    mergeText(u.state, fields, {"state"});
+    mergeText(u.country, fields, {"country"});
+    mergeText(u.zipcode, fields, {"zipcode"});
+    mergeText(u.npi, fields, {"npi"});
+    mergeText(u.dentalSchool, fields, {"dentalSchool"});
+    mergeText(u.dentalSchoolId, fields, {"dentalSchoolId"});
+    mergeText(u.practiceName, fields, {"practiceName"});
+    mergeText(u.npiEnumerationDate, fields, {"npiEnumerationDate"});
+    mergeText(u.npiLastUpdated, fields, {"npiLastUpdated"});
+    mergeText(u.credential, fields, {"credential"});
+    mergeFlag(u.npiIsActive, fields, {"npiIsActive"});
+    mergeFlag(u.isQuorvaneTeam, fields, {"isQuorvaneTeam"});
+    mergeInteger(u.graduationYear, fields, {"graduationYear", "graduation_year"});
+    mergeText(u.residencyProgram, fields, {"residencyProgram", "residency_program"});
+    mergeInteger(u.residencyGraduationYear, fields, {"residencyGraduationYear", "residency_graduation_year"});
+    mergeText(u.additionalResidencyProgram, fields, {"additionalResidencyProgram", "additional_residency_program"});
+    mergeInteger(u.additionalResidencyGraduationYear, fields,
                  {"additionalResidencyGraduationYear", "additional_residency_graduation_year"});
-    mergeFlag(u.practiceOwner, json, {"isPracticeOwner", "practiceOwner"});
-    mergeFlag(u.associate, json, {"isAssociate", "associate"});
-    mergeFlag(u.programDirector, json, {"isProgramDirector", "programDirector"});
-    mergeFlag(u.researcher, json, {"isResearcher", "researcher"});
-    mergeFlag(u.facultyMember, json, {"isFacultyMember", "facultyMember"});
-    mergeFlag(u.licensedDentist, json, {"isLicensedDentist", "licensedDentist"});
-    mergeText(u.secondaryEmail, json, {"secondaryEmail", "secondary_email"});
-    mergeInteger(u.yearsInPractice, json, {"yearsInPractice", "years_in_practice"});
-    mergeFlag(u.showScheduleOnProfile, json, {"showScheduleOnProfile", "show_schedule_on_profile"});
-    mergeFlag(u.publicProfileEnabled, json, {"publicProfileEnabled", "public_profile_enabled"});
-    mergeFlag(u.networkDiscoverable, json, {"networkDiscoverable", "network_discoverable"});
-    mergeFlag(u.shareContactWithConnections, json, {"shareContactWithConnections", "share_contact_with_connections"});
-    mergeFlag(u.sharePhoneWithConnections, json, {"sharePhoneWithConnections", "share_phone_with_connections"});
+    mergeFlag(u.practiceOwner, fields, {"isPracticeOwner", "practiceOwner"});
+    mergeFlag(u.associate, fields, {"isAssociate", "associate"});
+    mergeFlag(u.programDirector, fields, {"isProgramDirector", "programDirector"});
+    mergeFlag(u.researcher, fields, {"isResearcher", "researcher"});
+    mergeFlag(u.facultyMember, fields, {"isFacultyMember", "facultyMember"});
+    mergeFlag(u.licensedDentist, fields, {"isLicensedDentist", "licensedDentist"});
+    mergeText(u.secondaryEmail, fields, {"secondaryEmail", "secondary_email"});
+    mergeInteger(u.yearsInPractice, fields, {"yearsInPractice", "years_in_practice"});
+    mergeFlag(u.showScheduleOnProfile, fields, {"showScheduleOnProfile", "show_schedule_on_profile"});
+    mergeFlag(u.publicProfileEnabled, fields, {"publicProfileEnabled", "public_profile_enabled"});
+    mergeFlag(u.networkDiscoverable, fields, {"networkDiscoverable", "network_discoverable"});
+    mergeFlag(u.shareContactWithConnections, fields, {"shareContactWithConnections", "share_contact_with_connections"});
+    mergeFlag(u.sharePhoneWithConnections, fields, {"sharePhoneWithConnections", "share_phone_with_connections"});
 
-    if (const Json* v = json_fields::nonNull(json, "npiLastValidated")) {
+    if (const Json* v = json_fields::nonNull(fields, "npiLastValidated")) {
         u.npiLastValidated = platform::DateTime::parse(json_fields::asText(*v, "npiLastValidated"));
     }
-    if (const Json* v = json_fields::nonNull(json, "dataSourceMetadata")) {
+    if (const Json* v = json_fields::nonNull(fields, "dataSourceMetadata")) {
         if (!v->is_object()) throw JsonTypeError("dataSourceMetadata", "an object");
         u.dataSourceMetadata = std::make_shared<const Json>(*v);
     }
-    if (const Json* v = json_fields::nonNull(json, "npiTaxonomies")) u.npiTaxonomies = DentalTaxonomy::listFromJson(*v);
-    if (const Json* v = json_fields::nonNull(json, "organizationMemberships")) {
+    if (const Json* v = json_fields::nonNull(fields, "npiTaxonomies")) u.npiTaxonomies = DentalTaxonomy::listFromJson(*v);
+    if (const Json* v = json_fields::nonNull(fields, "organizationMemberships")) {
         if (!v->is_array()) throw JsonTypeError("organizationMemberships", "a list");
         std::vector<OrganizationMembershipModel> memberships;
         memberships.reserve(v->size());
         for (const Json& element : *v) memberships.push_back(OrganizationMembershipModel::fromJson(element));
         u.organizationMemberships = std::move(memberships);
     }
-    if (const Json* v = json_fields::nonNull(json, "interests")) {
+    if (const Json* v = json_fields::nonNull(fields, "interests")) {
         if (!v->is_array()) throw JsonTypeError("interests", "a list");
         std::vector<std::string> interests;
         for (const Json& element : *v) interests.push_back(json_fields::asText(element, "interests"));
         u.interests = std::move(interests);
     }
 
-    if (Found specialty = json_fields::firstPresent(json, {"displaySpecialty", "display_specialty"})) {
+    if (Found specialty = json_fields::firstPresent(fields, {"displaySpecialty", "display_specialty"})) {
         u.displaySpecialty = JobPosition::displaySpecialtyFromJson(*specialty.value);
         u.displaySpecialtySource =
-            json_fields::optText(json_fields::firstNonNull(json, {"displaySpecialtySource", "display_specialty_source"}));
-        Found verified = json_fields::firstNonNull(json, {"displaySpecialtyVerified", "display_specialty_verified"});
+            json_fields::optText(json_fields::firstNonNull(fields, {"displaySpecialtySource", "display_specialty_source"}));
+        Found verified = json_fields::firstNonNull(fields, {"displaySpecialtyVerified", "display_specialty_verified"});
         u.displaySpecialtyVerified = verified && verified.value->is_boolean() && verified.value->get<bool>();
     }
-    if (Found claims = json_fields::firstPresent(json, {"secondarySpecialties", "secondary_specialties"})) {
+    if (Found claims = json_fields::firstPresent(fields, {"secondarySpecialties", "secondary_specialties"})) {
         u.secondarySpecialties = SpecialtyClaim::listFromJson(*claims.value);
     }
 
-    if (auto p = presence(json, {"professionalRoles", "professional_roles"}); p.present) {
+    if (auto p = presence(fields, {"professionalRoles", "professional_roles"}); p.present) {
         u.professionalRoles = ProfessionalRole::tokensFrom(orNull(p.value));
     }
-    if (auto p = presence(json, {"goals"}); p.present) u.goals = UserGoal::tokensFrom(orNull(p.value));
-    if (auto p = presence(json, {"aboutYouCompletedAt", "about_you_completed_at"}); p.present) {
+    if (auto p = presence(fields, {"goals"}); p.present) u.goals = UserGoal::tokensFrom(orNull(p.value));
+    if (auto p = presence(fields, {"aboutYouCompletedAt", "about_you_completed_at"}); p.present) {
         u.aboutYouCompletedAt = tolerantDate(p.value);
     }
-    if (auto p = presence(json, {"aboutYouDismissedAt", "about_you_dismissed_at"}); p.present) {
+    if (auto p = presence(fields, {"aboutYouDismissedAt", "about_you_dismissed_at"}); p.present) {
         u.aboutYouDismissedAt = tolerantDate(p.value);
     }
-    if (auto p = presence(json, {"createdAt", "created_at"}); p.present) u.createdAt = tolerantDate(p.value);
-    if (auto p = presence(json, {"isInternal", "is_internal"}); p.present) {
+    if (auto p = presence(fields, {"createdAt", "created_at"}); p.present) u.createdAt = tolerantDate(p.value);
+    if (auto p = presence(fields, {"isInternal", "is_internal"}); p.present) {
         u.isInternal = p.value && p.value->is_boolean() && p.value->get<bool>();
     }
 
-    if (const Json* v = json_fields::find(json, "residencyYearsBasis")) {
+    if (const Json* v = json_fields::find(fields, "residencyYearsBasis")) {
         u.residencyYearsBasis = json_fields::optText(Found{v->is_null() ? nullptr : v, "residencyYearsBasis"});
-    } else if (const Json* s = json_fields::find(json, "residency_years_basis")) {
+    } else if (const Json* s = json_fields::find(fields, "residency_years_basis")) {
         u.residencyYearsBasis = json_fields::optText(Found{s->is_null() ? nullptr : s, "residency_years_basis"});
     }
 
-    if (const Json* h = json_fields::find(json, "handle")) {
+    if (const Json* h = json_fields::find(fields, "handle")) {
         if (!h->is_null()) u.handle = json_fields::asText(*h, "handle");
         u.handleKnown = true;
     }
-    if (auto p = presence(json, {"defaultWatermarkId", "default_watermark_id"}); p.present) {
+    if (auto p = presence(fields, {"defaultWatermarkId", "default_watermark_id"}); p.present) {
         u.defaultWatermarkId = presentText(p, "defaultWatermarkId");
         u.defaultWatermarkIdKnown = true;
     }
-    if (auto p = presence(json, {"piiPledgeVersion", "pii_pledge_version"}); p.present) {
+    if (auto p = presence(fields, {"piiPledgeVersion", "pii_pledge_version"}); p.present) {
         u.piiPledgeVersion = presentText(p, "piiPledgeVersion");
         u.piiPledgeVersionKnown = true;
     }
 
     // A photo that cannot be read leaves the one the record had.
-    if (const Json* v = json_fields::nonNull(json, "photo"); v && v->is_object()) {
+    if (const Json* v = json_fields::nonNull(fields, "photo"); v && v->is_object()) {
         try {
             u.photo = PhotoModel::fromJson(*v);
         } catch (const std::exception&) {

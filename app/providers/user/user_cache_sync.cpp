@@ -24,7 +24,7 @@ const platform::Provider<UserCacheSync> userCacheSyncProvider(
                    });
         ref.listen(usersControllerProvider, [ref](const auto*, const platform::AsyncValue<UsersState>& next) {
             if (next.isLoading() || next.hasError() || !next.hasValue() || next.valueOrNull()->users.empty()) return;
-            ref.notifier(userDisplayCacheProvider)->cacheUsers(next.valueOrNull()->users);
+            ref.notifier(userDisplayCacheProvider)->cacheUsers(next.valueOrNull()->users.members());
         });
         logger.success("Initialized user cache synchronization");
         return UserCacheSync{};

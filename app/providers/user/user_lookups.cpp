@@ -9,9 +9,11 @@
 #include "app/providers/user/user_display_cache.h"
 #include "app/providers/user/user_providers.h"
 #include "app/repositories/follow/follow_repository_provider.h"
+#include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/services/auth/session/session_end.h"
+#include "platform/async/best_effort.h"
 
 namespace quorvane {
 namespace {
@@ -25,12 +27,6 @@ platform::Duration lookupElapsed(platform::MonoTime start) { return platform::Ev
 UserModel withPhotoOf(UserModel fresh, const UserModel* earlier) {
     if (!fresh.photo && earlier != nullptr && earlier->photo) fresh.photo = earlier->photo;
     return fresh;
-}
-
-std::vector<UserModel> withoutMember(std::vector<UserModel> list, const std::optional<std::string>& id) {
-    if (!id) return list;
-    std::erase_if(list, [&](const UserModel& m) { return m.id == id; });
-    return list;
 }
 
 UserMap lazyMap(const Ref& ref) { return ref.read(lazyUsersProvider); }
@@ -48,7 +44,7 @@ std::optional<std::string> shownUrl(const PhotoModel& photo) {
 // ---------------------------------------------------------------------------
 // AllUsersController
 
-const std::vector<UserModel>* AllUsersController::listed() const {
+const MemberList* AllUsersController::listed() const {
     if (!mounted()) return nullptr;
     return state().valueOrNull();
 }
@@ -61,18 +57,20 @@ bool AllUsersController::heldAnywhere(const std::string& id) const {
     return lazyMap(ref()).count(id) > 0;
 }
 
-Future<std::vector<UserModel>> AllUsersController::build() {
+Future<MemberList> AllUsersController::build() {
     const int generation = ++generation_;
     users_ = ref().watch(userRepositoryProvider);
     platform::AsyncValue<std::string> uid = ref().watch(currentUIDAsyncProvider);
-    if (uid.isLoading()) co_return std::vector<UserModel>{};
+    if (uid.isLoading()) co_return MemberList{};
     if (uid.hasError()) std::rethrow_exception(uid.error());
     currentUID_ = *uid.valueOrNull();
 
     auto self = shared_from_this();
     auto users = users_;
     auto pendingList = users->getUsers();
-    std::vector<UserModel> list = withoutMember(co_await std::move(pendingList), currentUID_);
+    platform::Owned<std::vector<UserModel>> fetched = co_await std::move(pendingList);
+    auto pendingShared = memberListOnWorker(std::move(fetched.value), currentUID_);
+    MemberList list = co_await std::move(pendingShared);
 
     std::vector<std::string> ids;
     ids.reserve(list.size());
@@ -87,22 +85,45 @@ Future<std::vector<UserModel>> AllUsersController::build() {
     co_return list;
 }
 
+Future<bool> AllUsersController::changeListed(std::function<bool(UserModel&)> change) {
+    auto self = shared_from_this();
+    const int generation = generation_;
+    // Another change may land while the worker copies; then start again from
+    // the list that holds it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (generation != generation_ || listed() == nullptr) co_return false;
+        MemberList base = *listed();
+        auto pendingNext = changedMemberListOnWorker(base, change);
+        MemberList next = co_await std::move(pendingNext);
+        if (generation != generation_ || listed() == nullptr) co_return false;
+        if (!listed()->sameListAs(base)) continue;
+        if (!next.sameListAs(base)) {
+            setValue(std::move(next));
+            releaseOnWorker(std::move(base));
+        }
+        co_return true;
+    }
+    co_return false;
+}
+
 Future<void> AllUsersController::loadAvatars(std::vector<std::string> ids, int generation) {
     auto self = shared_from_this();
     if (ids.empty()) co_return;
     try {
         auto pendingAvatars = users_->getAvatarsByUserIds(std::move(ids));
-        std::map<std::string, PhotoModel> avatars = co_await std::move(pendingAvatars);
+        std::map<std::string, PhotoModel> fetched = co_await std::move(pendingAvatars);
+        auto avatars = std::make_shared<const std::map<std::string, PhotoModel>>(std::move(fetched));
         // A later build owns the state now.
-        if (generation != generation_ || listed() == nullptr || avatars.empty()) co_return;
-        std::vector<UserModel> next = *listed();
-        for (UserModel& m : next) {
-            if (!m.id) continue;
-            auto it = avatars.find(*m.id);
-            if (it != avatars.end()) m.photo = it->second;
-        }
-        setValue(std::move(next));
+        if (generation != generation_ || listed() == nullptr || avatars->empty()) co_return;
+        auto pendingChange = changeListed([avatars](UserModel& m) {
+            auto it = m.id ? avatars->find(*m.id) : avatars->end();
+            if (it == avatars->end() || m.photo == it->second) return false;
+            m.photo = it->second;
+            return true;
+        });
+        co_await std::move(pendingChange);
     } catch (...) {
+        platform::noteIgnoredFailure("avatars of the member list", std::current_exception());
         // The list stays without avatars.
     }
 }
@@ -115,6 +136,7 @@ Future<void> AllUsersController::loadSingleUser(std::string id) {
         std::optional<UserModel> member = co_await std::move(pendingMember);
         if (member && mounted()) ref().notifier(lazyUsersProvider)->put(*member);
     } catch (...) {
+        platform::noteIgnoredFailure("one member loaded", std::current_exception());
     }
 }
 
@@ -132,6 +154,7 @@ Future<void> AllUsersController::loadMultipleUsers(std::vector<std::string> ids)
         std::vector<UserModel> members = co_await std::move(pendingMembers);
         if (!members.empty() && mounted()) ref().notifier(lazyUsersProvider)->putAll(members);
     } catch (...) {
+        platform::noteIgnoredFailure("members loaded", std::current_exception());
     }
 }
 
@@ -147,17 +170,21 @@ Future<void> AllUsersController::refreshUser(std::string id) {
             co_await std::move(pendingBuild);
         }
         if (listed() == nullptr) co_return;
-        std::vector<UserModel> next = *listed();
-        auto it = std::find_if(next.begin(), next.end(), [&](const UserModel& m) { return m.id == id; });
-        if (it != next.end()) {
-            *it = withPhotoOf(std::move(*fresh), &*it);
-            setValue(std::move(next));
+        if (std::any_of(listed()->begin(), listed()->end(), [&](const UserModel& m) { return m.id == id; })) {
+            auto member = std::make_shared<const UserModel>(std::move(*fresh));
+            auto pendingChange = changeListed([member](UserModel& m) {
+                if (m.id != member->id) return false;
+                m = withPhotoOf(*member, &m);
+                return true;
+            });
+            co_await std::move(pendingChange);
             co_return;
         }
         const UserMap& lazy = lazyMap(ref());
         auto held = lazy.find(id);
         ref().notifier(lazyUsersProvider)->put(withPhotoOf(std::move(*fresh), held == lazy.end() ? nullptr : &held->second));
     } catch (...) {
+        platform::noteIgnoredFailure("member refresh", std::current_exception());
     }
 }
 
@@ -188,16 +215,18 @@ Future<UsersState> UsersController::loadUsers(platform::MonoTime start) {
     auto self = shared_from_this();
     try {
         std::weak_ptr<UsersController> weak = self;
-        ref().listen(allUsersControllerProvider, [weak](const auto*, const platform::AsyncValue<std::vector<UserModel>>& next) {
+        ref().listen(allUsersControllerProvider, [weak](const auto*, const platform::AsyncValue<MemberList>& next) {
             auto me = weak.lock();
             if (!me || !next.hasValue()) return;
             me->mergeList(*next.valueOrNull());
         });
-        std::vector<UserModel> users;
+        MemberList users;
         const platform::MonoTime listStart = platform::EventLoop::current().now();
         try {
+            // The all-users list already leaves the signed-in member out.
             auto pendingList = ref().readFuture(allUsersControllerProvider);
-            users = withoutMember(co_await std::move(pendingList), currentUID_);
+            users = co_await std::move(pendingList);
+            taken_ = users;
             logger_->performance("load all users", lookupElapsed(listStart),
                                  {{"userCount", static_cast<long long>(users.size())}});
         } catch (...) {
@@ -212,15 +241,21 @@ Future<UsersState> UsersController::loadUsers(platform::MonoTime start) {
     co_return UsersState{{}, StateStatus::error};
 }
 
-void UsersController::mergeList(const std::vector<UserModel>& list) {
+void UsersController::mergeList(const MemberList& list) {
     if (!mounted() || !state().hasValue()) return;
+    const UsersState& current = *state().valueOrNull();
+    // Nothing was added to the list the state holds: take the new one whole.
+    if (current.users.sameListAs(taken_)) {
+        taken_ = list;
+        setValue(current.copyWith(list));
+        return;
+    }
     std::map<std::string, const UserModel*> index;
     std::vector<const UserModel*> order;
     for (const UserModel& m : list) {
         if (!m.id || m.id == currentUID_) continue;
         if (index.insert_or_assign(*m.id, &m).second) order.push_back(&m);
     }
-    const UsersState& current = *state().valueOrNull();
     std::vector<UserModel> users;
     users.reserve(current.users.size() + index.size());
     for (const UserModel& u : current.users) {
@@ -236,7 +271,8 @@ void UsersController::mergeList(const std::vector<UserModel>& list) {
         auto it = index.find(*m->id);
         if (it != index.end() && it->second == m) users.push_back(*m);
     }
-    setValue(current.copyWith(std::move(users)));
+    taken_ = MemberList();
+    setValue(current.copyWith(MemberList(std::move(users))));
 }
 
 Future<void> UsersController::loadMultipleUsers(std::vector<std::string> ids) {
@@ -264,10 +300,11 @@ Future<void> UsersController::loadMultipleUsers(std::vector<std::string> ids) {
             display->cacheUser(m);
         }
         const UsersState& current = *state().valueOrNull();
-        std::vector<UserModel> users = current.users;
+        std::vector<UserModel> users = current.users.members();
         users.insert(users.end(), fetched.begin(), fetched.end());
-        setValue(current.copyWith(std::move(users)));
+        setValue(current.copyWith(MemberList(std::move(users))));
     } catch (...) {
+        platform::noteIgnoredFailure("members added to the users list", std::current_exception());
     }
 }
 
@@ -392,6 +429,7 @@ Future<void> LazyUsersController::flush() {
             }
         }
     } catch (...) {
+        platform::noteIgnoredFailure("lazy member batch", std::current_exception());
         // The chunks already answered are kept.
     }
 
@@ -491,17 +529,28 @@ const platform::Provider<std::vector<std::string>> currentUserFollowerUIDsProvid
     },
     platform::Lifetime::kept);
 
-const platform::Provider<UserMap> allUsersByIdProvider(
+MemberIndex::MemberIndex(MemberList list) : list_(std::move(list)) {
+    auto byId = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+    byId->reserve(list_.size());
+    // The last record of a repeated id wins.
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i].id) (*byId)[*list_[i].id] = i;
+    }
+    byId_ = std::move(byId);
+}
+
+const UserModel* MemberIndex::find(const std::string& id) const {
+    if (!byId_) return nullptr;
+    auto it = byId_->find(id);
+    return it == byId_->end() ? nullptr : &list_[it->second];
+}
+
+const platform::Provider<MemberIndex> allUsersByIdProvider(
     "allUsersByIdProvider",
     [](Ref ref) {
-        UserMap out;
         const auto state = ref.watch(allUsersControllerProvider);
-        if (const auto* list = state.valueOrNull()) {
-            for (const UserModel& m : *list) {
-                if (m.id) out.insert_or_assign(*m.id, m);
-            }
-        }
-        return out;
+        const auto* list = state.valueOrNull();
+        return list ? MemberIndex(*list) : MemberIndex();
     },
     platform::Lifetime::kept);
 
@@ -510,12 +559,11 @@ namespace {
 // The listed members named by one side of the follows, in follow order.
 std::vector<UserModel> listedMembers(Ref ref, bool followers) {
     auto m = ref.watch(currentUserProvider);
-    const UserMap& byId = ref.watch(allUsersByIdProvider);
+    const MemberIndex& byId = ref.watch(allUsersByIdProvider);
     std::vector<UserModel> out;
     if (!m) return out;
     for (const FollowModel& f : followers ? m->followerModels : m->followingModels) {
-        auto it = byId.find(followers ? f.followerId : f.followingId);
-        if (it != byId.end()) out.push_back(it->second);
+        if (const UserModel* listed = byId.find(followers ? f.followerId : f.followingId)) out.push_back(*listed);
     }
     return out;
 }
@@ -538,13 +586,16 @@ const platform::ProviderFamily<std::optional<UserModel>, std::string> userByIdPr
             return m && m->id == id ? m : std::nullopt;
         }));
         if (self) return self;
-        auto listed = ref.watch(allUsersByIdProvider.select([id](const UserMap& map) { return entryOf(map, id); }));
+        auto listed = ref.watch(allUsersByIdProvider.select([id](const MemberIndex& index) {
+            const UserModel* m = index.find(id);
+            return m ? std::optional<UserModel>(*m) : std::nullopt;
+        }));
         if (listed) return listed;
         auto lazy = ref.watch(lazyUsersProvider.select([id](const UserMap& map) { return entryOf(map, id); }));
         if (lazy) return lazy;
         // Watched too, so that a tile built while the list loads asks once the list is in.
         const bool listHeld = ref.watch(allUsersControllerProvider.select(
-            [](const platform::AsyncValue<std::vector<UserModel>>& v) { return v.hasValue(); }));
+            [](const platform::AsyncValue<MemberList>& v) { return v.hasValue(); }));
         if (!id.empty() && listHeld) {
             platform::EventLoop::current().postMicrotask([ref, id] {
                 if (ref.mounted()) ref.notifier(lazyUsersProvider)->requestUser(id);

@@ -7,12 +7,15 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/errors/provider_logger.h"
 #include "app/models/enums/state_status.h"
 #include "app/models/photo/photo_model.h"
+#include "app/models/user/member_list.h"
 #include "app/models/user/user_model.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
@@ -25,11 +28,12 @@ class UserRepository;
 using UserMap = std::map<std::string, UserModel>;
 
 // Every member the backend lists, except the signed-in member. Avatars are
-// filled in after the list is shown.
-class AllUsersController : public platform::AsyncNotifier<std::vector<UserModel>>,
+// filled in after the list is shown. Changes to the whole list are built on
+// a worker: at directory size a copy of it is a visible stall.
+class AllUsersController : public platform::AsyncNotifier<MemberList>,
                            public std::enable_shared_from_this<AllUsersController> {
 public:
-    platform::Future<std::vector<UserModel>> build() override;
+    platform::Future<MemberList> build() override;
 
     // Puts one member that no source holds into the lazy map.
     platform::Future<void> loadSingleUser(std::string id);
@@ -43,7 +47,10 @@ public:
 
 private:
     platform::Future<void> loadAvatars(std::vector<std::string> ids, int generation);
-    const std::vector<UserModel>* listed() const;
+    // Applies `change` to the listed members of this generation; false when
+    // the list went (or was rebuilt) first.
+    platform::Future<bool> changeListed(std::function<bool(UserModel&)> change);
+    const MemberList* listed() const;
     bool heldAnywhere(const std::string& id) const;
 
     std::shared_ptr<UserRepository> users_;
@@ -53,12 +60,12 @@ private:
 
 // The state of the users controller.
 struct UsersState {
-    std::vector<UserModel> users;
+    MemberList users;
     StateStatus status = StateStatus::idle;
     bool hasMore = false;
     bool isLoadingMore = false;
 
-    UsersState copyWith(std::vector<UserModel> nextUsers) const {
+    UsersState copyWith(MemberList nextUsers) const {
         UsersState s = *this;
         s.users = std::move(nextUsers);
         return s;
@@ -78,9 +85,11 @@ public:
 
 private:
     platform::Future<UsersState> loadUsers(platform::MonoTime start);
-    void mergeList(const std::vector<UserModel>& list);
+    void mergeList(const MemberList& list);
 
     std::optional<ProviderLogger> logger_;
+    // The all-users list the state last took whole.
+    MemberList taken_;
     std::optional<std::string> currentUID_;
     std::shared_ptr<UserCacheService> cache_;
 };
@@ -133,8 +142,19 @@ extern const platform::Provider<std::vector<std::string>> currentUserFollowerUID
 // Members of the users list; dropped when nothing watches them.
 extern const platform::Provider<std::vector<UserModel>> currentUserFollowersProvider;
 extern const platform::Provider<std::vector<UserModel>> currentUserFollowingProvider;
-// The users list by id, kept.
-extern const platform::Provider<UserMap> allUsersByIdProvider;
+// The users list by id, kept. Indexes the list rather than copying it.
+class MemberIndex {
+public:
+    MemberIndex() = default;
+    explicit MemberIndex(MemberList list);
+    const UserModel* find(const std::string& id) const;
+    bool operator==(const MemberIndex& o) const { return list_ == o.list_; }
+
+private:
+    MemberList list_;
+    std::shared_ptr<const std::unordered_map<std::string, std::size_t>> byId_;
+};
+extern const platform::Provider<MemberIndex> allUsersByIdProvider;
 
 // Keyed by member id; dropped when nothing watches them.
 extern const platform::ProviderFamily<std::optional<UserModel>, std::string> userByIdProvider;

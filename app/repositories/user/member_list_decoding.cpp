@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unordered_set>
+
 #include "app/utils/json_fields.h"
 #include "platform/async/worker_pool.h"
 
@@ -17,11 +19,57 @@ std::vector<UserModel> decodeMemberList(std::string_view bytes) {
     return out;
 }
 
-platform::Future<std::vector<UserModel>> decodeMemberListOnWorker(std::string bytes) {
-    // One thread: pages arrive one after another, and the member list must
-    // not take the cores the UI needs.
+namespace {
+
+// One thread: pages arrive one after another, and the member list must not
+// take the cores the UI needs.
+platform::WorkerPool& memberWorker() {
     static platform::WorkerPool workers(1);
-    return workers.run([bytes = std::move(bytes)] { return decodeMemberList(bytes); });
+    return workers;
+}
+
+}  // namespace
+
+platform::Future<platform::Owned<std::vector<UserModel>>> decodeMemberListOnWorker(std::string bytes) {
+    return memberWorker().run([bytes = std::move(bytes)] { return platform::Owned(decodeMemberList(bytes)); });
+}
+
+platform::Future<platform::Owned<std::vector<UserModel>>> joinedMemberPagesOnWorker(
+    std::vector<std::vector<UserModel>> pages) {
+    return memberWorker().run([pages = std::move(pages)]() mutable {
+        std::size_t total = 0;
+        for (const auto& page : pages) total += page.size();
+        std::vector<UserModel> out;
+        out.reserve(total);
+        std::unordered_set<std::string> seen;
+        for (auto& page : pages) {
+            for (UserModel& m : page) {
+                if (m.id && !seen.insert(*m.id).second) continue;
+                out.push_back(std::move(m));
+            }
+        }
+        return platform::Owned(std::move(out));
+    });
+}
+
+platform::Future<MemberList> memberListOnWorker(std::vector<UserModel> members, std::optional<std::string> leaveOut) {
+    return memberWorker().run([members = std::move(members), leaveOut = std::move(leaveOut)]() mutable {
+        if (leaveOut) std::erase_if(members, [&](const UserModel& m) { return m.id == leaveOut; });
+        return MemberList(std::move(members));
+    });
+}
+
+void releaseOnWorker(MemberList list) {
+    memberWorker().run([list = std::move(list)]() mutable { list = MemberList(); }).ignore();
+}
+
+platform::Future<MemberList> changedMemberListOnWorker(MemberList list, std::function<bool(UserModel&)> change) {
+    return memberWorker().run([list = std::move(list), change = std::move(change)] {
+        std::vector<UserModel> next = list.members();
+        bool changed = false;
+        for (UserModel& m : next) changed = change(m) || changed;
+        return changed ? MemberList(std::move(next)) : list;
+    });
 }
 
 }  // namespace quorvane

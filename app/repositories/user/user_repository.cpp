@@ -143,10 +143,12 @@ Future<std::vector<UserModel>> fetchUsersByIds(Client sso, Client api, std::vect
     co_return std::vector<UserModel>{};
 }
 
-Future<std::vector<UserModel>> fetchAllUsers(Client api, bool includeInternalAccounts) {
+Future<platform::Owned<std::vector<UserModel>>> fetchAllUsers(Client api, bool includeInternalAccounts) {
     std::exception_ptr failure;
     try {
-        std::vector<UserModel> result;
+        // Pages stay apart until the worker joins them: at directory size
+        // growing one list here would stall the UI loop.
+        std::vector<std::vector<UserModel>> pages;
         std::set<std::string> seen;
         std::size_t offset = 0;
         for (int page = 0; page < UserRepositoryImpl::usersMaxPages; ++page) {
@@ -163,18 +165,20 @@ Future<std::vector<UserModel>> fetchAllUsers(Client api, bool includeInternalAcc
             const std::string* text = r.data.text();
             if (text == nullptr) throw json_fields::JsonTypeError("answer", "JSON");
             auto pendingPage = decodeMemberListOnWorker(*text);
-            std::vector<UserModel> members = co_await std::move(pendingPage);
+            platform::Owned<std::vector<UserModel>> decoded = co_await std::move(pendingPage);
+            std::vector<UserModel> members = std::move(decoded.value);
             if (members.empty()) break;
             bool appended = false;
-            for (UserModel& m : members) {
-                if (m.id && !seen.insert(*m.id).second) continue;
-                result.push_back(std::move(m));
-                appended = true;
+            for (const UserModel& m : members) {
+                if (!m.id || seen.insert(*m.id).second) appended = true;
             }
             if (!appended) break;
             offset += members.size();
+            pages.push_back(std::move(members));
         }
-        co_return result;
+        auto pendingJoin = joinedMemberPagesOnWorker(std::move(pages));
+        platform::Owned<std::vector<UserModel>> joined = co_await std::move(pendingJoin);
+        co_return std::move(joined);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -353,7 +357,7 @@ Future<std::vector<UserModel>> UserRepositoryImpl::getUsersByIds(std::vector<std
     return fetchUsersByIds(sso_, api_, std::move(ids));
 }
 
-Future<std::vector<UserModel>> UserRepositoryImpl::getUsers(bool includeInternalAccounts) {
+Future<platform::Owned<std::vector<UserModel>>> UserRepositoryImpl::getUsers(bool includeInternalAccounts) {
     return fetchAllUsers(api_, includeInternalAccounts);
 }
 

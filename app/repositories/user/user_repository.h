@@ -19,6 +19,7 @@
 #include "app/models/photo/photo_model.h"
 #include "app/models/user/user_model.h"
 #include "platform/async/future.h"
+#include "platform/async/owned.h"
 
 namespace quorvane {
 
@@ -32,8 +33,8 @@ public:
     virtual platform::Future<std::optional<UserModel>> getUserById(std::string id) = 0;
     // The complete-record batch, then each missing id one at a time.
     virtual platform::Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string> ids) = 0;
-    // The whole member list, page by page.
-    virtual platform::Future<std::vector<UserModel>> getUsers(bool includeInternalAccounts = false) = 0;
+    // The whole member list, page by page; handed over without a copy.
+    virtual platform::Future<platform::Owned<std::vector<UserModel>>> getUsers(bool includeInternalAccounts = false) = 0;
     // Short records; none when the backend has no summary endpoint. Other
     // failures pass on.
     virtual platform::Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string> ids) = 0;
@@ -57,7 +58,7 @@ public:
 
     platform::Future<std::optional<UserModel>> getUserById(std::string id) override;
     platform::Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string> ids) override;
-    platform::Future<std::vector<UserModel>> getUsers(bool includeInternalAccounts = false) override;
+    platform::Future<platform::Owned<std::vector<UserModel>>> getUsers(bool includeInternalAccounts = false) override;
     platform::Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string> ids) override;
     platform::Future<std::map<std::string, PhotoModel>> getAvatarsByUserIds(std::vector<std::string> ids) override;
     platform::Future<nlohmann::ordered_json> getUserMetadataByUserId(std::string id) override;

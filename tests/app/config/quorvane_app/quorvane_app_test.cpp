@@ -6,7 +6,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/api/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/services/activity/user_activity_listener.h"
+#include "app/services/activity/user_activity_tracker.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
 #include "app/config/quorvane_app/session_services.h"
@@ -437,6 +440,28 @@ TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNa
     clearExpiredSession(*container);
     EXPECT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
     EXPECT_EQ(reportedUser(), std::nullopt);
+}
+
+TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManagerStaysOffInThisBuild) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    // The routed pages sit inside the activity listener.
+    Gtk::Widget* w = app->navigator();
+    while (w && !dynamic_cast<UserActivityListener*>(w)) w = w->get_parent();
+    ASSERT_NE(w, nullptr);
+    UserActivityTracker* tracker = platform::read(*container, userActivityTrackerProvider);
+    EXPECT_EQ(tracker->currentAppState(), AppLifecycleState::active);
+    viewtest::sendKey(*window, loop, GDK_KEY_Shift_L);
+    EXPECT_EQ(tracker->currentActivityLevel(), UserActivityLevel::active);
+    // The session slot is filled and kept; with the build switch off it is
+    // the fixed disabled state and opens no stream.
+    bool slotFilled = false;
+    for (const SessionService& s : sessionServices())
+        if (s.name == "realtimeConnectionManagerProvider") slotFilled = s.filled();
+    EXPECT_TRUE(slotFilled);
+    EXPECT_EQ(platform::read(*container, realtimeConnectionManagerProvider), RealtimeConnectionState::disabled());
+    EXPECT_EQ(platform::read(*container, realtimeTransportProvider), nullptr);
 }
 
 TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPanel) {

@@ -63,7 +63,9 @@ public:
             std::make_exception_ptr(std::runtime_error("profile read broke")));
     }
     platform::Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string>) override { return none<std::vector<UserModel>>(); }
-    platform::Future<std::vector<UserModel>> getUsers(bool) override { return none<std::vector<UserModel>>(); }
+    platform::Future<platform::Owned<std::vector<UserModel>>> getUsers(bool) override {
+        return platform::makeReadyFuture(platform::Owned(std::vector<UserModel>{}));
+    }
     platform::Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string>) override {
         return none<std::optional<std::vector<UserModel>>>();
     }

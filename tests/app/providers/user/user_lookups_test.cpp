@@ -28,7 +28,7 @@ public:
     explicit HeldAvatars(std::shared_ptr<UserRepository> inner) : inner_(std::move(inner)) {}
     Future<std::optional<UserModel>> getUserById(std::string id) override { return inner_->getUserById(id); }
     Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string> ids) override { return inner_->getUsersByIds(ids); }
-    Future<std::vector<UserModel>> getUsers(bool internal) override { return inner_->getUsers(internal); }
+    Future<platform::Owned<std::vector<UserModel>>> getUsers(bool internal) override { return inner_->getUsers(internal); }
     Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string> ids) override {
         return inner_->getUsersSummary(ids);
     }
@@ -199,6 +199,37 @@ TEST_F(UserLookupsTest, APhotoPhaseAnsweringAfterTheMemberChangedLeavesTheNewLis
     auto u3 = std::find_if(list->begin(), list->end(), [](const UserModel& m) { return m.id == "u3"; });
     ASSERT_TRUE(u3->photo);
     EXPECT_EQ(u3->photo->id, "fresh");
+}
+
+// Both change the whole list on a worker from the list they started with;
+// whichever lands second must build on the first.
+TEST_F(UserLookupsTest, AvatarsAndARefreshLandingTogetherBothStayInTheListAndTheUsersState) {
+    auto held = std::make_shared<HeldAvatars>(backend.users);
+    auto c = container(held);
+    keep.push_back(listen(*c, usersControllerProvider, [](const auto*, const auto&) {}));
+    loadList(*c);
+    ASSERT_EQ(held->held.size(), 1u);
+    backend.members["u3"]["firstName"] = "Renamed";
+    auto refreshed = notifier(*c, allUsersControllerProvider)->refreshUser("u3");
+    held->held[0].setValue({{"u2", photo("p2")}, {"u3", photo("p3")}});
+    backend.loop.runUntilIdle();
+    ASSERT_TRUE(refreshed.isReady());
+
+    auto check = [](const std::vector<UserModel>& members, const char* where) {
+        auto byId = [&](const char* id) {
+            return std::find_if(members.begin(), members.end(), [&](const UserModel& m) { return m.id == id; });
+        };
+        ASSERT_NE(byId("u2"), members.end()) << where;
+        ASSERT_NE(byId("u3"), members.end()) << where;
+        ASSERT_TRUE(byId("u2")->photo) << where;
+        EXPECT_EQ(byId("u2")->photo->id, "p2") << where;
+        EXPECT_EQ(byId("u3")->firstName, "Renamed") << where;
+        ASSERT_TRUE(byId("u3")->photo) << where;
+        EXPECT_EQ(byId("u3")->photo->id, "p3") << where;
+    };
+    check(read(*c, allUsersControllerProvider).valueOrNull()->members(), "all users");
+    check(read(*c, usersControllerProvider).valueOrNull()->users.members(), "users state");
+    EXPECT_EQ(read(*c, allUsersByIdProvider).find("u3")->firstName, "Renamed");
 }
 
 TEST_F(UserLookupsTest, RefreshUserKeepsTheOldPhotoAndThePosition) {

@@ -71,6 +71,11 @@ protected:
         EXPECT_TRUE(f.isReady());
         return f.get();
     }
+    std::vector<UserModel> members(platform::Future<platform::Owned<std::vector<UserModel>>> f) {
+        loop.runUntilIdle();
+        EXPECT_TRUE(f.isReady());
+        return f.get().value;
+    }
     template <class T>
     std::exception_ptr failure(platform::Future<T> f) {
         loop.runUntilIdle();
@@ -110,8 +115,8 @@ TEST_F(UserRepositoryDevserverTest, MembersSingleBatchedSummarisedAndListed) {
     EXPECT_EQ(summaries[0].displayName(), "Marcus Chen");
     EXPECT_FALSE(summaries[0].email);  // the short form carries no e-mail
 
-    auto everyone = value(users->getUsers());
-    auto withInternal = value(users->getUsers(true));
+    auto everyone = members(users->getUsers());
+    auto withInternal = members(users->getUsers(true));
     EXPECT_GE(everyone.size(), 8u);
     EXPECT_EQ(withInternal.size(), everyone.size() + 1);
 }

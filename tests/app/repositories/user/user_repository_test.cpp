@@ -63,6 +63,9 @@ protected:
     T value(platform::Future<T> f) {
         return settle(f).get();
     }
+    std::vector<UserModel> members(platform::Future<platform::Owned<std::vector<UserModel>>> f) {
+        return settle(f).get().value;
+    }
     template <class T>
     std::exception_ptr failure(platform::Future<T> f) {
         settle(f);
@@ -175,7 +178,7 @@ TEST_F(UserRepositoryTest, GetUsersPagesUntilAnEmptyPage) {
         reply(res, page);
     });
     server.start();
-    auto users = value(repository()->getUsers(true));
+    auto users = members(repository()->getUsers(true));
     EXPECT_EQ(users.size(), 502u);  // m499 again is skipped; the one without id stays
     EXPECT_EQ(calls.load(), 3);
     auto requests = seen();
@@ -198,7 +201,7 @@ TEST_F(UserRepositoryTest, GetUsersStopsOnAPageOfDuplicatesAndFailsWhole) {
     server.start();
     auto repo = repository();
     // The second page holds only a repeated member: paging stops there.
-    EXPECT_EQ(value(repo->getUsers()).size(), 500u);
+    EXPECT_EQ(members(repo->getUsers()).size(), 500u);
     EXPECT_EQ(calls.load(), 2);
 }
 
@@ -211,7 +214,7 @@ TEST_F(UserRepositoryTest, GetUsersFailingOnTheThirdPageGivesNothing) {
         reply(res, page);
     });
     server.start();
-    EXPECT_TRUE(value(repository()->getUsers()).empty());
+    EXPECT_TRUE(members(repository()->getUsers()).empty());
     EXPECT_EQ(seen().size(), 3u);
 }
 
