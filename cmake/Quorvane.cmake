@@ -13,6 +13,10 @@ endmacro()
 
 # quorvane_test(NAME <name> LABEL unit|integration|ui SOURCES ... LIBS ... [PCH header...] [ENV var=value...])
 # One GoogleTest program; each test case is registered with CTest and labelled.
+# Its sources are compiled in unity batches (see CMakeLists.txt) with one of
+# the precompiled headers every test program shares (tests/CMakeLists.txt):
+# the GTK one for UI tests and for programs whose PCH list names GTK headers,
+# the plain one otherwise. The PCH list says what the sources lean on.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 # Sanitized programs start and run several times slower; their deadlines
@@ -39,15 +43,18 @@ function(quorvane_test)
     add_library(quorvane_test_display OBJECT ${CMAKE_SOURCE_DIR}/tests/test_display.cpp)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvane_test_display GTest::gtest GTest::gmock GTest::gtest_main
-    Threads::Threads)
-  if(T_PCH)
-    target_precompile_headers(${T_NAME} PRIVATE ${T_PCH})
+    Threads::Threads nlohmann_json::nlohmann_json)
+  string(FIND "${T_PCH}" "gtk" _names_gtk)
+  if(T_LABEL STREQUAL "ui" OR NOT _names_gtk EQUAL -1)
+    target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch_gtk)
+    # For the header's own text, should the compiler ever read it.
+    target_include_directories(${T_NAME} SYSTEM PRIVATE ${QUORVANE_TEST_PCH_GTK_INCLUDE_DIRS})
   else()
     target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch)
-    # Programs built with GLib's flags cannot use the shared header; they
-    # compile without it rather than fail.
-    target_compile_options(${T_NAME} PRIVATE -Wno-error=invalid-pch)
   endif()
+  # Should a program's flags ever part from the header's, it builds without
+  # the header, slower, rather than fails.
+  target_compile_options(${T_NAME} PRIVATE -Wno-error=invalid-pch)
   set(_props LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   if(T_LABEL STREQUAL "ui")
     # A display of its own while it runs (see scripts/run-tests).
@@ -65,6 +72,18 @@ function(quorvane_test)
     DISCOVERY_TIMEOUT ${_discovery_timeout} TEST_PREFIX "${T_NAME}:" PROPERTIES ${_props})
 endfunction()
 
+# quorvane_classic_link(<target>...)
+# Links with the default linker instead of mold. mold takes archive members
+# wherever they stand on the command line, and for a few programs it takes
+# members that the default linker leaves out, whose calls then reach app
+# libraries the program does not list. Slower to link, but the program keeps
+# its short list of libraries.
+function(quorvane_classic_link)
+  foreach(target ${ARGN})
+    target_link_options(${target} PRIVATE -fuse-ld=bfd)
+  endforeach()
+endfunction()
+
 # quorvane_app_library(<name> SOURCES ... [LIBS ...])
 # A static library of the application; every one of them is linked whole into
 # libapp.so. Headers that everything includes stay light: no gtkmm, grpc or
@@ -78,7 +97,16 @@ endfunction()
 
 # nlohmann/json, precompiled once per target that uses it heavily.
 find_package(nlohmann_json 3.11 REQUIRED)
+# One header for all such targets: the libraries are built with the same
+# flags, so it is made once and reused.
 function(quorvane_json_pch target)
   target_link_libraries(${target} PUBLIC nlohmann_json::nlohmann_json)
-  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <memory> <optional>)
+  if(NOT TARGET quorvane_json_pch_host)
+    add_library(quorvane_json_pch_host STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_libraries(quorvane_json_pch_host PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
+    target_precompile_headers(quorvane_json_pch_host PRIVATE
+      <nlohmann/json.hpp> <string> <vector> <map> <memory> <optional>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM quorvane_json_pch_host)
+  target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
 endfunction()

@@ -3,6 +3,7 @@
 #include "devserver/crypto.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
+#include "platform/base/ascii.h"
 #include "platform/image/image_codec.h"
 
 #include <cairo.h>
@@ -33,11 +34,6 @@ bool knownTiers(const std::string& text) {
         start = end + 1;
     }
     return true;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // "20260101T000000Z": the records' timestamp without its separators.
@@ -213,10 +209,10 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     auto id = bodyText(*body, "id");
     auto contentType = bodyText(*body, "contentType");
     if (!id || !contentType) return invalidRequest("id and contentType are required.");
-    if (uploadTypes().count(lower(*contentType)) == 0) {
+    if (uploadTypes().count(platform::asciiLower(*contentType)) == 0) {
         return errorReply(422, "unsupported_image", "This file type can't be de-identified; export as JPEG.");
     }
-    if (auto caption = bodyText(*body, "caption"); caption && lower(*caption).find("patient") != std::string::npos) {
+    if (auto caption = bodyText(*body, "caption"); caption && platform::asciiLower(*caption).find("patient") != std::string::npos) {
         Json refusal{{"error", "possible_phi"},
                      {"code", "possible_phi"},
                      {"field", "caption"},
@@ -239,7 +235,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     p.ownerId = request.memberId;
     p.parentId = parentId;
     p.createdAt = clock_();
-    p.contentType = lower(*contentType);
+    p.contentType = platform::asciiLower(*contentType);
     if (auto it = body->find("isPrimary"); it != body->end() && it->is_boolean()) p.isPrimary = it->get<bool>();
     if (auto it = body->find("displayOrder"); it != body->end() && it->is_number_integer()) {
         p.displayOrder = it->get<std::int64_t>();
@@ -263,7 +259,7 @@ ApiReply PhotosApi::putObject(const ApiRequest& request) {
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end() || it->second.finalized) return errorReply(403, "signature_invalid", "No upload.");
     auto type = request.headers.find("content-type");
-    if (type == request.headers.end() || lower(type->second) != it->second.contentType) {
+    if (type == request.headers.end() || platform::asciiLower(type->second) != it->second.contentType) {
         return errorReply(403, "header_mismatch", "The required headers were not sent.");
     }
     if (static_cast<std::int64_t>(request.body.size()) > kMaxUploadBytes || request.body.empty()) {

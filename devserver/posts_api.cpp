@@ -9,6 +9,7 @@
 #include "devserver/member_store.h"
 #include "devserver/spaces_api.h"
 #include "devserver/store.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -18,14 +19,9 @@ using Json = nlohmann::ordered_json;
 // The seed's moment: posts are an hour apart before it.
 constexpr std::int64_t kSeedMoment = 1767614400;  // 2026-01-05T12:00:00Z
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 bool holds(const Json& post, const std::string& needle) {
     for (const char* key : {"title", "description", "content"}) {
-        if (post.contains(key) && post[key].is_string() && lower(post[key].get<std::string>()).find(needle) != std::string::npos)
+        if (post.contains(key) && post[key].is_string() && platform::asciiLower(post[key].get<std::string>()).find(needle) != std::string::npos)
             return true;
     }
     return false;
@@ -203,7 +199,7 @@ ApiReply PostsApi::feed(const ApiRequest& request) const {
     if (filter != "all" && filter != "personal" && filter != "favorites" && filter != "following") {
         return invalidRequest("\"filter\" must be all, personal, favorites or following");
     }
-    const std::string q = lower(request.queryValue("q").value_or(""));
+    const std::string q = platform::asciiLower(request.queryValue("q").value_or(""));
     const std::string& me = request.memberId;
     std::vector<Json> all;
     for (const Json* p : visible(me, true)) {

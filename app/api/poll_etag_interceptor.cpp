@@ -62,7 +62,6 @@ bool matches(pcre2_code* code, const std::string& text) {
     return rc >= 0;
 }
 
-std::string upper(const std::string& s) { return platform::asciiUpper(s); }
 
 bool validUtf8(const std::string& s) {
     std::size_t i = 0;
@@ -85,7 +84,7 @@ const std::shared_ptr<PollEtagInterceptor>& PollEtagInterceptor::instance() {
 }
 
 bool PollEtagInterceptor::isPollRoute(const std::string& method, const std::string& path) {
-    std::string m = upper(method);
+    std::string m = platform::asciiUpper(method);
     if (!validUtf8(path)) return false;
     for (const auto& route : pollRoutes())
         if (m == route.method && matches(route.code, path)) return true;
@@ -93,7 +92,7 @@ bool PollEtagInterceptor::isPollRoute(const std::string& method, const std::stri
 }
 
 std::optional<std::string> PollEtagInterceptor::keyFor(const RequestOptions& options) {
-    std::string method = upper(options.method);
+    std::string method = platform::asciiUpper(options.method);
     std::string auth;
     for (const auto& [name, value] : options.headers) {
         if (platform::Headers::nameEquals(name, "authorization")) {

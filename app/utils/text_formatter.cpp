@@ -40,12 +40,12 @@ constexpr std::array<std::string_view, 56> kStateCodes = {
     "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "DC", "PR", "VI", "GU", "AS", "MP",
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits followed by one of the given two-letter endings (as typed).
 bool isOrdinal(std::string_view word, bool anyCase) {
     std::size_t i = 0;
-    while (i < word.size() && isDigit(word[i])) ++i;
+    while (i < word.size() && isAsciiDigit(word[i])) ++i;
     if (i == 0 || word.size() != i + 2) return false;
     std::string suffix(word.substr(i));
     if (anyCase) suffix = text::toLower(suffix);

@@ -57,7 +57,7 @@ CivilDate addMonths(CivilDate day, int months) {
 
 int monthIndex(CivilDate day) { return day.year() * 12 + day.month() - 1; }
 
-void setAccessibleName(Gtk::Widget& widget, const std::string& name) {
+void setPickerAccessibleName(Gtk::Widget& widget, const std::string& name) {
     atk_object_set_name(gtk_widget_get_accessible(widget.gobj()), name.c_str());
 }
 
@@ -102,12 +102,12 @@ private:
         previous_->set_image_from_icon_name("go-previous-symbolic");
         previous_->set_name("date-picker-previous");
         previous_->set_tooltip_text("Previous month");
-        setAccessibleName(*previous_, "Previous month");
+        setPickerAccessibleName(*previous_, "Previous month");
         next_ = Gtk::make_managed<Gtk::Button>();
         next_->set_image_from_icon_name("go-next-symbolic");
         next_->set_name("date-picker-next");
         next_->set_tooltip_text("Next month");
-        setAccessibleName(*next_, "Next month");
+        setPickerAccessibleName(*next_, "Next month");
         for (Gtk::Button* b : {previous_, next_}) b->set_relief(Gtk::RELIEF_NONE);
         monthLabel_ = Gtk::make_managed<Gtk::Label>();
         monthLabel_->set_name("date-picker-month");
@@ -119,7 +119,7 @@ private:
         year_->set_increments(1, 10);
         year_->set_numeric(true);
         year_->set_width_chars(5);
-        setAccessibleName(*year_, "Year");
+        setPickerAccessibleName(*year_, "Year");
         year_->set_tooltip_text("Year");
         header->pack_start(*monthLabel_, Gtk::PACK_EXPAND_WIDGET);
         header->pack_start(*year_, Gtk::PACK_SHRINK);
@@ -148,7 +148,7 @@ private:
             const CivilDate sample(2024, 1, 1 + (firstWeekday_ - 1 + col) % 7);
             auto* heading = Gtk::make_managed<Gtk::Label>(formatDatePattern(middayOf(sample), "EEEEE", locale_));
             heading->get_style_context()->add_class("quorvane-calendar-weekday");
-            setAccessibleName(*heading, formatDatePattern(middayOf(sample), "EEEE", locale_));
+            setPickerAccessibleName(*heading, formatDatePattern(middayOf(sample), "EEEE", locale_));
             grid->attach(*heading, col, 0);
         }
         for (int i = 0; i < 42; ++i) {
@@ -186,7 +186,7 @@ private:
         const int year = shownMonth_ / 12, month = shownMonth_ % 12 + 1;
         const CivilDate firstOfMonth(year, month, 1);
         monthLabel_->set_text(dateText(firstOfMonth, "MMMM", locale_));
-        setAccessibleName(*monthLabel_, dateText(firstOfMonth, "yMMMM", locale_));
+        setPickerAccessibleName(*monthLabel_, dateText(firstOfMonth, "yMMMM", locale_));
         year_->set_value(year);
         previous_->set_sensitive(shownMonth_ > monthIndex(bounds_.first));
         next_->set_sensitive(shownMonth_ < monthIndex(bounds_.last));
@@ -220,7 +220,7 @@ private:
             }
             // One tab stop for the whole month: the cursor's day.
             cell->set_can_focus(inside && date == cursor_);
-            setAccessibleName(*cell, dateText(date, "yMMMMEEEEd", locale_));
+            setPickerAccessibleName(*cell, dateText(date, "yMMMMEEEEd", locale_));
         }
         syncing_ = false;
     }

@@ -32,33 +32,33 @@ PlatformListItemRow* row(gpointer p) { return reinterpret_cast<PlatformListItemR
 
 GtkWidget* child(GtkWidget* w) { return gtk_bin_get_child(GTK_BIN(w)); }
 
-void preferredWidth(GtkWidget* w, int* min, int* nat) {
+void rowPreferredWidth(GtkWidget* w, int* min, int* nat) {
     *min = *nat = 0;
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_get_preferred_width(c, min, nat);
 }
 
-void preferredHeightForWidth(GtkWidget* w, int width, int* min, int* nat) {
+void rowPreferredHeightForWidth(GtkWidget* w, int width, int* min, int* nat) {
     *min = *nat = 0;
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c))
         gtk_widget_get_preferred_height_for_width(c, width, min, nat);
 }
 
-void preferredHeight(GtkWidget* w, int* min, int* nat) {
+void rowPreferredHeight(GtkWidget* w, int* min, int* nat) {
     *min = *nat = 0;
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_get_preferred_height(c, min, nat);
 }
 
-void preferredWidthForHeight(GtkWidget* w, int, int* min, int* nat) { preferredWidth(w, min, nat); }
+void rowPreferredWidthForHeight(GtkWidget* w, int, int* min, int* nat) { rowPreferredWidth(w, min, nat); }
 
-GtkSizeRequestMode requestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+GtkSizeRequestMode rowRequestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
-void sizeAllocate(GtkWidget* w, GtkAllocation* a) {
+void rowSizeAllocate(GtkWidget* w, GtkAllocation* a) {
     gtk_widget_set_allocation(w, a);
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_size_allocate(c, a);
     gtk_widget_set_clip(w, a);
 }
 
-gboolean draw(GtkWidget* w, cairo_t* cr) {
+gboolean rowDraw(GtkWidget* w, cairo_t* cr) {
     GtkStyleContext* style = gtk_widget_get_style_context(w);
     int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
     gtk_render_background(style, cr, 0, 0, width, height);
@@ -70,13 +70,13 @@ gboolean draw(GtkWidget* w, cairo_t* cr) {
 
 void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
     auto* wc = GTK_WIDGET_CLASS(klass);
-    wc->get_preferred_width = preferredWidth;
-    wc->get_preferred_height = preferredHeight;
-    wc->get_preferred_height_for_width = preferredHeightForWidth;
-    wc->get_preferred_width_for_height = preferredWidthForHeight;
-    wc->get_request_mode = requestMode;
-    wc->size_allocate = sizeAllocate;
-    wc->draw = draw;
+    wc->get_preferred_width = rowPreferredWidth;
+    wc->get_preferred_height = rowPreferredHeight;
+    wc->get_preferred_height_for_width = rowPreferredHeightForWidth;
+    wc->get_preferred_width_for_height = rowPreferredWidthForHeight;
+    wc->get_request_mode = rowRequestMode;
+    wc->size_allocate = rowSizeAllocate;
+    wc->draw = rowDraw;
     gtk_widget_class_set_css_name(wc, "row");
     gtk_widget_class_set_accessible_type(wc, platform_list_item_accessible_get_type());
     gtk_widget_class_set_accessible_role(wc, ATK_ROLE_LIST_ITEM);

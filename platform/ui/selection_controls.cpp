@@ -32,7 +32,7 @@ void nameGroup(Gtk::Widget& group, AtkRole role, const std::string& name) {
     if (!name.empty()) atk_object_set_name(obj, name.c_str());
 }
 
-void setAccessibleName(Gtk::Widget& w, const std::string& name) {
+void setControlAccessibleName(Gtk::Widget& w, const std::string& name) {
     atk_object_set_name(gtk_widget_get_accessible(w.gobj()), name.c_str());
 }
 
@@ -95,7 +95,7 @@ SelectableButton::SelectableButton(Params params)
     add(face_.row);
     AtkObject* obj = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
     atk_object_set_role(obj, params_.role);
-    setAccessibleName(*this, params_.accessibleName.empty() ? params_.label : params_.accessibleName);
+    setControlAccessibleName(*this, params_.accessibleName.empty() ? params_.label : params_.accessibleName);
     setSelected(params_.selected);
     face_.reflect(*this, get_active(), params_.showCheckmark);
 }
@@ -109,7 +109,7 @@ void SelectableButton::setSelected(bool selected) {
 
 void SelectableButton::setLabel(const std::string& label) {
     face_.label.set_text(label);
-    if (params_.accessibleName.empty()) setAccessibleName(*this, label);
+    if (params_.accessibleName.empty()) setControlAccessibleName(*this, label);
 }
 
 void SelectableButton::on_clicked() {
@@ -210,7 +210,7 @@ void MenuChip::setLabel(const std::string& label) {
     params_.label = label;
     face_.label.set_text(label);
     set_tooltip_text(label);
-    setAccessibleName(*this, label);
+    setControlAccessibleName(*this, label);
 }
 
 void MenuChip::setChosen(std::optional<std::string> id) {

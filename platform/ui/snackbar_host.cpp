@@ -13,7 +13,7 @@
 
 namespace platform {
 namespace {
-std::vector<SnackbarHost*>& hosts() {
+std::vector<SnackbarHost*>& snackbarHosts() {
     static std::vector<SnackbarHost*> all;
     return all;
 }
@@ -33,10 +33,10 @@ bool SnackbarController::showing() const { return host_ && host_->current_.get()
 
 Gtk::Widget* SnackbarController::widget() const { return showing() ? host_->currentWidget_ : nullptr; }
 
-SnackbarHost::SnackbarHost() { hosts().push_back(this); }
+SnackbarHost::SnackbarHost() { snackbarHosts().push_back(this); }
 
 SnackbarHost::~SnackbarHost() {
-    auto& all = hosts();
+    auto& all = snackbarHosts();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     timer_.cancel();
     for (auto& q : queue_) {
@@ -57,7 +57,7 @@ SnackbarHost* SnackbarHost::of(Gtk::Widget& widget) {
 
 SnackbarHost* SnackbarHost::root() {
     // The outermost: one with no host above it.
-    for (SnackbarHost* h : hosts()) {
+    for (SnackbarHost* h : snackbarHosts()) {
         Gtk::Widget* parent = h->get_parent();
         if (!parent || !of(*parent)) return h;
     }

@@ -8,25 +8,25 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::array<std::string_view, CaseStatus::count> kNames = {"planned", "inTreatment", "completed", "postOpEvaluation", "unknown"};
-constexpr std::array<std::string_view, CaseStatus::count> kLabels = {
+constexpr std::array<std::string_view, CaseStatus::count> kCaseStatusNames = {"planned", "inTreatment", "completed", "postOpEvaluation", "unknown"};
+constexpr std::array<std::string_view, CaseStatus::count> kCaseStatusLabels = {
     "Planned", "In Treatment", "Completed", "Post-Op Evaluation", "Unknown",
 };
 static_assert(static_cast<std::size_t>(CaseStatus::unknown) + 1 == CaseStatus::count);
 
 }  // namespace
 
-std::string_view CaseStatus::name() const noexcept { return kNames[index()]; }
+std::string_view CaseStatus::name() const noexcept { return kCaseStatusNames[index()]; }
 std::string CaseStatus::toString() const { return enum_detail::qualifiedName("CaseStatus", name()); }
 
 const std::array<CaseStatus, CaseStatus::count>& CaseStatus::values() {
     return enum_detail::kAllValues<CaseStatus>;
 }
 
-std::string_view CaseStatus::label() const noexcept { return kLabels[index()]; }
+std::string_view CaseStatus::label() const noexcept { return kCaseStatusLabels[index()]; }
 
 CaseStatus CaseStatus::fromName(std::optional<std::string_view> text) {
-    return enum_detail::exactly<CaseStatus>(kNames, text).value_or(unknown);
+    return enum_detail::exactly<CaseStatus>(kCaseStatusNames, text).value_or(unknown);
 }
 
 const std::vector<CaseStatus>& CaseStatus::selectable() {

@@ -8,12 +8,12 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::array<std::string_view, ChatType::count> kNames = {"oneToOne", "group"};
+constexpr std::array<std::string_view, ChatType::count> kChatTypeNames = {"oneToOne", "group"};
 static_assert(static_cast<std::size_t>(ChatType::group) + 1 == ChatType::count);
 
 }  // namespace
 
-std::string_view ChatType::name() const noexcept { return kNames[index()]; }
+std::string_view ChatType::name() const noexcept { return kChatTypeNames[index()]; }
 std::string ChatType::toString() const { return enum_detail::qualifiedName("ChatType", name()); }
 
 const std::array<ChatType, ChatType::count>& ChatType::values() {
@@ -21,7 +21,7 @@ const std::array<ChatType, ChatType::count>& ChatType::values() {
 }
 
 std::optional<ChatType> ChatType::fromName(std::optional<std::string_view> text) {
-    return enum_detail::exactly<ChatType>(kNames, text);
+    return enum_detail::exactly<ChatType>(kChatTypeNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, ChatType value) { return os << value.toString(); }

@@ -8,14 +8,14 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::array<std::string_view, DentalInterest::count> kNames = {
+constexpr std::array<std::string_view, DentalInterest::count> kDentalInterestNames = {
     "endodontics",       "orthodontics",       "oralSurgery",          "periodontics",   "prosthodontics",
     "pediatricDentistry", "dentalAnesthesiology", "oralPathology",      "oralRadiology",  "publicHealthDentistry",
     "generalDentistry",  "cosmeticDentistry",  "implantDentistry",     "restorative",    "preventive",
     "research",          "education",          "administration",
 };
 
-constexpr std::array<std::string_view, DentalInterest::count> kLabels = {
+constexpr std::array<std::string_view, DentalInterest::count> kDentalInterestLabels = {
     "Endodontics",        "Orthodontics",          "Oral Surgery",        "Periodontics",
     "Prosthodontics",     "Pediatric Dentistry",   "Dental Anesthesiology", "Oral Pathology",
     "Oral Radiology",     "Public Health Dentistry", "General Dentistry", "Cosmetic Dentistry",
@@ -26,8 +26,8 @@ static_assert(static_cast<std::size_t>(DentalInterest::administration) + 1 == De
 
 }  // namespace
 
-std::string_view DentalInterest::name() const noexcept { return kNames[index()]; }
-std::string_view DentalInterest::label() const noexcept { return kLabels[index()]; }
+std::string_view DentalInterest::name() const noexcept { return kDentalInterestNames[index()]; }
+std::string_view DentalInterest::label() const noexcept { return kDentalInterestLabels[index()]; }
 std::string DentalInterest::toString() const { return enum_detail::qualifiedName("DentalInterest", name()); }
 
 const std::array<DentalInterest, DentalInterest::count>& DentalInterest::values() {
@@ -36,7 +36,7 @@ const std::array<DentalInterest, DentalInterest::count>& DentalInterest::values(
 
 DentalInterest DentalInterest::fromJson(std::optional<std::string_view> text) {
     if (!text) return generalDentistry;
-    const auto i = enum_detail::indexOfNameOrLowerCased(kNames, *text);
+    const auto i = enum_detail::indexOfNameOrLowerCased(kDentalInterestNames, *text);
     return i ? values()[*i] : DentalInterest(generalDentistry);
 }
 

@@ -9,12 +9,12 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct InviteFacultyTitleRow {
     std::string_view name;
     std::string_view label;
 };
 
-constexpr std::array<Row, InviteFacultyTitle::count> kRows = {{
+constexpr std::array<InviteFacultyTitleRow, InviteFacultyTitle::count> kInviteFacultyTitleRows = {{
     {"dean", "Dean"},
     {"seniorAssociateDean", "Senior Associate Dean"},
     {"associateDean", "Associate Dean"},
@@ -39,34 +39,34 @@ constexpr std::array<Row, InviteFacultyTitle::count> kRows = {{
 }};
 static_assert(static_cast<std::size_t>(InviteFacultyTitle::other) + 1 == InviteFacultyTitle::count);
 
-using T = InviteFacultyTitle;
-constexpr std::array<InviteFacultyTitle, InviteFacultyTitle::count - 1> kRanking = {
-    T::dean,
-    T::seniorAssociateDean,
-    T::associateDean,
-    T::assistantDean,
-    T::departmentChair,
-    T::programDirector,
-    T::clinicalDirector,
-    T::professor,
-    T::clinicalProfessor,
-    T::associateProfessor,
-    T::clinicalAssociateProfessor,
-    T::assistantProfessor,
-    T::clinicalAssistantProfessor,
-    T::instructor,
-    T::clinicalInstructor,
-    T::clinicalFaculty,
-    T::adjunctFaculty,
-    T::adjunctInstructor,
-    T::visitingProfessor,
-    T::emeritus,
+using Title = InviteFacultyTitle;
+constexpr std::array<InviteFacultyTitle, InviteFacultyTitle::count - 1> kInviteFacultyTitleRanking = {
+    Title::dean,
+    Title::seniorAssociateDean,
+    Title::associateDean,
+    Title::assistantDean,
+    Title::departmentChair,
+    Title::programDirector,
+    Title::clinicalDirector,
+    Title::professor,
+    Title::clinicalProfessor,
+    Title::associateProfessor,
+    Title::clinicalAssociateProfessor,
+    Title::assistantProfessor,
+    Title::clinicalAssistantProfessor,
+    Title::instructor,
+    Title::clinicalInstructor,
+    Title::clinicalFaculty,
+    Title::adjunctFaculty,
+    Title::adjunctInstructor,
+    Title::visitingProfessor,
+    Title::emeritus,
 };
 
 }  // namespace
 
-std::string_view InviteFacultyTitle::name() const noexcept { return kRows[index()].name; }
-std::string_view InviteFacultyTitle::label() const noexcept { return kRows[index()].label; }
+std::string_view InviteFacultyTitle::name() const noexcept { return kInviteFacultyTitleRows[index()].name; }
+std::string_view InviteFacultyTitle::label() const noexcept { return kInviteFacultyTitleRows[index()].label; }
 std::string InviteFacultyTitle::toString() const { return enum_detail::qualifiedName("InviteFacultyTitle", name()); }
 bool InviteFacultyTitle::isLeadership() const noexcept { return index() <= static_cast<int>(clinicalDirector); }
 
@@ -80,7 +80,7 @@ const std::vector<InviteFacultyTitle>& InviteFacultyTitle::selectable() {
 }
 
 const std::array<InviteFacultyTitle, InviteFacultyTitle::count - 1>& InviteFacultyTitle::rankingOrder() {
-    return kRanking;
+    return kInviteFacultyTitleRanking;
 }
 
 std::optional<InviteFacultyTitle> InviteFacultyTitle::fromLabel(std::optional<std::string_view> raw) {
@@ -95,8 +95,8 @@ std::optional<InviteFacultyTitle> InviteFacultyTitle::fromLabel(std::optional<st
 
 int InviteFacultyTitle::rankFor(std::optional<std::string_view> text) {
     if (const auto title = fromLabel(text)) {
-        for (std::size_t rank = 0; rank < kRanking.size(); ++rank) {
-            if (kRanking[rank] == *title) return static_cast<int>(rank);
+        for (std::size_t rank = 0; rank < kInviteFacultyTitleRanking.size(); ++rank) {
+            if (kInviteFacultyTitleRanking[rank] == *title) return static_cast<int>(rank);
         }
     }
     if (!text || text::isBlank(*text)) return noTitleRank;

@@ -12,12 +12,12 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct JobPositionRow {
     std::string_view name;
     std::string_view label;
 };
 
-constexpr std::array<Row, JobPosition::count> kRows = {{
+constexpr std::array<JobPositionRow, JobPosition::count> kJobPositionRows = {{
     {"endodontist", "Endodontist"},
     {"generalDentist", "General Dentist"},
     {"dentist", "Dentist"},
@@ -81,8 +81,8 @@ const std::map<std::string, JobPosition, std::less<>>& compactNames() {
 
 }  // namespace
 
-std::string_view JobPosition::name() const noexcept { return kRows[index()].name; }
-std::string_view JobPosition::label() const noexcept { return kRows[index()].label; }
+std::string_view JobPosition::name() const noexcept { return kJobPositionRows[index()].name; }
+std::string_view JobPosition::label() const noexcept { return kJobPositionRows[index()].label; }
 std::string JobPosition::toString() const { return enum_detail::qualifiedName("JobPosition", name()); }
 
 bool JobPosition::isSpecialist() const noexcept { return specialist(value_); }
@@ -121,15 +121,15 @@ JobPosition JobPosition::fromJson(std::optional<std::string_view> raw) {
     if (!raw) return other;
     const std::string trimmed = text::trim(*raw);
     if (trimmed.empty()) return other;
-    for (const Row& row : kRows) {
-        if (row.name == trimmed) return values()[&row - kRows.data()];
+    for (const JobPositionRow& row : kJobPositionRows) {
+        if (row.name == trimmed) return values()[&row - kJobPositionRows.data()];
     }
     const std::string lower = text::toLower(trimmed);
-    for (const Row& row : kRows) {
-        if (row.name == lower) return values()[&row - kRows.data()];
+    for (const JobPositionRow& row : kJobPositionRows) {
+        if (row.name == lower) return values()[&row - kJobPositionRows.data()];
     }
-    for (const Row& row : kRows) {
-        if (text::toLower(row.label) == lower) return values()[&row - kRows.data()];
+    for (const JobPositionRow& row : kJobPositionRows) {
+        if (text::toLower(row.label) == lower) return values()[&row - kJobPositionRows.data()];
     }
     if (lower == "oral surgeon") return oralSurgeon;
     const auto& table = compactNames();

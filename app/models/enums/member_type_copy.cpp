@@ -9,7 +9,7 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct MemberTypeCopyRow {
     std::string_view name;
     std::string_view code;
     std::string_view label;
@@ -20,7 +20,7 @@ struct Row {
     bool facultyType;
 };
 
-constexpr std::array<Row, MemberTypeCopy::count> kRows = {{
+constexpr std::array<MemberTypeCopyRow, MemberTypeCopy::count> kMemberTypeCopyRows = {{
     {"dentalStudent", "dental_student", "Dental student", "a Dental student", "as a student", NpiPolicy::notAsked,
      false, false},
     {"dentalResident", "dental_resident", "Dental resident", "a Dental resident", "as a resident",
@@ -36,20 +36,20 @@ static_assert(static_cast<std::size_t>(MemberTypeCopy::dentalHygienist) + 1 == M
 
 }  // namespace
 
-std::string_view MemberTypeCopy::name() const noexcept { return kRows[index()].name; }
-std::string_view MemberTypeCopy::code() const noexcept { return kRows[index()].code; }
-std::string_view MemberTypeCopy::label() const noexcept { return kRows[index()].label; }
-std::string_view MemberTypeCopy::joiningAs() const noexcept { return kRows[index()].joiningAs; }
+std::string_view MemberTypeCopy::name() const noexcept { return kMemberTypeCopyRows[index()].name; }
+std::string_view MemberTypeCopy::code() const noexcept { return kMemberTypeCopyRows[index()].code; }
+std::string_view MemberTypeCopy::label() const noexcept { return kMemberTypeCopyRows[index()].label; }
+std::string_view MemberTypeCopy::joiningAs() const noexcept { return kMemberTypeCopyRows[index()].joiningAs; }
 
 std::optional<std::string_view> MemberTypeCopy::noteSuffix() const noexcept {
-    const std::string_view suffix = kRows[index()].noteSuffix;
+    const std::string_view suffix = kMemberTypeCopyRows[index()].noteSuffix;
     if (suffix.empty()) return std::nullopt;
     return suffix;
 }
 
-NpiPolicy MemberTypeCopy::npiPolicy() const noexcept { return kRows[index()].npiPolicy; }
-bool MemberTypeCopy::licensedClinician() const noexcept { return kRows[index()].licensedClinician; }
-bool MemberTypeCopy::facultyType() const noexcept { return kRows[index()].facultyType; }
+NpiPolicy MemberTypeCopy::npiPolicy() const noexcept { return kMemberTypeCopyRows[index()].npiPolicy; }
+bool MemberTypeCopy::licensedClinician() const noexcept { return kMemberTypeCopyRows[index()].licensedClinician; }
+bool MemberTypeCopy::facultyType() const noexcept { return kMemberTypeCopyRows[index()].facultyType; }
 std::string MemberTypeCopy::toString() const { return enum_detail::qualifiedName("MemberTypeCopy", name()); }
 
 const std::array<MemberTypeCopy, MemberTypeCopy::count>& MemberTypeCopy::values() {

@@ -9,8 +9,8 @@ namespace quorvane {
 
 namespace {
 
-constexpr int kPreviewLimit = 100;
-constexpr int kPreviewKept = 97;
+constexpr int kMessageDisplayPreviewLimit = 100;
+constexpr int kMessageDisplayPreviewKept = 97;
 
 // The text when it has at most `max` user-perceived characters, else its
 // first `keep`; a cut never splits a character.
@@ -47,7 +47,7 @@ std::string MessageDisplay::getPreviewText(MessageType type, std::string_view te
     switch (type) {
         case MessageType::text: {
             bool cut = false;
-            std::string shown = cutText(text, kPreviewLimit, kPreviewKept, cut);
+            std::string shown = cutText(text, kMessageDisplayPreviewLimit, kMessageDisplayPreviewKept, cut);
             if (cut) shown += "...";
             return shown;
         }

@@ -8,12 +8,12 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::array<std::string_view, MessageStatus::count> kNames = {"sending", "sent", "failed"};
+constexpr std::array<std::string_view, MessageStatus::count> kMessageStatusNames = {"sending", "sent", "failed"};
 static_assert(static_cast<std::size_t>(MessageStatus::failed) + 1 == MessageStatus::count);
 
 }  // namespace
 
-std::string_view MessageStatus::name() const noexcept { return kNames[index()]; }
+std::string_view MessageStatus::name() const noexcept { return kMessageStatusNames[index()]; }
 std::string MessageStatus::toString() const { return enum_detail::qualifiedName("MessageStatus", name()); }
 
 const std::array<MessageStatus, MessageStatus::count>& MessageStatus::values() {
@@ -21,7 +21,7 @@ const std::array<MessageStatus, MessageStatus::count>& MessageStatus::values() {
 }
 
 MessageStatus MessageStatus::fromJson(std::optional<std::string_view> text) {
-    if (const auto status = enum_detail::exactly<MessageStatus>(kNames, text)) return *status;
+    if (const auto status = enum_detail::exactly<MessageStatus>(kMessageStatusNames, text)) return *status;
     throw UnknownEnumValue("MessageStatus", text);
 }
 

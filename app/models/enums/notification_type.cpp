@@ -8,13 +8,13 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct NotificationTypeRow {
     std::string_view name;
     std::string_view actionText;
     std::string_view wireName;  // empty: the name
 };
 
-constexpr std::array<Row, NotificationType::count> kRows = {{
+constexpr std::array<NotificationTypeRow, NotificationType::count> kNotificationTypeRows = {{
     {"casePost", "posted a new case", {}},
     {"caseComment", "commented on your case", {}},
     {"caseLike", "liked your case", {}},
@@ -46,11 +46,11 @@ static_assert(static_cast<std::size_t>(NotificationType::unknown) + 1 == Notific
 
 }  // namespace
 
-std::string_view NotificationType::name() const noexcept { return kRows[index()].name; }
-std::string_view NotificationType::actionText() const noexcept { return kRows[index()].actionText; }
+std::string_view NotificationType::name() const noexcept { return kNotificationTypeRows[index()].name; }
+std::string_view NotificationType::actionText() const noexcept { return kNotificationTypeRows[index()].actionText; }
 
 std::string_view NotificationType::wireName() const noexcept {
-    const Row& row = kRows[index()];
+    const NotificationTypeRow& row = kNotificationTypeRows[index()];
     return row.wireName.empty() ? row.name : row.wireName;
 }
 

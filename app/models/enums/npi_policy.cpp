@@ -8,12 +8,12 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::array<std::string_view, NpiPolicy::count> kNames = {"required", "encouraged", "optional", "notAsked"};
+constexpr std::array<std::string_view, NpiPolicy::count> kNpiPolicyNames = {"required", "encouraged", "optional", "notAsked"};
 static_assert(static_cast<std::size_t>(NpiPolicy::notAsked) + 1 == NpiPolicy::count);
 
 }  // namespace
 
-std::string_view NpiPolicy::name() const noexcept { return kNames[index()]; }
+std::string_view NpiPolicy::name() const noexcept { return kNpiPolicyNames[index()]; }
 std::string NpiPolicy::toString() const { return enum_detail::qualifiedName("NpiPolicy", name()); }
 
 const std::array<NpiPolicy, NpiPolicy::count>& NpiPolicy::values() {
@@ -21,7 +21,7 @@ const std::array<NpiPolicy, NpiPolicy::count>& NpiPolicy::values() {
 }
 
 std::optional<NpiPolicy> NpiPolicy::fromName(std::optional<std::string_view> text) {
-    return enum_detail::exactly<NpiPolicy>(kNames, text);
+    return enum_detail::exactly<NpiPolicy>(kNpiPolicyNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, NpiPolicy value) { return os << value.toString(); }

@@ -10,13 +10,13 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct ProfessionalRoleRow {
     std::string_view name;
     std::string_view token;
     std::string_view label;
 };
 
-constexpr std::array<Row, ProfessionalRole::count> kRows = {{
+constexpr std::array<ProfessionalRoleRow, ProfessionalRole::count> kProfessionalRoleRows = {{
     {"dentalStudent", "dental_student", "Dental student"},
     {"resident", "resident", "Resident"},
     {"generalDentist", "general_dentist", "General dentist"},
@@ -30,13 +30,13 @@ constexpr std::array<Row, ProfessionalRole::count> kRows = {{
 }};
 static_assert(static_cast<std::size_t>(ProfessionalRole::practiceOwner) + 1 == ProfessionalRole::count);
 
-constexpr auto kTokens = enum_detail::column(kRows, &Row::token);
+constexpr auto kProfessionalRoleTokens = enum_detail::column(kProfessionalRoleRows, &ProfessionalRoleRow::token);
 
 }  // namespace
 
-std::string_view ProfessionalRole::name() const noexcept { return kRows[index()].name; }
-std::string_view ProfessionalRole::token() const noexcept { return kRows[index()].token; }
-std::string_view ProfessionalRole::label() const noexcept { return kRows[index()].label; }
+std::string_view ProfessionalRole::name() const noexcept { return kProfessionalRoleRows[index()].name; }
+std::string_view ProfessionalRole::token() const noexcept { return kProfessionalRoleRows[index()].token; }
+std::string_view ProfessionalRole::label() const noexcept { return kProfessionalRoleRows[index()].label; }
 std::string ProfessionalRole::toString() const { return enum_detail::qualifiedName("ProfessionalRole", name()); }
 
 const std::array<ProfessionalRole, ProfessionalRole::count>& ProfessionalRole::values() {
@@ -44,11 +44,11 @@ const std::array<ProfessionalRole, ProfessionalRole::count>& ProfessionalRole::v
 }
 
 std::optional<ProfessionalRole> ProfessionalRole::fromToken(const nlohmann::ordered_json& value) {
-    return enum_detail::exactlyJson<ProfessionalRole>(kTokens, value);
+    return enum_detail::exactlyJson<ProfessionalRole>(kProfessionalRoleTokens, value);
 }
 
 std::vector<std::string> ProfessionalRole::tokensFrom(const nlohmann::ordered_json& value) {
-    return enum_detail::knownTokens(value, kTokens.data(), kTokens.size());
+    return enum_detail::knownTokens(value, kProfessionalRoleTokens.data(), kProfessionalRoleTokens.size());
 }
 
 std::ostream& operator<<(std::ostream& os, ProfessionalRole value) { return os << value.toString(); }

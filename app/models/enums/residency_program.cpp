@@ -10,12 +10,12 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct ResidencyProgramRow {
     std::string_view name;
     std::string_view label;
 };
 
-constexpr std::array<Row, ResidencyProgram::count> kRows = {{
+constexpr std::array<ResidencyProgramRow, ResidencyProgram::count> kResidencyProgramRows = {{
     {"aegdHighPointUniversity", "AEGD - High Point University"},
     {"aegdVABirmingham", "AEGD - Veterans Affairs Medical Center/Birmingham"},
     {"aegdValleywisePhoenix", "AEGD - Valleywise Health Medical Center/Phoenix"},
@@ -609,8 +609,8 @@ static_assert(static_cast<std::size_t>(ResidencyProgram::other) + 1 == Residency
 const std::unordered_map<std::string_view, std::size_t>& byName() {
     static const auto table = [] {
         std::unordered_map<std::string_view, std::size_t> out;
-        out.reserve(kRows.size());
-        for (std::size_t i = 0; i < kRows.size(); ++i) out.emplace(kRows[i].name, i);
+        out.reserve(kResidencyProgramRows.size());
+        for (std::size_t i = 0; i < kResidencyProgramRows.size(); ++i) out.emplace(kResidencyProgramRows[i].name, i);
         return out;
     }();
     return table;
@@ -618,8 +618,8 @@ const std::unordered_map<std::string_view, std::size_t>& byName() {
 
 }  // namespace
 
-std::string_view ResidencyProgram::name() const noexcept { return kRows[index()].name; }
-std::string_view ResidencyProgram::label() const noexcept { return kRows[index()].label; }
+std::string_view ResidencyProgram::name() const noexcept { return kResidencyProgramRows[index()].name; }
+std::string_view ResidencyProgram::label() const noexcept { return kResidencyProgramRows[index()].label; }
 std::string ResidencyProgram::toString() const { return enum_detail::qualifiedName("ResidencyProgram", name()); }
 
 const std::array<ResidencyProgram, ResidencyProgram::count>& ResidencyProgram::values() {

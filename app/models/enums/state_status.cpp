@@ -8,12 +8,12 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::array<std::string_view, StateStatus::count> kNames = {"idle", "loading", "success", "error"};
+constexpr std::array<std::string_view, StateStatus::count> kStateStatusNames = {"idle", "loading", "success", "error"};
 static_assert(static_cast<std::size_t>(StateStatus::error) + 1 == StateStatus::count);
 
 }  // namespace
 
-std::string_view StateStatus::name() const noexcept { return kNames[index()]; }
+std::string_view StateStatus::name() const noexcept { return kStateStatusNames[index()]; }
 std::string StateStatus::toString() const { return enum_detail::qualifiedName("StateStatus", name()); }
 
 const std::array<StateStatus, StateStatus::count>& StateStatus::values() {
@@ -21,7 +21,7 @@ const std::array<StateStatus, StateStatus::count>& StateStatus::values() {
 }
 
 std::optional<StateStatus> StateStatus::fromName(std::optional<std::string_view> text) {
-    return enum_detail::exactly<StateStatus>(kNames, text);
+    return enum_detail::exactly<StateStatus>(kStateStatusNames, text);
 }
 
 std::ostream& operator<<(std::ostream& os, StateStatus value) { return os << value.toString(); }

@@ -10,14 +10,14 @@ namespace quorvane {
 
 namespace {
 
-struct Row {
+struct UserGoalRow {
     std::string_view name;
     std::string_view token;
     std::string_view label;
     bool practiceGoal;
 };
 
-constexpr std::array<Row, UserGoal::count> kRows = {{
+constexpr std::array<UserGoalRow, UserGoal::count> kUserGoalRows = {{
     {"ceLicense", "ce_license", "CE and license renewals", false},
     {"myCertificates", "my_certificates", "My OSHA, HIPAA and CPR certificates", false},
     {"secondOpinions", "second_opinions", "Second opinions on cases", false},
@@ -34,14 +34,14 @@ constexpr std::array<Row, UserGoal::count> kRows = {{
 }};
 static_assert(static_cast<std::size_t>(UserGoal::staffHr) + 1 == UserGoal::count);
 
-constexpr auto kTokens = enum_detail::column(kRows, &Row::token);
+constexpr auto kUserGoalTokens = enum_detail::column(kUserGoalRows, &UserGoalRow::token);
 
 }  // namespace
 
-std::string_view UserGoal::name() const noexcept { return kRows[index()].name; }
-std::string_view UserGoal::token() const noexcept { return kRows[index()].token; }
-std::string_view UserGoal::label() const noexcept { return kRows[index()].label; }
-bool UserGoal::practiceGoal() const noexcept { return kRows[index()].practiceGoal; }
+std::string_view UserGoal::name() const noexcept { return kUserGoalRows[index()].name; }
+std::string_view UserGoal::token() const noexcept { return kUserGoalRows[index()].token; }
+std::string_view UserGoal::label() const noexcept { return kUserGoalRows[index()].label; }
+bool UserGoal::practiceGoal() const noexcept { return kUserGoalRows[index()].practiceGoal; }
 std::string UserGoal::toString() const { return enum_detail::qualifiedName("UserGoal", name()); }
 
 const std::array<UserGoal, UserGoal::count>& UserGoal::values() {
@@ -49,11 +49,11 @@ const std::array<UserGoal, UserGoal::count>& UserGoal::values() {
 }
 
 std::optional<UserGoal> UserGoal::fromToken(const nlohmann::ordered_json& value) {
-    return enum_detail::exactlyJson<UserGoal>(kTokens, value);
+    return enum_detail::exactlyJson<UserGoal>(kUserGoalTokens, value);
 }
 
 std::vector<std::string> UserGoal::tokensFrom(const nlohmann::ordered_json& value) {
-    return enum_detail::knownTokens(value, kTokens.data(), kTokens.size());
+    return enum_detail::knownTokens(value, kUserGoalTokens.data(), kUserGoalTokens.size());
 }
 
 std::ostream& operator<<(std::ostream& os, UserGoal value) { return os << value.toString(); }

@@ -279,7 +279,7 @@ const platform::AsyncNotifierProvider<UserDataController> userDataControllerProv
 
 namespace {
 // The session reset invalidates both whenever the signed-in member changes.
-const bool registeredWithTheSessionReset = [] {
+const bool controllerRegisteredWithTheSessionReset = [] {
     registerSessionScopedProvider(currentUserControllerProvider);
     registerSessionScopedProvider(userDataControllerProvider);
     return true;

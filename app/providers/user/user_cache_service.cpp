@@ -14,7 +14,7 @@ namespace {
 
 using platform::Future;
 
-void report(std::exception_ptr error, const char* function) {
+void reportCacheError(std::exception_ptr error, const char* function) {
     SentryService::instance().captureException(std::move(error), reportHint("UserCacheService", function));
 }
 
@@ -65,7 +65,7 @@ Future<std::optional<UserModel>> fetchUser(std::shared_ptr<UserRepository> users
         DeveloperLog::write(LogLevel::warning,
                             "[UserCacheService._fetchCompleteUserData] failed: " + runtimeTypeNameOf(failure));
     } catch (...) {
-        report(std::current_exception(), "getUser()");
+        reportCacheError(std::current_exception(), "getUser()");
     }
     co_return std::nullopt;
 }
@@ -123,7 +123,7 @@ Future<std::vector<UserModel>> fetchUsers(std::shared_ptr<UserRepository> users,
     }
     // A summary chunk that failed for another reason than a missing endpoint
     // was not reported by the repository.
-    report(failure, "getUsers()");
+    reportCacheError(failure, "getUsers()");
     co_return std::vector<UserModel>{};
 }
 

@@ -34,7 +34,7 @@ const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider("use
                                                                             platform::Lifetime::kept);
 
 namespace {
-const bool registeredWithTheSessionReset = [] {
+const bool displayCacheRegistered = [] {
     registerSessionScopedProvider(userDisplayCacheProvider);
     sessionPurgeSteps().clearUserDisplayCache = [](platform::ProviderContainer& c) {
         if (platform::exists(c, userDisplayCacheProvider)) platform::notifier(c, userDisplayCacheProvider)->clearAll();

@@ -21,7 +21,7 @@ namespace {
 using platform::Future;
 using platform::Ref;
 
-platform::Duration since(platform::MonoTime start) { return platform::EventLoop::current().now() - start; }
+platform::Duration lookupElapsed(platform::MonoTime start) { return platform::EventLoop::current().now() - start; }
 
 // Keeps the earlier photo when the fresh record came without one.
 UserModel withPhotoOf(UserModel fresh, const UserModel* earlier) {
@@ -227,16 +227,16 @@ Future<UsersState> UsersController::loadUsers(platform::MonoTime start) {
             auto pendingList = ref().readFuture(allUsersControllerProvider);
             users = co_await std::move(pendingList);
             taken_ = users;
-            logger_->performance("load all users", since(listStart),
+            logger_->performance("load all users", lookupElapsed(listStart),
                                  {{"userCount", static_cast<long long>(users.size())}});
         } catch (...) {
             logger_->error("Error loading all users", std::current_exception());
         }
         const long long count = static_cast<long long>(users.size());
-        logger_->buildSuccess(since(start), {{"usersCount", count}, {"relationshipsLoaded", false}});
+        logger_->buildSuccess(lookupElapsed(start), {{"usersCount", count}, {"relationshipsLoaded", false}});
         co_return UsersState{std::move(users), StateStatus::success};
     } catch (...) {
-        logger_->buildError(std::current_exception(), std::nullopt, since(start));
+        logger_->buildError(std::current_exception(), std::nullopt, lookupElapsed(start));
     }
     co_return UsersState{{}, StateStatus::error};
 }
@@ -627,7 +627,7 @@ void registerFamily(const char* name, const F& family) {
     registerSessionScopedProvider(name, [&family](platform::ProviderContainer& c) { platform::invalidateFamily(c, family); });
 }
 
-const bool registeredWithTheSessionReset = [] {
+const bool lookupsRegistered = [] {
     registerSessionScopedProvider(currentUserProvider);
     registerSessionScopedProvider(currentUserDisplayNameProvider);
     registerSessionScopedProvider(currentUserProfessionalNameProvider);

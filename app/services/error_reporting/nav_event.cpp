@@ -10,7 +10,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string stamp(const platform::DateTime& t) { return t.toLocal().toIso8601(); }
+std::string navStamp(const platform::DateTime& t) { return t.toLocal().toIso8601(); }
 
 using platform::hashCombine;
 
@@ -20,7 +20,7 @@ Json NavEvent::toJson() const {
     Json j = Json::object();
     j["route"] = route;
     if (!params.empty()) j["params"] = params;
-    j["timestamp"] = stamp(timestamp);
+    j["timestamp"] = navStamp(timestamp);
     return j;
 }
 

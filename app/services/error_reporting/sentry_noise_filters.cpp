@@ -20,7 +20,7 @@
 namespace quorvane {
 namespace {
 
-const sentry_patterns::Patterns& P() { return sentry_patterns::get(); }
+const sentry_patterns::Patterns& patterns() { return sentry_patterns::get(); }
 
 template <class T>
 bool isA(const std::exception_ptr& error) {
@@ -54,7 +54,7 @@ bool SentryService::isWrappedExpectedVexoStatus(const std::exception_ptr& error)
     auto text = errorTextOf(error);
     if (!text) return false;
     try {
-        return P().wrappedExpectedVexoStatus.found(validUtf8(*text));
+        return patterns().wrappedExpectedVexoStatus.found(validUtf8(*text));
     } catch (...) {
         return false;
     }
@@ -105,7 +105,7 @@ bool SentryService::isExpectedSignInFailure(const std::exception_ptr& error) {
     if (!text) return false;
     try {
         std::string t = validUtf8(*text);
-        auto m = P().wrappedSignInFailure.search(t);
+        auto m = patterns().wrappedSignInFailure.search(t);
         if (!m) return false;
         int status = std::stoi(std::string(m->group(t, 1)));
         return scrubbing::isWrongPassword(status, std::string(m->group(t, 2)));

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-platform::TweenOptions motion(platform::Duration d, std::optional<bool> reduced = false) {
+platform::TweenOptions sizeMotion(platform::Duration d, std::optional<bool> reduced = false) {
     platform::TweenOptions o;
     o.duration = d;
     o.curve = platform::Curve::easeInOut;
@@ -63,7 +63,7 @@ TEST_F(AnimatedSizeTest, FollowsTheChildUntilGivenASize) {
 TEST_F(AnimatedSizeTest, WidthMovesOverItsDurationAndTheLayoutFollows) {
     rail->setSize(284, AnimatedSize::followChild);
     pump();
-    auto end = rail->animateTo(124, AnimatedSize::followChild, motion(200ms));
+    auto end = rail->animateTo(124, AnimatedSize::followChild, sizeMotion(200ms));
     loop.advance(100ms);
     pump();
     // Ease in and out is near the middle at half the time.
@@ -103,7 +103,7 @@ TEST_F(AnimatedSizeTest, ReducedMotionFromTheScopeTakesTheSizeAtOnce) {
     platform::ProviderScope::attach(*window, reduced);
     rail->setSize(284, AnimatedSize::followChild);
     pump();
-    auto end = rail->animateTo(124, AnimatedSize::followChild, motion(200ms, std::nullopt));
+    auto end = rail->animateTo(124, AnimatedSize::followChild, sizeMotion(200ms, std::nullopt));
     pump();
     EXPECT_EQ(end.get(), TweenEnd::finished);
     EXPECT_EQ(rail->get_allocated_width(), 124);
@@ -113,7 +113,7 @@ TEST_F(AnimatedSizeTest, HeightAndBackToTheChild) {
     rail->set_valign(Gtk::ALIGN_START);
     pump();
     EXPECT_EQ(rail->get_allocated_height(), 40);
-    auto end = rail->animateTo(AnimatedSize::followChild, 300, motion(100ms));
+    auto end = rail->animateTo(AnimatedSize::followChild, 300, sizeMotion(100ms));
     loop.advance(50ms);
     pump();
     const int mid = rail->get_allocated_height();
@@ -123,7 +123,7 @@ TEST_F(AnimatedSizeTest, HeightAndBackToTheChild) {
     pump();
     EXPECT_EQ(end.get(), TweenEnd::finished);
     EXPECT_EQ(rail->get_allocated_height(), 300);
-    auto back = rail->animateTo(AnimatedSize::followChild, AnimatedSize::followChild, motion(100ms));
+    auto back = rail->animateTo(AnimatedSize::followChild, AnimatedSize::followChild, sizeMotion(100ms));
     pump();
     EXPECT_EQ(rail->currentHeight(), AnimatedSize::followChild);
     loop.advance(200ms);

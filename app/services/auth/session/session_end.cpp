@@ -54,7 +54,7 @@ void reportStateError(const std::string& text, const std::string& name) {
     });
 }
 
-std::shared_ptr<Preferences> preferencesOf(ProviderContainer& container) {
+std::shared_ptr<Preferences> preferencesOrNull(ProviderContainer& container) {
     try {
         return platform::read(container, sharedPreferencesProvider);
     } catch (...) {
@@ -189,7 +189,7 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
     if (expiredGuard) return;
     expiredGuard = true;
 
-    std::shared_ptr<Preferences> prefs = preferencesOf(container);
+    std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     bool displaced = false;
     try {
         auto service = platform::read(container, tokenRefreshServiceProvider);
@@ -292,7 +292,7 @@ LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork
     Future<void> purge = settled(purgeSessionData(container, options), "session purge");
 
     std::vector<Future<void>> removals;
-    if (std::shared_ptr<Preferences> prefs = preferencesOf(container)) {
+    if (std::shared_ptr<Preferences> prefs = preferencesOrNull(container)) {
         std::optional<std::string> uid;
         bestEffort("member id read", [&] { uid = currentUid(*prefs); });
         auto removeKey = [&](const std::string& key) {
@@ -316,7 +316,7 @@ LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork
 }
 
 Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
-    std::shared_ptr<Preferences> prefs = preferencesOf(container);
+    std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     std::optional<std::string> refreshToken, uid, bearer;
     try {
         if (prefs) {

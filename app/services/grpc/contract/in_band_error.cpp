@@ -17,7 +17,7 @@ constexpr std::array<std::pair<CanonicalReason, std::string_view>, 5> kNames{{
     {CanonicalReason::failedPrecondition, "failed_precondition"},
 }};
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string lowerCase(std::string_view text) {
     // Outside text: fold with GLib when it is valid UTF-8, byte-wise ASCII
@@ -66,14 +66,14 @@ std::optional<CanonicalReason> canonicalReasonFromName(std::string_view name) {
 
 std::string normalizeErrorReason(std::string_view errorText) {
     std::string_view head = errorText.substr(0, errorText.find(':'));
-    while (!head.empty() && isBlank(head.front())) head.remove_prefix(1);
-    while (!head.empty() && isBlank(head.back())) head.remove_suffix(1);
+    while (!head.empty() && isAsciiSpace(head.front())) head.remove_prefix(1);
+    while (!head.empty() && isAsciiSpace(head.back())) head.remove_suffix(1);
     std::string lowered = lowerCase(head);
     std::string out;
     out.reserve(lowered.size());
     bool inRun = false;
     for (char c : lowered) {
-        if (isBlank(c) || c == '_') {
+        if (isAsciiSpace(c) || c == '_') {
             if (!inRun) out.push_back('_');
             inRun = true;
         } else {

@@ -19,7 +19,7 @@ namespace {
 const std::vector<platform::ChoiceOption> kWeeks = {{"1", "Week 1"}, {"2", "Week 2"}, {"3", "Week 3"},
                                                     {"4", "Week 4"}, {"5", "Last"}};
 
-Gtk::Label* caption(const std::string& t) {
+Gtk::Label* lookCaption(const std::string& t) {
     auto* l = Gtk::manage(new Gtk::Label(t));
     l->get_style_context()->add_class("text-label-medium");
     l->set_xalign(0);
@@ -29,9 +29,9 @@ Gtk::Label* caption(const std::string& t) {
 Gtk::Widget* page() {
     auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     c->set_border_width(16);
-    c->pack_start(*caption("Filter chips (many)"), Gtk::PACK_SHRINK);
+    c->pack_start(*lookCaption("Filter chips (many)"), Gtk::PACK_SHRINK);
     c->pack_start(*Gtk::manage(new MFilterChips({.options = kWeeks, .selected = {"2", "5"}})), Gtk::PACK_SHRINK);
-    c->pack_start(*caption("Choice chips (one, a second tap clears)"), Gtk::PACK_SHRINK);
+    c->pack_start(*lookCaption("Choice chips (one, a second tap clears)"), Gtk::PACK_SHRINK);
     c->pack_start(*Gtk::manage(new MChoiceChips({.options = {{"nice_to_have", "Nice to have", "emblem-favorite-symbolic"},
                                                              {"daily_use", "Would use daily", "x-office-calendar-symbolic"},
                                                              {"critical", "Can't use app without it",
@@ -39,7 +39,7 @@ Gtk::Widget* page() {
                                                  .selected = std::string("daily_use"),
                                                  .allowClear = true})),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*caption("Menu chips: chosen, not chosen"), Gtk::PACK_SHRINK);
+    c->pack_start(*lookCaption("Menu chips: chosen, not chosen"), Gtk::PACK_SHRINK);
     auto* menus = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     menus->pack_start(*Gtk::manage(new MMenuChip({.label = "Hygienist",
                                                   .options = {{"d", "Dentist"}, {"h", "Hygienist"}},
@@ -48,15 +48,15 @@ Gtk::Widget* page() {
     menus->pack_start(*Gtk::manage(new MMenuChip({.label = "Specialty", .options = {{"e", "Endodontist"}}})),
                       Gtk::PACK_SHRINK);
     c->pack_start(*menus, Gtk::PACK_SHRINK);
-    c->pack_start(*caption("Segmented control"), Gtk::PACK_SHRINK);
+    c->pack_start(*lookCaption("Segmented control"), Gtk::PACK_SHRINK);
     auto* segmented = Gtk::manage(new MSegmentedControl(
         {.segments = {{"weekly", "Weekly"}, {"monthly_weeks", "Monthly (weeks)"}, {"custom", "Custom"}},
          .selected = "monthly_weeks"}));
     segmented->set_halign(Gtk::ALIGN_START);
     c->pack_start(*segmented, Gtk::PACK_SHRINK);
-    c->pack_start(*caption("Priority: 4"), Gtk::PACK_SHRINK);
+    c->pack_start(*lookCaption("Priority: 4"), Gtk::PACK_SHRINK);
     c->pack_start(*Gtk::manage(new MSlider({.min = 0, .max = 10, .value = 4, .divisions = 10})), Gtk::PACK_SHRINK);
-    c->pack_start(*caption("Counted text"), Gtk::PACK_SHRINK);
+    c->pack_start(*lookCaption("Counted text"), Gtk::PACK_SHRINK);
     c->pack_start(*Gtk::manage(new platform::CountedTextView(
                       {.maxLength = 4000, .unit = platform::LengthUnit::utf16, .text = "Visible to admins only"})),
                   Gtk::PACK_SHRINK);

@@ -5,7 +5,7 @@
 namespace quorvane {
 namespace {
 
-vorn::v1::ListDentalSchoolsResponse page(int count, const std::string& next, int offset = 0) {
+vorn::v1::ListDentalSchoolsResponse schoolsPage(int count, const std::string& next, int offset = 0) {
     vorn::v1::ListDentalSchoolsResponse r;
     for (int i = 0; i < count; ++i) r.add_schools()->set_id("d" + std::to_string(offset + i));
     r.set_next_page_token(next);
@@ -33,12 +33,12 @@ TEST(DentalSchoolGathering, TwoHundredTakeTwoPagesOfOneHundred) {
     EXPECT_EQ(first->page_token(), "");
     EXPECT_EQ(first->state(), "");
     EXPECT_EQ(first->institution_type(), "");
-    EXPECT_FALSE(g.accept(page(100, "n1")));
+    EXPECT_FALSE(g.accept(schoolsPage(100, "n1")));
     auto second = g.nextRequest();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->page_size(), 100);
     EXPECT_EQ(second->page_token(), "n1");
-    EXPECT_FALSE(g.accept(page(100, "n2", 100)));
+    EXPECT_FALSE(g.accept(schoolsPage(100, "n2", 100)));
     EXPECT_TRUE(g.done());
     EXPECT_FALSE(g.nextRequest());
     EXPECT_EQ(g.schools().size(), 200u);
@@ -47,7 +47,7 @@ TEST(DentalSchoolGathering, TwoHundredTakeTwoPagesOfOneHundred) {
 TEST(DentalSchoolGathering, StopsWhenNoPageFollows) {
     DentalSchoolGathering g(200, "north");
     EXPECT_EQ(g.nextRequest()->search(), "north");
-    EXPECT_FALSE(g.accept(page(40, "")));
+    EXPECT_FALSE(g.accept(schoolsPage(40, "")));
     EXPECT_TRUE(g.done());
     EXPECT_EQ(g.schools().size(), 40u);
 }
@@ -55,16 +55,16 @@ TEST(DentalSchoolGathering, StopsWhenNoPageFollows) {
 TEST(DentalSchoolGathering, AsksOnlyForWhatIsStillWanted) {
     DentalSchoolGathering g(5, "ab");
     EXPECT_EQ(g.nextRequest()->page_size(), 5);
-    EXPECT_FALSE(g.accept(page(3, "n1")));
+    EXPECT_FALSE(g.accept(schoolsPage(3, "n1")));
     EXPECT_EQ(g.nextRequest()->page_size(), 2);
-    EXPECT_FALSE(g.accept(page(4, "n2", 3)));  // more than asked: only what is wanted is kept
+    EXPECT_FALSE(g.accept(schoolsPage(4, "n2", 3)));  // more than asked: only what is wanted is kept
     EXPECT_TRUE(g.done());
     EXPECT_EQ(g.schools().size(), 5u);
 }
 
 TEST(DentalSchoolGathering, AnInBandErrorStopsIt) {
     DentalSchoolGathering g(10, "");
-    auto p = page(0, "");
+    auto p = schoolsPage(0, "");
     p.set_error("permission_denied");
     auto failure = g.accept(p);
     ASSERT_TRUE(failure);
@@ -74,14 +74,14 @@ TEST(DentalSchoolGathering, AnInBandErrorStopsIt) {
 
 TEST(DentalSchoolGathering, AServerThatNeverEndsIsStopped) {
     DentalSchoolGathering g(200, "");
-    EXPECT_FALSE(g.accept(page(1, "same")));
-    auto failure = g.accept(page(1, "same"));
+    EXPECT_FALSE(g.accept(schoolsPage(1, "same")));
+    auto failure = g.accept(schoolsPage(1, "same"));
     ASSERT_TRUE(failure);
     EXPECT_EQ(std::get<PageFault>(*failure), PageFault::repeatedToken);
     EXPECT_TRUE(g.done());
 
     DentalSchoolGathering empty(200, "");
-    auto f2 = empty.accept(page(0, "more"));
+    auto f2 = empty.accept(schoolsPage(0, "more"));
     ASSERT_TRUE(f2);
     EXPECT_EQ(std::get<PageFault>(*f2), PageFault::emptyPageWithToken);
 }

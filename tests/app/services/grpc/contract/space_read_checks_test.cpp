@@ -15,7 +15,7 @@ vorn::v1::Notification notification(const std::string& id, const std::string& re
     return n;
 }
 
-ListNotificationsResponse page(std::vector<vorn::v1::Notification> entries, const std::string& next = "") {
+ListNotificationsResponse notificationPage(std::vector<vorn::v1::Notification> entries, const std::string& next = "") {
     ListNotificationsResponse p;
     for (auto& n : entries) *p.add_notifications() = n;
     p.set_next_page_token(next);
@@ -26,7 +26,7 @@ const SpaceReadFailure* failureOf(const NotificationPageRead& r) { return std::g
 
 TEST(NotificationPage, ASoundPageIsAccepted) {
     PageTokenSequence listing;
-    auto r = checkNotificationPage(page({notification("n1"), notification("n2")}, "t1"), 20, "me", listing);
+    auto r = checkNotificationPage(notificationPage({notification("n1"), notification("n2")}, "t1"), 20, "me", listing);
     ASSERT_TRUE(std::holds_alternative<NotificationPage>(r));
     EXPECT_TRUE(std::get<NotificationPage>(r).withoutCreatedAt.empty());
     EXPECT_EQ(listing.nextToken(), "t1");
@@ -45,7 +45,7 @@ TEST(NotificationPage, AnEntryWithoutTimeIsReported) {
     PageTokenSequence listing;
     auto n = notification("n1");
     n.clear_created_at();
-    auto r = checkNotificationPage(page({n}), 20, "me", listing);
+    auto r = checkNotificationPage(notificationPage({n}), 20, "me", listing);
     ASSERT_TRUE(std::holds_alternative<NotificationPage>(r));
     EXPECT_EQ(std::get<NotificationPage>(r).withoutCreatedAt, std::vector<std::string>{"n1"});
 }
@@ -62,12 +62,12 @@ TEST(NotificationPage, MalformedPages) {
         ListNotificationsResponse page;
     };
     std::vector<Case> cases = {
-        {"21 entries for 20", page(many)},
-        {"without id", page({noId})},
-        {"empty id", page({notification("")})},
-        {"without receiver", page({noReceiver})},
-        {"the same id twice", page({notification("n1"), notification("n1")})},
-        {"token on an empty page", page({}, "t1")},
+        {"21 entries for 20", notificationPage(many)},
+        {"without id", notificationPage({noId})},
+        {"empty id", notificationPage({notification("")})},
+        {"without receiver", notificationPage({noReceiver})},
+        {"the same id twice", notificationPage({notification("n1"), notification("n1")})},
+        {"token on an empty page", notificationPage({}, "t1")},
     };
     for (const auto& c : cases) {
         PageTokenSequence listing;
@@ -81,22 +81,22 @@ TEST(NotificationPage, MalformedPages) {
 TEST(NotificationPage, RepeatedTokensAreMalformed) {
     PageTokenSequence listing;
     ASSERT_TRUE(std::holds_alternative<NotificationPage>(
-        checkNotificationPage(page({notification("n1")}, "t1"), 20, "me", listing)));
-    auto again = checkNotificationPage(page({notification("n2")}, "t1"), 20, "me", listing);
+        checkNotificationPage(notificationPage({notification("n1")}, "t1"), 20, "me", listing)));
+    auto again = checkNotificationPage(notificationPage({notification("n2")}, "t1"), 20, "me", listing);
     ASSERT_NE(failureOf(again), nullptr);
     EXPECT_EQ(failureOf(again)->fault, SpaceReadFault::malformed);
 }
 
 TEST(NotificationPage, AnotherMembersNotificationIsAnIdentityMismatch) {
     PageTokenSequence listing;
-    auto r = checkNotificationPage(page({notification("n1", "someone")}), 20, "me", listing);
+    auto r = checkNotificationPage(notificationPage({notification("n1", "someone")}), 20, "me", listing);
     ASSERT_NE(failureOf(r), nullptr);
     EXPECT_EQ(failureOf(r)->fault, SpaceReadFault::identityMismatch);
 }
 
 TEST(NotificationPage, AnInBandErrorFailsTheRead) {
     PageTokenSequence listing;
-    auto p = page({notification("n1")});
+    auto p = notificationPage({notification("n1")});
     p.set_error("internal");
     auto r = checkNotificationPage(p, 20, "me", listing);
     ASSERT_TRUE(std::holds_alternative<InBandError>(r));
