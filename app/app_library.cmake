@@ -17,6 +17,9 @@ target_link_options(app PRIVATE
   -Wl,--no-undefined
   -Wl,-z,pack-relative-relocs
   -Wl,--gc-sections)
+# Packed relocations need the loader's version tag, which this mold does not
+# write (glibc then refuses the library): the default linker links this one.
+quorvane_classic_link(app)
 set_target_properties(app PROPERTIES
   OUTPUT_NAME app
   LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib

@@ -11,7 +11,74 @@ macro(quorvane_add_subfolders)
   endforeach()
 endmacro()
 
-# quorvane_test(NAME <name> LABEL unit|integration|ui SOURCES ... LIBS ... [PCH header...] [ENV var=value...])
+# The static libraries defined under a folder, its subfolders included.
+function(_quorvane_static_libraries_under dir out)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(_found)
+  foreach(_target ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY")
+      list(APPEND _found ${_target})
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_subdir ${_subdirs})
+    _quorvane_static_libraries_under(${_subdir} _below)
+    list(APPEND _found ${_below})
+  endforeach()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# quorvane_test_world()
+# One shared library holding every static library of the platform, the
+# application, the gRPC contract and the local backend, linked whole, for the
+# test programs. A test program links it in place of the libraries it lists:
+# its link is then small and cannot miss an object some library calls into,
+# and a touched source relinks this one library rather than every test
+# program (test programs do not relink when it changes; they bind to it when
+# they start).
+function(quorvane_test_world)
+  set(_libs)
+  foreach(_dir proto platform embedding app devserver)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      _quorvane_static_libraries_under(${CMAKE_SOURCE_DIR}/${_dir} _found)
+      list(APPEND _libs ${_found})
+    endif()
+  endforeach()
+  list(REMOVE_ITEM _libs quorvane_json_pch_host)
+  set(_outside)
+  foreach(_lib ${_libs})
+    get_target_property(_deps ${_lib} LINK_LIBRARIES)
+    if(NOT _deps)
+      continue()
+    endif()
+    foreach(_dep ${_deps})
+      if(NOT _dep IN_LIST _libs)
+        list(APPEND _outside ${_dep})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _outside)
+  add_library(quorvane_test_world SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  # By file, not by target: CMake would add each library's own dependencies
+  # again without the whole-archive feature, which it refuses.
+  set(_archives)
+  foreach(_lib ${_libs})
+    list(APPEND _archives $<TARGET_FILE:${_lib}>)
+  endforeach()
+  add_dependencies(quorvane_test_world ${_libs})
+  target_link_libraries(quorvane_test_world PRIVATE -Wl,--whole-archive ${_archives} -Wl,--no-whole-archive)
+  target_link_libraries(quorvane_test_world PUBLIC ${_outside})
+  foreach(_lib ${_libs})
+    target_include_directories(quorvane_test_world SYSTEM INTERFACE
+      $<TARGET_PROPERTY:${_lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(quorvane_test_world INTERFACE
+      $<TARGET_PROPERTY:${_lib},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
+  set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_LIBS ${_libs})
+endfunction()
+
+# quorvane_test(NAME <name> LABEL unit|integration|ui SOURCES ... LIBS ... [PCH header...] [ENV var=value...] [OWN_LINK])
 # One GoogleTest program; each test case is registered with CTest and labelled.
 # Its sources are compiled in unity batches (see CMakeLists.txt) with one of
 # the precompiled headers every test program shares (tests/CMakeLists.txt):
@@ -27,7 +94,7 @@ else()
   set(QUORVANE_TEST_TIME_SCALE 1)
 endif()
 function(quorvane_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PCH;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_LINK" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PCH;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -42,7 +109,26 @@ function(quorvane_test)
   if(NOT TARGET quorvane_test_display)
     add_library(quorvane_test_display OBJECT ${CMAKE_SOURCE_DIR}/tests/test_display.cpp)
   endif()
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorvane_test_display GTest::gtest GTest::gmock GTest::gtest_main
+  # Libraries held by the test world come from it; the rest (test helpers,
+  # programs of their own) are linked as listed, after it. OWN_LINK links the
+  # listed libraries alone, for a program that checks what its process loads.
+  set(_world)
+  if(NOT T_OWN_LINK)
+    get_property(_world GLOBAL PROPERTY QUORVANE_TEST_WORLD_LIBS)
+  endif()
+  set(_libs)
+  set(_from_world FALSE)
+  foreach(_lib ${T_LIBS})
+    if(_lib IN_LIST _world)
+      set(_from_world TRUE)
+    else()
+      list(APPEND _libs ${_lib})
+    endif()
+  endforeach()
+  if(_from_world)
+    list(PREPEND _libs quorvane_test_world)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${_libs} quorvane_test_display GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads nlohmann_json::nlohmann_json)
   string(FIND "${T_PCH}" "gtk" _names_gtk)
   if(T_LABEL STREQUAL "ui" OR NOT _names_gtk EQUAL -1)
@@ -73,11 +159,7 @@ function(quorvane_test)
 endfunction()
 
 # quorvane_classic_link(<target>...)
-# Links with the default linker instead of mold. mold takes archive members
-# wherever they stand on the command line, and for a few programs it takes
-# members that the default linker leaves out, whose calls then reach app
-# libraries the program does not list. Slower to link, but the program keeps
-# its short list of libraries.
+# Links with the default linker instead of mold, for what mold links wrongly.
 function(quorvane_classic_link)
   foreach(target ${ARGN})
     target_link_options(${target} PRIVATE -fuse-ld=bfd)

@@ -12,7 +12,7 @@ namespace {
 
 const std::string kDot = " \xC2\xB7 ";
 
-CdtCode code(std::string c, std::string shortLabel, std::string category = "restorative") {
+CdtCode titleCode(std::string c, std::string shortLabel, std::string category = "restorative") {
     CdtCode out;
     out.code = std::move(c);
     out.shortLabel = std::move(shortLabel);
@@ -70,9 +70,9 @@ TEST(TemplateCaseTitle, CategoryAdjectiveAndSitePhrase) {
 TEST(ComposeCaseTitle, CodeAndSiteLabelElseTheTemplate) {
     TemplateTitleSuggester suggester;
     const CaseTitleInputs inputs{"endodontics", ToothSiteSelection::teeth({3})};
-    EXPECT_EQ(composeCaseTitle(code("D2740", "Crown"), inputs, suggester), "Crown" + kDot + "Tooth #3");
-    EXPECT_EQ(composeCaseTitle(code("D2740", "Crown"), {"restorative", std::nullopt}, suggester), "Crown");
-    EXPECT_EQ(composeCaseTitle(code("D2740", " "), inputs, suggester), "");
+    EXPECT_EQ(composeCaseTitle(titleCode("D2740", "Crown"), inputs, suggester), "Crown" + kDot + "Tooth #3");
+    EXPECT_EQ(composeCaseTitle(titleCode("D2740", "Crown"), {"restorative", std::nullopt}, suggester), "Crown");
+    EXPECT_EQ(composeCaseTitle(titleCode("D2740", " "), inputs, suggester), "");
     EXPECT_EQ(composeCaseTitle(std::nullopt, inputs, suggester), "Endodontic case, tooth 3");
 
     platform::TestEventLoop loop;
