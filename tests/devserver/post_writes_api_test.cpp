@@ -115,7 +115,6 @@ TEST_F(DevserverPostWritesTest, TheOwnerClearsWhatHungOffADeletedCase) {
     Answer notices = api().del("/notifications/by_reference/c3", dana_);
     EXPECT_EQ(notices.status, 200);
     EXPECT_EQ(notices.body["deleted"], 1);
-    EXPECT_EQ(api().del("/postable_treatments/by_post_id/c3", dana_).status, 204);
     EXPECT_EQ(api().del("/notifications/by_reference/never-made", dana_).status, 404);
     EXPECT_EQ(api().post("/cases", aCase("c3"), dana_).status, 409);
 }

@@ -179,6 +179,8 @@ std::size_t photosOfParent(const Json& answer) { return answer.is_array() ? answ
 
 TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     auto sub = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    // Watched, as the signed-in shell does: the member's id is known.
+    auto uidSub = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
     ASSERT_TRUE(settle());
     const std::string endo = devserver::demoSpaceId("endo-forum");
     const std::string restorative = devserver::demoSpaceId("restorative-circle");
@@ -208,12 +210,13 @@ TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     ASSERT_TRUE(await([&] {
         return photosOfParent(get("/photos/parent/" + caseId)) == 2 &&
                photosOfParent(get("/photos/parent/" + result.results[1].caseId)) == 2;
-    }));
+    })) << get("/photos/parent/" + caseId).dump() << " " << get("/photos/parent/" + result.results[1].caseId).dump();
     ASSERT_TRUE(await([&] {
         for (const auto& p : state().postables) {
             if (p->id() != caseId) continue;
             const auto& photos = static_cast<const CaseModel&>(*p).photos();
-            return photos.size() == 2 && !photos[0].body && !photos[1].body;
+            // Each local photo gave way to its stored copy.
+            return photos.size() == 2 && photos[0].signedUrl && photos[1].signedUrl;
         }
         return false;
     }));
@@ -224,6 +227,7 @@ TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     auto marcusApi = VexoInstance::create(marcus.hooks(), std::nullopt, config);
     other = containerFor(marcusApi, devserver::demoMemberId("marcus-chen"));
     auto otherSub = platform::listen(*other, postableControllerProvider, [](auto*, auto&) {});
+    auto otherUidSub = platform::listen(*other, currentUIDAsyncProvider, [](auto*, auto&) {});
     ASSERT_TRUE(await([&] { return state(other.get()).status == StateStatus::success; }));
     auto liked = platform::notifier(*other, postableControllerProvider)->toggleFavoriteCase(caseId);
     ASSERT_TRUE(await([&] { return liked.isReady(); }));
