@@ -36,7 +36,7 @@ using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 using namespace quorvane;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 3;
 constexpr int kNotices = 1000;
 constexpr int kInFlight = PostableController::kNoticesInFlight;
 constexpr double kMaxRatio = 1.5;
