@@ -10,6 +10,7 @@
 #include "devserver/flags_api.h"
 #include "devserver/follows_api.h"
 #include "devserver/health_grpc.h"
+#include "devserver/image_labels_api.h"
 #include "devserver/notifications_api.h"
 #include "devserver/oauth_connect_api.h"
 #include "devserver/password_reset_api.h"
@@ -49,6 +50,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PasswordResetApi>(),
         areaMaker<PledgeApi>(),
         areaMaker<OAuthConnectApi>(),
+        areaMaker<ImageLabelsApi>(),
     };
 }
 

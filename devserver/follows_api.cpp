@@ -26,7 +26,10 @@ Json listOf(std::vector<Json> follows) {
 }  // namespace
 
 FollowsApi::FollowsApi(AreaContext& context)
-    : follows_(context.store.part<FollowStore>()), members_(context.store.part<MemberStore>()) {}
+    : follows_(context.store.part<FollowStore>()),
+      members_(context.store.part<MemberStore>()),
+      posts_(context.store.part<PostStore>()),
+      spaces_(context.store.part<SpaceStore>()) {}
 
 // Who follows whom among the seeded members, and the pending connect
 // requests: the demo member has colleagues (follows both ways), a follower,
@@ -71,6 +74,9 @@ void FollowsApi::addRoutes(Router& router) {
                [this](ApiRequest& r) { return connectRequests(r); });
     router.add("POST", "/follows", Access::member(), [this](ApiRequest& r) { return create(r); });
     router.add("DELETE", "/follows/:id", Access::member(), [this](ApiRequest& r) { return remove(r); });
+    router.add("DELETE", "/follows", Access::member(), [this](ApiRequest& r) { return removeDescribed(r); });
+    router.add("DELETE", "/follows/by_following_id/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
+               [this](ApiRequest& r) { return removeOfFollowed(r); });
     router.add("POST", "/follows/connect/:id/accept", Access::member(), [this](ApiRequest& r) { return accept(r); });
     router.add("POST", "/follows/batch/by_following_ids", Access::member(),
                [this](ApiRequest& r) { return followersBatch(r); });
@@ -114,21 +120,36 @@ Json FollowsApi::connect(const std::string& a, const std::string& b) {
     return Json{{"success", true}, {"removedConnectIds", removed}, {"createdFollowIds", created}};
 }
 
+// A follow record in a body, made or described by its own follower only.
+std::optional<FollowsApi::Described> FollowsApi::described(const ApiRequest& request, ApiReply& error) {
+    auto body = readJsonObject(request, error);
+    if (!body) return std::nullopt;
+    if (!text(*body, "followerId") || !text(*body, "followingId")) {
+        error = invalidRequest("followerId and followingId are required.");
+        return std::nullopt;
+    }
+    Described d{*body, (*body)["followerId"].get<std::string>(), (*body)["followingId"].get<std::string>(),
+                body->value("followType", "user")};
+    if (d.from != request.memberId) {
+        error = forbidden();
+        return std::nullopt;
+    }
+    return d;
+}
+
 ApiReply FollowsApi::create(const ApiRequest& request) {
     ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    if (!text(*body, "followerId") || !text(*body, "followingId")) {
-        return invalidRequest("followerId and followingId are required.");
-    }
-    const std::string from = (*body)["followerId"];
-    const std::string to = (*body)["followingId"];
-    const std::string kind = body->value("followType", "user");
-    if (from != request.memberId) return forbidden();
-    if (kind != "user" && kind != "connect") return invalidRequest("followType must be user or connect.");
+    auto follow = described(request, error);
+    if (!follow) return error;
+    const Json& body = follow->body;
+    const std::string& from = follow->from;
+    const std::string& to = follow->to;
+    const std::string& kind = follow->kind;
+    std::string id = text(body, "id") ? body["id"].get<std::string>() : demoId("follow", from + ">" + to + ":" + kind);
+    if (kind == "post") return like(id, from, to, request.memberId);
+    if (kind != "user" && kind != "connect") return invalidRequest("followType must be user, connect or post.");
     if (from == to) return invalidRequest("A member cannot follow themselves.");
     if (!members_.contains(to)) return notFound("No such member.");
-    std::string id = text(*body, "id") ? (*body)["id"].get<std::string>() : demoId("follow", from + ">" + to + ":" + kind);
     if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
 
     if (kind == "user") {
@@ -158,6 +179,36 @@ ApiReply FollowsApi::remove(const ApiRequest& request) {
     }
     follows_.removeIf([&](const Json& f) { return f.value("id", "") == id; });
     return jsonReply(Json{{"success", true}});
+}
+
+// A like of a post the member may see; liking twice keeps one like.
+ApiReply FollowsApi::like(const std::string& id, const std::string& from, const std::string& postId,
+                          const std::string& memberId) {
+    const Json* post = posts_.find(postId);
+    if (post == nullptr || posts_.deleted.count(postId)) return notFound("No such post.");
+    if (!spaces_.mayRead(post->value("spaceId", ""), memberId)) return forbidden();
+    if (follows_.select([&](const Json& f) { return between(f, from, postId, "post"); }).empty()) {
+        if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
+        follows_.add({{"id", id}, {"followerId", from}, {"followingId", postId}, {"followType", "post"}});
+    }
+    return jsonReply(Json{{"success", true}});
+}
+
+// The record as body: every follow of that kind from its follower to its
+// followed id goes, whatever its id.
+ApiReply FollowsApi::removeDescribed(const ApiRequest& request) {
+    ApiReply error;
+    auto follow = described(request, error);
+    if (!follow) return error;
+    const auto removed =
+        follows_.removeIf([&](const Json& f) { return between(f, follow->from, follow->to, follow->kind.c_str()); });
+    return jsonReply(Json{{"success", true}, {"deleted", removed.size()}});
+}
+
+ApiReply FollowsApi::removeOfFollowed(const ApiRequest& request) {
+    const std::string id = request.param("id");
+    const auto removed = follows_.removeIf([&](const Json& f) { return f.value("followingId", "") == id; });
+    return jsonReply(Json{{"success", true}, {"deleted", removed.size()}});
 }
 
 ApiReply FollowsApi::accept(const ApiRequest& request) {

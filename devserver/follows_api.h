@@ -3,12 +3,16 @@
 // a thing, and a member's pending connect requests (only the member or an
 // administrator may read those); following, asking to connect (accepted at
 // once when the other member had asked too), accepting and removing a
-// follow; and the seeded follows. Every route needs a signed-in member; a
-// member acts only for themselves.
+// follow; liking a post (a follow of kind post) and taking the like back by
+// its description; the post's owner (or an administrator) clearing every
+// follow of a post; and the seeded follows. Every route needs a signed-in
+// member; a member acts only for themselves.
 #include "devserver/area.h"
 #include "devserver/follow_store.h"
 #include "devserver/member_store.h"
+#include "devserver/post_store.h"
 #include "devserver/router.h"
+#include "devserver/space_store.h"
 
 namespace quorvane::devserver {
 
@@ -20,11 +24,22 @@ public:
     void addRoutes(Router& router) override;
 
 private:
+    struct Described {
+        nlohmann::ordered_json body;
+        std::string from;
+        std::string to;
+        std::string kind;
+    };
+    std::optional<Described> described(const ApiRequest& request, ApiReply& error);
     ApiReply following(const ApiRequest& request) const;
     ApiReply followers(const ApiRequest& request) const;
     ApiReply connectRequests(const ApiRequest& request) const;
     ApiReply create(const ApiRequest& request);
     ApiReply remove(const ApiRequest& request);
+    ApiReply removeDescribed(const ApiRequest& request);
+    ApiReply removeOfFollowed(const ApiRequest& request);
+    ApiReply like(const std::string& id, const std::string& from, const std::string& postId,
+                  const std::string& memberId);
     ApiReply accept(const ApiRequest& request);
     ApiReply followersBatch(const ApiRequest& request) const;
     // Drops the connect requests between the two and adds the missing member
@@ -33,6 +48,8 @@ private:
 
     FollowStore& follows_;
     const MemberStore& members_;
+    const PostStore& posts_;
+    const SpaceStore& spaces_;
 };
 
 }  // namespace quorvane::devserver

@@ -16,6 +16,7 @@ bool hasText(const Json& body, const char* key) {
 
 NotificationsApi::NotificationsApi(AreaContext& context)
     : store_(context.store.part<NotificationStore>()), members_(context.store.part<MemberStore>()),
+      posts_(context.store.part<PostStore>()), follows_(context.store.part<FollowStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
 // The notifications of the seeded connect requests (follows_api.cpp).
@@ -39,6 +40,15 @@ void NotificationsApi::seed(const SeedOptions&) {
 void NotificationsApi::addRoutes(Router& router) {
     router.add("POST", "/notifications", Access::member(), [this](ApiRequest& r) { return create(r); });
     router.add("DELETE", "/notifications", Access::member(), [this](ApiRequest& r) { return removeBetween(r); });
+    router.add("DELETE", "/notifications/by_reference/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
+               [this](ApiRequest& r) { return removeAbout(r); });
+}
+
+ApiReply NotificationsApi::removeAbout(const ApiRequest& request) {
+    const std::string id = request.param("id");
+    const auto before = store_.notifications.size();
+    std::erase_if(store_.notifications, [&](const Json& n) { return n.value("referenceId", "") == id; });
+    return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
 }
 
 ApiReply NotificationsApi::create(const ApiRequest& request) {
@@ -49,7 +59,22 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
         if (!hasText(*body, key)) return invalidRequest(std::string(key) + " is required.");
     }
     if ((*body)["senderId"] != request.memberId) return forbidden();
-    if (!members_.contains((*body)["receiverId"].get<std::string>())) return notFound("No such member.");
+    const std::string sender = (*body)["senderId"];
+    const std::string receiver = (*body)["receiverId"];
+    if (!members_.contains(receiver)) return notFound("No such member.");
+    const std::string type = (*body)["type"];
+    if (type == "casePost" || type == "articlePost") {
+        const bool follows = !follows_.select([&](const Json& f) {
+                                  return f.value("followerId", "") == receiver && f.value("followingId", "") == sender &&
+                                         f.value("followType", "") == "user";
+                              }).empty();
+        if (!follows) return forbidden("Only a follower hears of a new post.");
+    }
+    if (type == "caseLike" || type == "articleLike") {
+        const Json* post = posts_.find((*body)["referenceId"].get<std::string>());
+        if (post == nullptr) return notFound("No such post.");
+        if (post->value("ownerId", "") != receiver) return forbidden("A like is told to the post's owner.");
+    }
     const std::string id = demoId("notification", std::to_string(store_.notifications.size()) + ":" + body->dump());
     store_.notifications.push_back({{"id", id},
                                     {"senderId", (*body)["senderId"]},

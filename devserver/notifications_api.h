@@ -2,14 +2,19 @@
 // The notifications area, sending side: one member notifies another (a
 // connect request, ...) and takes the notifications of a type back. Only
 // the sender may send; the sender or the receiver may take them back (a
-// declined request removes the requester's notification). Seeded with the
-// notifications of the seeded pending connect requests.
+// declined request removes the requester's notification). A notice of a new
+// post goes only to a follower of the sender, a like notice only to the
+// liked post's owner; a post's owner (or an administrator) clears every
+// notification about the post. Seeded with the notifications of the seeded
+// pending connect requests.
 #include <nlohmann/json.hpp>
 
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/follow_store.h"
 #include "devserver/member_store.h"
+#include "devserver/post_store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
@@ -29,9 +34,12 @@ public:
 private:
     ApiReply create(const ApiRequest& request);
     ApiReply removeBetween(const ApiRequest& request);
+    ApiReply removeAbout(const ApiRequest& request);
 
     NotificationStore& store_;
     const MemberStore& members_;
+    const PostStore& posts_;
+    const FollowStore& follows_;
     Clock clock_;
 };
 

@@ -213,12 +213,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
         return errorReply(422, "unsupported_image", "This file type can't be de-identified; export as JPEG.");
     }
     if (auto caption = bodyText(*body, "caption"); caption && platform::asciiLower(*caption).find("patient") != std::string::npos) {
-        Json refusal{{"error", "possible_phi"},
-                     {"code", "possible_phi"},
-                     {"field", "caption"},
-                     {"message", "The caption may identify a patient. Remove it to post."},
-                     {"signals", Json::array({"patient_reference"})}};
-        return jsonReply(refusal, 422);
+        return possiblePhi("caption", "The caption may identify a patient. Remove it to post.");
     }
     // Photos go under a post only by its owner; a parent the posts do not
     // know yet is the uploader's own (a case's photos go up before the case).
@@ -314,8 +309,9 @@ ApiReply PhotosApi::ofParent(const ApiRequest& request) const {
 
 ApiReply PhotosApi::removeOfParent(const ApiRequest& request) {
     const auto photos = photos_.ofParent(request.param("id"));
+    const bool admin = members_.isAdmin(request.memberId);
     for (const StoredPhoto* p : photos)
-        if (p->ownerId != request.memberId) return forbidden();
+        if (p->ownerId != request.memberId && !admin) return forbidden();
     std::vector<std::string> ids;
     for (const StoredPhoto* p : photos) ids.push_back(p->id);
     for (const auto& id : ids) photos_.photos.erase(id);

@@ -18,6 +18,9 @@ struct PostStore {
     std::set<std::string> deleted;
     // Post id to the spaces it is shared to: {"spaceId", "sharedAt", "sharedBy"}.
     std::map<std::string, std::vector<nlohmann::ordered_json>> shares;
+    // Post id to its owner, for cases and articles their owner deleted: the
+    // owner may still clear what hung off them (photos, likes, notices).
+    std::map<std::string, std::string> removedOwners;
 
     const nlohmann::ordered_json* find(const std::string& id) const {
         for (const auto& p : posts) {

@@ -130,7 +130,12 @@ void PostsApi::addRoleResolvers(AccessGate& gate) {
     gate.addRoleResolver("post", [this](std::string_view postId, std::string_view memberId)
                                      -> std::optional<std::vector<std::string>> {
         const auto* post = posts_.find(std::string(postId));
-        if (post == nullptr || posts_.deleted.count(std::string(postId))) return std::nullopt;
+        if (post == nullptr) {
+            auto removed = posts_.removedOwners.find(std::string(postId));
+            if (removed == posts_.removedOwners.end()) return std::nullopt;
+            return removed->second == memberId ? std::vector<std::string>{"owner"} : std::vector<std::string>{};
+        }
+        if (posts_.deleted.count(std::string(postId))) return std::nullopt;
         if (post->value("ownerId", "") == memberId) return std::vector<std::string>{"owner"};
         return std::vector<std::string>{};
     });
@@ -147,6 +152,13 @@ void PostsApi::addRoutes(Router& router) {
     router.add("GET", "/postables/:id/spaces", member, [this](ApiRequest& r) { return sharedSpaces(r); });
     router.add("POST", "/postables/:id/spaces", owner, [this](ApiRequest& r) { return share(r); });
     router.add("DELETE", "/postables/:id/spaces/:sid", owner, [this](ApiRequest& r) { return unshare(r); });
+    const Access ownerOrAdmin = owner.orAdmin();
+    for (const std::string kind : {"case", "article"}) {
+        const std::string base = kind == "case" ? "/cases" : "/articles";
+        router.add("POST", base, member, [this, kind](ApiRequest& r) { return createWritten(r, kind); });
+        router.add("PATCH", base + "/:id", ownerOrAdmin, [this, kind](ApiRequest& r) { return updateWritten(r, kind); });
+        router.add("DELETE", base + "/:id", ownerOrAdmin, [this, kind](ApiRequest& r) { return removeWritten(r, kind); });
+    }
 }
 
 std::vector<const Json*> PostsApi::visible(const std::string& memberId, bool withPolls) const {
@@ -317,6 +329,7 @@ ApiReply PostsApi::share(const ApiRequest& request) {
     const Json* ids = body->contains("spaceIds") ? &(*body)["spaceIds"] : nullptr;
     if (ids == nullptr || !ids->is_array() || ids->empty()) return invalidRequest("\"spaceIds\" must be a list of ids");
     const std::string id = request.param("id");
+    if (posts_.find(id) == nullptr) return notFound("No such post.");
     auto& shares = posts_.shares[id];
     for (const Json& sid : *ids) {
         if (!sid.is_string()) return invalidRequest("\"spaceIds\" must be a list of ids");
@@ -340,6 +353,94 @@ ApiReply PostsApi::unshare(const ApiRequest& request) {
     const auto before = it->second.size();
     std::erase_if(it->second, [&](const Json& s) { return s.value("spaceId", "") == sid; });
     if (it->second.size() == before) return notFound("The post is not shared there.");
+    return jsonReply(Json::object());
+}
+
+// ---------------------------------------------------------------------------
+// Cases and articles
+
+namespace {
+
+// What a write may set; lists (photos, likes, treatments) live in their own
+// areas and never in the post.
+bool writableKey(const std::string& key) {
+    return key != "id" && key != "ownerId" && key != "createdAt" && key != "postableType" && key != "photos" &&
+           key != "images" && key != "likes" && key != "caseTreatments" && key != "commentCount" &&
+           key != "isCaseDetailsFetched" && key != "isArticleDetailsFetched";
+}
+
+// The field of a case's text that may name a patient, if any.
+std::optional<std::string> patientField(const Json& body) {
+    for (const char* key : {"title", "description"}) {
+        if (auto text = bodyText(body, key); text && platform::asciiLower(*text).find("patient") != std::string::npos)
+            return std::string(key);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ApiReply PostsApi::createWritten(const ApiRequest& request, const std::string& kind) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto id = bodyText(*body, "id");
+    auto title = bodyText(*body, "title");
+    if (!id || id->empty() || !title) return invalidRequest("id and title must be text.");
+    if (auto owner = bodyText(*body, "ownerId"); owner && *owner != request.memberId) return forbidden();
+    if (kind == "case") {
+        if (auto field = patientField(*body)) return possiblePhi(*field, "This looks like it may name a patient. Remove it to post.");
+    }
+    if (posts_.find(*id) != nullptr || posts_.removedOwners.count(*id)) return errorReply(409, "conflict", "That id is taken.");
+    Json post{{"id", *id}, {"ownerId", request.memberId}, {"postableType", kind}};
+    for (auto it = body->begin(); it != body->end(); ++it) {
+        if (writableKey(it.key())) post[it.key()] = it.value();
+    }
+    if (auto sid = bodyText(*body, "spaceId")) {
+        const StoredSpace* space = spaces_.find(*sid);
+        if (space == nullptr) return notFound("No such space.");
+        if (!space->hasMember(request.memberId)) return forbidden();
+        posts_.shares[*id].push_back(Json{{"spaceId", *sid}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
+    } else {
+        post.erase("spaceId");
+    }
+    post["createdAt"] = utcTimestamp(clock_());
+    if (kind == "article") post["editedAt"] = post["createdAt"];
+    if (!post.contains("published")) post["published"] = true;
+    posts_.posts.insert(posts_.posts.begin(), post);
+    return jsonReply(post, 201);
+}
+
+ApiReply PostsApi::updateWritten(const ApiRequest& request, const std::string& kind) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    const std::string id = request.param("id");
+    Json* post = nullptr;
+    for (Json& p : posts_.posts) {
+        if (p.value("id", "") == id) post = &p;
+    }
+    if (post == nullptr || post->value("postableType", "") != kind) return notFound("No such " + kind + ".");
+    if (auto owner = bodyText(*body, "ownerId"); owner && *owner != post->value("ownerId", "")) {
+        return forbidden("A post keeps its owner.");
+    }
+    if (kind == "case") {
+        if (auto field = patientField(*body)) return possiblePhi(*field, "This looks like it may name a patient. Remove it to post.");
+    }
+    for (auto it = body->begin(); it != body->end(); ++it) {
+        if (writableKey(it.key()) && it.key() != "spaceId") (*post)[it.key()] = it.value();
+    }
+    if (kind == "article") (*post)["editedAt"] = utcTimestamp(clock_());
+    return jsonReply(*post);
+}
+
+ApiReply PostsApi::removeWritten(const ApiRequest& request, const std::string& kind) {
+    const std::string id = request.param("id");
+    const Json* post = posts_.find(id);
+    if (post == nullptr || post->value("postableType", "") != kind) return notFound("No such " + kind + ".");
+    posts_.removedOwners[id] = post->value("ownerId", "");
+    std::erase_if(posts_.posts, [&](const Json& p) { return p.value("id", "") == id; });
+    posts_.shares.erase(id);
     return jsonReply(Json::object());
 }
 

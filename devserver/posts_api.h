@@ -2,9 +2,11 @@
 // The posts area: the seeded posts (cases with drawn photos, articles, text
 // posts, a poll in a space), the main post pages, the filtered feed with
 // likes and comment counts laid over, the space feeds, one post by id,
-// text posts and the spaces a post is shared to; and the "post" resource
-// whose owner role routes of other areas may ask for. Posts of a private
-// space go to its members only.
+// text posts and the spaces a post is shared to; the writes of cases and
+// articles by their owners (an administrator may change or delete any); and
+// the "post" resource whose owner role routes of other areas may ask for
+// (still answered for a case or article its owner deleted, so the owner may
+// clear what hung off it). Posts of a private space go to its members only.
 #include "devserver/area.h"
 #include "devserver/comment_store.h"
 #include "devserver/follow_store.h"
@@ -36,6 +38,10 @@ private:
     ApiReply sharedSpaces(const ApiRequest& request) const;
     ApiReply share(const ApiRequest& request);
     ApiReply unshare(const ApiRequest& request);
+    // Cases and articles: `kind` is "case" or "article".
+    ApiReply createWritten(const ApiRequest& request, const std::string& kind);
+    ApiReply updateWritten(const ApiRequest& request, const std::string& kind);
+    ApiReply removeWritten(const ApiRequest& request, const std::string& kind);
 
     // Listed posts the member may see, newest first.
     std::vector<const nlohmann::ordered_json*> visible(const std::string& memberId, bool withPolls) const;

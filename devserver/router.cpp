@@ -63,6 +63,15 @@ ApiReply invalidRequest(std::string message) { return errorReply(400, "invalid_r
 ApiReply notFound(std::string message) { return errorReply(404, "not_found", std::move(message)); }
 ApiReply forbidden(std::string message) { return errorReply(403, "forbidden", std::move(message)); }
 
+ApiReply possiblePhi(std::string field, std::string message) {
+    nlohmann::ordered_json refusal{{"error", "possible_phi"},
+                                   {"code", "possible_phi"},
+                                   {"field", std::move(field)},
+                                   {"message", std::move(message)},
+                                   {"signals", nlohmann::ordered_json::array({"patient_reference"})}};
+    return jsonReply(std::move(refusal), 422);
+}
+
 std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end() || !it->is_string()) return std::nullopt;

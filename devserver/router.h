@@ -55,6 +55,8 @@ ApiReply errorReply(int status, std::string code, std::string message);
 ApiReply invalidRequest(std::string message);
 ApiReply notFound(std::string message = "Not found.");
 ApiReply forbidden(std::string message = "You may not do that.");
+// 422 "possible_phi": the text of `field` may identify a patient.
+ApiReply possiblePhi(std::string field, std::string message);
 
 // The request body as a JSON object. Anything else (empty, malformed, an
 // array) fills `error` with a 400 answer and gives nullopt.

@@ -71,7 +71,7 @@ void TreatmentsApi::addRoutes(Router& router) {
     router.add("POST", "/postable_treatments/batch", Access::member(), [this](ApiRequest& r) { return batch(r); });
     router.add("GET", "/postable_treatments/by_post_id/:id", Access::member(),
                [this](ApiRequest& r) { return ofPost(r); });
-    router.add("DELETE", "/postable_treatments/by_post_id/:id", Access::roleIn("post", "id", {"owner"}),
+    router.add("DELETE", "/postable_treatments/by_post_id/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
                [this](ApiRequest& r) { return removeOfPost(r); });
 }
 

@@ -29,6 +29,7 @@
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"
+#include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/postable/postable_controller.h"
 #include "devserver/dev_server.h"
 #include "platform/async/test_event_loop.h"
@@ -193,6 +194,7 @@ bool enrichProbe() {
     o.overrides.push_back(commentRepositoryProvider.overrideWithValue(comments));
     o.overrides.push_back(treatmentRepositoryProvider.overrideWithValue(std::make_shared<TreatmentRepositoryImpl>(api)));
     o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(nullptr));
+    o.overrides.push_back(attestationRepositoryProvider.overrideWithValue(nullptr));
     platform::ProviderContainer container(std::move(o));
 
     auto t0 = Clock::now();

@@ -201,7 +201,7 @@ Future<bool> acceptRequest(Client api, std::shared_ptr<RestFallback> dispatch,
     co_return false;
 }
 
-Future<bool> deleteFollow(Client api, std::string followId) {
+Future<bool> deleteFollowRequest(Client api, std::string followId) {
     std::exception_ptr failure;
     try {
         auto pendingResponse = api->client()->del("/follows/" + Endpoints::seg(followId), {}, {}, ownStatuses());
@@ -216,7 +216,32 @@ Future<bool> deleteFollow(Client api, std::string followId) {
     co_return false;
 }
 
+// A bulk or described delete: 200 (or 204) is taken, anything else reported.
+Future<bool> deleteWhere(Client api, std::string path, platform::RequestData body, const char* function) {
+    std::exception_ptr failure;
+    try {
+        auto pendingResponse = api->client()->del(std::move(path), std::move(body), {}, ownStatuses());
+        platform::Response r = co_await std::move(pendingResponse);
+        if (r.statusCode != 200 && r.statusCode != 204)
+            throw FollowWriteError("Failed to delete follows (status: " + std::to_string(r.statusCode) + ")");
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    report(failure, function);
+    co_return false;
+}
+
 }  // namespace
+
+Future<bool> FollowRepositoryImpl::deleteFollow(FollowModel follow) {
+    return deleteWhere(api_, "/follows", platform::RequestData::json(follow.toJson()), "deleteFollow()");
+}
+
+Future<bool> FollowRepositoryImpl::deleteFollowsByFollowingId(std::string followingId) {
+    return deleteWhere(api_, "/follows/by_following_id/" + Endpoints::seg(followingId), {},
+                       "deleteFollowsByFollowingId()");
+}
 
 FollowRepositoryImpl::FollowRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> dispatch,
                                            SpaceClientSupplier space)
@@ -233,7 +258,7 @@ Future<bool> FollowRepositoryImpl::acceptConnectRequest(std::string requesterId)
 }
 
 Future<bool> FollowRepositoryImpl::deleteFollowById(std::string followId) {
-    return deleteFollow(api_, std::move(followId));
+    return deleteFollowRequest(api_, std::move(followId));
 }
 
 Future<std::vector<FollowModel>> FollowRepositoryImpl::getFollowing(std::string memberId) {

@@ -48,6 +48,17 @@ public:
     // Accepts the pending request of `requesterId`; false when there is none.
     virtual platform::Future<bool> acceptConnectRequest(std::string requesterId) = 0;
     virtual platform::Future<bool> deleteFollowById(std::string followId) = 0;
+    // Removes the like or follow the record describes (its follower, followed
+    // id and kind); true when the backend took it.
+    virtual platform::Future<bool> deleteFollow(FollowModel follow) {
+        (void)follow;
+        return platform::Future<bool>::ready(false);
+    }
+    // Every follow of that post or member, likes included.
+    virtual platform::Future<bool> deleteFollowsByFollowingId(std::string followingId) {
+        (void)followingId;
+        return platform::Future<bool>::ready(false);
+    }
 };
 
 // Over REST on the API client; accepting a request goes through the
@@ -68,6 +79,8 @@ public:
     platform::Future<ConnectRequestOutcome> requestConnect(FollowModel request) override;
     platform::Future<bool> acceptConnectRequest(std::string requesterId) override;
     platform::Future<bool> deleteFollowById(std::string followId) override;
+    platform::Future<bool> deleteFollow(FollowModel follow) override;
+    platform::Future<bool> deleteFollowsByFollowingId(std::string followingId) override;
 
 private:
     std::shared_ptr<VexoInstance> api_;

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/grpc/contract/in_band_error.h"
@@ -113,6 +114,18 @@ Future<void> deleteBetween(Client api, std::shared_ptr<RestFallback> dispatch,
     }
 }
 
+Future<bool> deleteByReference(Client api, std::string referenceId) {
+    try {
+        auto pendingResponse = api->client()->del("/notifications/by_reference/" + Endpoints::seg(referenceId));
+        platform::Response r = co_await std::move(pendingResponse);
+        (void)r;
+        co_return true;
+    } catch (...) {
+        report(std::current_exception(), "deleteNotificationsByReferenceId()");
+    }
+    co_return false;
+}
+
 }  // namespace
 
 NotificationRepositoryImpl::NotificationRepositoryImpl(std::shared_ptr<VexoInstance> api,
@@ -136,6 +149,10 @@ Future<NotificationModel> NotificationRepositoryImpl::createNotification(std::st
 Future<void> NotificationRepositoryImpl::deleteNotification(std::string receiverId, std::string referenceId,
                                                             std::string senderId, NotificationType type) {
     return deleteBetween(api_, dispatch_, space_, betweenBody(receiverId, referenceId, senderId, type));
+}
+
+Future<bool> NotificationRepositoryImpl::deleteNotificationsByReferenceId(std::string referenceId) {
+    return deleteByReference(api_, std::move(referenceId));
 }
 
 }  // namespace quorvane

@@ -40,6 +40,12 @@ public:
     // Never fails: a failure is reported.
     virtual platform::Future<void> deleteNotification(std::string receiverId, std::string referenceId,
                                                       std::string senderId, NotificationType type) = 0;
+    // Every notification about the post. Never fails: a failure is
+    // reported; the answer says whether the backend took it.
+    virtual platform::Future<bool> deleteNotificationsByReferenceId(std::string referenceId) {
+        (void)referenceId;
+        return platform::Future<bool>::ready(true);
+    }
 };
 
 // Over REST on the API client; deleting goes through the dispatcher of the
@@ -56,6 +62,7 @@ public:
                                                            std::optional<std::string> secReferenceId = {}) override;
     platform::Future<void> deleteNotification(std::string receiverId, std::string referenceId, std::string senderId,
                                               NotificationType type) override;
+    platform::Future<bool> deleteNotificationsByReferenceId(std::string referenceId) override;
 
 private:
     std::shared_ptr<VexoInstance> api_;

@@ -16,6 +16,7 @@
 #include "app/repositories/treatments/treatment_repository.h"
 #include "app/repositories/treatments/treatments_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "platform/async/combinators.h"
 #include "platform/sentry/sentry.h"
@@ -125,6 +126,7 @@ Future<PostableState> PostableController::build() {
     treatmentRepository_ = r.read(treatmentRepositoryProvider);
     notificationRepository_ = r.read(notificationRepositoryProvider);
     commentRepository_ = r.read(commentRepositoryProvider);
+    attestationRepository_ = r.read(attestationRepositoryProvider);
     if (const PostableState* held = current(); held && !held->postables.empty()) {
         PostableState now = *held;
         fetchPostablesInBackground();
@@ -290,8 +292,24 @@ void PostableController::notifyFollowers(const std::vector<std::string>& followe
                                          const std::optional<std::string>& spaceId, NotificationType type) {
     if (!followersCanSeeSpacePost(spaceId)) return;
     for (const auto& follower : followerIds) {
-        sendNotificationSafely(follower, referenceId, senderId, senderName, type).ignore();
+        notices_.push_back(Notice{follower, referenceId, senderId, senderName, type});
     }
+    while (noticeWorkers_ < kNoticesInFlight && !notices_.empty()) {
+        ++noticeWorkers_;
+        drainNotices().ignore();
+    }
+}
+
+Future<void> PostableController::drainNotices() {
+    auto self = shared_from_this();
+    while (!notices_.empty()) {
+        Notice next = std::move(notices_.front());
+        notices_.pop_front();
+        auto sending = sendNotificationSafely(std::move(next.receiverId), std::move(next.referenceId),
+                                              std::move(next.senderId), std::move(next.senderName), next.type);
+        co_await std::move(sending);
+    }
+    --noticeWorkers_;
 }
 
 bool PostableController::followersCanSeeSpacePost(const std::optional<std::string>& spaceId) const {

@@ -3,6 +3,7 @@
 // text posts, newest first. It loads, pages and refreshes the main post
 // list, completes the loaded cases and articles in the background, and
 // holds the small operations every post operation shares.
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,7 +13,10 @@
 
 #include "app/models/case/phi_refusal.h"
 #include "app/models/cases/case_model.h"
+#include "app/models/cases/multi_space_post_result.h"
 #include "app/models/enums/notification_type.h"
+#include "app/models/enums/phi_attestation.h"
+#include "app/models/photo/picked_file.h"
 #include "app/models/enums/state_status.h"
 #include "app/models/postable/article_model.h"
 #include "app/repositories/postable/postable_repository.h"
@@ -20,6 +24,7 @@
 
 namespace quorvane {
 
+class AttestationRepository;
 class CommentRepository;
 class FollowRepository;
 class GalleryRepository;
@@ -59,6 +64,29 @@ struct PostableState {
     bool operator==(const PostableState&) const;
 };
 
+// What the case pages hand over: the case as the page built it (client id,
+// owner, texts, spaces, treatments; for an edit, the photos it had) and the
+// staged files with their per-file choices, keyed by path.
+struct CasePhotoInputs {
+    std::optional<PhiAttestation> attestation;
+    std::map<std::string, std::string> photoCaptions;
+    CaseModel theCase{CaseFields{}};
+    std::optional<std::string> cdtCode;
+    std::map<std::string, std::string> displayVariants;
+    std::vector<PickedFile> files;
+    std::map<std::string, std::string> procedureStages;
+    std::optional<std::string> toothNumber;
+};
+
+struct CaseCreateRequest : CasePhotoInputs {
+    int primaryFileIndex = 0;
+};
+
+// New files are added, removed photos deleted.
+struct CaseEditRequest : CasePhotoInputs {
+    std::vector<PhotoModel> removedPhotos;
+};
+
 class PostableController : public platform::AsyncNotifier<PostableState>,
                            public std::enable_shared_from_this<PostableController> {
 public:
@@ -78,6 +106,48 @@ public:
                          const std::string& senderId, const std::string& senderName,
                          const std::optional<std::string>& spaceId, NotificationType type);
     bool followersCanSeeSpacePost(const std::optional<std::string>& spaceId) const;
+    // Follower notices in flight at once; the rest wait their turn in order.
+    static constexpr int kNoticesInFlight = 4;
+
+    // -- cases: creation -----------------------------------------------------
+    // Outcome in the state. Once the case request succeeded the case counts
+    // as created, whatever fails after it.
+    platform::Future<void> createCase(CaseCreateRequest request);
+    // One case per distinct space, in order.
+    platform::Future<MultiSpacePostResult> createCaseMultiSpace(CaseCreateRequest request,
+                                                                std::vector<std::string> spaceIds);
+    // Raises AttestationNotRecordedException when the case has photos and
+    // the attestation is missing or was not recorded.
+    platform::Future<void> requireAttestation(std::optional<PhiAttestation> attestation, int photoCount,
+                                              std::string caseId);
+    void enqueueBackgroundUploads(const std::string& caseId, const std::vector<PickedFile>& localFiles,
+                                  std::vector<PhotoModel> photos, std::vector<std::string> spaceIds,
+                                  bool captureChartLabels = true, std::optional<std::string> cdtCode = {},
+                                  std::optional<std::string> toothNumber = {});
+    // One clinician tooth label for one photo; never fails.
+    platform::Future<void> captureChartLabels(std::optional<std::string> cdtCode, std::vector<PhotoModel> photos,
+                                              int index, std::optional<std::string> toothNumber);
+    void notifyFollowersOfCreatedCases(const std::vector<SpacePostResult>& results);
+
+    // -- cases: reads, edits, deletes, likes ---------------------------------
+    // True only when the case was fetched and added.
+    platform::Future<bool> fetchCaseById(std::string id);
+    platform::Future<std::optional<PostableFetchFailure>> loadCaseById(std::string id);
+    platform::Future<std::optional<PostableFetchFailure>> refreshCaseById(std::string id);
+    void evictCase(const std::string& id);
+    platform::Future<void> editCase(CaseEditRequest request);
+    platform::Future<void> deleteCase(std::string id, std::optional<std::string> spaceId = {});
+    platform::Future<void> toggleFavoriteCase(std::string id, std::shared_ptr<const CaseModel> displayed = nullptr);
+    platform::Future<void> toggleFavoriteArticle(std::string id, std::shared_ptr<const ArticleModel> displayed = nullptr);
+    // The stored photo in place of the local one; none drops it.
+    void replaceCasePhoto(const std::string& caseId, const std::optional<PhotoModel>& stored, const std::string& localPhotoId);
+
+    // -- articles ------------------------------------------------------------
+    platform::Future<void> createArticle(ArticleModel article, std::vector<PickedFile> files);
+    platform::Future<void> updateArticle(ArticleModel article, std::vector<PickedFile> newFiles,
+                                         std::vector<PhotoModel> removedPhotos);
+    // Whether the server deleted it; a refusal puts it back.
+    platform::Future<bool> deleteArticle(std::string id);
 
     // -- background enrichment -----------------------------------------------
     // Starts the enrichment of those posts and returns at once.
@@ -105,6 +175,39 @@ public:
     std::set<std::string>& fullPhotoCaseIds() { return fullPhotoCaseIds_; }
 
 private:
+    platform::Future<void> toggleFavorite(std::string id, PostablePtr displayed, PostKind kind);
+    void fetchAndUpdateCaseDetails(CaseModel c);
+    struct Notice {
+        std::string receiverId;
+        std::string referenceId;
+        std::string senderId;
+        std::string senderName;
+        NotificationType type;
+    };
+    // Sends the waiting follower notices, one worker of at most
+    // kNoticesInFlight.
+    platform::Future<void> drainNotices();
+    // The post of that id replaced (or appended when `appendWhenMissing`);
+    // false when there is no state.
+    bool publishPost(const PostablePtr& post, bool appendWhenMissing = false,
+                     std::optional<StateStatus> updateStatus = std::nullopt);
+    // Puts a post back where it was: before the post that followed it, else
+    // at its old index.
+    void putBack(const PostablePtr& post, std::size_t index, const std::optional<std::string>& nextId,
+                 std::optional<StateStatus> updateStatus);
+    void failCaseWrite(std::exception_ptr failure, const char* function);
+    // updateStatus loading and the last outcome cleared; the multi-space
+    // fields too when asked.
+    void publishWriteStarted(bool multiSpace = false);
+    struct Removed {
+        PostablePtr post;  // none when it was not loaded
+        std::size_t index = 0;
+        std::optional<std::string> nextId;
+    };
+    // Publishes the posts without that id.
+    Removed removeLoaded(const std::string& id, std::optional<StateStatus> updateStatus = std::nullopt);
+    platform::Future<MultiSpacePostResult> createInSpaces(CaseCreateRequest request, std::vector<std::string> spaceIds);
+
     const PostableState* current() const;
     void publish(PostableState next);
     platform::Future<PostableState> fetchPostables();
@@ -123,6 +226,9 @@ private:
     std::shared_ptr<TreatmentRepository> treatmentRepository_;
     std::shared_ptr<NotificationRepository> notificationRepository_;
     std::shared_ptr<CommentRepository> commentRepository_;
+    std::shared_ptr<AttestationRepository> attestationRepository_;
+    std::deque<Notice> notices_;
+    int noticeWorkers_ = 0;
     int feedGeneration_ = 0;
     std::set<std::string> thumbTierCaseIds_;
     std::set<std::string> fullPhotoCaseIds_;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "app/repositories/treatments/treatment_repository.h"
+#include "app/services/assistant/ai_service.h"
+#include "app/services/cases/case_upload_queue.h"
+#include "app/views/auth/pledge/pii_pledge.h"
 #include "platform/async/combinators.h"
 #include "platform/async/test_event_loop.h"
 
@@ -82,6 +87,10 @@ inline PostablePtr aText(const std::string& id, int hour = 10) {
     f.createdAt = platform::DateTime::utc(2026, 1, 5, hour);
     return std::make_shared<TextPostModel>(std::move(f));
 }
+inline std::exception_ptr serverError(const std::string& what = "server error") {
+    return std::make_exception_ptr(std::runtime_error(what));
+}
+
 inline std::vector<std::string> idsOf(const std::vector<PostablePtr>& posts) {
     std::vector<std::string> out;
     for (const auto& p : posts) out.push_back(p->id());
@@ -113,16 +122,65 @@ public:
         calls_.add("getSpacePostables", {spaceId, std::to_string(page)});
         return reply(space, page);
     }
-    Future<PostableFetchResult> fetchPostableById(std::string) override {
-        return Future<PostableFetchResult>::ready(PostableFetchFailure::notFound);
+    // Single reads answer from `byId`, after `readLatency`.
+    std::map<std::string, PostablePtr> byId;
+    std::map<std::string, PostableFetchFailure> fetchFailures;
+    platform::Duration readLatency{0};
+    // A write fails with the failure set for its id (or for "*").
+    std::map<std::string, std::exception_ptr> writeFails;
+    std::vector<CaseModel> createdCases;
+    std::vector<CaseModel> updatedCases;
+    std::vector<ArticleModel> createdArticles;
+    std::vector<ArticleModel> updatedArticles;
+
+    Future<PostableFetchResult> fetchPostableById(std::string id) override {
+        calls_.add("fetchPostableById", {id});
+        if (fetchFailures.count(id)) return Calls::later<PostableFetchResult>(fetchFailures[id], readLatency);
+        if (!byId.count(id)) return Calls::later<PostableFetchResult>(PostableFetchFailure::notFound, readLatency);
+        return Calls::later<PostableFetchResult>(byId[id], readLatency);
     }
-    Future<PostablePtr> getPostableById(std::string) override { return Future<PostablePtr>::ready(nullptr); }
-    Future<void> createCase(CaseModel) override { return Future<void>::ready({}); }
-    Future<CaseModel> updateCase(CaseModel c) override { return Future<CaseModel>::ready(c); }
-    Future<bool> deleteCase(std::string) override { return Future<bool>::ready(true); }
-    Future<void> createArticle(ArticleModel) override { return Future<void>::ready({}); }
-    Future<void> updateArticle(ArticleModel) override { return Future<void>::ready({}); }
-    Future<void> deleteArticle(std::string) override { return Future<void>::ready({}); }
+    Future<PostablePtr> getPostableById(std::string id) override {
+        calls_.add("getPostableById", {id});
+        return Calls::later<PostablePtr>(byId.count(id) ? byId[id] : nullptr, readLatency);
+    }
+    // The n-th case request (from 1) fails with this.
+    std::map<int, std::exception_ptr> failNthCase;
+    Future<void> createCase(CaseModel c) override {
+        calls_.add("createCase", {c.id(), c.spaceId().value_or("")});
+        const int n = static_cast<int>(calls_.of("createCase").size());
+        if (auto it = failNthCase.find(n); it != failNthCase.end()) return Future<void>::failed(it->second);
+        if (auto f = failureFor(c.id())) return Future<void>::failed(f);
+        createdCases.push_back(c);
+        return Future<void>::ready({});
+    }
+    Future<CaseModel> updateCase(CaseModel c) override {
+        calls_.add("updateCase", {c.id()});
+        if (auto f = failureFor(c.id())) return Future<CaseModel>::failed(f);
+        updatedCases.push_back(c);
+        return Future<CaseModel>::ready(c);
+    }
+    Future<bool> deleteCase(std::string id) override {
+        calls_.add("deleteCase", {id});
+        if (auto f = failureFor(id)) return Future<bool>::failed(f);
+        return Future<bool>::ready(true);
+    }
+    Future<void> createArticle(ArticleModel a) override {
+        calls_.add("createArticle", {a.id()});
+        if (auto f = failureFor(a.id())) return Future<void>::failed(f);
+        createdArticles.push_back(a);
+        return Future<void>::ready({});
+    }
+    Future<void> updateArticle(ArticleModel a) override {
+        calls_.add("updateArticle", {a.id()});
+        if (auto f = failureFor(a.id())) return Future<void>::failed(f);
+        updatedArticles.push_back(a);
+        return Future<void>::ready({});
+    }
+    Future<void> deleteArticle(std::string id) override {
+        calls_.add("deleteArticle", {id});
+        if (auto f = failureFor(id)) return Future<void>::failed(f);
+        return Future<void>::ready({});
+    }
     Future<void> createTextPost(TextPostModel) override { return Future<void>::ready({}); }
     Future<std::vector<PostableSpace>> shareToSpaces(std::string, std::vector<std::string>) override {
         return Future<std::vector<PostableSpace>>::ready({});
@@ -133,6 +191,11 @@ public:
     }
 
 private:
+    std::exception_ptr failureFor(const std::string& id) const {
+        if (auto it = writeFails.find(id); it != writeFails.end()) return it->second;
+        if (auto it = writeFails.find("*"); it != writeFails.end()) return it->second;
+        return nullptr;
+    }
     Future<PostablePage> reply(const std::map<int, PostablePage>& from, int page) {
         if (hold) {
             held.emplace_back();
@@ -169,8 +232,19 @@ public:
     Future<PhotoUploadOutcome> uploadPhotoWithOutcome(PhotoModel, UploadProgress, UploadOptions) override {
         return platform::Promise<PhotoUploadOutcome>().future();
     }
-    Future<std::optional<PhotoModel>> uploadPhoto(PhotoModel, std::optional<std::string>) override {
-        return Future<std::optional<PhotoModel>>::ready(std::nullopt);
+    // Uploads store a copy under "stored-" and the local id unless the
+    // photo's name is in `uploadFails`.
+    std::set<std::string> uploadFails;
+    std::set<std::string> deleteFails;
+    std::vector<PhotoModel> uploaded;
+    Future<std::optional<PhotoModel>> uploadPhoto(PhotoModel p, std::optional<std::string>) override {
+        calls_.add("uploadPhoto", {p.id, p.name.value_or(""), p.parentId.value_or("")});
+        uploaded.push_back(p);
+        if (uploadFails.count(p.name.value_or(""))) return Future<std::optional<PhotoModel>>::ready(std::nullopt);
+        PhotoModel stored = p;
+        stored.id = "stored-" + p.id;
+        stored.body.reset();
+        return Future<std::optional<PhotoModel>>::ready(stored);
     }
     Future<std::optional<PhotoModel>> getPhotoByParentLast(std::string) override {
         return Future<std::optional<PhotoModel>>::ready(std::nullopt);
@@ -178,9 +252,19 @@ public:
     Future<std::optional<PhotoModel>> getPhotoById(std::string) override {
         return Future<std::optional<PhotoModel>>::ready(std::nullopt);
     }
-    Future<void> deletePhoto(std::string, bool) override { return Future<void>::ready({}); }
-    Future<void> deletePhotosByParent(std::string) override { return Future<void>::ready({}); }
-    Future<PhotoModel> markPhotoAsPrimary(std::string) override { return platform::Promise<PhotoModel>().future(); }
+    Future<void> deletePhoto(std::string id, bool rethrow) override {
+        calls_.add("deletePhoto", {id});
+        if (deleteFails.count(id) && rethrow) return Future<void>::failed(serverError("photo delete refused"));
+        return Future<void>::ready({});
+    }
+    Future<void> deletePhotosByParent(std::string id) override {
+        calls_.add("deletePhotosByParent", {id});
+        return Future<void>::ready({});
+    }
+    Future<PhotoModel> markPhotoAsPrimary(std::string id) override {
+        calls_.add("markPhotoAsPrimary", {id});
+        return Future<PhotoModel>::ready(PhotoModel{.id = id});
+    }
     Future<std::vector<PhotoModel>> reorderPhotos(std::string, std::vector<PhotoOrder>) override {
         return Future<std::vector<PhotoModel>>::ready({});
     }
@@ -211,7 +295,19 @@ public:
     Future<std::vector<FollowModel>> getConnectRequests(std::string) override {
         return Future<std::vector<FollowModel>>::ready({});
     }
-    Future<bool> createFollow(FollowModel) override { return Future<bool>::ready(true); }
+    bool refuseFollows = false;
+    Future<bool> createFollow(FollowModel f) override {
+        calls_.add("createFollow", {f.followerId, f.followingId});
+        return Future<bool>::ready(!refuseFollows);
+    }
+    Future<bool> deleteFollow(FollowModel f) override {
+        calls_.add("deleteFollow", {f.followerId, f.followingId});
+        return Future<bool>::ready(!refuseFollows);
+    }
+    Future<bool> deleteFollowsByFollowingId(std::string id) override {
+        calls_.add("deleteFollowsByFollowingId", {id});
+        return Future<bool>::ready(true);
+    }
     Future<ConnectRequestOutcome> requestConnect(FollowModel) override {
         return Future<ConnectRequestOutcome>::ready(ConnectRequestOutcome::failed);
     }
@@ -241,7 +337,11 @@ class FakeTreatments : public TreatmentRepository {
 public:
     explicit FakeTreatments(Calls& calls) : calls_(calls) {}
     Future<std::vector<TreatmentModel>> getAllTreatments() override { return Future<std::vector<TreatmentModel>>::ready({}); }
+    // Each treatment id fails that many times before it is taken.
+    std::map<std::string, int> failures;
     Future<CaseTreatmentModel> createCaseTreatment(CaseTreatmentModel t) override {
+        calls_.add("createCaseTreatment", {t.treatmentId, t.postableId.value_or("")});
+        if (failures[t.treatmentId]-- > 0) return Future<CaseTreatmentModel>::failed(serverError("treatment refused"));
         return Future<CaseTreatmentModel>::ready(t);
     }
     Future<std::map<std::string, std::vector<CaseTreatmentModel>>> getCaseTreatmentsBatch(
@@ -255,7 +355,95 @@ public:
         calls_.add("treatmentsOf", {id});
         return calls_.answer(std::vector<CaseTreatmentModel>{});
     }
-    Future<bool> deleteCaseTreatments(std::string) override { return Future<bool>::ready(true); }
+    Future<bool> deleteCaseTreatments(std::string id) override {
+        calls_.add("deleteCaseTreatments", {id});
+        return Future<bool>::ready(true);
+    }
+
+private:
+    Calls& calls_;
+};
+
+// Notices answer at once unless `hold` is set: then each waits for the test.
+class FakeNotifications : public NotificationRepository {
+public:
+    explicit FakeNotifications(Calls& calls) : calls_(calls) {}
+    bool hold = false;
+    std::deque<platform::Promise<NotificationModel>> held;
+    Future<NotificationModel> createNotification(std::string receiverId, std::string referenceId, std::string senderId,
+                                                 std::string senderName, NotificationType type,
+                                                 std::optional<std::string>) override {
+        calls_.add("createNotification", {receiverId, referenceId, std::string(type.wireName()), senderId, senderName});
+        NotificationModel n;
+        n.receiverId = receiverId;
+        n.referenceId = referenceId;
+        if (hold) {
+            held.emplace_back();
+            return held.back().future();
+        }
+        return Future<NotificationModel>::ready(n);
+    }
+    Future<void> deleteNotification(std::string receiverId, std::string referenceId, std::string senderId,
+                                    NotificationType type) override {
+        calls_.add("deleteNotification", {receiverId, referenceId, std::string(type.wireName()), senderId});
+        return Future<void>::ready({});
+    }
+    Future<bool> deleteNotificationsByReferenceId(std::string id) override {
+        calls_.add("deleteNotificationsByReferenceId", {id});
+        return Future<bool>::ready(true);
+    }
+
+private:
+    Calls& calls_;
+};
+
+class FakeAttestations : public AttestationRepository {
+public:
+    explicit FakeAttestations(Calls& calls) : calls_(calls) {}
+    bool refuse = false;
+    Future<bool> recordAttestation(PhiAttestation, int photoCount, std::string postableId) override {
+        calls_.add("recordAttestation", {postableId, std::to_string(photoCount)});
+        return Future<bool>::ready(!refuse);
+    }
+
+private:
+    Calls& calls_;
+};
+
+// Records each batch with its callback; the test plays the uploads.
+class RecordingUploadQueue : public CaseUploadQueue {
+public:
+    explicit RecordingUploadQueue(Calls& calls) : calls_(calls) {}
+    struct Batch {
+        std::string caseId;
+        std::vector<PhotoModel> photos;
+        std::vector<std::string> spaceIds;
+        std::size_t localFiles = 0;
+        CasePhotoUploaded onUploaded;
+    };
+    std::vector<Batch> batches;
+    void enqueue(std::string caseId, std::vector<PhotoModel> photos, std::vector<std::string> spaceIds,
+                 std::optional<std::vector<PickedFile>> localFiles, CasePhotoUploaded onUploaded) override {
+        calls_.add("enqueue", {caseId});
+        batches.push_back({caseId, std::move(photos), std::move(spaceIds), localFiles ? localFiles->size() : 0,
+                           std::move(onUploaded)});
+    }
+
+private:
+    Calls& calls_;
+};
+
+class RecordingAI : public AIService {
+public:
+    explicit RecordingAI(Calls& calls) : calls_(calls) {}
+    bool fail = false;
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> labels;
+    Future<int> submitImageLabels(std::vector<nlohmann::ordered_json> list, std::string photoId) override {
+        calls_.add("submitImageLabels", {photoId});
+        for (auto& l : list) labels.emplace_back(photoId, l);
+        if (fail) return Future<int>::failed(std::make_exception_ptr(ImageLabelsError("labels down")));
+        return Future<int>::ready(static_cast<int>(list.size()));
+    }
 
 private:
     Calls& calls_;

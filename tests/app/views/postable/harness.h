@@ -8,6 +8,8 @@
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/providers/user/user_lookups.h"
 #include "platform/state/providers.h"
 #include "tests/app/views/postable/fake_backend.h"
 
@@ -21,6 +23,10 @@ struct Harness {
     std::shared_ptr<FakeFollows> follows = std::make_shared<FakeFollows>(calls);
     std::shared_ptr<FakeComments> comments = std::make_shared<FakeComments>(calls);
     std::shared_ptr<FakeTreatments> treatments = std::make_shared<FakeTreatments>(calls);
+    std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>(calls);
+    std::shared_ptr<FakeAttestations> attestations = std::make_shared<FakeAttestations>(calls);
+    std::shared_ptr<RecordingUploadQueue> queue = std::make_shared<RecordingUploadQueue>(calls);
+    std::shared_ptr<RecordingAI> ai = std::make_shared<RecordingAI>(calls);
     std::unique_ptr<platform::ProviderContainer> container;
 
     explicit Harness(std::vector<platform::ProviderOverride> extra = {}) {
@@ -30,7 +36,10 @@ struct Harness {
         o.overrides.push_back(followRepositoryProvider.overrideWithValue(follows));
         o.overrides.push_back(commentRepositoryProvider.overrideWithValue(comments));
         o.overrides.push_back(treatmentRepositoryProvider.overrideWithValue(treatments));
-        o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(nullptr));
+        o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(notifications));
+        o.overrides.push_back(attestationRepositoryProvider.overrideWithValue(attestations));
+        o.overrides.push_back(caseUploadQueueProvider.overrideWithValue(queue));
+        o.overrides.push_back(aiServiceProvider.overrideWithValue(ai));
         for (auto& e : extra) o.overrides.push_back(std::move(e));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }

@@ -1,5 +1,6 @@
 // The post controller against the local backend program: the first load
-// with its enrichment, paging to the end and a refresh.
+// with its enrichment, paging to the end and a refresh; a case made in two
+// spaces, liked by another member, edited and deleted.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -10,8 +11,16 @@
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
+#include "app/providers/spaces/space_by_id.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/providers/user/user_lookups.h"
 #include "app/repositories/gallery/gallery_repository.h"
+#include "app/services/cases/case_upload_queue.h"
+#include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/postable/postable_controller.h"
+#include "devserver/demo_seed.h"
+#include "devserver/spaces_api.h"
+#include "tests/platform/image/image_fixtures.h"
 #include "tests/app/views/postable/harness.h"
 #include "devserver/posts_api.h"
 #include "tests/app/api/fake_session.h"
@@ -22,10 +31,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string signIn(int port) {
+std::string signIn(int port, const std::string& email = "demo@quorvane.test") {
     httplib::Client client("127.0.0.1", port);
-    auto r = client.Post("/sso/public/auth/v2",
-                         Json{{"email", "demo@quorvane.test"}, {"password", "quorvane-demo"}}.dump(), "application/json");
+    auto r = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", "quorvane-demo"}}.dump(),
+                         "application/json");
     if (!r || r->status != 200) return "";
     return Json::parse(r->body).value("access_token", "");
 }
@@ -38,34 +47,64 @@ protected:
         std::smatch m;
         const std::string listening = child.readLine();
         ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << listening;
-        const int port = std::stoi(m[1]);
-        ApiConfig config;
+        port = std::stoi(m[1]);
         config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port);
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
         session.bearer = signIn(port);
         ASSERT_FALSE(session.bearer->empty());
         PollEtagInterceptor::instance()->clear();
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
-        GalleryOptions options;
-        options.imaging = ImagingConfig{"127.0.0.1", true};
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(postableRepositoryProvider.overrideWithValue(std::make_shared<PostableRepositoryImpl>(api)));
-        o.overrides.push_back(galleryRepositoryProvider.overrideWithValue(
-            std::make_shared<GalleryRepositoryImpl>(api, defaultGcsUploadVexo(options.imaging), options)));
-        o.overrides.push_back(followRepositoryProvider.overrideWithValue(std::make_shared<FollowRepositoryImpl>(api)));
-        o.overrides.push_back(commentRepositoryProvider.overrideWithValue(std::make_shared<CommentRepositoryImpl>(api)));
-        o.overrides.push_back(treatmentRepositoryProvider.overrideWithValue(std::make_shared<TreatmentRepositoryImpl>(api)));
-        o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(nullptr));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        container = containerFor(api, devserver::demoMemberId("dana-reyes"));
     }
     void TearDown() override {
+        other.reset();
         container.reset();
         loop.runUntilIdle();
     }
 
-    PostableState state() {
-        const auto v = platform::read(*container, postableControllerProvider);
+    // A signed-in member's container on the real repositories.
+    std::unique_ptr<platform::ProviderContainer> containerFor(std::shared_ptr<VexoInstance> client, std::string memberId) {
+        GalleryOptions options;
+        options.imaging = ImagingConfig{"127.0.0.1", true};
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(postableRepositoryProvider.overrideWithValue(std::make_shared<PostableRepositoryImpl>(client)));
+        o.overrides.push_back(galleryRepositoryProvider.overrideWithValue(
+            std::make_shared<GalleryRepositoryImpl>(client, defaultGcsUploadVexo(options.imaging), options)));
+        o.overrides.push_back(followRepositoryProvider.overrideWithValue(std::make_shared<FollowRepositoryImpl>(client)));
+        o.overrides.push_back(commentRepositoryProvider.overrideWithValue(std::make_shared<CommentRepositoryImpl>(client)));
+        o.overrides.push_back(treatmentRepositoryProvider.overrideWithValue(std::make_shared<TreatmentRepositoryImpl>(client)));
+        o.overrides.push_back(
+            notificationRepositoryProvider.overrideWithValue(std::make_shared<NotificationRepositoryImpl>(client)));
+        o.overrides.push_back(
+            attestationRepositoryProvider.overrideWithValue(std::make_shared<AttestationRepositoryImpl>(client->client())));
+        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(memberId));
+        o.overrides.push_back(currentUserDisplayNameProvider.overrideWithValue(std::string("Dana")));
+        o.overrides.push_back(currentUserFollowerUIDsProvider.overrideWithValue(std::vector<std::string>{
+            devserver::demoMemberId("marcus-chen"), devserver::demoMemberId("helen-brooks")}));
+        return std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+
+    PostableState state(platform::ProviderContainer* c = nullptr) {
+        const auto v = platform::read(c ? *c : *container, postableControllerProvider);
         return v.valueOrNull() ? *v.valueOrNull() : PostableState{};
+    }
+    // The answer of a GET as the demo member.
+    Json get(const std::string& path) {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Get(path, httplib::Headers{{"Authorization", "Bearer " + *session.bearer}});
+        if (!r) return Json();
+        if (r->status != 200) return Json(r->status);
+        return Json::parse(r->body);
+    }
+    // Runs the loop with the network until `until` holds.
+    bool await(const std::function<bool()>& until) {
+        for (int i = 0; i < 4000; ++i) {
+            loop.runUntilIdle();
+            if (until()) return true;
+            if (loop.pendingTimers() > 0) loop.advance(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
     // Until every loaded case and article is enriched and nothing is asked.
     bool settle(const std::function<bool()>& also = [] { return true; }) {
@@ -83,9 +122,12 @@ protected:
 
     platform::TestEventLoop loop;
     devserver_program::Child child;
+    int port = 0;
+    ApiConfig config;
     testing_api::FakeSession session;
     std::shared_ptr<VexoInstance> api;
     std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<platform::ProviderContainer> other;
 };
 
 TEST_F(PostableDevserverTest, LoadsPagesToTheEndRefreshesAndEnriches) {
@@ -131,6 +173,116 @@ TEST_F(PostableDevserverTest, LoadsPagesToTheEndRefreshesAndEnriches) {
             EXPECT_EQ(static_cast<const CaseModel&>(*p).photos().size(), 3u);
         }
     }
+}
+
+std::size_t photosOfParent(const Json& answer) { return answer.is_array() ? answer.size() : 0; }
+
+TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
+    auto sub = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    // Watched, as the signed-in shell does: the member's id is known.
+    auto uidSub = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settle());
+    const std::string endo = devserver::demoSpaceId("endo-forum");
+    const std::string restorative = devserver::demoSpaceId("restorative-circle");
+    platform::notifier(*container, memberSpacesProvider)
+        ->setState({SpaceModel{endo, "Endodontics Forum", false, "public"},
+                    SpaceModel{restorative, "Restorative Circle", false, "public"}});
+    auto controller = platform::notifier(*container, postableControllerProvider);
+
+    CaseCreateRequest request;
+    CaseFields f;
+    f.id = "7d3f6a52-2f7e-4c1e-9d43-0c1d2b9a7e01";
+    f.ownerId = devserver::demoMemberId("dana-reyes");
+    f.title = "Cracked cusp";
+    f.description = "Shade and margins.";
+    f.published = true;
+    request.theCase = CaseModel(f);
+    request.attestation = PhiAttestation::deidentified;
+    const auto jpeg = quorvane::testing::splitJpeg(320, 240);
+    request.files = {PickedFile::inMemory("/picked/a.jpg", jpeg, std::string("image/jpeg")),
+                     PickedFile::inMemory("/picked/b.jpg", jpeg, std::string("image/jpeg"))};
+    auto created = controller->createCaseMultiSpace(request, {endo, restorative});
+    ASSERT_TRUE(await([&] { return created.isReady(); }));
+    const MultiSpacePostResult result = created.get();
+    ASSERT_EQ(result.successCount, 2);
+    const std::string caseId = f.id;
+    // The queue stores both photos of each case.
+    ASSERT_TRUE(await([&] {
+        return photosOfParent(get("/photos/parent/" + caseId)) == 2 &&
+               photosOfParent(get("/photos/parent/" + result.results[1].caseId)) == 2;
+    })) << get("/photos/parent/" + caseId).dump() << " " << get("/photos/parent/" + result.results[1].caseId).dump();
+    ASSERT_TRUE(await([&] {
+        for (const auto& p : state().postables) {
+            if (p->id() != caseId) continue;
+            const auto& photos = static_cast<const CaseModel&>(*p).photos();
+            // Each local photo gave way to its stored copy.
+            return photos.size() == 2 && photos[0].signedUrl && photos[1].signedUrl;
+        }
+        return false;
+    }));
+
+    // Marcus likes it from his own session.
+    testing_api::FakeSession marcus;
+    marcus.bearer = signIn(port, "marcus.chen@quorvane.test");
+    auto marcusApi = VexoInstance::create(marcus.hooks(), std::nullopt, config);
+    other = containerFor(marcusApi, devserver::demoMemberId("marcus-chen"));
+    auto otherSub = platform::listen(*other, postableControllerProvider, [](auto*, auto&) {});
+    auto otherUidSub = platform::listen(*other, currentUIDAsyncProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(await([&] { return state(other.get()).status == StateStatus::success; }));
+    auto liked = platform::notifier(*other, postableControllerProvider)->toggleFavoriteCase(caseId);
+    ASSERT_TRUE(await([&] { return liked.isReady(); }));
+    ASSERT_EQ(get("/follows/by_following_id/" + caseId).size(), 1u);
+    EXPECT_EQ(get("/follows/by_following_id/" + caseId)[0]["followerId"], devserver::demoMemberId("marcus-chen"));
+    // Taken back and given again.
+    auto marcusController = platform::notifier(*other, postableControllerProvider);
+    auto unliked = marcusController->toggleFavoriteCase(caseId);
+    ASSERT_TRUE(await([&] { return unliked.isReady(); }));
+    EXPECT_EQ(get("/follows/by_following_id/" + caseId).size(), 0u);
+    auto likedAgain = marcusController->toggleFavoriteCase(caseId);
+    ASSERT_TRUE(await([&] { return likedAgain.isReady(); }));
+    ASSERT_EQ(get("/follows/by_following_id/" + caseId).size(), 1u);
+
+    // A like in another member's name is refused.
+    {
+        httplib::Client raw("127.0.0.1", port);
+        auto r = raw.Post("/follows", httplib::Headers{{"Authorization", "Bearer " + *marcus.bearer}},
+                          Json{{"id", "forged"},
+                               {"followerId", devserver::demoMemberId("dana-reyes")},
+                               {"followingId", caseId},
+                               {"followType", "post"}}
+                              .dump(),
+                          "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403);
+    }
+
+    // Edit: one photo added, one removed.
+    const Json before = get("/photos/parent/" + caseId);
+    const std::string removedId = before[1]["id"];
+    std::vector<PhotoModel> current;
+    for (const auto& p : before) current.push_back(PhotoModel::fromJson(p));
+    CaseEditRequest edit;
+    edit.theCase = CaseModel(f).copyWith({.photos = current, .title = "Cracked cusp, revisited"});
+    edit.attestation = PhiAttestation::deidentified;
+    edit.files = {PickedFile::inMemory("/picked/c.jpg", jpeg, std::string("image/jpeg"))};
+    edit.removedPhotos = {current[1]};
+    auto edited = controller->editCase(edit);
+    ASSERT_TRUE(await([&] { return edited.isReady(); }));
+    EXPECT_EQ(state().updateStatus, StateStatus::success);
+    const Json after = get("/photos/parent/" + caseId);
+    ASSERT_EQ(photosOfParent(after), 2u);
+    for (const auto& p : after) EXPECT_NE(p["id"], removedId);
+    EXPECT_EQ(after[0]["id"], before[0]["id"]);
+    EXPECT_EQ(get("/postables/" + caseId)["title"], "Cracked cusp, revisited");
+
+    // Delete: the case, its photos and its likes go.
+    auto deleted = controller->deleteCase(caseId);
+    ASSERT_TRUE(await([&] { return deleted.isReady(); }));
+    EXPECT_EQ(state().updateStatus, StateStatus::success);
+    EXPECT_EQ(get("/postables/" + caseId), Json(404));
+    EXPECT_EQ(photosOfParent(get("/photos/parent/" + caseId)), 0u);
+    EXPECT_EQ(get("/follows/by_following_id/" + caseId), Json::array());
+    for (const auto& p : state().postables) EXPECT_NE(p->id(), caseId);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// What the case and article operations of the post controller share: new
+// photo records from picked files, ids, the local time and direct reports.
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/models/photo/photo_model.h"
+#include "app/models/photo/picked_file.h"
+#include "platform/sentry/event.h"
+
+namespace quorvane::postable_ops {
+
+std::string newUuid();
+platform::DateTime localNow();
+
+// A photo record of a picked file, not sent yet: a new id, the file's bytes,
+// the neutral name for its 1-based position, the resolved type.
+PhotoModel localPhotoOf(const PickedFile& file, const std::string& parentId, int position, bool isPrimary,
+                        std::int64_t displayOrder);
+
+// Straight to the error-reporting client with the current stack trace.
+void reportDirect(std::exception_ptr failure, const std::string& function, platform::sentry::Hint hint = {});
+
+}  // namespace quorvane::postable_ops
