@@ -3,6 +3,7 @@
 #include "app/api/endpoints.h"
 #include "app/api/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/quorvane_app.h"
+#include "app/config/quorvane_app/quorvane_app_controller.h"
 #include "app/config/quorvane_app/session_services.h"
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
@@ -11,15 +12,22 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/product_events/app_opened_tracker.h"
+#include "app/services/auth/oauth/oauth_connect.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/auth/social/social_auth.h"
+#include "app/views/auth/activate/activate_account_page.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/password/reset_pass_screen.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/views/auth/primer/notification_primer.h"
+#include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
+#include "app/views/placeholder/placeholder_page.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
@@ -56,6 +64,20 @@ void wireArrivedAreas() {
     router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
     installLoginPage();
     installPasswordPages();
+    installActivateAccountPage();
+    installSocialNoAccountPage();
+    installNotificationPrimerGate();
+    QuorvaneAppHooks::current().completePendingOAuthAuthorize = [](platform::ProviderContainer& container) {
+        completePendingOAuthAuthorize(container).ignore();
+    };
+    sessionPurgeSteps().forgetPendingSocialLink = [] { PendingSocialLink::clear(); };
+    sessionPurgeSteps().forgetPendingOAuthConsent = [] { PendingOAuthConsent::clear(); };
+    // The consent page is the settings area's; until it arrives its stand-in
+    // takes the challenge (a challenge is used once).
+    router.pages["oauth-consent"] = [](platform::RouteContext&, const platform::RouterState&) {
+        auto challenge = PendingOAuthConsent::take();
+        return placeholderPage("OAuthConsentPage", {{"client", challenge ? challenge->clientName : "(none)"}});
+    };
     installOnboardPage();
     installMeHubPage();
     installAppNavShell();

@@ -20,17 +20,6 @@ using namespace platform;
 
 namespace {
 
-std::optional<std::string> nonEmpty(const std::map<std::string, std::string>& q, const char* key) {
-    auto it = q.find(key);
-    if (it == q.end() || it->second.empty()) return std::nullopt;
-    return it->second;
-}
-
-std::optional<OAuthAuthorizeRequest>& pendingRequest() {
-    static std::optional<OAuthAuthorizeRequest> r;
-    return r;
-}
-
 // Page routes as breadcrumbs: the route's name and pattern, never the
 // values in its path or query.
 class ErrorReportingObserver : public NavigatorObserver {
@@ -106,37 +95,6 @@ std::string stripDigestParams(const Uri& uri) {
         if (k != "dg" && k != "s") kept.emplace_back(k, v);
     return uri.withQuery(kept).toString();
 }
-
-std::optional<OAuthAuthorizeRequest> OAuthAuthorizeRequest::fromQueryParameters(
-    const std::map<std::string, std::string>& query) {
-    if (auto next = nonEmpty(query, "next")) {
-        Uri inner = Uri::parse(*next);
-        if (inner.hasQuery()) {
-            auto nested = inner.queryParameters();
-            if (nested.count("next") == 0) {
-                if (auto r = fromQueryParameters(nested)) return r;
-            }
-        }
-    }
-    auto clientId = nonEmpty(query, "client_id");
-    auto redirect = nonEmpty(query, "redirect_uri");
-    auto challenge = nonEmpty(query, "code_challenge");
-    if (!clientId || !redirect || !challenge) return std::nullopt;
-    OAuthAuthorizeRequest r;
-    r.clientId = *clientId;
-    r.redirectUri = *redirect;
-    r.codeChallenge = *challenge;
-    if (auto m = nonEmpty(query, "code_challenge_method")) r.codeChallengeMethod = *m;
-    if (auto t = nonEmpty(query, "response_type")) r.responseType = *t;
-    if (auto it = query.find("scope"); it != query.end()) r.scope = it->second;
-    if (auto it = query.find("state"); it != query.end()) r.state = it->second;
-    if (auto it = query.find("login_hint"); it != query.end()) r.loginHint = it->second;
-    return r;
-}
-
-void PendingOAuthAuthorize::set(OAuthAuthorizeRequest request) { pendingRequest() = std::move(request); }
-const std::optional<OAuthAuthorizeRequest>& PendingOAuthAuthorize::current() { return pendingRequest(); }
-void PendingOAuthAuthorize::clear() { pendingRequest().reset(); }
 
 RouterHooks RouterHooks::defaults() {
     RouterHooks h;

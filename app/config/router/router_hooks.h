@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "platform/async/future.h"
 #include "platform/router/navigator_observer.h"
 #include "platform/router/route.h"
@@ -40,32 +41,6 @@ struct DigestClick {
 std::optional<DigestClick> digestClickFromUri(const platform::Uri& uri);
 // The same location without the query keys "dg" and "s" (no query when none is left).
 std::string stripDigestParams(const platform::Uri& uri);
-
-// An outside application's request to authorise, waiting for sign-in.
-struct OAuthAuthorizeRequest {
-    std::string clientId;
-    std::string redirectUri;
-    std::string codeChallenge;
-    std::string codeChallengeMethod = "S256";
-    std::string responseType = "code";
-    std::optional<std::string> scope;
-    std::optional<std::string> state;
-    std::optional<std::string> loginHint;
-
-    // From a location's query: the request inside a "next" authorize
-    // location, else one from "client_id", "redirect_uri" and
-    // "code_challenge" when all three are present and not empty.
-    static std::optional<OAuthAuthorizeRequest> fromQueryParameters(const std::map<std::string, std::string>& query);
-};
-
-// The process-wide pending authorize request.
-class PendingOAuthAuthorize {
-public:
-    static void set(OAuthAuthorizeRequest request);
-    static const std::optional<OAuthAuthorizeRequest>& current();
-    static bool pending() { return current().has_value(); }
-    static void clear();
-};
 
 struct RouterHooks {
     // The signed-in member, or nothing while loading or signed out.

@@ -160,8 +160,11 @@ public:
         set_hexpand(true);
         set_vexpand(true);
         add_events(Gdk::BUTTON_PRESS_MASK);
-        add(content_);
+        Gtk::Widget* root = &content_;
+        if (auto& gate = mainViewGate()) root = gate(content_, container_);
+        add(*root);
         content_.show();
+        root->show();
         // A press anywhere takes the keyboard focus away from a text field;
         // the press then goes on to what is under it.
         focusClearer_ = Gtk::GestureMultiPress::create(*this);
@@ -266,6 +269,11 @@ private:
 };
 
 }  // namespace
+
+MainViewGate& mainViewGate() {
+    static MainViewGate gate;
+    return gate;
+}
 
 Gtk::Widget* createMainPage(std::optional<MainTab> tab, Router* router, std::string pageKey,
                             ProviderContainer* container, MainPageOptions options) {

@@ -47,6 +47,11 @@ MobileAskVeska& mobileAskVeska();
 using MeTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container)>;
 MeTabPageBuilder& meTabPage();
 
+// What stands around the main view (the notification primer's gate): the
+// widget to add in place of `content`; none until that area arrives.
+using MainViewGate = std::function<Gtk::Widget*(Gtk::Widget& content, platform::ProviderContainer* container)>;
+MainViewGate& mainViewGate();
+
 // The desktop rail: collapsed or expanded, expanded at every start.
 class SidebarCollapsed : public platform::Notifier<bool> {
 public:

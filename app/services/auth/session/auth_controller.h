@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "app/services/auth/session/auth_result.h"
+#include "app/services/auth/social/social_auth.h"
 #include "platform/async/future.h"
 #include "platform/state/providers.h"
 
@@ -60,8 +61,16 @@ public:
     platform::Future<void> login(std::string email, std::string password);
     // Throws when the sign-in did not succeed; the state is not touched.
     platform::Future<void> reauthenticate(std::string email, std::string password);
+    // Sign-in with an outside account, or with the link token of an earlier
+    // "no_account" answer: the outcome, or none after an unexpected error
+    // (the state then fails with it; a refusal fails it with
+    // SocialSignInFailed). Built with the outside-account area.
+    platform::Future<std::optional<SocialAuthOutcome>> loginWithSocial(SocialCredential credential);
+    platform::Future<std::optional<SocialAuthOutcome>> loginWithSocialLinkToken(std::string linkToken);
 
 private:
+    platform::Future<std::optional<SocialAuthOutcome>> socialSignIn(platform::Future<SocialAuthOutcome> exchange);
+
     std::shared_ptr<AuthRepository> authRepository_;
     MemberFetcher userRepository_;
     std::shared_ptr<platform::Preferences> sharedPref_;

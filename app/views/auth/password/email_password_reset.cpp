@@ -4,6 +4,7 @@
 
 #include "app/api/endpoints.h"
 #include "app/config/auth/auth_error_copy.h"
+#include "app/core/errors/user_message.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
 #include "platform/async/best_effort.h"
@@ -16,14 +17,16 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The trimmed "error", else "message", of a JSON object body.
+// The trimmed "error", else "message", of a JSON object body, taken only
+// when it reads as a sentence: a machine code ("expired_link") is not for
+// the member.
 std::optional<std::string> serverMessage(const ordered_json& body) {
     if (!body.is_object()) return std::nullopt;
     for (const char* key : {"error", "message"}) {
         auto it = body.find(key);
         if (it == body.end() || !it->is_string()) continue;
         std::string text = text::trim(it->get<std::string>());
-        if (!text.empty()) return text;
+        if (text.find(' ') != std::string::npos && !looksTechnical(text)) return text;
     }
     return std::nullopt;
 }

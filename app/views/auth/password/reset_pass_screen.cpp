@@ -8,6 +8,9 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
 #include "app/utils/validators/validators.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/password/email_password_reset_page.h"
+#include "app/views/auth/password/password_reset_dialog.h"
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/c_dialog.h"
 #include "app/views/auth/widgets/password_field.h"
@@ -139,9 +142,21 @@ void ResetPassScreen::leave() {
 }
 
 void installPasswordPages() {
-    RouterHooks::current().pages["change-password"] = [](platform::RouteContext& ctx, const platform::RouterState&) {
+    auto& pages = RouterHooks::current().pages;
+    pages["change-password"] = [](platform::RouteContext& ctx, const platform::RouterState&) {
         return static_cast<Gtk::Widget*>(Gtk::make_managed<ResetPassScreen>(ctx.container(), &ctx.router()));
     };
+    for (const auto& [name, signedIn] : {std::pair{"reset-password", false}, std::pair{"authed-reset-password", true}})
+        pages[name] = [signedIn](platform::RouteContext& ctx, const platform::RouterState& s) {
+            return static_cast<Gtk::Widget*>(Gtk::make_managed<EmailPasswordResetPage>(
+                ctx.container(), &ctx.router(), s.pathParameter("correspondenceId").value_or(""), signedIn));
+        };
+    LoginHooks& login = LoginHooks::current();
+    login.openPasswordReset = [](Gtk::Widget& from, const std::string& initialEmail) {
+        if (platform::ProviderContainer* container = platform::ProviderScope::of(from))
+            PasswordResetDialog::show(from, *container, initialEmail).ignore();
+    };
+    login.showPasswordResetSuccess = [](Gtk::Widget& from) { PasswordResetSuccessDialog::show(from).ignore(); };
 }
 
 }  // namespace quorvane

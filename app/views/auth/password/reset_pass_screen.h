@@ -50,7 +50,8 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// The signed-in routes "/password" (change), with the other password pages.
+// The password pages: "/password" (change) and the e-mailed reset link's
+// page on both routers; the login page's reset dialogs.
 void installPasswordPages();
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -36,6 +37,25 @@ AuthErrorBanner::AuthErrorBanner(const std::string& message)
 void AuthErrorBanner::setMessage(const std::string& message) {
     label_.set_text(message);
     a11y::setName(*this, message);
+}
+
+AuthErrorSlot::AuthErrorSlot(std::string name)
+    : Glib::ObjectBase("QuorvaneAuthErrorSlot"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), name_(std::move(name)) {}
+
+void AuthErrorSlot::setMessage(const std::optional<std::string>& message) {
+    if (!message) {
+        if (banner_) platform::discardChild(*this, *banner_);
+        banner_ = nullptr;
+        return;
+    }
+    if (banner_) {
+        banner_->setMessage(*message);
+        return;
+    }
+    banner_ = Gtk::make_managed<AuthErrorBanner>(*message);
+    banner_->set_name(name_);
+    pack_start(*banner_, Gtk::PACK_SHRINK);
+    banner_->show_all();
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <optional>
 #include <string>
 
 namespace quorvane {
@@ -16,6 +17,19 @@ public:
 
 private:
     Gtk::Label label_;
+};
+
+// Where a form's error box goes: empty until a message is set, the box
+// named `name` while one is.
+class AuthErrorSlot : public Gtk::Box {
+public:
+    explicit AuthErrorSlot(std::string name);
+    void setMessage(const std::optional<std::string>& message);
+    AuthErrorBanner* banner() { return banner_; }
+
+private:
+    std::string name_;
+    AuthErrorBanner* banner_ = nullptr;
 };
 
 }  // namespace quorvane

@@ -25,7 +25,10 @@
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/password/email_password_reset_page.h"
+#include "app/views/auth/password/password_reset_dialog.h"
 #include "app/views/auth/password/reset_pass_screen.h"
+#include "app/views/auth/activate/activate_account_page.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/c_button.h"
@@ -417,6 +420,73 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
     // The pledge is on record now: no gate.
     auto* later = dynamic_cast<PiiPledgeGate*>(onScreen("piiPledgeGate"));
     EXPECT_TRUE(later && !later->required());
+}
+
+// A forgotten password: the reset e-mail asked for from the login page, the
+// mailed link followed, a new password set, the login page's confirmation,
+// and a sign-in with the new password.
+TEST_F(SignInJourneyTest, AForgottenPasswordResetThroughTheMailedLink) {
+    const std::string next = "a-reset-password";
+    wireArrivedAreas();
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    loginPage()->signInForm().emailField().setText(email);
+    loginPage()->signInForm().forgotPasswordButton().clicked();
+    viewtest::settle(loop);
+    auto* dialog = dynamic_cast<PasswordResetDialog*>(onScreen(PasswordResetDialog::kName));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->emailField().text(), email);
+    shot("password_reset_dialog");
+    dialog->sendButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(PasswordResetDialog::kName) == nullptr; }));
+    const std::string id = backend.await("/reset-password/");
+    ASSERT_FALSE(id.empty());
+
+    // The link opens the reset page on the signed-out router.
+    AppRouter::loginRouterConfig()->go("/reset-password/" + id);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(EmailPasswordResetPage::kName) != nullptr; }));
+    auto* page = dynamic_cast<EmailPasswordResetPage*>(onScreen(EmailPasswordResetPage::kName));
+    page->passwordField().setText(next);
+    page->confirmField().setText(next);
+    page->resetButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        auto* p = dynamic_cast<EmailPasswordResetPage*>(onScreen(EmailPasswordResetPage::kName));
+        return p && p->view() == EmailPasswordResetPage::View::success;
+    }));
+    shot("password_reset_done");
+    EXPECT_EQ(backend.count("PATCH /sso/client/public/auth/reset/", 1), 1u);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr && onScreen(CDialog::kName) != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen(CDialog::kConfirmName))->clicked();
+    viewtest::settle(loop);
+
+    // The old password no longer works; the new one does.
+    SignInForm& form = loginPage()->signInForm();
+    form.emailField().setText(email);
+    form.passwordField().setText(password);
+    form.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return form.errorBanner() != nullptr; }));
+    form.passwordField().setText(next);
+    form.submitButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr && loginPage() == nullptr; }));
+}
+
+// An approved applicant's activation link: a password, and the new member
+// is signed in with the welcome as the first place.
+TEST_F(SignInJourneyTest, AnActivationLinkSignsTheNewMemberInToTheWelcome) {
+    wireArrivedAreas();
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    AppRouter::loginRouterConfig()->go("/activate/demo-activation-token");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(ActivateAccountPage::kName) != nullptr; }));
+    auto* page = dynamic_cast<ActivateAccountPage*>(onScreen(ActivateAccountPage::kName));
+    shot("activate_account");
+    page->passwordField().setText("jordans-new-password");
+    page->activateButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() == nullptr && onScreen(ActivateAccountPage::kName) == nullptr; }));
+    ASSERT_TRUE(runAdvancing([&] {
+        auto signedIn = AppRouter::authenticatedRouterConfig();
+        return signedIn && signedIn->location() == "/welcome";
+    }));
 }
 
 }  // namespace

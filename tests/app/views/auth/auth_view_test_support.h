@@ -84,6 +84,10 @@ protected:
             std::lock_guard lock(logMutex);
             requestLines.push_back(line);
         };
+        options.mailbox = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            mails.push_back(line);
+        };
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
         backendUrl = server->baseUrl();
@@ -193,6 +197,8 @@ protected:
     std::unique_ptr<devserver::DevServer> server;
     std::mutex logMutex;
     std::vector<std::string> requestLines;
+    // What the local backend mailed, one line each.
+    std::vector<std::string> mails;
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::shared_ptr<platform::FilePreferences> plain;
     std::shared_ptr<SecureCredentialPreferences> store;

@@ -38,6 +38,9 @@ TEST(EmailPasswordResetTest, TheStatusTable) {
         {204, "", true, false, ""},
         {403, R"({"error": "  ", "message": "That link ran out."})", false, true, "That link ran out."},
         {403, "{}", false, true, kResetLinkExpiredMessage},
+        // A machine code is not shown; the sentence beside it is.
+        {403, R"({"error": "expired_link", "message": "This link ran out."})", false, true, "This link ran out."},
+        {403, R"({"error": "expired_link"})", false, true, kResetLinkExpiredMessage},
         {404, "{}", false, false, "Reset link not found. It may have already been used or expired."},
         {429, "{}", false, false, "Too many attempts. Wait a minute and try again."},
         {503, "{}", false, false, "Something went wrong on our side. Try again in a minute."},

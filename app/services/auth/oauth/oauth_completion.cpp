@@ -1,0 +1,113 @@
+// Completing a captured authorize request after sign-in.
+#include <gtkmm/widget.h>
+
+#include "app/api/api_config.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
+#include "app/services/auth/oauth/oauth_connect.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/views/auth/widgets/c_dialog.h"
+#include "platform/async/best_effort.h"
+#include "platform/prefs/preferences.h"
+#include "platform/router/router.h"
+#include "platform/router/uri.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
+
+namespace quorvane {
+
+using platform::Future;
+
+namespace {
+
+Future<bool> confirmOverRootWindow(const std::string& clientId, const std::string& returnHost) {
+    platform::OverlayHost* host = platform::OverlayHost::root();
+    if (!host) return Future<bool>::ready(false);
+    CDialog dialog;
+    dialog.title = "Connect an app?";
+    dialog.content = "\"" + clientId + "\" is asking to connect to your Quorvane account. You will be sent back to " +
+                     (returnHost.empty() ? std::string("the app") : returnHost) + ".";
+    dialog.type = DialogType::confirmation;
+    dialog.confirmLabel = "Continue";
+    return dialog.show(*host);
+}
+
+void noteOnRootHost(const std::string& message) {
+    platform::SnackbarHost* host = platform::SnackbarHost::root();
+    if (!host) return;
+    platform::SnackbarOptions options;
+    options.message = message;
+    options.duration = std::chrono::seconds(5);
+    host->showSnackbar(std::move(options));
+}
+
+const char* messageFor(OAuthResumeStatus status) {
+    switch (status) {
+        case OAuthResumeStatus::consentUnavailable:
+            return kOAuthConsentUnavailableMessage;
+        case OAuthResumeStatus::refused:
+            return kOAuthRefusedMessage;
+        case OAuthResumeStatus::notSignedIn:
+            return kOAuthNotSignedInMessage;
+        default:
+            return kOAuthFailedMessage;
+    }
+}
+
+}  // namespace
+
+OAuthCompletionHooks OAuthCompletionHooks::defaults() {
+    OAuthCompletionHooks hooks;
+    hooks.confirm = confirmOverRootWindow;
+    hooks.openConsentPage = [] { AppRouter::authenticatedRouterConfig()->go("/connect-app"); };
+    hooks.notify = noteOnRootHost;
+    hooks.launch = launchInBrowser;
+    return hooks;
+}
+
+OAuthCompletionHooks& OAuthCompletionHooks::current() {
+    static OAuthCompletionHooks hooks = defaults();
+    return hooks;
+}
+
+Future<void> completePendingOAuthAuthorize(platform::ProviderContainer& container) {
+    // Taken before any wait: two completions cannot both replay it.
+    std::optional<OAuthAuthorizeRequest> request = PendingOAuthAuthorize::take();
+    if (!request) co_return;
+    std::optional<std::string> bearer;
+    std::shared_ptr<platform::Vexo> sso;
+    try {
+        auto prefs = platform::read(container, sharedPreferencesProvider);
+        if (prefs) bearer = currentBearer(*prefs);
+        const ApiConfig config = platform::read(container, apiConfigProvider);
+        sso = platform::read(container, vexoInstanceProvider(config.ssoBaseUrl()));
+    } catch (...) {
+        co_return;
+    }
+    if (!bearer || bearer->empty() || !sso) co_return;
+    const OAuthCompletionHooks hooks = OAuthCompletionHooks::current();
+    // The member says yes to this client first: a link alone does not
+    // connect an app to whoever signs in.
+    const std::string returnHost = hostOfAuthority(platform::Uri::parse(request->redirectUri).authority());
+    if (hooks.confirm) {
+        Future<bool> asked = hooks.confirm(request->clientId, returnHost);
+        const bool go = co_await std::move(asked);
+        if (!go) co_return;
+    }
+    platform::bestEffort("oauth breadcrumb",
+                         [] { SentryService::instance().captureUIEvent("OAuthAuthorizeResumed"); });
+    OAuthAuthorizeResumer resumer(sso, hooks.launch);
+    Future<OAuthResumeResult> resumed = resumer.resume(*request, *bearer);
+    OAuthResumeResult result = co_await std::move(resumed);
+    if (result.status == OAuthResumeStatus::completed) co_return;
+    if (result.status == OAuthResumeStatus::consentRequired && result.challenge) {
+        PendingOAuthConsent::set(std::move(*result.challenge));
+        if (hooks.openConsentPage) hooks.openConsentPage();
+        co_return;
+    }
+    if (hooks.notify) hooks.notify(messageFor(result.status));
+}
+
+}  // namespace quorvane
