@@ -67,8 +67,13 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
     const std::uint64_t id = ++nextId_;
     entries_[key] = Entry{image, 0, ++clock_, id};
     std::weak_ptr<int> alive = alive_;
-    image.onResult([this, alive, key, id](const std::shared_ptr<const DecodedImage>* done, const std::exception_ptr&) {
-        if (alive.expired() || !done) return;
+    image.onResult([this, alive, key, id, source](const std::shared_ptr<const DecodedImage>* done,
+                                                  const std::exception_ptr&) {
+        if (alive.expired()) return;
+        if (!done) {
+            source->loadFailed(*this);
+            return;
+        }
         settle(key, id, (*done)->byteSize());
     });
     return image;
@@ -108,6 +113,13 @@ bool ImageMemoryCache::evict(const std::string& key) {
         any = true;
     }
     return any;
+}
+
+void ImageMemoryCache::evictLater(const std::string& key) {
+    std::weak_ptr<int> alive = alive_;
+    platform::EventLoop::current().postMicrotask([this, alive, key] {
+        if (!alive.expired()) evict(key);
+    });
 }
 
 void ImageMemoryCache::clear() {

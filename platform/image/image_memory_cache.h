@@ -33,6 +33,8 @@ private:
     RgbaImage rgba_;
 };
 
+class ImageMemoryCache;
+
 // Where an image's encoded bytes come from, and the key that names it.
 class ImageSource {
 public:
@@ -40,6 +42,9 @@ public:
     // Two sources with equal keys are one image.
     virtual std::string cacheKey() const = 0;
     virtual Future<Bytes> load() = 0;
+    // Called after a failed load, once the listeners that waited for it
+    // were told (their answers are queued first).
+    virtual void loadFailed(ImageMemoryCache& /*cache*/) {}
 };
 
 class ImageMemoryCache {
@@ -56,6 +61,8 @@ public:
     bool contains(const std::string& key) const;
     // Every width of `key`; true when something left.
     bool evict(const std::string& key);
+    // The same, as a microtask of its own.
+    void evictLater(const std::string& key);
     void clear();
 
     std::size_t bytesHeld() const { return held_; }

@@ -10,6 +10,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
+#include "app/services/image/photo_purge_steps.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/password/reset_pass_screen.h"
@@ -66,6 +67,7 @@ void wireArrivedAreas() {
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installNotFoundPage();
+    installPhotoCachePurgeSteps();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
