@@ -160,14 +160,17 @@ void PhotosApi::addStorageRoutes(Router& router) {
 }
 
 std::string PhotosApi::sign(const std::string& method, const std::string& path, std::int64_t date) const {
-    return toHex(hmacSha256(signingKey_, method + "\n" + path + "\n" + basicIso(date) + "\n" +
-                                             std::to_string(kUrlLifetime)));
+    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(kUrlLifetime);
+    if (method == "GET") text += std::string("\n") + kReadCacheControl;
+    return toHex(hmacSha256(signingKey_, text));
 }
 
 std::string PhotosApi::signedUrl(const std::string& method, const std::string& path) const {
     const std::int64_t now = clock_();
-    return storageBaseUrl_() + path + "?x-goog-date=" + basicIso(now) +
-           "&x-goog-expires=" + std::to_string(kUrlLifetime) + "&x-goog-signature=" + sign(method, path, now);
+    std::string url = storageBaseUrl_() + path + "?x-goog-date=" + basicIso(now) +
+                      "&x-goog-expires=" + std::to_string(kUrlLifetime);
+    if (method == "GET") url += "&response-cache-control=private%2C%20max-age%3D3600";  // kReadCacheControl, encoded
+    return url + "&x-goog-signature=" + sign(method, path, now);
 }
 
 bool PhotosApi::signatureHolds(const ApiRequest& request) const {
@@ -175,6 +178,8 @@ bool PhotosApi::signatureHolds(const ApiRequest& request) const {
     auto expires = request.queryValue("x-goog-expires");
     auto signature = request.queryValue("x-goog-signature");
     if (!date || !expires || !signature || *expires != std::to_string(kUrlLifetime)) return false;
+    if (request.method == "GET" && request.queryValue("response-cache-control") != std::string(kReadCacheControl))
+        return false;
     auto issued = fromBasicIso(*date);
     if (!issued || clock_() > *issued + kUrlLifetime || clock_() < *issued - 60) return false;
     const std::string expected = sign(request.method, request.path, *issued);
@@ -271,7 +276,14 @@ ApiReply PhotosApi::getObject(const ApiRequest& request) const {
     auto object = it->second.objects.find(request.param("tier"));
     if (object == it->second.objects.end()) return notFound();
     const std::string type = request.param("tier") == "original" ? it->second.contentType : "image/jpeg";
-    return objectReply(*object->second, type);
+    const std::string etag = "\"" + sha256Hex(*object->second).substr(0, 32) + "\"";
+    auto seen = request.headers.find("if-none-match");
+    ApiReply reply = seen != request.headers.end() && seen->second == etag ? objectReply("", type)
+                                                                            : objectReply(*object->second, type);
+    if (seen != request.headers.end() && seen->second == etag) reply.status = 304;
+    reply.headers.push_back({"Cache-Control", kReadCacheControl});
+    reply.headers.push_back({"ETag", etag});
+    return reply;
 }
 
 ApiReply PhotosApi::finalize(const ApiRequest& request) {

@@ -4,7 +4,9 @@
 // and the profile photos of members (the "photo" of a member's record).
 // Deletes, cover and order are the uploader's alone; every route needs a
 // signed-in member. Signed URLs carry x-goog-date, x-goog-expires and an
-// HMAC-SHA256 x-goog-signature under a key made for the run.
+// HMAC-SHA256 x-goog-signature under a key made for the run; reads also a
+// signed response-cache-control, answered with Cache-Control and an ETag
+// (304 on If-None-Match). Every read of a photo signs its URLs afresh.
 #include "devserver/area.h"
 #include "devserver/member_store.h"
 #include "devserver/attestation_store.h"
@@ -25,6 +27,9 @@ public:
     static constexpr std::size_t kMaxParentIds = 500;
     static constexpr std::int64_t kMaxUploadBytes = 20 << 20;
     static constexpr std::int64_t kUrlLifetime = 600;
+    // What a signed read asks storage to answer as Cache-Control; signed
+    // with the URL, so a client cannot change it.
+    static constexpr const char* kReadCacheControl = "private, max-age=3600";
 
 private:
     ApiReply byParents(const ApiRequest& request) const;

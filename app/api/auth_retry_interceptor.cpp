@@ -115,7 +115,10 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
             options.headers.set("X-Quorvane-App-Version", *version);
     }
     std::optional<std::string> bearer = hooks.currentBearer ? hooks.currentBearer() : std::nullopt;
-    options.setContentType("application/json");
+    // A bytes body keeps the type its caller set (a photo sent as
+    // application/octet-stream); everything else goes as JSON.
+    if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.contentType()))
+        options.setContentType("application/json");
     for (const auto& [name, value] : ssoClientHeaders(owner->config())) options.headers.set(name, value);
     bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
     if (bearer && !bearer->empty() && !latched && credentialsAllowed(owner->config(), options.uri()))

@@ -32,23 +32,7 @@ std::string percentDecoded(const std::string& text) {
 // Query parameters with their names lower-cased; the first of a name wins.
 std::map<std::string, std::string> lowerCasedQuery(const std::string& url) {
     std::map<std::string, std::string> params;
-    auto q = url.find('?');
-    if (q == std::string::npos) return params;
-    std::string query = url.substr(q + 1);
-    if (auto hash = query.find('#'); hash != std::string::npos) query.resize(hash);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        if (end == std::string::npos) end = query.size();
-        std::string pair = query.substr(start, end - start);
-        if (!pair.empty()) {
-            auto eq = pair.find('=');
-            std::string name = platform::asciiLower(percentDecoded(pair.substr(0, eq)));
-            std::string value = eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1));
-            params.emplace(std::move(name), std::move(value));
-        }
-        start = end + 1;
-    }
+    for (auto& [name, value] : urlQueryParameters(url)) params.emplace(std::move(name), std::move(value));
     return params;
 }
 
@@ -71,10 +55,37 @@ std::optional<std::int64_t> positiveWholeSeconds(const std::string& text) {
 
 }  // namespace
 
-bool isGcsSignedUrl(const std::string& url, const std::string& storageHost) {
-    auto origin = platform::uriOrigin(url);
-    if (!origin || !isStorageHostName(origin->host, storageHost)) return false;
+std::vector<std::pair<std::string, std::string>> urlQueryParameters(const std::string& url) {
+    std::vector<std::pair<std::string, std::string>> params;
+    auto q = url.find('?');
+    if (q == std::string::npos) return params;
+    std::string query = url.substr(q + 1);
+    if (auto hash = query.find('#'); hash != std::string::npos) query.resize(hash);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        if (!pair.empty()) {
+            auto eq = pair.find('=');
+            std::string name = platform::asciiLower(percentDecoded(pair.substr(0, eq)));
+            std::string value = eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1));
+            params.emplace_back(std::move(name), std::move(value));
+        }
+        start = end + 1;
+    }
+    return params;
+}
+
+bool isGcsSignedUrl(const std::string& url, const ImagingConfig& config) {
+    if (!isTrustedStorageUrl(url, config)) return false;
     return lowerCasedQuery(url).count("x-goog-signature") > 0;
+}
+
+bool isGcsSignedUrl(const std::string& url, const std::string& storageHost) {
+    ImagingConfig config = imagingConfig();
+    config.storageHost = storageHost;
+    return isGcsSignedUrl(url, config);
 }
 
 bool isGcsSignedUrl(const std::string& url) { return isGcsSignedUrl(url, imagingConfig().storageHost); }

@@ -4,6 +4,8 @@
 // a key that does not change with every signature.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/time/date_time.h"
 
@@ -13,9 +15,18 @@ class Clock;
 
 namespace quorvane {
 
-// True when the parsed host is `storageHost` or a subdomain of it (compared
-// lower-cased) and the query carries "x-goog-signature" in any case.
+struct ImagingConfig;
+
+// The query's parameters in order, names lower-cased, names and values
+// percent-decoded ("+" read as a space).
+std::vector<std::pair<std::string, std::string>> urlQueryParameters(const std::string& url);
+
+// True when the URL is https (or plain http to a loopback storage host where
+// the build allows it), without user information, its parsed host is
+// `storageHost` or a subdomain of it (compared lower-cased) and the query
+// carries "x-goog-signature" in any case.
 bool isGcsSignedUrl(const std::string& url, const std::string& storageHost);
+bool isGcsSignedUrl(const std::string& url, const ImagingConfig& config);
 // With the build's storage host.
 bool isGcsSignedUrl(const std::string& url);
 

@@ -11,6 +11,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
+#include "app/services/image/photo_purge_steps.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -88,6 +89,7 @@ void wireArrivedAreas() {
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installNotFoundPage();
+    installPhotoCachePurgeSteps();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);

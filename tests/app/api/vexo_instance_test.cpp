@@ -86,6 +86,30 @@ TEST_F(VexoInstanceTest, EveryRequestCarriesTheSessionHeaders) {
     EXPECT_EQ(f.get().requestOptions.cancelToken, vi->cancelToken());
 }
 
+TEST_F(VexoInstanceTest, ABytesBodyKeepsTheTypeItsCallerSet) {
+    server.server().Post("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    auto vi = instance();
+    struct Case {
+        RequestData body;
+        std::optional<std::string> type;
+        std::string sent;
+    } cases[] = {
+        {RequestData::bytes({1, 2, 3}), "application/octet-stream", "application/octet-stream"},
+        {RequestData::bytes({1, 2, 3}), std::nullopt, "application/json"},
+        {RequestData::text("x"), "application/octet-stream", "application/json"},
+    };
+    for (auto& c : cases) {
+        Options o;
+        o.contentType = c.type;
+        auto f = vi->client()->post("/x", c.body, {}, o);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        EXPECT_EQ(server.last().header("Content-Type"), c.sent) << c.type.value_or("none");
+    }
+    EXPECT_EQ(server.last().body, "x");
+}
+
 TEST_F(VexoInstanceTest, NoBearerWhenSignedOutOrDisplacedAndNoVersionUntilKnown) {
     server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
     server.start();

@@ -34,6 +34,10 @@ TEST(SignedUrl, RecognisedByParsedHostAndSignatureParameter) {
         {"https://storage.googleapis.com.example.com/o?x-goog-signature=1", false},
         {"https://evilstorage.googleapis.com/o?x-goog-signature=1", false},
         {"https://storage.googleapis.com/b/o?ref=x-goog-signature", false},
+        // Only https, and never with user information in front of the host.
+        {"http://storage.googleapis.com/b/o?x-goog-signature=1", false},
+        {"ftp://storage.googleapis.com/b/o?x-goog-signature=1", false},
+        {"https://evil.example@storage.googleapis.com/b/o?x-goog-signature=1", false},
         {"not a url", false},
         {"", false},
     };

@@ -1,0 +1,135 @@
+#include "platform/image/image_memory_cache.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/image/image_jobs.h"
+
+namespace platform::image {
+
+GdkPixbuf* DecodedImage::newPixbuf() const {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, rgba_.width, rgba_.height);
+    if (!pixbuf) return nullptr;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
+    const std::size_t row = static_cast<std::size_t>(rgba_.width) * 4;
+    for (int y = 0; y < rgba_.height; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(y) * stride, rgba_.pixels.data() + y * row, row);
+    return pixbuf;
+}
+
+cairo_surface_t* DecodedImage::newSurface() const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rgba_.width, rgba_.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    const std::uint8_t* src = rgba_.pixels.data();
+    for (int y = 0; y < rgba_.height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < rgba_.width; ++x, src += 4) {
+            const std::uint32_t a = src[3];
+            // Premultiplied, rounded: (c * a + 127) / 255.
+            const std::uint32_t r = (src[0] * a + 127) / 255;
+            const std::uint32_t g = (src[1] * a + 127) / 255;
+            const std::uint32_t b = (src[2] * a + 127) / 255;
+            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+ImageMemoryCache& ImageMemoryCache::shared() {
+    static ImageMemoryCache cache;
+    return cache;
+}
+
+Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::shared_ptr<ImageSource> source,
+                                                                      int width) {
+    const Key key{source->cacheKey(), width};
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        it->second.used = ++clock_;
+        return it->second.image;
+    }
+    const int decodeWidth = width > 0 ? width : INT_MAX / 2;
+    Future<Bytes> bytes = source->load();
+    auto image = bytes.then([decodeWidth, source](const Bytes& encoded) {
+        auto decodeF = decodeRgbaAtWidthAsync(encoded, decodeWidth);
+        return decodeF.then([](const std::optional<RgbaImage>& rgba) -> std::shared_ptr<const DecodedImage> {
+            if (!rgba) throw ImageError(ImageError::Kind::undecodable, "the image does not decode");
+            return std::make_shared<const DecodedImage>(*rgba);
+        });
+    });
+    const std::uint64_t id = ++nextId_;
+    entries_[key] = Entry{image, 0, ++clock_, id};
+    std::weak_ptr<int> alive = alive_;
+    image.onResult([this, alive, key, id, source](const std::shared_ptr<const DecodedImage>* done,
+                                                  const std::exception_ptr&) {
+        if (alive.expired()) return;
+        if (!done) {
+            source->loadFailed(*this);
+            return;
+        }
+        settle(key, id, (*done)->byteSize());
+    });
+    return image;
+}
+
+void ImageMemoryCache::settle(const Key& key, std::uint64_t id, std::size_t bytes) {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.id != id) return;
+    it->second.bytes = bytes;
+    held_ += bytes;
+    trim();
+}
+
+void ImageMemoryCache::trim() {
+    while (held_ > budget_) {
+        auto oldest = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->second.bytes > 0 && (oldest == entries_.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == entries_.end()) return;
+        held_ -= oldest->second.bytes;
+        entries_.erase(oldest);
+    }
+}
+
+bool ImageMemoryCache::contains(const std::string& key) const {
+    auto it = entries_.lower_bound(Key{key, INT_MIN});
+    return it != entries_.end() && it->first.first == key;
+}
+
+bool ImageMemoryCache::evict(const std::string& key) {
+    bool any = false;
+    auto it = entries_.lower_bound(Key{key, INT_MIN});
+    while (it != entries_.end() && it->first.first == key) {
+        held_ -= it->second.bytes;
+        it = entries_.erase(it);
+        any = true;
+    }
+    return any;
+}
+
+void ImageMemoryCache::evictLater(const std::string& key) {
+    std::weak_ptr<int> alive = alive_;
+    platform::EventLoop::current().postMicrotask([this, alive, key] {
+        if (!alive.expired()) evict(key);
+    });
+}
+
+void ImageMemoryCache::clear() {
+    entries_.clear();
+    held_ = 0;
+}
+
+void ImageMemoryCache::setByteBudget(std::size_t bytes) {
+    budget_ = bytes;
+    trim();
+}
+
+}  // namespace platform::image

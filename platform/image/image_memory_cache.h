@@ -1,0 +1,92 @@
+#pragma once
+// Decoded images held in memory under the key their source gives, within a
+// byte budget (least recently used leave first). A load runs once per key
+// and width however many views ask; its failure stays until the key is
+// evicted, so the source decides when a failure may be tried again.
+// Decoding runs on the imaging workers; everything else on the UI loop.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/async/future.h"
+#include "platform/image/image_codec.h"
+
+typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform::image {
+
+class DecodedImage {
+public:
+    explicit DecodedImage(RgbaImage rgba) : rgba_(std::move(rgba)) {}
+    int width() const { return rgba_.width; }
+    int height() const { return rgba_.height; }
+    std::size_t byteSize() const { return rgba_.pixels.size(); }
+    const RgbaImage& rgba() const { return rgba_; }
+    // A new pixbuf of its own (g_object_unref it).
+    GdkPixbuf* newPixbuf() const;
+    // A new premultiplied ARGB32 surface (cairo_surface_destroy it).
+    cairo_surface_t* newSurface() const;
+
+private:
+    RgbaImage rgba_;
+};
+
+class ImageMemoryCache;
+
+// Where an image's encoded bytes come from, and the key that names it.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    // Two sources with equal keys are one image.
+    virtual std::string cacheKey() const = 0;
+    virtual Future<Bytes> load() = 0;
+    // Called after a failed load, once the listeners that waited for it
+    // were told (their answers are queued first).
+    virtual void loadFailed(ImageMemoryCache& /*cache*/) {}
+};
+
+class ImageMemoryCache {
+public:
+    explicit ImageMemoryCache(std::size_t byteBudget = 128u * 1024 * 1024)
+        : budget_(byteBudget), alive_(std::make_shared<int>(0)) {}
+    ImageMemoryCache(const ImageMemoryCache&) = delete;
+    ImageMemoryCache& operator=(const ImageMemoryCache&) = delete;
+    // The process's cache.
+    static ImageMemoryCache& shared();
+
+    // Decoded at most `width` pixels wide (0: at full size).
+    Future<std::shared_ptr<const DecodedImage>> resolve(std::shared_ptr<ImageSource> source, int width = 0);
+    bool contains(const std::string& key) const;
+    // Every width of `key`; true when something left.
+    bool evict(const std::string& key);
+    // The same, as a microtask of its own.
+    void evictLater(const std::string& key);
+    void clear();
+
+    std::size_t bytesHeld() const { return held_; }
+    std::size_t byteBudget() const { return budget_; }
+    void setByteBudget(std::size_t bytes);
+
+private:
+    struct Entry {
+        Future<std::shared_ptr<const DecodedImage>> image;
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;
+        std::uint64_t id = 0;
+    };
+    using Key = std::pair<std::string, int>;
+    void settle(const Key& key, std::uint64_t id, std::size_t bytes);
+    void trim();
+
+    std::size_t budget_;
+    std::size_t held_ = 0;
+    std::uint64_t clock_ = 0;
+    std::uint64_t nextId_ = 0;
+    std::map<Key, Entry> entries_;
+    // Loads that finish after the cache went find it gone.
+    std::shared_ptr<int> alive_;
+};
+
+}  // namespace platform::image

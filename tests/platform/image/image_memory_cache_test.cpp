@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "platform/async/test_event_loop.h"
+#include "platform/image/image_memory_cache.h"
+#include "tests/platform/image/image_fixtures.h"
+
+using platform::Future;
+using platform::TestEventLoop;
+using platform::image::Bytes;
+using platform::image::DecodedImage;
+using platform::image::ImageMemoryCache;
+using platform::image::ImageSource;
+
+namespace {
+
+class CountingSource final : public ImageSource {
+public:
+    CountingSource(std::string key, Bytes bytes, int* loads) : key_(std::move(key)), bytes_(std::move(bytes)), loads_(loads) {}
+    std::string cacheKey() const override { return key_; }
+    Future<Bytes> load() override {
+        ++*loads_;
+        if (bytes_.empty()) return platform::makeFailedFuture<Bytes>(std::runtime_error("no such image"));
+        return platform::makeReadyFuture(bytes_);
+    }
+
+private:
+    std::string key_;
+    Bytes bytes_;
+    int* loads_;
+};
+
+class ImageMemoryCacheTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ImageSource> source(const std::string& key, Bytes bytes = quorvane::testing::splitPng(40, 20)) {
+        return std::make_shared<CountingSource>(key, std::move(bytes), &loads);
+    }
+    TestEventLoop loop;
+    int loads = 0;
+};
+
+TEST_F(ImageMemoryCacheTest, OneKeyLoadsOnceAndDecodesAtTheAskedWidth) {
+    ImageMemoryCache cache;
+    auto a = cache.resolve(source("k"), 20);
+    auto b = cache.resolve(source("k"), 20);
+    loop.runUntilIdle();
+    ASSERT_TRUE(a.hasValue());
+    EXPECT_EQ(a.get().get(), b.get().get());
+    EXPECT_EQ(loads, 1);
+    const DecodedImage& image = *a.get();
+    EXPECT_EQ(image.width(), 20);
+    EXPECT_EQ(image.height(), 10);
+    EXPECT_EQ(cache.bytesHeld(), 20u * 10u * 4u);
+
+    GdkPixbuf* pixbuf = image.newPixbuf();
+    ASSERT_NE(pixbuf, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 20);
+    const guchar* left = gdk_pixbuf_get_pixels(pixbuf);
+    EXPECT_GT(left[0], 200);  // red half
+    EXPECT_LT(left[2], 50);
+    g_object_unref(pixbuf);
+
+    cairo_surface_t* surface = image.newSurface();
+    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    const auto* argb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    EXPECT_EQ(argb[0] >> 24, 255u);
+    EXPECT_GT((argb[0] >> 16) & 0xff, 200u);
+    EXPECT_LT(argb[19] >> 16 & 0xff, 50u);  // blue half
+    cairo_surface_destroy(surface);
+}
+
+TEST_F(ImageMemoryCacheTest, AFailureStaysUntilItsKeyIsEvicted) {
+    ImageMemoryCache cache;
+    auto first = cache.resolve(source("broken", {}), 20);
+    loop.runUntilIdle();
+    EXPECT_TRUE(first.hasError());
+    auto again = cache.resolve(source("broken", {}), 20);
+    loop.runUntilIdle();
+    EXPECT_TRUE(again.hasError());
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(cache.evict("broken"));
+    EXPECT_FALSE(cache.contains("broken"));
+    auto third = cache.resolve(source("broken", {}), 20);
+    loop.runUntilIdle();
+    third.ignore();
+    EXPECT_EQ(loads, 2);
+}
+
+TEST_F(ImageMemoryCacheTest, TheBudgetLetsTheLeastRecentlyUsedGo) {
+    ImageMemoryCache cache(2u * 20u * 10u * 4u);
+    for (const char* key : {"a", "b"}) {
+        auto f = cache.resolve(source(key), 20);
+        loop.runUntilIdle();
+    }
+    auto touch = cache.resolve(source("a"), 20);  // a is now the more recent
+    auto c = cache.resolve(source("c"), 20);
+    loop.runUntilIdle();
+    EXPECT_TRUE(cache.contains("a"));
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_TRUE(cache.contains("c"));
+    EXPECT_LE(cache.bytesHeld(), cache.byteBudget());
+    cache.clear();
+    EXPECT_EQ(cache.bytesHeld(), 0u);
+}
+
+}  // namespace
