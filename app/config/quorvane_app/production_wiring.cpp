@@ -15,6 +15,7 @@
 #include "app/views/auth/password/reset_pass_screen.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/views/design_system/design_system_gallery_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
@@ -66,6 +67,7 @@ void wireArrivedAreas() {
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installNotFoundPage();
+    installDesignSystemGalleryPage();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
