@@ -54,8 +54,12 @@ InputField::InputField(Params params)
         icon->set_valign(Gtk::ALIGN_CENTER);
         a11y::exclude(*icon);
         frame_.pack_start(*icon, Gtk::PACK_SHRINK);
-        // With an icon the text sits lower, under the floating label.
-        column_.set_margin_top(12);
+        // With an icon the text sits 12 px lower. A spacer rather than a
+        // margin: the column's top stays the frame's, so Tab reaches the
+        // text before a control at the end.
+        auto* spacer = Gtk::manage(new Gtk::Box());
+        spacer->set_size_request(-1, 12);
+        column_.pack_start(*spacer, Gtk::PACK_SHRINK);
     }
     floatLabel_.set_text(params_.label);
     floatLabel_.set_xalign(0);

@@ -300,5 +300,22 @@ TEST_F(ControlsTest, AMultiLineFieldValidatesWhenItLosesFocus) {
     EXPECT_EQ(accessibleName(*field->textView()), "Notes");
 }
 
+TEST_F(ControlsTest, TabReachesTheTextBeforeTheSuffix) {
+    auto* before = Gtk::manage(new Gtk::Entry());
+    InputField::Params p;
+    p.label = "Search";
+    p.prefixIcon = "search";
+    p.suffixIcon = Gtk::manage(new Gtk::Button("Clear"));
+    auto* field = Gtk::manage(new InputField(p));
+    showColumn({before, field});
+    window->present();
+    before->grab_focus();
+    settle();
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    EXPECT_TRUE(field->entry().has_focus());
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    EXPECT_TRUE(p.suffixIcon->has_focus());
+}
+
 }  // namespace
 }  // namespace quorvane
