@@ -23,6 +23,7 @@
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/views/design_system/design_system_gallery_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/main/me_hub/me_hub_page.h"
@@ -90,6 +91,7 @@ void wireArrivedAreas() {
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installNotFoundPage();
     installPhotoCachePurgeSteps();
+    installDesignSystemGalleryPage();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);

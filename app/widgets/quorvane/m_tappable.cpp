@@ -7,8 +7,7 @@
 
 namespace quorvane {
 
-namespace {
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+void roundedRectPath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
     r = std::min({r, w / 2, h / 2});
     cr->begin_new_sub_path();
     cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
@@ -17,7 +16,6 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cr->close_path();
 }
-}  // namespace
 
 MTappable::MTappable(const char* typeName) : Glib::ObjectBase(typeName) {
     set_visible_window(false);
@@ -76,7 +74,7 @@ bool MTappable::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (auto* child = get_child()) {
         cr->save();
         if (clip_) {
-            roundedRect(cr, 0, y, w, h, radius_);
+            roundedRectPath(cr, 0, y, w, h, radius_);
             cr->clip();
         }
         propagate_draw(*child, cr);

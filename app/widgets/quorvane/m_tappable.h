@@ -10,6 +10,10 @@
 
 namespace quorvane {
 
+// A rectangle with corners of radius `r` (at most half the shorter side) as
+// the context's current path.
+void roundedRectPath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r);
+
 class MTappable : public Gtk::EventBox {
 public:
     void setOnTap(std::function<void()> onTap);

@@ -9,11 +9,10 @@
 
 namespace quorvane {
 
-namespace {
-
-Gtk::InputPurpose purposeOf(KeyboardType k) {
+Gtk::InputPurpose inputPurposeOf(KeyboardType k) {
     switch (k) {
-        case KeyboardType::text: return Gtk::INPUT_PURPOSE_FREE_FORM;
+        case KeyboardType::text:
+        case KeyboardType::multiline: return Gtk::INPUT_PURPOSE_FREE_FORM;
         case KeyboardType::number: return Gtk::INPUT_PURPOSE_NUMBER;
         case KeyboardType::phone: return Gtk::INPUT_PURPOSE_PHONE;
         case KeyboardType::email: return Gtk::INPUT_PURPOSE_EMAIL;
@@ -23,6 +22,8 @@ Gtk::InputPurpose purposeOf(KeyboardType k) {
     }
     return Gtk::INPUT_PURPOSE_FREE_FORM;
 }
+
+namespace {
 
 std::string escape(const std::string& s) {
     gchar* e = g_markup_escape_text(s.c_str(), -1);
@@ -75,7 +76,7 @@ MTextField::MTextField(Params p)
     entry_.set_sensitive(params_.enabled);
     entry_.set_editable(params_.enabled);
     entry_.set_visibility(true);
-    if (params_.keyboardType) entry_.set_input_purpose(purposeOf(*params_.keyboardType));
+    if (params_.keyboardType) entry_.set_input_purpose(inputPurposeOf(*params_.keyboardType));
     if (params_.maxLength) entry_.set_max_length(*params_.maxLength);
     if (params_.prefixIcon) {
         // Drawn from the icon font at 20 px.

@@ -13,7 +13,9 @@
 
 namespace quorvane {
 
-enum class KeyboardType { text, number, phone, email, url, name, password };
+enum class KeyboardType { text, multiline, number, phone, email, url, name, password };
+// The input method's purpose for a keyboard kind.
+Gtk::InputPurpose inputPurposeOf(KeyboardType kind);
 enum class TextInputAction { none, done, search, next, go, send };
 
 class MTextField : public Gtk::Box {

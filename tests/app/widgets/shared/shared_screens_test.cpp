@@ -8,6 +8,11 @@
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/shared_screens.h"
+#include "app/widgets/shared/image_view.h"
+#include "app/views/launcher/floating_launcher.h"
+#include "app/views/shared/widgets/small_views.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/zoomable_image_viewer.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/router/gtk/navigator.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -179,4 +184,179 @@ TEST_F(SharedScreens, LoadingWaveStartsAtTheFirstBar) {
     LoadingScreen screen("Loading case...", "Please wait while we fetch the case information.");
     auto texts = uitest::labelTexts(screen);
     EXPECT_EQ(texts, (std::vector<std::string>{"Loading case...", "Please wait while we fetch the case information."}));
+}
+
+namespace {
+
+// Sources of pixels a test controls: answers held until released.
+class HeldImageSources final : public ImageViewSources {
+public:
+    platform::Promise<std::optional<std::vector<std::uint8_t>>> bytes;
+    std::optional<std::string> signedAddress;
+    std::vector<std::string> loaded;
+    platform::PixbufPtr pixels;
+    platform::Future<std::optional<std::vector<std::uint8_t>>> decodedBytes(const PhotoModel&) override {
+        return bytes.future();
+    }
+    platform::Future<std::string> signedUrl(const PhotoModel&, ImageTier tier) override {
+        EXPECT_EQ(tier, ImageTier::original);
+        return platform::makeReadyFuture(signedAddress.value_or(""));
+    }
+    platform::Future<platform::PixbufPtr> load(const std::string& url) override {
+        loaded.push_back(url);
+        if (!pixels) return platform::makeFailedFuture<platform::PixbufPtr>(std::runtime_error("unreachable"));
+        return platform::makeReadyFuture(pixels);
+    }
+};
+
+platform::PixbufPtr solidPixels() {
+    GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 30);
+    gdk_pixbuf_fill(p, 0x3727BFFF);
+    return platform::adoptPixbuf(p);
+}
+
+std::vector<std::uint8_t> pngBytes() {
+    auto pixels = solidPixels();
+    gchar* buf = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixels.get(), &buf, &size, "png", nullptr, nullptr);
+    std::vector<std::uint8_t> out(buf, buf + size);
+    g_free(buf);
+    return out;
+}
+
+}  // namespace
+
+class ImageViewTest : public SharedScreens {
+protected:
+    std::shared_ptr<HeldImageSources> sources = std::make_shared<HeldImageSources>();
+    std::vector<std::unique_ptr<platform::ProviderContainer>> containers;
+    ImageView* open(ImageView::Params p) {
+        containers.push_back(std::make_unique<platform::ProviderContainer>(platform::ProviderContainer::Options{
+            .overrides = {imageViewSourcesProvider.overrideWithValue(
+                std::static_pointer_cast<ImageViewSources>(sources))}}));
+        ImageView* view = nullptr;
+        show(
+            [&] {
+                view = Gtk::make_managed<ImageView>(p);
+                platform::ProviderScope::attach(*view, *containers.back());
+                return view;
+            },
+            true);
+        return view;
+    }
+    void TearDown() override {
+        window_.reset();
+        settle();
+        SharedScreens::TearDown();
+    }
+};
+
+TEST_F(ImageViewTest, APhotoShowsItsDecodedBytesAndHidesTheLauncher) {
+    PhotoModel photo;
+    photo.id = "p1";
+    photo.originalUrl = "https://storage.test/p1.jpg";
+    auto* view = open({.photo = photo, .accessibilityLabel = "Occlusal view of #30"});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shown(), ImageView::Shown::loading);
+    EXPECT_TRUE(FloatingLauncherSuppression::isSuppressed());
+    EXPECT_EQ(view->bar()->title().get_text(), "Image");
+    sources->bytes.setValue(pngBytes());
+    settle();
+    ASSERT_EQ(view->shown(), ImageView::Shown::image);
+    ASSERT_NE(view->viewer(), nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(view->viewer()->image().get()), 40);
+    EXPECT_TRUE(sources->loaded.empty());
+    router_->pop();
+    settle();
+    EXPECT_FALSE(FloatingLauncherSuppression::isSuppressed());
+}
+
+TEST_F(ImageViewTest, WithoutBytesThePhotoComesFromItsSignedAddress) {
+    struct Case {
+        const char* plainUrl;
+        bool fail;
+        std::optional<std::string> signedAddress;
+        bool loads;
+        ImageView::Shown shown;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", false, std::nullopt, false, ImageView::Shown::message, ImageView::kEmptyText},
+        {"", true, std::nullopt, false, ImageView::Shown::message, ImageView::kFallbackText},
+        {"https://storage.test/p.jpg", false, "https://storage.test/p.jpg?X-Goog-Signature=1", true,
+         ImageView::Shown::image, ""},
+        {"https://storage.test/p.jpg", true, "https://storage.test/p.jpg?X-Goog-Signature=1", true,
+         ImageView::Shown::image, ""},
+    };
+    for (const Case& c : cases) {
+        sources = std::make_shared<HeldImageSources>();
+        sources->signedAddress = c.signedAddress;
+        sources->pixels = solidPixels();
+        PhotoModel photo;
+        // Without an id or a signed address a photo has no address at all.
+        if (*c.plainUrl) {
+            photo.id = "p";
+            photo.originalUrl = c.plainUrl;
+        }
+        window_ = std::make_unique<Gtk::Window>();
+        auto* view = open({.photo = photo});
+        ASSERT_NE(view, nullptr);
+        if (c.fail)
+            sources->bytes.setError(std::make_exception_ptr(42));  // nothing a member could read
+        else
+            sources->bytes.setValue(std::nullopt);
+        settle();
+        EXPECT_EQ(view->shown(), c.shown) << c.plainUrl << c.fail;
+        EXPECT_EQ(view->message(), c.message) << c.plainUrl << c.fail;
+        EXPECT_EQ(sources->loaded.size(), c.loads ? 1u : 0u);
+    }
+}
+
+TEST_F(ImageViewTest, ASignedImageThatFailsToLoadSaysTheDataIsEmpty) {
+    sources->signedAddress = "https://storage.test/gone.jpg";
+    PhotoModel photo;
+    photo.id = "p";
+    photo.originalUrl = "https://storage.test/gone.jpg";
+    auto* view = open({.photo = photo});
+    sources->bytes.setValue(std::vector<std::uint8_t>{});
+    settle();
+    EXPECT_EQ(view->shown(), ImageView::Shown::message);
+    EXPECT_EQ(view->message(), ImageView::kEmptyText);
+}
+
+TEST_F(ImageViewTest, ALocalFileAlwaysWorks) {
+    const std::string path = uitest::screenshotDir() + "/image_view_local.png";
+    gdk_pixbuf_save(solidPixels().get(), path.c_str(), "png", nullptr, nullptr);
+    auto* view = open({.localFile = path});
+    settle();
+    ASSERT_EQ(view->shown(), ImageView::Shown::image);
+    EXPECT_EQ(gdk_pixbuf_get_height(view->viewer()->image().get()), 30);
+    window_ = std::make_unique<Gtk::Window>();
+    auto* missing = open({.localFile = std::string("/nonexistent/quorvane.png")});
+    settle();
+    EXPECT_EQ(missing->shown(), ImageView::Shown::message);
+    EXPECT_EQ(missing->message(), ImageView::kFallbackText);
+}
+
+TEST_F(SharedScreens, AppBackLeadingPopsOrGoesToItsFallback) {
+    for (bool withBack : {true, false}) {
+        window_ = std::make_unique<Gtk::Window>();
+        AppBackLeading* button = nullptr;
+        show(
+            [&] {
+                button = Gtk::make_managed<AppBackLeading>("/", "close", "Close");
+                return button;
+            },
+            withBack);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->get_name(), AppBackLeading::kKey);
+        EXPECT_EQ(button->get_tooltip_text(), "Close");
+        EXPECT_EQ(uitest::accessibleOf(*button).name, "Close");
+        EXPECT_EQ(router_->canPop(), withBack);
+        button->clicked();
+        settle();
+        EXPECT_EQ(router_->location(), "/") << withBack;
+        EXPECT_FALSE(router_->canPop()) << withBack;
+    }
 }

@@ -1,4 +1,4 @@
-#include "app/views/auth/widgets/c_dialog.h"
+#include "app/views/shared/widgets/c_dialog.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -7,20 +7,13 @@
 
 #include <memory>
 
-#include "app/views/auth/widgets/auth_styles.h"
+#include "app/views/shared/widgets/shared_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/ui/overlay_host.h"
 
 namespace quorvane {
 
 namespace {
-
-void ensureDialogStyles() {
-    installScreenStyleOnce("c-dialog",
-        ".c-dialog { padding: 24px 24px 16px 24px; }\n"
-        ".c-dialog button.c-dialog-cancel { color: @on_surface_variant; }\n"
-        ".c-dialog button.c-dialog-danger { color: @error; }\n");
-}
 
 // One open dialog: its result and the way to take it off the screen.
 struct OpenDialog {
@@ -70,7 +63,7 @@ Gtk::Button* textButton(const std::string& label, const char* name, const char* 
 platform::Future<bool> CDialog::show(Gtk::Widget& context) const {
     platform::OverlayHost* host = platform::OverlayHost::nearest(context);
     if (!host) return platform::Future<bool>::ready(false);
-    ensureDialogStyles();
+    ensureSharedWidgetStyles();
     auto open = std::make_shared<OpenDialog>();
     open->onConfirm = onConfirm;
 

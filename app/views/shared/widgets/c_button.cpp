@@ -1,22 +1,23 @@
-#include "app/views/auth/widgets/c_button.h"
+#include "app/views/shared/widgets/c_button.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/views/shared/widgets/shared_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 
 namespace quorvane {
 
 CButton::CButton(std::string label, std::function<void()> onPressed, Type type, std::string key)
-    : Glib::ObjectBase("QuorvaneCButton"), onPressed_(std::move(onPressed)) {
+    : Glib::ObjectBase("QuorvaneCButton"), onPressed_(std::move(onPressed)), type_(type) {
+    ensureSharedWidgetStyles();
     auto style = get_style_context();
-    style->add_class("m-button");
-    style->add_class(type == Type::filled ? "primary" : "secondary");
-    style->add_class("large");
-    style->add_class("expand");
+    style->add_class("c-button");
+    style->add_class(type == Type::filled ? "filled" : "outlined");
     if (!key.empty()) set_name(key);
     set_hexpand(true);
     set_halign(Gtk::ALIGN_FILL);
-    set_size_request(-1, 56);
+    set_size_request(-1, kHeight);
     row_.set_halign(Gtk::ALIGN_CENTER);
     spinner_.set_size_request(20, 20);
     row_.pack_start(spinner_, Gtk::PACK_SHRINK);
@@ -45,6 +46,18 @@ void CButton::setLoading(bool loading) {
     loading_ = loading;
     refresh();
 }
+
+void CButton::setColor(std::optional<Color> color) {
+    auto style = get_style_context();
+    if (colorCss_) style->remove_provider(colorCss_);
+    colorCss_.reset();
+    if (!color) return;
+    colorCss_ = Gtk::CssProvider::create();
+    colorCss_->load_from_data("button.c-button.filled:not(:disabled) { background-color: " + color->css() + "; }");
+    style->add_provider(colorCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
+
+void CButton::setHeight(int height) { set_size_request(-1, height); }
 
 void CButton::refresh() {
     spinner_.set_visible(loading_);

@@ -1,0 +1,207 @@
+#include "app/widgets/shared/image_view.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stylecontext.h>
+
+#include <stdexcept>
+
+#include "app/core/errors/user_message.h"
+#include "app/views/launcher/floating_launcher.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/page_bar.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/discard_child.h"
+#include "platform/ui/zoomable_image_viewer.h"
+
+namespace quorvane {
+
+namespace {
+
+platform::PixbufPtr loadLocalFile(const std::string& path) {
+    GError* error = nullptr;
+    GdkPixbuf* raw = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    if (!raw) {
+        std::string what = error ? error->message : "unreadable image";
+        if (error) g_error_free(error);
+        throw platform::ImageDecodeError(platform::ImageDecodeError::Reason::unreadable, what.c_str());
+    }
+    // Camera files carry their orientation; the view shows them upright.
+    GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(raw);
+    g_object_unref(raw);
+    return platform::adoptPixbuf(upright);
+}
+
+class LocalImageViewSources final : public ImageViewSources {
+public:
+    platform::Future<std::optional<std::vector<std::uint8_t>>> decodedBytes(const PhotoModel& photo) override {
+        return platform::makeReadyFuture(std::optional<std::vector<std::uint8_t>>(photo.body));
+    }
+    platform::Future<std::string> signedUrl(const PhotoModel& photo, ImageTier) override {
+        return platform::makeReadyFuture(photo.url());
+    }
+    platform::Future<platform::PixbufPtr> load(const std::string& url) override {
+        // Only files on this machine until the photo caches land.
+        std::string path = url;
+        if (path.rfind("file://", 0) == 0) path = path.substr(7);
+        if (path.empty() || path.front() != '/')
+            return platform::makeFailedFuture<platform::PixbufPtr>(std::runtime_error("no loader for this address"));
+        try {
+            return platform::makeReadyFuture(loadLocalFile(path));
+        } catch (...) {
+            return platform::Future<platform::PixbufPtr>::failed(std::current_exception());
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<ImageViewSources> makeLocalImageViewSources() { return std::make_shared<LocalImageViewSources>(); }
+
+const platform::Provider<std::shared_ptr<ImageViewSources>> imageViewSourcesProvider(
+    "imageViewSourcesProvider", [](platform::Ref) { return makeLocalImageViewSources(); }, platform::Lifetime::kept);
+
+ImageView::ImageView(Params params)
+    : Glib::ObjectBase("QuorvaneImageView"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), params_(std::move(params)) {
+    get_style_context()->add_class("image-view");
+    // The navigator's own back: through the router when it can go back.
+    bar_ = Gtk::manage(new PageBar("Image", PageBar::Leading{
+                                                .icon = [] { return std::string("arrow_back"); },
+                                                .tooltip = [] { return std::string("Back"); },
+                                                .visible = [this] { return routerCanGoBack(*this); },
+                                                .onPressed = [this] { routerGoBack(*this); },
+                                            }));
+    page_.pack_start(*bar_, Gtk::PACK_SHRINK);
+    body_.set_vexpand(true);
+    body_.set_name("image-view.body");
+    if (params_.accessibilityLabel) {
+        a11y::setRole(body_, ATK_ROLE_IMAGE);
+        a11y::setName(body_, *params_.accessibilityLabel);
+    }
+    page_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    auto* suppress = Gtk::manage(new SuppressFloatingLauncher(page_));
+    pack_start(*suppress, Gtk::PACK_EXPAND_WIDGET);
+    showLoading();
+    show_all_children();
+    // The sources are read from the scope the page is shown in.
+    signal_map().connect([this] {
+        if (!started_) start();
+    });
+}
+
+ImageView::~ImageView() { lifetime_.end(); }
+
+std::shared_ptr<ImageViewSources> ImageView::sources() {
+    if (platform::ProviderContainer* container = platform::ProviderScope::of(*this))
+        if (auto s = platform::read(*container, imageViewSourcesProvider)) return s;
+    return makeLocalImageViewSources();
+}
+
+void ImageView::start() {
+    started_ = true;
+    auto alive = lifetime_.token();
+    if (!params_.photo) {
+        try {
+            showPixels(loadLocalFile(params_.localFile.value_or("")));
+        } catch (...) {
+            // The loader's words name paths and codecs: not for the member.
+            showMessage(kFallbackText);
+        }
+        return;
+    }
+    auto decoded = sources()->decodedBytes(*params_.photo);
+    decoded.onResult([this, alive](const std::optional<std::vector<std::uint8_t>>* bytes, std::exception_ptr error) {
+        if (!alive) return;
+        // url() always names the API path by id; a photo with neither an id
+        // nor a signed address has nowhere to be fetched from.
+        const PhotoModel& photo = *params_.photo;
+        const bool hasAddress = (photo.signedUrl && !photo.signedUrl->empty()) || !photo.id.empty();
+        if (error) {
+            if (hasAddress)
+                showSigned();
+            else
+                showMessage(userMessageFor(error, kFallbackText));
+            return;
+        }
+        if (bytes && *bytes && !(*bytes)->empty()) {
+            try {
+                showPixels(platform::decodeImageBytes(**bytes));
+            } catch (...) {
+                showMessage(kFallbackText);
+            }
+            return;
+        }
+        if (hasAddress)
+            showSigned();
+        else
+            showMessage(kEmptyText);
+    });
+}
+
+void ImageView::showSigned() {
+    showLoading();
+    auto alive = lifetime_.token();
+    auto src = sources();
+    auto url = src->signedUrl(*params_.photo, ImageTier::original);
+    url.onResult([this, alive, src](const std::string* address, std::exception_ptr error) {
+        if (!alive) return;
+        if (error || !address || address->empty()) {
+            showMessage(kEmptyText);
+            return;
+        }
+        auto loaded = src->load(*address);
+        loaded.onResult([this, alive](const platform::PixbufPtr* pixels, std::exception_ptr loadError) {
+            if (!alive) return;
+            if (loadError || !pixels || !*pixels)
+                showMessage(kEmptyText);
+            else
+                showPixels(*pixels);
+        });
+    });
+}
+
+void ImageView::showLoading() {
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->set_vexpand(true);
+    spinner->start();
+    a11y::setName(*spinner, "Loading image");
+    if (content_) platform::discardChild(body_, *content_);
+    body_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+    spinner->show();
+    content_ = spinner;
+    viewer_ = nullptr;
+    shown_ = Shown::loading;
+}
+
+void ImageView::showPixels(platform::PixbufPtr pixels) {
+    auto* viewer = Gtk::manage(new platform::ZoomableImageViewer());
+    viewer->setImage(std::move(pixels));
+    viewer->set_vexpand(true);
+    viewer->set_name("image-view.viewer");
+    if (params_.accessibilityLabel) viewer->setAccessibleLabel(*params_.accessibilityLabel);
+    if (content_) platform::discardChild(body_, *content_);
+    body_.pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
+    viewer->show();
+    content_ = viewer;
+    viewer_ = viewer;
+    shown_ = Shown::image;
+}
+
+void ImageView::showMessage(const std::string& text) {
+    auto* label = centredLabel(text, nullptr);
+    label->set_name("image-view.message");
+    label->set_valign(Gtk::ALIGN_CENTER);
+    label->set_vexpand(true);
+    if (content_) platform::discardChild(body_, *content_);
+    body_.pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    label->show();
+    content_ = label;
+    viewer_ = nullptr;
+    message_ = text;
+    shown_ = Shown::message;
+}
+
+}  // namespace quorvane
