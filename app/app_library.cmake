@@ -18,8 +18,17 @@ target_link_options(app PRIVATE
   -Wl,-z,pack-relative-relocs
   -Wl,--gc-sections)
 # Packed relocations need the loader's version tag, which this mold does not
-# write (glibc then refuses the library): the default linker links this one.
-quorvane_classic_link(app)
+# write (glibc then refuses the library). lld 16 writes it and links this in
+# seconds; without it the default linker does, slowly.
+find_program(QUORVANE_LLD16 ld.lld-16)
+if(QUORVANE_LLD16)
+  set(_quorvane_lld_dir ${CMAKE_BINARY_DIR}/linkers)
+  file(MAKE_DIRECTORY ${_quorvane_lld_dir})
+  file(CREATE_LINK ${QUORVANE_LLD16} ${_quorvane_lld_dir}/ld.lld SYMBOLIC)
+  target_link_options(app PRIVATE -B${_quorvane_lld_dir} -fuse-ld=lld)
+else()
+  quorvane_classic_link(app)
+endif()
 set_target_properties(app PROPERTIES
   OUTPUT_NAME app
   LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib

@@ -60,6 +60,7 @@ function(quorvane_test_world)
   endforeach()
   list(REMOVE_DUPLICATES _outside)
   add_library(quorvane_test_world SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_options(quorvane_test_world PRIVATE -Wl,-Bsymbolic-functions)
   # By file, not by target: CMake would add each library's own dependencies
   # again without the whole-archive feature, which it refuses.
   set(_archives)

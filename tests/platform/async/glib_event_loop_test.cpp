@@ -18,26 +18,40 @@ TEST(GLibEventLoop, RunsTasksMicrotasksTimersAndWorkerAnswers) {
     GLibEventLoop loop;
     std::vector<std::string> order;
     WorkerPool pool(1);
+    // The worker may answer before or after the timer on a busy machine: the
+    // loop stops once both it and the frame after the timer have run.
+    bool answered = false, framed = false;
+    auto quitWhenBothRan = [&] {
+        if (answered && framed) loop.quit();
+    };
     loop.post([&] {
         order.push_back("task");
         loop.postMicrotask([&] { order.push_back("micro"); });
     });
     loop.post([&] { order.push_back("task2"); });
-    auto work = pool.run([] { return 5; }).then([&](int v) { order.push_back("worker" + std::to_string(v)); });
+    auto work = pool.run([] { return 5; }).then([&](int v) {
+        order.push_back("worker" + std::to_string(v));
+        answered = true;
+        quitWhenBothRan();
+    });
     loop.postDelayed(5ms, [&] {
         order.push_back("timer");
         loop.addPostFrameCallback([&] {
             order.push_back("frame");
-            loop.quit();
+            framed = true;
+            quitWhenBothRan();
         });
     });
     loop.run();
-    ASSERT_GE(order.size(), 5u);
+    ASSERT_GE(order.size(), 6u);
     EXPECT_EQ(order[0], "task");
     EXPECT_EQ(order[1], "micro");
     EXPECT_EQ(order[2], "task2");
-    EXPECT_EQ(order.back(), "frame");
-    EXPECT_NE(std::find(order.begin(), order.end(), "worker5"), order.end());
+    auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name); };
+    ASSERT_NE(at("timer"), order.end());
+    ASSERT_NE(at("frame"), order.end());
+    EXPECT_LT(at("timer"), at("frame"));
+    EXPECT_NE(at("worker5"), order.end());
     work.ignore();
 }
 
