@@ -7,12 +7,16 @@
 #include <stdexcept>
 
 #include "app/core/errors/user_message.h"
+#include "app/providers/photo/fresh_photo_url_provider.h"
+#include "app/providers/photo/photo_decoder_provider.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/zoomable_image_viewer.h"
+#include "platform/image/image_jobs.h"
 
 namespace quorvane {
 
@@ -32,6 +36,22 @@ platform::PixbufPtr loadLocalFile(const std::string& path) {
     return platform::adoptPixbuf(upright);
 }
 
+// The file a file:// or absolute address names; none for anything else.
+std::optional<std::string> localPathOf(const std::string& url) {
+    std::string path = url;
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    return path;
+}
+
+platform::Future<platform::PixbufPtr> loadLocal(const std::string& path) {
+    try {
+        return platform::makeReadyFuture(loadLocalFile(path));
+    } catch (...) {
+        return platform::Future<platform::PixbufPtr>::failed(std::current_exception());
+    }
+}
+
 class LocalImageViewSources final : public ImageViewSources {
 public:
     platform::Future<std::optional<std::vector<std::uint8_t>>> decodedBytes(const PhotoModel& photo) override {
@@ -41,25 +61,62 @@ public:
         return platform::makeReadyFuture(photo.url());
     }
     platform::Future<platform::PixbufPtr> load(const std::string& url) override {
-        // Only files on this machine until the photo caches land.
-        std::string path = url;
-        if (path.rfind("file://", 0) == 0) path = path.substr(7);
-        if (path.empty() || path.front() != '/')
-            return platform::makeFailedFuture<platform::PixbufPtr>(std::runtime_error("no loader for this address"));
-        try {
-            return platform::makeReadyFuture(loadLocalFile(path));
-        } catch (...) {
-            return platform::Future<platform::PixbufPtr>::failed(std::current_exception());
-        }
+        auto path = localPathOf(url);
+        if (!path) return platform::makeFailedFuture<platform::PixbufPtr>(std::runtime_error("no loader for this address"));
+        return loadLocal(*path);
     }
+};
+
+// The photo caches: bytes from the photo decoder, a freshly signed address,
+// and remote images drawn through the photo disk cache, decoded on the
+// imaging workers. Each read is listened to until it settles, so the
+// provider is not released under it.
+class PhotoCacheImageViewSources final : public ImageViewSources {
+public:
+    explicit PhotoCacheImageViewSources(platform::ProviderContainer& container) : container_(container) {}
+
+    platform::Future<std::optional<std::vector<std::uint8_t>>> decodedBytes(const PhotoModel& photo) override {
+        return held(photoDecoderProvider(photo));
+    }
+    platform::Future<std::string> signedUrl(const PhotoModel& photo, ImageTier tier) override {
+        if (photo.id.empty()) return platform::makeReadyFuture(photo.url());
+        auto fresh = held(freshPhotoProvider(photo.id));
+        return fresh.then([photo, tier](const std::optional<PhotoModel>& read) {
+            return freshTieredUrl(read ? read : std::optional<PhotoModel>(photo), tier).value_or(photo.url());
+        });
+    }
+    platform::Future<platform::PixbufPtr> load(const std::string& url) override {
+        if (auto path = localPathOf(url)) return loadLocal(*path);
+        auto bytes = photoImageProvider(url)->load();
+        return bytes.then([](platform::image::Bytes raw) {
+            return platform::decodeImage(platform::image::imagingPool(), std::move(raw));
+        });
+    }
+
+private:
+    template <class P>
+    platform::Future<typename P::ValueType> held(const P& provider) {
+        auto sub = std::make_shared<platform::ProviderSubscription>(
+            platform::listen(container_, provider, [](const auto*, const auto&) {}));
+        auto read = platform::readFuture(container_, provider);
+        read.onResult([sub](const auto*, const auto&) mutable { sub.reset(); });
+        return read;
+    }
+
+    platform::ProviderContainer& container_;
 };
 
 }  // namespace
 
 std::shared_ptr<ImageViewSources> makeLocalImageViewSources() { return std::make_shared<LocalImageViewSources>(); }
 
+std::shared_ptr<ImageViewSources> makePhotoCacheImageViewSources(platform::ProviderContainer& container) {
+    return std::make_shared<PhotoCacheImageViewSources>(container);
+}
+
 const platform::Provider<std::shared_ptr<ImageViewSources>> imageViewSourcesProvider(
-    "imageViewSourcesProvider", [](platform::Ref) { return makeLocalImageViewSources(); }, platform::Lifetime::kept);
+    "imageViewSourcesProvider", [](platform::Ref ref) { return makePhotoCacheImageViewSources(ref.container()); },
+    platform::Lifetime::kept);
 
 ImageView::ImageView(Params params)
     : Glib::ObjectBase("QuorvaneImageView"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), params_(std::move(params)) {

@@ -1,8 +1,8 @@
 #pragma once
 // The full-page view of one photo or local image, zoomable, with a top bar
 // titled "Image". While it is shown the floating launcher is hidden. Where
-// the photo's pixels come from is a seam (ImageViewSources): decoded bytes
-// first, then the photo's signed address; a local file always works.
+// the photo's pixels come from is ImageViewSources: decoded bytes first,
+// then the photo's signed address; a local file always works.
 #include <gtkmm/box.h>
 
 #include <cstdint>
@@ -36,10 +36,12 @@ public:
     virtual platform::Future<platform::PixbufPtr> load(const std::string& url) = 0;
 };
 
-// Until the photo caches land: the bytes the photo carries, its plain
-// address, and local files only.
+// The bytes the photo carries, its plain address, and local files only: for
+// a view shown outside any provider scope.
 std::shared_ptr<ImageViewSources> makeLocalImageViewSources();
-// Tests put their own in its place.
+// The photo decoder, freshly signed addresses and the photo disk cache.
+std::shared_ptr<ImageViewSources> makePhotoCacheImageViewSources(platform::ProviderContainer& container);
+// The photo caches by default; tests put their own in its place.
 extern const platform::Provider<std::shared_ptr<ImageViewSources>> imageViewSourcesProvider;
 
 class ImageView : public Gtk::Box {

@@ -231,10 +231,12 @@ class ImageViewTest : public SharedScreens {
 protected:
     std::shared_ptr<HeldImageSources> sources = std::make_shared<HeldImageSources>();
     std::vector<std::unique_ptr<platform::ProviderContainer>> containers;
-    ImageView* open(ImageView::Params p) {
-        containers.push_back(std::make_unique<platform::ProviderContainer>(platform::ProviderContainer::Options{
-            .overrides = {imageViewSourcesProvider.overrideWithValue(
-                std::static_pointer_cast<ImageViewSources>(sources))}}));
+    ImageView* open(ImageView::Params p, bool ownSources = true) {
+        platform::ProviderContainer::Options options;
+        if (ownSources)
+            options.overrides = {
+                imageViewSourcesProvider.overrideWithValue(std::static_pointer_cast<ImageViewSources>(sources))};
+        containers.push_back(std::make_unique<platform::ProviderContainer>(std::move(options)));
         ImageView* view = nullptr;
         show(
             [&] {
@@ -270,6 +272,23 @@ TEST_F(ImageViewTest, APhotoShowsItsDecodedBytesAndHidesTheLauncher) {
     router_->pop();
     settle();
     EXPECT_FALSE(FloatingLauncherSuppression::isSuppressed());
+}
+
+// The sources the app uses: the photo decoder turns the photo's inline
+// base64 into bytes on a worker, so nothing goes to the network.
+TEST_F(ImageViewTest, ThePhotoCachesShowThePhotosInlineBytes) {
+    PhotoModel photo;
+    photo.id = "p2";
+    photo.originalUrl = "https://storage.test/p2.jpg";
+    auto png = pngBytes();
+    gchar* text = g_base64_encode(png.data(), png.size());
+    photo.bodyBase64 = std::string(text);
+    g_free(text);
+    auto* view = open({.photo = photo}, false);
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 50 && view->shown() == ImageView::Shown::loading; ++i) settle();
+    ASSERT_EQ(view->shown(), ImageView::Shown::image) << view->message();
+    EXPECT_EQ(gdk_pixbuf_get_width(view->viewer()->image().get()), 40);
 }
 
 TEST_F(ImageViewTest, WithoutBytesThePhotoComesFromItsSignedAddress) {
