@@ -81,6 +81,7 @@ struct DevServer::Impl {
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
                             options.mailbox};
         context.filteredFeedStatus = options.filteredFeedStatus;
+        context.enhance = options.enhance;
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
         std::set<std::string> names;
@@ -152,6 +153,7 @@ struct DevServer::Impl {
             request.path = req.path;
             request.query.insert(req.params.begin(), req.params.end());
             if (req.has_header("Authorization")) request.authorization = req.get_header_value("Authorization");
+            if (req.has_header("Content-Type")) request.headers["content-type"] = req.get_header_value("Content-Type");
             request.body = req.body;
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.

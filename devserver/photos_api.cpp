@@ -1,6 +1,7 @@
 #include "devserver/photos_api.h"
 
 #include "devserver/crypto.h"
+#include "devserver/enhance_api.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 #include "platform/base/ascii.h"
@@ -109,7 +110,8 @@ PhotosApi::PhotosApi(AreaContext& context)
       attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
-      signingKey_(randomBytes(32)) {}
+      signingKey_(randomBytes(32)),
+      enhance_(context.enhance) {}
 
 StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
                            double hue, int width, int height, std::int64_t createdAt) {
@@ -202,6 +204,7 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
         j["urls"] = urls;
     }
     for (const auto& [k, v] : p.extra.items()) j[k] = v;
+    addPhotoEnhancement(j, p, clock_(), [this](const std::string& path) { return signedUrl("GET", path); });
     return j;
 }
 
@@ -295,6 +298,7 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
     if (!p.finalized) {
         storeTiers(p);
         p.finalized = true;
+        startPhotoEnhancement(p, clock_(), enhance_);
     }
     return jsonReply(Json{{"url", signedUrl("GET", "/storage/" + p.id + "/original")}});
 }
