@@ -28,7 +28,7 @@ struct VipsRef {
 };
 
 RgbImage rgbOfRgba(RgbaImage rgba) {
-    RgbImage out{rgba.width, rgba.height, Bytes(std::size_t(rgba.width) * rgba.height * 3)};
+    RgbImage out{rgba.width, rgba.height, PixelBuffer(std::size_t(rgba.width) * rgba.height * 3)};
     const std::size_t n = std::size_t(rgba.width) * rgba.height;
     for (std::size_t i = 0; i < n; ++i) std::memcpy(&out.pixels[i * 3], &rgba.pixels[i * 4], 3);
     return out;
@@ -51,7 +51,20 @@ std::optional<RgbImage> decodeUprightRgb(const Bytes& bytes, std::uint64_t maxPi
         vips_error_clear();
         return std::nullopt;
     }
-    if (!img.step([](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); })) return std::nullopt;
+    if (vips_image_get_orientation(img.p) > 1) {
+        if (!img.step([](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); })) return std::nullopt;
+    } else {
+        // Upright already: read top to bottom straight into the pixels,
+        // without a decoded copy in between.
+        VipsRef sequential;
+        sequential.p = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                  nullptr);
+        if (!sequential.p) {
+            vips_error_clear();
+            return std::nullopt;
+        }
+        std::swap(img.p, sequential.p);
+    }
     if (vips_image_get_typeof(img.p, VIPS_META_ICC_NAME)) {
         // A profile that does not convert leaves the pixels as they are.
         img.step([](VipsImage* in, VipsImage** out) {
@@ -75,17 +88,19 @@ std::optional<RgbImage> decodeUprightRgb(const Bytes& bytes, std::uint64_t maxPi
         return std::nullopt;
     }
     if (img.p->Bands != 3) return std::nullopt;
-    std::size_t size = 0;
-    void* memory = vips_image_write_to_memory(img.p, &size);
-    if (!memory) {
-        vips_error_clear();
-        return std::nullopt;
-    }
+    // Written straight into the pixels' own buffer: a 12-MP photo is not
+    // copied once more after its decode.
     RgbImage out;
     out.width = vips_image_get_width(img.p);
     out.height = vips_image_get_height(img.p);
-    out.pixels.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
-    g_free(memory);
+    out.pixels.resize(std::size_t(out.width) * out.height * 3);
+    VipsRef target;
+    target.p = vips_image_new_from_memory(out.pixels.data(), out.pixels.size(), out.width, out.height, 3,
+                                          VIPS_FORMAT_UCHAR);
+    if (!target.p || vips_image_write(img.p, target.p) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
     return out;
 }
 

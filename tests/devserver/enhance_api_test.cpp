@@ -15,7 +15,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string greyJpeg(int w, int h, std::uint8_t grey) {
-    auto bytes = platform::image::encodeRgbJpeg({w, h, platform::image::Bytes(std::size_t(w) * h * 3, grey)}, 90);
+    auto bytes = platform::image::encodeRgbJpeg({w, h, platform::image::PixelBuffer(std::size_t(w) * h * 3, grey)}, 90);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -149,6 +149,34 @@ TEST_F(PhotoDecoderTest, BrokenInlineTextFailsTheProvider) {
     f.ignore();
 }
 
+TEST(PhotoBase64, DecodesWhatGlibEncodesWithOrWithoutWhiteSpace) {
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::string raw;
+        for (std::size_t i = 0; i < length; ++i) raw.push_back(static_cast<char>((i * 37 + length * 11) & 0xff));
+        const std::string plain = decoderBase64Of(raw);
+        EXPECT_EQ(quorvane::decodeBase64Strict(plain), decoderBytesOf(raw)) << length;
+        // Wrapped as mail wraps it, and spaced out anywhere, padding included.
+        std::string wrapped, spaced;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            wrapped += plain[i];
+            if (i % 8 == 7) wrapped += "\r\n";
+            spaced += plain[i];
+            if (i % 3 == 1) spaced += i % 2 ? " " : "\t";
+        }
+        EXPECT_EQ(quorvane::decodeBase64Strict(wrapped), decoderBytesOf(raw)) << length;
+        EXPECT_EQ(quorvane::decodeBase64Strict(" \n" + spaced + "\n"), decoderBytesOf(raw)) << length;
+    }
+}
+
+TEST(PhotoBase64, RefusesTextThatIsNotBase64) {
+    for (const char* text : {"QQ=", "QQ===", "Q", "QUJ", "QQ==QUJD", "QQ=A", "Q!==", "QUJD-A==", "QUJD\x80QQ==",
+                             "====", "QUJDRA=\n=="}) {
+        EXPECT_THROW(quorvane::decodeBase64Strict(text), std::invalid_argument) << text;
+    }
+    EXPECT_EQ(quorvane::decodeBase64Strict("QUJDRA=\n="), decoderBytesOf("ABCD"));
+    EXPECT_TRUE(quorvane::decodeBase64Strict(" \n").empty());
+}
+
 TEST_F(PhotoDecoderTest, RecordsOfOneIdShareAnEntryKeptTwentyFiveMinutes) {
     PhotoModel a = photoAt("p1", api.url("/photos/p1"));
     PhotoModel b = a;

@@ -8,7 +8,7 @@ namespace quorvane {
 namespace {
 
 RgbImage noiseRaster(int w, int h, unsigned seed) {
-    RgbImage img{w, h, platform::image::Bytes(std::size_t(w) * h * 3)};
+    RgbImage img{w, h, platform::image::PixelBuffer(std::size_t(w) * h * 3)};
     std::mt19937 random(seed);
     for (auto& b : img.pixels) b = static_cast<std::uint8_t>(random() & 0xff);
     return img;
@@ -21,13 +21,13 @@ TEST(AreaResample, EveryTargetPixelIsTheMeanOfTheAreaItCovers) {
     const RgbImage out = resampleArea(src, 2, 1);
     ASSERT_EQ(out.width, 2);
     ASSERT_EQ(out.height, 1);
-    EXPECT_EQ(out.pixels, (platform::image::Bytes{25, 35, 45, 75, 0, 75}));
+    EXPECT_EQ(out.pixels, (platform::image::PixelBuffer{25, 35, 45, 75, 0, 75}));
 
     // 3 into 2: the middle source pixel is shared half and half.
     RgbImage row{3, 1, {0, 0, 0, 90, 90, 90, 180, 180, 180}};
     const RgbImage two = resampleArea(row, 2, 1);
     // (0 * 1 + 90 * 0.5) / 1.5 = 30; (90 * 0.5 + 180) / 1.5 = 150.
-    EXPECT_EQ(two.pixels, (platform::image::Bytes{30, 30, 30, 150, 150, 150}));
+    EXPECT_EQ(two.pixels, (platform::image::PixelBuffer{30, 30, 30, 150, 150, 150}));
 }
 
 TEST(AreaResample, NeverEnlarges) {
@@ -50,7 +50,7 @@ TEST(PerspectiveWarp, TheIdentityQuadrilateralKeepsEveryPixel) {
 TEST(PerspectiveWarp, CutsOutTheQuadrilateralAndSamplesBilinearly) {
     // Left half black, right half white; the right half cut out is white
     // throughout, and the middle third straddling the border blends there.
-    RgbImage src{40, 10, platform::image::Bytes(40 * 10 * 3, 0)};
+    RgbImage src{40, 10, platform::image::PixelBuffer(40 * 10 * 3, 0)};
     for (int y = 0; y < 10; ++y)
         for (int x = 20; x < 40; ++x)
             for (int c = 0; c < 3; ++c) src.pixels[(y * 40 + x) * 3 + c] = 255;
@@ -82,7 +82,7 @@ TEST(PerspectiveWarp, AQuadrilateralThatIsNotConvexGivesNone) {
 }
 
 TEST(PerspectiveWarp, TheOutputIsCappedAtThreeThousandPixels) {
-    RgbImage src{3200, 4, platform::image::Bytes(3200 * 4 * 3, 90)};
+    RgbImage src{3200, 4, platform::image::PixelBuffer(3200 * 4 * 3, 90)};
     auto out = warpImage(src, CropQuad({0, 0}, {1, 0}, {1, 1}, {0, 1}));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->width, 3000);

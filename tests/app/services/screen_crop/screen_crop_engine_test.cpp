@@ -13,7 +13,7 @@ namespace fx = quorvane::testing;
 using platform::image::Bytes;
 using platform::image::RgbImage;
 
-RgbImage engineSolid(int w, int h, std::uint8_t grey) { return RgbImage{w, h, Bytes(std::size_t(w) * h * 3, grey)}; }
+RgbImage engineSolid(int w, int h, std::uint8_t grey) { return RgbImage{w, h, platform::image::PixelBuffer(std::size_t(w) * h * 3, grey)}; }
 
 // A photo of a dark room with a bright screen in it, as JPEG.
 Bytes screenPhotoJpeg(int w, int h) {

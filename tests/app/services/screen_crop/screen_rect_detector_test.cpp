@@ -12,7 +12,7 @@ using screen_rect::Line;
 // pixels. A dark photo with a bright, sharply bounded quadrilateral (pixel corners,
 // clockwise on screen) in it.
 RgbImage screenRaster(int w, int h, const CropQuad& screen, std::uint8_t dark = 40, std::uint8_t bright = 225) {
-    RgbImage img{w, h, platform::image::Bytes(std::size_t(w) * h * 3, dark)};
+    RgbImage img{w, h, platform::image::PixelBuffer(std::size_t(w) * h * 3, dark)};
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const CropPoint p{x + 0.5, y + 0.5};
@@ -70,8 +70,8 @@ TEST(ScreenRectDetector, ACornerJustOutsideThePhotoIsClampedOntoItsBorder) {
 TEST(ScreenRectDetector, FlatSmallAndTinyScreenPhotosGiveNone) {
     const ScreenRectDetector detector;
     // Flat, and a gentle ramp whose gradient stays below the floor.
-    EXPECT_FALSE(detector.detect(RgbImage{320, 240, platform::image::Bytes(320 * 240 * 3, 128)}));
-    RgbImage ramp{320, 240, platform::image::Bytes(320 * 240 * 3)};
+    EXPECT_FALSE(detector.detect(RgbImage{320, 240, platform::image::PixelBuffer(320 * 240 * 3, 128)}));
+    RgbImage ramp{320, 240, platform::image::PixelBuffer(320 * 240 * 3)};
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
             for (int c = 0; c < 3; ++c) ramp.pixels[(y * 320 + x) * 3 + c] = static_cast<std::uint8_t>(40 + x / 2);
