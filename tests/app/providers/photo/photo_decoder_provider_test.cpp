@@ -6,6 +6,7 @@
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/image/photo_disk_cache.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
 #include "tests/platform/http/loopback_server.h"
@@ -138,6 +139,26 @@ TEST_F(PhotoDecoderTest, A404FallsBackToThePrefetchCacheThenTheParent) {
     EXPECT_EQ(decodeNow(other), decoderBytesOf("prefetched"));
     EXPECT_EQ(gallery->byParentCalls, 1);
     EXPECT_EQ(quorvane::photoPrefetchCacheSize(), 2u);
+}
+
+TEST_F(PhotoDecoderTest, LogLinesNameThePhotoNeverItsUrl) {
+    std::vector<std::string> lines;
+    const bool wasEnabled = platform::DeveloperLines::enabled();
+    platform::DeveloperLines::setEnabled(true);
+    platform::DeveloperLines::setSink([&](const std::string& line) { lines.push_back(line); });
+    PhotoModel p = photoAt("logged-1", api.url("/photos/missing?capability=read-token-123"));
+    p.parentId = "msg-logged";
+    EXPECT_FALSE(decodeNow(p));
+    platform::DeveloperLines::setSink({});
+    platform::DeveloperLines::setEnabled(wasEnabled);
+    bool namesThePhoto = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("read-token-123"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/photos/missing"), std::string::npos) << line;
+        EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+        namesThePhoto = namesThePhoto || line.find("logged-1") != std::string::npos;
+    }
+    EXPECT_TRUE(namesThePhoto);
 }
 
 TEST_F(PhotoDecoderTest, BrokenInlineTextFailsTheProvider) {
