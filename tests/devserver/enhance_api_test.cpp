@@ -14,12 +14,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string greyJpeg(int w, int h, std::uint8_t grey) {
+std::string enhanceGreyJpeg(int w, int h, std::uint8_t grey) {
     auto bytes = platform::image::encodeRgbJpeg({w, h, platform::image::PixelBuffer(std::size_t(w) * h * 3, grey)}, 90);
     return std::string(bytes.begin(), bytes.end());
 }
 
-int meanGreyOf(const std::string& jpeg) {
+int enhanceMeanGrey(const std::string& jpeg) {
     auto rgb = platform::image::decodeUprightRgb(platform::image::Bytes(jpeg.begin(), jpeg.end()));
     if (!rgb) return -1;
     long sum = 0;
@@ -27,7 +27,7 @@ int meanGreyOf(const std::string& jpeg) {
     return static_cast<int>(sum / static_cast<long>(rgb->pixels.size()));
 }
 
-std::string fromBase64(const std::string& text) {
+std::string enhanceFromBase64(const std::string& text) {
     gsize length = 0;
     guchar* raw = g_base64_decode(text.c_str(), &length);
     std::string out(reinterpret_cast<const char*>(raw), length);
@@ -142,18 +142,18 @@ TEST_F(DevserverEnhanceTest, TheProbeAnswersAsSet) {
 
 TEST_F(DevserverEnhanceTest, APreviewIsTheImageBrightenedWithFixedStatistics) {
     build({});
-    const std::string photo = greyJpeg(64, 48, 100);
+    const std::string photo = enhanceGreyJpeg(64, 48, 100);
     ApiReply reply = send("POST", "/photos/enhance_preview", photo);
     ASSERT_EQ(reply.status, 200) << reply.body.dump();
     EXPECT_EQ(reply.body["improved"], true);
     EXPECT_EQ(reply.body["phi_redactions"], 1);
     EXPECT_EQ(reply.body["outcome"], "enhanced");
-    const std::string enhanced = fromBase64(reply.body["image_b64"].get<std::string>());
+    const std::string enhanced = enhanceFromBase64(reply.body["image_b64"].get<std::string>());
     auto header = platform::image::readHeader(platform::image::Bytes(enhanced.begin(), enhanced.end()));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->format, platform::image::ImageFormat::jpeg);
     EXPECT_EQ(header->width, 64);
-    EXPECT_GT(meanGreyOf(enhanced), meanGreyOf(photo) + 8);
+    EXPECT_GT(enhanceMeanGrey(enhanced), enhanceMeanGrey(photo) + 8);
 
     EXPECT_EQ(send("POST", "/photos/enhance_preview", photo, "application/json").status, 415);
     EXPECT_EQ(send("POST", "/photos/enhance_preview", "not an image").status, 422);
@@ -165,7 +165,7 @@ TEST_F(DevserverEnhanceTest, PreviewsAnswer503WhenThePipelineIsOffOrSaidUnavaila
     EnhanceSettings unavailable;
     unavailable.previewUnavailable = true;
     build(unavailable);
-    ApiReply reply = send("POST", "/photos/enhance_preview", greyJpeg(16, 16, 80));
+    ApiReply reply = send("POST", "/photos/enhance_preview", enhanceGreyJpeg(16, 16, 80));
     EXPECT_EQ(reply.status, 503);
     EXPECT_EQ(reply.body["error"], "pipeline_unavailable");
 }
@@ -174,7 +174,7 @@ TEST_F(DevserverEnhanceTest, AFinalizedPhotoIsPendingUntilItsEnhancedVersionIsDu
     EnhanceSettings settings;
     settings.readyAfterSeconds = 5;
     build(settings);
-    stagePhoto("ph-1", greyJpeg(80, 60, 90));
+    stagePhoto("ph-1", enhanceGreyJpeg(80, 60, 90));
     ASSERT_EQ(send("POST", "/photos/upload/ph-1/finalize").status, 200);
 
     ApiReply pending = send("GET", "/photos/ph-1");
@@ -199,7 +199,7 @@ TEST_F(DevserverEnhanceTest, AFinalizedPhotoIsPendingUntilItsEnhancedVersionIsDu
     ApiReply object = fetchStored(url);
     ASSERT_EQ(object.status, 200) << object.body.dump();
     ASSERT_TRUE(object.body.is_string());
-    EXPECT_GT(meanGreyOf(object.body.get<std::string>()), 90 + 8);
+    EXPECT_GT(enhanceMeanGrey(object.body.get<std::string>()), 90 + 8);
 }
 
 TEST_F(DevserverEnhanceTest, SettingsComeFromFlagsWithTheirBounds) {
@@ -227,7 +227,7 @@ TEST_F(DevserverEnhanceHttpTest, TheApiListenerPassesTheContentTypeOn) {
     const auto tokens = api().signIn();
     httplib::Client client("127.0.0.1", server_->port());
     httplib::Headers headers{{"Authorization", "Bearer " + tokens.access}};
-    const std::string photo = greyJpeg(32, 32, 120);
+    const std::string photo = enhanceGreyJpeg(32, 32, 120);
     auto octets = client.Post("/photos/enhance_preview", headers, photo, "application/octet-stream");
     ASSERT_TRUE(octets);
     EXPECT_EQ(octets->status, 200);
