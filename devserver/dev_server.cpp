@@ -146,6 +146,17 @@ struct DevServer::Impl {
             int yes = 1;
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
+        // Headers and body leave in separate writes; without this the body
+        // waits for the client's delayed acknowledgement (about 40 ms).
+        http.set_tcp_nodelay(true);
+        // Answers go uncompressed: the HTTP library compresses with brotli at
+        // its slowest setting (about 10 ms for a few kilobytes), which costs
+        // every answer far more than loopback saves. The request is the
+        // server's own object, handed to us read-only.
+        http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         auto handle = [this](const httplib::Request& req, httplib::Response& res) {
             ApiRequest request;
             request.method = req.method;
