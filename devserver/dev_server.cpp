@@ -167,7 +167,7 @@ struct DevServer::Impl {
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
-            transaction(req.method != "GET", [&] { reply = router.dispatch(request); });
+            transaction(!router.readsOnly(request.method, request.path), [&] { reply = router.dispatch(request); });
             writeReply(reply, res);
         };
         const std::string any = ".*";
