@@ -137,18 +137,25 @@ struct DevServer::Impl {
         }
     }
 
-    void configureHttp() {
-        http.set_payload_max_length(kMaxBodyBytes);
+    static void tuneListener(httplib::Server& server) {
         // Address reuse for a quick restart, but no port sharing: the
         // library's default would let a second server listen on the same
         // port and take half of the requests.
-        http.set_socket_options([](socket_t sock) {
+        server.set_socket_options([](socket_t sock) {
             int yes = 1;
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         // Headers and body leave in separate writes; without this the body
         // waits for the client's delayed acknowledgement (about 40 ms).
-        http.set_tcp_nodelay(true);
+        server.set_tcp_nodelay(true);
+        // Stopping waits for every idle kept-alive connection to time out:
+        // one second rather than the library's five.
+        server.set_keep_alive_timeout(1);
+    }
+
+    void configureHttp() {
+        http.set_payload_max_length(kMaxBodyBytes);
+        tuneListener(http);
         // Answers go uncompressed: the HTTP library compresses with brotli at
         // its slowest setting (about 10 ms for a few kilobytes), which costs
         // every answer far more than loopback saves. The request is the
@@ -201,10 +208,7 @@ struct DevServer::Impl {
 
     void configureStorage() {
         storageHttp.set_payload_max_length(kMaxStorageBodyBytes);
-        storageHttp.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
+        tuneListener(storageHttp);
         auto handle = [this](const httplib::Request& req, httplib::Response& res) {
             if (carriesCredentials(req)) {
                 writeReply(errorReply(400, "credentials_sent", "Storage takes no credentials."), res);
