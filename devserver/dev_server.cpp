@@ -199,8 +199,10 @@ struct DevServer::Impl {
                 writeReply(errorReply(res.status, errorCodeFor(res.status), "The request was not accepted."), res);
                 return httplib::Server::HandlerResponse::Handled;
             }));
+        // Logged before the answer goes out (the library's logger runs after),
+        // so a client that has its answer finds the request in the log.
         if (options.requestLog) {
-            http.set_logger([log = options.requestLog](const httplib::Request& req, const httplib::Response& res) {
+            http.set_post_routing_handler([log = options.requestLog](const httplib::Request& req, httplib::Response& res) {
                 log(req.method + " " + req.path + " " + std::to_string(res.status));
             });
         }
@@ -247,7 +249,7 @@ struct DevServer::Impl {
             writeReply(errorReply(500, "server_error", "Something went wrong on the server."), res);
         });
         if (options.requestLog) {
-            storageHttp.set_logger([log = options.requestLog](const httplib::Request& req, const httplib::Response& res) {
+            storageHttp.set_post_routing_handler([log = options.requestLog](const httplib::Request& req, httplib::Response& res) {
                 log("storage " + req.method + " " + req.path + " " + std::to_string(res.status));
             });
         }
