@@ -13,7 +13,10 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <set>
+#include <tuple>
 
 namespace quorvane::devserver {
 namespace {
@@ -124,11 +127,22 @@ StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string pare
     p.displayOrder = displayOrder;
     p.isPrimary = displayOrder == 0;
     p.finalized = true;
-    std::string png = drawnPng(width, height, hue);
-    auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
-    if (!jpeg) return p;
-    p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
-    storeTiersOf(p);
+    // The seed draws the same few pictures many times over; drawn and
+    // encoded once per process, the tiers are shared (they never change).
+    using Look = std::tuple<int, int, double>;
+    static std::mutex drawnMutex;
+    static std::map<Look, std::map<std::string, std::shared_ptr<const std::string>>> drawn;
+    std::lock_guard lock(drawnMutex);
+    auto& objects = drawn[Look{width, height, hue}];
+    if (objects.empty()) {
+        std::string png = drawnPng(width, height, hue);
+        auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
+        if (!jpeg) return p;
+        p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
+        storeTiersOf(p);
+        objects = p.objects;
+    }
+    p.objects = objects;
     return p;
 }
 
@@ -144,7 +158,7 @@ void PhotosApi::seed(const SeedOptions&) {
 
 void PhotosApi::addRoutes(Router& router) {
     const Access member = Access::member();
-    router.add("POST", "/photos/batch/by_parents", member, [this](ApiRequest& r) { return byParents(r); });
+    router.addReading("POST", "/photos/batch/by_parents", member, [this](ApiRequest& r) { return byParents(r); });
     router.add("GET", "/photos/parent/:id/last", member, [this](ApiRequest& r) { return lastOfParent(r); });
     router.add("GET", "/photos/parent/:id", member, [this](ApiRequest& r) { return ofParent(r); });
     router.add("DELETE", "/photos/parent/:id", member, [this](ApiRequest& r) { return removeOfParent(r); });
