@@ -95,7 +95,8 @@ EnhanceApi::EnhanceApi(AreaContext& context) : settings_(context.enhance) {}
 
 void EnhanceApi::addRoutes(Router& router) {
     router.add("GET", "/photos/enhance_preview", Access::member(), [this](ApiRequest& r) { return probe(r); });
-    router.add("POST", "/photos/enhance_preview", Access::member(), [this](ApiRequest& r) { return preview(r); });
+    // A preview changes nothing in the store.
+    router.addReading("POST", "/photos/enhance_preview", Access::member(), [this](ApiRequest& r) { return preview(r); });
 }
 
 ApiReply EnhanceApi::probe(const ApiRequest&) const {
