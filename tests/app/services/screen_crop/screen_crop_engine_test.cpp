@@ -37,6 +37,86 @@ Bytes rgbaPng(int w, int h, const Bytes& rgba) {
     return out;
 }
 
+// Any band count as PNG or JPEG, written by libvips.
+Bytes bandsEncoded(int w, int h, int bands, std::uint8_t value, bool png) {
+    Bytes pixels(std::size_t(w) * h * bands, value);
+    VipsImage* img = vips_image_new_from_memory(pixels.data(), pixels.size(), w, h, bands, VIPS_FORMAT_UCHAR);
+    img->Type = bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    EXPECT_EQ(png ? vips_pngsave_buffer(img, &buffer, &length, nullptr)
+                  : vips_jpegsave_buffer(img, &buffer, &length, "Q", 95, nullptr),
+              0);
+    Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    g_object_unref(img);
+    return out;
+}
+
+// A 24-bit BMP of one colour (rows bottom-up, padded to four bytes).
+Bytes solidBmp(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const int rowBytes = (w * 3 + 3) / 4 * 4;
+    const std::uint32_t size = 54 + std::uint32_t(rowBytes) * h;
+    Bytes out(size, 0);
+    auto le32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    le32(2, size);
+    le32(10, 54);
+    le32(14, 40);
+    le32(18, std::uint32_t(w));
+    le32(22, std::uint32_t(h));
+    out[26] = 1;
+    out[28] = 24;
+    le32(34, std::uint32_t(rowBytes) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &out[54 + std::size_t(y) * rowBytes + x * 3];
+            p[0] = b, p[1] = g, p[2] = r;
+        }
+    }
+    return out;
+}
+
+TEST(UprightRgbDecode, CommonFormatsGiveThreeChannelsOfTheirColour) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {"grey JPEG", bandsEncoded(12, 8, 1, 120, false), 120, 120, 120},
+        {"grey PNG with alpha", bandsEncoded(12, 8, 2, 90, true), 90, 90, 90},
+        {"RGB PNG", bandsEncoded(12, 8, 3, 200, true), 200, 200, 200},
+        {"BMP", solidBmp(12, 8, 10, 150, 240), 10, 150, 240},
+    };
+    for (const auto& c : cases) {
+        auto rgb = platform::image::decodeUprightRgb(c.bytes);
+        ASSERT_TRUE(rgb) << c.what;
+        EXPECT_EQ(rgb->width, 12) << c.what;
+        EXPECT_EQ(rgb->height, 8) << c.what;
+        ASSERT_EQ(rgb->pixels.size(), 12u * 8 * 3) << c.what;
+        EXPECT_NEAR(rgb->pixels[0], c.r, 2) << c.what;
+        EXPECT_NEAR(rgb->pixels[1], c.g, 2) << c.what;
+        EXPECT_NEAR(rgb->pixels[2], c.b, 2) << c.what;
+    }
+    EXPECT_FALSE(platform::image::decodeUprightRgb(fx::pngHeaderOnly(60000, 60000)));
+    EXPECT_FALSE(platform::image::decodeUprightRgb(Bytes{}));
+    EXPECT_THROW(platform::image::encodeRgbJpeg(RgbImage{4, 4, platform::image::PixelBuffer(5)}, 90),
+                 platform::image::ImageError);
+}
+
+TEST(ScreenCropEngineProvider, HandsOutOneEngine) {
+    platform::TestEventLoop providerLoop;
+    platform::ProviderContainer container;
+    auto first = platform::read(container, screenCropEngineProvider);
+    auto second = platform::read(container, screenCropEngineProvider);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+}
+
 class ScreenCropEngineTest : public ::testing::Test {
 protected:
     template <class T>
