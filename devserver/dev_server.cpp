@@ -24,7 +24,8 @@
 namespace quorvane::devserver {
 namespace {
 
-constexpr std::size_t kMaxBodyBytes = 1 << 20;
+// A full-size photo's enhance preview goes to the API listener.
+constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
 
 // The storage listener never takes credentials: a request that carries the
