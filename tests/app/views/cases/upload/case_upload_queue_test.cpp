@@ -120,6 +120,8 @@ struct FinalFailure {
     bool captionRefused;
 };
 
+void PrintTo(const FinalFailure& f, std::ostream* os) { *os << f.name; }
+
 class FinalFailureTest : public ::testing::TestWithParam<FinalFailure> {};
 
 TEST_P(FinalFailureTest, IsTriedOnceAndNeitherRetryNorAnotherCaptionSendsItAgain) {
