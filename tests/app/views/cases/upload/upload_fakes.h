@@ -191,12 +191,13 @@ struct QueueHarness {
     std::vector<CaseUploadBatches> published;
     platform::ProviderSubscription sub;
 
-    explicit QueueHarness(std::string memberId = "member-1", std::vector<platform::ProviderOverride> extra = {}) {
+    explicit QueueHarness(std::string memberId = "member-1", std::vector<platform::ProviderOverride> extra = {},
+                          bool fakeNotices = true) {
         platform::ProviderContainer::Options o;
         o.overrides.push_back(galleryRepositoryProvider.overrideWithValue(gallery));
         o.overrides.push_back(caseDraftStoreProvider.overrideWithValue(store));
         o.overrides.push_back(caseUploadHostProvider.overrideWithValue(host));
-        o.overrides.push_back(caseUploadNoticesProvider.overrideWithValue(notices));
+        if (fakeNotices) o.overrides.push_back(caseUploadNoticesProvider.overrideWithValue(notices));
         auto log = settled;
         o.overrides.push_back(caseUploadSettledReportProvider.overrideWithValue(
             [log](std::int64_t ms, int failed, int photos) { log->push_back({ms, failed, photos}); }));
