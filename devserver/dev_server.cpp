@@ -1,4 +1,5 @@
 #include "devserver/dev_server.h"
+#include "devserver/upload_controls.h"
 
 #include "devserver/access.h"
 #include "devserver/crypto.h"
@@ -229,6 +230,11 @@ struct DevServer::Impl {
                 request.headers[lower] = value;
             }
             request.body = req.body;
+            const UploadControls::Put put = uploadControls->begin(req.method);
+            if (put.refusal()) {
+                writeReply(*put.refusal(), res);
+                return;
+            }
             ApiReply reply;
             transaction(req.method != "GET", [&] { reply = storageRouter.dispatch(request); });
             // A stored object answers its bytes; everything else is JSON.
@@ -318,6 +324,8 @@ struct DevServer::Impl {
     httplib::Server storageHttp;
     std::thread storageThread;
     std::atomic<int> storagePort{0};
+    // Taken once, before the listeners start: read without the store's lock.
+    std::shared_ptr<UploadControls> uploadControls = uploadControlsOf(store);
     std::atomic<bool> finished{false};
     int port = 0;
     std::unique_ptr<grpc::Server> grpcServer;

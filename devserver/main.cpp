@@ -2,6 +2,7 @@
 #include "devserver/crypto.h"
 #include "devserver/dev_server.h"
 #include "devserver/dev_settings.h"
+#include "devserver/upload_controls.h"
 #include "devserver/state_directory.h"
 
 #include <signal.h>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     options.grpcAreasOn = settings.grpcAreas;
     options.mapNetworkOn = settings.mapNetworkOn;
     options.testFaults = settings.testFaults;
+    // The upload settings' routes come with the other test routes.
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     options.filteredFeedStatus = settings.filteredFeedStatus;
     options.enhance = settings.enhance;

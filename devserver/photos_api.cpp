@@ -114,7 +114,13 @@ PhotosApi::PhotosApi(AreaContext& context)
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)),
+      uploads_(uploadControlsOf(context.store)),
       enhance_(context.enhance) {}
+
+std::int64_t PhotosApi::maxUploadBytes() const {
+    const auto limit = uploads_->settings().maxUploadBytes;
+    return limit ? std::min(*limit, kMaxUploadBytes) : kMaxUploadBytes;
+}
 
 StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
                            double hue, int width, int height, std::int64_t createdAt) {
@@ -237,6 +243,11 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     if (auto caption = bodyText(*body, "caption"); caption && platform::asciiLower(*caption).find("patient") != std::string::npos) {
         return possiblePhi("caption", "The caption may identify a patient. Remove it to post.");
     }
+    if (const auto trigger = uploads_->settings().captionTrigger; !trigger.empty()) {
+        if (auto caption = bodyText(*body, "caption"); caption && platform::asciiLower(*caption).find(trigger) != std::string::npos) {
+            return possiblePhi("caption", "The caption may identify a patient. Remove it to post.");
+        }
+    }
     // Photos go under a post only by its owner; a parent the posts do not
     // know yet is the uploader's own (a case's photos go up before the case).
     const std::string parentId = bodyText(*body, "parentId").value_or("");
@@ -265,7 +276,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     const std::string path = "/storage/" + p.id;
     Json reply{{"photoId", p.id},
                {"signedUrl", signedUrl("PUT", path)},
-               {"maxUploadBytes", kMaxUploadBytes},
+               {"maxUploadBytes", maxUploadBytes()},
                {"requiredHeaders", Json{{"Content-Type", p.contentType}}}};
     photos_.photos[p.id] = std::move(p);
     return jsonReply(reply);
@@ -279,7 +290,7 @@ ApiReply PhotosApi::putObject(const ApiRequest& request) {
     if (type == request.headers.end() || platform::asciiLower(type->second) != it->second.contentType) {
         return errorReply(403, "header_mismatch", "The required headers were not sent.");
     }
-    if (static_cast<std::int64_t>(request.body.size()) > kMaxUploadBytes || request.body.empty()) {
+    if (static_cast<std::int64_t>(request.body.size()) > maxUploadBytes() || request.body.empty()) {
         return errorReply(403, "size_mismatch", "The object's size is not allowed.");
     }
     it->second.objects["original"] = std::make_shared<const std::string>(request.body);
@@ -309,6 +320,18 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
     StoredPhoto& p = it->second;
     if (p.ownerId != request.memberId) return forbidden();
     if (!p.objects.count("original")) return errorReply(409, "no_bytes", "Nothing was uploaded for this photo.");
+    if (const auto width = uploads_->settings().refusedImageWidth; width && !p.finalized) {
+        const auto& original = *p.objects.at("original");
+        const auto header = platform::image::readHeader(platform::image::Bytes(original.begin(), original.end()));
+        if (header && header->width == *width) {
+            // The image itself is refused: the answer names no field.
+            return jsonReply(Json{{"error", "possible_phi"},
+                                  {"code", "possible_phi"},
+                                  {"message", "This photo may show something that identifies a patient."},
+                                  {"signals", Json::array({"patient_reference"})}},
+                             422);
+        }
+    }
     if (!p.finalized) {
         storeTiers(p);
         p.finalized = true;

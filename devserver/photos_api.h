@@ -13,6 +13,7 @@
 #include "devserver/photo_store.h"
 #include "devserver/post_store.h"
 #include "devserver/router.h"
+#include "devserver/upload_controls.h"
 
 namespace quorvane::devserver {
 
@@ -58,6 +59,8 @@ private:
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;
+    std::shared_ptr<UploadControls> uploads_;
+    std::int64_t maxUploadBytes() const;
     EnhanceSettings enhance_;
 };
 

@@ -66,6 +66,7 @@ struct Transaction::State {
     std::optional<std::string> status;
     ValueMap data;
     StringMap tags;
+    ValueMap measurements;
     std::vector<Span> spans;
     std::vector<bool> spanFinished;
 };
@@ -465,6 +466,18 @@ void Transaction::setStatus(std::string status) {
     if (state_) state_->status = std::move(status);
 }
 
+void Transaction::setStartTimestamp(WallTime start) {
+    if (state_) state_->start = start;
+}
+
+void Transaction::setMeasurement(std::string name, double value, std::string unit) {
+    if (!state_) return;
+    ValueMap m;
+    m.set("value", Value(value));
+    m.set("unit", Value(std::move(unit)));
+    state_->measurements.set(std::move(name), Value(std::move(m)));
+}
+
 void Transaction::finish(std::optional<std::string> status) {
     if (!state_ || state_->finished) return;
     state_->finished = true;
@@ -480,6 +493,7 @@ void Transaction::finish(std::optional<std::string> status) {
     t.startTimestamp = state_->start;
     t.timestamp = Sentry::now();
     t.tags = state_->tags;
+    t.measurements = state_->measurements;
     TraceContext trace;
     trace.traceId = state_->traceId;
     trace.spanId = state_->spanId;

@@ -29,6 +29,12 @@ public:
     void setData(std::string key, Value value);
     void setTag(std::string key, std::string value);
     void setStatus(std::string status);
+    // When it began, for a transaction sent after the fact; the start of
+    // the call that made it otherwise.
+    void setStartTimestamp(WallTime start);
+    // A measurement with its unit ("none", "millisecond", ...), sent as
+    // {"value": value, "unit": unit}.
+    void setMeasurement(std::string name, double value, std::string unit);
     // Sends the transaction when sampled; a second call does nothing.
     void finish(std::optional<std::string> status = {});
 

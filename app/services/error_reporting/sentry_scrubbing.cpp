@@ -306,6 +306,25 @@ const std::vector<std::string>& SentryService::tagKeys() {
     return v;
 }
 
+// Counts and durations of case creation: fixed words, never text or ids.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& SentryService::transactionTagValues() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> v{
+        {"entry", {"general", "space"}},
+        {"outcome", {"created", "abandoned", "some_failed", "all_uploaded"}},
+        {"platform", {"native"}}};
+    return v;
+}
+
+const std::vector<std::pair<std::string, std::string>>& SentryService::measurementUnits() {
+    static const std::vector<std::pair<std::string, std::string>> v{
+        {"case_create.taps", "none"},          {"case_create.typing_steps", "none"},
+        {"case_create.sheets", "none"},        {"case_create.photos", "none"},
+        {"case_create.duration", "millisecond"}, {"case_create.time_to_submit", "millisecond"},
+        {"case_create.upload_photos", "none"}, {"case_create.upload_failed", "none"},
+        {"case_create.upload_duration", "millisecond"}};
+    return v;
+}
+
 // -- text scrubbers -----------------------------------------------------------------
 
 std::string SentryService::scrub(std::string_view text) {
@@ -844,6 +863,20 @@ SentryService::Transaction scrubbing::safeTransaction(const Transaction& t) {
     out.breadcrumbs = scrubbing::safeCrumbs(t.breadcrumbs).value_or(std::vector<Breadcrumb>());
     out.user = scrubbing::safeUser(t.user);
     out.tags = scrubbing::safeTags(t.tags).value_or(sentry::StringMap());
+    for (const auto& [key, values] : SentryService::transactionTagValues()) {
+        for (const auto& [k, v] : t.tags)
+            if (k == key && contains(values, v)) sentry::setEntry(out.tags, k, v);
+    }
+    // A measurement is a plain number in its own unit; any other is left out.
+    for (const auto& [name, unit] : SentryService::measurementUnits()) {
+        const sentry::Value* m = t.measurements.find(name);
+        const sentry::ValueMap* fields = m ? m->map() : nullptr;
+        const sentry::Value* value = fields ? fields->find("value") : nullptr;
+        const sentry::Value* given = fields ? fields->find("unit") : nullptr;
+        if (!value || !value->number() || !given || !given->string() || *given->string() != unit) continue;
+        out.measurements.set(name, sentry::Value(sentry::ValueMap{{"value", sentry::Value(*value->number())},
+                                                                  {"unit", sentry::Value(unit)}}));
+    }
     return out;
 }
 

@@ -101,6 +101,10 @@ public:
     static const std::vector<std::string>& storedCrumbDataKeys();
     static const std::vector<std::string>& spanDataKeys();
     static const std::vector<std::string>& tagKeys();
+    // Tags of performance transactions with the only values each may take.
+    static const std::vector<std::pair<std::string, std::vector<std::string>>>& transactionTagValues();
+    // Measurements of performance transactions with the unit each is sent in.
+    static const std::vector<std::pair<std::string, std::string>>& measurementUnits();
 
 private:
     SentryService() = default;

@@ -16,7 +16,7 @@
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/treatments/treatment_repository.h"
 #include "app/services/assistant/ai_service.h"
-#include "app/services/cases/case_upload_queue.h"
+#include "app/views/cases/upload/case_upload_queue.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/photo_upload.h"
 #include "app/views/auth/pledge/pii_pledge.h"
@@ -347,7 +347,7 @@ void PostableController::enqueueBackgroundUploads(const std::string& caseId, con
                                                   bool captureLabels, std::optional<std::string> cdtCode,
                                                   std::optional<std::string> toothNumber) {
     if (!mounted()) return;
-    std::shared_ptr<CaseUploadQueue> queue = ref().read(caseUploadQueueProvider);
+    std::shared_ptr<CaseUploadQueue> queue = ref().notifier(caseUploadQueueProvider);
     if (!queue) return;
     std::weak_ptr<PostableController> weak = weak_from_this();
     CasePhotoUploaded onUploaded = [weak, captureLabels, cdtCode, toothNumber](const PhotoModel& stored, bool wasPrimary) {

@@ -20,7 +20,7 @@
 #include "app/repositories/postable/postable_repository.h"
 #include "app/repositories/treatments/treatment_repository.h"
 #include "app/services/assistant/ai_service.h"
-#include "app/services/cases/case_upload_queue.h"
+#include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "platform/async/combinators.h"
 #include "platform/async/test_event_loop.h"

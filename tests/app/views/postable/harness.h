@@ -38,7 +38,8 @@ struct Harness {
         o.overrides.push_back(treatmentRepositoryProvider.overrideWithValue(treatments));
         o.overrides.push_back(notificationRepositoryProvider.overrideWithValue(notifications));
         o.overrides.push_back(attestationRepositoryProvider.overrideWithValue(attestations));
-        o.overrides.push_back(caseUploadQueueProvider.overrideWithValue(queue));
+        o.overrides.push_back(
+            caseUploadQueueProvider.overrideWith([q = queue]() -> std::shared_ptr<CaseUploadQueue> { return q; }));
         o.overrides.push_back(aiServiceProvider.overrideWithValue(ai));
         for (auto& e : extra) o.overrides.push_back(std::move(e));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));

@@ -15,7 +15,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/gallery/gallery_repository.h"
-#include "app/services/cases/case_upload_queue.h"
+#include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/postable/postable_controller.h"
 #include "devserver/demo_seed.h"

@@ -1,0 +1,34 @@
+#pragma once
+// Every pointer event of a window, heard on its "captured-event" signal:
+// from the toplevel, before any widget inside it sees the event.
+#include <utility>
+#include <vector>
+
+#include "app/views/cases/upload/case_create_session.h"
+
+namespace Gtk {
+class Window;
+}
+
+namespace quorvane {
+
+class WindowPointerEvents final : public CasePointerEvents {
+public:
+    explicit WindowPointerEvents(Gtk::Window& window);
+    ~WindowPointerEvents() override;
+    WindowPointerEvents(const WindowPointerEvents&) = delete;
+    WindowPointerEvents& operator=(const WindowPointerEvents&) = delete;
+
+    int add(Listener listener) override;
+    void remove(int id) override;
+    // What the signal handler does with one event; public for tests.
+    void dispatch(const CasePointerEvent& event);
+
+private:
+    void* window_ = nullptr;  // the GtkWidget, nulled when it goes
+    unsigned long handler_ = 0;
+    int next_ = 1;
+    std::vector<std::pair<int, Listener>> listeners_;
+};
+
+}  // namespace quorvane
