@@ -23,6 +23,8 @@
 #include "devserver/user_service_grpc.h"
 #include "devserver/users_api.h"
 #include "devserver/waitlist_api.h"
+#include "devserver/support_api.h"
+#include "devserver/analytics_api.h"
 
 namespace quorvane::devserver {
 
@@ -51,6 +53,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PledgeApi>(),
         areaMaker<OAuthConnectApi>(),
         areaMaker<ImageLabelsApi>(),
+        areaMaker<SupportApi>(),
+        areaMaker<AnalyticsApi>(),
     };
 }
 

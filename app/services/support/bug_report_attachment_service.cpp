@@ -87,6 +87,8 @@ bool AttachmentFile::sameFileAs(const AttachmentFile& other) const {
 BugReportAttachmentException::BugReportAttachmentException(AttachmentFailureKind kind, std::string message)
     : std::runtime_error(message), kind_(kind), message_(std::move(message)) {}
 
+BugReportAttachmentException::~BugReportAttachmentException() = default;
+
 BugReportAttachmentException BugReportAttachmentException::unsupportedType() {
     return {AttachmentFailureKind::unsupportedType, "Only PNG, JPG, HEIC, WEBP, MP4 and MOV files can be attached."};
 }

@@ -48,6 +48,7 @@ enum class AttachmentFailureKind { unsupportedType, tooLarge, uploadFailed, unav
 class BugReportAttachmentException : public std::runtime_error {
 public:
     BugReportAttachmentException(AttachmentFailureKind kind, std::string message);
+    ~BugReportAttachmentException() override;
     AttachmentFailureKind kind() const { return kind_; }
     const std::string& message() const { return message_; }
 

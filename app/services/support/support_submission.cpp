@@ -34,6 +34,9 @@ std::optional<std::int64_t> integerOrAbsent(const Json& body, const char* key) {
 SupportSubmissionException::SupportSubmissionException(std::string message)
     : std::runtime_error("Exception: " + message), message_(std::move(message)) {}
 
+SupportSubmissionException::~SupportSubmissionException() = default;
+SupportUnavailableException::~SupportUnavailableException() = default;
+
 SupportSubmissionResult readSupportAnswer(int status, const std::string& body, const std::string& failurePrefix) {
     if (status == 503) throw SupportUnavailableException();
     if (status != 200 && status != 201) throw SupportSubmissionException(failurePrefix + std::to_string(status));

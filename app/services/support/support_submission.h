@@ -28,6 +28,7 @@ inline constexpr const char* kSupportUnavailableText =
 class SupportSubmissionException : public std::runtime_error {
 public:
     explicit SupportSubmissionException(std::string message);
+    ~SupportSubmissionException() override;
     const std::string& message() const { return message_; }
 
 private:
@@ -38,6 +39,7 @@ private:
 class SupportUnavailableException : public std::runtime_error {
 public:
     SupportUnavailableException() : std::runtime_error(kSupportUnavailableText) {}
+    ~SupportUnavailableException() override;
 };
 
 // An accepted submission. Values of an unexpected type are read as absent:
