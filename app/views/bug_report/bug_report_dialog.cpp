@@ -82,7 +82,10 @@ std::string textOfUtf8Prefix(const std::string& text, long count) {
 }
 
 void showPlainSnackbar(Gtk::Widget& near, const std::string& text) {
-    if (auto* host = platform::SnackbarHost::of(near)) {
+    // Dialogs sit above the page's messenger: the window's own takes it then.
+    platform::SnackbarHost* host = platform::SnackbarHost::of(near);
+    if (!host) host = platform::SnackbarHost::root();
+    if (host) {
         platform::SnackbarOptions options;
         options.message = text;
         host->showSnackbar(std::move(options));

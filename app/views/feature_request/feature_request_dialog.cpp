@@ -162,7 +162,9 @@ private:
     void submit() {
         if (!goal_->validate()) return;
         if (!importance_) {
-            if (auto* host = platform::SnackbarHost::of(*this)) {
+            platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
+            if (!host) host = platform::SnackbarHost::root();
+            if (host) {
                 platform::SnackbarOptions options;
                 options.message = "Please select how important this is";
                 options.duration = std::chrono::seconds(4);
