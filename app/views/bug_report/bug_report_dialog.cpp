@@ -12,7 +12,7 @@
 #include <gtkmm/window.h>
 #include <gdkmm/pixbufloader.h>
 
-#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
 #include "app/core/errors/developer_log.h"
@@ -54,25 +54,30 @@ Gtk::Widget* findNamed(Gtk::Widget* w, const std::string& name) {
     return nullptr;
 }
 
-cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// The widget's contents at one pixel per logical pixel, as PNG.
+// What the window shows of the widget, one pixel per logical pixel, as PNG:
+// read back from the drawn frame, so it is what the member sees.
 std::vector<std::uint8_t> renderLogicalPng(Gtk::Widget& widget) {
+    std::vector<std::uint8_t> png;
     const int w = widget.get_allocated_width();
     const int h = widget.get_allocated_height();
-    std::vector<std::uint8_t> png;
-    if (w <= 0 || h <= 0) return png;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget.gobj(), cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    if (cairo_surface_write_to_png_stream(surface, appendPng, &png) != CAIRO_STATUS_SUCCESS) png.clear();
-    cairo_surface_destroy(surface);
+    Gtk::Widget* top = widget.get_toplevel();
+    if (w <= 0 || h <= 0 || !top || !top->get_window()) return png;
+    int x = 0, y = 0;
+    if (!widget.translate_coordinates(*top, 0, 0, x, y)) return png;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(top->get_window()->gobj(), x, y, w, h);
+    if (!shot) return png;
+    GdkPixbuf* logical = shot;
+    if (gdk_pixbuf_get_width(shot) != w || gdk_pixbuf_get_height(shot) != h) {
+        logical = gdk_pixbuf_scale_simple(shot, w, h, GDK_INTERP_BILINEAR);
+        g_object_unref(shot);
+    }
+    if (!logical) return png;
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    if (gdk_pixbuf_save_to_buffer(logical, &buffer, &size, "png", nullptr, nullptr) && buffer)
+        png.assign(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
+    g_free(buffer);
+    g_object_unref(logical);
     return png;
 }
 
