@@ -11,6 +11,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/services/support/support_loopback_fixture.h"
 #include "tests/app/views/view_test_support.h"
@@ -221,6 +222,37 @@ TEST_F(BugReportDialogTest, TheErrorAlertKeepsEverythingEntered) {
     Json body = Json::parse(api.last().body);
     EXPECT_EQ(body["whatHappened"], "The photo did not load\n\nScreen: /case/:caseId");
     EXPECT_EQ(body["whatTrying"], "Open a case");
+}
+
+TEST_F(BugReportDialogTest, AFeatureRequestNeedsAnImportanceAndAnAcceptedAnswerAlwaysThanks) {
+    submitStatus = 201;
+    submitAnswer = R"({"issueUrl":"https://t/FR-4","issueNumber":"4"})";
+    auto opened = openFeatureRequestDialog(*page, container.get());
+    ASSERT_TRUE(until([&] { return one("feature_request_dialog") != nullptr; }));
+    named<Gtk::TextView>(FeatureRequestDialog::kGoal)->get_buffer()->set_text("Find cases by diagnosis");
+    auto* chips = named<platform::ChoiceChips>(FeatureRequestDialog::kImportance);
+    ASSERT_NE(chips, nullptr);
+    // Tapping the chosen importance again clears it.
+    chips->chip("daily_use")->clicked();
+    viewtest::settle(loop);
+    chips->chip("daily_use")->clicked();
+    viewtest::settle(loop);
+    named<Gtk::Button>(FeatureRequestDialog::kSubmitButton)->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(platform::SnackbarHost::root()->currentMessage(), "Please select how important this is");
+    EXPECT_EQ(api.count("/support/feature"), 0u);
+
+    chips->chip("critical")->clicked();
+    named<Gtk::Button>(FeatureRequestDialog::kSubmitButton)->clicked();
+    ASSERT_TRUE(until([&] { return one(CDialog::kName) != nullptr; }));
+    EXPECT_EQ(one("feature_request_dialog"), nullptr);
+    EXPECT_TRUE(shows(CDialog::kName, "Thanks, we've got it"));
+    Json body = Json::parse(api.last().body);
+    EXPECT_EQ(body["importance"], "critical");
+    EXPECT_EQ(body["featureType"], "enhancement");
+    EXPECT_EQ(body["priority"], "medium");
+    EXPECT_FALSE(body.contains("currentWorkaround"));
+    EXPECT_TRUE(until([&] { return opened.isReady(); }));
 }
 
 TEST(BugReportDialogText, TheDescriptionAndTheCleanedError) {
