@@ -5,6 +5,7 @@
 // of `builtInAreas()` (areas.cpp), one line each, seeds them in that order
 // and registers what they serve; nothing else names an area.
 #include "devserver/clock.h"
+#include "devserver/enhance_settings.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct AreaContext {
     Mailbox mailbox;
     // 404 or 405: the filtered feed is not served; 0 serves it.
     int filteredFeedStatus = 0;
+    // The photo enhancement's probe, previews and delay.
+    EnhanceSettings enhance;
 };
 
 struct SeedOptions {

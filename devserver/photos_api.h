@@ -58,6 +58,7 @@ private:
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;
+    EnhanceSettings enhance_;
 };
 
 }  // namespace quorvane::devserver
