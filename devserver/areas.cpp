@@ -24,6 +24,8 @@
 #include "devserver/user_service_grpc.h"
 #include "devserver/users_api.h"
 #include "devserver/waitlist_api.h"
+#include "devserver/support_api.h"
+#include "devserver/analytics_api.h"
 
 namespace quorvane::devserver {
 
@@ -52,6 +54,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PledgeApi>(),
         areaMaker<OAuthConnectApi>(),
         areaMaker<ImageLabelsApi>(),
+        areaMaker<SupportApi>(),
+        areaMaker<AnalyticsApi>(),
         areaMaker<EnhanceApi>(),
     };
 }

@@ -27,6 +27,7 @@
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
+#include "app/views/bug_report/support_dialogs.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
@@ -85,6 +86,7 @@ void wireArrivedAreas() {
     installMeHubPage();
     installAppNavShell();
     installFloatingLauncher();
+    installSupportDialogs();
     // The pledge gate stands in front of everything signed in.
     RootLayerHooks::current().piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         return Gtk::make_managed<PiiPledgeGate>(child, router);

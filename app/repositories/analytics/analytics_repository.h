@@ -1,0 +1,54 @@
+#pragma once
+// The platform statistics the administration console reads. Each operation
+// fails with AnalyticsUnavailableException when its figures cannot be loaded
+// or read, so the console shows them as unavailable rather than as zeros.
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/repositories/analytics/analytics_models.h"
+#include "platform/async/future.h"
+
+namespace platform {
+class Vexo;
+}
+
+namespace quorvane {
+
+class UserRepository;
+
+class AnalyticsUnavailableException : public std::runtime_error {
+public:
+    explicit AnalyticsUnavailableException(const std::string& what) : std::runtime_error(what) {}
+    ~AnalyticsUnavailableException() override;
+};
+
+class AnalyticsRepository {
+public:
+    virtual ~AnalyticsRepository() = default;
+    virtual platform::Future<PlatformStatsModel> getPlatformStats() = 0;
+    virtual platform::Future<ContentStatsModel> getContentStats() = 0;
+    virtual platform::Future<ActivityStatsModel> getActivityStats() = 0;
+};
+
+class AnalyticsRepositoryImpl : public AnalyticsRepository {
+public:
+    AnalyticsRepositoryImpl(std::shared_ptr<platform::Vexo> api, std::shared_ptr<UserRepository> users);
+
+    platform::Future<PlatformStatsModel> getPlatformStats() override;
+    platform::Future<ContentStatsModel> getContentStats() override;
+    platform::Future<ActivityStatsModel> getActivityStats() override;
+
+    // The readers of the answers; raise AnalyticsUnavailableException.
+    static PlatformStatsModel readPlatformStats(const nlohmann::ordered_json& answer);
+    static ContentStatsModel readContentStats(const nlohmann::ordered_json& answer);
+    static std::int64_t readMessageCount(const nlohmann::ordered_json& answer);
+
+private:
+    std::shared_ptr<platform::Vexo> api_;
+    std::shared_ptr<UserRepository> users_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,76 @@
+// The lenient reading of the backend's triage and the thank-you text built
+// from it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/models/support_triage/support_confirmation_copy.h"
+#include "app/models/support_triage/support_triage.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using quorvane::SupportTier;
+using quorvane::SupportTriage;
+
+TEST(SupportTriage, OddlyTypedValuesReadLeniently) {
+    struct Case {
+        Json in;
+        SupportTriage out;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"tier", "  School "}, {"escalated", "TRUE"}, {"queuePosition", "4"}, {"queueLength", 12.9},
+              {"responseTargetBusinessDays", -2}},
+         {SupportTier::school, true, 4, 12, 0}},
+        {Json{{"tier", "gold"}, {"queuePosition", "3.5"}, {"escalated", 1}}, {SupportTier::unknown, true, 0, 0, 0}},
+        {Json{{"tier", "unknown"}, {"escalated", "yes"}, {"queueLength", "-3"}}, {SupportTier::unknown, false, 0, 0, 0}},
+        {Json{{"tier", 3}, {"escalated", 0}, {"queuePosition", nullptr}, {"responseTargetBusinessDays", " 2 "}},
+         {SupportTier::unknown, false, 0, 0, 2}},
+        {Json{{"tier", "STAFF"}, {"escalated", false}, {"queuePosition", 7}, {"queueLength", 1e300}},
+         {SupportTier::staff, false, 7, INT64_MAX, 0}},
+        {Json{{"tier", "free"}, {"queuePosition", -0.5}, {"queueLength", Json::array()}},
+         {SupportTier::free, false, 0, 0, 0}},
+        {Json::object(), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SupportTriage::fromJson(c.in), c.out) << c.in.dump();
+}
+
+TEST(SupportTriage, OnlyAnObjectGivesARecordAndItWritesBackInOrder) {
+    for (const Json& notObject : {Json(), Json::array({1}), Json("triage"), Json(3)})
+        EXPECT_FALSE(SupportTriage::maybeFromJson(&notObject)) << notObject.dump();
+    EXPECT_FALSE(SupportTriage::maybeFromJson(nullptr));
+    const Json in{{"tier", "platinum"}, {"escalated", true}, {"queuePosition", 2}};
+    auto triage = SupportTriage::maybeFromJson(&in);
+    ASSERT_TRUE(triage);
+    EXPECT_EQ(triage->toJson().dump(),
+              R"({"tier":"","escalated":true,"queuePosition":2,"queueLength":0,"responseTargetBusinessDays":0})");
+    EXPECT_EQ(triage->toString(),
+              R"(SupportTriage({"tier":"","escalated":true,"queuePosition":2,"queueLength":0,"responseTargetBusinessDays":0}))");
+}
+
+TEST(SupportConfirmationCopy, SaysEscalationQueueTargetAndContactInThatOrder) {
+    using quorvane::supportConfirmationCopy;
+    struct Case {
+        std::optional<std::string> email;
+        std::string kind;
+        std::optional<SupportTriage> triage;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "bug", std::nullopt,
+         "Our team reviews every report. We aim to respond within 3 business days. When there's news, we'll be in "
+         "touch."},
+        {"  ana@example.com ", "feature", SupportTriage{SupportTier::practice, false, 0, 0, 5},
+         "Our team reviews every request. We aim to respond within 5 business days. When there's news, we'll email "
+         "you at ana@example.com."},
+        {"bo@example.com", "bug", SupportTriage{SupportTier::staff, true, 2, 9, 1},
+         "We've escalated your report for priority attention. Your report is number 2 of 9 in our queue. We aim to "
+         "respond within 1 business day. When there's news, we'll email you at bo@example.com."},
+        {"   ", "bug", SupportTriage{SupportTier::free, false, 4, 0, 0},
+         "Your report is number 4 in our queue. We aim to respond within 3 business days. When there's news, we'll be "
+         "in touch."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(supportConfirmationCopy(c.email, c.kind, c.triage), c.text);
+}
+
+}  // namespace
