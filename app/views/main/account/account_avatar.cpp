@@ -67,14 +67,7 @@ void AccountAvatar::showPhoto(const UserModel& member) {
     if (photo_) platform::discardChild(*this, *photo_);
     photo_ = nullptr;
     if (!has) return;
-    CachedImageParams p;
-    p.photo = member.photo;
-    p.tier = ImageTier::thumb;
-    p.radius = side_ / 2.0;
-    p.shape = ImageShape::rectangle;
-    p.avatarSeed = userAvatarSeed(&member);
-    p.avatarInitials = userAvatarInitials(&member);
-    p.excludeFromSemantics = true;
+    CachedImageParams p = memberAvatarParams(member, side_ / 2.0, ImageShape::rectangle);
     photo_ = Gtk::make_managed<CachedImage>(std::move(p));
     pack_start(*photo_, Gtk::PACK_EXPAND_WIDGET);
     photo_->show_all();

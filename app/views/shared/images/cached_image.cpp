@@ -8,12 +8,14 @@
 #include <functional>
 #include <string_view>
 
+#include "app/models/user/user_model.h"
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/views/shared/images/avatar_palette.h"
 #include "app/views/shared/images/cover_resize_image.h"
 #include "app/views/shared/images/image_failure_reports.h"
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/views/shared/images/signed_network_image.h"
+#include "app/views/shared/widgets/user_avatar.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/ui/discard_child.h"
@@ -59,6 +61,18 @@ std::string roundedCss(const CachedImageParams& p) {
 }
 
 }  // namespace
+
+CachedImageParams memberAvatarParams(const UserModel& member, double radius, ImageShape shape) {
+    CachedImageParams p;
+    p.photo = member.photo;
+    p.tier = ImageTier::thumb;
+    p.radius = radius;
+    p.shape = shape;
+    p.avatarSeed = userAvatarSeed(&member);
+    p.avatarInitials = userAvatarInitials(&member);
+    p.excludeFromSemantics = true;
+    return p;
+}
 
 CachedImageChoice chooseCachedImageSource(const CachedImageParams& p, const PhotoDecoderView& decoder) {
     CachedImageChoice c;
@@ -120,6 +134,9 @@ CachedImage::CachedImage(CachedImageParams params)
     }
     if (params_.excludeFromSemantics) a11y::exclude(*this);
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        if (!decoderWatched_ && params_.photo && platform::ProviderScope::of(*this)) rebuild();
+    });
+    signal_map().connect([this] {
         if (!decoderWatched_ && params_.photo && platform::ProviderScope::of(*this)) rebuild();
     });
     signal_size_allocate().connect([this](Gtk::Allocation& a) {

@@ -45,6 +45,13 @@ struct CachedImageParams {
     std::shared_ptr<FreshPhotoSource> freshSource;
 };
 
+struct UserModel;
+
+// A member's avatar: the photo at the thumb tier, the member's seed and
+// initials for the disc, hidden from accessibility (the row names the member).
+CachedImageParams memberAvatarParams(const UserModel& member, double radius,
+                                     ImageShape shape = ImageShape::circle);
+
 enum class CachedImageSource { fallback, bytes, url, loadingBox, signedPhoto };
 enum class CachedImageFallback { brokenImage, initialsDisc, asset };
 
