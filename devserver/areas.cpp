@@ -18,6 +18,7 @@
 #include "devserver/pledge_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/posts_api.h"
+#include "devserver/profile_photos_seed.h"
 #include "devserver/spaces_api.h"
 #include "devserver/treatments_api.h"
 #include "devserver/user_service_grpc.h"
@@ -33,6 +34,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AccountApi>(),
         areaMaker<FollowsApi>(),
         areaMaker<PhotosApi>(),
+        areaMaker<ProfilePhotosSeed>(),
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),

@@ -81,6 +81,7 @@ struct DevServer::Impl {
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
                             options.mailbox};
         context.filteredFeedStatus = options.filteredFeedStatus;
+        context.storageUrlLifetime = options.storageUrlLifetime.count();
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
         std::set<std::string> names;

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     options.testFaults = settings.testFaults;
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     options.filteredFeedStatus = settings.filteredFeedStatus;
+    options.storageUrlLifetime = settings.storageUrlLifetime;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

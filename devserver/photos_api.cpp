@@ -109,7 +109,8 @@ PhotosApi::PhotosApi(AreaContext& context)
       attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
-      signingKey_(randomBytes(32)) {}
+      signingKey_(randomBytes(32)),
+      urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime) {}
 
 StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
                            double hue, int width, int height, std::int64_t createdAt) {
@@ -160,7 +161,7 @@ void PhotosApi::addStorageRoutes(Router& router) {
 }
 
 std::string PhotosApi::sign(const std::string& method, const std::string& path, std::int64_t date) const {
-    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(kUrlLifetime);
+    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(urlLifetime_);
     if (method == "GET") text += std::string("\n") + kReadCacheControl;
     return toHex(hmacSha256(signingKey_, text));
 }
@@ -168,7 +169,7 @@ std::string PhotosApi::sign(const std::string& method, const std::string& path, 
 std::string PhotosApi::signedUrl(const std::string& method, const std::string& path) const {
     const std::int64_t now = clock_();
     std::string url = storageBaseUrl_() + path + "?x-goog-date=" + basicIso(now) +
-                      "&x-goog-expires=" + std::to_string(kUrlLifetime);
+                      "&x-goog-expires=" + std::to_string(urlLifetime_);
     if (method == "GET") url += "&response-cache-control=private%2C%20max-age%3D3600";  // kReadCacheControl, encoded
     return url + "&x-goog-signature=" + sign(method, path, now);
 }
@@ -177,11 +178,11 @@ bool PhotosApi::signatureHolds(const ApiRequest& request) const {
     auto date = request.queryValue("x-goog-date");
     auto expires = request.queryValue("x-goog-expires");
     auto signature = request.queryValue("x-goog-signature");
-    if (!date || !expires || !signature || *expires != std::to_string(kUrlLifetime)) return false;
+    if (!date || !expires || !signature || *expires != std::to_string(urlLifetime_)) return false;
     if (request.method == "GET" && request.queryValue("response-cache-control") != std::string(kReadCacheControl))
         return false;
     auto issued = fromBasicIso(*date);
-    if (!issued || clock_() > *issued + kUrlLifetime || clock_() < *issued - 60) return false;
+    if (!issued || clock_() > *issued + urlLifetime_ || clock_() < *issued - 60) return false;
     const std::string expected = sign(request.method, request.path, *issued);
     return constantTimeEquals(expected, *signature);
 }

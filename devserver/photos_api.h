@@ -58,6 +58,7 @@ private:
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;
+    std::int64_t urlLifetime_;
 };
 
 }  // namespace quorvane::devserver
