@@ -1,6 +1,6 @@
 #pragma once
 // The profile photos of a few demo members, so avatars, owner cards and
-// user tiles show pictures: portraits drawn with cairo, stored as photos
+// user tiles show pictures: square pictures drawn with cairo, stored as photos
 // whose parent is the member (served by the photos area's routes, signed
 // afresh on every read). It adds no routes of its own.
 #include <string>
