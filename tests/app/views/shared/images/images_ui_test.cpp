@@ -334,3 +334,36 @@ TEST_F(ImageViewsUiTest, PrecachingAThumbLetsTheLayerPaintFromMemory) {
     EXPECT_TRUE(synchronous);
     EXPECT_EQ(storage.count("/bucket/t.jpg"), 1u);
 }
+
+TEST_F(ImageViewsUiTest, TheUrlBuilderRenewsAndStartsAfreshForAnotherPhoto) {
+    auto original = [](const std::string& url) {
+        quorvane::PhotoModel p;
+        p.originalUrl = url;
+        return p;
+    };
+    quorvane::PhotoModel first = original(signedAt("a", 30, "old"));
+    first.id = "first";
+    quorvane::PhotoModel renewed = original(signedAt("a", 900, "new", "20260314T095900Z"));
+    renewed.id = "first";
+    fresh->next = renewed;
+    std::vector<std::string> built;
+    auto builder = [&](const std::string& url) {
+        built.push_back(url);
+        return Gtk::make_managed<Gtk::Box>();
+    };
+    auto* view = Gtk::make_managed<quorvane::SignedPhotoUrlBuilder>(
+        quorvane::SignedPhotoUrlBuilder::Params{first, builder, fresh});
+    EXPECT_TRUE(view->showingProgress());
+    present(*view);
+    ASSERT_TRUE(settleUntil([&] { return !view->showingProgress(); }));
+    EXPECT_EQ(fresh->reads, 1);
+    EXPECT_EQ(view->builtUrl(), renewed.originalUrl);
+
+    // Reused for another photo: its own URL, not the first photo's renewal.
+    quorvane::PhotoModel second = original(signedAt("b", 900, "b1"));
+    second.id = "second";
+    view->setParams({second, builder, fresh});
+    EXPECT_EQ(view->builtUrl(), second.originalUrl);
+    EXPECT_EQ(view->renewal().lastTriedUrl(), std::nullopt);
+    EXPECT_EQ(built.back(), second.originalUrl);
+}
