@@ -5,6 +5,7 @@
 // of `builtInAreas()` (areas.cpp), one line each, seeds them in that order
 // and registers what they serve; nothing else names an area.
 #include "devserver/clock.h"
+#include "devserver/enhance_settings.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ struct AreaContext {
     int filteredFeedStatus = 0;
     // Seconds a signed storage URL stays good.
     std::int64_t storageUrlLifetime = 600;
+    // The photo enhancement's probe, previews and delay.
+    EnhanceSettings enhance;
 };
 
 struct SeedOptions {

@@ -6,6 +6,7 @@
 #include "devserver/cdt_api.h"
 #include "devserver/comments_api.h"
 #include "devserver/dental_schools_api.h"
+#include "devserver/enhance_api.h"
 #include "devserver/events_api.h"
 #include "devserver/flags_api.h"
 #include "devserver/follows_api.h"
@@ -53,6 +54,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PledgeApi>(),
         areaMaker<OAuthConnectApi>(),
         areaMaker<ImageLabelsApi>(),
+        areaMaker<EnhanceApi>(),
     };
 }
 

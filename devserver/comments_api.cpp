@@ -31,7 +31,7 @@ void CommentsApi::seed(const SeedOptions&) {
 }
 
 void CommentsApi::addRoutes(Router& router) {
-    router.add("POST", "/comments/batch/counts", Access::member(), [this](ApiRequest& r) { return counts(r); });
+    router.addReading("POST", "/comments/batch/counts", Access::member(), [this](ApiRequest& r) { return counts(r); });
 }
 
 // Every known post the member may see gets its count, 0 included.

@@ -24,7 +24,8 @@
 namespace quorvane::devserver {
 namespace {
 
-constexpr std::size_t kMaxBodyBytes = 1 << 20;
+// A full-size photo's enhance preview goes to the API listener.
+constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
 
 // The storage listener never takes credentials: a request that carries the
@@ -82,6 +83,7 @@ struct DevServer::Impl {
                             options.mailbox};
         context.filteredFeedStatus = options.filteredFeedStatus;
         context.storageUrlLifetime = options.storageUrlLifetime.count();
+        context.enhance = options.enhance;
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
         std::set<std::string> names;
@@ -138,14 +140,32 @@ struct DevServer::Impl {
         }
     }
 
-    void configureHttp() {
-        http.set_payload_max_length(kMaxBodyBytes);
+    static void tuneListener(httplib::Server& server) {
         // Address reuse for a quick restart, but no port sharing: the
         // library's default would let a second server listen on the same
         // port and take half of the requests.
-        http.set_socket_options([](socket_t sock) {
+        server.set_socket_options([](socket_t sock) {
             int yes = 1;
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        // Headers and body leave in separate writes; without this the body
+        // waits for the client's delayed acknowledgement (about 40 ms).
+        server.set_tcp_nodelay(true);
+        // Stopping waits for every idle kept-alive connection to time out:
+        // one second rather than the library's five.
+        server.set_keep_alive_timeout(1);
+    }
+
+    void configureHttp() {
+        http.set_payload_max_length(kMaxBodyBytes);
+        tuneListener(http);
+        // Answers go uncompressed: the HTTP library compresses with brotli at
+        // its slowest setting (about 10 ms for a few kilobytes), which costs
+        // every answer far more than loopback saves. The request is the
+        // server's own object, handed to us read-only.
+        http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         auto handle = [this](const httplib::Request& req, httplib::Response& res) {
             ApiRequest request;
@@ -153,11 +173,12 @@ struct DevServer::Impl {
             request.path = req.path;
             request.query.insert(req.params.begin(), req.params.end());
             if (req.has_header("Authorization")) request.authorization = req.get_header_value("Authorization");
+            if (req.has_header("Content-Type")) request.headers["content-type"] = req.get_header_value("Content-Type");
             request.body = req.body;
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
-            transaction(req.method != "GET", [&] { reply = router.dispatch(request); });
+            transaction(!router.readsOnly(request.method, request.path), [&] { reply = router.dispatch(request); });
             writeReply(reply, res);
         };
         const std::string any = ".*";
@@ -182,8 +203,10 @@ struct DevServer::Impl {
                 writeReply(errorReply(res.status, errorCodeFor(res.status), "The request was not accepted."), res);
                 return httplib::Server::HandlerResponse::Handled;
             }));
+        // Logged before the answer goes out (the library's logger runs after),
+        // so a client that has its answer finds the request in the log.
         if (options.requestLog) {
-            http.set_logger([log = options.requestLog](const httplib::Request& req, const httplib::Response& res) {
+            http.set_post_routing_handler([log = options.requestLog](const httplib::Request& req, httplib::Response& res) {
                 log(req.method + " " + req.path + " " + std::to_string(res.status));
             });
         }
@@ -191,10 +214,7 @@ struct DevServer::Impl {
 
     void configureStorage() {
         storageHttp.set_payload_max_length(kMaxStorageBodyBytes);
-        storageHttp.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
+        tuneListener(storageHttp);
         auto handle = [this](const httplib::Request& req, httplib::Response& res) {
             if (carriesCredentials(req)) {
                 writeReply(errorReply(400, "credentials_sent", "Storage takes no credentials."), res);
@@ -233,7 +253,7 @@ struct DevServer::Impl {
             writeReply(errorReply(500, "server_error", "Something went wrong on the server."), res);
         });
         if (options.requestLog) {
-            storageHttp.set_logger([log = options.requestLog](const httplib::Request& req, const httplib::Response& res) {
+            storageHttp.set_post_routing_handler([log = options.requestLog](const httplib::Request& req, httplib::Response& res) {
                 log("storage " + req.method + " " + req.path + " " + std::to_string(res.status));
             });
         }

@@ -55,6 +55,8 @@ struct DevServerOptions {
     // 404 or 405: GET /postables/feed answers that status (a backend without
     // filtered feeds); 0 serves it.
     int filteredFeedStatus = 0;
+    // What the enhance area answers, and when photos get their enhanced version.
+    EnhanceSettings enhance;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };

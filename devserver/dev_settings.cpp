@@ -86,6 +86,8 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
     } else if (name == "state-dir") {
         if (value.empty()) return origin + ": the state directory may not be empty";
         settings.stateDir = std::filesystem::absolute(value);
+    } else if (auto enhance = applyEnhanceSetting(settings.enhance, name, value, origin)) {
+        return *enhance;
     } else {
         return "unknown option --" + name;
     }
@@ -117,6 +119,9 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_MAP_NETWORK", "map-network"},
         {"QUORVANE_DEVSERVER_LATENCY", "latency"},
         {"QUORVANE_DEVSERVER_FILTERED_FEED", "filtered-feed"},
+        {"QUORVANE_DEVSERVER_ENHANCE_PROBE", "enhance-probe"},
+        {"QUORVANE_DEVSERVER_ENHANCE_PREVIEW", "enhance-preview"},
+        {"QUORVANE_DEVSERVER_ENHANCE_DELAY", "enhance-delay"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -183,6 +188,11 @@ std::string devSettingsUsage() {
            "  --latency MS          every API answer waits MS milliseconds first (default 0)\n"
            "  --filtered-feed on|404|405\n"
            "                        GET /postables/feed served, or answered with that status\n"
+           "  --enhance-probe on|off|404|503\n"
+           "                        what GET /photos/enhance_preview answers (default on)\n"
+           "  --enhance-preview on|503\n"
+           "                        previews served, or answered 503 (default on)\n"
+           "  --enhance-delay S     seconds from finalize to a photo's enhanced version (default 5)\n"
            "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
            "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
            "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
@@ -194,7 +204,8 @@ std::string devSettingsUsage() {
            "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
            "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_GRPC_AREAS,\n"
            "QUORVANE_DEVSERVER_STORAGE_PORT, QUORVANE_DEVSERVER_MAP_NETWORK,\n"
-           "QUORVANE_DEVSERVER_LATENCY, QUORVANE_DEVSERVER_FILTERED_FEED\n"
+           "QUORVANE_DEVSERVER_LATENCY, QUORVANE_DEVSERVER_FILTERED_FEED,\n"
+           "QUORVANE_DEVSERVER_ENHANCE_PROBE, QUORVANE_DEVSERVER_ENHANCE_PREVIEW, QUORVANE_DEVSERVER_ENHANCE_DELAY\n"
            "and QUORVANE_DEVSERVER_SIGNING_KEY (at least 32\n"
            "characters; the key is not taken from the command line, where other users can see it).\n";
 }

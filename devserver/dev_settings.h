@@ -1,6 +1,8 @@
 #pragma once
 // The settings of the local backend program, from its command line and its
 // environment (the command line wins).
+#include "devserver/enhance_settings.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -31,6 +33,7 @@ struct DevSettings {
     bool testFaults = false;  // --test-faults: the /test/faults routes
     int latencyMs = 0;        // --latency: every API answer waits this long
     int filteredFeedStatus = 0;  // --filtered-feed 404|405: the filtered feed is not served
+    EnhanceSettings enhance;     // --enhance-probe, --enhance-preview, --enhance-delay
     bool showHelp = false;
 
     std::optional<int> storagePort;  // nullopt: two after `port`, or a free one when `port` is 0

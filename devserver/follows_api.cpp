@@ -78,7 +78,7 @@ void FollowsApi::addRoutes(Router& router) {
     router.add("DELETE", "/follows/by_following_id/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
                [this](ApiRequest& r) { return removeOfFollowed(r); });
     router.add("POST", "/follows/connect/:id/accept", Access::member(), [this](ApiRequest& r) { return accept(r); });
-    router.add("POST", "/follows/batch/by_following_ids", Access::member(),
+    router.addReading("POST", "/follows/batch/by_following_ids", Access::member(),
                [this](ApiRequest& r) { return followersBatch(r); });
 }
 

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     options.filteredFeedStatus = settings.filteredFeedStatus;
     options.storageUrlLifetime = settings.storageUrlLifetime;
+    options.enhance = settings.enhance;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

@@ -19,6 +19,8 @@ struct StoredPhoto {
     std::int64_t createdAt = 0;
     std::string contentType;
     bool finalized = false;
+    // When the enhanced version shows (the enhance area); none: never enhanced.
+    std::optional<std::int64_t> enhanceReadyAt;
     bool isPrimary = false;
     std::int64_t displayOrder = 0;
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();  // caption, codes, tooth

@@ -1,6 +1,7 @@
 #include "devserver/photos_api.h"
 
 #include "devserver/crypto.h"
+#include "devserver/enhance_api.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 #include "platform/base/ascii.h"
@@ -12,7 +13,10 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <set>
+#include <tuple>
 
 namespace quorvane::devserver {
 namespace {
@@ -110,7 +114,8 @@ PhotosApi::PhotosApi(AreaContext& context)
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)),
-      urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime) {}
+      urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime),
+      enhance_(context.enhance) {}
 
 StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
                            double hue, int width, int height, std::int64_t createdAt) {
@@ -123,11 +128,22 @@ StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string pare
     p.displayOrder = displayOrder;
     p.isPrimary = displayOrder == 0;
     p.finalized = true;
-    std::string png = drawnPng(width, height, hue);
-    auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
-    if (!jpeg) return p;
-    p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
-    storeTiersOf(p);
+    // The seed draws the same few pictures many times over; drawn and
+    // encoded once per process, the tiers are shared (they never change).
+    using Look = std::tuple<int, int, double>;
+    static std::mutex drawnMutex;
+    static std::map<Look, std::map<std::string, std::shared_ptr<const std::string>>> drawn;
+    std::lock_guard lock(drawnMutex);
+    auto& objects = drawn[Look{width, height, hue}];
+    if (objects.empty()) {
+        std::string png = drawnPng(width, height, hue);
+        auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
+        if (!jpeg) return p;
+        p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
+        storeTiersOf(p);
+        objects = p.objects;
+    }
+    p.objects = objects;
     return p;
 }
 
@@ -143,7 +159,7 @@ void PhotosApi::seed(const SeedOptions&) {
 
 void PhotosApi::addRoutes(Router& router) {
     const Access member = Access::member();
-    router.add("POST", "/photos/batch/by_parents", member, [this](ApiRequest& r) { return byParents(r); });
+    router.addReading("POST", "/photos/batch/by_parents", member, [this](ApiRequest& r) { return byParents(r); });
     router.add("GET", "/photos/parent/:id/last", member, [this](ApiRequest& r) { return lastOfParent(r); });
     router.add("GET", "/photos/parent/:id", member, [this](ApiRequest& r) { return ofParent(r); });
     router.add("DELETE", "/photos/parent/:id", member, [this](ApiRequest& r) { return removeOfParent(r); });
@@ -203,6 +219,7 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
         j["urls"] = urls;
     }
     for (const auto& [k, v] : p.extra.items()) j[k] = v;
+    addPhotoEnhancement(j, p, clock_(), [this](const std::string& path) { return signedUrl("GET", path); });
     return j;
 }
 
@@ -296,6 +313,7 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
     if (!p.finalized) {
         storeTiers(p);
         p.finalized = true;
+        startPhotoEnhancement(p, clock_(), enhance_);
     }
     return jsonReply(Json{{"url", signedUrl("GET", "/storage/" + p.id + "/original")}});
 }

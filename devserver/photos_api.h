@@ -59,6 +59,7 @@ private:
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;
     std::int64_t urlLifetime_;
+    EnhanceSettings enhance_;
 };
 
 }  // namespace quorvane::devserver

@@ -111,7 +111,8 @@ ApiReply accessDenied(AccessOutcome outcome) {
 void Router::add(std::string method, std::string pattern, Access access, Handler handler) {
     auto where = [&] { return method + " " + pattern + " (area " + area_ + ")"; };
     if (pattern.empty() || pattern.front() != '/') throw std::logic_error("route " + where() + " must start with /");
-    Route route{RouteInfo{method, pattern, area_, access}, split(pattern), std::move(handler)};
+    const bool reads = method == "GET";
+    Route route{RouteInfo{method, pattern, area_, access, reads}, split(pattern), std::move(handler)};
     std::set<std::string> params;
     for (const auto& segment : route.segments) {
         if (segment.empty() && route.segments.size() > 1) {
@@ -197,21 +198,41 @@ bool Router::moreSpecific(const Route& a, const Route& b) {
     return false;
 }
 
-ApiReply Router::dispatch(ApiRequest& request) const {
-    const auto segments = split(request.path);
-    bool pathKnown = false;
+void Router::addReading(std::string method, std::string pattern, Access access, Handler handler) {
+    add(std::move(method), std::move(pattern), std::move(access), std::move(handler));
+    routes_.back().info.readsOnly = true;
+}
+
+const Router::Route* Router::find(const std::string& method, const std::vector<std::string>& segments,
+                                  std::map<std::string, std::string>& bestParams, bool& pathKnown) const {
+    pathKnown = false;
     const Route* best = nullptr;
-    std::map<std::string, std::string> bestParams;
     for (const Route& route : routes_) {
         std::map<std::string, std::string> params;
         if (!match(route, segments, params)) continue;
         pathKnown = true;
-        if (route.info.method != request.method) continue;
+        if (route.info.method != method) continue;
         if (best == nullptr || moreSpecific(route, *best)) {
             best = &route;
             bestParams = std::move(params);
         }
     }
+    return best;
+}
+
+bool Router::readsOnly(const std::string& method, const std::string& path) const {
+    if (method == "GET") return true;
+    std::map<std::string, std::string> params;
+    bool pathKnown = false;
+    const Route* route = find(method, split(path), params, pathKnown);
+    return route != nullptr && route->info.readsOnly;
+}
+
+ApiReply Router::dispatch(ApiRequest& request) const {
+    const auto segments = split(request.path);
+    bool pathKnown = false;
+    std::map<std::string, std::string> bestParams;
+    const Route* best = find(request.method, segments, bestParams, pathKnown);
     if (best == nullptr) {
         if (pathKnown) return errorReply(405, "method_not_allowed", "This method is not allowed here.");
         return notFound();

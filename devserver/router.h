@@ -73,6 +73,7 @@ struct RouteInfo {
     std::string pattern;
     std::string area;
     Access access;
+    bool readsOnly = false;  // a GET, or a POST that only looks things up
 };
 
 class Router {
@@ -88,12 +89,18 @@ public:
     // segments in the same places), and a policy naming a parameter the
     // pattern lacks.
     void add(std::string method, std::string pattern, Access access, Handler handler);
+    // A route that changes nothing whatever its method (a batch lookup sent
+    // as POST): the server runs it without taking a snapshot to undo.
+    void addReading(std::string method, std::string pattern, Access access, Handler handler);
     // Throws std::logic_error when a route needs roles that no area resolves.
     void checkPolicies(const AccessGate& gate) const;
 
     // Unknown paths answer 404, known paths with another method 405, refused
     // access 401, 403 or 404 before the handler runs.
     ApiReply dispatch(ApiRequest& request) const;
+    // True when the route that would answer only reads: every GET, and the
+    // routes added with addReading.
+    bool readsOnly(const std::string& method, const std::string& path) const;
 
     std::vector<RouteInfo> routes() const;
 
@@ -107,6 +114,10 @@ private:
         std::vector<std::string> segments;
         Handler handler;
     };
+    // The route that answers `method` on `segments`, most specific first;
+    // `pathKnown` tells whether any method is routed there.
+    const Route* find(const std::string& method, const std::vector<std::string>& segments,
+                      std::map<std::string, std::string>& params, bool& pathKnown) const;
     static std::vector<std::string> split(std::string_view path);
     static bool isParam(const std::string& segment) { return !segment.empty() && segment.front() == ':'; }
     static bool match(const Route& route, const std::vector<std::string>& segments,

@@ -68,7 +68,7 @@ void TreatmentsApi::addRoutes(Router& router) {
         return jsonReply(std::move(list));
     });
     router.add("POST", "/postable_treatments", Access::member(), [this](ApiRequest& r) { return create(r); });
-    router.add("POST", "/postable_treatments/batch", Access::member(), [this](ApiRequest& r) { return batch(r); });
+    router.addReading("POST", "/postable_treatments/batch", Access::member(), [this](ApiRequest& r) { return batch(r); });
     router.add("GET", "/postable_treatments/by_post_id/:id", Access::member(),
                [this](ApiRequest& r) { return ofPost(r); });
     router.add("DELETE", "/postable_treatments/by_post_id/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),

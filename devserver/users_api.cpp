@@ -155,8 +155,8 @@ void UsersApi::addRoutes(Router& router) {
     router.add("GET", "/users/:id", Access::member(), member);
     router.add("PATCH", "/users/profile/:id", selfOrAdmin, [this](ApiRequest& r) { return updateProfile(r); });
     router.add("GET", "/users", Access::member(), [this](ApiRequest& r) { return list(r); });
-    router.add("POST", "/users/batch/summary", Access::member(), [this](ApiRequest& r) { return batch(r, true); });
-    router.add("POST", "/sso/client/application_users/batch/complete", Access::member(),
+    router.addReading("POST", "/users/batch/summary", Access::member(), [this](ApiRequest& r) { return batch(r, true); });
+    router.addReading("POST", "/sso/client/application_users/batch/complete", Access::member(),
                [this](ApiRequest& r) { return batch(r, false); });
     router.add("GET", "/sso/client/users_metadata/:id", selfOrAdmin, [this](ApiRequest& r) { return metadata(r); });
 }

@@ -268,9 +268,11 @@ Future<CachedImageFile> fetchNow(StatePtr s, std::string url, std::string key, H
     }
     WallTime now = EventLoop::current().wallNow();
     if (entry && entry->validUntil > now) {
+        // The touch only orders later trims; the photo does not wait for
+        // its write (the index runs its statements in order).
         auto touchF = s->db->execute("UPDATE entries SET touched = ?, seq = ? WHERE key = ?",
                                      sqlArgs(micros(now), ++s->sequence, key));
-        co_await std::move(touchF);
+        touchF.ignore();
         co_return CachedImageFile{s->pathOf(entry->file), std::move(*onDisk), CachedImageFile::Origin::disk};
     }
 

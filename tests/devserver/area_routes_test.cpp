@@ -226,3 +226,33 @@ TEST(DevserverAccessTest, PoliciesDescribeThemselvesAsTheReadmeWritesThem) {
 
 }  // namespace
 }  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+// Only a route that declares it looks things up skips the snapshot that
+// undoes a failed write; every other POST, PATCH or DELETE keeps it.
+TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsRunWithoutASnapshot) {
+    AccessGate gate;
+    Router router{gate};
+    auto ok = [](ApiRequest&) { return jsonReply(Json::object()); };
+    router.add("GET", "/things/:id", Access::open(), ok);
+    router.add("POST", "/things", Access::open(), ok);
+    router.addReading("POST", "/things/batch/lookup", Access::open(), ok);
+    router.add("POST", "/things/:id", Access::open(), ok);
+    struct Case {
+        const char* method;
+        const char* path;
+        bool reads;
+    };
+    for (const Case& c : {Case{"GET", "/things/7", true}, Case{"GET", "/nowhere", true},
+                          Case{"POST", "/things", false}, Case{"POST", "/things/batch/lookup", true},
+                          Case{"POST", "/things/batch", false}, Case{"POST", "/nowhere", false},
+                          Case{"DELETE", "/things/batch/lookup", false}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        EXPECT_EQ(router.readsOnly(c.method, c.path), c.reads);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing

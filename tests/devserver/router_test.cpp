@@ -93,7 +93,7 @@ TEST_F(DevserverRouterTest, UnknownPathsAndMethodsGetJsonErrors) {
 }
 
 TEST_F(DevserverRouterTest, AnOversizedBodyIsRefusedWithoutBeingRead) {
-    Answer answer = api().send("POST", "/sso/public/auth/v2", std::string(2 << 20, 'x'));
+    Answer answer = api().send("POST", "/sso/public/auth/v2", std::string(17 << 20, 'x'));
     EXPECT_EQ(answer.status, 413);
     EXPECT_EQ(answer.body["error"], "payload_too_large");
     // The server keeps answering.

@@ -23,7 +23,6 @@ std::map<std::string, PhotoModel>& prefetchCache() {
 
 void logLine(const std::string& line) { platform::DeveloperLines::write("[photoDecoder] " + line); }
 
-bool isBase64Char(unsigned char c) { return std::isalnum(c) || c == '+' || c == '/'; }
 
 // The photo's own bytes or inline text, or none (then `failed` is false).
 std::optional<platform::Future<PhotoBytes>> inlineBytes(const PhotoModel& photo) {
@@ -172,21 +171,75 @@ void clearPhotoPrefetchCache() { prefetchCache().clear(); }
 
 std::size_t photoPrefetchCacheSize() { return prefetchCache().size(); }
 
+namespace {
+
+// Each character's six bits, or what else it is.
+constexpr std::uint8_t kBase64Space = 0xFD, kBase64Pad = 0xFE, kBase64Bad = 0xFF;
+struct Base64Table {
+    std::uint8_t v[256];
+    constexpr Base64Table() : v() {
+        for (auto& x : v) x = kBase64Bad;
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) v[c] = kBase64Space;
+        v[static_cast<unsigned char>('=')] = kBase64Pad;
+    }
+};
+constexpr Base64Table kBase64;
+
+[[noreturn]] void notBase64() { throw std::invalid_argument("the photo's text is not base64"); }
+
+}  // namespace
+
+// One pass: whole groups of four straight through, anything else (white
+// space, padding) a character at a time. Without the white space the text is
+// groups of four, at most two "=" end it and nothing follows them.
 PhotoBytes decodeBase64Strict(const std::string& text) {
-    std::string compact;
-    compact.reserve(text.size());
-    for (unsigned char c : text)
-        if (!std::isspace(c)) compact.push_back(static_cast<char>(c));
-    std::size_t padding = 0;
-    while (padding < compact.size() && padding < 2 && compact[compact.size() - 1 - padding] == '=') ++padding;
-    const std::size_t data = compact.size() - padding;
-    bool ok = compact.size() % 4 == 0;
-    for (std::size_t i = 0; ok && i < data; ++i) ok = isBase64Char(static_cast<unsigned char>(compact[i]));
-    if (!ok) throw std::invalid_argument("the photo's text is not base64");
-    gsize length = 0;
-    guchar* raw = g_base64_decode(compact.c_str(), &length);
-    PhotoBytes out(raw, raw + length);
-    g_free(raw);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    PhotoBytes out(text.size() / 4 * 3 + 3);
+    std::uint8_t* o = out.data();
+    std::uint32_t bits = 0;
+    int held = 0, pads = 0;
+    while (p < end) {
+        // Between groups: whole groups of four straight through.
+        while (held == 0 && pads == 0 && end - p >= 4) {
+            const std::uint32_t a = kBase64.v[p[0]], b = kBase64.v[p[1]], c = kBase64.v[p[2]], d = kBase64.v[p[3]];
+            if ((a | b | c | d) >= 64) break;
+            const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+            o[0] = static_cast<std::uint8_t>(group >> 16);
+            o[1] = static_cast<std::uint8_t>(group >> 8);
+            o[2] = static_cast<std::uint8_t>(group);
+            o += 3;
+            p += 4;
+        }
+        if (p == end) break;
+        const std::uint8_t k = kBase64.v[*p++];
+        if (k == kBase64Space) continue;
+        if (k == kBase64Bad) notBase64();
+        if (k == kBase64Pad) {
+            if (++pads > 2) notBase64();
+            continue;
+        }
+        if (pads) notBase64();
+        bits = bits << 6 | k;
+        if (++held == 4) {
+            o[0] = static_cast<std::uint8_t>(bits >> 16);
+            o[1] = static_cast<std::uint8_t>(bits >> 8);
+            o[2] = static_cast<std::uint8_t>(bits);
+            o += 3;
+            held = 0;
+            bits = 0;
+        }
+    }
+    if ((held + pads) % 4 != 0) notBase64();
+    if (held == 2) {
+        *o++ = static_cast<std::uint8_t>(bits >> 4);
+    } else if (held == 3) {
+        *o++ = static_cast<std::uint8_t>(bits >> 10);
+        *o++ = static_cast<std::uint8_t>(bits >> 2);
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

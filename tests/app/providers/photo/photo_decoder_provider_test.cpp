@@ -6,6 +6,7 @@
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/image/photo_disk_cache.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
 #include "tests/platform/http/loopback_server.h"
@@ -140,6 +141,26 @@ TEST_F(PhotoDecoderTest, A404FallsBackToThePrefetchCacheThenTheParent) {
     EXPECT_EQ(quorvane::photoPrefetchCacheSize(), 2u);
 }
 
+TEST_F(PhotoDecoderTest, LogLinesNameThePhotoNeverItsUrl) {
+    std::vector<std::string> lines;
+    const bool wasEnabled = platform::DeveloperLines::enabled();
+    platform::DeveloperLines::setEnabled(true);
+    platform::DeveloperLines::setSink([&](const std::string& line) { lines.push_back(line); });
+    PhotoModel p = photoAt("logged-1", api.url("/photos/missing?capability=read-token-123"));
+    p.parentId = "msg-logged";
+    EXPECT_FALSE(decodeNow(p));
+    platform::DeveloperLines::setSink({});
+    platform::DeveloperLines::setEnabled(wasEnabled);
+    bool namesThePhoto = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("read-token-123"), std::string::npos) << line;
+        EXPECT_EQ(line.find("/photos/missing"), std::string::npos) << line;
+        EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
+        namesThePhoto = namesThePhoto || line.find("logged-1") != std::string::npos;
+    }
+    EXPECT_TRUE(namesThePhoto);
+}
+
 TEST_F(PhotoDecoderTest, BrokenInlineTextFailsTheProvider) {
     PhotoModel p = photoAt("b1", api.url("/photos/b1"));
     p.bodyBase64 = "not*base64!";
@@ -147,6 +168,34 @@ TEST_F(PhotoDecoderTest, BrokenInlineTextFailsTheProvider) {
     loop.runUntilIdle();
     EXPECT_TRUE(f.hasError());
     f.ignore();
+}
+
+TEST(PhotoBase64, DecodesWhatGlibEncodesWithOrWithoutWhiteSpace) {
+    for (std::size_t length = 0; length < 40; ++length) {
+        std::string raw;
+        for (std::size_t i = 0; i < length; ++i) raw.push_back(static_cast<char>((i * 37 + length * 11) & 0xff));
+        const std::string plain = decoderBase64Of(raw);
+        EXPECT_EQ(quorvane::decodeBase64Strict(plain), decoderBytesOf(raw)) << length;
+        // Wrapped as mail wraps it, and spaced out anywhere, padding included.
+        std::string wrapped, spaced;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            wrapped += plain[i];
+            if (i % 8 == 7) wrapped += "\r\n";
+            spaced += plain[i];
+            if (i % 3 == 1) spaced += i % 2 ? " " : "\t";
+        }
+        EXPECT_EQ(quorvane::decodeBase64Strict(wrapped), decoderBytesOf(raw)) << length;
+        EXPECT_EQ(quorvane::decodeBase64Strict(" \n" + spaced + "\n"), decoderBytesOf(raw)) << length;
+    }
+}
+
+TEST(PhotoBase64, RefusesTextThatIsNotBase64) {
+    for (const char* text : {"QQ=", "QQ===", "Q", "QUJ", "QQ==QUJD", "QQ=A", "Q!==", "QUJD-A==", "QUJD\x80QQ==",
+                             "====", "QUJDRA=\n=="}) {
+        EXPECT_THROW(quorvane::decodeBase64Strict(text), std::invalid_argument) << text;
+    }
+    EXPECT_EQ(quorvane::decodeBase64Strict("QUJDRA=\n="), decoderBytesOf("ABCD"));
+    EXPECT_TRUE(quorvane::decodeBase64Strict(" \n").empty());
 }
 
 TEST_F(PhotoDecoderTest, RecordsOfOneIdShareAnEntryKeptTwentyFiveMinutes) {

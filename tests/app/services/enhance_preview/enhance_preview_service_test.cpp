@@ -150,6 +150,11 @@ TEST_F(EnhancePreviewTest, PreviewsAreSanitisedOctetStreamsAndA503LatchesThemOff
     const quorvane::testing::Bytes body(sent.body.begin(), sent.body.end());
     EXPECT_FALSE(quorvane::testing::readExif(body).gps);
     EXPECT_FALSE(quorvane::testing::readExif(body).any);
+    // Turned upright by its orientation before it left.
+    auto header = platform::image::readHeader(body);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 240);
+    EXPECT_EQ(header->height, 320);
 
     previewStatus = 500;
     auto transient = service->preview(photo);

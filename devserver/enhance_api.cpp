@@ -1,0 +1,126 @@
+#include "devserver/enhance_api.h"
+
+#include <glib.h>
+#include <vips/vips.h>
+
+#include <charconv>
+
+#include "devserver/access.h"
+#include "platform/image/rgb_raster.h"
+
+namespace quorvane::devserver {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int64_t kMaxEnhanceDelaySeconds = 600;
+constexpr const char* kEnhancedTier = "enhanced";
+
+Json fixedEnhanceStats() { return Json{{"phi_redactions", 1}, {"phi_redaction_reasons", Json::array({"name_tag"})}}; }
+
+}  // namespace
+
+std::optional<std::string> applyEnhanceSetting(EnhanceSettings& settings, const std::string& name,
+                                               const std::string& value, const std::string& origin) {
+    if (name == "enhance-probe") {
+        if (value != "on" && value != "off" && value != "404" && value != "503") {
+            return origin + ": the enhance probe is on, off, 404 or 503";
+        }
+        settings.probe = value;
+    } else if (name == "enhance-preview") {
+        if (value != "on" && value != "503") return origin + ": enhance previews are on or 503";
+        settings.previewUnavailable = value == "503";
+    } else if (name == "enhance-delay") {
+        std::int64_t seconds = -1;
+        auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() || seconds < 0 ||
+            seconds > kMaxEnhanceDelaySeconds) {
+            return origin + ": the enhance delay must be a number of seconds from 0 to 600";
+        }
+        settings.readyAfterSeconds = seconds;
+    } else {
+        return std::nullopt;
+    }
+    return std::string();
+}
+
+std::optional<std::string> fakeEnhancedJpeg(const std::string& bytes) {
+    auto rgb = platform::image::decodeUprightRgb(platform::image::Bytes(bytes.begin(), bytes.end()));
+    if (!rgb) return std::nullopt;
+    VipsImage* in = vips_image_new_from_memory(rgb->pixels.data(), rgb->pixels.size(), rgb->width, rgb->height, 3,
+                                               VIPS_FORMAT_UCHAR);
+    if (!in) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    in->Type = VIPS_INTERPRETATION_sRGB;
+    // A touch more contrast and light: visibly "enhanced", nothing more.
+    VipsImage* lifted = nullptr;
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    const bool ok = vips_linear1(in, &lifted, 1.08, 6.0, "uchar", TRUE, nullptr) == 0 &&
+                    vips_jpegsave_buffer(lifted, &buffer, &length, "Q", 90, "strip", TRUE, nullptr) == 0;
+    if (lifted) g_object_unref(lifted);
+    g_object_unref(in);
+    if (!ok) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::string jpeg(static_cast<const char*>(buffer), length);
+    g_free(buffer);
+    return jpeg;
+}
+
+void startPhotoEnhancement(StoredPhoto& photo, std::int64_t now, const EnhanceSettings& settings) {
+    auto original = photo.objects.find("original");
+    if (original == photo.objects.end()) return;
+    auto enhanced = fakeEnhancedJpeg(*original->second);
+    if (!enhanced) return;
+    photo.objects[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
+    photo.enhanceReadyAt = now + settings.readyAfterSeconds;
+}
+
+void addPhotoEnhancement(Json& record, const StoredPhoto& photo, std::int64_t now,
+                         const std::function<std::string(const std::string& path)>& signGet) {
+    if (!photo.finalized || !photo.enhanceReadyAt) return;
+    if (now < *photo.enhanceReadyAt) {
+        record["enhanceStatus"] = "pending";
+        return;
+    }
+    record["enhancedUrl"] = signGet("/storage/" + photo.id + "/" + kEnhancedTier);
+    record["enhance"] = fixedEnhanceStats();
+}
+
+EnhanceApi::EnhanceApi(AreaContext& context) : settings_(context.enhance) {}
+
+void EnhanceApi::addRoutes(Router& router) {
+    router.add("GET", "/photos/enhance_preview", Access::member(), [this](ApiRequest& r) { return probe(r); });
+    // A preview changes nothing in the store.
+    router.addReading("POST", "/photos/enhance_preview", Access::member(), [this](ApiRequest& r) { return preview(r); });
+}
+
+ApiReply EnhanceApi::probe(const ApiRequest&) const {
+    if (settings_.probe == "404") return notFound("Photo enhancement is not offered here.");
+    if (settings_.probe == "503") return errorReply(503, "pipeline_unavailable", "The imaging pipeline is unavailable.");
+    return jsonReply(Json{{"enabled", settings_.probe == "on"}});
+}
+
+ApiReply EnhanceApi::preview(const ApiRequest& request) const {
+    if (settings_.probe != "on" || settings_.previewUnavailable) {
+        return errorReply(503, "pipeline_unavailable", "The imaging pipeline is unavailable.");
+    }
+    auto type = request.headers.find("content-type");
+    if (type == request.headers.end() || type->second.rfind("application/octet-stream", 0) != 0) {
+        return errorReply(415, "unsupported_media_type", "Send the image as application/octet-stream.");
+    }
+    if (request.body.empty()) return invalidRequest("No image was sent.");
+    auto enhanced = fakeEnhancedJpeg(request.body);
+    if (!enhanced) return errorReply(422, "unsupported_image", "This file could not be read as an image.");
+    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(enhanced->data()), enhanced->size());
+    Json body{{"improved", true},        {"image_b64", b64},           {"phi_redactions", 1},
+              {"moire_removed_pct", 0.0}, {"outcome", "enhanced"},      {"rotation_deg", 0}};
+    g_free(b64);
+    return jsonReply(std::move(body));
+}
+
+}  // namespace quorvane::devserver
