@@ -35,6 +35,8 @@ struct AreaContext {
     Mailbox mailbox;
     // 404 or 405: the filtered feed is not served; 0 serves it.
     int filteredFeedStatus = 0;
+    // Seconds a signed storage URL stays good.
+    std::int64_t storageUrlLifetime = 600;
     // The photo enhancement's probe, previews and delay.
     EnhanceSettings enhance;
 };

@@ -19,6 +19,7 @@
 #include "devserver/pledge_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/posts_api.h"
+#include "devserver/profile_photos_seed.h"
 #include "devserver/spaces_api.h"
 #include "devserver/treatments_api.h"
 #include "devserver/user_service_grpc.h"
@@ -36,6 +37,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AccountApi>(),
         areaMaker<FollowsApi>(),
         areaMaker<PhotosApi>(),
+        areaMaker<ProfilePhotosSeed>(),
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),

@@ -83,6 +83,7 @@ struct DevServer::Impl {
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
                             options.mailbox};
         context.filteredFeedStatus = options.filteredFeedStatus;
+        context.storageUrlLifetime = options.storageUrlLifetime.count();
         context.enhance = options.enhance;
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());

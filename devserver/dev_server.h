@@ -50,6 +50,8 @@ struct DevServerOptions {
     std::function<void(const std::string&)> mailbox;
     // Every API answer waits this long first (benchmarks).
     std::chrono::milliseconds latency{0};
+    // How long a signed storage URL stays good; storage answers 403 after.
+    std::chrono::seconds storageUrlLifetime{600};
     // 404 or 405: GET /postables/feed answers that status (a backend without
     // filtered feeds); 0 serves it.
     int filteredFeedStatus = 0;

@@ -77,6 +77,12 @@ std::string apply(DevSettings& settings, const std::string& name, const std::str
             return origin + ": the token lifetime must be a number of seconds from 1 to 86400";
         }
         settings.tokenLifetime = std::chrono::seconds(*seconds);
+    } else if (name == "storage-url-lifetime") {
+        auto seconds = parseWhole(value);
+        if (!seconds || *seconds < 1 || *seconds > kMaxTokenLifetimeSeconds) {
+            return origin + ": the storage URL lifetime must be a number of seconds from 1 to 86400";
+        }
+        settings.storageUrlLifetime = std::chrono::seconds(*seconds);
     } else if (name == "state-dir") {
         if (value.empty()) return origin + ": the state directory may not be empty";
         settings.stateDir = std::filesystem::absolute(value);
@@ -105,6 +111,7 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_DEMO_EMAIL", "demo-email"},
         {"QUORVANE_DEVSERVER_DEMO_PASSWORD", "demo-password"},
         {"QUORVANE_DEVSERVER_TOKEN_LIFETIME", "token-lifetime"},
+        {"QUORVANE_DEVSERVER_STORAGE_URL_LIFETIME", "storage-url-lifetime"},
         {"QUORVANE_DEVSERVER_STATE_DIR", "state-dir"},
         {"QUORVANE_DEVSERVER_GRPC_PORT", "grpc-port"},
         {"QUORVANE_DEVSERVER_GRPC_AREAS", "grpc-areas"},
@@ -169,6 +176,7 @@ std::string devSettingsUsage() {
            "  --demo-email ADDR     e-mail of the demo account (default demo@quorvane.test)\n"
            "  --demo-password PW    password of every demo member (default quorvane-demo)\n"
            "  --token-lifetime S    seconds an access token lasts (default 300)\n"
+           "  --storage-url-lifetime S  seconds a signed storage URL lasts (default 600)\n"
            "  --grpc-port N         port of the gRPC services over TLS (default: the port after\n"
            "                        --port; a free one when --port is 0)\n"
            "  --storage-port N      port of the storage listener the signed upload URLs name\n"

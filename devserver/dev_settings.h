@@ -22,6 +22,8 @@ struct DevSettings {
     std::string demoPassword = kDefaultDemoPassword;
     bool demoPasswordIsDefault = true;
     std::chrono::seconds tokenLifetime{300};
+    // How long a signed storage URL stays good.
+    std::chrono::seconds storageUrlLifetime{600};
     std::string signingKey;  // from the environment only; empty: from the state directory or random
     std::optional<std::filesystem::path> stateDir;  // nullopt: nothing is kept on disk
     std::optional<int> grpcPort;  // nullopt: the port after `port`, or a free one when `port` is 0

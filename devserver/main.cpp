@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     options.filteredFeedStatus = settings.filteredFeedStatus;
+    options.storageUrlLifetime = settings.storageUrlLifetime;
     options.enhance = settings.enhance;
     static std::mutex logMutex;
     if (!settings.quiet) {

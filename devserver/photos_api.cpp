@@ -115,6 +115,7 @@ PhotosApi::PhotosApi(AreaContext& context)
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)),
       uploads_(uploadControlsOf(context.store)),
+      urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime),
       enhance_(context.enhance) {}
 
 std::int64_t PhotosApi::maxUploadBytes() const {
@@ -182,7 +183,7 @@ void PhotosApi::addStorageRoutes(Router& router) {
 }
 
 std::string PhotosApi::sign(const std::string& method, const std::string& path, std::int64_t date) const {
-    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(kUrlLifetime);
+    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(urlLifetime_);
     if (method == "GET") text += std::string("\n") + kReadCacheControl;
     return toHex(hmacSha256(signingKey_, text));
 }
@@ -190,7 +191,7 @@ std::string PhotosApi::sign(const std::string& method, const std::string& path, 
 std::string PhotosApi::signedUrl(const std::string& method, const std::string& path) const {
     const std::int64_t now = clock_();
     std::string url = storageBaseUrl_() + path + "?x-goog-date=" + basicIso(now) +
-                      "&x-goog-expires=" + std::to_string(kUrlLifetime);
+                      "&x-goog-expires=" + std::to_string(urlLifetime_);
     if (method == "GET") url += "&response-cache-control=private%2C%20max-age%3D3600";  // kReadCacheControl, encoded
     return url + "&x-goog-signature=" + sign(method, path, now);
 }
@@ -199,11 +200,11 @@ bool PhotosApi::signatureHolds(const ApiRequest& request) const {
     auto date = request.queryValue("x-goog-date");
     auto expires = request.queryValue("x-goog-expires");
     auto signature = request.queryValue("x-goog-signature");
-    if (!date || !expires || !signature || *expires != std::to_string(kUrlLifetime)) return false;
+    if (!date || !expires || !signature || *expires != std::to_string(urlLifetime_)) return false;
     if (request.method == "GET" && request.queryValue("response-cache-control") != std::string(kReadCacheControl))
         return false;
     auto issued = fromBasicIso(*date);
-    if (!issued || clock_() > *issued + kUrlLifetime || clock_() < *issued - 60) return false;
+    if (!issued || clock_() > *issued + urlLifetime_ || clock_() < *issued - 60) return false;
     const std::string expected = sign(request.method, request.path, *issued);
     return constantTimeEquals(expected, *signature);
 }

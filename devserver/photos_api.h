@@ -61,6 +61,7 @@ private:
     std::string signingKey_;
     std::shared_ptr<UploadControls> uploads_;
     std::int64_t maxUploadBytes() const;
+    std::int64_t urlLifetime_;
     EnhanceSettings enhance_;
 };
 

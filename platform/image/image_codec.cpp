@@ -357,18 +357,30 @@ std::optional<RgbaImage> decodeRgbaAtWidth(const Bytes& bytes, int width, std::u
             apply(img, [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); },
                   "colour conversion");
         }
-        if (!vips_image_hasalpha(img.get())) {
-            apply(img, [](VipsImage* in, VipsImage** out) { return vips_bandjoin_const1(in, out, 255.0, nullptr); },
-                  "alpha");
-        }
-        if (img.get()->Bands != 4) fail(ImageError::Kind::undecodable, "not four channels");
+        const bool opaque = !vips_image_hasalpha(img.get());
+        if (img.get()->Bands != (opaque ? 3 : 4)) fail(ImageError::Kind::undecodable, "not four channels");
         std::size_t size = 0;
         void* memory = vips_image_write_to_memory(img.get(), &size);
         if (!memory) fail(ImageError::Kind::undecodable, "pixels");
         RgbaImage out;
         out.width = vips_image_get_width(img.get());
         out.height = vips_image_get_height(img.get());
-        out.pixels = takeBuffer(memory, size);
+        if (!opaque) {
+            out.pixels = takeBuffer(memory, size);
+            return out;
+        }
+        // The opaque alpha is added here: a band join in the pipeline costs
+        // about half as much again as the whole shrink-on-load decode.
+        const std::size_t count = static_cast<std::size_t>(out.width) * out.height;
+        out.pixels.resize(count * 4);
+        const auto* rgb = static_cast<const std::uint8_t*>(memory);
+        for (std::size_t i = 0; i < count; ++i) {
+            out.pixels[i * 4] = rgb[i * 3];
+            out.pixels[i * 4 + 1] = rgb[i * 3 + 1];
+            out.pixels[i * 4 + 2] = rgb[i * 3 + 2];
+            out.pixels[i * 4 + 3] = 255;
+        }
+        g_free(memory);
         return out;
     });
 }

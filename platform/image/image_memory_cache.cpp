@@ -58,7 +58,7 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
     const int decodeWidth = width > 0 ? width : INT_MAX / 2;
     Future<Bytes> bytes = source->load();
     auto image = bytes.then([decodeWidth, source](const Bytes& encoded) {
-        auto decodeF = decodeRgbaAtWidthAsync(encoded, decodeWidth);
+        auto decodeF = decodeRgbaAtWidthAsync(encoded, source->decodeWidth(encoded, decodeWidth));
         return decodeF.then([](const std::optional<RgbaImage>& rgba) -> std::shared_ptr<const DecodedImage> {
             if (!rgba) throw ImageError(ImageError::Kind::undecodable, "the image does not decode");
             return std::make_shared<const DecodedImage>(*rgba);

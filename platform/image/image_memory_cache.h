@@ -42,6 +42,10 @@ public:
     // Two sources with equal keys are one image.
     virtual std::string cacheKey() const = 0;
     virtual Future<Bytes> load() = 0;
+    // The width to decode the loaded bytes at, given the width asked for
+    // (a very large one for full size); a source that sizes to a box reads
+    // the image's own size from the bytes' header.
+    virtual int decodeWidth(const Bytes& /*encoded*/, int requested) const { return requested; }
     // Called after a failed load, once the listeners that waited for it
     // were told (their answers are queued first).
     virtual void loadFailed(ImageMemoryCache& /*cache*/) {}

@@ -7,28 +7,16 @@ namespace quorvane {
 
 void UserDisplayCache::cacheUser(const UserModel& member) {
     if (!member.id || member.id->empty()) return;
-    auto it = state().find(*member.id);
-    if (it != state().end() && it->second == member) return;
-    UserDisplayCacheMap next = state();
-    next.insert_or_assign(*member.id, member);
-    setState(std::move(next));
+    const UserModel* held = state().find(*member.id);
+    if (held && *held == member) return;
+    setState(state().withMember(member));
 }
 
-void UserDisplayCache::cacheUsers(const std::vector<UserModel>& members) {
-    UserDisplayCacheMap next = state();
-    for (const UserModel& m : members) {
-        if (m.id && !m.id->empty()) next.insert_or_assign(*m.id, m);
-    }
-    setState(std::move(next));
-}
+void UserDisplayCache::cacheUsers(const std::vector<UserModel>& members) { setState(state().withMembers(members)); }
 
-void UserDisplayCache::removeUser(const std::string& id) {
-    UserDisplayCacheMap next = state();
-    next.erase(id);
-    setState(std::move(next));
-}
+void UserDisplayCache::removeUser(const std::string& id) { setState(state().without(id)); }
 
-void UserDisplayCache::clearAll() { setState({}); }
+void UserDisplayCache::clearAll() { setState(UserDisplayCacheMap()); }
 
 const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider("userDisplayCacheProvider",
                                                                             platform::Lifetime::kept);

@@ -1,17 +1,18 @@
 #pragma once
 // The display cache: the members screens have already seen, by id, so that
-// a name or a photo shows at once while fresher data loads. The session
-// reset empties it.
-#include <map>
+// a name or a photo shows at once while fresher data loads. Copy on write:
+// every change gives watchers a new immutable map that shares what did not
+// change. The session reset empties it.
 #include <string>
 #include <vector>
 
 #include "app/models/user/user_model.h"
+#include "app/providers/user/user_display_map.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
 
-using UserDisplayCacheMap = std::map<std::string, UserModel>;
+using UserDisplayCacheMap = UserDisplayMap;
 
 class UserDisplayCache : public platform::Notifier<UserDisplayCacheMap> {
 public:
@@ -20,7 +21,8 @@ public:
     // A member without id is ignored; an equal record already stored
     // publishes nothing.
     void cacheUser(const UserModel& member);
-    // Every member with an id, published once.
+    // Every member with an id, published once (also when nothing differs);
+    // the cost follows the members that changed.
     void cacheUsers(const std::vector<UserModel>& members);
     void removeUser(const std::string& id);
     void clearAll();

@@ -294,8 +294,8 @@ Future<void> UsersController::loadMultipleUsers(std::vector<std::string> ids) {
         auto display = ref().notifier(userDisplayCacheProvider);
         for (UserModel& m : fetched) {
             if (!m.photo && m.id) {
-                auto it = display->state().find(*m.id);
-                if (it != display->state().end() && it->second.photo) m.photo = it->second.photo;
+                const UserModel* held = display->state().find(*m.id);
+                if (held && held->photo) m.photo = held->photo;
             }
             display->cacheUser(m);
         }

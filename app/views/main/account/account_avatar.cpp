@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "app/models/user/user_model.h"
+#include "app/views/shared/images/avatar_palette.h"
+#include "app/views/shared/images/cached_image.h"
+#include "platform/ui/discard_child.h"
 #include "app/views/shared/widgets/user_avatar.h"
 #include "app/views/main/account/account_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -13,31 +16,7 @@
 
 namespace quorvane {
 
-namespace {
-
-constexpr std::uint32_t kPalette[12] = {0xFF1E88E5, 0xFF00897B, 0xFFE65100, 0xFF6D4C41, 0xFF8E24AA, 0xFF00ACC1,
-                                        0xFFD81B60, 0xFFF4511E, 0xFF3949AB, 0xFF5E35B1, 0xFF546E7A, 0xFFC0CA33};
-
-}  // namespace
-
-Color AccountAvatar::seedColor(const std::string& seed) {
-    // One-at-a-time over the UTF-16 code units, kept to 30 bits and never 0.
-    glong units = 0;
-    gunichar2* utf16 = g_utf8_to_utf16(seed.c_str(), static_cast<glong>(seed.size()), nullptr, &units, nullptr);
-    std::uint32_t h = 0;
-    for (glong i = 0; utf16 && i < units; ++i) {
-        h += utf16[i];
-        h += h << 10;
-        h ^= h >> 6;
-    }
-    g_free(utf16);
-    h += h << 3;
-    h ^= h >> 11;
-    h += h << 15;
-    h &= (1u << 30) - 1;
-    if (h == 0) h = 1;
-    return Color(kPalette[h % 12]);
-}
+Color AccountAvatar::seedColor(const std::string& seed) { return avatarSeedColor(seed); }
 
 AccountAvatar::AccountAvatar(int side)
     : Glib::ObjectBase("QuorvaneAccountAvatar"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), side_(side) {
@@ -77,15 +56,31 @@ void AccountAvatar::setSide(int side) {
     attrs.insert(size);
     initials_.set_attributes(attrs);
     glyph_->setSize(0.45 * side);
+    photoId_.reset();  // the photo is drawn again at the new side
+}
+
+void AccountAvatar::showPhoto(const UserModel& member) {
+    const bool has = member.photo && (!member.photo->id.empty() || member.photo->hasImageData());
+    const std::optional<std::string> id = has ? std::optional<std::string>(member.photo->id) : std::nullopt;
+    if (id == photoId_ && (photo_ != nullptr) == has) return;
+    photoId_ = id;
+    if (photo_) platform::discardChild(*this, *photo_);
+    photo_ = nullptr;
+    if (!has) return;
+    CachedImageParams p = memberAvatarParams(member, side_ / 2.0, ImageShape::rectangle);
+    photo_ = Gtk::make_managed<CachedImage>(std::move(p));
+    pack_start(*photo_, Gtk::PACK_EXPAND_WIDGET);
+    photo_->show_all();
 }
 
 void AccountAvatar::setMember(const UserModel& member) {
+    showPhoto(member);
     auto initials = userAvatarInitials(&member);
     seed_ = userAvatarSeed(&member);
     const bool disc = seed_ && initials && !initials->empty();
     initials_.set_text(disc ? *initials : "");
-    initials_.set_visible(disc);
-    glyph_->set_visible(!disc);
+    initials_.set_visible(disc && !photo_);
+    glyph_->set_visible(!disc && !photo_);
     fill_->load_from_data(seed_ ? ".account-avatar { background-color: " + seedColor(*seed_).css() + "; }" : "");
 }
 

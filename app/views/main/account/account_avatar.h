@@ -1,8 +1,9 @@
 #pragma once
 // The member's square avatar on the account card: rounded corners on a
-// faint primary background with a soft shadow. Until member photos can be
-// shown here it holds the member's initials on a colour chosen by a stable
-// seed (a person glyph when there are no initials).
+// faint primary background with a soft shadow. It shows the member's photo
+// (thumb tier) when there is one, otherwise the member's initials on a
+// colour chosen by a stable seed (a person glyph when there are no
+// initials).
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
@@ -14,6 +15,7 @@
 
 namespace quorvane {
 
+class CachedImage;
 class MIcon;
 struct UserModel;
 
@@ -30,6 +32,8 @@ public:
     void setSide(int side);
     // The initials on show (empty while the glyph shows).
     std::string shownInitials() const;
+    // The photo view, while the member has a photo.
+    CachedImage* photoView() const { return photo_; }
 
 private:
     int side_;
@@ -37,6 +41,9 @@ private:
     Gtk::Label initials_;
     MIcon* glyph_ = nullptr;
     Glib::RefPtr<Gtk::CssProvider> fill_;
+    CachedImage* photo_ = nullptr;
+    std::optional<std::string> photoId_;
+    void showPhoto(const UserModel& member);
 };
 
 }  // namespace quorvane

@@ -1,0 +1,78 @@
+#include "app/views/shared/images/image_canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+ImageCanvas::ImageCanvas(ImageShape shape, double cornerRadius) : shape_(shape), cornerRadius_(cornerRadius) {
+    set_hexpand(true);
+    set_vexpand(true);
+}
+
+ImageCanvas::~ImageCanvas() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+void ImageCanvas::setImage(std::shared_ptr<const platform::image::DecodedImage> image) {
+    if (image == image_) return;
+    image_ = std::move(image);
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = image_ ? image_->newSurface() : nullptr;
+    queue_draw();
+}
+
+void ImageCanvas::setShownOpacity(double opacity) {
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    queue_draw();
+}
+
+void ImageCanvas::fadeIn(platform::Duration duration, bool immediate) {
+    if (immediate || duration.count() <= 0) {
+        fade_.cancel();
+        setShownOpacity(1.0);
+        return;
+    }
+    setShownOpacity(0.0);
+    platform::TweenOptions options;
+    options.duration = duration;
+    options.curve = platform::Curve::linear;
+    options.reducedMotion = platform::reducedMotionFor(*this);
+    fade_.start(options, [this](double v) { setShownOpacity(v); }).ignore();
+}
+
+bool ImageCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
+    if (!surface_ || !image_ || opacity_ <= 0) return true;
+    cairo_t* cr = context->cobj();
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    if (w <= 0 || h <= 0) return true;
+    cairo_save(cr);
+    if (shape_ == ImageShape::circle) {
+        cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
+    } else {
+        const double r = std::min({cornerRadius_, w / 2, h / 2});
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
+        cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
+        cairo_arc(cr, r, h - r, r, M_PI / 2, M_PI);
+        cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+    cairo_clip(cr);
+    // Cover: the larger scale fills the box, the overflow is cut centred.
+    const double scale = std::max(w / image_->width(), h / image_->height());
+    const double dx = (w - image_->width() * scale) / 2;
+    const double dy = (h - image_->height() * scale) / 2;
+    cairo_translate(cr, dx, dy);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, opacity_);
+    cairo_restore(cr);
+    return true;
+}
+
+}  // namespace quorvane

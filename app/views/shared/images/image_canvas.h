@@ -1,0 +1,39 @@
+#pragma once
+// One decoded picture drawn with fit "cover", clipped to a circle or a
+// rounded rectangle, at an opacity that can fade in.
+#include <gtkmm/drawingarea.h>
+
+#include <memory>
+
+#include "platform/image/image_memory_cache.h"
+#include "platform/ui/tween.h"
+
+namespace quorvane {
+
+enum class ImageShape { circle, rectangle };
+
+class ImageCanvas : public Gtk::DrawingArea {
+public:
+    ImageCanvas(ImageShape shape, double cornerRadius);
+    ~ImageCanvas() override;
+
+    void setImage(std::shared_ptr<const platform::image::DecodedImage> image);
+    const std::shared_ptr<const platform::image::DecodedImage>& image() const { return image_; }
+    // Opacity 0 until fadeIn; `immediate` shows it at once.
+    void fadeIn(platform::Duration duration, bool immediate);
+    void setShownOpacity(double opacity);
+    double shownOpacity() const { return opacity_; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    ImageShape shape_;
+    double cornerRadius_;
+    std::shared_ptr<const platform::image::DecodedImage> image_;
+    cairo_surface_t* surface_ = nullptr;
+    double opacity_ = 1.0;
+    platform::Tween fade_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,86 @@
+#include "app/views/shared/images/image_failure_reports.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "app/services/error_reporting/sentry_service.h"
+#include "platform/http/vexo_exception.h"
+
+namespace quorvane {
+
+namespace {
+
+std::string errorTypeName(const std::exception_ptr& error) {
+    const std::type_info* type = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        type = &typeid(e);
+    } catch (...) {
+        return "unknown";
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && demangled ? demangled : type->name();
+    std::free(demangled);
+    return out;
+}
+
+}  // namespace
+
+std::string urlWithoutQuery(const std::string& url) {
+    const auto cut = url.find_first_of("?#");
+    return cut == std::string::npos ? url : url.substr(0, cut);
+}
+
+int imageLoadStatus(const std::exception_ptr& error) {
+    if (!error) return 0;
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::VexoException& e) {
+        return e.statusCode();
+    } catch (...) {
+    }
+    return 0;
+}
+
+ImageFailureReports& ImageFailureReports::shared() {
+    static ImageFailureReports reports;
+    return reports;
+}
+
+std::string ImageFailureReports::keyFor(const std::exception_ptr& error, const std::string& detail,
+                                        const std::string& kind) {
+    const std::string shown = kind == "url" ? urlWithoutQuery(detail) : detail;
+    return kind + "::" + shown + "::" + errorTypeName(error);
+}
+
+bool ImageFailureReports::report(const std::exception_ptr& error, const std::string& detail, const std::string& kind) {
+    if (!error) return false;
+    const int status = imageLoadStatus(error);
+    if (status == 404 || status == 410) return false;
+    std::string key = keyFor(error, detail, kind);
+    if (keys_.count(key)) return false;
+    if (order_.size() >= kMaxKeys) {
+        keys_.erase(order_.front());
+        order_.pop_front();
+    }
+    keys_.insert(key);
+    order_.push_back(key);
+    if (sink_)
+        sink_(error, key);
+    else
+        SentryService::instance().captureException(error);
+    return true;
+}
+
+void ImageFailureReports::resetForTest() {
+    order_.clear();
+    keys_.clear();
+    sink_ = nullptr;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,43 @@
+#pragma once
+// The headers of an image request: the bearer goes only to the API's own
+// origin; signed storage, "blob:" and "data:" addresses never carry it.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/api/api_config.h"
+#include "platform/http/headers.h"
+#include "platform/image/image_memory_cache.h"
+
+namespace quorvane {
+
+using BearerReader = std::function<std::optional<std::string>()>;
+
+// A reader that throws or gives nothing leaves the headers empty.
+platform::Headers imageRequestHeaders(const std::string& url, const ApiConfig& api, const BearerReader& bearer);
+// The build's API base and the session store's bearer (credentials from the
+// keyring, never the plain preferences).
+platform::Headers imageRequestHeaders(const std::string& url);
+BearerReader sessionBearerReader();
+
+// An image drawn straight from its URL with the given headers (the bearer
+// of an API address); keyed by the URL alone.
+class HeaderedNetworkImage final : public platform::image::ImageSource {
+public:
+    HeaderedNetworkImage(std::string url, platform::Headers headers)
+        : url_(std::move(url)), headers_(std::move(headers)) {}
+    std::string cacheKey() const override { return "network|" + url_; }
+    platform::Future<platform::image::Bytes> load() override;
+    void loadFailed(platform::image::ImageMemoryCache& cache) override { cache.evictLater(cacheKey()); }
+
+private:
+    std::string url_;
+    platform::Headers headers_;
+};
+
+// The source a view draws `url` with: with headers, straight from the API;
+// otherwise the photo caches' source (disk-cached for signed storage).
+std::shared_ptr<platform::image::ImageSource> viewImageProvider(const std::string& url,
+                                                                const platform::Headers& headers);
+
+}  // namespace quorvane

@@ -1,0 +1,14 @@
+#include "app/views/shared/users/user_view_seams.h"
+
+namespace quorvane {
+
+const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsProvider(
+    "dentalSchoolsProvider", [](platform::Ref) { return std::optional<std::vector<DentalSchoolModel>>(); });
+
+const platform::ProviderFamily<std::optional<OrganizationSummary>, std::string> organizationByIdProvider(
+    "organizationByIdProvider", [](platform::Ref, const std::string&) { return std::optional<OrganizationSummary>(); });
+
+const platform::Provider<std::optional<std::vector<DirectMessageRoom>>> chatRoomsSeamProvider(
+    "chatRoomsSeamProvider", [](platform::Ref) { return std::optional<std::vector<DirectMessageRoom>>(); });
+
+}  // namespace quorvane

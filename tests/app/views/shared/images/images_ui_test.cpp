@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/api/api_config.h"
+#include "app/providers/photo/fresh_photo_url_provider.h"
+#include "app/services/image/photo_disk_cache.h"
+#include "app/views/shared/images/cached_image.h"
+#include "app/views/shared/images/image_request_headers.h"
+#include "app/views/shared/images/progressive_feed_photo.h"
+#include "app/views/shared/images/signed_network_image.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/db/database.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/http/loopback_server.h"
+#include "tests/platform/image/image_fixtures.h"
+
+namespace {
+
+using platform::image::ImageMemoryCache;
+using quorvane::SignedNetworkImage;
+
+const platform::DateTime kUiNow = platform::DateTime::utc(2026, 3, 14, 10, 0, 0);
+
+class ScriptedFreshPhotos final : public quorvane::FreshPhotoSource {
+public:
+    std::optional<std::optional<quorvane::PhotoModel>> peek(const std::string& id) override {
+        auto it = held.find(id);
+        if (it == held.end()) return std::nullopt;
+        return it->second;
+    }
+    void invalidate(const std::string& id) override { held.erase(id); }
+    platform::Future<std::optional<quorvane::PhotoModel>> read(const std::string& id) override {
+        ++reads;
+        held[id] = next;
+        return platform::makeReadyFuture(next);
+    }
+    std::map<std::string, std::optional<quorvane::PhotoModel>> held;
+    std::optional<quorvane::PhotoModel> next;
+    int reads = 0;
+};
+
+class ImageViewsUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
+    void SetUp() override {
+        loop.setWallTime(kUiNow.toWallTime());
+        char tmpl[] = "/tmp/qv-imageviews-XXXXXX";
+        dir = mkdtemp(tmpl);
+        quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+        ImageMemoryCache::shared().clear();
+        storage.server().Get(R"(/bucket/(\w+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string object = req.matches[1];
+            if (object == "deny") {
+                res.status = 403;
+                return;
+            }
+            if (object == "gone") {
+                res.status = 404;
+                return;
+            }
+            if (object == "slow") storage.waitGate();
+            res.set_header("Cache-Control", "private, max-age=3600");
+            const auto jpeg = quorvane::testing::splitJpeg(800, 600);
+            res.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+        });
+        storage.start();
+    }
+    void TearDown() override {
+        window.reset();
+        storage.stop();
+        ImageMemoryCache::shared().clear();
+        quorvane::PhotoDiskCache::resetForTest();
+        auto closeF = platform::DatabaseFactory::closeAll();
+        loop.runUntilIdle();
+        std::filesystem::remove_all(dir);
+    }
+    // Signed an hour ago; lapses `seconds` from now.
+    std::string signedAt(const std::string& object, int seconds, const std::string& signature,
+                         const std::string& date = "20260314T090000Z") {
+        return storage.url("/bucket/" + object + ".jpg?X-Goog-Date=" + date + "&X-Goog-Expires=" +
+                           std::to_string(3600 + seconds) + "&X-Goog-Signature=" + signature +
+                           "&response-cache-control=private%2C%20max-age%3D3600");
+    }
+    quorvane::PhotoModel photoWith(const std::string& id, const std::string& thumb, const std::string& medium = "") {
+        quorvane::PhotoModel p;
+        p.id = id;
+        p.thumbUrl = thumb;
+        if (!medium.empty()) p.mediumUrl = medium;
+        return p;
+    }
+    void present(Gtk::Widget& w, bool settle = true) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(300, 240);
+        window->add(w);
+        window->show_all();
+        if (settle) quorvane::viewtest::settle(loop);
+    }
+    template <class P>
+    bool settleUntil(P done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            loop.runUntil(done, std::chrono::milliseconds(50));
+            loop.pumpFrame();
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+    SignedNetworkImage::Params thumbParams(const quorvane::PhotoModel& photo) {
+        SignedNetworkImage::Params p;
+        p.photo = photo;
+        p.tier = quorvane::ImageTier::thumb;
+        p.width = p.height = 96;
+        p.cacheWidth = 96;
+        p.freshSource = fresh;
+        p.errorBuilder = [](const std::string&, std::exception_ptr) { return Gtk::make_managed<Gtk::Box>(); };
+        return p;
+    }
+
+    platform::TestEventLoop loop;
+    testing_http::LoopbackServer storage;
+    std::shared_ptr<ScriptedFreshPhotos> fresh = std::make_shared<ScriptedFreshPhotos>();
+    std::unique_ptr<Gtk::Window> window;
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(ImageViewsUiTest, AnExpiringUrlIsRenewedOnceThenTheSameObjectComesFromDisk) {
+    const std::string expiring = signedAt("p", 30, "old");
+    fresh->next = photoWith("ph", signedAt("p", 900, "new", "20260314T095900Z"));
+    auto* view = Gtk::make_managed<SignedNetworkImage>(thumbParams(photoWith("ph", expiring)));
+    EXPECT_EQ(view->shown(), SignedNetworkImage::Shown::placeholder);
+    present(*view);
+    ASSERT_TRUE(settleUntil([&] { return view->canvas() && view->canvas()->image(); }));
+    EXPECT_EQ(fresh->reads, 1);
+    EXPECT_EQ(view->requestedUrl(), fresh->next->thumbUrl);
+    EXPECT_EQ(view->viewKey(), storage.url("/bucket/p.jpg"));
+    EXPECT_EQ(storage.count("/bucket/p.jpg"), 1u);
+    EXPECT_EQ(view->canvas()->image()->width(), 96);
+
+    // Signed once more, in another window: drawn from the disk entry.
+    ImageMemoryCache::shared().clear();
+    auto params = thumbParams(photoWith("ph2", signedAt("p", 900, "third", "20260314T095930Z")));
+    auto* again = Gtk::make_managed<SignedNetworkImage>(std::move(params));
+    window->remove();
+    window->add(*again);
+    window->show_all();
+    ASSERT_TRUE(settleUntil([&] { return again->canvas() && again->canvas()->image(); }));
+    EXPECT_EQ(storage.count("/bucket/p.jpg"), 1u);
+    EXPECT_EQ(fresh->reads, 1);
+}
+
+TEST_F(ImageViewsUiTest, AForbiddenSignedUrlIsRenewedOnceThenShowsTheCallersError) {
+    fresh->next = photoWith("ph", signedAt("deny", 900, "second"));
+    std::string shownError;
+    auto params = thumbParams(photoWith("ph", signedAt("deny", 900, "first")));
+    params.errorBuilder = [&](const std::string& text, std::exception_ptr) {
+        shownError = text;
+        return Gtk::make_managed<Gtk::Box>();
+    };
+    auto* view = Gtk::make_managed<SignedNetworkImage>(std::move(params));
+    present(*view);
+    ASSERT_TRUE(settleUntil([&] { return view->shown() == SignedNetworkImage::Shown::error; }));
+    EXPECT_EQ(fresh->reads, 1);
+    EXPECT_EQ(storage.count("/bucket/deny.jpg"), 2u);
+    EXPECT_FALSE(shownError.empty());
+    EXPECT_EQ(shownError.find("X-Goog-Signature"), std::string::npos);
+}
+
+TEST_F(ImageViewsUiTest, AnEmptyIdWithAnExpiringUrlGivesUpWithoutARequest) {
+    auto* view = Gtk::make_managed<SignedNetworkImage>(thumbParams(photoWith("", signedAt("p", 20, "x"))));
+    present(*view);
+    ASSERT_TRUE(settleUntil([&] { return view->shown() == SignedNetworkImage::Shown::error; }));
+    EXPECT_EQ(view->errorText(), SignedNetworkImage::kExpiredText);
+    EXPECT_EQ(fresh->reads, 0);
+    EXPECT_EQ(storage.count("/bucket/p.jpg"), 0u);
+}
+
+TEST_F(ImageViewsUiTest, TheBearerGoesOnlyToTheApiOrigin) {
+    testing_http::LoopbackServer other;
+    for (auto* s : {&storage, &other})
+        s->server().Get("/photos/1", [](const httplib::Request&, httplib::Response& res) {
+            const auto jpeg = quorvane::testing::splitJpeg(32, 32);
+            res.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+        });
+    other.start();
+    quorvane::ApiConfig api;
+    api.apiBaseUrl = storage.url();
+    const quorvane::BearerReader bearer = [] { return std::optional<std::string>("tok-1"); };
+    for (auto* s : {&storage, &other}) {
+        const std::string url = s->url("/photos/1");
+        auto f = ImageMemoryCache::shared().resolve(
+            quorvane::viewImageProvider(url, quorvane::imageRequestHeaders(url, api, bearer)), 16);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+    }
+    EXPECT_EQ(storage.last().header("Authorization"), "Bearer tok-1");
+    EXPECT_FALSE(other.last().hasHeader("Authorization"));
+    other.stop();
+}
+
+TEST_F(ImageViewsUiTest, AFixedCachedImageDecodesAtSixTimesItsRadius) {
+    quorvane::CachedImageParams p;
+    p.bytes = quorvane::testing::splitJpeg(800, 600);
+    p.imageUrl = storage.url("/bucket/never.jpg");
+    p.radius = 24;
+    p.shape = quorvane::ImageShape::rectangle;
+    auto* image = Gtk::make_managed<quorvane::CachedImage>(std::move(p));
+    present(*image);
+    ASSERT_TRUE(settleUntil([&] { return image->canvas() && image->canvas()->image(); }));
+    EXPECT_EQ(image->shownSource(), quorvane::CachedImageSource::bytes);
+    EXPECT_EQ(image->lastDecodeWidth(), 144);
+    EXPECT_EQ(image->canvas()->image()->width(), 144);
+    EXPECT_EQ(image->get_allocated_width(), 48);
+    EXPECT_EQ(image->get_allocated_height(), 48);
+    EXPECT_EQ(storage.count("/bucket/never.jpg"), 0u);
+}
+
+TEST_F(ImageViewsUiTest, ALayoutSizedCachedImageDecodesForItsRoundedBox) {
+    quorvane::CachedImageParams p;
+    p.bytes = quorvane::testing::splitJpeg(4000, 3000, 60);
+    auto* image = Gtk::make_managed<quorvane::CachedImage>(std::move(p));
+    image->set_size_request(300, 200);
+    auto* holder = Gtk::make_managed<Gtk::Box>();
+    holder->pack_start(*image, Gtk::PACK_SHRINK);
+    image->set_hexpand(false);
+    image->set_vexpand(false);
+    present(*holder);
+    ASSERT_TRUE(settleUntil([&] { return image->canvas() && image->canvas()->image(); }));
+    const int scale = image->get_scale_factor();
+    const auto box = image->lastBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->first, (image->get_allocated_width() * scale + 63) / 64 * 64);
+    EXPECT_EQ(box->second, (image->get_allocated_height() * scale + 63) / 64 * 64);
+    // Covers the box, no larger.
+    EXPECT_GE(image->canvas()->image()->width(), box->first);
+    EXPECT_GE(image->canvas()->image()->height(), box->second);
+    EXPECT_LT(image->canvas()->image()->width(), 4000);
+}
+
+TEST_F(ImageViewsUiTest, FallbacksShowTheDiscOrTheUnavailablePicture) {
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    auto* disc = Gtk::make_managed<quorvane::CachedImage>(quorvane::CachedImageParams{.radius = 20, .avatarSeed = "j.doe"});
+    auto* gone = Gtk::make_managed<quorvane::CachedImage>(quorvane::CachedImageParams{
+        .imageUrl = storage.url("/bucket/gone.jpg"), .radius = 20, .brokenImageFallback = true});
+    auto* labelled = Gtk::make_managed<quorvane::CachedImage>(quorvane::CachedImageParams{
+        .radius = 20, .brokenImageFallback = true, .semanticLabel = std::string("Case photo")});
+    box->pack_start(*disc, Gtk::PACK_SHRINK);
+    box->pack_start(*gone, Gtk::PACK_SHRINK);
+    box->pack_start(*labelled, Gtk::PACK_SHRINK);
+    present(*box);
+    EXPECT_EQ(disc->shownFallback(), quorvane::CachedImageFallback::initialsDisc);
+    EXPECT_EQ(disc->discText(), "JD");
+    ASSERT_TRUE(settleUntil([&] { return gone->shownFallback().has_value(); }));
+    EXPECT_EQ(gone->shownFallback(), quorvane::CachedImageFallback::brokenImage);
+    auto names = [](Gtk::Widget& w) {
+        auto* child = dynamic_cast<Gtk::Container&>(w).get_children().front();
+        return quorvane::uitest::accessibleOf(*child).name;
+    };
+    EXPECT_EQ(names(*gone), "Image unavailable");
+    EXPECT_EQ(names(*labelled), "Case photo, image unavailable");
+}
+
+TEST_F(ImageViewsUiTest, TheFeedPhotoShowsTheThumbThenFadesTheMediumIn) {
+    quorvane::PhotoModel photo = photoWith("feed1", signedAt("t", 900, "a"), signedAt("slow", 900, "b"));
+    quorvane::ProgressiveFeedPhoto::Params params{photo, false, fresh};
+    auto* feed = Gtk::make_managed<quorvane::ProgressiveFeedPhoto>(params);
+    EXPECT_TRUE(feed->shimmerShown());
+    // The medium's server holds its answer: settling must not wait for it.
+    present(*feed, false);
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().thumbReady(); }));
+    EXPECT_FALSE(feed->flags().mediumReady());
+    EXPECT_FALSE(feed->shimmerShown());
+    ASSERT_TRUE(feed->thumbLayer());
+    EXPECT_EQ(feed->thumbLayer()->get_name(), quorvane::ProgressiveFeedPhoto::kThumbKey);
+    EXPECT_EQ(feed->thumbLayer()->canvas()->image()->width(), 400);
+
+    storage.openGate();
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
+    auto* medium = feed->mediumLayer()->canvas();
+    // Decoded no wider than 1080 and never enlarged.
+    EXPECT_EQ(medium->image()->width(), 800);
+    EXPECT_LT(medium->shownOpacity(), 1.0);
+    for (int i = 0; i < 20; ++i) loop.advance(std::chrono::milliseconds(16));
+    EXPECT_DOUBLE_EQ(medium->shownOpacity(), 1.0);
+    EXPECT_FALSE(feed->errorShown());
+}
+
+TEST_F(ImageViewsUiTest, AFeedPhotoWithoutItsOwnThumbShowsTheErrorIconWhenTheMediumFails) {
+    const std::string url = signedAt("gone", 900, "a");
+    quorvane::PhotoModel photo = photoWith("feed2", url, url);
+    auto* feed = Gtk::make_managed<quorvane::ProgressiveFeedPhoto>(quorvane::ProgressiveFeedPhoto::Params{photo, false, fresh});
+    present(*feed);
+    EXPECT_EQ(feed->thumbLayer(), nullptr);
+    fresh->next = photo;  // the renewal after the 404 brings nothing new
+    ASSERT_TRUE(settleUntil([&] { return feed->errorShown(); }));
+    EXPECT_FALSE(feed->shimmerShown());
+
+    // Another photo: the shimmer again until its frames arrive.
+    const std::string slow = signedAt("slow", 900, "c");
+    feed->setParams({photoWith("feed3", slow, slow), false, fresh});
+    EXPECT_TRUE(feed->shimmerShown());
+    EXPECT_FALSE(feed->errorShown());
+    storage.openGate();
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
+    EXPECT_FALSE(feed->shimmerShown());
+}
+
+TEST_F(ImageViewsUiTest, PrecachingAThumbLetsTheLayerPaintFromMemory) {
+    quorvane::PhotoModel photo = photoWith("pre", signedAt("t", 900, "a"), signedAt("m", 900, "b"));
+    auto done = quorvane::precacheFeedThumb(photo);
+    loop.runUntilIdle();
+    EXPECT_TRUE(done.isReady());
+    EXPECT_EQ(storage.count("/bucket/t.jpg"), 1u);
+    auto soon = quorvane::precacheFeedThumb(photoWith("pre2", signedAt("s", 30, "a"), signedAt("m", 900, "b")));
+    loop.runUntilIdle();
+    EXPECT_EQ(storage.count("/bucket/s.jpg"), 0u);
+
+    auto* view = Gtk::make_managed<SignedNetworkImage>([&] {
+        auto p = thumbParams(photo);
+        p.width = p.height = std::nullopt;
+        p.cacheWidth = quorvane::kFeedThumbDecodeWidth;
+        return p;
+    }());
+    bool synchronous = false;
+    auto params = view->params();
+    params.onFrame = [&](bool sync) { synchronous = sync; };
+    view->setParams(params);
+    present(*view);
+    ASSERT_TRUE(view->canvas() && view->canvas()->image());
+    EXPECT_TRUE(synchronous);
+    EXPECT_EQ(storage.count("/bucket/t.jpg"), 1u);
+}
+
+TEST_F(ImageViewsUiTest, TheUrlBuilderRenewsAndStartsAfreshForAnotherPhoto) {
+    auto original = [](const std::string& url) {
+        quorvane::PhotoModel p;
+        p.originalUrl = url;
+        return p;
+    };
+    quorvane::PhotoModel first = original(signedAt("a", 30, "old"));
+    first.id = "first";
+    quorvane::PhotoModel renewed = original(signedAt("a", 900, "new", "20260314T095900Z"));
+    renewed.id = "first";
+    fresh->next = renewed;
+    std::vector<std::string> built;
+    auto builder = [&](const std::string& url) {
+        built.push_back(url);
+        return Gtk::make_managed<Gtk::Box>();
+    };
+    auto* view = Gtk::make_managed<quorvane::SignedPhotoUrlBuilder>(
+        quorvane::SignedPhotoUrlBuilder::Params{first, builder, fresh});
+    EXPECT_TRUE(view->showingProgress());
+    present(*view);
+    ASSERT_TRUE(settleUntil([&] { return !view->showingProgress(); }));
+    EXPECT_EQ(fresh->reads, 1);
+    EXPECT_EQ(view->builtUrl(), renewed.originalUrl);
+
+    // Reused for another photo: its own URL, not the first photo's renewal.
+    quorvane::PhotoModel second = original(signedAt("b", 900, "b1"));
+    second.id = "second";
+    view->setParams({second, builder, fresh});
+    EXPECT_EQ(view->builtUrl(), second.originalUrl);
+    EXPECT_EQ(view->renewal().lastTriedUrl(), std::nullopt);
+    EXPECT_EQ(built.back(), second.originalUrl);
+}
