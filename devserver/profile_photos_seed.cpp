@@ -2,6 +2,7 @@
 
 #include "devserver/clock.h"
 #include "devserver/demo_seed.h"
+#include "devserver/store.h"
 
 namespace quorvane::devserver {
 
