@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -10,10 +11,14 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
+#include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/errors/developer_log.h"
 #include "app/models/support_triage/support_confirmation_copy.h"
@@ -24,6 +29,9 @@
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_card.h"
+#include "app/widgets/quorvane/m_chip.h"
 #include "platform/async/event_loop.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -31,6 +39,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/ui_styles.h"
 #include "platform/ui/widget_lifetime.h"
 #include "platform/ui/widget_watch.h"
 
@@ -118,6 +127,46 @@ Gtk::Label* mutedLabel(const std::string& text, const char* name = nullptr) {
     return l;
 }
 
+constexpr int kPreviewSide = 40;
+
+// The tiles' cards and the screenshot warning in the theme's colours.
+void ensureDialogStyles() {
+    static bool done = false;
+    if (done) return;
+    done = platform::addStylesAboveTheme(
+        ".m-card.bug-report-tile { border-radius: 8px; }\n"
+        ".m-card.bug-report-tile.failed { border-color: alpha(@error, 0.6); }\n"
+        ".bug-report-tile image.done { color: @app_success; }\n"
+        ".bug-report-tile image.failed { color: @error; }\n"
+        ".bug-report-tile image.kind { color: @on_surface_variant; }\n"
+        ".bug-report-tile label.error { color: @error; }\n"
+        ".warning-text label, .warning-text image { color: @app_warning_text; }\n");
+}
+
+// The screenshot's preview: already cropped to the square, drawn with
+// rounded corners.
+class TilePreview : public Gtk::DrawingArea {
+public:
+    explicit TilePreview(Glib::RefPtr<Gdk::Pixbuf> picture) : picture_(std::move(picture)) {
+        set_size_request(kPreviewSide, kPreviewSide);
+        set_halign(Gtk::ALIGN_START);
+        set_valign(Gtk::ALIGN_CENTER);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        if (!picture_) return true;
+        roundedRectPath(cr, 0, 0, kPreviewSide, kPreviewSide, 4);
+        cr->clip();
+        Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    Glib::RefPtr<Gdk::Pixbuf> picture_;
+};
+
 class BugReportDialogView : public Gtk::Box {
 public:
     BugReportDialogView(platform::ProviderContainer& container, std::shared_ptr<platform::DialogHandle<bool>> handle,
@@ -171,7 +220,7 @@ private:
         auto* howBad = Gtk::make_managed<Gtk::Label>("How bad is it?");
         howBad->set_xalign(0);
         form->pack_start(*howBad, Gtk::PACK_SHRINK);
-        platform::ChoiceChips::Params chips;
+        MChoiceChips::Params chips;
         chips.options = {{"annoying", "Annoying", "face-sad-symbolic"},
                          {"blocking", "Can't do my work", "action-unavailable-symbolic"},
                          {"critical", "Data might be wrong", "dialog-warning-symbolic"}};
@@ -180,7 +229,12 @@ private:
         chips.onChanged = [this](const std::optional<std::string>& id) {
             if (id) severity_ = *id;
         };
-        severity_chips_ = Gtk::make_managed<platform::ChoiceChips>(std::move(chips));
+        severity_chips_ = Gtk::make_managed<MChoiceChips>(std::move(chips));
+        severity_chips_->set_name(BugReportDialog::kSeverity);
+        // Amber, then the error colour faded, then the error colour itself.
+        tintMChip(*severity_chips_->chip("annoying"), "app-warning", "@app_warning");
+        tintMChip(*severity_chips_->chip("blocking"), "error-70", "@error", 0.7);
+        tintMChip(*severity_chips_->chip("critical"), "error", "@error");
         form->pack_start(*severity_chips_, Gtk::PACK_SHRINK);
 
         InputField::Params what;
@@ -309,7 +363,8 @@ private:
         attachments_->show_all();
     }
 
-    // The window's picture: shown first, sent only when ticked.
+    // The window's picture: its warning, then its tile with the preview,
+    // sent only when ticked.
     void buildScreenshotRow(const BugReportState& s) {
         auto* warning = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         warning->set_name(BugReportDialog::kScreenshotWarning);
@@ -322,21 +377,27 @@ private:
         text->set_xalign(0);
         warning->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
         attachments_->pack_start(*warning, Gtk::PACK_SHRINK);
-        if (preview_) {
-            auto* image = Gtk::make_managed<Gtk::Image>(preview_);
-            image->set_name(BugReportDialog::kScreenshotPreview);
-            image->set_halign(Gtk::ALIGN_START);
-            image->get_accessible()->set_name("Screenshot of this screen");
-            attachments_->pack_start(*image, Gtk::PACK_SHRINK);
-        }
+
         const BugReportAttachmentItem* item = screenshotItem();
         auto* include = Gtk::make_managed<Gtk::CheckButton>("Include this screenshot");
         include->set_name(BugReportDialog::kIncludeScreenshot);
         include->set_active(item != nullptr);
         include->set_sensitive(!s.isLoading && (item != nullptr || s.attachments.size() < 5u));
         include->signal_toggled().connect([this, include] { toggleScreenshot(include->get_active()); });
-        attachments_->pack_start(*include, Gtk::PACK_SHRINK);
-        if (item) attachments_->pack_start(*tile(*item, "Screenshot of this screen", s.isLoading), Gtk::PACK_SHRINK);
+        Gtk::Widget* shotTile = nullptr;
+        if (item) {
+            shotTile = tile(*item, "Screenshot of this screen", s.isLoading, include);
+        } else {
+            // Not attached yet: the picture and its size, and the box to tick.
+            std::int64_t size = 0;
+            try {
+                size = screenshot_->readSize();
+            } catch (...) {
+            }
+            shotTile = tileFrame(nullptr, "Screenshot of this screen", formatAttachmentSize(size), include, false);
+        }
+        shotTile->set_name(BugReportDialog::kScreenshotTile);
+        attachments_->pack_start(*shotTile, Gtk::PACK_SHRINK);
     }
 
     void toggleScreenshot(bool on) {
@@ -355,48 +416,98 @@ private:
         }
     }
 
-    Gtk::Widget* tile(const BugReportAttachmentItem& item, const std::string& title, bool submitting) {
-        auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        frame->set_name(BugReportDialog::kTile);
-        frame->get_style_context()->add_class("bug-report-tile");
-        if (item.status == BugReportAttachmentStatus::failed) frame->get_style_context()->add_class("failed");
-        const char* icon = item.status == BugReportAttachmentStatus::done     ? "emblem-ok-symbolic"
-                           : item.status == BugReportAttachmentStatus::failed ? "dialog-error-symbolic"
-                           : item.isVideo()                                    ? "camera-video-symbolic"
-                                                                               : "image-x-generic-symbolic";
-        frame->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR), Gtk::PACK_SHRINK);
+    // The card of one tile: the preview (or the status icon), the title, the
+    // status line and `extra` under it; read as one node by assistive
+    // technology, only its controls reachable inside it.
+    MCard* tileFrame(const BugReportAttachmentItem* item, const std::string& title, const std::string& status,
+                     Gtk::Widget* extra, bool failed) {
+        ensureDialogStyles();
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        row->set_name("bug_report_tile_row");
+        const bool withPreview = preview_ && (!item || (screenshot_ && item->file.sameFileAs(*screenshot_)));
+        if (withPreview) {
+            auto* picture = Gtk::make_managed<TilePreview>(preview_);
+            picture->set_name(BugReportDialog::kScreenshotPreview);
+            row->pack_start(*picture, Gtk::PACK_SHRINK);
+        } else {
+            const auto status = item ? item->status : BugReportAttachmentStatus::staged;
+            const char* icon = status == BugReportAttachmentStatus::done     ? "emblem-ok-symbolic"
+                               : status == BugReportAttachmentStatus::failed ? "dialog-error-symbolic"
+                               : item && item->isVideo()                     ? "camera-video-symbolic"
+                                                                             : "image-x-generic-symbolic";
+            auto* image = Gtk::make_managed<Gtk::Image>();
+            image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+            image->set_pixel_size(20);
+            image->set_name("bug_report_tile_icon");
+            image->get_style_context()->add_class(status == BugReportAttachmentStatus::done     ? "done"
+                                                  : status == BugReportAttachmentStatus::failed ? "failed"
+                                                                                                : "kind");
+            image->set_valign(Gtk::ALIGN_CENTER);
+            row->pack_start(*image, Gtk::PACK_SHRINK);
+        }
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        column->set_valign(Gtk::ALIGN_CENTER);
         auto* name = Gtk::make_managed<Gtk::Label>(title);
         name->set_ellipsize(Pango::ELLIPSIZE_END);
         name->set_xalign(0);
         column->pack_start(*name, Gtk::PACK_SHRINK);
-        auto* status = Gtk::make_managed<Gtk::Label>(statusLine(item));
-        status->set_name("bug_report_attachment_status");
-        status->set_xalign(0);
-        status->set_line_wrap(true);
-        status->set_lines(2);
-        if (item.status == BugReportAttachmentStatus::failed) status->get_style_context()->add_class("error");
-        column->pack_start(*status, Gtk::PACK_SHRINK);
+        auto* line = Gtk::make_managed<Gtk::Label>(status);
+        line->set_name("bug_report_attachment_status");
+        line->set_xalign(0);
+        line->set_line_wrap(true);
+        line->set_lines(2);
+        line->set_ellipsize(Pango::ELLIPSIZE_END);
+        if (failed) line->get_style_context()->add_class("error");
+        column->pack_start(*line, Gtk::PACK_SHRINK);
+        if (extra) column->pack_start(*extra, Gtk::PACK_SHRINK);
+        row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+        auto* card = Gtk::make_managed<MCard>(MCard::Params{.child = row, .padding = EdgeInsets::only(12, 4, 0, 4)});
+        card->setCornerRadius(8);
+        card->get_style_context()->add_class("bug-report-tile");
+        if (failed) card->get_style_context()->add_class("failed");
+        a11y::merge(*card, title + ", " + status);
+        return card;
+    }
+
+    Gtk::Widget* tile(const BugReportAttachmentItem& item, const std::string& title, bool submitting,
+                      Gtk::Widget* extra = nullptr) {
+        const bool failed = item.status == BugReportAttachmentStatus::failed;
+        Gtk::ProgressBar* bar = nullptr;
         if (item.status == BugReportAttachmentStatus::uploading) {
-            auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+            bar = Gtk::make_managed<Gtk::ProgressBar>();
             bar->set_fraction(item.progress);
             bar->set_size_request(-1, 4);
-            bar->get_accessible()->set_name("Uploading " + title);
-            column->pack_start(*bar, Gtk::PACK_SHRINK);
+            bar->get_accessible()->set_name(("Uploading " + title).c_str());
+            const std::string percent = std::to_string(static_cast<int>(item.progress * 100 + 0.5)) + "%";
+            bar->get_accessible()->set_description(percent.c_str());
         }
-        frame->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+        Gtk::Widget* under = extra;
+        if (bar && extra) {
+            auto* both = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+            both->pack_start(*bar, Gtk::PACK_SHRINK);
+            both->pack_start(*extra, Gtk::PACK_SHRINK);
+            under = both;
+        } else if (bar) {
+            under = bar;
+        }
+        MCard* card = tileFrame(&item, title, statusLine(item), under, failed);
+        card->set_name(BugReportDialog::kTile);
+        auto* row = dynamic_cast<Gtk::Box*>(findNamed(card, "bug_report_tile_row"));
         const std::string id = item.id;
-        if (item.status == BugReportAttachmentStatus::failed) {
+        if (failed) {
             auto* retry = Gtk::make_managed<Gtk::Button>();
             retry->set_image_from_icon_name("view-refresh-symbolic");
             retry->set_tooltip_text("Retry upload of " + title);
             retry->get_accessible()->set_name("Retry upload of " + title);
+            retry->set_name("bug_report_retry_button");
             retry->set_size_request(48, 48);
+            retry->set_valign(Gtk::ALIGN_CENTER);
+            retry->set_relief(Gtk::RELIEF_NONE);
             retry->set_sensitive(!submitting);
             retry->signal_clicked().connect([this, id] {
                 platform::EventLoop::current().post(lifetime_.guard([this, id] { report_->retryAttachment(id); }));
             });
-            frame->pack_start(*retry, Gtk::PACK_SHRINK);
+            row->pack_start(*retry, Gtk::PACK_SHRINK);
         }
         auto* remove = Gtk::make_managed<Gtk::Button>();
         remove->set_image_from_icon_name("window-close-symbolic");
@@ -404,12 +515,14 @@ private:
         remove->get_accessible()->set_name("Remove " + title);
         remove->set_name("bug_report_remove_button");
         remove->set_size_request(48, 48);
+        remove->set_valign(Gtk::ALIGN_CENTER);
+        remove->set_relief(Gtk::RELIEF_NONE);
         remove->set_sensitive(!submitting);
         remove->signal_clicked().connect([this, id] {
             platform::EventLoop::current().post(lifetime_.guard([this, id] { report_->removeAttachment(id); }));
         });
-        frame->pack_start(*remove, Gtk::PACK_SHRINK);
-        return frame;
+        row->pack_start(*remove, Gtk::PACK_SHRINK);
+        return card;
     }
 
     void showMessages(const std::vector<std::string>& messages) {
@@ -534,9 +647,17 @@ Glib::RefPtr<Gdk::Pixbuf> previewOf(const AttachmentFile& shot) {
         loader->close();
         auto full = loader->get_pixbuf();
         if (!full || full->get_width() <= 0) return {};
-        const int width = std::min(440, full->get_width());
-        const int height = std::max(1, full->get_height() * width / full->get_width());
-        return full->scale_simple(width, height, Gdk::INTERP_BILINEAR);
+        if (full->get_height() <= 0) return {};
+        // Cropped to fill the square: the shorter side fits, the longer one is cut in the middle.
+        const double scale = std::max(static_cast<double>(kPreviewSide) / full->get_width(),
+                                      static_cast<double>(kPreviewSide) / full->get_height());
+        const int width = std::max(kPreviewSide, static_cast<int>(std::ceil(full->get_width() * scale)));
+        const int height = std::max(kPreviewSide, static_cast<int>(std::ceil(full->get_height() * scale)));
+        auto scaled = full->scale_simple(width, height, Gdk::INTERP_BILINEAR);
+        if (!scaled) return {};
+        return Gdk::Pixbuf::create_subpixbuf(scaled, (width - kPreviewSide) / 2, (height - kPreviewSide) / 2,
+                                             kPreviewSide, kPreviewSide)
+            ->copy();
     } catch (...) {
         return {};
     }

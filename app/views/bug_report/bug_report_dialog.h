@@ -59,6 +59,8 @@ struct BugReportDialog {
     static constexpr const char* kWhatHappened = "bug_report_what_happened";
     static constexpr const char* kWhatTrying = "bug_report_what_trying";
     static constexpr const char* kTile = "bug_report_attachment_tile";
+    static constexpr const char* kScreenshotTile = "bug_report_screenshot_tile";
+    static constexpr const char* kSeverity = "bug_report_severity";
 };
 
 // One bug report dialog at a time; completes when it has closed. The route

@@ -12,6 +12,7 @@
 #include "app/views/feature_request/feature_request.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
+#include "app/widgets/quorvane/m_chip.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
@@ -85,14 +86,17 @@ private:
         auto* question = Gtk::make_managed<Gtk::Label>("How important is this to you?");
         question->set_xalign(0);
         form->pack_start(*question, Gtk::PACK_SHRINK);
-        platform::ChoiceChips::Params chips;
+        MChoiceChips::Params chips;
         chips.options = {{"nice_to_have", "Nice to have", "thumbs-up-symbolic"},
                          {"daily_use", "Would use daily", "x-office-calendar-symbolic"},
                          {"critical", "Can't use app without it", "dialog-warning-symbolic"}};
         chips.allowClear = true;  // tapping the chosen one clears it
         chips.accessibleName = "How important is this to you?";
         chips.onChanged = [this](const std::optional<std::string>& id) { importance_ = id; };
-        importanceChips_ = Gtk::make_managed<platform::ChoiceChips>(std::move(chips));
+        importanceChips_ = Gtk::make_managed<MChoiceChips>(std::move(chips));
+        tintMChip(*importanceChips_->chip("nice_to_have"), "on-surface-variant", "@on_surface_variant");
+        tintMChip(*importanceChips_->chip("daily_use"), "blue-3b82f6", "#3b82f6");
+        tintMChip(*importanceChips_->chip("critical"), "error", "@error");
         importanceChips_->set_name(FeatureRequestDialog::kImportance);
         form->pack_start(*importanceChips_, Gtk::PACK_SHRINK);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace quorvane::a11y {
 
@@ -20,6 +21,7 @@ struct Extra {
     bool expanded = false;
     bool checkable = false;
     bool checked = false;
+    bool merged = false;
     gulong mapHandler = 0;
 };
 
@@ -94,10 +96,57 @@ AtkAttributeSet* getAttributes(AtkObject* obj) {
     return set;
 }
 
+// The controls under `w`, in order; a control's own insides are its business.
+void collectControls(GtkWidget* w, std::vector<GtkWidget*>& out) {
+    if (!GTK_IS_CONTAINER(w)) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l; l = l->next) {
+        auto* child = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_visible(child)) continue;
+        if (GTK_IS_BUTTON(child) || GTK_IS_PROGRESS_BAR(child))
+            out.push_back(child);
+        else
+            collectControls(child, out);
+    }
+    g_list_free(children);
+}
+
+const Extra* mergedExtra(AtkObject* obj) {
+    GtkWidget* w = widgetOf(obj);
+    const Extra* e = w ? extraOf(w, false) : nullptr;
+    return e && e->merged ? e : nullptr;
+}
+
+gint nChildren(AtkObject* obj) {
+    if (!mergedExtra(obj)) {
+        AtkObjectClass* parent = parentClassOf(obj);
+        return parent->get_n_children ? parent->get_n_children(obj) : 0;
+    }
+    std::vector<GtkWidget*> controls;
+    collectControls(widgetOf(obj), controls);
+    return static_cast<gint>(controls.size());
+}
+
+AtkObject* refChild(AtkObject* obj, gint i) {
+    if (!mergedExtra(obj)) {
+        AtkObjectClass* parent = parentClassOf(obj);
+        return parent->ref_child ? parent->ref_child(obj, i) : nullptr;
+    }
+    std::vector<GtkWidget*> controls;
+    collectControls(widgetOf(obj), controls);
+    if (i < 0 || static_cast<std::size_t>(i) >= controls.size()) return nullptr;
+    AtkObject* child = gtk_widget_get_accessible(controls[static_cast<std::size_t>(i)]);
+    // Its parent is the merged node, so the tree reads the same both ways.
+    if (atk_object_get_parent(child) != obj) atk_object_set_parent(child, obj);
+    return ATK_OBJECT(g_object_ref(child));
+}
+
 void classInit(gpointer klass, gpointer) {
     auto* ac = ATK_OBJECT_CLASS(klass);
     ac->ref_state_set = refStateSet;
     ac->get_attributes = getAttributes;
+    ac->get_n_children = nChildren;
+    ac->ref_child = refChild;
 }
 
 // Our subclass of a widget's accessible type, made once per type.
@@ -169,6 +218,14 @@ void exclude(Gtk::Widget& widget) {
     AtkObject* obj = atkOf(widget);
     atk_object_set_role(obj, ATK_ROLE_REDUNDANT_OBJECT);
     atk_object_set_name(obj, "");
+}
+
+void merge(Gtk::Widget& widget, const std::string& name) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->merged = true;
+    atk_object_set_name(atkOf(widget), name.c_str());
 }
 
 void setSelection(Gtk::Widget& widget, bool selectable, bool selected) {

@@ -18,6 +18,10 @@ void setName(Gtk::Widget& widget, const std::string& name);
 void setDescription(Gtk::Widget& widget, const std::string& description);
 // Left out of what is announced: no role of its own, no name.
 void exclude(Gtk::Widget& widget);
+// One node for assistive technology: `widget` is read as `name`, and its
+// children are only the controls inside it (buttons, progress bars), so
+// the labels, icons and pictures inside are not read on their own.
+void merge(Gtk::Widget& widget, const std::string& name);
 // Reports selectable/selected; `selectable` false removes both states.
 void setSelection(Gtk::Widget& widget, bool selectable, bool selected);
 // Reports an expandable control and whether what it opens is open.

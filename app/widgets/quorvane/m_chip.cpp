@@ -6,6 +6,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <locale>
+#include <set>
+#include <sstream>
+
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 
@@ -97,6 +101,29 @@ void markChips(Gtk::Widget& w) {
 }
 
 }  // namespace
+
+void tintMChip(Gtk::Widget& chip, const std::string& tint, const std::string& colour, double iconOpacity) {
+    static std::set<std::string> installed;
+    const std::string cls = "m-chip-tint-" + tint;
+    if (!installed.count(tint)) {
+        auto screen = Gdk::Screen::get_default();
+        if (screen) {
+            installed.insert(tint);
+            std::ostringstream opacity;
+            opacity.imbue(std::locale::classic());
+            opacity << iconOpacity;
+            // Above the kit's chosen chip (primary container) by specificity.
+            const std::string rule = "button.m-chip.selectable." + cls + " image.leading { color: @on_surface_variant; }\n" +
+                                     "button.m-chip.selectable.selected." + cls + " { background-color: alpha(" + colour +
+                                     ", 0.15); }\n" + "button.m-chip.selectable.selected." + cls +
+                                     " image.leading { color: alpha(" + colour + ", " + opacity.str() + "); }\n";
+            auto css = Gtk::CssProvider::create();
+            css->load_from_data(rule);
+            Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        }
+    }
+    chip.get_style_context()->add_class(cls);
+}
 
 void applyMChipLook(Gtk::Widget& control) {
     ensureKitLook();

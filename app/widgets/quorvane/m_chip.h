@@ -30,6 +30,13 @@ private:
 // Gives `control` and the chips and segments inside it the chip's look.
 void applyMChipLook(Gtk::Widget& control);
 
+// Gives one chip of a kit control its own colour, `colour` being a CSS
+// colour or a theme colour ("@error"): chosen, it is filled with the colour
+// at 15 % opacity and its icon takes the colour at `iconOpacity`; not
+// chosen, its icon takes the muted text colour. `tint` names the colour
+// (one style rule per name, so a name always means the same colour).
+void tintMChip(Gtk::Widget& chip, const std::string& tint, const std::string& colour, double iconOpacity = 1.0);
+
 // A UI kit control in the chip's look; built and used as the control itself.
 template <class Control>
 class MSelection : public Control {

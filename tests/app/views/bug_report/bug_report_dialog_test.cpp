@@ -1,10 +1,18 @@
 // The bug report and feature request dialogs in a real window under Xvfb,
 // against loopback API and storage servers: one dialog at a time, the
 // window's picture shown but sent only when ticked, the check of what
-// happened, five attachments, waiting for uploads, and the alerts.
+// happened, five attachments, waiting for uploads, the alerts, the chips'
+// colours, the attachment tiles' cards and what assistive technology reads.
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/image.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include <cmath>
+
+#include "app/config/theme/app_theme.h"
+#include "app/config/theme/theme_style.h"
 #include "app/services/error_reporting/route_template.h"
 #include "app/views/bug_report/bug_report_dialog.h"
 #include "app/views/feature_request/feature_request_dialog.h"
@@ -36,11 +44,125 @@ void collectLabels(Gtk::Widget* w, std::vector<std::string>& out) {
         for (Gtk::Widget* child : c->get_children()) collectLabels(child, out);
 }
 
+Color colorOfRgba(const GdkRGBA& c) {
+    auto ch = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return Color::fromArgb(ch(c.alpha), ch(c.red), ch(c.green), ch(c.blue));
+}
+
+// A colour property of the widget's style, as it stands now.
+Color styledColor(Gtk::Widget& w, const char* property) {
+    GtkStyleContext* style = gtk_widget_get_style_context(w.gobj());
+    GdkRGBA* rgba = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), property, &rgba, nullptr);
+    const Color out = rgba ? colorOfRgba(*rgba) : Color();
+    if (rgba) gdk_rgba_free(rgba);
+    return out;
+}
+
+int styledRadius(Gtk::Widget& w) {
+    GtkStyleContext* style = gtk_widget_get_style_context(w.gobj());
+    int radius = -1;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "border-radius", &radius, nullptr);
+    return radius;
+}
+
+// The colour of the chip's own icon (not its check mark).
+Color chipIconColor(Gtk::Widget& chip) {
+    std::vector<Gtk::Widget*> stack{&chip};
+    while (!stack.empty()) {
+        Gtk::Widget* w = stack.back();
+        stack.pop_back();
+        if (auto* image = dynamic_cast<Gtk::Image*>(w); image && image->get_style_context()->has_class("leading"))
+            return styledColor(*image, "color");
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) stack.push_back(child);
+    }
+    ADD_FAILURE() << "the chip has no icon";
+    return Color();
+}
+
+// Channels may differ by one where a fraction of 255 is rounded.
+::testing::AssertionResult sameColor(Color got, Color want) {
+    const bool close = std::abs(got.alpha() - want.alpha()) <= 1 && std::abs(got.red() - want.red()) <= 1 &&
+                       std::abs(got.green() - want.green()) <= 1 && std::abs(got.blue() - want.blue()) <= 1;
+    if (close) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got.hex() << " instead of " << want.hex();
+}
+
+struct ChipColourCase {
+    std::string id;
+    Color colour;      // the fill is this at 15 %
+    Color iconColour;  // the icon while chosen
+};
+
+// Chooses each chip in turn: the chosen one is filled and its icon coloured,
+// the others' icons are muted.
+void expectChipColours(platform::ChoiceChips& chips, const std::vector<ChipColourCase>& cases,
+                       platform::TestEventLoop& loop) {
+    const Color muted = AppTheme::light().colorScheme.onSurfaceVariant;
+    // The chips fade between colours; the test reads where they end.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    for (const ChipColourCase& chosen : cases) {
+        if (!chips.chip(chosen.id)->selected()) chips.chip(chosen.id)->clicked();
+        viewtest::settle(loop);
+        ASSERT_EQ(chips.selected(), std::optional<std::string>(chosen.id));
+        for (const ChipColourCase& c : cases) {
+            Gtk::Widget& chip = *chips.chip(c.id);
+            if (c.id == chosen.id) {
+                EXPECT_TRUE(sameColor(styledColor(chip, "background-color"), c.colour.withOpacity(0.15))) << c.id;
+                EXPECT_TRUE(sameColor(chipIconColor(chip), c.iconColour)) << c.id;
+            } else {
+                EXPECT_TRUE(sameColor(chipIconColor(chip), muted)) << c.id << " while " << chosen.id << " is chosen";
+            }
+        }
+    }
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+}
+
+std::string atkName(Gtk::Widget& w) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(w.gobj()));
+    return name ? name : "";
+}
+
+int atkChildCount(Gtk::Widget& w) { return atk_object_get_n_accessible_children(gtk_widget_get_accessible(w.gobj())); }
+
+std::vector<AtkRole> atkChildRoles(Gtk::Widget& w) {
+    AtkObject* obj = gtk_widget_get_accessible(w.gobj());
+    std::vector<AtkRole> roles;
+    for (int i = 0; i < atk_object_get_n_accessible_children(obj); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(obj, i);
+        roles.push_back(atk_object_get_role(child));
+        EXPECT_EQ(atk_object_get_parent(child), obj);
+        g_object_unref(child);
+    }
+    return roles;
+}
+
+// Scrolls the form so `w` is in sight, for the screenshots.
+void scrollFormTo(Gtk::Widget& w, platform::TestEventLoop& loop) {
+    for (Gtk::Widget* p = w.get_parent(); p; p = p->get_parent())
+        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(p)) {
+            auto adjustment = scroller->get_vadjustment();
+            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        }
+    viewtest::settle(loop);
+}
+
+bool insideNamed(Gtk::Widget* w, const std::string& name) {
+    for (Gtk::Widget* p = w ? w->get_parent() : nullptr; p; p = p->get_parent())
+        if (p->get_name() == name) return true;
+    return false;
+}
+
 class BugReportDialogTest : public SupportLoopbackTest {
 protected:
     void SetUp() override {
         SupportLoopbackTest::SetUp();
         viewtest::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
         loop.setAutoPumpFrames(true);
         addRoutePatterns({"/case/:caseId"});
         makeContainer(UserModel{.id = std::string("u1"), .email = std::string("ana@example.com")},
@@ -253,6 +375,129 @@ TEST_F(BugReportDialogTest, AFeatureRequestNeedsAnImportanceAndAnAcceptedAnswerA
     EXPECT_EQ(body["priority"], "medium");
     EXPECT_FALSE(body.contains("currentWorkaround"));
     EXPECT_TRUE(until([&] { return opened.isReady(); }));
+}
+
+TEST_F(BugReportDialogTest, SeverityChipsTakeTheirColours) {
+    auto opened = open();
+    auto* chips = named<platform::ChoiceChips>(BugReportDialog::kSeverity);
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(chips->selected(), std::optional<std::string>("annoying"));
+    const Color warning = AppColors::light().warning;
+    const Color error = AppTheme::light().colorScheme.error;
+    expectChipColours(*chips,
+                      {{"annoying", warning, warning},
+                       {"blocking", error.withOpacity(0.7), error.withOpacity(0.7)},
+                       {"critical", error, error}},
+                      loop);
+}
+
+TEST_F(BugReportDialogTest, ImportanceChipsTakeTheirColours) {
+    auto opened = openFeatureRequestDialog(*page, container.get());
+    ASSERT_TRUE(until([&] { return one("feature_request_dialog") != nullptr; }));
+    auto* chips = named<platform::ChoiceChips>(FeatureRequestDialog::kImportance);
+    ASSERT_NE(chips, nullptr);
+    const Color muted = AppTheme::light().colorScheme.onSurfaceVariant;
+    const Color error = AppTheme::light().colorScheme.error;
+    // Nothing chosen at first: every icon muted.
+    for (const char* id : {"nice_to_have", "daily_use", "critical"})
+        EXPECT_TRUE(sameColor(chipIconColor(*chips->chip(id)), muted)) << id;
+    expectChipColours(*chips,
+                      {{"nice_to_have", muted, muted}, {"daily_use", 0xFF3B82F6, 0xFF3B82F6}, {"critical", error, error}},
+                      loop);
+}
+
+TEST_F(BugReportDialogTest, TheScreenshotTileShowsItsPreviewAndReadsAsOneNode) {
+    auto opened = open();
+    pump();
+    const AppColors& tokens = AppColors::light();
+    Gtk::Widget* shot = one(BugReportDialog::kScreenshotTile);
+    ASSERT_NE(shot, nullptr);
+    // The warning above it, in the warning text colour; the box unticked.
+    Gtk::Widget* warning = one(BugReportDialog::kScreenshotWarning);
+    ASSERT_NE(warning, nullptr);
+    std::vector<Gtk::Widget*> warningParts = dynamic_cast<Gtk::Container*>(warning)->get_children();
+    for (Gtk::Widget* part : warningParts) EXPECT_TRUE(sameColor(styledColor(*part, "color"), tokens.warningText));
+    auto* include = named<Gtk::CheckButton>(BugReportDialog::kIncludeScreenshot);
+    ASSERT_NE(include, nullptr);
+    EXPECT_FALSE(include->get_active());
+    EXPECT_TRUE(insideNamed(include, BugReportDialog::kScreenshotTile));
+
+    // The preview sits inside the tile, 40 by 40.
+    Gtk::Widget* preview = one(BugReportDialog::kScreenshotPreview);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(insideNamed(preview, BugReportDialog::kScreenshotTile));
+    EXPECT_EQ(preview->get_allocated_width(), 40);
+    EXPECT_EQ(preview->get_allocated_height(), 40);
+
+    // The card: the card surface, a border in the card border colour, corners of 8.
+    EXPECT_TRUE(sameColor(styledColor(*shot, "background-color"), tokens.cardSurface));
+    EXPECT_TRUE(sameColor(styledColor(*shot, "border-top-color"), tokens.cardBorder));
+    EXPECT_EQ(styledRadius(*shot), 8);
+
+    // One node: the title and the size (checked once it is staged); only
+    // the box is reachable inside.
+    const std::string untickedName = atkName(*shot);
+    EXPECT_EQ(atkChildRoles(*shot), (std::vector<AtkRole>{ATK_ROLE_CHECK_BOX}));
+    scrollFormTo(*shot, loop);
+    viewtest::screenshotIfAsked(*window, "bug_report_screenshot_tile");
+
+    include->set_active(true);
+    ASSERT_TRUE(until([&] { return report->state().attachments.size() == 1; }));
+    pump();
+    shot = one(BugReportDialog::kScreenshotTile);
+    ASSERT_NE(shot, nullptr);
+    const std::string size = formatAttachmentSize(report->state().attachments[0].sizeBytes);
+    EXPECT_EQ(untickedName, "Screenshot of this screen, " + size);
+    EXPECT_TRUE(insideNamed(one(BugReportDialog::kScreenshotPreview), BugReportDialog::kScreenshotTile));
+    EXPECT_EQ(atkName(*shot), "Screenshot of this screen, " + size + " · Attached, sends with your report");
+    EXPECT_EQ(atkChildCount(*shot), 2);
+    EXPECT_EQ(atkChildRoles(*shot), (std::vector<AtkRole>{ATK_ROLE_CHECK_BOX, ATK_ROLE_PUSH_BUTTON}));
+    EXPECT_TRUE(named<Gtk::CheckButton>(BugReportDialog::kIncludeScreenshot)->get_active());
+}
+
+TEST_F(BugReportDialogTest, UploadingAndFailedTilesReadAsOneNodeWithTheirControls) {
+    picker->files = {fileOf("clip.mp4", "mp4data")};
+    stallUploads = true;
+    auto opened = open("");
+    named<Gtk::Button>(BugReportDialog::kAttachButton)->clicked();
+    ASSERT_TRUE(until([&] { return report->state().attachments.size() == 1; }));
+    pump();
+    Gtk::Widget* tile = one(BugReportDialog::kTile);
+    ASSERT_NE(tile, nullptr);
+    // A tile without the screenshot has no preview.
+    EXPECT_FALSE(insideNamed(one(BugReportDialog::kScreenshotPreview), BugReportDialog::kTile));
+    const int percent = static_cast<int>(report->state().attachments[0].progress * 100 + 0.5);
+    EXPECT_EQ(atkName(*tile), "clip.mp4, 7 B · Uploading " + std::to_string(percent) + "%");
+    // The progress bar and the remove button; the labels are not read apart.
+    EXPECT_EQ(atkChildRoles(*tile), (std::vector<AtkRole>{ATK_ROLE_PROGRESS_BAR, ATK_ROLE_PUSH_BUTTON}));
+    EXPECT_TRUE(sameColor(styledColor(*tile, "border-top-color"), AppColors::light().cardBorder));
+    storage.openGate();
+    ASSERT_TRUE(until([&] { return !report->state().hasUploadsInProgress(); }));
+
+    // A refused signing fails the next one: its border takes the error colour at 60 %.
+    signStatus = 400;
+    signBody = Json{{"error", "type_refused"}};
+    picker->files = {fileOf("photo.png", "pngdata")};
+    named<Gtk::Button>(BugReportDialog::kAttachButton)->clicked();
+    ASSERT_TRUE(until([&] {
+        return report->state().attachments.size() == 2 &&
+               report->state().attachments[1].status == BugReportAttachmentStatus::failed;
+    }));
+    pump();
+    auto tiles = viewtest::findAll(window.get(), BugReportDialog::kTile);
+    ASSERT_EQ(tiles.size(), 2u);
+    Gtk::Widget* failed = tiles[1];
+    const std::string message = *report->state().attachments[1].errorMessage;
+    EXPECT_EQ(atkName(*failed), "photo.png, " + message);
+    EXPECT_EQ(atkChildRoles(*failed), (std::vector<AtkRole>{ATK_ROLE_PUSH_BUTTON, ATK_ROLE_PUSH_BUTTON}));
+    EXPECT_TRUE(sameColor(styledColor(*failed, "border-top-color"),
+                          AppTheme::light().colorScheme.error.withOpacity(0.6)));
+    EXPECT_TRUE(sameColor(styledColor(*failed, "background-color"), AppColors::light().cardSurface));
+    // The finished one: uploaded, the remove button alone.
+    EXPECT_EQ(atkName(*tiles[0]), "clip.mp4, 7 B · Uploaded");
+    EXPECT_EQ(atkChildCount(*tiles[0]), 1);
+    scrollFormTo(*failed, loop);
+    viewtest::screenshotIfAsked(*window, "bug_report_tiles");
 }
 
 TEST(BugReportDialogText, TheDescriptionAndTheCleanedError) {
