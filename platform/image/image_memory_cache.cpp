@@ -58,10 +58,13 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
     const int decodeWidth = width > 0 ? width : INT_MAX / 2;
     Future<Bytes> bytes = source->load();
     auto image = bytes.then([decodeWidth, source](const Bytes& encoded) {
-        auto decodeF = decodeRgbaAtWidthAsync(encoded, source->decodeWidth(encoded, decodeWidth));
-        return decodeF.then([](const std::optional<RgbaImage>& rgba) -> std::shared_ptr<const DecodedImage> {
+        const int at = source->decodeWidth(encoded, decodeWidth);
+        // The decoded pixels are wrapped on the worker too: copying them on
+        // the UI thread would cost it a few milliseconds per photo.
+        return imagingPool().run([encoded, at]() -> std::shared_ptr<const DecodedImage> {
+            std::optional<RgbaImage> rgba = decodeRgbaAtWidth(encoded, at);
             if (!rgba) throw ImageError(ImageError::Kind::undecodable, "the image does not decode");
-            return std::make_shared<const DecodedImage>(*rgba);
+            return std::make_shared<const DecodedImage>(std::move(*rgba));
         });
     });
     const std::uint64_t id = ++nextId_;
