@@ -265,8 +265,13 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
         p.body = files[static_cast<std::size_t>(i)];
         photos.push_back(std::move(p));
     }
-    // Progress changes per photo, as the cards would see them.
+    // Progress changes per photo, as the cards would see them. Reading the
+    // state copies every photo's bytes, so the settle is seen here too.
     std::map<std::string, std::pair<double, int>> progress;
+    bool settled = false;
+    double elapsedMs = 0;
+    int failed = kPhotos;
+    Clock::time_point t0;
     auto sub = platform::listen(container, caseUploadQueueProvider,
                                 [&](const CaseUploadBatches*, const CaseUploadBatches& next) {
                                     const CaseUploadBatch* b = next.find(caseId);
@@ -276,6 +281,12 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
                                         if (item.progress != last) ++count;
                                         last = item.progress;
                                     }
+                                    if (!b->items.empty() && b->settled() && !settled) {
+                                        settled = true;
+                                        elapsedMs = uploadMs(Clock::now() - t0);
+                                        failed = b->failed();
+                                        loop.quit();
+                                    }
                                 });
     auto queue = platform::notifier(container, caseUploadQueueProvider);
     QueueRun run;
@@ -283,26 +294,16 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
     resetPeakResident();
     const std::size_t residentBefore = residentKb("VmRSS");
     const guint ticker = g_timeout_add(kTickMs, &GapProbe::tick, &gaps);
-    bool settled = false;
-    const auto t0 = Clock::now();
+    t0 = Clock::now();
     loop.post([&] { queue->enqueue(caseId, std::move(photos)); });
-    platform::TimerHandle poll = loop.postPeriodic(std::chrono::milliseconds(1), [&] {
-        const CaseUploadBatch* b = platform::read(container, caseUploadQueueProvider).find(caseId);
-        if (b && !b->items.empty() && b->settled()) {
-            if (!settled) run.ms = uploadMs(Clock::now() - t0);
-            settled = true;
-            loop.quit();
-        }
-    });
     loop.run();
-    poll.cancel();
     g_source_remove(ticker);
+    run.ms = elapsedMs;
+    run.failed = failed;
     const std::size_t peak = residentKb("VmHWM");
     run.peakGrowthBytes = peak > residentBefore ? (peak - residentBefore) * 1024 : 0;
     run.longestGapMs = static_cast<double>(gaps.longest) / 1000.0;
     for (const auto& [id, p] : progress) run.mostProgressUpdates = std::max(run.mostProgressUpdates, p.second);
-    const CaseUploadBatch* b = platform::read(container, caseUploadQueueProvider).find(caseId);
-    run.failed = b ? b->failed() : kPhotos;
     sub.close();
     loop.post([&] { queue->dismiss(caseId); });
     return run;
@@ -318,6 +319,13 @@ int main() {
     for (const auto& f : files) total += f.size();
     std::printf("photos: %d JPEGs, %.2f MB in all (%.2f MB each on average)\n", kPhotos, total / 1048576.0,
                 total / 1048576.0 / kPhotos);
+
+    // Not a target: what the queue's metadata-stripping re-encode of one
+    // photo costs on its own, which the bare PUTs do not pay.
+    const auto s0 = Clock::now();
+    const std::size_t cleanBytes = platform::image::sanitizeForUpload(files[0]).bytes.size();
+    std::printf("re-encode of one photo before upload: %.0f ms (%.2f MB out)\n", uploadMs(Clock::now() - s0),
+                cleanBytes / 1048576.0);
 
     Backend backend;
     if (!backend.start()) {
