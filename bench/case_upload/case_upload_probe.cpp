@@ -33,6 +33,7 @@
 #include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/cases/upload/case_upload_queue.h"
+#include "bench/curl_multi_batch.h"
 #include "devserver/demo_seed.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/image/image_codec.h"
@@ -190,43 +191,22 @@ double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::st
                                     {"displayOrder", i}});
         urls.push_back(slot.value("signedUrl", ""));
     }
-    CURLM* multi = curl_multi_init();
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: image/jpeg");
     auto discard = +[](char*, size_t size, size_t n, void*) -> size_t { return size * n; };
-    std::size_t next = 0;
-    auto add = [&] {
+    const auto t0 = Clock::now();
+    failures += runCurlMultiBatch(kPhotos, kParallel, [&](int i) {
+        const auto& file = files[static_cast<std::size_t>(i)];
         CURL* easy = curl_easy_init();
-        curl_easy_setopt(easy, CURLOPT_URL, urls[next].c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, urls[static_cast<std::size_t>(i)].c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, files[next].data());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(files[next].size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, file.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(file.size()));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-        curl_multi_add_handle(multi, easy);
-        ++next;
-    };
-    const auto t0 = Clock::now();
-    while (next < files.size() && next < static_cast<std::size_t>(kParallel)) add();
-    int done = 0;
-    int running = 0;
-    while (done < kPhotos) {
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
-            if (m->msg != CURLMSG_DONE) continue;
-            long status = 0;
-            curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-            if (status != 200) ++failures;
-            curl_multi_remove_handle(multi, m->easy_handle);
-            curl_easy_cleanup(m->easy_handle);
-            ++done;
-            if (next < files.size()) add();
-        }
-        if (done < kPhotos) curl_multi_poll(multi, nullptr, 0, 10, nullptr);
-    }
+        return easy;
+    });
     const double took = uploadMs(Clock::now() - t0);
     curl_slist_free_all(headers);
-    curl_multi_cleanup(multi);
     return took;
 }
 
