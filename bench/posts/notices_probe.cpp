@@ -25,6 +25,7 @@
 #include "app/repositories/treatments/treatments_provider.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/postable/postable_controller.h"
+#include "bench/curl_multi_batch.h"
 #include "devserver/demo_seed.h"
 #include "devserver/dev_server.h"
 #include "platform/async/test_event_loop.h"
@@ -107,7 +108,6 @@ std::string noticeBody(const Receivers& r, const std::string& receiver) {
 
 // The same POSTs, four at a time, on one curl multi handle.
 double curlBaseline(int port, const std::string& bearer, const Receivers& r, int& failures) {
-    CURLM* multi = curl_multi_init();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/notifications";
     const std::string auth = "Authorization: Bearer " + bearer;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -115,38 +115,17 @@ double curlBaseline(int port, const std::string& bearer, const Receivers& r, int
     std::vector<std::string> bodies;
     for (const auto& id : r.ids) bodies.push_back(noticeBody(r, id));
     auto discard = +[](char*, size_t size, size_t n, void*) -> size_t { return size * n; };
-    std::size_t next = 0;
-    int running = 0;
-    auto add = [&] {
+    const auto t0 = Clock::now();
+    failures += runCurlMultiBatch(kNotices, kInFlight, [&](int i) {
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bodies[next].c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bodies[static_cast<std::size_t>(i)].c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-        curl_multi_add_handle(multi, easy);
-        ++next;
-    };
-    const auto t0 = Clock::now();
-    while (next < bodies.size() && next < static_cast<std::size_t>(kInFlight)) add();
-    int done = 0;
-    while (done < kNotices) {
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
-            if (m->msg != CURLMSG_DONE) continue;
-            long status = 0;
-            curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-            if (status != 200) ++failures;
-            curl_multi_remove_handle(multi, m->easy_handle);
-            curl_easy_cleanup(m->easy_handle);
-            ++done;
-            if (next < bodies.size()) add();
-        }
-        if (done < kNotices) curl_multi_poll(multi, nullptr, 0, 10, nullptr);
-    }
+        return easy;
+    });
     const double took = noticeMs(Clock::now() - t0);
     curl_slist_free_all(headers);
-    curl_multi_cleanup(multi);
     return took;
 }
 
