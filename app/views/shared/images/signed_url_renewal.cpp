@@ -1,9 +1,12 @@
 #include "app/views/shared/images/signed_url_renewal.h"
 
+#include <string_view>
+
 #include "app/config/root/logger.h"
 #include "app/providers/photo/fresh_photo_url_provider.h"
 #include "app/utils/signed_url.h"
 #include "app/views/shared/images/image_failure_reports.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
 
@@ -51,8 +54,21 @@ std::string errorText(const std::exception_ptr& error, const std::string& url) {
         const std::string query = url.substr(q);
         for (auto at = text.find(query); at != std::string::npos; at = text.find(query)) text.erase(at, query.size());
     }
-    if (auto sig = text.find('?'); sig != std::string::npos && text.find("x-goog", sig) != std::string::npos)
-        text.resize(sig);
+    // Any other signed address the words quote loses its query too, whatever
+    // the case of its parameter names.
+    std::string lower = platform::asciiLower(text);
+    auto at = lower.find('?');
+    while (at != std::string::npos) {
+        const auto end = lower.find_first_of(" \t\n\"'<>", at);
+        const std::size_t length = (end == std::string::npos ? lower.size() : end) - at;
+        if (std::string_view(lower).substr(at, length).find("x-goog") == std::string_view::npos) {
+            at = lower.find('?', at + 1);
+            continue;
+        }
+        text.erase(at, length);
+        lower.erase(at, length);
+        at = lower.find('?', at);
+    }
     return text;
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/providers/photo/fresh_photo_url_provider.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
 #include "app/views/shared/images/signed_url_renewal.h"
+#include "platform/async/developer_lines.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/time/date_time.h"
 
 namespace {
@@ -151,6 +155,31 @@ TEST_F(RenewalTest, AFailedReadGivesUpAndAGoneViewChangesNothing) {
     lifetime.end();
     loop.runUntilIdle();
     EXPECT_EQ(late.currentUrl(), renewUrl("a", 30));
+}
+
+// A failure that quotes signed addresses (the current one, and another in
+// any case of its parameter names) leaves no signature in the developer line.
+TEST_F(RenewalTest, AFailedRenewalLogsNoSignedQuery) {
+    std::vector<std::string> lines;
+    const bool wasEnabled = platform::DeveloperLines::enabled();
+    platform::DeveloperLines::setEnabled(true);
+    platform::DeveloperLines::setSink([&](const std::string& line) { lines.push_back(line); });
+    quorvane::SignedUrlRenewal r("[t]");
+    r.reset(renewUrl("a", 30));
+    fresh->fail = true;
+    fresh->next = renewPhoto("ph", renewUrl("z", 900) + " and " + renewUrl("a", 30));
+    refresh(r, "ph");
+    platform::DeveloperLines::setSink({});
+    platform::DeveloperLines::setEnabled(wasEnabled);
+    EXPECT_TRUE(r.gaveUp());
+    bool sawFailure = false;
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line);
+        sawFailure = sawFailure || line.find("re-sign failed for ph") != std::string::npos;
+        EXPECT_EQ(platform::asciiLower(line).find("x-goog"), std::string::npos);
+        EXPECT_EQ(line.find("Signature"), std::string::npos);
+    }
+    EXPECT_TRUE(sawFailure);
 }
 
 TEST_F(RenewalTest, OnlySignedStorageUrlsAreRenewedAndOnceAfterAnError) {
