@@ -1,6 +1,5 @@
 #include "app/views/cases/upload/case_upload_cards.h"
 
-#include <gdkmm/pixbufloader.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -20,11 +19,13 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/image/image_memory_cache.h"
 #include "platform/router/router.h"
 #include "platform/time/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 
@@ -47,21 +48,52 @@ Gtk::Label* textLabel(const std::string& text, const std::string& key = {}) {
     return label;
 }
 
-Gtk::Widget* photoImage(const PhotoModel& photo) {
-    if (photo.hasImageBytes()) {
-        try {
-            auto loader = Gdk::PixbufLoader::create();
-            loader->write(photo.body->data(), photo.body->size());
-            loader->close();
-            if (auto pixbuf = loader->get_pixbuf())
-                return Gtk::manage(new Gtk::Image(pixbuf->scale_simple(kTileSize, kTileSize, Gdk::INTERP_BILINEAR)));
-        } catch (...) {
-            // Bytes that do not decode show the plain square.
-        }
+// The staged photo's bytes under the upload's own id: decoded once on the
+// imaging workers and shared by every rebuild of the card.
+class StagedPhotoSource final : public platform::image::ImageSource {
+public:
+    StagedPhotoSource(std::string key, platform::image::Bytes bytes) : key_(std::move(key)), bytes_(std::move(bytes)) {}
+    std::string cacheKey() const override { return key_; }
+    platform::Future<platform::image::Bytes> load() override { return platform::makeReadyFuture(bytes_); }
+
+private:
+    std::string key_;
+    platform::image::Bytes bytes_;
+};
+
+Gtk::Widget* photoImage(const CasePhotoUpload& item) {
+    if (!item.photo.hasImageBytes()) {
+        auto* plain = Gtk::manage(new Gtk::Box());
+        plain->get_style_context()->add_class("case-upload-tile-plain");
+        return plain;
     }
-    auto* plain = Gtk::manage(new Gtk::Box());
-    plain->get_style_context()->add_class("case-upload-tile-plain");
-    return plain;
+    auto& cache = platform::image::ImageMemoryCache::shared();
+    const std::string key = "case-upload|" + item.localId;
+    // Bytes are copied only for a photo not decoded yet.
+    platform::image::Bytes bytes;
+    if (!cache.contains(key)) bytes.assign(item.photo.body->begin(), item.photo.body->end());
+    auto decoded = cache.resolve(std::make_shared<StagedPhotoSource>(key, std::move(bytes)), kTileSize);
+    // The plain square until the picture is there, and for bytes that do not decode.
+    auto* image = Gtk::manage(new Gtk::Image());
+    image->get_style_context()->add_class("case-upload-tile-plain");
+    auto life = std::make_shared<platform::WidgetLifetime>();
+    g_signal_connect_data(
+        image->gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer held) { (*static_cast<std::shared_ptr<platform::WidgetLifetime>*>(held))->end(); }),
+        new std::shared_ptr<platform::WidgetLifetime>(life),
+        +[](gpointer held, GClosure*) { delete static_cast<std::shared_ptr<platform::WidgetLifetime>*>(held); },
+        GConnectFlags(0));
+    decoded.onResult(life->guard(
+        [image](const std::shared_ptr<const platform::image::DecodedImage>* done, const std::exception_ptr&) {
+            if (!done) return;
+            GdkPixbuf* pixbuf = (*done)->newPixbuf();
+            GdkPixbuf* square = gdk_pixbuf_scale_simple(pixbuf, kTileSize, kTileSize, GDK_INTERP_BILINEAR);
+            g_object_unref(pixbuf);
+            gtk_image_set_from_pixbuf(image->gobj(), square);
+            g_object_unref(square);
+            image->get_style_context()->remove_class("case-upload-tile-plain");
+        }));
+    return image;
 }
 
 Gtk::Widget* textButton(const std::string& label, const std::string& key, std::function<void()> onPressed,
@@ -189,7 +221,7 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
 Gtk::Widget* CaseUploadProgressCard::tile(const CasePhotoUpload& item, int position, int total) {
     auto* overlay = Gtk::manage(new Gtk::Overlay());
     overlay->set_size_request(kTileSize, kTileSize);
-    Gtk::Widget* image = photoImage(item.photo);
+    Gtk::Widget* image = photoImage(item);
     image->set_size_request(kTileSize, kTileSize);
     overlay->add(*image);
     std::string icon;
