@@ -18,6 +18,7 @@ namespace {
 constexpr double kStripWidth = 14;
 constexpr double kStripHeight = 160;
 constexpr int kDisplayDecodeWidth = 2048;
+int g_mountedEditors = 0;
 
 void sourceRgb(cairo_t* cr, std::uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
@@ -143,6 +144,7 @@ ImageAnnotationView::ImageAnnotationView(PickedFile file, std::string semanticLa
       onSaveDrawing_(std::move(onSaveDrawing)),
       onSave_(std::move(onSave)) {
     set_name("image-annotation-view");
+    ++g_mountedEditors;
     layers_.push_back(makeLayer(kDefaultPenColor));
 
     title_.set_halign(Gtk::ALIGN_START);
@@ -229,7 +231,10 @@ ImageAnnotationView::ImageAnnotationView(PickedFile file, std::string semanticLa
     loadImage();
 }
 
+int ImageAnnotationView::mountedCount() { return g_mountedEditors; }
+
 ImageAnnotationView::~ImageAnnotationView() {
+    --g_mountedEditors;
     lifetime_.end();
     for (auto& layer : layers_)
         if (layer.pad && layer.pad->get_parent()) static_cast<Gtk::Container&>(canvas_).remove(*layer.pad);

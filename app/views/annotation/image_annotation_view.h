@@ -77,6 +77,10 @@ public:
     platform::Future<void> handleSave();
     AnnotationDrawing drawing() const;
 
+    // How many editors exist: at most one is open at a time.
+    static int mountedCount();
+    platform::WidgetLifetime::Token lifetimeToken() const { return lifetime_.token(); }
+
     Gtk::Button& saveButton() { return save_; }
     Gtk::Button& undoButton() { return undo_; }
     PenColorPicker& picker() { return *picker_; }
