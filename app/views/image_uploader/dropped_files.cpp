@@ -34,27 +34,25 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 // Regular files of one folder and, while `depth` allows, of its
 // subfolders, in the order the file system gives them. A file-system error
 // ends that folder's listing.
-void walkDiskFolder(GFile* folder, int depth, std::vector<PickedFile>& out) {
+void walkDiskFolder(GFile* folder, const std::string& folderPath, int depth, std::vector<PickedFile>& out) {
+    // Name and type only: the type then comes with the directory entry and
+    // no file is looked at one by one (the length is read when it is needed).
     GFileEnumerator* entries =
-        g_file_enumerate_children(folder, G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE
-                                  "," G_FILE_ATTRIBUTE_STANDARD_SIZE,
+        g_file_enumerate_children(folder, G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
                                   G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
     if (!entries) return;
-    while (true) {
-        GFileInfo* info = nullptr;
-        GFile* child = nullptr;
-        if (!g_file_enumerator_iterate(entries, &info, &child, nullptr, nullptr) || !info) break;
+    while (GFileInfo* info = g_file_enumerator_next_file(entries, nullptr, nullptr)) {
         const GFileType type = g_file_info_get_file_type(info);
-        if (type == G_FILE_TYPE_REGULAR) {
-            gchar* path = g_file_get_path(child);
-            if (path) {
-                out.push_back(PickedFile::onDisk(path, std::nullopt, static_cast<std::uint64_t>(g_file_info_get_size(info))));
-                g_free(path);
-            }
-        } else if (type == G_FILE_TYPE_DIRECTORY && depth < kDroppedFolderDepth) {
-            walkDiskFolder(child, depth + 1, out);
+        const char* name = g_file_info_get_name(info);
+        if (name && type == G_FILE_TYPE_REGULAR) {
+            out.push_back(PickedFile::onDisk(folderPath + "/" + name));
+        } else if (name && type == G_FILE_TYPE_DIRECTORY && depth < kDroppedFolderDepth) {
+            GFile* child = g_file_get_child(folder, name);
+            walkDiskFolder(child, folderPath + "/" + name, depth + 1, out);
+            g_object_unref(child);
         }
         // Links are neither followed nor taken: one could lead anywhere.
+        g_object_unref(info);
     }
     g_object_unref(entries);
 }
@@ -67,7 +65,9 @@ std::optional<std::vector<PickedFile>> listFolderFromDisk(const std::string& pat
     std::optional<std::vector<PickedFile>> out;
     if (type == G_FILE_TYPE_DIRECTORY) {
         out.emplace();
-        walkDiskFolder(folder, depth, *out);
+        std::string folderPath = path;
+        while (folderPath.size() > 1 && folderPath.back() == '/') folderPath.pop_back();
+        walkDiskFolder(folder, folderPath, depth, *out);
     }
     g_object_unref(folder);
     return out;
@@ -81,7 +81,15 @@ struct DropWalk {
     void take(const PickedFile& file) {
         if (!isImage(file)) return;
         result.found += 1;
-        if (static_cast<int>(result.staged.size()) < maxFiles) result.staged.push_back(file);
+        if (static_cast<int>(result.staged.size()) >= maxFiles) return;
+        result.staged.push_back(file);
+        // The walk reads no lengths; the few files staged get theirs here.
+        PickedFile& staged = result.staged.back();
+        if (!staged.isInMemory() && staged.length == 0) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(staged.path, ec);
+            if (!ec) staged.length = size;
+        }
     }
 };
 

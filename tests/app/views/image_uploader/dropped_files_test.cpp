@@ -86,6 +86,7 @@ TEST_F(DroppedFilesTest, AFolderOf45ImagesStagesTheFirst30AndCountsThemAll) {
     const DroppedImages r = collect({dropFolderItem(root / "case")});
     EXPECT_EQ(r.found, 45);
     EXPECT_EQ(r.staged.size(), 30u);
+    EXPECT_EQ(r.staged[0].length, 1u) << "staged files carry their length";
     EXPECT_EQ(quorvane::droppedFilesCappedMessage(static_cast<int>(r.staged.size()), r.found),
               "Added the first 30 of 45 photos. Drop the rest in another batch.");
     for (const auto& f : r.staged) EXPECT_EQ(f.path.rfind((root / "case").string(), 0), 0u);
