@@ -10,6 +10,7 @@
 #include "app/views/annotation/annotation_compositor.h"
 #include "platform/async/event_loop.h"
 #include "platform/image/image_jobs.h"
+#include "platform/image/image_memory_cache.h"
 
 namespace quorvane {
 
@@ -357,18 +358,11 @@ void ImageAnnotationView::imageLoaded(std::optional<std::vector<std::uint8_t>> r
         showLoadError();
         return;
     }
-    image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    unsigned char* data = cairo_image_surface_get_data(image_);
-    const int stride = cairo_image_surface_get_stride(image_);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* s = rgba->data() + (static_cast<std::size_t>(y) * width + x) * 4;
-            const std::uint32_t a = s[3];
-            row[x] = (a << 24) | ((s[0] * a / 255) << 16) | ((s[1] * a / 255) << 8) | (s[2] * a / 255);
-        }
-    }
-    cairo_surface_mark_dirty(image_);
+    platform::image::RgbaImage decoded;
+    decoded.width = width;
+    decoded.height = height;
+    decoded.pixels = std::move(*rgba);
+    image_ = platform::image::DecodedImage(std::move(decoded)).newSurface();
     imageArea_.queue_draw();
     measureOnce();
 }
