@@ -270,7 +270,9 @@ TEST_F(CaseUploadQueueTest, PublishedItemsCarryNoBytesWhichTheQueueKeepsUntilThe
     h.queue()->enqueue("case-1", QueueHarness::photos(2), {"space-1"});
     h.idle();
     auto noBytesPublished = [&] {
-        for (const auto& b : h.state().batches())
+        // Held: the batches live in the state, not in a temporary.
+        const auto state = h.state();
+        for (const auto& b : state.batches())
             for (const auto& i : b.items) EXPECT_FALSE(i.photo.hasImageBytes()) << i.localId;
     };
     noBytesPublished();
