@@ -25,6 +25,7 @@
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/design_system/design_system_gallery_page.h"
+#include "app/views/help/help_pages.h"
 #include "app/views/roadmap/roadmap_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
@@ -99,6 +100,7 @@ void wireArrivedAreas() {
     installCaseUploadNotices();
     installDesignSystemGalleryPage();
     installRoadmapPage();
+    installHelpPages();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
