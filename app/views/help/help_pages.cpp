@@ -24,7 +24,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/scroll_into_view.h"
 #include "platform/ui/ui_styles.h"
-#include "app/widgets/quorvane/m_page_width.h"
+#include <gtkmm/bin.h>
 
 namespace quorvane {
 
@@ -145,6 +145,33 @@ Gtk::Widget* contactCard() {
     return box;
 }
 
+// The body at the top centre, at most 720 wide and as tall as the space.
+class HelpBodyBin : public Gtk::Bin {
+public:
+    static constexpr int kMaxWidth = 720;
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* child = get_child()) child->get_preferred_width(minimum, natural);
+        natural = std::min(std::max(natural, minimum), kMaxWidth);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* child = get_child()) child->get_preferred_height(minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        Gtk::Widget* child = get_child();
+        if (!child || !child->get_visible()) return;
+        Gtk::Allocation inner = allocation;
+        const int width = std::min(allocation.get_width(), kMaxWidth);
+        inner.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
+        inner.set_width(width);
+        child->size_allocate(inner);
+    }
+};
+
 std::string pathWith(const char* path, const std::optional<std::string>& anchor) {
     if (!anchor || anchor->empty()) return path;
     return std::string(path) + "?section=" + platform::encodeComponent(*anchor);
@@ -171,7 +198,8 @@ HelpScaffold::HelpScaffold(platform::ProviderContainer& container, std::string t
     bar_.get_style_context()->add_class("public-app-bar");
     bar_.set_name("help-app-bar");
     pack_start(bar_, Gtk::PACK_SHRINK);
-    auto* width = Gtk::manage(new MPageWidth(720, &body));
+    auto* width = Gtk::manage(new HelpBodyBin());
+    width->add(body);
     width->set_vexpand(true);
     pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
     platform::ProviderBinding::watch(*this, container, roadmapViewerSignedInProvider,

@@ -88,6 +88,7 @@ protected:
 TEST_F(HelpPagesTest, TheGuideOpensAtItsAnchorAndScrollsItToTenPercent) {
     open("/help/guide?section=export-a-case-card");
     expectAnchoredAtTenPercent("export-a-case-card");
+    viewtest::paintFrames(*window, loop, 2);
     viewtest::screenshotIfAsked(*window, "help-guide-article");
 }
 
