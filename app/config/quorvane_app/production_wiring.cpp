@@ -25,6 +25,8 @@
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/design_system/design_system_gallery_page.h"
+#include "app/views/help/help_pages.h"
+#include "app/views/roadmap/roadmap_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/bug_report/support_dialogs.h"
@@ -97,6 +99,8 @@ void wireArrivedAreas() {
     // A case whose photos did not all upload says so on the root snackbar host.
     installCaseUploadNotices();
     installDesignSystemGalleryPage();
+    installRoadmapPage();
+    installHelpPages();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
