@@ -27,6 +27,7 @@
 #include "devserver/waitlist_api.h"
 #include "devserver/support_api.h"
 #include "devserver/analytics_api.h"
+#include "devserver/avatar_import_api.h"
 
 namespace quorvane::devserver {
 
@@ -59,6 +60,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SupportApi>(),
         areaMaker<AnalyticsApi>(),
         areaMaker<EnhanceApi>(),
+        areaMaker<AvatarImportApi>(),
     };
 }
 
