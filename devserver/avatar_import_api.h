@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/router.h"
 
 namespace quorvane::devserver {
 
