@@ -152,6 +152,8 @@ ProfileImageEditView::ProfileImageEditView(ProfileImageEditParams params) : para
     get_style_context()->add_class("profile-image-edit");
     const int side = static_cast<int>(params_.radius * 2);
     set_size_request(side, side);
+    set_halign(Gtk::ALIGN_START);
+    set_valign(Gtk::ALIGN_START);
     const bool hasPicture = params_.imageFile || params_.photo || (params_.imageUrl && !params_.imageUrl->empty());
     if (hasPicture) {
         CachedImageParams image;
@@ -172,8 +174,14 @@ ProfileImageEditView::ProfileImageEditView(ProfileImageEditParams params) : para
         }
         image.semanticLabel = "Profile photo";
         auto* stack = Gtk::make_managed<Gtk::Overlay>();
+        stack->set_halign(Gtk::ALIGN_CENTER);
+        stack->set_valign(Gtk::ALIGN_CENTER);
         auto* picture = Gtk::make_managed<CachedImage>(image);
         picture->set_name("profile_image_picture");
+        // The picture's box is the round view's, whatever its pixels.
+        picture->set_size_request(side, side);
+        picture->set_halign(Gtk::ALIGN_CENTER);
+        picture->set_valign(Gtk::ALIGN_CENTER);
         stack->add(*picture);
         auto* badge = Gtk::make_managed<Gtk::Image>("camera-photo-symbolic", Gtk::ICON_SIZE_MENU);
         badge->set_name("profile_image_camera_badge");
