@@ -194,7 +194,11 @@ void paintRotatedAvatarSource(cairo_t* cr, const AvatarSourceImage& image, int q
     cairo_clip(cr);
     cairo_scale(cr, 1 / levelScale, 1 / levelScale);
     cairo_set_source_surface(cr, level, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), cairoFilter(filterQuality));
+    // From a halved copy the rest of the way is at most a halving, where
+    // bilinear sampling looks as good as the slower filters.
+    const double rest = std::min(1.0, screenScale) / levelScale;
+    const bool nearLevel = filterQuality == AvatarFilterQuality::medium && rest >= 0.5;
+    cairo_pattern_set_filter(cairo_get_source(cr), nearLevel ? CAIRO_FILTER_BILINEAR : cairoFilter(filterQuality));
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint(cr);
     cairo_restore(cr);
