@@ -22,7 +22,6 @@
 #include "app/config/router/main_routes.h"
 #include "platform/ui/frame_callbacks.h"
 #include "app/views/placeholder/placeholder_page.h"
-#include "app/views/profile_photo/google_photo_offer.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/discard_child.h"
@@ -166,10 +165,6 @@ public:
         add(*root);
         content_.show();
         root->show();
-        // Watches for a Google sign-in's photo offer; takes no room.
-        auto* offerHost = Gtk::make_managed<GooglePhotoOfferHost>();
-        content_.pack_end(*offerHost, Gtk::PACK_SHRINK);
-        offerHost->show();
         // A press anywhere takes the keyboard focus away from a text field;
         // the press then goes on to what is under it.
         focusClearer_ = Gtk::GestureMultiPress::create(*this);

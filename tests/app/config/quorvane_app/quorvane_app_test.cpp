@@ -670,13 +670,11 @@ TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
 }
 
-// The profile photo pickers' development page in the real app, and the
-// Google photo offer's host on the main page.
+// The profile photo pickers' development page in the real app.
 TEST_F(ProductionWiringTest, TheProfilePhotoDevPageShowsBothPickers) {
     storeSessionFromBackend(1h);
     start();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
-    EXPECT_NE(onScreen("google_photo_offer_host"), nullptr);
     AppRouter::authenticatedRouterConfig()->go(FeatureLocations::profilePhotoDev());
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("profile-photo-dev-cropped")); }));
     EXPECT_NE(onScreen("own_profile_photo_edit_view"), nullptr);
