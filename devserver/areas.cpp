@@ -28,6 +28,7 @@
 #include "devserver/support_api.h"
 #include "devserver/analytics_api.h"
 #include "devserver/roadmap_api.h"
+#include "devserver/avatar_import_api.h"
 
 namespace quorvane::devserver {
 
@@ -61,6 +62,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AnalyticsApi>(),
         areaMaker<EnhanceApi>(),
         areaMaker<RoadmapApi>(),
+        areaMaker<AvatarImportApi>(),
     };
 }
 
