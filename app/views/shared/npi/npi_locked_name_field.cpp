@@ -46,6 +46,8 @@ NpiLockedNameField::NpiLockedNameField(Params params)
     error_.get_style_context()->add_class("error");
     pack_start(error_, Gtk::PACK_SHRINK);
     show_all();
+    note_.set_no_show_all(true);
+    error_.set_no_show_all(true);
     note_.set_visible(params_.locked);
     error_.hide();
 }

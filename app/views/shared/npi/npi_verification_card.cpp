@@ -130,6 +130,9 @@ NpiVerificationView::NpiVerificationView(Kind kind, Glib::RefPtr<Gtk::EntryBuffe
     pack_start(warning_, Gtk::PACK_SHRINK);
 
     show_all();
+    // The state decides these; a show_all of the page must not.
+    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&subtitle_, nppes_, &ring_, &sourceChip_, &warning_})
+        w->set_no_show_all(true);
     listening_ = controller_->property_text().signal_changed().connect(lifetime_.guard([this] { onChanged(); }));
     redraw();
     platform::EventLoop::current().addPostFrameCallback(lifetime_.guard([this] {
