@@ -180,6 +180,8 @@ void NpiVerificationView::onChanged() {
         timer_ = platform::EventLoop::current().postDelayed(kValidationDelay,
                                                             lifetime_.guard([this, text] { validate(text).ignore(); }));
     }
+    // The result stays; the warning strip follows the field.
+    redraw();
 }
 
 void NpiVerificationView::refresh() { validate(std::string(controller_->get_text())).ignore(); }

@@ -26,6 +26,7 @@ protected:
             res.status = status;
             res.set_content(body, contentType);
         });
+        server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::yield();

@@ -37,8 +37,7 @@ protected:
         platform::ProviderContainer::Options o;
         o.overrides.push_back(quorvane::apiConfigProvider.overrideWithValue(config));
         o.overrides.push_back(quorvane::sharedPreferencesProvider.overrideWithValue(storedPrefs));
-        o.overrides.push_back(quorvane::vexoInstanceProvider(std::nullopt).overrideWith(
-            [this](platform::Ref) { return api_client->client(); }));
+        o.overrides.push_back(quorvane::restSessionHooksProvider.overrideWithValue(session.hooks()));
         o.overrides.push_back(quorvane::externalUrlLauncherProvider.overrideWithValue(quorvane::ExternalUrlLauncher{
             [](const std::string&) { return platform::makeReadyFuture(false); },
             [this](const std::string& url) {
@@ -72,7 +71,8 @@ protected:
     }
     // Types `text` into the entry with key events, as a member does.
     void type(Gtk::Entry& entry, const std::string& text) {
-        entry.grab_focus();
+        entry.grab_focus_without_selecting();
+        entry.set_position(-1);
         for (char c : text) quorvane::viewtest::sendKey(*window, loop, gdk_unicode_to_keyval(c));
     }
     void shot(const std::string& name) {
@@ -91,7 +91,7 @@ protected:
 TEST_F(NpiDevPageTest, TheCardVerifiesASeededRecordThroughThePublicPath) {
     auto& card = one<quorvane::NPIVerificationCard>("npiVerificationCard");
     shot("npi_dev_page_empty");
-    auto& field = one<Gtk::Entry>("npiNumberField");
+    auto& field = card.field();
     // Letters are refused and the field stops at ten digits.
     type(field, "12a34567893");
     EXPECT_EQ(field.get_text(), "1234567893");
@@ -131,7 +131,7 @@ TEST_F(NpiDevPageTest, TheCardVerifiesASeededRecordThroughThePublicPath) {
 }
 
 TEST_F(NpiDevPageTest, WithABearerTheCardAsksTheBackend) {
-    storeBearer();
+    storedPrefs->values[quorvane::kAuthenticatedUserToken] = *session.bearer;
     auto& card = one<quorvane::NPIVerificationCard>("npiVerificationCard");
     page->cardField()->set_text(npi_test::kMarcusNpi);
     loop.advance(std::chrono::milliseconds(800));

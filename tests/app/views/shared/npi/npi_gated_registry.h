@@ -35,6 +35,8 @@ public:
             }
             ++answered_;
         });
+        // One request per connection, so stopping waits for no idle one.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::yield();

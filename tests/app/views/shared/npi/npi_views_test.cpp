@@ -37,8 +37,8 @@ protected:
     static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
     void SetUp() override {
         NPIValidationService::clearSharedCache();
-        registry.know(kAna, "ana", "ruiz");
-        registry.know(kBo, "bo", "lind");
+        registry.know(kAna, "ANA", "RUIZ");
+        registry.know(kBo, "BO", "LIND");
         quorvane::ApiConfig config;
         config.apiBaseUrl = registry.baseUrl();
         platform::ProviderContainer::Options o;
@@ -196,6 +196,8 @@ TEST_F(NpiViewsTest, ALateAnswerForAnEarlierNumberIsDropped) {
     field->set_text(kBo);
     loop.advanceOpen(std::chrono::milliseconds(800));
     untilAsked(kBo, 1);
+    // Both are in flight at once.
+    EXPECT_EQ(registry.answered(), 0);
 
     registry.open(kBo);
     untilAnswered(1);
