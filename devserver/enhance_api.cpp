@@ -14,7 +14,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::int64_t kMaxEnhanceDelaySeconds = 600;
-constexpr const char* kEnhancedTier = "enhanced";
 
 Json fixedEnhanceStats() { return Json{{"phi_redactions", 1}, {"phi_redaction_reasons", Json::array({"name_tag"})}}; }
 
@@ -69,15 +68,6 @@ std::optional<std::string> fakeEnhancedJpeg(const std::string& bytes) {
     std::string jpeg(static_cast<const char*>(buffer), length);
     g_free(buffer);
     return jpeg;
-}
-
-void startPhotoEnhancement(StoredPhoto& photo, std::int64_t now, const EnhanceSettings& settings) {
-    auto original = photo.objects.find("original");
-    if (original == photo.objects.end()) return;
-    auto enhanced = fakeEnhancedJpeg(*original->second);
-    if (!enhanced) return;
-    photo.objects[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
-    photo.enhanceReadyAt = now + settings.readyAfterSeconds;
 }
 
 void addPhotoEnhancement(Json& record, const StoredPhoto& photo, std::int64_t now,

@@ -34,8 +34,8 @@ private:
 // that do not decode.
 std::optional<std::string> fakeEnhancedJpeg(const std::string& bytes);
 
-// At finalize: the enhanced version is made and its time set.
-void startPhotoEnhancement(StoredPhoto& photo, std::int64_t now, const EnhanceSettings& settings);
+// The stored object name of a photo's enhanced version.
+inline constexpr const char* kEnhancedTier = "enhanced";
 
 // The record's enhancement fields: "enhanceStatus" "pending" until the time
 // has come, then "enhancedUrl" (signed by `signGet` for the

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace quorvane::devserver {
+
+using PhotoObjects = std::map<std::string, std::shared_ptr<const std::string>>;
+
+// An uploaded photo's size tiers and enhanced copy, made on a worker after
+// finalize so that decoding megabytes of JPEG never holds the store's lock.
+struct DerivedObjects {
+    std::shared_future<PhotoObjects> objects;
+    // When the enhanced copy shows, if one was made.
+    std::int64_t enhanceReadyAt = 0;
+};
 
 struct StoredPhoto {
     std::string id;
@@ -20,12 +31,18 @@ struct StoredPhoto {
     std::string contentType;
     bool finalized = false;
     // When the enhanced version shows (the enhance area); none: never enhanced.
-    std::optional<std::int64_t> enhanceReadyAt;
+    mutable std::optional<std::int64_t> enhanceReadyAt;
     bool isPrimary = false;
     std::int64_t displayOrder = 0;
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();  // caption, codes, tooth
-    // "original", "medium", "thumb"
-    std::map<std::string, std::shared_ptr<const std::string>> objects;
+    // "original", "medium", "thumb", "enhanced". Mutable, as `derived` is:
+    // a reader puts the derived objects in place once they are made (every
+    // request holds the store's lock, readers too).
+    mutable PhotoObjects objects;
+    mutable std::shared_ptr<const DerivedObjects> derived;
+
+    // Waits for derived objects still being made and adds them to `objects`.
+    void settleDerived() const;
 };
 
 struct PhotoStore {

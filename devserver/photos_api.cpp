@@ -14,7 +14,9 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <future>
 #include <mutex>
+#include <semaphore>
 #include <set>
 #include <tuple>
 
@@ -84,14 +86,53 @@ std::string drawnPng(int width, int height, double hue) {
     return png;
 }
 
-void storeTiersOf(StoredPhoto& p) {
-    const auto& original = *p.objects.at("original");
+PhotoObjects sizeTiersOf(const std::string& original) {
+    PhotoObjects tiers;
     platform::image::Bytes bytes(original.begin(), original.end());
     for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}}) {
         if (auto t = platform::image::thumbnailJpeg(bytes, width, 85)) {
-            p.objects[tier] = std::make_shared<const std::string>(t->begin(), t->end());
+            tiers[tier] = std::make_shared<const std::string>(t->begin(), t->end());
         }
     }
+    return tiers;
+}
+
+void storeTiersOf(StoredPhoto& p) {
+    for (auto& [tier, bytes] : sizeTiersOf(*p.objects.at("original"))) p.objects[tier] = std::move(bytes);
+}
+
+// A few photos at a time: each decode holds a full-size image in memory.
+std::counting_semaphore<>& derivingSlots() {
+    static std::counting_semaphore<> slots(3);
+    return slots;
+}
+
+}  // namespace
+
+void StoredPhoto::settleDerived() const {
+    if (!derived) return;
+    std::shared_ptr<const DerivedObjects> made = std::move(derived);
+    derived.reset();
+    for (const auto& [tier, bytes] : made->objects.get()) objects[tier] = bytes;
+    if (objects.count(kEnhancedTier)) enhanceReadyAt = made->enhanceReadyAt;
+}
+
+namespace {
+
+// The tiers and the enhanced copy of `original`, made on a thread of their own.
+std::shared_ptr<const DerivedObjects> deriveLater(std::shared_ptr<const std::string> original, std::int64_t now,
+                                                  const EnhanceSettings& settings) {
+    auto derived = std::make_shared<DerivedObjects>();
+    derived->enhanceReadyAt = now + settings.readyAfterSeconds;
+    derived->objects = std::async(std::launch::async, [original] {
+                           derivingSlots().acquire();
+                           PhotoObjects made = sizeTiersOf(*original);
+                           if (auto enhanced = fakeEnhancedJpeg(*original))
+                               made[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
+                           derivingSlots().release();
+                           return made;
+                       }).share();
+    return derived;
 }
 
 }  // namespace
@@ -216,6 +257,7 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
            {"mimeType", p.contentType},
            {"isPrimary", p.isPrimary},
            {"displayOrder", p.displayOrder}};
+    p.settleDerived();
     if (p.finalized) {
         j["url"] = signedUrl("GET", "/storage/" + p.id + "/original");
         Json urls = Json::object();
@@ -229,7 +271,6 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
     return j;
 }
 
-void PhotosApi::storeTiers(StoredPhoto& p) { storeTiersOf(p); }
 
 ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     ApiReply error;
@@ -302,6 +343,7 @@ ApiReply PhotosApi::getObject(const ApiRequest& request) const {
     if (!signatureHolds(request)) return errorReply(403, "signature_invalid", "The signed URL is not valid.");
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end() || !it->second.finalized) return notFound();
+    it->second.settleDerived();
     auto object = it->second.objects.find(request.param("tier"));
     if (object == it->second.objects.end()) return notFound();
     const std::string type = request.param("tier") == "original" ? it->second.contentType : "image/jpeg";
@@ -334,9 +376,8 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
         }
     }
     if (!p.finalized) {
-        storeTiers(p);
         p.finalized = true;
-        startPhotoEnhancement(p, clock_(), enhance_);
+        p.derived = deriveLater(p.objects.at("original"), clock_(), enhance_);
     }
     return jsonReply(Json{{"url", signedUrl("GET", "/storage/" + p.id + "/original")}});
 }

@@ -50,7 +50,6 @@ private:
     std::string signedUrl(const std::string& method, const std::string& path) const;
     bool signatureHolds(const ApiRequest& request) const;
     nlohmann::ordered_json toJson(const StoredPhoto& photo) const;
-    void storeTiers(StoredPhoto& photo);
 
     const MemberStore& members_;
     PhotoStore& photos_;

@@ -23,6 +23,7 @@
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
+#include "app/startup/desktop_update_gate.h"
 #include "app/startup/page_marks.h"
 #include "app/startup/startup.h"
 #include "app/utils/gtk_window_manager.h"
@@ -154,7 +155,7 @@ StartupSteps productionStartupSteps() {
         listenToRouteRequests();
         wireArrivedAreas();
         BundledIcons::install();
-        mountQuorvaneApp(*Glib::wrap(host->view()), *rootContainer());
+        mountDesktopUpdateGate(*Glib::wrap(host->view()), *rootContainer());
         watchPageMarks(host->view());
     };
     // The notification deep-link router comes with the notifications area.

@@ -245,8 +245,7 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
         p.body = files[static_cast<std::size_t>(i)];
         photos.push_back(std::move(p));
     }
-    // Progress changes per photo, as the cards would see them. Reading the
-    // state copies every photo's bytes, so the settle is seen here too.
+    // Progress changes per photo, as the cards would see them, and the settle.
     std::map<std::string, std::pair<double, int>> progress;
     bool settled = false;
     double elapsedMs = 0;
@@ -300,11 +299,11 @@ int main() {
     std::printf("photos: %d JPEGs, %.2f MB in all (%.2f MB each on average)\n", kPhotos, total / 1048576.0,
                 total / 1048576.0 / kPhotos);
 
-    // Not a target: what the queue's metadata-stripping re-encode of one
-    // photo costs on its own, which the bare PUTs do not pay.
+    // Not a target: what preparing one photo (its metadata stripped) costs
+    // on its own, which the bare PUTs do not pay.
     const auto s0 = Clock::now();
     const std::size_t cleanBytes = platform::image::sanitizeForUpload(files[0]).bytes.size();
-    std::printf("re-encode of one photo before upload: %.0f ms (%.2f MB out)\n", uploadMs(Clock::now() - s0),
+    std::printf("preparation of one photo before upload: %.0f ms (%.2f MB out)\n", uploadMs(Clock::now() - s0),
                 cleanBytes / 1048576.0);
 
     Backend backend;

@@ -1,5 +1,7 @@
 #include "platform/image/image_codec.h"
 
+#include "platform/image/jpeg_metadata_strip.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <vips/vips.h>
 
@@ -306,6 +308,20 @@ std::optional<ImageHeader> readHeader(const Bytes& bytes) {
 }
 
 SanitizedImage sanitizeForUpload(const Bytes& bytes, std::uint64_t maxPixels, int jpegQuality) {
+    // An upright JPEG without a colour profile loses its metadata by
+    // dropping segments: its pixels stay exactly as they are and no time
+    // goes on decoding and encoding them again.
+    if (auto stripped = stripJpegMetadata(bytes)) {
+        const ImageHeader h = requireHeader(bytes, maxPixels);
+        if (h.format == ImageFormat::jpeg && h.width == stripped->width && h.height == stripped->height) {
+            SanitizedImage out;
+            out.bytes = std::move(stripped->bytes);
+            out.mimeType = "image/jpeg";
+            out.width = h.width;
+            out.height = h.height;
+            return out;
+        }
+    }
     Img img = decode(bytes, maxPixels);
     const bool png = readHeader(bytes)->format == ImageFormat::png;
     apply(img, [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); }, "orientation");

@@ -170,6 +170,61 @@ void SnackbarHost::clearSnackbars() {
     closeCurrent(SnackbarClosedReason::remove);
 }
 
+void SnackbarHost::showBanner(BannerOptions options) {
+    bannerQueue_.push_back(std::move(options));
+    if (!banner_) showNextBanner();
+}
+
+void SnackbarHost::showNextBanner() {
+    if (banner_ || bannerQueue_.empty()) return;
+    ensureUiStyles();
+    banner_ = std::move(bannerQueue_.front());
+    bannerQueue_.pop_front();
+    const BannerOptions& o = *banner_;
+
+    auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    strip->get_style_context()->add_class("quorvane-banner");
+    strip->set_halign(Gtk::ALIGN_FILL);
+    strip->set_valign(Gtk::ALIGN_START);
+    auto* label = Gtk::make_managed<Gtk::Label>(o.message);
+    label->set_line_wrap(true);
+    label->set_xalign(0);
+    strip->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    for (const BannerAction& a : o.actions) {
+        auto* button = Gtk::make_managed<Gtk::Button>(a.label);
+        if (a.filled)
+            button->get_style_context()->add_class("suggested-action");
+        else
+            button->set_relief(Gtk::RELIEF_NONE);
+        if (!a.name.empty()) button->set_name(a.name);
+        button->set_valign(Gtk::ALIGN_CENTER);
+        // Copied: the action may hide this banner, and its options with it.
+        button->signal_clicked().connect([onPressed = a.onPressed] {
+            if (onPressed) onPressed();
+        });
+        strip->pack_start(*button, Gtk::PACK_SHRINK);
+    }
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(strip->gobj()));
+    atk_object_set_role(accessible, ATK_ROLE_NOTIFICATION);
+    atk_object_set_name(accessible, o.message.c_str());
+    add_overlay(*strip);
+    strip->show_all();
+    bannerWidget_ = strip;
+}
+
+void SnackbarHost::hideCurrentBanner() {
+    if (!banner_) return;
+    banner_.reset();
+    if (bannerWidget_) {
+        Gtk::Widget* strip = bannerWidget_;
+        bannerWidget_ = nullptr;
+        platform::discardChild(*this, *strip);
+    }
+    showNextBanner();
+}
+
+std::string SnackbarHost::currentBannerMessage() const { return banner_ ? banner_->message : std::string(); }
+
 std::string SnackbarHost::currentMessage() const { return current_ ? current_->options_.message : std::string(); }
 
 }  // namespace platform

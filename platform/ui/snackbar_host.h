@@ -5,7 +5,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/overlay.h>
 
@@ -29,6 +31,20 @@ struct SnackbarOptions {
     std::string colorRole;
     // Builds a widget put before the message (an icon); may be empty.
     std::function<Gtk::Widget*()> leading;
+};
+
+// A strip across the top of the area with a message and its actions; it
+// stays until an action or the code hides it. One shows at a time.
+struct BannerAction {
+    std::string label;
+    bool filled = false;
+    // The button's widget name, so tests and assistive tools can find it.
+    std::string name;
+    std::function<void()> onPressed;
+};
+struct BannerOptions {
+    std::string message;
+    std::vector<BannerAction> actions;
 };
 
 class SnackbarHost;
@@ -71,6 +87,14 @@ public:
     // Removes the current one and every waiting one.
     void clearSnackbars();
 
+    // Shows a banner, or queues it behind the one showing.
+    void showBanner(BannerOptions options);
+    // Takes the banner showing away; the next in line shows.
+    void hideCurrentBanner();
+    // The banner's strip while one shows, else null; its message, or "".
+    Gtk::Widget* currentBannerWidget() const { return bannerWidget_; }
+    std::string currentBannerMessage() const;
+
     // What is on screen now, or "" when nothing.
     std::string currentMessage() const;
     std::size_t waitingCount() const { return queue_.size(); }
@@ -82,11 +106,15 @@ private:
     void closeCurrent(SnackbarClosedReason reason);
     void forget(SnackbarController* controller);
     void takeAction(const std::shared_ptr<SnackbarController>& controller);
+    void showNextBanner();
 
     std::shared_ptr<SnackbarController> current_;
     Gtk::Widget* currentWidget_ = nullptr;
     TimerHandle timer_;
     std::deque<std::shared_ptr<SnackbarController>> queue_;
+    std::optional<BannerOptions> banner_;
+    Gtk::Widget* bannerWidget_ = nullptr;
+    std::deque<BannerOptions> bannerQueue_;
 };
 
 }  // namespace platform

@@ -35,7 +35,9 @@ void ensureUiStyles() {
                                     ".quorvane-dialog .title, .quorvane-sheet .title { font-weight: bold; font-size: 120%; }\n"
                                     ".quorvane-snackbar { background-color: #323232; color: #f2f2f2; border-radius: 6px;"
                                     "  padding: 6px 8px 6px 16px; }\n"
-                                    ".quorvane-snackbar label { color: #f2f2f2; }\n");
+                                    ".quorvane-snackbar label { color: #f2f2f2; }\n"
+                                    ".quorvane-banner { background-color: @theme_base_color; padding: 8px 16px;"
+                                    "  border-bottom: 1px solid alpha(@theme_fg_color, 0.12); }\n");
 }
 
 }  // namespace platform

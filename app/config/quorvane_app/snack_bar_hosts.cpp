@@ -62,4 +62,14 @@ void RootSnackbarMessenger::showSnackBar(const std::string& text, platform::Dura
     host_.showSnackbar(std::move(options));
 }
 
+void RootSnackbarMessenger::showMaterialBanner(MessengerBanner banner) {
+    platform::BannerOptions options;
+    options.message = std::move(banner.text);
+    for (MessengerBannerAction& a : banner.actions)
+        options.actions.push_back({std::move(a.label), a.filled, std::move(a.key), std::move(a.onPressed)});
+    host_.showBanner(std::move(options));
+}
+
+void RootSnackbarMessenger::hideCurrentMaterialBanner() { host_.hideCurrentBanner(); }
+
 }  // namespace quorvane

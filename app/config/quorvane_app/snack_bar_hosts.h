@@ -41,6 +41,8 @@ public:
     bool hasScaffold() const override;
     void removeAllSnackBars() override;
     void showSnackBar(const std::string& text, platform::Duration duration) override;
+    void showMaterialBanner(MessengerBanner banner) override;
+    void hideCurrentMaterialBanner() override;
 
 private:
     platform::SnackbarHost& host_;

@@ -15,6 +15,18 @@
 
 namespace quorvane {
 
+// A banner across the top of the window: its text and its buttons.
+struct MessengerBannerAction {
+    std::string label;
+    bool filled = false;
+    std::string key;  // the button's widget name
+    std::function<void()> onPressed;
+};
+struct MessengerBanner {
+    std::string text;
+    std::vector<MessengerBannerAction> actions;
+};
+
 // What the presenters need of the root snackbar host.
 class ScaffoldMessengerState {
 public:
@@ -26,6 +38,9 @@ public:
     virtual void removeAllSnackBars() = 0;
     // Shows `text`, queued behind a snackbar already showing.
     virtual void showSnackBar(const std::string& text, platform::Duration duration) = 0;
+    // Shows a banner, queued behind one already showing.
+    virtual void showMaterialBanner(MessengerBanner banner) = 0;
+    virtual void hideCurrentMaterialBanner() = 0;
 };
 
 // The root messenger: snackbars shown through it outlive the current page.

@@ -56,9 +56,15 @@ std::optional<std::string> presentText(const Presence& p, const char* key) {
 }  // namespace
 
 UserModel UserModel::userFromJson(const Json& json) const {
+    UserModel u = *this;
+    u.mergeJson(json);
+    return u;
+}
+
+void UserModel::mergeJson(const Json& json) {
     if (!json.is_object()) throw JsonTypeError("user", "an object");
     const KeyIndex fields(json);
-    UserModel u = *this;
+    UserModel& u = *this;
 
     // Read straight from the JSON: absent or null clears the field.
     u.id = json_fields::optText(json_fields::firstNonNull(fields, {"id"}));
@@ -184,7 +190,6 @@ UserModel UserModel::userFromJson(const Json& json) const {
         } catch (const std::exception&) {
         }
     }
-    return u;
 }
 
 }  // namespace quorvane

@@ -115,6 +115,9 @@ struct UserModel {
     // integer or flag field holds a value of another type (and for a
     // malformed membership list or metadata object).
     UserModel userFromJson(const nlohmann::ordered_json& json) const;
+    // The same merge done onto this record, for decoders that build records
+    // in place (a list of thousands would otherwise copy each one twice).
+    void mergeJson(const nlohmann::ordered_json& json);
 
     // The fields copyWith can replace; a field left empty keeps its value,
     // so nothing can be cleared this way.

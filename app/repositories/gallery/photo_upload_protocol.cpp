@@ -188,7 +188,9 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
         std::optional<platform::image::SanitizedImage> clean;
         std::optional<platform::image::ImageError::Kind> imageFailure;
         try {
-            auto pendingClean = platform::image::sanitizeForUploadAsync(*photo.body, parts->options.imaging.maxPixels);
+            // Moved, not copied: the photo is megabytes and this runs on the UI loop.
+            auto pendingClean =
+                platform::image::sanitizeForUploadAsync(std::move(*photo.body), parts->options.imaging.maxPixels);
             clean = co_await std::move(pendingClean);
         } catch (const platform::image::ImageError& e) {
             imageFailure = e.kind;

@@ -2,20 +2,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <unordered_set>
 
 #include "app/utils/json_fields.h"
 #include "platform/async/worker_pool.h"
 
 namespace quorvane {
+namespace {
+
+// A directory-sized list is tens of megabytes of fresh memory: asked for in
+// huge pages, it takes a few dozen page faults instead of thousands, which
+// under a hypervisor cost more than the decoding itself.
+void reserveMembers(std::vector<UserModel>& out, std::size_t count) {
+    out.reserve(count);
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t end = begin + count * sizeof(UserModel);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = end & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 std::vector<UserModel> decodeMemberList(std::string_view bytes) {
     const json_fields::Json body = json_fields::Json::parse(bytes);
     const json_fields::Json& list = json_fields::dataOrBare(body);
     if (!list.is_array()) return {};
     std::vector<UserModel> out;
-    out.reserve(list.size());
-    for (const json_fields::Json& element : list) out.push_back(UserModel{}.userFromJson(element));
+    reserveMembers(out, list.size());
+    for (const json_fields::Json& element : list) {
+        // Built where it will live: each record is a few kilobytes.
+        out.emplace_back().mergeJson(element);
+    }
     return out;
 }
 
@@ -40,7 +62,7 @@ platform::Future<platform::Owned<std::vector<UserModel>>> joinedMemberPagesOnWor
         std::size_t total = 0;
         for (const auto& page : pages) total += page.size();
         std::vector<UserModel> out;
-        out.reserve(total);
+        reserveMembers(out, total);
         std::unordered_set<std::string> seen;
         for (auto& page : pages) {
             for (UserModel& m : page) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <random>
 
 #include "image_fixtures.h"
 #include "platform/image/image_codec.h"
+#include "platform/image/jpeg_metadata_strip.h"
 
 namespace quorvane::testing {
 namespace {
@@ -185,6 +190,142 @@ TEST(ImageWorkers, RotationStartsFromTheUprightImage) {
         EXPECT_EQ(colourAt(*pixels, 2, 2), c.topLeft) << c.orientation << "/" << c.turns;
     }
     EXPECT_FALSE(rotateToJpeg(Bytes{'n', 'o'}, 1, 90));
+}
+
+
+// A photo-like JPEG: shading under noise, so a second encode would not give
+// the same pixels back.
+Bytes noisyStripJpeg(int width, int height, int quality, bool progressive = false, int restartInterval = 0) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-30, 30);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(std::clamp(int(i % 251) + noise(random), 0, 255));
+    VipsImage* img = vips_image_new_from_memory(rgb.data(), rgb.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    const int r = vips_jpegsave_buffer(img, &buffer, &length, "Q", quality, "interlace", progressive ? TRUE : FALSE,
+                                       "restart_interval", restartInterval, "strip", TRUE, nullptr);
+    g_object_unref(img);
+    if (r != 0) return {};
+    Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+    g_free(buffer);
+    return out;
+}
+
+Bytes stripTestSegment(std::uint8_t marker, const std::string& payload) {
+    Bytes out{0xFF, marker, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
+              static_cast<std::uint8_t>((payload.size() + 2) & 0xFF)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// `segments` right after the start of `jpeg`.
+Bytes withSegments(const Bytes& jpeg, const std::vector<Bytes>& segments) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    for (const Bytes& s : segments) out.insert(out.end(), s.begin(), s.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(ImageSanitizer, UprightJpegLosesItsMetadataWithItsPixelsUntouched) {
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+    };
+    const Case cases[] = {
+        {"baseline", noisyStripJpeg(96, 64, 50)},
+        {"progressive", noisyStripJpeg(96, 64, 50, true)},
+        {"restart markers", noisyStripJpeg(96, 64, 50, false, 2)},
+        // A JFIF header holding a 1x1 thumbnail.
+        {"jfif thumbnail",
+         withSegments(noisyStripJpeg(96, 64, 50),
+                      {stripTestSegment(0xE0, std::string("JFIF\0\x01\x02\x00\x00\x01\x00\x01\x01\x01\xAB\xCD\xEF", 17))})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.jpeg.empty());
+        // What a phone and an editor write, a comment, and a trailer after the
+        // end of the image (as multi-picture files carry).
+        Bytes input = withPhoneMetadata(withSegments(c.jpeg, {stripTestSegment(0xFE, "patient Jane Roe")}), 1);
+        const std::string trailer = "\xFF\xD8\xFF\xE1 trailing Jane Roe";
+        input.insert(input.end(), trailer.begin(), trailer.end());
+        ASSERT_TRUE(readExif(input).gps);
+
+        SanitizedImage out = sanitizeForUpload(input);
+        EXPECT_EQ(out.mimeType, "image/jpeg");
+        EXPECT_EQ(out.width, 96);
+        EXPECT_EQ(out.height, 64);
+        EXPECT_FALSE(readExif(out.bytes).any);
+        for (const char* left : {"Exif", "http://ns.adobe.com", "Photoshop 3.0", "Dr Patient", "Jane Roe", "8BIM"})
+            EXPECT_FALSE(contains(out.bytes, left)) << left;
+        EXPECT_FALSE(contains(Bytes(out.bytes.begin() + 2, out.bytes.end()), std::string("\xFF\xD8")));
+        // Nothing was encoded again: the tables of quality 50 are still there
+        // (an encode at 92 writes a DC step of 3), and every pixel is the same.
+        EXPECT_EQ(jpegLumaDcStep(out.bytes), jpegLumaDcStep(c.jpeg));
+        EXPECT_NE(jpegLumaDcStep(out.bytes), 3);
+        auto before = decodeRgbaAtWidth(c.jpeg, 96);
+        auto after = decodeRgbaAtWidth(out.bytes, 96);
+        ASSERT_TRUE(before && after);
+        EXPECT_TRUE(before->pixels == after->pixels);
+        // A JFIF header stays, without its thumbnail.
+        EXPECT_EQ(contains(out.bytes, "JFIF"), contains(c.jpeg, "JFIF"));
+        EXPECT_FALSE(contains(out.bytes, "\xAB\xCD\xEF"));
+    }
+}
+
+TEST(ImageSanitizer, JpegsTheShortcutCannotServeAreDecodedAndEncodedAgain) {
+    const Bytes plain = noisyStripJpeg(96, 64, 50);
+    struct Case {
+        const char* name;
+        Bytes input;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        // The orientation must be applied to the pixels.
+        {"turned", withPhoneMetadata(plain, 6), 64, 96},
+        {"mirrored", withPhoneMetadata(plain, 2), 96, 64},
+        // The colours must be converted to sRGB.
+        {"colour profile", withSegments(plain, {stripTestSegment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) +
+                                                                           std::string(128, '\0'))}),
+         96, 64},
+        // EXIF whose orientation cannot be read is left to the decoder.
+        {"broken exif", withSegments(plain, {stripTestSegment(0xE1, std::string("Exif\0\0XX", 8))}), 96, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(stripJpegMetadata(c.input));
+        SanitizedImage out = sanitizeForUpload(c.input);
+        EXPECT_EQ(out.width, c.width);
+        EXPECT_EQ(out.height, c.height);
+        EXPECT_EQ(jpegLumaDcStep(out.bytes), 3) << "encoded again at quality 92";
+        EXPECT_FALSE(contains(out.bytes, "Exif"));
+        EXPECT_FALSE(contains(out.bytes, "ICC_PROFILE"));
+    }
+}
+
+TEST(ImageSanitizer, StripRefusesJpegsWhoseStructureDoesNotParse) {
+    const Bytes plain = noisyStripJpeg(48, 32, 80);
+    ASSERT_TRUE(stripJpegMetadata(plain));
+    Bytes noEnd(plain.begin(), plain.end() - 2);
+    Bytes cutInScan(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(plain.size() / 2));
+    Bytes cutInHeader(plain.begin(), plain.begin() + 30);
+    Bytes longSegment = plain;
+    longSegment[4] = 0xFF;  // the first segment claims to run past the file
+    Bytes noScan = {0xFF, 0xD8, 0xFF, 0xD9};
+    Bytes arithmetic = plain;
+    for (std::size_t i = 2; i + 1 < arithmetic.size(); ++i) {
+        if (arithmetic[i] == 0xFF && arithmetic[i + 1] == 0xC0) {
+            arithmetic[i + 1] = 0xC9;
+            break;
+        }
+    }
+    for (const Bytes& bad : {noEnd, cutInScan, cutInHeader, longSegment, noScan, arithmetic, Bytes{0xFF, 0xD8}})
+        EXPECT_FALSE(stripJpegMetadata(bad));
+    // The pixel cap still holds for the shortcut.
+    EXPECT_THROW(sanitizeForUpload(plain, 48 * 32 - 1), ImageError);
+    EXPECT_NO_THROW(sanitizeForUpload(plain, 48 * 32));
 }
 
 }  // namespace

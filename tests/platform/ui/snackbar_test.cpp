@@ -125,4 +125,44 @@ TEST_F(SnackbarTest, ClosingAWaitingOneDropsIt) {
     EXPECT_EQ(rootHost->currentMessage(), "");
 }
 
+// Banners: one at a time across the top, staying until hidden; a button
+// that hides its own banner brings the next one.
+TEST_F(SnackbarTest, BannersShowOneAtATimeUntilHidden) {
+    int later = 0;
+    platform::BannerOptions first;
+    first.message = "Version 2 is available.";
+    first.actions.push_back({"Later", false, "banner-later", [&] {
+                                 ++later;
+                                 rootHost->hideCurrentBanner();
+                             }});
+    platform::BannerOptions second;
+    second.message = "Save your work.";
+    rootHost->showBanner(first);
+    rootHost->showBanner(second);
+    pump();
+    EXPECT_EQ(rootHost->currentBannerMessage(), "Version 2 is available.");
+    ASSERT_NE(rootHost->currentBannerWidget(), nullptr);
+    EXPECT_EQ(rootHost->currentBannerWidget()->get_valign(), Gtk::ALIGN_START);
+    loop.advance(std::chrono::minutes(10));  // no time-out
+    EXPECT_EQ(rootHost->currentBannerMessage(), "Version 2 is available.");
+    Gtk::Button* button = nullptr;
+    for (Gtk::Widget* w : dynamic_cast<Gtk::Box*>(rootHost->currentBannerWidget())->get_children())
+        if (auto* b = dynamic_cast<Gtk::Button*>(w)) button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->get_name(), "banner-later");
+    button->clicked();
+    pump();
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(rootHost->currentBannerMessage(), "Save your work.");
+    // A snackbar meanwhile is independent of the banner.
+    auto c = rootHost->showSnackbar(message("Saved"));
+    pump();
+    EXPECT_EQ(rootHost->currentMessage(), "Saved");
+    EXPECT_EQ(rootHost->currentBannerMessage(), "Save your work.");
+    rootHost->hideCurrentBanner();
+    pump();
+    EXPECT_EQ(rootHost->currentBannerMessage(), "");
+    EXPECT_EQ(rootHost->currentBannerWidget(), nullptr);
+}
+
 }  // namespace

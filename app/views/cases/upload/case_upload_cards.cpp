@@ -19,6 +19,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/image/image_jobs.h"
 #include "platform/image/image_memory_cache.h"
 #include "platform/router/router.h"
 #include "platform/time/clock.h"
@@ -49,29 +50,32 @@ Gtk::Label* textLabel(const std::string& text, const std::string& key = {}) {
 }
 
 // The staged photo's bytes under the upload's own id: decoded once on the
-// imaging workers and shared by every rebuild of the card.
+// imaging workers and shared by every rebuild of the card. The copy the
+// decoder takes is made on a worker too.
 class StagedPhotoSource final : public platform::image::ImageSource {
 public:
-    StagedPhotoSource(std::string key, platform::image::Bytes bytes) : key_(std::move(key)), bytes_(std::move(bytes)) {}
+    StagedPhotoSource(std::string key, std::shared_ptr<const platform::image::Bytes> bytes)
+        : key_(std::move(key)), bytes_(std::move(bytes)) {}
     std::string cacheKey() const override { return key_; }
-    platform::Future<platform::image::Bytes> load() override { return platform::makeReadyFuture(bytes_); }
+    platform::Future<platform::image::Bytes> load() override {
+        return platform::image::imagingPool().run(
+            [bytes = bytes_] { return bytes ? platform::image::Bytes(*bytes) : platform::image::Bytes(); });
+    }
 
 private:
     std::string key_;
-    platform::image::Bytes bytes_;
+    std::shared_ptr<const platform::image::Bytes> bytes_;
 };
 
-Gtk::Widget* photoImage(const CasePhotoUpload& item) {
-    if (!item.photo.hasImageBytes()) {
+Gtk::Widget* photoImage(const CasePhotoUpload& item, std::shared_ptr<const platform::image::Bytes> bytes) {
+    auto& cache = platform::image::ImageMemoryCache::shared();
+    const std::string key = "case-upload|" + item.localId;
+    // An uploaded photo's bytes are gone from the queue; its decoded tile stays.
+    if ((!bytes || bytes->empty()) && !cache.contains(key)) {
         auto* plain = Gtk::manage(new Gtk::Box());
         plain->get_style_context()->add_class("case-upload-tile-plain");
         return plain;
     }
-    auto& cache = platform::image::ImageMemoryCache::shared();
-    const std::string key = "case-upload|" + item.localId;
-    // Bytes are copied only for a photo not decoded yet.
-    platform::image::Bytes bytes;
-    if (!cache.contains(key)) bytes.assign(item.photo.body->begin(), item.photo.body->end());
     auto decoded = cache.resolve(std::make_shared<StagedPhotoSource>(key, std::move(bytes)), kTileSize);
     // The plain square until the picture is there, and for bytes that do not decode.
     auto* image = Gtk::manage(new Gtk::Image());
@@ -94,6 +98,18 @@ Gtk::Widget* photoImage(const CasePhotoUpload& item) {
             image->get_style_context()->remove_class("case-upload-tile-plain");
         }));
     return image;
+}
+
+// Nothing else may hold the store read here (its provider lets it go at
+// once), and its work runs on after the call: the store stays until then.
+template <class T>
+platform::Future<T> storeHeldUntil([[maybe_unused]] std::shared_ptr<CaseDraftStore> store, platform::Future<T> work) {
+    T value = co_await std::move(work);
+    co_return value;
+}
+
+platform::Future<void> storeHeldUntil([[maybe_unused]] std::shared_ptr<CaseDraftStore> store, platform::Future<void> work) {
+    co_await std::move(work);
 }
 
 Gtk::Widget* textButton(const std::string& label, const std::string& key, std::function<void()> onPressed,
@@ -221,7 +237,7 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
 Gtk::Widget* CaseUploadProgressCard::tile(const CasePhotoUpload& item, int position, int total) {
     auto* overlay = Gtk::manage(new Gtk::Overlay());
     overlay->set_size_request(kTileSize, kTileSize);
-    Gtk::Widget* image = photoImage(item);
+    Gtk::Widget* image = photoImage(item, queue_->photoBytes(caseId_, item.localId));
     image->set_size_request(kTileSize, kTileSize);
     overlay->add(*image);
     std::string icon;
@@ -379,8 +395,10 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
                return platform::Future<std::optional<CaseUploadRecord>>::ready(std::nullopt);
            memberId_ = memberId;
            auto store = platform::read(container_, caseDraftStoreProvider);
-           store->purgeExpiredUploadRecords().ignore();
-           return store->loadUploadRecord(memberId, caseId_);
+           auto purging = store->purgeExpiredUploadRecords();
+           storeHeldUntil(store, std::move(purging)).ignore();
+           auto loading = store->loadUploadRecord(memberId, caseId_);
+           return storeHeldUntil(store, std::move(loading));
        })
         .then([this, alive](std::optional<CaseUploadRecord> record) {
             if (!alive.lock() || !*alive.lock()) return;
@@ -470,7 +488,9 @@ void CaseUploadRecoveryCard::forget() {
     rebuild();
     if (!held || memberId_.empty()) return;
     try {
-        platform::read(container_, caseDraftStoreProvider)->clearUploadRecord(memberId_, caseId_).ignore();
+        auto store = platform::read(container_, caseDraftStoreProvider);
+        auto clearing = store->clearUploadRecord(memberId_, caseId_);
+        storeHeldUntil(store, std::move(clearing)).ignore();
     } catch (...) {
         // The record expires with the next purge.
     }

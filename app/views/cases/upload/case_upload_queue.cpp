@@ -14,6 +14,8 @@
 #include "app/utils/photo_upload.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "platform/async/combinators.h"
+#include "platform/async/worker_pool.h"
+#include "platform/image/image_jobs.h"
 #include "platform/time/date_time.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries inside
@@ -66,6 +68,24 @@ T readOr(platform::Ref ref, const P& provider, T fallback) {
     }
 }
 
+// One thread, so that the copies end, and their transfers start, in the
+// order the photos were taken from the queue.
+platform::WorkerPool& photoCopier() {
+    static platform::WorkerPool pool(1);
+    return pool;
+}
+
+// The file's bytes, empty when it cannot be read.
+Future<std::vector<std::uint8_t>> readRecordedFile(std::string path) {
+    return platform::image::imagingPool().run([path = std::move(path)] {
+        try {
+            return PickedFile::onDisk(path).readBytes();
+        } catch (...) {
+            return std::vector<std::uint8_t>{};
+        }
+    });
+}
+
 Future<void> waitQuietly(Future<void> previous) {
     try {
         co_await std::move(previous);
@@ -88,6 +108,7 @@ CaseUploadBatches CaseUploadQueue::build() {
     records_.clear();
     recordWrites_.clear();
     resumedCases_.clear();
+    bodies_.clear();
     gallery_ = readOr<std::shared_ptr<GalleryRepository>>(ref(), galleryRepositoryProvider, nullptr);
     std::weak_ptr<CaseUploadQueue> weak = weak_from_this();
     ref().onDispose([weak] {
@@ -102,6 +123,13 @@ void CaseUploadQueue::dispose() {
     auto tokens = std::move(cancelTokens_);
     cancelTokens_.clear();
     for (auto& t : tokens) t.cancel(kDisposedReason);
+    bodies_.clear();
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> CaseUploadQueue::photoBytes(const std::string& caseId,
+                                                                             const std::string& localId) const {
+    auto it = bodies_.find({caseId, localId});
+    return it == bodies_.end() ? nullptr : it->second;
 }
 
 Future<void> CaseUploadQueue::pendingRecordWrite(const std::string& caseId) const {
@@ -125,6 +153,10 @@ void CaseUploadQueue::enqueue(std::string caseId, std::vector<PhotoModel> photos
     for (auto& p : photos) {
         CasePhotoUpload item;
         item.localId = p.id;
+        if (p.body) {
+            bodies_[{caseId, p.id}] = std::make_shared<const std::vector<std::uint8_t>>(std::move(*p.body));
+            p.body.reset();
+        }
         item.photo = std::move(p);
         batch.items.push_back(std::move(item));
     }
@@ -223,7 +255,17 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
         PhotoUploadOutcome outcome;
         try {
             if (!gallery_) throw std::runtime_error("no photo service");
-            auto pending = gallery_->uploadPhotoWithOutcome(photo, onProgress, options);
+            // The attempt's own copy of the bytes is made off the UI loop.
+            PhotoModel sendable = photo;
+            if (auto bytes = photoBytes(caseId, localId)) {
+                auto copying = photoCopier().run([bytes] { return std::vector<std::uint8_t>(*bytes); });
+                sendable.body = co_await std::move(copying);
+                if (!alive(generation)) {
+                    std::erase(cancelTokens_, token);
+                    co_return;
+                }
+            }
+            auto pending = gallery_->uploadPhotoWithOutcome(std::move(sendable), onProgress, options);
             outcome = co_await std::move(pending);
         } catch (...) {
             outcome = PhotoUploadOutcome{};
@@ -249,6 +291,7 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
                                .photo = photo,
                                .clearRefusal = true});
         });
+        bodies_.erase({caseId, item.localId});
         replaceInCase(caseId, item.localId, stored);
         auto hook = onUploadedHooks_.find(caseId);
         if (hook != onUploadedHooks_.end() && hook->second) {
@@ -404,6 +447,7 @@ void CaseUploadQueue::removeFailed(const std::string& caseId, const std::string&
     replaceInCase(caseId, localId, std::nullopt);
     std::vector<CasePhotoUpload> items = batch->items;
     std::erase_if(items, [&](const CasePhotoUpload& i) { return i.localId == localId; });
+    bodies_.erase({caseId, localId});
     setBatch(batch->withItems(std::move(items)));
     const CaseUploadBatch* left = state().find(caseId);
     if (!left || (left->settled() && left->failed() == 0)) dropRecord(caseId);
@@ -414,6 +458,7 @@ void CaseUploadQueue::dismiss(const std::string& caseId) {
     if (!batch || !batch->settled() || batch->failed() > 0) return;
     setState(state().without(caseId));
     onUploadedHooks_.erase(caseId);
+    std::erase_if(bodies_, [&](const auto& entry) { return entry.first.first == caseId; });
 }
 
 // ---------------------------------------------------------------------------
@@ -541,12 +586,10 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(record.photos.size())) continue;
         const CaseDraftPhoto& recorded = record.photos[static_cast<std::size_t>(index)];
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = PickedFile::onDisk(recorded.path).readBytes();
-        } catch (...) {
-            bytes.clear();
-        }
+        // Read off the UI loop: a photo is megabytes.
+        auto reading = readRecordedFile(recorded.path);
+        std::vector<std::uint8_t> bytes = co_await std::move(reading);
+        if (!alive(generation)) co_return unreadable;
         if (bytes.empty()) {
             ++unreadable;
             continue;
@@ -558,12 +601,18 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
         std::optional<PreparedPhoto> prepared;
         if (prepare) {
             try {
-                auto pending = prepare(bytes, downscale);
+                auto pending = prepare(std::move(bytes), downscale);
                 prepared = co_await std::move(pending);
             } catch (...) {
                 prepared.reset();
             }
             if (!alive(generation)) co_return unreadable;
+            // Rare: bytes that do not decode are read again to go as they are.
+            if (!prepared) {
+                auto again = readRecordedFile(recorded.path);
+                bytes = co_await std::move(again);
+                if (!alive(generation)) co_return unreadable;
+            }
         }
         PhotoModel p;
         p.id = freshClientId();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/models/photo/photo_model.h"
@@ -67,6 +68,11 @@ public:
     bool disposed() const { return disposed_; }
     // Transfers running now.
     int inFlight() const { return inFlight_; }
+    // The bytes of a photo still to settle; the published items never carry
+    // them, so that a change or a reader copies no photo. None once the
+    // photo reached the server or was removed.
+    std::shared_ptr<const std::vector<std::uint8_t>> photoBytes(const std::string& caseId,
+                                                                const std::string& localId) const;
     // The last pending record write of the case, for tests to wait on.
     platform::Future<void> pendingRecordWrite(const std::string& caseId) const;
 
@@ -106,6 +112,8 @@ private:
     std::map<std::string, CaseUploadRecord> records_;
     std::map<std::string, platform::Future<void>> recordWrites_;
     std::set<std::string> resumedCases_;
+    // By case and local id: the photo's bytes until it settles as uploaded.
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<const std::vector<std::uint8_t>>> bodies_;
 };
 
 // Kept while the session lasts; the session reset disposes it.

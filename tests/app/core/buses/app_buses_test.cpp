@@ -26,6 +26,8 @@ public:
         shown.push_back(text);
         durations.push_back(d);
     }
+    void showMaterialBanner(MessengerBanner) override {}
+    void hideCurrentMaterialBanner() override {}
     bool isMounted = true;
     bool pageShown = true;
     int cleared = 0;

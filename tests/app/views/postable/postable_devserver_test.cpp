@@ -6,8 +6,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
-
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
@@ -24,32 +22,20 @@
 #include "tests/app/views/postable/harness.h"
 #include "devserver/posts_api.h"
 #include "tests/app/api/fake_session.h"
-#include "tests/devserver/devserver_program.h"
+#include "tests/devserver/devserver_session.h"
 
 namespace postable_fakes {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string signIn(int port, const std::string& email = "demo@quorvane.test") {
-    httplib::Client client("127.0.0.1", port);
-    auto r = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", "quorvane-demo"}}.dump(),
-                         "application/json");
-    if (!r || r->status != 200) return "";
-    return Json::parse(r->body).value("access_token", "");
-}
+using devserver_session::signIn;
 
 class PostableDevserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(child, {"--port", "0", "--ephemeral", "--quiet"},
-                                                         devserver_program::cleanEnvironment("/nonexistent")));
-        std::smatch m;
-        const std::string listening = child.readLine();
-        ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << listening;
-        port = std::stoi(m[1]);
-        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port);
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
+        config = devserver_session::apiConfig(port);
         session.bearer = signIn(port);
         ASSERT_FALSE(session.bearer->empty());
         PollEtagInterceptor::instance()->clear();
@@ -89,23 +75,9 @@ protected:
         return v.valueOrNull() ? *v.valueOrNull() : PostableState{};
     }
     // The answer of a GET as the demo member.
-    Json get(const std::string& path) {
-        httplib::Client client("127.0.0.1", port);
-        auto r = client.Get(path, httplib::Headers{{"Authorization", "Bearer " + *session.bearer}});
-        if (!r) return Json();
-        if (r->status != 200) return Json(r->status);
-        return Json::parse(r->body);
-    }
+    Json get(const std::string& path) { return devserver_session::call(port, *session.bearer, "GET", path); }
     // Runs the loop with the network until `until` holds.
-    bool await(const std::function<bool()>& until) {
-        for (int i = 0; i < 4000; ++i) {
-            loop.runUntilIdle();
-            if (until()) return true;
-            if (loop.pendingTimers() > 0) loop.advance(std::chrono::milliseconds(50));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
+    bool await(const std::function<bool()>& until) { return devserver_session::awaitOn(loop, until); }
     // Until every loaded case and article is enriched and nothing is asked.
     bool settle(const std::function<bool()>& also = [] { return true; }) {
         for (int i = 0; i < 4000; ++i) {

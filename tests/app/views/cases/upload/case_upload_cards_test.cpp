@@ -18,6 +18,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/cases/upload/card_lookup.h"
 #include "tests/app/views/cases/upload/upload_fakes.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
@@ -28,19 +29,8 @@ namespace {
 using namespace case_upload_fakes;
 using quorvane::CasePhotoUploadStatus;
 
-Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
-    Gtk::Widget* found = nullptr;
-    if (root.get_name() == name) return &root;
-    quorvane::uitest::forEachDescendant(root, [&](Gtk::Widget& w) {
-        if (!found && w.get_name() == name) found = &w;
-    });
-    return found;
-}
-
-std::string labelOf(Gtk::Widget* w) {
-    auto* label = dynamic_cast<Gtk::Label*>(w);
-    return label ? std::string(label->get_text()) : std::string();
-}
+using case_upload_cards::labelOf;
+using case_upload_cards::named;
 
 std::string iconOf(Gtk::Widget& tile) {
     std::string out;
@@ -253,11 +243,7 @@ TEST_F(CaseUploadCardsTest, AFailureAwayFromTheCaseIsAnnouncedWithOpen) {
     EXPECT_EQ(snackbars->currentMessage(), "1 photo did not upload. Open the case to retry.");
     auto* bar = snackbars->currentWidget();
     ASSERT_NE(bar, nullptr);
-    Gtk::Button* open = nullptr;
-    for (auto* b : quorvane::uitest::descendantsOf<Gtk::Button>(*bar)) {
-        auto texts = quorvane::uitest::labelTexts(*b);
-        if (b->get_label() == "Open" || std::find(texts.begin(), texts.end(), "Open") != texts.end()) open = b;
-    }
+    Gtk::Button* open = case_upload_cards::buttonReading(*bar, "Open");
     ASSERT_NE(open, nullptr);
     open->clicked();
     pump();

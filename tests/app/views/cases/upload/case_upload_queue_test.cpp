@@ -265,6 +265,51 @@ TEST_F(CaseUploadQueueTest, DismissLeavesABatchWithAFailureAndRemovingTheLastFai
     EXPECT_EQ(h.settled->size(), 1u);
 }
 
+TEST_F(CaseUploadQueueTest, PublishedItemsCarryNoBytesWhichTheQueueKeepsUntilThePhotoIsUploadedOrRemoved) {
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    h.queue()->enqueue("case-1", QueueHarness::photos(2), {"space-1"});
+    h.idle();
+    auto noBytesPublished = [&] {
+        // Held: the batches live in the state, not in a temporary.
+        const auto state = h.state();
+        for (const auto& b : state.batches())
+            for (const auto& i : b.items) EXPECT_FALSE(i.photo.hasImageBytes()) << i.localId;
+    };
+    noBytesPublished();
+    ASSERT_EQ(h.gallery->transfers.size(), 2u);
+    for (const auto& t : h.gallery->transfers) EXPECT_EQ(t->photo.body, bytes) << "every attempt sends the photo";
+    ASSERT_TRUE(h.queue()->photoBytes("case-1", "p0"));
+    EXPECT_EQ(*h.queue()->photoBytes("case-1", "p0"), bytes);
+    EXPECT_FALSE(h.queue()->photoBytes("case-2", "p0"));
+
+    // Both attempts of p0 fail: its bytes stay for the member's retry.
+    FakeGallery::fail(h.gallery->transfers[0]);
+    h.idle();
+    h.loop.advance(std::chrono::seconds(2));
+    ASSERT_EQ(h.gallery->transfers.size(), 3u);
+    EXPECT_EQ(h.gallery->transfers[2]->photo.body, bytes);
+    FakeGallery::fail(h.gallery->transfers[2]);
+    h.idle();
+    ASSERT_EQ(h.item("case-1", 0).status, Status::failed);
+    EXPECT_TRUE(h.queue()->photoBytes("case-1", "p0"));
+    h.queue()->retry("case-1", "p0");
+    h.idle();
+    ASSERT_EQ(h.gallery->transfers.size(), 4u);
+    EXPECT_EQ(h.gallery->transfers[3]->photo.body, bytes);
+    FakeGallery::succeed(h.gallery->transfers[3]);
+    h.idle();
+    EXPECT_EQ(h.item("case-1", 0).status, Status::done);
+    EXPECT_FALSE(h.queue()->photoBytes("case-1", "p0"));
+
+    // p1 is refused for good and removed: its bytes go with it.
+    h.gallery->transfers[1]->answer.setValue(PhotoUploadOutcome{.tooLarge = true});
+    h.idle();
+    EXPECT_TRUE(h.queue()->photoBytes("case-1", "p1"));
+    h.queue()->removeFailed("case-1", "p1");
+    EXPECT_FALSE(h.queue()->photoBytes("case-1", "p1"));
+    noBytesPublished();
+}
+
 TEST_F(CaseUploadQueueTest, LocalFilesOfAnotherLengthKeepNoRecordButUploadAll) {
     h.queue()->enqueue("case-1", QueueHarness::photos(2), {}, QueueHarness::files(1));
     h.idle();
