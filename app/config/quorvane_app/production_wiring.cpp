@@ -24,6 +24,7 @@
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/views/profile_photo/profile_photo_dev_page.h"
+#include "app/views/profile_photo/profile_photo_prompt.h"
 #include "app/services/npi/npi_validation_service.h"
 #include "app/views/shared/npi/npi_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
@@ -98,6 +99,7 @@ void wireArrivedAreas() {
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installProfilePhotoDevPage(F::appFlavor != Flavor::prod);
+    installHomeProfilePhotoSlots();
     installNpiDevPage(F::appFlavor != Flavor::prod);
     installNpiPurgeStep();
     installNotFoundPage();
