@@ -48,7 +48,12 @@ protected:
         return !errors.empty() && errors[0]->get_visible();
     }
     void drawOnPad(std::vector<std::pair<double, double>> points) {
-        // A pad made by a colour change is drawn on from its first frame.
+        // A pad made by a colour change is drawn on once it has its place,
+        // which a loaded machine may take several frames to give it.
+        ASSERT_TRUE(quorvane::viewtest::runUntil(loop, [&] {
+            auto* pad = view->lastPad();
+            return pad->get_mapped() && pad->get_allocated_width() > 1 && pad->get_allocated_height() > 1;
+        }));
         quorvane::viewtest::settle(loop, 3);
         GdkWindow* target = view->lastPad()->get_window()->gobj();
         quorvane::testing::sendButtonEvent(target, GDK_BUTTON_PRESS, points[0].first, points[0].second);
