@@ -670,6 +670,16 @@ TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
 }
 
+// The profile photo pickers' development page in the real app.
+TEST_F(ProductionWiringTest, TheProfilePhotoDevPageShowsBothPickers) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig()->go(FeatureLocations::profilePhotoDev());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("profile-photo-dev-cropped")); }));
+    EXPECT_NE(onScreen("own_profile_photo_edit_view"), nullptr);
+}
+
 // The procedure widgets on their development page, in the real window
 // against the local backend's code set: a category, then a per-tooth code,
 // and the tooth-required line until a tooth is tapped.
