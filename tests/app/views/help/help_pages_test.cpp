@@ -3,6 +3,7 @@
 // sign-in return and the article card.
 #include "../auth/auth_view_test_support.h"
 
+#include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -232,6 +233,43 @@ TEST_F(HelpWidgetsTest, TheCardNumbersItsStepsAndShowsOnlyShippedScreenshots) {
     EXPECT_FALSE(view->expanded());
     view->setInitiallyExpanded(true);
     EXPECT_TRUE(view->expanded());
+}
+
+TEST_F(HelpWidgetsTest, AnArticleWithAShippedScreenshotShowsItAndOthersShowNoImage) {
+    // Every shipped screenshot is there to be read.
+    for (const auto& path : HelpContent::shippedScreenshots())
+        EXPECT_TRUE(Glib::file_test(HelpArticleView::screenshotFile(path), Glib::FILE_TEST_IS_REGULAR)) << path;
+
+    struct Case {
+        const char* id;
+        const char* image;  // the image key's path, or none when the card shows no image
+    };
+    const Case cases[] = {
+        {"create-a-case", "assets/images/help/create-case.png"},
+        {"report-a-bug", "assets/images/help/report-bug.png"},
+        {"reset-your-password", nullptr},  // its screenshot is not shipped
+        {"faq-invite-expired", nullptr},   // no screenshot at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto anchor = HelpContent::findAnchor(std::string(c.id));
+        ASSERT_TRUE(anchor && anchor->article);
+        auto* view = Gtk::manage(new HelpArticleView(*anchor->article, true));
+        show(*view, 760, 600);
+        viewtest::settle(loop);
+        std::vector<Gtk::Widget*> images;
+        for (const auto& path : HelpContent::shippedScreenshots())
+            for (auto* w : viewtest::findAll(view, "help-screenshot-image-" + path)) images.push_back(w);
+        if (!c.image) {
+            EXPECT_TRUE(images.empty());
+            continue;
+        }
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->get_name(), std::string("help-screenshot-image-") + c.image);
+        EXPECT_EQ(accessibleName(*images[0]), "Screenshot: " + anchor->article->title);
+        EXPECT_TRUE(images[0]->get_mapped());
+        EXPECT_GT(images[0]->get_allocated_height(), 100);
+    }
 }
 
 }  // namespace
