@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include "app/config/theme/theme_style.h"
 #include "app/content/help/help_content.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/quorvane/m_tappable.h"
@@ -83,14 +84,28 @@ protected:
         return label ? std::string(label->get_text()) : std::string("(none)");
     }
 
+    // When screenshots are asked for: the page as it stands, then opened
+    // anew in the dark theme, then again in the light one.
+    void screenshotsInBothThemes(const std::string& name, const std::string& location) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, name + "_light");
+        for (Brightness brightness : {Brightness::dark, Brightness::light}) {
+            ThemeStyle::instance().apply(brightness, false);
+            open(location);
+            letScrollFinish();
+            viewtest::paintFrames(*window, loop, 2);
+            if (brightness == Brightness::dark) viewtest::screenshotIfAsked(*window, name + "_dark");
+        }
+    }
+
     std::shared_ptr<platform::Router> router;
 };
 
 TEST_F(HelpPagesTest, TheGuideOpensAtItsAnchorAndScrollsItToTenPercent) {
     open("/help/guide?section=export-a-case-card");
     expectAnchoredAtTenPercent("export-a-case-card");
-    viewtest::paintFrames(*window, loop, 2);
-    viewtest::screenshotIfAsked(*window, "help-guide-article");
+    screenshotsInBothThemes("help-guide-article", "/help/guide?section=export-a-case-card");
 }
 
 TEST_F(HelpPagesTest, TheFragmentWorksAsTheQueryParameterDoes) {
@@ -150,7 +165,7 @@ TEST_F(HelpPagesTest, TheLandingPageShowsDoorsStartHereAndSearchesEverything) {
         EXPECT_NE(card(id), nullptr) << id;
     EXPECT_NE(find<Gtk::Widget>("help-door-guide"), nullptr);
     EXPECT_NE(find<Gtk::Widget>("help-sign-in"), nullptr);
-    viewtest::screenshotIfAsked(*window, "help-landing");
+    screenshotsInBothThemes("help-landing", "/help");
     type("annotate");
     EXPECT_NE(find<Gtk::Widget>("help-search-results"), nullptr);
     EXPECT_EQ(find<Gtk::Widget>("help-result-count"), nullptr);
