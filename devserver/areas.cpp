@@ -13,6 +13,7 @@
 #include "devserver/health_grpc.h"
 #include "devserver/image_labels_api.h"
 #include "devserver/notifications_api.h"
+#include "devserver/npi_api.h"
 #include "devserver/oauth_connect_api.h"
 #include "devserver/password_reset_api.h"
 #include "devserver/people_search_api.h"
@@ -63,6 +64,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<EnhanceApi>(),
         areaMaker<RoadmapApi>(),
         areaMaker<AvatarImportApi>(),
+        areaMaker<NpiApi>(),
     };
 }
 

@@ -24,6 +24,9 @@
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/views/profile_photo/profile_photo_dev_page.h"
+#include "app/views/profile_photo/profile_photo_prompt.h"
+#include "app/services/npi/npi_validation_service.h"
+#include "app/views/shared/npi/npi_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/views/help/help_pages.h"
@@ -96,6 +99,9 @@ void wireArrivedAreas() {
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installProfilePhotoDevPage(F::appFlavor != Flavor::prod);
+    installHomeProfilePhotoSlots();
+    installNpiDevPage(F::appFlavor != Flavor::prod);
+    installNpiPurgeStep();
     installNotFoundPage();
     installPhotoCachePurgeSteps();
     // A case whose photos did not all upload says so on the root snackbar host.

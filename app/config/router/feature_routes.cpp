@@ -470,6 +470,7 @@ std::vector<GoRoute> designSystemRoutes() {
     if (F::appFlavor != Flavor::prod) routes.push_back(plain(FeatureLocations::procedureDev(), "dev-procedure", "ProcedureDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plain(FeatureLocations::profilePhotoDev(), "dev-profile-photo", "ProfilePhotoDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plain(FeatureLocations::npiDev(), "dev-npi", "NpiDevPage"));
     return routes;
 }
 

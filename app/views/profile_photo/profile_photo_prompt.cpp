@@ -1,3 +1,5 @@
+#include "app/views/main/main_page.h"
+#include "app/views/profile_photo/google_photo_offer.h"
 #include "app/views/profile_photo/profile_photo_prompt.h"
 
 #include <atk/atk.h>
@@ -158,6 +160,11 @@ void ProfilePhotoPromptBanner::update() {
     // Announced as it changes in the soft gate (a live region).
     if (status == ProfilePhotoStatus::softGate) g_signal_emit_by_name(accessible, "notification", text.headline.c_str());
     show();
+}
+
+void installHomeProfilePhotoSlots() {
+    homeTopBanner() = [] { return Gtk::make_managed<ProfilePhotoPromptBanner>(); };
+    homePhotoOfferHost() = [] { return Gtk::make_managed<GooglePhotoOfferHost>(); };
 }
 
 }  // namespace quorvane

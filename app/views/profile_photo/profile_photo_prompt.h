@@ -46,4 +46,8 @@ private:
 // Opens the profile settings, where the photo is added.
 void openProfilePhotoSettings(Gtk::Widget& context);
 
+// The home tab shows the prompt at its top and watches for the Google photo
+// offer.
+void installHomeProfilePhotoSlots();
+
 }  // namespace quorvane
