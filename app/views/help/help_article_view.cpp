@@ -1,6 +1,11 @@
 #include "app/views/help/help_article_view.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <gdkmm/general.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/drawingarea.h>
 #include <glibmm/error.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -34,8 +39,11 @@ void ensureArticleStyles() {
         ".help-step-badge label { color: @on_primary_container; font-size: 12px; font-weight: 700; }\n"
         ".help-note { background-color: @surface_container_high; border-radius: 10px; }\n"
         ".help-note-label { font-size: 11px; font-weight: 700; color: @on_surface_variant; }\n"
-        ".help-screenshot { border: 1px solid @outline_variant; border-radius: 12px; }\n"
-        "button.help-flat { background: none; border: none; box-shadow: none; padding: 0; }\n");
+        ".help-screenshot { color: @outline_variant; }\n"
+        "button.help-flat { background: none; border: none; box-shadow: none; padding: 0; color: @on_surface; }\n"
+        // The theme's button text colour is for buttons on a fill; the header stands on the card.
+        "button.help-flat label.help-article-title { color: @on_surface; }\n"
+        "button.help-flat label.help-muted { color: @on_surface_variant; }\n");
 }
 
 Gtk::Label* wrapped(const std::string& text, const char* styleClass = nullptr) {
@@ -87,24 +95,79 @@ Gtk::Widget* noteRow(const HelpPlatformNote& note) {
     return box;
 }
 
-// The shipped image at the body's width, or nothing at all when it cannot be read.
+// The shipped image at the body's full width, scaled to fit without
+// cropping, with rounded corners and a thin outline in the theme's colour.
+class ScreenshotImage : public Gtk::DrawingArea {
+public:
+    explicit ScreenshotImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf)
+        : Glib::ObjectBase("QuorvaneHelpScreenshot"), pixbuf_(std::move(pixbuf)) {
+        get_style_context()->add_class("help-screenshot");
+        set_hexpand(true);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 1;
+        natural = pixbuf_->get_width();
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = heightFor(width);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = pixbuf_->get_height();
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = std::min<double>(get_allocated_height(), heightFor(get_allocated_width()));
+        if (w <= 0 || h <= 0) return true;
+        const double r = 12;
+        auto outline = [&](double inset) {
+            cr->begin_new_sub_path();
+            cr->arc(w - r - inset, r + inset, r, -M_PI / 2, 0);
+            cr->arc(w - r - inset, h - r - inset, r, 0, M_PI / 2);
+            cr->arc(r + inset, h - r - inset, r, M_PI / 2, M_PI);
+            cr->arc(r + inset, r + inset, r, M_PI, 3 * M_PI / 2);
+            cr->close_path();
+        };
+        cr->save();
+        outline(0);
+        cr->clip();
+        cr->scale(w / pixbuf_->get_width(), h / pixbuf_->get_height());
+        Gdk::Cairo::set_source_pixbuf(cr, pixbuf_, 0, 0);
+        cr->paint();
+        cr->restore();
+        const Gdk::RGBA line = get_style_context()->get_color(get_state_flags());
+        cr->set_source_rgba(line.get_red(), line.get_green(), line.get_blue(), line.get_alpha());
+        cr->set_line_width(1);
+        outline(0.5);
+        cr->stroke();
+        return true;
+    }
+
+private:
+    int heightFor(int width) const {
+        return std::max(1, static_cast<int>(std::lround(double(width) * pixbuf_->get_height() / pixbuf_->get_width())));
+    }
+
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+};
+
+// The slot, or nothing at all when the image cannot be read.
 Gtk::Widget* screenshotSlot(const std::string& path, const std::string& title) {
     Glib::RefPtr<Gdk::Pixbuf> pixbuf;
     try {
-        pixbuf = Gdk::Pixbuf::create_from_file(HelpArticleView::screenshotFile(path), 640, -1, true);
+        pixbuf = Gdk::Pixbuf::create_from_file(HelpArticleView::screenshotFile(path));
     } catch (const Glib::Error&) {
         return nullptr;
     }
-    auto* frame = Gtk::manage(new Gtk::EventBox());
-    frame->get_style_context()->add_class("help-screenshot");
-    frame->set_margin_bottom(16);
-    frame->set_halign(Gtk::ALIGN_START);
-    auto* image = Gtk::manage(new Gtk::Image(pixbuf));
+    if (!pixbuf || pixbuf->get_width() <= 0 || pixbuf->get_height() <= 0) return nullptr;
+    auto* image = Gtk::manage(new ScreenshotImage(pixbuf));
     image->set_name(std::string("help-screenshot-image-") + path);
+    image->set_margin_bottom(16);
     a11y::setRole(*image, ATK_ROLE_IMAGE);
     a11y::setName(*image, "Screenshot: " + title);
-    frame->add(*image);
-    return frame;
+    return image;
 }
 
 }  // namespace

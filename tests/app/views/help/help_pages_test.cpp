@@ -3,11 +3,13 @@
 // sign-in return and the article card.
 #include "../auth/auth_view_test_support.h"
 
+#include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <set>
 
+#include "app/config/theme/theme_style.h"
 #include "app/content/help/help_content.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/quorvane/m_tappable.h"
@@ -82,14 +84,28 @@ protected:
         return label ? std::string(label->get_text()) : std::string("(none)");
     }
 
+    // When screenshots are asked for: the page as it stands, then opened
+    // anew in the dark theme, then again in the light one.
+    void screenshotsInBothThemes(const std::string& name, const std::string& location) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, name + "_light");
+        for (Brightness brightness : {Brightness::dark, Brightness::light}) {
+            ThemeStyle::instance().apply(brightness, false);
+            open(location);
+            letScrollFinish();
+            viewtest::paintFrames(*window, loop, 2);
+            if (brightness == Brightness::dark) viewtest::screenshotIfAsked(*window, name + "_dark");
+        }
+    }
+
     std::shared_ptr<platform::Router> router;
 };
 
 TEST_F(HelpPagesTest, TheGuideOpensAtItsAnchorAndScrollsItToTenPercent) {
     open("/help/guide?section=export-a-case-card");
     expectAnchoredAtTenPercent("export-a-case-card");
-    viewtest::paintFrames(*window, loop, 2);
-    viewtest::screenshotIfAsked(*window, "help-guide-article");
+    screenshotsInBothThemes("help-guide-article", "/help/guide?section=export-a-case-card");
 }
 
 TEST_F(HelpPagesTest, TheFragmentWorksAsTheQueryParameterDoes) {
@@ -149,7 +165,7 @@ TEST_F(HelpPagesTest, TheLandingPageShowsDoorsStartHereAndSearchesEverything) {
         EXPECT_NE(card(id), nullptr) << id;
     EXPECT_NE(find<Gtk::Widget>("help-door-guide"), nullptr);
     EXPECT_NE(find<Gtk::Widget>("help-sign-in"), nullptr);
-    viewtest::screenshotIfAsked(*window, "help-landing");
+    screenshotsInBothThemes("help-landing", "/help");
     type("annotate");
     EXPECT_NE(find<Gtk::Widget>("help-search-results"), nullptr);
     EXPECT_EQ(find<Gtk::Widget>("help-result-count"), nullptr);
@@ -232,6 +248,43 @@ TEST_F(HelpWidgetsTest, TheCardNumbersItsStepsAndShowsOnlyShippedScreenshots) {
     EXPECT_FALSE(view->expanded());
     view->setInitiallyExpanded(true);
     EXPECT_TRUE(view->expanded());
+}
+
+TEST_F(HelpWidgetsTest, AnArticleWithAShippedScreenshotShowsItAndOthersShowNoImage) {
+    // Every shipped screenshot is there to be read.
+    for (const auto& path : HelpContent::shippedScreenshots())
+        EXPECT_TRUE(Glib::file_test(HelpArticleView::screenshotFile(path), Glib::FILE_TEST_IS_REGULAR)) << path;
+
+    struct Case {
+        const char* id;
+        const char* image;  // the image key's path, or none when the card shows no image
+    };
+    const Case cases[] = {
+        {"create-a-case", "assets/images/help/create-case.png"},
+        {"report-a-bug", "assets/images/help/report-bug.png"},
+        {"reset-your-password", nullptr},  // its screenshot is not shipped
+        {"faq-invite-expired", nullptr},   // no screenshot at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto anchor = HelpContent::findAnchor(std::string(c.id));
+        ASSERT_TRUE(anchor && anchor->article);
+        auto* view = Gtk::manage(new HelpArticleView(*anchor->article, true));
+        show(*view, 760, 600);
+        viewtest::settle(loop);
+        std::vector<Gtk::Widget*> images;
+        for (const auto& path : HelpContent::shippedScreenshots())
+            for (auto* w : viewtest::findAll(view, "help-screenshot-image-" + path)) images.push_back(w);
+        if (!c.image) {
+            EXPECT_TRUE(images.empty());
+            continue;
+        }
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0]->get_name(), std::string("help-screenshot-image-") + c.image);
+        EXPECT_EQ(accessibleName(*images[0]), "Screenshot: " + anchor->article->title);
+        EXPECT_TRUE(images[0]->get_mapped());
+        EXPECT_GT(images[0]->get_allocated_height(), 100);
+    }
 }
 
 }  // namespace
