@@ -175,7 +175,11 @@ Future<void> runProductionEntryPoint(std::function<Future<void>()> mainStartup) 
     JourneyTrace::instance().begin();
     Gtk::Main::init_gtkmm_internals();
     Router::setImperativePushBecomesLocation(true);
+#ifdef QUORVANE_DEV_FLAVOR
+    F::appFlavor = Flavor::dev;
+#else
     F::appFlavor = Flavor::prod;
+#endif
     SentryService::Settings reporting = SentryService::Settings::fromBuild();
     reporting.apiBaseUrl = apiConfig().apiBaseUrl;
     reporting.endpointTemplates = endpointTemplates();
