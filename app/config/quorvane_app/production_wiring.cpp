@@ -23,6 +23,7 @@
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/views/image_uploader/staging_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/flavors.h"
@@ -92,6 +93,7 @@ void wireArrivedAreas() {
         return Gtk::make_managed<PiiPledgeGate>(child, router);
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
+    installStagingDevPage(F::appFlavor != Flavor::prod);
     installNotFoundPage();
     installPhotoCachePurgeSteps();
     // A case whose photos did not all upload says so on the root snackbar host.

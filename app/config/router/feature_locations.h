@@ -19,6 +19,8 @@ struct FeatureLocations {
     static std::string designSystem() { return "/design-system"; }
     // The procedure widgets' development page (development builds only).
     static std::string procedureDev() { return "/dev/procedure"; }
+    // The photo staging development page (development builds only).
+    static std::string stagingDev() { return "/dev/staging"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
 };
