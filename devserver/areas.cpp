@@ -13,6 +13,7 @@
 #include "devserver/health_grpc.h"
 #include "devserver/image_labels_api.h"
 #include "devserver/notifications_api.h"
+#include "devserver/npi_api.h"
 #include "devserver/oauth_connect_api.h"
 #include "devserver/password_reset_api.h"
 #include "devserver/people_search_api.h"
@@ -27,6 +28,8 @@
 #include "devserver/waitlist_api.h"
 #include "devserver/support_api.h"
 #include "devserver/analytics_api.h"
+#include "devserver/roadmap_api.h"
+#include "devserver/avatar_import_api.h"
 
 namespace quorvane::devserver {
 
@@ -59,6 +62,9 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SupportApi>(),
         areaMaker<AnalyticsApi>(),
         areaMaker<EnhanceApi>(),
+        areaMaker<RoadmapApi>(),
+        areaMaker<AvatarImportApi>(),
+        areaMaker<NpiApi>(),
     };
 }
 

@@ -55,7 +55,15 @@ void writeReply(const ApiReply& reply, httplib::Response& res) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     // A 204 carries no body at all.
-    if (reply.status != 204) res.set_content(reply.body.dump(), "application/json");
+    if (reply.status == 204) return;
+    // Text with a type of its own is sent as those bytes (an image).
+    for (const auto& [name, value] : reply.headers) {
+        if (name == "Content-Type" && value != "application/json" && reply.body.is_string()) {
+            res.set_content(reply.body.get_ref<const std::string&>(), value);
+            return;
+        }
+    }
+    res.set_content(reply.body.dump(), "application/json");
 }
 
 TokenServiceOptions tokenOptions(const DevServerOptions& options) {

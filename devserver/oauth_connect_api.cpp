@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "devserver/avatar_import_api.h"
 #include "devserver/crypto.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
@@ -60,6 +61,7 @@ std::string authorityOf(const std::string& uri) {
 OAuthConnectApi::OAuthConnectApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       store_(context.store.part<OAuthConnectStore>()),
+      allParts_(context.store),
       tokens_(context.tokens),
       clock_(context.clock) {}
 
@@ -164,7 +166,9 @@ ApiReply OAuthConnectApi::identities(const ApiRequest& request) const {
         for (const auto& identity : it->second)
             list.push_back(
                 {{"provider", identity.provider}, {"email", identity.email}, {"is_private_relay", identity.privateRelay}});
-    return jsonReply({{"has_password", true}, {"google_picture_available", false}, {"identities", list}});
+    return jsonReply({{"has_password", true},
+                      {"google_picture_available", hasGooglePicture(allParts_, request.memberId)},
+                      {"identities", list}});
 }
 
 }  // namespace quorvane::devserver

@@ -66,6 +66,8 @@ private:
 
     MemberStore& members_;
     OAuthConnectStore& store_;
+    // For the avatar import area's Google pictures.
+    Store& allParts_;
     TokenService& tokens_;
     Clock clock_;
 };

@@ -24,8 +24,14 @@
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/views/image_uploader/staging_dev_page.h"
+#include "app/views/profile_photo/profile_photo_dev_page.h"
+#include "app/views/profile_photo/profile_photo_prompt.h"
+#include "app/services/npi/npi_validation_service.h"
+#include "app/views/shared/npi/npi_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/design_system/design_system_gallery_page.h"
+#include "app/views/help/help_pages.h"
+#include "app/views/roadmap/roadmap_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/bug_report/support_dialogs.h"
@@ -94,11 +100,17 @@ void wireArrivedAreas() {
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
     installStagingDevPage(F::appFlavor != Flavor::prod);
+    installProfilePhotoDevPage(F::appFlavor != Flavor::prod);
+    installHomeProfilePhotoSlots();
+    installNpiDevPage(F::appFlavor != Flavor::prod);
+    installNpiPurgeStep();
     installNotFoundPage();
     installPhotoCachePurgeSteps();
     // A case whose photos did not all upload says so on the root snackbar host.
     installCaseUploadNotices();
     installDesignSystemGalleryPage();
+    installRoadmapPage();
+    installHelpPages();
     provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
     provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
     provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);

@@ -21,6 +21,10 @@ struct FeatureLocations {
     static std::string procedureDev() { return "/dev/procedure"; }
     // The photo staging development page (development builds only).
     static std::string stagingDev() { return "/dev/staging"; }
+    // The profile photo pickers' development page (development builds only).
+    static std::string profilePhotoDev() { return "/dev/profile-photo"; }
+    // The NPI views' and member pills' development page (development builds only).
+    static std::string npiDev() { return "/dev/npi"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
 };

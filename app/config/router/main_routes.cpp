@@ -335,9 +335,13 @@ std::string RoadmapPageRoute::location() const { return "/roadmap"; }
 
 std::string HelpPageRoute::location() const { return "/help"; }
 std::string LoginPageRoute::location() const { return "/login"; }
-Gtk::Widget* RoadmapPageRoute::build(RouteContext&, const RouterState& s) const {
+Gtk::Widget* RoadmapPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    const auto& pages = RouterHooks::current().pages;
+    auto it = pages.find("roadmap");
     return inPageShell(
-        placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
+        it != pages.end() && it->second
+            ? it->second(ctx, s)
+            : placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
         PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
 

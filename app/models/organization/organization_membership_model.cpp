@@ -41,6 +41,13 @@ std::string_view OrganizationRoleType::value() const noexcept {
     return kRoleValues[static_cast<std::size_t>(value_)];
 }
 
+std::string_view OrganizationRoleType::label() const noexcept {
+    constexpr std::string_view labels[count] = {
+        "Owner",    "Partner",  "Admin",   "Program Director", "Faculty", "Associate", "Locum Tenens",
+        "Researcher", "Resident", "Student", "Member",           "Alumni",  "Guest"};
+    return labels[static_cast<std::size_t>(value_)];
+}
+
 OrganizationRoleType OrganizationRoleType::fromValue(std::string_view text) {
     return enum_detail::exactly<OrganizationRoleType>(kRoleValues, text).value_or(member);
 }
@@ -64,6 +71,7 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
         loose(json_fields::firstNonNull(json, {"membershipStatus", "membership_status"})).value_or("active"));
     m.isCurrent = flag(json, {"isCurrent", "is_current"}, true);
     m.isPrimary = flag(json, {"isPrimary", "is_primary"}, false);
+    m.title = loose(json_fields::firstNonNull(json, {"title"}));
     return m;
 }
 
@@ -79,6 +87,7 @@ std::size_t OrganizationMembershipModel::hashCode() const {
     mix(static_cast<std::size_t>(MembershipStatus::Value(status)));
     mix(isCurrent);
     mix(isPrimary);
+    mix(title ? text(*title) : 0);
     return h;
 }
 

@@ -27,6 +27,8 @@ public:
 
     // The wire text ("program_director").
     std::string_view value() const noexcept;
+    // The display label ("Program Director").
+    std::string_view label() const noexcept;
     // The value with exactly that wire text; anything else is `member`.
     static OrganizationRoleType fromValue(std::string_view text);
 
@@ -61,6 +63,8 @@ struct OrganizationMembershipModel {
     MembershipStatus status = MembershipStatus::active;
     bool isCurrent = true;
     bool isPrimary = false;
+    // The position title held there ("Dean"), free text.
+    std::optional<std::string> title;
 
     // Needs a non-empty "id", "userId" and "organizationId" (camelCase, else
     // snake_case); flags must be true or false. Throws

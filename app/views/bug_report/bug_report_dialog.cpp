@@ -21,7 +21,7 @@
 #include <cmath>
 
 #include "app/core/errors/developer_log.h"
-#include "app/models/support_triage/support_confirmation_copy.h"
+#include "app/views/shared/support/support_confirmation_copy.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/route_template.h"

@@ -7,7 +7,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
-#include "app/models/support_triage/support_confirmation_copy.h"
+#include "app/views/shared/support/support_confirmation_copy.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/feature_request/feature_request.h"
 #include "app/views/shared/widgets/c_dialog.h"

@@ -275,6 +275,25 @@ MainViewGate& mainViewGate() {
     return gate;
 }
 
+HomeSlotBuilder& homeTopBanner() {
+    static HomeSlotBuilder builder;
+    return builder;
+}
+
+HomeSlotBuilder& homePhotoOfferHost() {
+    static HomeSlotBuilder builder;
+    return builder;
+}
+
+void fillHomeSlot(Gtk::Box& slot, const HomeSlotBuilder& builder) {
+    if (!builder) return;
+    Gtk::Widget* content = builder();
+    if (!content) return;
+    slot.pack_start(*content, Gtk::PACK_SHRINK);
+    // A content that shows itself only when due is left to do so.
+    if (!content->get_no_show_all()) content->show();
+}
+
 Gtk::Widget* createMainPage(std::optional<MainTab> tab, Router* router, std::string pageKey,
                             ProviderContainer* container, MainPageOptions options) {
     return Gtk::make_managed<MainPage>(tab, router, std::move(pageKey), container, std::move(options));

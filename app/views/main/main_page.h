@@ -13,6 +13,7 @@
 #include "platform/state/providers.h"
 
 namespace Gtk {
+class Box;
 class Widget;
 }
 namespace platform {
@@ -46,6 +47,15 @@ MobileAskVeska& mobileAskVeska();
 // The me tab's page; the me hub fills it.
 using MeTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container)>;
 MeTabPageBuilder& meTabPage();
+
+// What the home tab's top slots hold: the banner above the feed (the profile
+// photo prompt until the onboarding's home banner takes it) and an invisible
+// watcher (the Google photo offer's host); empty until those areas arrive.
+using HomeSlotBuilder = std::function<Gtk::Widget*()>;
+HomeSlotBuilder& homeTopBanner();
+HomeSlotBuilder& homePhotoOfferHost();
+// Fills `slot` with what `builder` makes, if anything.
+void fillHomeSlot(Gtk::Box& slot, const HomeSlotBuilder& builder);
 
 // What stands around the main view (the notification primer's gate): the
 // widget to add in place of `content`; none until that area arrives.

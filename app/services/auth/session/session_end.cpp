@@ -15,6 +15,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/temporary_files.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
@@ -263,6 +264,9 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
         if (steps.clearPhotoPrefetchCache) steps.clearPhotoPrefetchCache();
     });
     syncStep("share_copies", [] { platform::ShareService::removePrivateFiles(); });
+    // Crops, drawings and edited copies of photos; kept with the member's
+    // unsent work, which may still refer to them.
+    if (!options.keepUnsentWork) syncStep("temporary_files", [] { removeTemporaryFiles(); });
     syncStep("photo_decoder", [&] {
         if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
     });

@@ -670,6 +670,20 @@ TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
 }
 
+// The profile photo pickers' development page in the real app, and on the
+// main page the Google photo offer's host and the photo prompt's slot.
+TEST_F(ProductionWiringTest, TheProfilePhotoDevPageShowsBothPickers) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_TRUE(mapped(onScreen("google_photo_offer_host")));
+    // In its slot, hidden while no photo is due.
+    EXPECT_EQ(viewtest::findAll(window.get(), "profile_photo_prompt_banner", /*visibleOnly=*/false).size(), 1u);
+    AppRouter::authenticatedRouterConfig()->go(FeatureLocations::profilePhotoDev());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("profile-photo-dev-cropped")); }));
+    EXPECT_NE(onScreen("own_profile_photo_edit_view"), nullptr);
+}
+
 // The procedure widgets on their development page, in the real window
 // against the local backend's code set: a category, then a per-tooth code,
 // and the tooth-required line until a tooth is tapped.

@@ -1,10 +1,8 @@
-// The lenient reading of the backend's triage and the thank-you text built
-// from it.
+// The lenient reading of the backend's triage.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "app/models/support_triage/support_confirmation_copy.h"
 #include "app/models/support_triage/support_triage.h"
 
 namespace {
@@ -46,31 +44,6 @@ TEST(SupportTriage, OnlyAnObjectGivesARecordAndItWritesBackInOrder) {
               R"({"tier":"","escalated":true,"queuePosition":2,"queueLength":0,"responseTargetBusinessDays":0})");
     EXPECT_EQ(triage->toString(),
               R"(SupportTriage({"tier":"","escalated":true,"queuePosition":2,"queueLength":0,"responseTargetBusinessDays":0}))");
-}
-
-TEST(SupportConfirmationCopy, SaysEscalationQueueTargetAndContactInThatOrder) {
-    using quorvane::supportConfirmationCopy;
-    struct Case {
-        std::optional<std::string> email;
-        std::string kind;
-        std::optional<SupportTriage> triage;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
-        {std::nullopt, "bug", std::nullopt,
-         "Our team reviews every report. We aim to respond within 3 business days. When there's news, we'll be in "
-         "touch."},
-        {"  ana@example.com ", "feature", SupportTriage{SupportTier::practice, false, 0, 0, 5},
-         "Our team reviews every request. We aim to respond within 5 business days. When there's news, we'll email "
-         "you at ana@example.com."},
-        {"bo@example.com", "bug", SupportTriage{SupportTier::staff, true, 2, 9, 1},
-         "We've escalated your report for priority attention. Your report is number 2 of 9 in our queue. We aim to "
-         "respond within 1 business day. When there's news, we'll email you at bo@example.com."},
-        {"   ", "bug", SupportTriage{SupportTier::free, false, 4, 0, 0},
-         "Your report is number 4 in our queue. We aim to respond within 3 business days. When there's news, we'll be "
-         "in touch."},
-    };
-    for (const Case& c : cases) EXPECT_EQ(supportConfirmationCopy(c.email, c.kind, c.triage), c.text);
 }
 
 }  // namespace

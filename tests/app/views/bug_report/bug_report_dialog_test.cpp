@@ -290,8 +290,8 @@ TEST_F(BugReportDialogTest, OneAtATimeAndTheScreenshotIsSentOnlyWhenTicked) {
     EXPECT_EQ(one("bug_report_dialog"), nullptr);
     EXPECT_TRUE(shows(CDialog::kName, "Thanks, we've got it"));
     EXPECT_TRUE(shows(CDialog::kName,
-                      "Your report is number 3 of 5 in our queue. We aim to respond within 3 business days. When "
-                      "there's news, we'll email you at ana@example.com."));
+                      "It's 3rd in line out of 5 open reports, and we aim to respond within 3 business days. If we "
+                      "need more details, or once it's fixed, we'll email you at ana@example.com."));
     EXPECT_TRUE(until([&] { return first.isReady(); }));
     EXPECT_FALSE(bugReportDialogOpen());
 }

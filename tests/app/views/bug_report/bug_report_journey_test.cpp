@@ -100,8 +100,8 @@ TEST_F(BugReportJourneyTest, TheShortcutFilesAReportWithTheScreenshotAndAFile) {
     EXPECT_EQ(onScreen("bug_report_dialog"), nullptr);
     EXPECT_TRUE(showsText(CDialog::kName, "Thanks, we've got it"));
     EXPECT_TRUE(showsText(CDialog::kName,
-                          "Your report is number 1 of 1 in our queue. We aim to respond within 3 business days. When "
-                          "there's news, we'll email you at " + std::string(kDemoEmail) + "."));
+                          "It's next in line, and we aim to respond within 3 business days. If we need more "
+                          "details, or once it's fixed, we'll email you at " + std::string(kDemoEmail) + "."));
 
     // What the backend kept, read as an administrator.
     httplib::Client admin("127.0.0.1", server->port());

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/api/vexo_instance.h"
@@ -8,6 +9,7 @@
 #include "app/services/auth/store/session_expired_exception.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/temporary_files.h"
 #include "tests/app/services/auth/session/session_test_support.h"
 #include "tests/platform/sentry/sentry_test_support.h"
 
@@ -328,9 +330,12 @@ protected:
 };
 
 TEST_F(UnsentWorkTest, ExpiryKeepsItForTheSameMembersNextSignIn) {
+    auto copy = saveBytesToTemporaryFile({1, 2, 3}, "edited_photo_1.jpg");
+    ASSERT_TRUE(copy);
     clearExpiredSession(*container);
     loop.runUntilIdle();
     EXPECT_EQ(rowKeys(), memberRows);
+    EXPECT_TRUE(std::filesystem::exists(copy->path)) << "an edited copy the kept work may send";
     EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
     signInAs("member-1");
     EXPECT_EQ(rowKeys(), memberRows);
@@ -376,10 +381,13 @@ TEST_F(UnsentWorkTest, AFailedPurgeOfKeptWorkIsTriedAgainAtTheNextSignIn) {
 }
 
 TEST_F(UnsentWorkTest, ExplicitSignOutPurgesIt) {
+    auto copy = saveBytesToTemporaryFile({1, 2, 3}, "cropped_photo_1.jpg");
+    ASSERT_TRUE(copy);
     auto done = runLogoutFromTap(*container);
     loop.runUntilIdle();
     ASSERT_TRUE(done.isReady());
     EXPECT_TRUE(rowKeys().empty());
+    EXPECT_FALSE(std::filesystem::exists(copy->path)) << "the member's crops and edited copies go with them";
     EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
 }
 

@@ -1,0 +1,10 @@
+#include "app/services/practice/membership_list_seams.h"
+
+namespace quorvane {
+
+const platform::Provider<std::vector<OrganizationMembershipModel>> userMembershipsProvider(
+    "userMembershipsProvider", [](platform::Ref) { return std::vector<OrganizationMembershipModel>{}; });
+const platform::Provider<std::vector<OrganizationMembershipModel>> userPracticeMembershipsProvider(
+    "userPracticeMembershipsProvider", [](platform::Ref) { return std::vector<OrganizationMembershipModel>{}; });
+
+}  // namespace quorvane

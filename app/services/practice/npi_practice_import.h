@@ -1,0 +1,106 @@
+#pragma once
+// What the import of NPI practice locations sends and answers: the chosen
+// locations with a role each, and the backend's account of what it made.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/time/date_time.h"
+
+namespace quorvane {
+
+// A member's relation to a practice.
+class PracticeRelationType {
+public:
+    enum class Value : std::uint8_t { owner, partner, associate, employee, pastEmployee, interestedIn };
+    using enum Value;
+
+    constexpr PracticeRelationType(Value value) noexcept : value_(value) {}
+    constexpr operator Value() const noexcept { return value_; }
+    // The wire value ("past_employee").
+    std::string_view relationshipType() const noexcept;
+    std::string_view displayName() const noexcept;
+
+private:
+    Value value_;
+};
+
+// The fields of a member's practice location that the import sends.
+struct UserLocationModel {
+    std::optional<std::string> practiceName;
+    std::optional<std::string> addressLine1;
+    std::optional<std::string> addressLine2;
+    std::optional<std::string> city;
+    std::optional<std::string> state;
+    std::optional<std::string> postalCode;
+    std::optional<std::string> country;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<std::string> practicePhone;
+    std::optional<std::string> practiceWebsite;
+    std::optional<std::string> googlePlaceId;
+};
+
+struct NPILocationRoleAssignment {
+    UserLocationModel location;
+    PracticeRelationType relationType = PracticeRelationType::associate;
+    bool isCurrent = true;
+    std::optional<platform::DateTime> startDate;
+    std::optional<platform::DateTime> endDate;
+
+    // One entry of the request's "locations": every key present, null where
+    // a value is absent.
+    nlohmann::ordered_json toLocationJson() const;
+};
+
+struct NPIPracticeImportItem {
+    std::optional<std::string> locationId;
+    std::string practiceId;
+    std::string relationshipId;
+    std::string practiceName = "Unknown Practice";
+    std::string action = "created_new";
+    bool isPrimaryPractice = false;
+    bool locationSkipped = false;
+
+    static NPIPracticeImportItem fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const NPIPracticeImportItem&, const NPIPracticeImportItem&) = default;
+};
+
+struct NPIPracticeImportSummary {
+    std::int64_t total = 0;
+    std::int64_t practicesCreated = 0;
+    std::int64_t practicesLinked = 0;
+    std::int64_t locationsCreated = 0;
+    std::int64_t locationsSkipped = 0;
+    std::int64_t relationshipsCreated = 0;
+    std::int64_t errors = 0;
+
+    static NPIPracticeImportSummary fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const NPIPracticeImportSummary&, const NPIPracticeImportSummary&) = default;
+};
+
+struct NPIPracticeImportError {
+    std::string practiceName = "Unknown";
+    std::string error = "Unknown error";
+
+    static NPIPracticeImportError fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const NPIPracticeImportError&, const NPIPracticeImportError&) = default;
+};
+
+struct NPIPracticeImportResult {
+    std::vector<NPIPracticeImportItem> imported;
+    std::vector<NPIPracticeImportItem> skippedLocations;
+    std::vector<NPIPracticeImportError> errors;
+    NPIPracticeImportSummary summary;
+
+    bool hasErrors() const { return !errors.empty(); }
+    // The object under the answer's "data". Throws for a value of the wrong type.
+    static NPIPracticeImportResult fromJson(const nlohmann::ordered_json& json);
+    friend bool operator==(const NPIPracticeImportResult&, const NPIPracticeImportResult&) = default;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,53 @@
+#pragma once
+// The home screen's request for a profile photo, and the soft gate the
+// create buttons ask before posting once the deadline has passed.
+#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+#include "app/services/import/profile_photo_requirement.h"
+#include "platform/async/future.h"
+#include "platform/time/date_time.h"
+
+namespace quorvane {
+
+// The date in UTC as its English month name and day: "March 1".
+std::string formatProfilePhotoDeadline(const platform::DateTime& deadline);
+
+// The headline and body the banner shows for a status.
+struct ProfilePhotoPromptText {
+    std::string headline;
+    std::string body;
+};
+ProfilePhotoPromptText profilePhotoPromptText(ProfilePhotoStatus status, const ProfilePhotoRequirement& requirement);
+
+// True unless the soft gate holds; then a dialog offers the profile photo
+// settings and the answer is false either way.
+platform::Future<bool> ensureProfilePhotoForPosting(Gtk::Widget& context);
+
+class ProfilePhotoPromptBanner : public Gtk::EventBox {
+public:
+    ProfilePhotoPromptBanner();
+    // Shown at all (the status and the dismissed flag allow it).
+    bool showing() const { return showing_; }
+    std::string text() const;
+    Gtk::Button& addButton() { return add_; }
+    Gtk::Button& laterButton() { return later_; }
+
+private:
+    void update();
+    bool showing_ = false;
+    Gtk::Label label_;
+    Gtk::Button add_, later_;
+};
+
+// Opens the profile settings, where the photo is added.
+void openProfilePhotoSettings(Gtk::Widget& context);
+
+// The home tab shows the prompt at its top and watches for the Google photo
+// offer.
+void installHomeProfilePhotoSlots();
+
+}  // namespace quorvane

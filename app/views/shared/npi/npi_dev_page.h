@@ -1,0 +1,35 @@
+#pragma once
+// A development page that shows the NPI views and the member pills before
+// the registration and profile forms exist: the verification card, the
+// status badge with what it hands its form, a locked and an unlocked name
+// field, the registry link, the practice card over demo enrichment data,
+// the credential and position pills and a membership heading.
+#include <gtkmm/entrybuffer.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+namespace quorvane {
+
+class NpiDevPage : public Gtk::ScrolledWindow {
+public:
+    static constexpr const char* kRouteName = "dev-npi";
+    // A seeded registry record of the local backend.
+    static constexpr const char* kDemoNpi = "1234567893";
+
+    NpiDevPage();
+
+    Glib::RefPtr<Gtk::EntryBuffer> cardField() const { return cardField_; }
+    Glib::RefPtr<Gtk::EntryBuffer> badgeField() const { return badgeField_; }
+    // What the badge last handed its form.
+    Gtk::Label& badgeReport() { return badgeReport_; }
+
+private:
+    Glib::RefPtr<Gtk::EntryBuffer> cardField_;
+    Glib::RefPtr<Gtk::EntryBuffer> badgeField_;
+    Gtk::Label badgeReport_;
+};
+
+// Registers the page for its route in development builds only.
+void installNpiDevPage(bool development);
+
+}  // namespace quorvane
