@@ -30,6 +30,7 @@
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "embedding/app/app_host.h"
+#include "embedding/app/clients/file_drop_client.h"
 #include "embedding/app/platform_channel.h"
 #include "embedding/channel_names.h"
 #include "platform/async/worker_pool.h"
@@ -37,6 +38,7 @@
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/route_requests.h"
 #include "platform/router/router.h"
+#include "platform/ui/file_drop.h"
 
 namespace quorvane {
 
@@ -84,6 +86,24 @@ void listenToRouteRequests() {
             return makeReadyFuture(embedding::Json(false));
         const bool handled = RouteRequests::dispatch(RouteRequest::fromLocation(args["location"].get<std::string>()));
         return makeReadyFuture(embedding::Json(handled));
+    });
+}
+
+// Files dragged over the window reach the drop target under the pointer.
+void listenToFileDrops() {
+    static const embedding::FileDropClient client;
+    client.setHandler([](const embedding::FileDropEvent& e) {
+        platform::WindowFileDrop drop;
+        switch (e.kind) {
+            case embedding::FileDropEvent::Kind::entered: drop.kind = platform::WindowFileDrop::Kind::entered; break;
+            case embedding::FileDropEvent::Kind::moved: drop.kind = platform::WindowFileDrop::Kind::moved; break;
+            case embedding::FileDropEvent::Kind::exited: drop.kind = platform::WindowFileDrop::Kind::exited; break;
+            case embedding::FileDropEvent::Kind::dropped: drop.kind = platform::WindowFileDrop::Kind::dropped; break;
+        }
+        drop.x = e.x;
+        drop.y = e.y;
+        drop.paths = e.paths;
+        platform::deliverWindowFileDrop(drop);
     });
 }
 
@@ -153,6 +173,7 @@ StartupSteps productionStartupSteps() {
         rootContainer() = std::make_unique<ProviderContainer>(std::move(options));
         if (!host || !host->view()) return;
         listenToRouteRequests();
+        listenToFileDrops();
         wireArrivedAreas();
         BundledIcons::install();
         mountDesktopUpdateGate(*Glib::wrap(host->view()), *rootContainer());

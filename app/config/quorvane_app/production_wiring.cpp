@@ -23,6 +23,7 @@
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
+#include "app/views/image_uploader/staging_dev_page.h"
 #include "app/views/profile_photo/profile_photo_dev_page.h"
 #include "app/views/profile_photo/profile_photo_prompt.h"
 #include "app/services/npi/npi_validation_service.h"
@@ -98,6 +99,7 @@ void wireArrivedAreas() {
         return Gtk::make_managed<PiiPledgeGate>(child, router);
     };
     installProcedureDevPage(F::appFlavor != Flavor::prod);
+    installStagingDevPage(F::appFlavor != Flavor::prod);
     installProfilePhotoDevPage(F::appFlavor != Flavor::prod);
     installHomeProfilePhotoSlots();
     installNpiDevPage(F::appFlavor != Flavor::prod);

@@ -19,6 +19,8 @@ struct FeatureLocations {
     static std::string designSystem() { return "/design-system"; }
     // The procedure widgets' development page (development builds only).
     static std::string procedureDev() { return "/dev/procedure"; }
+    // The photo staging development page (development builds only).
+    static std::string stagingDev() { return "/dev/staging"; }
     // The profile photo pickers' development page (development builds only).
     static std::string profilePhotoDev() { return "/dev/profile-photo"; }
     // The NPI views' and member pills' development page (development builds only).

@@ -468,6 +468,7 @@ std::vector<GoRoute> designSystemRoutes() {
     std::vector<GoRoute> routes{plain(FeatureLocations::designSystem(), "design-system", "DesignSystemGalleryPage")};
     // Widgets that wait for their page, shown in development builds only.
     if (F::appFlavor != Flavor::prod) routes.push_back(plain(FeatureLocations::procedureDev(), "dev-procedure", "ProcedureDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plain(FeatureLocations::stagingDev(), "dev-staging", "StagingDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plain(FeatureLocations::profilePhotoDev(), "dev-profile-photo", "ProfilePhotoDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plain(FeatureLocations::npiDev(), "dev-npi", "NpiDevPage"));

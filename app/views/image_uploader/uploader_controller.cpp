@@ -6,6 +6,7 @@
 #include "app/services/image/image_service.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/annotation/annotation_compositor.h"
+#include "app/views/image_uploader/filter_page.h"
 #include "platform/image/image_jobs.h"
 
 namespace quorvane {
@@ -43,9 +44,7 @@ const platform::Provider<UploaderServices> uploaderServicesProvider(
             return platform::image::decodeRgbaAtWidthAsync(std::move(bytes), width).then(
                 [](std::optional<platform::image::RgbaImage> image) { return filterRequestOf(image); });
         };
-        s.pickFilter = [](FilterPickerRequest) {
-            return platform::makeReadyFuture(std::optional<PickedFile>());
-        };
+        s.pickFilter = [](FilterPickerRequest request) { return pickFilterOnEditView(std::move(request)); };
         s.clock = std::shared_ptr<const platform::Clock>(&platform::Clock::system(), [](const platform::Clock*) {});
         return s;
     });
