@@ -1,3 +1,4 @@
+#include <cstdlib>
 // The roadmap page in a window on the signed-out router: what a visitor and
 // a member see, the jump to the changelog, the sign-in step and the vote
 // failures on screen.
@@ -5,6 +6,7 @@
 
 #include <gtkmm/button.h>
 
+#include "app/config/theme/theme_style.h"
 #include "app/core/errors/user_message.h"
 #include "app/repositories/roadmap/roadmap_repository_provider.h"
 #include "app/services/auth/session/session_state.h"
@@ -102,6 +104,12 @@ TEST_F(RoadmapPageTest, AVisitorSeesSignInToVoteOnEveryFeatureAndStageChipsOnKno
     EXPECT_EQ(named("changelog-entry-2026-04-20T00:00:00.000Z-1"), nullptr);
     EXPECT_EQ(accessibleName(*named("changelog-month-toggle-2026-05")), "May 2026, 2 releases");
     viewtest::screenshotIfAsked(*window, "roadmap-signed-out");
+    if (std::getenv("QUORVANE_SCREENSHOT_DIR")) {
+        ThemeStyle::instance().apply(Brightness::dark, false);
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, "roadmap-signed-out_dark");
+        ThemeStyle::instance().apply(Brightness::light, false);
+    }
 }
 
 TEST_F(RoadmapPageTest, SignInStoresTheRoadmapAndOpensTheSignInPage) {
