@@ -221,16 +221,7 @@ void HelpScaffold::rebuildBar(bool signedIn) {
         else
             bar_.pack_start(*Gtk::manage(new AppBackLeading("/login", "close", "Close")), Gtk::PACK_SHRINK);
         const bool dark = platform::read(container_, currentThemeBrightnessProvider) == Brightness::dark;
-        auto* mark = Gtk::manage(new ProductWordmark(dark));
-        mark->set_margin_start(8);
-        bar_.pack_start(*mark, Gtk::PACK_SHRINK);
-        auto* signIn = Gtk::manage(new Gtk::Button("Sign in"));
-        signIn->set_name("help-sign-in");
-        signIn->set_relief(Gtk::RELIEF_NONE);
-        signIn->set_valign(Gtk::ALIGN_CENTER);
-        signIn->set_margin_end(8);
-        signIn->signal_clicked().connect([this] { _goToSignIn(); });
-        bar_.pack_end(*signIn, Gtk::PACK_SHRINK);
+        packSignedOutBarEnds(bar_, dark, "help-sign-in", [this] { _goToSignIn(); });
     }
     bar_.show_all();
 }

@@ -294,16 +294,7 @@ RoadmapPage::RoadmapPage(platform::ProviderContainer& container, std::optional<s
         } else {
             bar.pack_start(*Gtk::manage(new AppBackLeading("/login", "close", "Close")), Gtk::PACK_SHRINK);
             const bool dark = platform::read(impl_->container, currentThemeBrightnessProvider) == Brightness::dark;
-            auto* mark = Gtk::manage(new ProductWordmark(dark));
-            mark->set_margin_start(8);
-            bar.pack_start(*mark, Gtk::PACK_SHRINK);
-            auto* signIn = Gtk::manage(new Gtk::Button("Sign in"));
-            signIn->set_name("roadmap-sign-in");
-            signIn->set_relief(Gtk::RELIEF_NONE);
-            signIn->set_valign(Gtk::ALIGN_CENTER);
-            signIn->set_margin_end(8);
-            signIn->signal_clicked().connect([this] { _goToSignIn(); });
-            bar.pack_end(*signIn, Gtk::PACK_SHRINK);
+            packSignedOutBarEnds(bar, dark, "roadmap-sign-in", [this] { _goToSignIn(); });
         }
         bar.show_all();
     };

@@ -2,6 +2,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <glibmm/error.h>
+#include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
@@ -99,6 +100,19 @@ void ensurePublicPageStyles() {
         "padding: 14px 24px; border: none; background-image: none; }\n"
         ".roadmap-danger { color: @app_danger; }\n"
         "button.roadmap-retry label, button.roadmap-retry .m-icon { color: @on_primary; }\n");
+}
+
+void packSignedOutBarEnds(Gtk::Box& bar, bool dark, const std::string& signInName, std::function<void()> onSignIn) {
+    auto* mark = Gtk::manage(new ProductWordmark(dark));
+    mark->set_margin_start(8);
+    bar.pack_start(*mark, Gtk::PACK_SHRINK);
+    auto* signIn = Gtk::manage(new Gtk::Button("Sign in"));
+    signIn->set_name(signInName);
+    signIn->set_relief(Gtk::RELIEF_NONE);
+    signIn->set_valign(Gtk::ALIGN_CENTER);
+    signIn->set_margin_end(8);
+    signIn->signal_clicked().connect(std::move(onSignIn));
+    bar.pack_end(*signIn, Gtk::PACK_SHRINK);
 }
 
 }  // namespace quorvane

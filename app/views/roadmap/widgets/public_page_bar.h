@@ -4,6 +4,7 @@
 // come back to.
 #include <gtkmm/box.h>
 
+#include <functional>
 #include <string>
 
 namespace Gtk {
@@ -22,6 +23,10 @@ public:
 // Stores `returnTo` as the route to open after signing in, then goes to the
 // sign-in page with it as "intendedRoute".
 void goToSignInReturningTo(Gtk::Widget& from, const std::string& returnTo);
+
+// A signed-out bar's two ends after its leading control: the wordmark (in
+// the theme `dark` says) at the start, "Sign in" (named `signInName`) at the end.
+void packSignedOutBarEnds(Gtk::Box& bar, bool dark, const std::string& signInName, std::function<void()> onSignIn);
 
 // Installs the shared look of the roadmap and help pages once.
 void ensurePublicPageStyles();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/api/realtime/realtime_transport.h"
+#include "tests/platform/prefs/memory_preferences.h"
 #include "platform/async/future.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_container.h"
@@ -27,40 +28,6 @@ inline platform::ProviderContainer::Options withOverrides(std::vector<platform::
     o.overrides = std::move(overrides);
     return o;
 }
-
-class MemoryPreferences final : public platform::Preferences {
-public:
-    std::optional<platform::PreferenceValue> get(const std::string& key) const override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    bool containsKey(const std::string& key) const override { return values.count(key) > 0; }
-    std::vector<std::string> getKeys() const override {
-        std::vector<std::string> out;
-        for (auto& [k, v] : values) out.push_back(k);
-        return out;
-    }
-    platform::Future<bool> set(const std::string& key, platform::PreferenceValue value) override {
-        values[key] = std::move(value);
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> remove(const std::string& key) override {
-        values.erase(key);
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> removeByPrefix(const std::string& prefix) override {
-        for (auto it = values.begin(); it != values.end();)
-            it = it->first.rfind(prefix, 0) == 0 ? values.erase(it) : std::next(it);
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> clear() override {
-        values.clear();
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> reload() override { return platform::makeReadyFuture(true); }
-    std::map<std::string, platform::PreferenceValue> values;
-};
 
 // What one call does: write these frames, then end with `status` or, when
 // `stayOpen`, wait until the client goes away.

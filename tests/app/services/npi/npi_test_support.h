@@ -12,6 +12,7 @@
 #include "platform/prefs/preferences.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/devserver/dev_server_fixture.h"
+#include "tests/platform/prefs/memory_preferences.h"
 
 namespace npi_test {
 
@@ -20,40 +21,7 @@ inline constexpr const char* kDanaNpi = "1234567893";
 inline constexpr const char* kMarcusNpi = "1987654328";
 inline constexpr const char* kUnknownNpi = "1555666779";
 
-class NpiPreferences final : public platform::Preferences {
-public:
-    std::optional<platform::PreferenceValue> get(const std::string& key) const override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    bool containsKey(const std::string& key) const override { return values.count(key) > 0; }
-    std::vector<std::string> getKeys() const override {
-        std::vector<std::string> out;
-        for (const auto& entry : values) out.push_back(entry.first);
-        return out;
-    }
-    platform::Future<bool> set(const std::string& key, platform::PreferenceValue value) override {
-        values[key] = std::move(value);
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> remove(const std::string& key) override {
-        values.erase(key);
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> removeByPrefix(const std::string& prefix) override {
-        for (auto it = values.begin(); it != values.end();)
-            it = it->first.rfind(prefix, 0) == 0 ? values.erase(it) : std::next(it);
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> clear() override {
-        values.clear();
-        return platform::makeReadyFuture(true);
-    }
-    platform::Future<bool> reload() override { return platform::makeReadyFuture(true); }
-
-    std::map<std::string, platform::PreferenceValue> values;
-};
+using NpiPreferences = quorvane::testing::MemoryPreferences;
 
 class NpiBackendTest : public quorvane::devserver::testing::DevServerTest {
 protected:
