@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "app/views/annotation/annotation_compositor.h"
-#include "bench/compositor/tool_timing.h"
+#include "bench/tool_timing.h"
 #include "platform/image/image_codec.h"
 
 using namespace quorvane::bench;

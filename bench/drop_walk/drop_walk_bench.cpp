@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/views/image_uploader/dropped_files.h"
-#include "bench/compositor/tool_timing.h"
+#include "bench/tool_timing.h"
 #include "platform/async/test_event_loop.h"
 
 using namespace quorvane::bench;

@@ -30,6 +30,7 @@
 
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/services/import/cloud_image_downscale.h"
+#include "bench/tool_timing.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo.h"
 #include "platform/image/image_jobs.h"
@@ -38,21 +39,10 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
+using Clock = quorvane::bench::BenchClock;
+using quorvane::bench::msSince;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "image_bench: %s\n", what.c_str());
-    std::exit(2);
-}
+[[noreturn]] void die(const std::string& what) { quorvane::bench::benchDie("image_bench", what); }
 
 // A photo-like picture: smooth gradients under fine noise, so it encodes to
 // the few megabytes a phone writes rather than to a flat colour's kilobytes.
@@ -90,24 +80,7 @@ void writeFile(const std::string& path, const Bytes& bytes) {
     if (!out) die("cannot write " + path);
 }
 
-// Runs a tool to its end; the time includes its start-up.
-double runTool(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    gchar** env = g_environ_setenv(g_get_environ(), "VIPS_CONCURRENCY", "2", TRUE);
-    gint status = 0;
-    GError* error = nullptr;
-    auto start = Clock::now();
-    gboolean ran = g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                                &status, &error);
-    double ms = msSince(start);
-    g_strfreev(env);
-    if (!ran || !g_spawn_check_wait_status(status, nullptr)) {
-        die(args[0] + " failed" + (error ? std::string(": ") + error->message : std::string()));
-    }
-    return ms;
-}
+double runTool(const std::vector<std::string>& args) { return quorvane::bench::runToolMs(args); }
 
 struct Comparison {
     std::string what;
@@ -126,7 +99,7 @@ Comparison compare(const std::string& what, int runs, const std::function<void()
         appTimes.push_back(msSince(start));
         toolTimes.push_back(runTool(tool));
     }
-    Comparison c{what, median(appTimes), median(toolTimes)};
+    Comparison c{what, quorvane::bench::medianOf(appTimes), quorvane::bench::medianOf(toolTimes)};
     std::printf("%-44s app %8.1f ms   tool %8.1f ms   ratio %.2f\n", what.c_str(), c.appMs, c.toolMs,
                 c.toolMs > 0 ? c.appMs / c.toolMs : 0.0);
     return c;
@@ -184,7 +157,8 @@ int main(int argc, char** argv) {
     std::vector<double> startups;
     for (int i = 0; i < runs; ++i)
         startups.push_back(runTool({"vipsthumbnail", dir + "/tiny.jpg", "-s", "8", "-o", dir + "/tiny_out.jpg"}));
-    std::printf("vipsthumbnail start-up on an 8x8 image: %.1f ms (in every tool time below)\n", median(startups));
+    std::printf("vipsthumbnail start-up on an 8x8 image: %.1f ms (in every tool time below)\n",
+                quorvane::bench::medianOf(startups));
 
     std::vector<Comparison> results;
     results.push_back(compare(

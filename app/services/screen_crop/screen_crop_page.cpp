@@ -9,6 +9,8 @@
 
 #include "app/config/theme/color_scheme.h"
 #include "app/config/theme/theme_style.h"
+#include "platform/image/image_jobs.h"
+#include "platform/ui/image_decode.h"
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
@@ -425,7 +427,17 @@ platform::Future<void> ScreenCropPage::previewCrop() {
         co_return;
     }
     result_ = std::move(got);
-    resultImage_ = decodeForScreen(*result_);
+    // The straightened photo is up to 3000 px: decoded on the imaging
+    // workers while the page still says it is working.
+    platform::PixbufPtr shown;
+    try {
+        auto decoding = platform::decodeImage(platform::image::imagingPool(), *result_);
+        shown = co_await std::move(decoding);
+    } catch (...) {
+        shown = nullptr;
+    }
+    if (!alive || closed_) co_return;
+    resultImage_ = std::move(shown);
     setPhase(Phase::preview);
 }
 
