@@ -29,7 +29,11 @@ if(QUORVANE_LLD16)
 else()
   quorvane_classic_link(app)
 endif()
+# libvips comes in the image module, loaded on the first image (see
+# platform/image): the application library does not link it.
+add_dependencies(app quorvane_imaging)
 set_target_properties(app PROPERTIES
+  QUORVANE_IMAGING_MODULE ON
   OUTPUT_NAME app
   LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib
   LINK_DEPENDS ${_quorvane_app_exports})

@@ -8,6 +8,8 @@
 #include "platform/image/image_codec.h"
 
 #include <cairo.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -125,6 +127,9 @@ std::shared_ptr<const DerivedObjects> deriveLater(std::shared_ptr<const std::str
     auto derived = std::make_shared<DerivedObjects>();
     derived->enhanceReadyAt = now + settings.readyAfterSeconds;
     derived->objects = std::async(std::launch::async, [original] {
+                           // Behind the requests for a core: a real backend makes
+                           // these on machines of its own, not beside its clients.
+                           setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
                            derivingSlots().acquire();
                            PhotoObjects made = sizeTiersOf(*original);
                            if (auto enhanced = fakeEnhancedJpeg(*original))
@@ -324,7 +329,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     return jsonReply(reply);
 }
 
-ApiReply PhotosApi::putObject(const ApiRequest& request) {
+ApiReply PhotosApi::putObject(ApiRequest& request) {
     if (!signatureHolds(request)) return errorReply(403, "signature_invalid", "The signed URL is not valid.");
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end() || it->second.finalized) return errorReply(403, "signature_invalid", "No upload.");
@@ -335,7 +340,9 @@ ApiReply PhotosApi::putObject(const ApiRequest& request) {
     if (static_cast<std::int64_t>(request.body.size()) > maxUploadBytes() || request.body.empty()) {
         return errorReply(403, "size_mismatch", "The object's size is not allowed.");
     }
-    it->second.objects["original"] = std::make_shared<const std::string>(request.body);
+    // Moved, not copied: this runs under the store's lock, and every other
+    // request waits while megabytes are copied.
+    it->second.objects["original"] = std::make_shared<const std::string>(std::move(request.body));
     return jsonReply(Json::object());
 }
 
@@ -441,7 +448,7 @@ ApiReply PhotosApi::reorder(const ApiRequest& request) {
             return invalidRequest("Each order needs photoId and displayOrder.");
         }
         auto it = photos_.photos.find(id->get<std::string>());
-        if (it == photos_.photos.end() || it->second.parentId != *parent) return notFound();
+        if (it == photos_.photos.end() || it->second.parentId != parent->get<std::string>()) return notFound();
         it->second.displayOrder = order->get<std::int64_t>();
     }
     Json updated = Json::array();

@@ -37,7 +37,7 @@ private:
     ApiReply lastOfParent(const ApiRequest& request) const;
     ApiReply requestUpload(const ApiRequest& request);
     ApiReply finalize(const ApiRequest& request);
-    ApiReply putObject(const ApiRequest& request);
+    ApiReply putObject(ApiRequest& request);
     ApiReply getObject(const ApiRequest& request) const;
     ApiReply one(const ApiRequest& request) const;
     ApiReply removeOne(const ApiRequest& request);

@@ -6,6 +6,18 @@ int main(int argc, char** argv) {
     // X server, and keeps it loaded: with Mesa's software driver that is LLVM,
     // some 45 MB. A GDK_GL setting of the user's own is kept.
     g_setenv("GDK_GL", "disable", FALSE);
+    // libvips, once the first photo loads it, takes every loadable module of
+    // its home's lib/: PDF, ImageMagick, JPEG XL and OpenSlide with theirs,
+    // some 6 MB, for formats this program never reads. Its home is the
+    // bundle, whose lib/ holds none of them; the image module loads the HEIF
+    // one itself when a HEIF photo comes. Set here, before any thread runs.
+    // A VIPSHOME of the user's own is kept.
+    if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+        gchar* bundle = g_path_get_dirname(exe);
+        g_setenv("VIPSHOME", bundle, FALSE);
+        g_free(bundle);
+        g_free(exe);
+    }
     MyApplication* app = my_application_new();
     int status = g_application_run(G_APPLICATION(app), argc, argv);
     g_object_unref(app);

@@ -38,6 +38,7 @@
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/route_requests.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/file_drop.h"
 
 namespace quorvane {
@@ -165,6 +166,9 @@ StartupSteps productionStartupSteps() {
         // The session's seams of the REST clients and the remote flags.
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
         options.overrides.push_back(linkOpenerOverride());
+        for (auto& o : arrivedAreaOverrides()) options.overrides.push_back(std::move(o));
+        // A pushed page's location is the one the window reports.
+        options.overrides.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         embedding::AppHost* host = embedding::AppHost::instanceOrNull();
         // The application's lifecycle is that of the window holding the view.
         if (host && host->view())
@@ -195,7 +199,6 @@ StartupSteps productionStartupSteps() {
 Future<void> runProductionEntryPoint(std::function<Future<void>()> mainStartup) {
     JourneyTrace::instance().begin();
     Gtk::Main::init_gtkmm_internals();
-    Router::setImperativePushBecomesLocation(true);
 #ifdef QUORVANE_DEV_FLAVOR
     F::appFlavor = Flavor::dev;
 #else

@@ -40,9 +40,7 @@ std::string trimmedUpper(const std::string& text) {
     std::size_t b = 0, e = text.size();
     while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    std::string out = text.substr(b, e - b);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
+    return platform::asciiUpper(std::string_view(text).substr(b, e - b));
 }
 
 std::optional<std::int64_t> positiveWholeSeconds(const std::string& text) {

@@ -2,15 +2,17 @@
 // a real GLib loop, to the local backend program on loopback, next to three
 // parallel bare libcurl PUTs (one multi handle) of the same files to the same
 // storage endpoint, in this run. Targets: throughput within 1.3x of the bare
-// PUTs (medians of runs); peak resident memory growth during a queue run
-// under 1.5x the files' total size; no gap of the UI loop's 2 ms timer
-// longer than one frame (16.7 ms); at most 21 progress updates per photo.
+// PUTs (medians of runs after a warm-up round); peak resident memory growth
+// during a queue run under 1.5x the files' total size; no gap of the UI
+// loop's 2 ms timer longer than one frame (16.7 ms); at most 21 progress
+// updates per photo.
 // Prints the figures and PASS/FAIL lines; exits 1 on a FAIL.
 #include <curl/curl.h>
 #include <glib.h>
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips.h>
@@ -36,6 +38,7 @@
 #include "bench/curl_multi_batch.h"
 #include "devserver/demo_seed.h"
 #include "platform/async/glib_event_loop.h"
+#include "platform/http/interceptor.h"
 #include "platform/image/image_codec.h"
 #include "tests/app/api/fake_session.h"
 
@@ -48,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 using namespace quorvane;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kPhotos = 10;
 constexpr std::size_t kPhotoBytes = 5u << 20;
 constexpr int kParallel = CaseUploadQueue::kMaxInFlight;
@@ -180,7 +183,8 @@ std::string caseIdOf(const std::string& run) { return "6f0a1b2c-3d4e-4f50-8a6b-7
 
 // The same files, three at a time on one curl multi handle, to signed
 // storage URLs asked for beforehand (that POST is not timed).
-double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::string& caseId, int& failures) {
+double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::string& caseId, int& failures,
+                  double& putMedianMs) {
     std::vector<std::string> urls;
     for (int i = 0; i < kPhotos; ++i) {
         const Json slot = api.call("POST", "/photos/upload/request",
@@ -193,8 +197,20 @@ double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::st
     }
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: image/jpeg");
     auto discard = +[](char*, size_t size, size_t n, void*) -> size_t { return size * n; };
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> spans(kPhotos);
+    struct Span {
+        std::pair<Clock::time_point, Clock::time_point>* span;
+    };
+    std::vector<Span> spanOf(kPhotos);
+    // The end of each PUT: when its answer's last header line arrived.
+    auto header = +[](char*, size_t size, size_t n, void* data) -> size_t {
+        if (size * n <= 2) static_cast<Span*>(data)->span->second = Clock::now();
+        return size * n;
+    };
     const auto t0 = Clock::now();
     failures += runCurlMultiBatch(kPhotos, kParallel, [&](int i) {
+        spans[static_cast<std::size_t>(i)].first = Clock::now();
+        spanOf[static_cast<std::size_t>(i)].span = &spans[static_cast<std::size_t>(i)];
         const auto& file = files[static_cast<std::size_t>(i)];
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, urls[static_cast<std::size_t>(i)].c_str());
@@ -203,36 +219,182 @@ double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::st
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, file.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(file.size()));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &spanOf[static_cast<std::size_t>(i)]);
         return easy;
     });
     const double took = uploadMs(Clock::now() - t0);
+    std::vector<double> puts;
+    for (const auto& [from, to] : spans) puts.push_back(uploadMs(to - from));
+    putMedianMs = uploadMedian(puts);
     curl_slist_free_all(headers);
     return took;
+}
+
+// When each step of a photo's upload left the loop and when its answer was
+// back on it: the request for a signed URL, the storage PUT and the
+// finalize, next to when the queue started the photo and when it was done.
+// Tells where a photo's time goes: preparation before the request, the
+// round trips, and the waits between them.
+struct StepLog {
+    struct Span {
+        Clock::time_point sent{};
+        Clock::time_point answered{};
+    };
+    struct Photo {
+        Clock::time_point started{};
+        Clock::time_point done{};
+        Span request, put, finalize;
+    };
+    std::map<std::string, Photo> photos;          // by the queue's local id
+    std::map<std::string, std::string> localOf;   // server photo id -> local id
+    std::map<std::string, std::string> clientOf;  // client photo id -> local id
+
+    Photo* byServerId(const std::string& id) {
+        auto it = localOf.find(id);
+        return it == localOf.end() ? nullptr : &photos[it->second];
+    }
+    static std::string segmentAfter(const std::string& text, const std::string& prefix) {
+        const auto at = text.find(prefix);
+        if (at == std::string::npos) return {};
+        const auto from = at + prefix.size();
+        return text.substr(from, text.find_first_of("/?", from) - from);
+    }
+
+    std::shared_ptr<platform::Interceptor> apiSteps() {
+        return std::make_shared<platform::InterceptorsWrapper>(
+            [this](platform::RequestOptions o) {
+                const Json* body = o.data.jsonValue();
+                if (o.path == "/photos/upload/request" && body && body->contains("id")) {
+                    auto local = clientOf.find((*body)["id"].get<std::string>());
+                    if (local != clientOf.end()) photos[local->second].request.sent = Clock::now();
+                } else if (Photo* p = byServerId(segmentAfter(o.path, "/photos/upload/"))) {
+                    p->finalize.sent = Clock::now();
+                }
+                return platform::Future<platform::RequestStep>::ready(platform::RequestStep::next(std::move(o)));
+            },
+            [this](platform::Response r) {
+                const auto& o = r.requestOptions;
+                const Json* body = o.data.jsonValue();
+                const Json* reply = r.data.json();
+                if (o.path == "/photos/upload/request" && body && reply && reply->contains("photoId")) {
+                    auto local = clientOf.find((*body)["id"].get<std::string>());
+                    if (local != clientOf.end()) {
+                        photos[local->second].request.answered = Clock::now();
+                        localOf[(*reply)["photoId"].get<std::string>()] = local->second;
+                    }
+                } else if (Photo* p = byServerId(segmentAfter(o.path, "/photos/upload/"))) {
+                    p->finalize.answered = Clock::now();
+                }
+                return platform::Future<platform::ResponseStep>::ready(platform::ResponseStep::next(std::move(r)));
+            });
+    }
+    std::shared_ptr<platform::Interceptor> storageSteps() {
+        return std::make_shared<platform::InterceptorsWrapper>(
+            [this](platform::RequestOptions o) {
+                if (Photo* p = byServerId(segmentAfter(o.path, "/storage/"))) p->put.sent = Clock::now();
+                return platform::Future<platform::RequestStep>::ready(platform::RequestStep::next(std::move(o)));
+            },
+            [this](platform::Response r) {
+                if (Photo* p = byServerId(segmentAfter(r.requestOptions.path, "/storage/")))
+                    p->put.answered = Clock::now();
+                return platform::Future<platform::ResponseStep>::ready(platform::ResponseStep::next(std::move(r)));
+            });
+    }
+    void clear() {
+        photos.clear();
+        localOf.clear();
+        clientOf.clear();
+    }
+};
+
+// Medians over the photos of one run, in ms.
+struct StepFigures {
+    double waiting = 0;    // enqueue to the photo's start (a free slot)
+    double preparing = 0;  // start to the request leaving (copy, metadata strip)
+    double request = 0;    // the request's round trip
+    double beforePut = 0;  // its answer to the PUT leaving
+    double put = 0;
+    double beforeFinalize = 0;
+    double finalize = 0;
+    double afterFinalize = 0;  // its answer to the photo shown as done
+};
+
+StepFigures stepFigures(const StepLog& log, Clock::time_point t0) {
+    std::vector<double> v[8];
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return uploadMs(b - a); };
+    for (const auto& [id, p] : log.photos) {
+        if (p.done == Clock::time_point{} || p.finalize.answered == Clock::time_point{}) continue;
+        v[0].push_back(ms(t0, p.started));
+        v[1].push_back(ms(p.started, p.request.sent));
+        v[2].push_back(ms(p.request.sent, p.request.answered));
+        v[3].push_back(ms(p.request.answered, p.put.sent));
+        v[4].push_back(ms(p.put.sent, p.put.answered));
+        v[5].push_back(ms(p.put.answered, p.finalize.sent));
+        v[6].push_back(ms(p.finalize.sent, p.finalize.answered));
+        v[7].push_back(ms(p.finalize.answered, p.done));
+    }
+    if (v[0].empty()) return {};
+    return StepFigures{uploadMedian(v[0]), uploadMedian(v[1]), uploadMedian(v[2]), uploadMedian(v[3]),
+                       uploadMedian(v[4]), uploadMedian(v[5]), uploadMedian(v[6]), uploadMedian(v[7])};
+}
+
+long processFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 struct QueueRun {
     double ms = 0;
     double longestGapMs = 0;
+    double longestGapCpuMs = 0;
+    long longestGapFaults = 0;
     std::size_t peakGrowthBytes = 0;
     int mostProgressUpdates = 0;
     int failed = 0;
+    long faults = 0;
+    StepFigures steps;
 };
 
-// The UI loop's repeating timer: the longest time between two of its ticks.
+// The UI loop's repeating timer: the longest time between two of its ticks,
+// with what the loop's thread did in it (its own CPU time and minor page
+// faults), which tells a busy loop from one that waited for a core or a lock.
 struct GapProbe {
     gint64 last = 0;
     gint64 longest = 0;
+    gint64 lastCpuUs = 0;
+    long lastFaults = 0;
+    gint64 longestCpuUs = 0;
+    long longestFaults = 0;
+    static void threadUsage(gint64& cpuUs, long& faults) {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        cpuUs = static_cast<gint64>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+                usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+        faults = usage.ru_minflt + usage.ru_majflt;
+    }
     static gboolean tick(gpointer data) {
         auto* self = static_cast<GapProbe*>(data);
         const gint64 now = g_get_monotonic_time();
-        if (self->last) self->longest = std::max(self->longest, now - self->last);
+        gint64 cpuUs = 0;
+        long faults = 0;
+        threadUsage(cpuUs, faults);
+        if (self->last && now - self->last > self->longest) {
+            self->longest = now - self->last;
+            self->longestCpuUs = cpuUs - self->lastCpuUs;
+            self->longestFaults = faults - self->lastFaults;
+        }
         self->last = now;
+        self->lastCpuUs = cpuUs;
+        self->lastFaults = faults;
         return G_SOURCE_CONTINUE;
     }
 };
 
 QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& container,
-                  const std::vector<Bytes>& files, const std::string& caseId) {
+                  const std::vector<Bytes>& files, const std::string& caseId, StepLog& steps) {
+    steps.clear();
     std::vector<PhotoModel> photos;
     for (int i = 0; i < kPhotos; ++i) {
         PhotoModel p;
@@ -243,6 +405,7 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
         p.displayOrder = i;
         p.isPrimary = i == 0;
         p.body = files[static_cast<std::size_t>(i)];
+        steps.clientOf[p.id] = p.id;
         photos.push_back(std::move(p));
     }
     // Progress changes per photo, as the cards would see them, and the settle.
@@ -256,6 +419,12 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
                                     const CaseUploadBatch* b = next.find(caseId);
                                     if (!b) return;
                                     for (const auto& item : b->items) {
+                                        StepLog::Photo& step = steps.photos[item.localId];
+                                        if (item.status == CasePhotoUploadStatus::uploading &&
+                                            step.started == Clock::time_point{})
+                                            step.started = Clock::now();
+                                        if (item.status == CasePhotoUploadStatus::done && step.done == Clock::time_point{})
+                                            step.done = Clock::now();
                                         auto& [last, count] = progress[item.localId];
                                         if (item.progress != last) ++count;
                                         last = item.progress;
@@ -273,15 +442,20 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
     resetPeakResident();
     const std::size_t residentBefore = residentKb("VmRSS");
     const guint ticker = g_timeout_add(kTickMs, &GapProbe::tick, &gaps);
+    const long faultsBefore = processFaults();
     t0 = Clock::now();
     loop.post([&] { queue->enqueue(caseId, std::move(photos)); });
     loop.run();
     g_source_remove(ticker);
+    run.faults = processFaults() - faultsBefore;
+    run.steps = stepFigures(steps, t0);
     run.ms = elapsedMs;
     run.failed = failed;
     const std::size_t peak = residentKb("VmHWM");
     run.peakGrowthBytes = peak > residentBefore ? (peak - residentBefore) * 1024 : 0;
     run.longestGapMs = static_cast<double>(gaps.longest) / 1000.0;
+    run.longestGapCpuMs = static_cast<double>(gaps.longestCpuUs) / 1000.0;
+    run.longestGapFaults = gaps.longestFaults;
     for (const auto& [id, p] : progress) run.mostProgressUpdates = std::max(run.mostProgressUpdates, p.second);
     sub.close();
     loop.post([&] { queue->dismiss(caseId); });
@@ -302,9 +476,9 @@ int main() {
     // Not a target: what preparing one photo (its metadata stripped) costs
     // on its own, which the bare PUTs do not pay.
     const auto s0 = Clock::now();
-    const std::size_t cleanBytes = platform::image::sanitizeForUpload(files[0]).bytes.size();
-    std::printf("preparation of one photo before upload: %.0f ms (%.2f MB out)\n", uploadMs(Clock::now() - s0),
-                cleanBytes / 1048576.0);
+    const Bytes clean = platform::image::sanitizeForUpload(files[0]).bytes;
+    std::printf("preparation of one photo before upload: %.0f ms (%.2f MB out, %s)\n", uploadMs(Clock::now() - s0),
+                clean.size() / 1048576.0, clean == files[0] ? "the same bytes" : "other bytes");
 
     Backend backend;
     if (!backend.start()) {
@@ -334,9 +508,13 @@ int main() {
     auto vexo = VexoInstance::create(session.hooks(), std::nullopt, config);
     GalleryOptions gallery;
     gallery.imaging = ImagingConfig{"127.0.0.1", true};
+    StepLog steps;
+    vexo->client()->interceptors().push_back(steps.apiSteps());
+    auto storage = defaultGcsUploadVexo(gallery.imaging);
+    storage->interceptors().push_back(steps.storageSteps());
     platform::ProviderContainer::Options options;
-    options.overrides.push_back(galleryRepositoryProvider.overrideWithValue(
-        std::make_shared<GalleryRepositoryImpl>(vexo, defaultGcsUploadVexo(gallery.imaging), gallery)));
+    options.overrides.push_back(
+        galleryRepositoryProvider.overrideWithValue(std::make_shared<GalleryRepositoryImpl>(vexo, storage, gallery)));
     options.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(devserver::demoMemberId("dana-reyes")));
     options.overrides.push_back(caseUploadSettledReportProvider.overrideWithValue(CaseUploadSettledReport{}));
     platform::ProviderContainer container(std::move(options));
@@ -348,21 +526,41 @@ int main() {
     int mostUpdates = 0;
     int bareFailures = 0;
     int queueFailures = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    // Round 0 warms both sides alike and is left out of the throughput
+    // medians: the queue's first run pays for what only a first run does
+    // (fresh heap pages for the prepared copies, the imaging workers' first
+    // jobs, the storage client's connections); the bare side opens its
+    // connections in every run. Memory, the UI loop and progress count it.
+    for (int run = 0; run <= kRuns; ++run) {
+        const bool warmUp = run == 0;
         const std::string bareCase = caseIdOf("1a2" + std::to_string(run) + "b" + std::to_string(run));
-        bare.push_back(bareCurlMs(api, files, bareCase, bareFailures));
+        const long bareFaultsBefore = processFaults();
+        double barePutMs = 0;
+        const double bareMs = bareCurlMs(api, files, bareCase, bareFailures, barePutMs);
+        const long bareFaults = processFaults() - bareFaultsBefore;
         api.call("DELETE", "/photos/parent/" + bareCase);
         const std::string queueCase = caseIdOf("1a3" + std::to_string(run) + "c" + std::to_string(run));
-        const QueueRun q = queueRun(loop, container, files, queueCase);
+        const QueueRun q = queueRun(loop, container, files, queueCase, steps);
         api.call("DELETE", "/photos/parent/" + queueCase);
-        queued.push_back(q.ms);
+        if (!warmUp) {
+            bare.push_back(bareMs);
+            queued.push_back(q.ms);
+        }
         peakGrowth = std::max(peakGrowth, q.peakGrowthBytes);
         longestGap = std::max(longestGap, q.longestGapMs);
         mostUpdates = std::max(mostUpdates, q.mostProgressUpdates);
         queueFailures += q.failed;
-        std::printf("run %d: bare curl %.0f ms, queue %.0f ms, peak growth %.1f MB, longest UI gap %.1f ms, "
-                    "most progress updates %d\n",
-                    run + 1, bare.back(), q.ms, q.peakGrowthBytes / 1048576.0, q.longestGapMs, q.mostProgressUpdates);
+        const std::string name = warmUp ? std::string("warm-up (not in the medians)") : "run " + std::to_string(run);
+        std::printf("%s: bare curl %.0f ms, queue %.0f ms, peak growth %.1f MB, longest UI gap %.1f ms "
+                    "(the loop's thread on a core %.1f ms of it, %ld page faults), most progress updates %d\n",
+                    name.c_str(), bareMs, q.ms, q.peakGrowthBytes / 1048576.0, q.longestGapMs, q.longestGapCpuMs,
+                    q.longestGapFaults, q.mostProgressUpdates);
+        const StepFigures& f = q.steps;
+        std::printf("  a photo's steps (medians, ms): waiting %.1f, preparing %.1f, request %.1f, to the PUT %.1f, "
+                    "PUT %.1f (bare %.1f), to the finalize %.1f, finalize %.1f, to done %.1f; page faults: queue %ld, "
+                    "bare %ld\n",
+                    f.waiting, f.preparing, f.request, f.beforePut, f.put, barePutMs, f.beforeFinalize, f.finalize,
+                    f.afterFinalize, q.faults, bareFaults);
     }
     const Json counts = api.call("GET", "/test/uploads");
     const double mb = total / 1048576.0;

@@ -118,9 +118,13 @@ void readEvents(benchmark::State& state, bool bursts) {
             state.SkipWithError("open failed");
             break;
         }
-        auto done = readAll(opened.get(), bursts);
+        auto reader = opened.get();
+        auto done = readAll(reader, bursts);
         loop.runUntilIdle();
         if (!done.hasValue() || done.get() != kEvents) state.SkipWithError("events missing");
+        auto stats = reader->stats();
+        state.counters["pauses"] = stats.pauses;
+        state.counters["peakUnread"] = static_cast<double>(stats.peakUnread);
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventServer().body.size()));
@@ -137,7 +141,7 @@ BENCHMARK(BM_EventStreamReaderOneByOne)->UseRealTime()->Unit(benchmark::kMillise
 // bytes alone is the parsing; the rest of the reader's cost is the hops.
 struct ParseSink {
     platform::EventStreamParser parser;
-    std::vector<platform::ServerSentEvent> out;
+    platform::EventBatch out;
     std::size_t events = 0;
 };
 size_t parseChunk(char* data, size_t size, size_t n, void* p) {
@@ -191,7 +195,7 @@ void BM_ParserOnly(benchmark::State& state) {
     const std::string& body = eventServer().body;
     for (auto _ : state) {
         platform::EventStreamParser p;
-        std::vector<platform::ServerSentEvent> out;
+        platform::EventBatch out;
         std::size_t n = 0;
         for (std::size_t off = 0; off < body.size(); off += 16384) {
             p.feed(std::string_view(body).substr(off, 16384), out);

@@ -8,12 +8,18 @@
 // resident memory after each pass, and PASS/FAIL lines: the grid's p95
 // within 1.2 times the list's and under 16 ms; its second pass adding under
 // 5 % to resident memory (the first pass grows it: every tile built is kept).
+// --breakdown also prints where the frames' time goes: the frame clock's
+// phases, tiles filled and widgets restyled in and before each frame, and
+// the loop's CPU between frames.
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +35,169 @@ namespace host = quorvane::staggered_grid::testing;
 
 constexpr int kPasses = 2;
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Per frame: the ends of the clock's update, layout and paint phases, the
+// tiles filled and widgets restyled in it and since the frame before, and
+// the CPU the loop spent between the two frames.
+class Breakdown {
+public:
+    struct Frame {
+        double update = 0, layout = 0, paint = 0, sync = 0, total = 0;
+        double cpuBefore = 0;
+        long filledIn = 0, filledBefore = 0, restyledIn = 0, restyledBefore = 0;
+    };
+
+    Breakdown(GtkWidget* window, const FrameRecorder& recorder) : recorder_(recorder) {
+        clock_ = gtk_widget_get_frame_clock(window);
+        ids_[0] = g_signal_connect_swapped(clock_, "before-paint", G_CALLBACK(+[](Breakdown* b) { b->begin(); }), this);
+        ids_[1] = g_signal_connect_data(clock_, "update", G_CALLBACK(+[](GdkFrameClock*, Breakdown* b) {
+                                            b->update_ = g_get_monotonic_time();
+                                        }),
+                                        this, nullptr, G_CONNECT_AFTER);
+        ids_[2] = g_signal_connect_data(clock_, "layout", G_CALLBACK(+[](GdkFrameClock*, Breakdown* b) {
+                                            b->layout_ = g_get_monotonic_time();
+                                        }),
+                                        this, nullptr, G_CONNECT_AFTER);
+        ids_[3] = g_signal_connect_data(clock_, "paint", G_CALLBACK(+[](GdkFrameClock*, Breakdown* b) {
+                                            b->paint_ = g_get_monotonic_time();
+                                        }),
+                                        this, nullptr, G_CONNECT_AFTER);
+        // After the recorder's own handler, which waits for the X server.
+        ids_[4] = g_signal_connect_data(clock_, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Breakdown* b) {
+                                            b->end();
+                                        }),
+                                        this, nullptr, G_CONNECT_AFTER);
+        styleSignal_ = g_signal_lookup("style-updated", GTK_TYPE_WIDGET);
+        hook_ = g_signal_add_emission_hook(styleSignal_, 0,
+                                           +[](GSignalInvocationHint*, guint, const GValue*, gpointer data) -> gboolean {
+                                               ++static_cast<Breakdown*>(data)->restyled_;
+                                               return TRUE;
+                                           },
+                                           this, nullptr);
+    }
+    ~Breakdown() {
+        g_signal_remove_emission_hook(styleSignal_, hook_);
+        for (gulong id : ids_) g_signal_handler_disconnect(clock_, id);
+    }
+    Breakdown(const Breakdown&) = delete;
+    Breakdown& operator=(const Breakdown&) = delete;
+
+    // Counted by the item builder or the list's bind.
+    long filled = 0;
+
+    void print(const char* name) const {
+        std::vector<double> totals;
+        for (const Frame& f : frames_) totals.push_back(f.total);
+        if (totals.empty()) return;
+        const double cut = p95(totals);
+        Frame slow, all, building, quiet;
+        int nSlow = 0, nBuilding = 0, nQuiet = 0;
+        for (const Frame& f : frames_) {
+            add(all, f);
+            if (f.total >= cut) {
+                add(slow, f);
+                ++nSlow;
+            }
+            if (f.filledBefore + f.filledIn > 0) {
+                add(building, f);
+                ++nBuilding;
+            } else {
+                add(quiet, f);
+                ++nQuiet;
+            }
+        }
+        std::printf("  %s, mean of the %d frames at or above the p95, of all %zu, of those with tiles filled and of the rest:\n", name, nSlow, frames_.size());
+        line("slow", slow, nSlow);
+        line("all", all, int(frames_.size()));
+        // Frames after tiles were filled for them, and the rest.
+        line("new", building, nBuilding);
+        line("none", quiet, nQuiet);
+    }
+
+private:
+    static void add(Frame& sum, const Frame& f) {
+        sum.update += f.update;
+        sum.layout += f.layout;
+        sum.paint += f.paint;
+        sum.sync += f.sync;
+        sum.total += f.total;
+        sum.cpuBefore += f.cpuBefore;
+        sum.filledIn += f.filledIn;
+        sum.filledBefore += f.filledBefore;
+        sum.restyledIn += f.restyledIn;
+        sum.restyledBefore += f.restyledBefore;
+    }
+    static void line(const char* what, const Frame& s, int n) {
+        if (n == 0) return;
+        double d = n;
+        std::printf("    %-4s frame %5.2f ms = update %5.2f + layout %5.2f + paint %5.2f + X %5.2f;"
+                    " tiles filled %4.1f in, %4.1f before; restyled %5.1f in, %5.1f before; CPU before %5.2f ms\n",
+                    what, s.total / d, s.update / d, s.layout / d, s.paint / d, s.sync / d, double(s.filledIn) / d,
+                    double(s.filledBefore) / d, double(s.restyledIn) / d, double(s.restyledBefore) / d,
+                    s.cpuBefore / d);
+    }
+    void begin() {
+        start_ = g_get_monotonic_time();
+        cpuStart_ = threadCpuMs();
+        filledAtStart_ = filled;
+        restyledAtStart_ = restyled_;
+        update_ = layout_ = paint_ = start_;
+    }
+    void end() {
+        gint64 now = g_get_monotonic_time();
+        if (recorder_.recording && start_ != 0) {
+            Frame f;
+            GdkFrameTimings* t = gdk_frame_clock_get_current_timings(clock_);
+            gint64 frameTime = t ? gdk_frame_timings_get_frame_time(t) : start_;
+            auto ms = [](gint64 a, gint64 b) { return double(b - a) / 1000.0; };
+            layout_ = std::max(layout_, update_);
+            paint_ = std::max(paint_, layout_);
+            f.update = ms(frameTime, update_);
+            f.layout = ms(update_, layout_);
+            f.paint = ms(layout_, paint_);
+            f.sync = ms(paint_, now);
+            f.total = ms(frameTime, now);
+            f.cpuBefore = cpuEnd_ > 0 ? cpuStart_ - cpuEnd_ : 0;
+            f.filledIn = filled - filledAtStart_;
+            f.filledBefore = filledAtStart_ - filledAtEnd_;
+            f.restyledIn = restyled_ - restyledAtStart_;
+            f.restyledBefore = restyledAtStart_ - restyledAtEnd_;
+            frames_.push_back(f);
+        }
+        cpuEnd_ = threadCpuMs();
+        filledAtEnd_ = filled;
+        restyledAtEnd_ = restyled_;
+    }
+
+    const FrameRecorder& recorder_;
+    GdkFrameClock* clock_;
+    gulong ids_[5] = {};
+    guint styleSignal_ = 0;
+    gulong hook_ = 0;
+    long restyled_ = 0;
+    gint64 start_ = 0, update_ = 0, layout_ = 0, paint_ = 0;
+    double cpuStart_ = 0, cpuEnd_ = 0;
+    long filledAtStart_ = 0, filledAtEnd_ = 0, restyledAtStart_ = 0, restyledAtEnd_ = 0;
+    std::vector<Frame> frames_;
+};
+
+bool hasFlag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], flag) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     double step = stepOf(argc, argv);
+    const bool breakdown = hasFlag(argc, argv, "--breakdown");
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "staggered_grid_bench needs a display\n");
         return 2;
@@ -47,11 +211,16 @@ int main(int argc, char** argv) {
 
     std::printf("staggered_grid_bench: %d tiles, %d passes top to bottom and back, %.0f px a frame\n",
                 host::kHostTiles, kPasses, step);
-    Result list = run(window, scrolled, *frames, step, kPasses, []() {
+    auto listBreakdown = breakdown ? std::make_unique<Breakdown>(window, *frames) : nullptr;
+    Breakdown* lb = listBreakdown.get();
+    Result list = run(window, scrolled, *frames, step, kPasses, [lb]() {
         platform::VirtualList::RowBuilder builder;
         builder.typeOf = [](const std::string& key) { return host::isPictureTile(std::stoi(key)) ? 1 : 0; };
         builder.create = [](int type) { return host::newHostTile(type == 1); };
-        builder.bind = [](Gtk::Widget& row, const std::string& key) { host::fillHostTile(row, std::stoi(key)); };
+        builder.bind = [lb](Gtk::Widget& row, const std::string& key) {
+            if (lb) ++lb->filled;
+            host::fillHostTile(row, std::stoi(key));
+        };
         builder.estimatedHeight = [](int type) { return type == 1 ? 200.0 : 120.0; };
         builder.accessibleName = [](const std::string& key) { return host::tileAccessibleName(std::stoi(key)); };
         auto* l = platform::VirtualList::create(builder);
@@ -61,13 +230,21 @@ int main(int argc, char** argv) {
         return l->gobj();
     });
     print("virtual list", list);
+    if (lb) lb->print("virtual list");
+    listBreakdown.reset();
 
     bool ok = true;
     for (int columns : {2, 3}) {
-        Result grid = run(window, scrolled, *frames, step, kPasses,
-                          [columns]() { return host::makeHostGrid(columns)->gobj(); });
+        auto gridBreakdown = breakdown ? std::make_unique<Breakdown>(window, *frames) : nullptr;
+        Breakdown* gb = gridBreakdown.get();
+        Result grid = run(window, scrolled, *frames, step, kPasses, [columns, gb]() {
+            std::function<void(int)> counted;
+            if (gb) counted = [gb](int) { ++gb->filled; };
+            return host::makeHostGrid(columns, counted)->gobj();
+        });
         std::string name = "grid, " + std::to_string(columns) + " columns";
         print(name.c_str(), grid);
+        if (gb) gb->print(name.c_str());
         std::printf("  p95 ratio to the list %.2f\n", list.p95Ms > 0 ? grid.p95Ms / list.p95Ms : 0.0);
         ok &= verdict(grid.p95Ms <= list.p95Ms * 1.2 && grid.p95Ms < 16.0,
                       (name + ": p95 frame time within 1.2x of the list's and under 16 ms").c_str());

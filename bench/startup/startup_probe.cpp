@@ -8,7 +8,13 @@
 //     window: after it is visible) and 2 s after signing in with the demo
 //     account (typed into the login page through XTest);
 //   - the CPU time the program used over 10 s of idling after sign-in;
+//   - whether libvips is mapped at those two moments (the image module is
+//     loaded on the first image decoded or encoded, not at start);
 // then the medians, the ratios to the bare window and the targets.
+// For looking closer: --smaps DIR keeps each process's /proc/<pid>/smaps at
+// the moments memory is read; --strace DIR counts the program's system calls
+// over the idle time (strace -f -c; that run's CPU figure is then strace's)
+// and keeps the program's and the local backend's output.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -29,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -146,6 +153,14 @@ struct Memory {
     long pssKb = 0;
 };
 
+// Whether a file whose name holds `name` is mapped into the process.
+bool maps(pid_t pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
 Memory memoryOf(pid_t pid) {
     Memory m;
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -154,6 +169,54 @@ Memory memoryOf(pid_t pid) {
         if (line.rfind("Pss:", 0) == 0) m.pssKb = std::atol(line.c_str() + 4);
     }
     return m;
+}
+
+// Where --smaps and --strace asked for their files.
+std::string gKeepSmaps;
+std::string gKeepStrace;
+
+// The process's mappings as they are, and beside them the resident and
+// proportional kB and the private dirty kB summed by file (heap, stacks and
+// other anonymous memory by their name), largest first.
+void keepSmaps(pid_t pid, const std::string& name) {
+    if (gKeepSmaps.empty()) return;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::ofstream raw(gKeepSmaps + "/" + name + ".smaps");
+    struct Sums {
+        long rss = 0, pss = 0, dirty = 0;
+    };
+    std::map<std::string, Sums> byFile;
+    std::string current = "[anon]";
+    for (std::string line; std::getline(in, line);) {
+        raw << line << "\n";
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode, file;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields >> std::ws, file);
+            current = file.empty() ? "[anon]" : fs::path(file).filename().string();
+            if (current.empty()) current = file;
+            continue;
+        }
+        auto value = [&](const char* key) { return std::atol(line.c_str() + std::strlen(key)); };
+        if (line.rfind("Rss:", 0) == 0) byFile[current].rss += value("Rss:");
+        if (line.rfind("Pss:", 0) == 0) byFile[current].pss += value("Pss:");
+        if (line.rfind("Private_Dirty:", 0) == 0) byFile[current].dirty += value("Private_Dirty:");
+    }
+    std::vector<std::pair<std::string, Sums>> sorted(byFile.begin(), byFile.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
+    std::ofstream summary(gKeepSmaps + "/" + name + ".by-file");
+    summary << "  rss_kB   pss_kB dirty_kB file\n";
+    for (const auto& [file, sums] : sorted) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%8ld %8ld %8ld ", sums.rss, sums.pss, sums.dirty);
+        summary << row << file << "\n";
+    }
+}
+
+void keepOutput(Child& process, const std::string& name) {
+    std::ofstream out(gKeepStrace + "/" + name + ".log");
+    for (const auto& line : process.lines()) out << line << "\n";
 }
 
 // User and system CPU time of the process, all threads, in clock ticks.
@@ -279,6 +342,8 @@ struct Run {
     Memory atFirstPage;
     Memory signedIn;
     long idleTicks = -1;
+    bool vipsAtFirstPage = false;
+    bool vipsSignedIn = false;
     std::string problem;
 };
 
@@ -308,7 +373,7 @@ std::optional<std::pair<std::string, std::int64_t>> pageMark(const std::string& 
     return std::make_pair(path, std::int64_t(us));
 }
 
-Run runBare(XServer& x, const std::string& bare, const std::string& home) {
+Run runBare(XServer& x, const std::string& bare, const std::string& home, int n) {
     Run r;
     Child child({bare}, homeEnv(home));
     auto mapped = x.awaitMapped(child.pid, 30);
@@ -319,6 +384,7 @@ Run runBare(XServer& x, const std::string& bare, const std::string& home) {
     r.visibleMs = ms(mapped->at - child.startedAt);
     pause(2);
     r.atFirstPage = memoryOf(mapped->pid);
+    keepSmaps(mapped->pid, "bare-" + std::to_string(n));
     r.signedIn = r.atFirstPage;
     long before = cpuTicks(mapped->pid);
     pause(10);
@@ -327,7 +393,7 @@ Run runBare(XServer& x, const std::string& bare, const std::string& home) {
 }
 
 Run runProgram(XServer& x, const std::vector<std::string>& command, const std::string& home, const std::string& api,
-               const std::string& email, const std::string& password) {
+               const std::string& email, const std::string& password, int n) {
     Run r;
     r.program = true;
     // No session of an earlier run: the keyring's items of the program go.
@@ -355,6 +421,8 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     r.firstPageMs = ms(mark->second - child.startedAt);
     pause(2);
     r.atFirstPage = memoryOf(mapped->pid);
+    r.vipsAtFirstPage = maps(mapped->pid, "libvips");
+    keepSmaps(mapped->pid, "program-" + std::to_string(n) + "-page");
 
     // Sign in as a member would: the address, Tab, the password, Enter.
     x.focus(mapped->window);
@@ -373,9 +441,29 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     }
     pause(2);
     r.signedIn = memoryOf(mapped->pid);
+    r.vipsSignedIn = maps(mapped->pid, "libvips");
+    keepSmaps(mapped->pid, "program-" + std::to_string(n) + "-signed");
+    std::optional<Child> tracer;
+    if (!gKeepStrace.empty()) {
+        std::string out = gKeepStrace + "/program-" + std::to_string(n) + ".strace";
+        tracer.emplace(std::vector<std::string>{"/usr/bin/strace", "-f", "-c", "-o", out, "-p",
+                                                std::to_string(mapped->pid)},
+                       std::vector<std::string>{});
+        pause(0.5);
+    }
     long before = cpuTicks(mapped->pid);
     pause(10);
     r.idleTicks = cpuTicks(mapped->pid) - before;
+    // Under a profiler the window is its child's: that one is ended, and
+    // the profiler finishes its file.
+    if (mapped->pid != child.pid) kill(mapped->pid, SIGTERM);
+    if (tracer) {
+        kill(tracer->pid, SIGINT);
+        int status = 0;
+        waitpid(tracer->pid, &status, 0);
+        tracer->pid = -1;
+        keepOutput(child, "program-" + std::to_string(n));
+    }
     return r;
 }
 
@@ -388,16 +476,19 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --runs N: pairs of runs (5). --heaptrack FILE: the program runs under
-    // heaptrack, writing FILE (for looking at the heap after sign-in; the
-    // figures of such a run are the profiler's, not the program's).
+    // --runs N: pairs of runs (5). --heaptrack DIR: the program runs under
+    // heaptrack, which writes its file into DIR (for looking at the heap
+    // after sign-in; the figures of such a run are the profiler's, not the
+    // program's). --smaps DIR, --strace DIR: see the top of this file.
     int runs = 5;
     std::vector<std::string> program{QUORVANE_BUNDLE_DIR "/quorvane"};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         if (a == "--heaptrack" && i + 1 < argc)
-            program.insert(program.begin(), {"/usr/bin/heaptrack", "--record-only", "-o", argv[++i]});
+            program.insert(program.begin(), {"/usr/bin/env", "-C", argv[++i], "/usr/bin/heaptrack"});
+        if (a == "--smaps" && i + 1 < argc) gKeepSmaps = argv[++i];
+        if (a == "--strace" && i + 1 < argc) gKeepStrace = argv[++i];
     }
     const std::string bare = BARE_WINDOW_BINARY;
     const std::string devserver = DEVSERVER_BINARY;
@@ -432,21 +523,26 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Run> all;
-    std::printf("%-4s %-8s %10s %12s %12s %12s %12s %12s %9s\n", "run", "what", "visible_ms", "first_page_ms",
-                "rss_page_kB", "pss_page_kB", "rss_signed_kB", "pss_signed_kB", "idle_cpu");
+    std::printf("%-4s %-8s %10s %12s %12s %12s %12s %12s %9s %5s\n", "run", "what", "visible_ms", "first_page_ms",
+                "rss_page_kB", "pss_page_kB", "rss_signed_kB", "pss_signed_kB", "idle_cpu", "vips");
     for (int i = 0; i < runs; ++i) {
         for (bool isProgram : {false, true}) {
             std::string home = freshHome(base, int(all.size()) + 1);
-            Run r = isProgram ? runProgram(x, program, home, api, email, password) : runBare(x, bare, home);
+            Run r = isProgram ? runProgram(x, program, home, api, email, password, i + 1) : runBare(x, bare, home, i + 1);
             all.push_back(r);
-            std::printf("%-4d %-8s %10.1f %12.1f %12ld %12ld %12ld %12ld %9ld%s%s\n", i + 1,
+            // "page/signed": whether libvips was mapped at each moment.
+            const std::string vips = !isProgram ? "-"
+                                                : std::string(r.vipsAtFirstPage ? "y" : "n") + "/" +
+                                                      (r.vipsSignedIn ? "y" : "n");
+            std::printf("%-4d %-8s %10.1f %12.1f %12ld %12ld %12ld %12ld %9ld %5s%s%s\n", i + 1,
                         isProgram ? "program" : "bare", r.visibleMs, r.firstPageMs, r.atFirstPage.rssKb,
-                        r.atFirstPage.pssKb, r.signedIn.rssKb, r.signedIn.pssKb, r.idleTicks,
+                        r.atFirstPage.pssKb, r.signedIn.rssKb, r.signedIn.pssKb, r.idleTicks, vips.c_str(),
                         r.problem.empty() ? "" : "  ", r.problem.c_str());
             std::fflush(stdout);
         }
     }
     fs::remove_all(base);
+    if (!gKeepStrace.empty()) keepOutput(backend, "backend");
 
     auto pick = [&](bool isProgram, const std::function<double(const Run&)>& f) {
         std::vector<double> v;
@@ -464,9 +560,14 @@ int main(int argc, char** argv) {
     double pss = pick(true, [](const Run& r) { return double(r.signedIn.pssKb); });
     long idle = 0;
     bool complete = true;
+    int vipsAtPage = 0, vipsSigned = 0, programRuns = 0;
     for (const auto& r : all) {
         if (!r.problem.empty()) complete = false;
-        if (r.program) idle = std::max(idle, r.idleTicks);
+        if (!r.program) continue;
+        idle = std::max(idle, r.idleTicks);
+        ++programRuns;
+        vipsAtPage += r.vipsAtFirstPage;
+        vipsSigned += r.vipsSignedIn;
     }
 
     std::printf("\nmedians: bare visible %.1f ms, %.0f kB resident, %.0f kB proportional\n", bareVisible, bareRss,
@@ -483,6 +584,11 @@ int main(int argc, char** argv) {
     std::printf("%s first page within 1.5x the bare window's time to visible + 150 ms (%.1f <= %.1f ms)\n",
                 pageOk ? "PASS" : "FAIL", firstPage, pageLimit);
     std::printf("%s no CPU used over 10 s idle after sign-in (%ld ticks)\n", idleOk ? "PASS" : "FAIL", idle);
+    // Nothing on the login page decodes a photo, so the image module has
+    // no reason to be there; after sign-in it is there once a photo shows.
+    const bool vipsOk = vipsAtPage == 0;
+    std::printf("%s libvips not mapped at the login page (mapped in %d of %d runs; after sign-in in %d)\n",
+                vipsOk ? "PASS" : "FAIL", vipsAtPage, programRuns, vipsSigned);
     if (!complete) std::printf("FAIL some runs did not complete (see above)\n");
-    return rssOk && pageOk && idleOk && complete ? 0 : 1;
+    return rssOk && pageOk && idleOk && vipsOk && complete ? 0 : 1;
 }

@@ -158,7 +158,7 @@ struct DirectoryServer {
             for (std::size_t i = from; i < std::min(members.size(), from + size); ++i) page.push_back(members[i]);
             pages.push_back(page.dump());
         }
-        http.Get("/users", [this, size](const httplib::Request& req, httplib::Response& res) {
+        http.Get("/users", [this](const httplib::Request& req, httplib::Response& res) {
             const std::size_t index = std::stoul(req.get_param_value("offset")) / size;
             res.set_content(index < pages.size() ? pages[index] : "[]", "application/json");
         });

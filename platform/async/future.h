@@ -9,6 +9,7 @@
 // - A failed future that nobody observed is reported when it is released.
 // - Promises are completed on the loop's thread only; other threads answer
 //   through EventLoop::postFromThread.
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -61,6 +62,7 @@ struct FutureState : std::enable_shared_from_this<FutureState<T>> {
     // not of whatever completed the future (a worker's or a transfer's answer).
     void addCallback(Callback cb) {
         observed = true;
+        ++callbacksAdded;
         Waiter w{std::move(cb), CallContext::current()};
         if (ready())
             schedule(std::move(w));
@@ -81,21 +83,30 @@ struct FutureState : std::enable_shared_from_this<FutureState<T>> {
         }));
     }
 
-    // Rethrows the error, or hands out the value (moved when it cannot be copied).
-    Stored<T> take() {
+    // Rethrows the error, or hands out the value: moved when it cannot be
+    // copied or when the taker is its only reader (a photo's megabytes are
+    // not copied on the loop for an awaiter nobody else watches).
+    Stored<T> take(bool soleReader = false) {
         observed = true;
         if (error) std::rethrow_exception(error);
-        if constexpr (std::is_copy_constructible_v<Stored<T>>)
-            return *value;
-        else
-            return std::move(*value);
+        if constexpr (std::is_copy_constructible_v<Stored<T>>) {
+            if (!soleReader) return *value;
+        }
+        return std::move(*value);
     }
+
+    // Nobody but the one continuation can read the value any more: no Future
+    // refers to this state and no other continuation was ever added.
+    bool soleReader() const { return handles.load(std::memory_order_acquire) == 0 && callbacksAdded == 1; }
 
     EventLoop* loop;
     std::optional<Stored<T>> value;
     std::exception_ptr error;
     std::vector<Waiter> callbacks;
     bool observed = false;
+    // Future objects that refer to this state (they may be copied off the loop).
+    std::atomic<int> handles{0};
+    int callbacksAdded = 0;
 };
 
 // Owns a suspended coroutine until it is resumed; destroys it otherwise, so
@@ -187,7 +198,25 @@ public:
     using promise_type = detail::PromiseTypeBase<T>;
 
     Future() = default;
-    explicit Future(std::shared_ptr<detail::FutureState<T>> s) : state_(std::move(s)) {}
+    explicit Future(std::shared_ptr<detail::FutureState<T>> s) : state_(std::move(s)) { hold(); }
+    Future(const Future& o) : state_(o.state_) { hold(); }
+    Future(Future&& o) noexcept : state_(std::move(o.state_)) {}
+    Future& operator=(const Future& o) {
+        if (this != &o) {
+            drop();
+            state_ = o.state_;
+            hold();
+        }
+        return *this;
+    }
+    Future& operator=(Future&& o) noexcept {
+        if (this != &o) {
+            drop();
+            state_ = std::move(o.state_);
+        }
+        return *this;
+    }
+    ~Future() { drop(); }
 
     static Future ready(Stored value) {
         Promise<T> p;
@@ -308,7 +337,10 @@ public:
     // by the producer. A named future awaited inside a frame stays owned by
     // that frame; if its answer never comes, the frame is not reclaimed.
     auto operator co_await() const& { return makeAwaiter(state_); }
-    auto operator co_await() && { return makeAwaiter(std::move(state_)); }
+    auto operator co_await() && {
+        drop();
+        return makeAwaiter(std::move(state_));
+    }
 
 private:
     static auto makeAwaiter(std::shared_ptr<detail::FutureState<T>> st) {
@@ -329,7 +361,7 @@ private:
                 if constexpr (std::is_void_v<T>) {
                     held->take();
                 } else {
-                    return held->take();
+                    return held->take(held->soleReader());
                 }
             }
         };
@@ -342,6 +374,13 @@ private:
             return f();
         else
             return f(std::as_const(*s.value));
+    }
+
+    void hold() {
+        if (state_) state_->handles.fetch_add(1, std::memory_order_relaxed);
+    }
+    void drop() {
+        if (state_) state_->handles.fetch_sub(1, std::memory_order_acq_rel);
     }
 
     template <class U>

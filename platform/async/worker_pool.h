@@ -42,6 +42,7 @@ public:
                 error = std::current_exception();
             }
             link->post([promise, value = std::move(value), error]() mutable {
+                (void)value;  // read below only when R is not void
                 if (error)
                     promise.setError(error);
                 else if constexpr (std::is_void_v<R>)

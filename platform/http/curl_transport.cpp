@@ -76,6 +76,9 @@ struct TransferHandle::Channel {
     // While paused for its reader the transfer waits on the loop, not the
     // loop on it: it is not counted as external work then.
     bool released = false;
+    // Streamed body bytes posted to the loop and not yet taken there; bytes
+    // that arrive meanwhile join them rather than costing a post each.
+    std::shared_ptr<std::string> pendingChunk;
 
     // I/O thread, on a pause.
     void release() {
@@ -271,6 +274,34 @@ struct CurlTransport::Impl {
         });
     }
 
+    // A loop that is behind takes the bytes that piled up in one go, up to
+    // a bound that keeps each chunk an ordinary allocation.
+    static constexpr std::size_t chunkJoinLimit = 64 * 1024;
+
+    static void postChunk(Transfer& t, const char* bytes, std::size_t n) {
+        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        if (!t.channel->loop) return;
+        std::shared_ptr<std::string>& slot = t.channel->pendingChunk;
+        if (slot && slot->size() + n <= chunkJoinLimit) {
+            slot->append(bytes, n);
+            return;
+        }
+        slot = std::make_shared<std::string>(bytes, n);
+        std::weak_ptr<TransferSink> sink = t.channel->sink;
+        std::weak_ptr<TransferHandle::Channel> channel = t.channel;
+        t.channel->loop->postFromThread([sink, channel, mine = slot]() {
+            std::string chunk;
+            if (auto c = channel.lock()) {
+                std::lock_guard<std::mutex> l(c->mutex);
+                chunk.swap(*mine);
+                if (c->pendingChunk == mine) c->pendingChunk.reset();
+            } else {
+                chunk.swap(*mine);
+            }
+            if (auto s = sink.lock()) s->onChunk(std::move(chunk));
+        });
+    }
+
     static void postDone(Transfer& t, DoneEvent ev) {
         std::lock_guard<std::mutex> lock(t.channel->mutex);
         EventLoop* loop = t.channel->loop;
@@ -422,8 +453,7 @@ struct CurlTransport::Impl {
         t->bodyBytes += static_cast<std::int64_t>(n);
         if (t->spec.responseType == ResponseType::stream) {
             if (flow) FlowAccess::delivered(*flow, n);
-            std::string chunk(buffer, n);
-            post(*t, [chunk = std::move(chunk)](TransferSink& s) mutable { s.onChunk(std::move(chunk)); });
+            postChunk(*t, buffer, n);
         } else if (t->downloadFd >= 0) {
             if (!writeAll(t->downloadFd, buffer, n)) {
                 t->fail(TransferFailure::unknown, "the download file could not be written");

@@ -1,23 +1,106 @@
 #include "platform/http/event_stream_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace platform {
 
 namespace {
 
-// The first CR or LF in [begin, end), or end. Two vectorised searches beat a
-// byte loop: CR is rare, so the second search is short.
-const char* lineEnd(const char* begin, const char* end) {
-    const void* lf = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
-    const char* limit = lf ? static_cast<const char*>(lf) : end;
-    const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(limit - begin));
-    return cr ? static_cast<const char*>(cr) : limit;
-}
+// A part takes a new chunk's events while it holds less text than this.
+constexpr std::size_t eventPartBytes = 32 * 1024;
 
 }  // namespace
 
+ServerSentEventView EventBatch::Part::view(std::size_t i) const {
+    const Record& r = records[i];
+    const char* base = text.data();
+    return ServerSentEventView{std::string_view(base + r.type, r.typeSize), std::string_view(base + r.data, r.dataSize),
+                               std::string_view(base + r.id, r.idSize)};
+}
+
+ServerSentEventView EventBatch::operator[](std::size_t i) const {
+    for (const Part& p : parts_) {
+        if (i < p.records.size()) return p.view(i);
+        i -= p.records.size();
+    }
+    throw std::out_of_range("EventBatch index");
+}
+
+std::size_t EventBatch::bytesFrom(std::size_t first) const {
+    std::size_t bytes = 0;
+    for (const Part& p : parts_) {
+        if (first >= p.records.size()) {
+            first -= p.records.size();
+            continue;
+        }
+        bytes += p.text.size() - (first > 0 ? p.records[first].data : 0);
+        first = 0;
+    }
+    return bytes;
+}
+
+EventBatch EventBatch::slice(std::size_t first, std::size_t count) const {
+    EventBatch b;
+    for (const Part& p : parts_) {
+        if (count == 0) break;
+        if (first >= p.records.size()) {
+            first -= p.records.size();
+            continue;
+        }
+        std::size_t last = std::min(p.records.size(), first + count);
+        std::size_t begin = p.records[first].data;
+        std::size_t end = last < p.records.size() ? p.records[last].data : p.text.size();
+        Part& q = b.parts_.emplace_back();
+        q.text.assign(p.text, begin, end - begin);
+        q.records.assign(p.records.begin() + static_cast<std::ptrdiff_t>(first),
+                         p.records.begin() + static_cast<std::ptrdiff_t>(last));
+        for (Record& r : q.records) {
+            r.data -= begin;
+            r.type -= begin;
+            r.id -= begin;
+        }
+        b.size_ += last - first;
+        count -= last - first;
+        first = 0;
+    }
+    return b;
+}
+
+std::size_t EventBatch::dropBefore(std::size_t first) {
+    std::size_t parts = 0, dropped = 0;
+    while (parts < parts_.size() && dropped + parts_[parts].records.size() <= first) {
+        dropped += parts_[parts].records.size();
+        ++parts;
+    }
+    parts_.erase(parts_.begin(), parts_.begin() + static_cast<std::ptrdiff_t>(parts));
+    size_ -= dropped;
+    return dropped;
+}
+
+EventBatch::Part& EventBatch::partFor(std::size_t bytes) {
+    if (!parts_.empty() && parts_.back().text.size() < eventPartBytes) return parts_.back();
+    Part& p = parts_.emplace_back();
+    // About what the chunk's events will take; a part rarely grows.
+    p.text.reserve(std::min(bytes, 4 * eventPartBytes));
+    return p;
+}
+
 void EventStreamParser::feed(std::string_view chunk, std::vector<ServerSentEvent>& out) {
+    EventBatch batch;
+    feed(chunk, batch);
+    for (ServerSentEventView ev : batch) out.push_back(ev.owned());
+}
+
+void EventStreamParser::feed(std::string_view chunk, EventBatch& out) {
+    part_ = &out.partFor(chunk.size() + carry_.size());
+    if (hasData_) {
+        // The event begun in an earlier chunk goes on in this batch.
+        dataStart_ = part_->text.size();
+        part_->text.append(carry_);
+        carry_.clear();
+    }
     if (!started_ && !chunk.empty()) {
         // The stream may begin with a UTF-8 byte-order mark, possibly split.
         static constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -26,29 +109,49 @@ void EventStreamParser::feed(std::string_view chunk, std::vector<ServerSentEvent
         if (bom.compare(have, take, chunk.substr(0, take)) == 0) {
             if (have + take < bom.size()) {
                 line_.append(chunk);
-                return;
+                chunk = {};
+            } else {
+                line_.clear();
+                chunk.remove_prefix(take);
+                started_ = true;
             }
-            line_.clear();
-            chunk.remove_prefix(take);
-        } else if (have > 0) {
-            // A partial mark that turned out to be text.
-            std::string held = std::move(line_);
-            line_.clear();
+        } else {
             started_ = true;
-            feed(held, out);
+            if (have > 0) {
+                // A partial mark that turned out to be text.
+                std::string held = std::move(line_);
+                line_.clear();
+                scan(held, out);
+            }
         }
-        started_ = true;
     }
+    if (started_) scan(chunk, out);
+    if (hasData_) {
+        carry_.assign(part_->text, dataStart_, std::string::npos);
+        part_->text.resize(dataStart_);
+    }
+    part_ = nullptr;
+}
+
+void EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
     std::size_t pos = 0;
     const std::size_t n = chunk.size();
     if (skipLf_ && n > 0) {
         skipLf_ = false;
         if (chunk[0] == '\n') pos = 1;
     }
+    const char* const end = chunk.data() + n;
+    // Most streams end their lines in LF alone: one search per line then.
+    const bool hasCr = n > pos && std::memchr(chunk.data() + pos, '\r', n - pos) != nullptr;
     while (pos < n) {
         const char* begin = chunk.data() + pos;
-        const char* end = chunk.data() + n;
-        const char* stop = lineEnd(begin, end);
+        const std::size_t left = static_cast<std::size_t>(end - begin);
+        const void* lf = std::memchr(begin, '\n', left);
+        const char* stop = lf ? static_cast<const char*>(lf) : end;
+        if (hasCr) {
+            const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin));
+            if (cr) stop = static_cast<const char*>(cr);
+        }
         if (stop == end) {
             line_.append(begin, end);
             return;
@@ -73,26 +176,18 @@ void EventStreamParser::feed(std::string_view chunk, std::vector<ServerSentEvent
     }
 }
 
-void EventStreamParser::line(std::string_view text, std::vector<ServerSentEvent>& out) {
+void EventStreamParser::line(std::string_view text, EventBatch& out) {
     if (text.empty()) {
-        if (hasData_) {
-            ServerSentEvent ev;
-            if (!type_.empty()) ev.type = std::move(type_);
-            ev.data = std::move(data_);
-            ev.lastEventId = lastEventId_;
-            out.push_back(std::move(ev));
-        }
-        data_.clear();
-        type_.clear();
-        hasData_ = false;
+        dispatch(out);
         return;
     }
     if (text.front() == ':') return;
-    auto colon = text.find(':');
-    if (colon == std::string_view::npos) {
+    const void* found = std::memchr(text.data(), ':', text.size());
+    if (!found) {
         field(text, {});
         return;
     }
+    std::size_t colon = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     std::string_view value = text.substr(colon + 1);
     if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     field(text.substr(0, colon), value);
@@ -100,9 +195,17 @@ void EventStreamParser::line(std::string_view text, std::vector<ServerSentEvent>
 
 void EventStreamParser::field(std::string_view name, std::string_view value) {
     if (name == "data") {
-        if (hasData_) data_.push_back('\n');
-        data_.append(value);
-        hasData_ = true;
+        std::string& text = part_->text;
+        if (hasData_) {
+            text.push_back('\n');
+            ++dataSize_;
+        } else {
+            hasData_ = true;
+            dataStart_ = text.size();
+            dataSize_ = 0;
+        }
+        text.append(value);
+        dataSize_ += value.size();
     } else if (name == "event") {
         type_.assign(value);
     } else if (name == "id") {
@@ -116,6 +219,23 @@ void EventStreamParser::field(std::string_view name, std::string_view value) {
         }
         retryMs_ = ms;
     }
+}
+
+void EventStreamParser::dispatch(EventBatch& out) {
+    if (hasData_) {
+        std::string& text = part_->text;
+        static constexpr std::string_view fallbackType = "message";
+        std::string_view type = type_.empty() ? fallbackType : std::string_view(type_);
+        EventBatch::Record r{dataStart_, dataSize_, text.size(), type.size(), text.size() + type.size(),
+                             lastEventId_.size()};
+        text.append(type);
+        text.append(lastEventId_);
+        part_->records.push_back(r);
+        ++out.size_;
+    }
+    hasData_ = false;
+    dataSize_ = 0;
+    type_.clear();
 }
 
 }  // namespace platform

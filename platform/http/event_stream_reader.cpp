@@ -1,6 +1,7 @@
 #include "platform/http/event_stream_reader.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -76,21 +77,13 @@ void EventStreamReader::start() {
         });
 }
 
-namespace {
-
-std::size_t heldBytes(const ServerSentEvent& ev) { return ev.data.size() + ev.type.size() + ev.lastEventId.size(); }
-
-}  // namespace
-
 void EventStreamReader::onChunk(const std::string& chunk) {
     if (stopped_ || ended_) return;
     // Counted before the chunk is taken in, so a chunk on its way counts too.
-    std::size_t held = queuedBytes_ + parser_.pendingBytes() + static_cast<std::size_t>(flow_->outstanding());
+    std::size_t held = queue_.bytesFrom(head_) + parser_.pendingBytes() + static_cast<std::size_t>(flow_->outstanding());
     if (held > stats_.peakBufferedBytes) stats_.peakBufferedBytes = held;
-    std::size_t before = queue_.size();
     parser_.feed(chunk, queue_);
     flow_->consumed(chunk.size());
-    for (std::size_t i = before; i < queue_.size(); ++i) queuedBytes_ += heldBytes(queue_[i]);
     if (parser_.pendingBytes() > request_.maxEventBytes) {
         onFailure(std::make_exception_ptr(
             VexoException::bodyTooLarge(response_.requestOptions, static_cast<std::int64_t>(request_.maxEventBytes))));
@@ -98,8 +91,10 @@ void EventStreamReader::onChunk(const std::string& chunk) {
         return;
     }
     if (unread() > stats_.peakUnread) stats_.peakUnread = unread();
-    if (unread() > request_.maxUnreadEvents && !flow_->isHeld()) flow_->hold(true);
+    // A reader already waiting takes the events first; the wire is held only
+    // for what is still unread after that.
     settle();
+    if (unread() > request_.maxUnreadEvents && !flow_->isHeld()) flow_->hold(true);
 }
 
 void EventStreamReader::onFailure(std::exception_ptr error) {
@@ -116,30 +111,28 @@ void EventStreamReader::onEnd() {
 }
 
 ServerSentEvent EventStreamReader::pop() {
-    ServerSentEvent ev = std::move(queue_[head_++]);
-    queuedBytes_ -= heldBytes(ev);
+    ServerSentEvent ev = queue_[head_++].owned();
     if (head_ == queue_.size()) {
         queue_.clear();
         head_ = 0;
-    } else if (head_ >= 256 && head_ * 2 >= queue_.size()) {
+    } else if (head_ >= 256) {
         // A reader that never quite catches up must not keep the taken ones.
-        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
+        head_ -= queue_.dropBefore(head_);
     }
     return ev;
 }
 
-std::vector<ServerSentEvent> EventStreamReader::popBurst(std::size_t max) {
-    std::vector<ServerSentEvent> burst;
-    if (head_ == 0 && queue_.size() <= max) {
-        burst.swap(queue_);
-        queuedBytes_ = 0;
-        queue_.reserve(burst.size());
-        return burst;
-    }
+EventBatch EventStreamReader::popBurst(std::size_t max) {
+    if (head_ == 0 && queue_.size() <= max) return std::exchange(queue_, EventBatch());
     std::size_t n = std::min(max, unread());
-    burst.reserve(n);
-    while (burst.size() < n) burst.push_back(pop());
+    EventBatch burst = queue_.slice(head_, n);
+    head_ += n;
+    if (head_ == queue_.size()) {
+        queue_.clear();
+        head_ = 0;
+    } else {
+        head_ -= queue_.dropBefore(head_);
+    }
     return burst;
 }
 
@@ -155,9 +148,9 @@ void EventStreamReader::settle() {
         } else {
             auto p = std::move(*batchWaiter_);
             batchWaiter_.reset();
-            std::vector<ServerSentEvent> batch = popBurst(batchMax_);
+            EventBatch batch = popBurst(batchMax_);
             release();
-            p.setValue(EventBatch(std::move(batch)));
+            p.setValue(std::move(batch));
         }
         return;
     }
@@ -213,7 +206,6 @@ void EventStreamReader::cancel(const std::string& reason) {
     cancelReason_ = reason;
     queue_.clear();
     head_ = 0;
-    queuedBytes_ = 0;
     bool wasRunning = !ended_ && !failure_;
     ended_ = true;
     if (wasRunning) flow_->stop(reason);

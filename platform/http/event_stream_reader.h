@@ -41,20 +41,6 @@ struct EventStreamRequest {
     std::int64_t maxBodyBytes = 0;
 };
 
-// Events handed out together. Move-only, so a burst is never copied on its
-// way through a future.
-struct EventBatch {
-    std::vector<ServerSentEvent> events;
-    EventBatch() = default;
-    explicit EventBatch(std::vector<ServerSentEvent> e) : events(std::move(e)) {}
-    EventBatch(EventBatch&&) = default;
-    EventBatch& operator=(EventBatch&&) = default;
-    EventBatch(const EventBatch&) = delete;
-    EventBatch& operator=(const EventBatch&) = delete;
-    bool empty() const { return events.empty(); }
-    std::size_t size() const { return events.size(); }
-};
-
 class EventStreamReader : public std::enable_shared_from_this<EventStreamReader> {
 public:
     struct Stats {
@@ -73,7 +59,8 @@ public:
     Future<std::optional<ServerSentEvent>> next();
     // Every event waiting (at least one, at most `max`), in order; empty once
     // the stream ended. For readers that take events in bursts: one future
-    // per burst instead of one per event. One read of either kind at a time.
+    // per burst instead of one per event, and the events' text in one buffer.
+    // One read of either kind at a time.
     Future<EventBatch> nextBatch(std::size_t max = SIZE_MAX);
     // Stops the transfer; a waiting next() fails with a cancellation.
     void cancel(const std::string& reason = "cancelled");
@@ -95,7 +82,7 @@ private:
     void settle();
     void release();
     ServerSentEvent pop();
-    std::vector<ServerSentEvent> popBurst(std::size_t max);
+    EventBatch popBurst(std::size_t max);
     bool waiting() const { return waiter_ || batchWaiter_; }
 
     std::shared_ptr<Vexo> client_;
@@ -104,10 +91,9 @@ private:
     std::shared_ptr<StreamFlow> flow_;
     EventStreamParser parser_;
     // Unread events are queue_[head_..]; the parser appends straight to it and
-    // a burst that takes everything takes the whole vector.
-    std::vector<ServerSentEvent> queue_;
+    // a burst that takes everything takes the whole batch.
+    EventBatch queue_;
     std::size_t head_ = 0;
-    std::size_t queuedBytes_ = 0;
     std::optional<Promise<std::optional<ServerSentEvent>>> waiter_;
     std::optional<Promise<EventBatch>> batchWaiter_;
     std::size_t batchMax_ = 0;

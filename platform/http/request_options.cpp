@@ -56,6 +56,12 @@ RequestData RequestData::bytes(std::vector<std::uint8_t> value) {
     return d;
 }
 
+RequestData RequestData::bytes(std::shared_ptr<const std::vector<std::uint8_t>> value) {
+    RequestData d;
+    d.value_ = value ? std::move(value) : std::make_shared<const std::vector<std::uint8_t>>();
+    return d;
+}
+
 RequestData RequestData::form(FormData value) {
     RequestData d;
     d.value_ = std::make_shared<const FormData>(std::move(value));

@@ -77,6 +77,8 @@ public:
     static RequestData json(const nlohmann::ordered_json& value);
     static RequestData text(std::string value);
     static RequestData bytes(std::vector<std::uint8_t> value);
+    // Bytes the caller holds on to as well: shared, not copied.
+    static RequestData bytes(std::shared_ptr<const std::vector<std::uint8_t>> value);
     static RequestData form(FormData value);
     static RequestData file(FileBody value);
 

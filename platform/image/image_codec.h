@@ -3,6 +3,8 @@
 // callers run these on workers (image_jobs.h). The header is read first and
 // an image above the pixel cap is refused before any pixel is decoded. Only
 // raster formats are read: SVG, PDF and ImageMagick's loaders are blocked.
+// The work is done by the image module, loaded on the first call; without
+// it every image is one that does not decode.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +16,8 @@ namespace platform::image {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
+// A width no image reaches: decoded at its own size.
+inline constexpr int kFullWidth = 10'000'000;
 
 enum class ImageFormat { jpeg, png, webp, gif, tiff, heif, bmp };
 
@@ -30,9 +34,9 @@ public:
     Kind kind;
 };
 
-// Once per process before the first image (every call below does it too):
-// untrusted and document loaders blocked, no operation cache, few threads.
-void initImaging();
+// Loads the image module, once per process (every call below does it too);
+// false when it is missing or does not load.
+bool initImaging();
 
 // The format and size from the header alone; none for bytes no allowed
 // loader recognises.
@@ -71,6 +75,10 @@ struct RgbaImage {
 };
 std::optional<RgbaImage> decodeRgbaAtWidth(const Bytes& bytes, int width,
                                            std::uint64_t maxPixels = kDefaultMaxPixels);
+// Upright, shrunk on load to fit `maxWidth` x `maxHeight` (never enlarged),
+// in sRGB, with an opaque alpha added where it has none. The caller checks
+// the header first. Throws ImageError.
+RgbaImage decodeRgbaWithin(const Bytes& bytes, int maxWidth, int maxHeight);
 
 // For the server side of tests and the local backend: an image of at most
 // `width` pixels wide (shrink on load), upright, stripped, as JPEG.

@@ -5,8 +5,10 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "platform/image/image_jobs.h"
+#include "platform/image/imaging_module.h"
 
 namespace platform::image {
 
@@ -43,6 +45,18 @@ cairo_surface_t* DecodedImage::newSurface() const {
     return surface;
 }
 
+namespace {
+
+// The image module (libvips) loads on a worker while the first image's bytes
+// are fetched, so that reading their header on the UI loop finds it loaded
+// rather than opening it there.
+void loadImagingAhead() {
+    static std::once_flag once;
+    std::call_once(once, [] { imagingPool().run([] { imagingBackend(); }).ignore(); });
+}
+
+}  // namespace
+
 ImageMemoryCache& ImageMemoryCache::shared() {
     static ImageMemoryCache cache;
     return cache;
@@ -55,6 +69,7 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
         it->second.used = ++clock_;
         return it->second.image;
     }
+    loadImagingAhead();
     const int decodeWidth = width > 0 ? width : INT_MAX / 2;
     Future<Bytes> bytes = source->load();
     auto image = bytes.then([decodeWidth, source](const Bytes& encoded) {

@@ -1,7 +1,9 @@
 #include "platform/image/jpeg_metadata_strip.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace platform::image {
@@ -55,28 +57,65 @@ std::optional<int> exifOrientation(const std::uint8_t* data, std::size_t size) {
     return 1;
 }
 
-void append(Bytes& out, const std::uint8_t* from, std::size_t size) { out.insert(out.end(), from, from + size); }
+// Where a stripped JPEG goes: runs of the input kept as they are and a few
+// bytes written anew.
+class StripSink {
+public:
+    virtual ~StripSink() = default;
+    virtual void keep(const std::uint8_t* from, std::size_t size) = 0;
+    virtual void write(std::initializer_list<std::uint8_t> bytes) = 0;
+};
 
-}  // namespace
+// The stripped bytes, in a buffer of their own.
+class CopySink final : public StripSink {
+public:
+    explicit CopySink(std::size_t capacity) { bytes.reserve(capacity); }
+    void keep(const std::uint8_t* from, std::size_t size) override { bytes.insert(bytes.end(), from, from + size); }
+    void write(std::initializer_list<std::uint8_t> b) override { bytes.insert(bytes.end(), b); }
+    Bytes bytes;
+};
 
-std::optional<StrippedJpeg> stripJpegMetadata(const Bytes& in) {
+// Whether the stripped bytes would be the input itself, found without
+// writing them: each run must sit where the output has reached.
+class SameSink final : public StripSink {
+public:
+    explicit SameSink(const Bytes& in) : in_(in) {}
+    void keep(const std::uint8_t* from, std::size_t size) override {
+        same_ = same_ && at_ + size <= in_.size() &&
+                (from == in_.data() + at_ || std::memcmp(from, in_.data() + at_, size) == 0);
+        at_ += size;
+    }
+    void write(std::initializer_list<std::uint8_t> b) override {
+        same_ = same_ && at_ + b.size() <= in_.size() &&
+                std::equal(b.begin(), b.end(), in_.begin() + static_cast<std::ptrdiff_t>(at_));
+        at_ += b.size();
+    }
+    bool same() const { return same_ && at_ == in_.size(); }
+
+private:
+    const Bytes& in_;
+    std::size_t at_ = 0;
+    bool same_ = true;
+};
+
+// The walk over the segments that both the copy and the check share; false
+// when the shortcut cannot keep the image's promise.
+bool stripInto(const Bytes& in, StripSink& out, int& width, int& height) {
     const std::size_t n = in.size();
-    if (n < 4 || in[0] != 0xFF || in[1] != kSoi) return std::nullopt;
-    StrippedJpeg out;
-    out.bytes.reserve(n);
-    out.bytes.insert(out.bytes.end(), {0xFF, kSoi});
+    if (n < 4 || in[0] != 0xFF || in[1] != kSoi) return false;
+    out.write({0xFF, kSoi});
     bool frame = false;
     bool scan = false;
     std::size_t pos = 2;
     while (true) {
-        if (pos >= n || in[pos] != 0xFF) return std::nullopt;
+        if (pos >= n || in[pos] != 0xFF) return false;
         while (pos < n && in[pos] == 0xFF) ++pos;  // fill bytes
-        if (pos >= n) return std::nullopt;
+        if (pos >= n) return false;
         const std::uint8_t marker = in[pos++];
         if (marker == kEoi) break;
-        if (pos + 2 > n) return std::nullopt;
+        if (pos + 2 > n) return false;
         const std::size_t length = be16(&in[pos]);
-        if (length < 2 || pos + length > n) return std::nullopt;
+        if (length < 2 || pos + length > n) return false;
         const std::uint8_t* payload = &in[pos + 2];
         const std::size_t size = length - 2;
         const std::uint8_t* segment = &in[pos - 2];
@@ -86,47 +125,45 @@ std::optional<StrippedJpeg> stripJpegMetadata(const Bytes& in) {
         if (marker == kApp0) {
             // The JFIF header says how to read the components; its thumbnail goes.
             if (startsWith(payload, size, std::string_view("JFIF\0", 5)) && size >= 14) {
-                append(out.bytes, segment, 4);
-                out.bytes[out.bytes.size() - 1] = 16;
-                out.bytes[out.bytes.size() - 2] = 0;
-                append(out.bytes, payload, 12);
-                out.bytes.insert(out.bytes.end(), {0, 0});
+                out.write({0xFF, kApp0, 0, 16});
+                out.keep(payload, 12);
+                out.write({0, 0});
             }
         } else if (marker == kApp1) {
             if (startsWith(payload, size, std::string_view("Exif\0\0", 6))) {
                 const std::optional<int> orientation = exifOrientation(payload, size);
-                if (orientation != 1) return std::nullopt;
+                if (orientation != 1) return false;
             }
         } else if (marker == kApp2) {
-            if (startsWith(payload, size, std::string_view("ICC_PROFILE\0", 12))) return std::nullopt;
+            if (startsWith(payload, size, std::string_view("ICC_PROFILE\0", 12))) return false;
         } else if (marker == kApp14) {
-            if (startsWith(payload, size, "Adobe")) append(out.bytes, segment, segmentSize);
+            if (startsWith(payload, size, "Adobe")) out.keep(segment, segmentSize);
         } else if ((marker > kApp2 && marker <= kApp15) || marker == kCom) {
             // IPTC (APP13), other makers' blocks, comments: dropped.
         } else if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
             // Huffman-coded baseline, extended or progressive, 8 bits.
-            if (frame || size < 6 || payload[0] != 8) return std::nullopt;
-            out.height = be16(payload + 1);
-            out.width = be16(payload + 3);
+            if (frame || size < 6 || payload[0] != 8) return false;
+            height = be16(payload + 1);
+            width = be16(payload + 3);
             const int components = payload[5];
-            if (out.width == 0 || out.height == 0 || (components != 1 && components != 3)) return std::nullopt;
-            if (size != 6 + std::size_t(components) * 3) return std::nullopt;
+            if (width == 0 || height == 0 || (components != 1 && components != 3)) return false;
+            if (size != 6 + std::size_t(components) * 3) return false;
             frame = true;
-            append(out.bytes, segment, segmentSize);
+            out.keep(segment, segmentSize);
         } else if (marker == kDqt || marker == kDht || marker == kDri) {
-            append(out.bytes, segment, segmentSize);
+            out.keep(segment, segmentSize);
         } else if (marker == kSos) {
-            if (!frame) return std::nullopt;
-            append(out.bytes, segment, segmentSize);
+            if (!frame) return false;
+            out.keep(segment, segmentSize);
             // The entropy-coded data runs to the first marker that is neither
             // a stuffed zero nor a restart.
             std::size_t end = next;
             while (true) {
-                if (end >= n) return std::nullopt;
+                if (end >= n) return false;
                 const void* found = std::memchr(&in[end], 0xFF, n - end);
-                if (!found) return std::nullopt;
+                if (!found) return false;
                 end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in.data());
-                if (end + 1 >= n) return std::nullopt;
+                if (end + 1 >= n) return false;
                 const std::uint8_t after = in[end + 1];
                 if (after == 0x00 || (after >= 0xD0 && after <= 0xD7)) {
                     end += 2;
@@ -134,19 +171,36 @@ std::optional<StrippedJpeg> stripJpegMetadata(const Bytes& in) {
                 }
                 break;
             }
-            append(out.bytes, &in[next], end - next);
+            out.keep(&in[next], end - next);
             scan = true;
             pos = end;
             continue;
         } else {
             // Arithmetic or lossless frames, DNL, reserved markers.
-            return std::nullopt;
+            return false;
         }
         pos = next;
     }
-    if (!scan) return std::nullopt;
-    out.bytes.insert(out.bytes.end(), {0xFF, kEoi});
+    if (!scan) return false;
+    out.write({0xFF, kEoi});
+    return true;
+}
+
+}  // namespace
+
+std::optional<StrippedJpeg> stripJpegMetadata(const Bytes& in) {
+    CopySink sink(in.size());
+    StrippedJpeg out;
+    if (!stripInto(in, sink, out.width, out.height)) return std::nullopt;
+    out.bytes = std::move(sink.bytes);
     return out;
+}
+
+std::optional<JpegFrameSize> jpegWithoutMetadata(const Bytes& in) {
+    SameSink sink(in);
+    JpegFrameSize size;
+    if (!stripInto(in, sink, size.width, size.height) || !sink.same()) return std::nullopt;
+    return size;
 }
 
 }  // namespace platform::image

@@ -25,4 +25,14 @@ struct StrippedJpeg {
 // whose structure does not parse to its end.
 std::optional<StrippedJpeg> stripJpegMetadata(const std::vector<std::uint8_t>& jpeg);
 
+struct JpegFrameSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The frame's size when stripJpegMetadata would give back exactly `jpeg`
+// (an upright JPEG that has no metadata left, such as one stripped
+// before); none otherwise. Reads the file in place and copies nothing.
+std::optional<JpegFrameSize> jpegWithoutMetadata(const std::vector<std::uint8_t>& jpeg);
+
 }  // namespace platform::image

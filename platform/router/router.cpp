@@ -8,12 +8,14 @@
 #include "platform/async/combinators.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"
+#include "platform/state/providers.h"
 
 namespace platform {
 
-namespace {
+const Provider<bool> imperativePushBecomesLocationProvider("imperativePushBecomesLocationProvider",
+                                                           [](Ref) { return false; }, Lifetime::kept);
 
-bool imperativeOption = false;
+namespace {
 
 Uri normalized(const std::string& location) {
     Uri u = Uri::parse(location);
@@ -136,8 +138,6 @@ bool BackDispatcher::handleBack() {
 // ---------------------------------------------------------------------------
 // Router
 
-void Router::setImperativePushBecomesLocation(bool on) { imperativeOption = on; }
-bool Router::imperativePushBecomesLocation() { return imperativeOption; }
 
 std::shared_ptr<Router> Router::create(RouterConfig config) {
     return std::shared_ptr<Router>(new Router(std::move(config)));
@@ -254,7 +254,8 @@ std::vector<std::string> Router::routePatterns() const {
 
 std::string Router::location() const {
     if (stack_.empty()) return "";
-    if (imperativeOption) return stack_.back().state.uri.toString();
+    if (container_ && read(*container_, imperativePushBecomesLocationProvider))
+        return stack_.back().state.uri.toString();
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
         if (!it->imperative) return it->state.uri.toString();
     return stack_.back().state.uri.toString();

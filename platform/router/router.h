@@ -30,8 +30,14 @@
 #include "platform/router/navigator_observer.h"
 #include "platform/router/route.h"
 #include "platform/router/route_matcher.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
+
+// Whether a pushed page's location becomes the reported current location
+// (off: the location of the last page reached by go). Read from the
+// router's container; off for a router without one. Kept.
+extern const Provider<bool> imperativePushBecomesLocationProvider;
 
 struct RouterConfig {
     std::vector<GoRoute> routes{};
@@ -75,11 +81,6 @@ public:
     ~Router();
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;
-
-    // Process-wide: whether a pushed page's location becomes the reported
-    // current location (off: the location of the last page reached by go).
-    static void setImperativePushBecomesLocation(bool on);
-    static bool imperativePushBecomesLocation();
 
     // The container redirects, guards and builders read providers from.
     void attachContainer(ProviderContainer* container) { container_ = container; }

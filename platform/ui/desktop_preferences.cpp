@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "platform/state/providers.h"
+
 namespace platform {
 namespace {
 

@@ -2,7 +2,7 @@
 // The desktop's reduced-motion setting (GTK's animations switch) and its
 // dark-style preference, as providers that update when the desktop changes
 // (the portal's SettingChanged signal, GTK's theme name).
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 

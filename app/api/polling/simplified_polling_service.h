@@ -15,7 +15,7 @@
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/connectivity.h"
 
 namespace quorvane {

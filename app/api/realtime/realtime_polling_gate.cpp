@@ -1,5 +1,7 @@
 #include "app/api/realtime/realtime_polling_gate.h"
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 const platform::Provider<std::shared_ptr<RealtimePollingGate>> realtimePollingGateProvider(

@@ -5,7 +5,7 @@
 
 #include "app/api/polling/simplified_polling_service.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

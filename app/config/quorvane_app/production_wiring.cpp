@@ -9,6 +9,8 @@
 #include "app/services/activity/user_activity_tracker.h"
 #include "app/config/router/router_hooks.h"
 #include "app/providers/user/current_user_controller.h"
+#include "app/providers/user/user_cache_sync.h"
+#include "app/providers/user/user_display_cache.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
 #include "app/services/image/photo_purge_steps.h"
@@ -17,6 +19,7 @@
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/social/social_auth.h"
 #include "app/views/auth/activate/activate_account_page.h"
+#include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/password/reset_pass_screen.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
@@ -59,6 +62,14 @@ std::optional<MemberRef> memberOnRecord(platform::RouteContext& ctx) {
     return MemberRef{*(*member)->id, (*member)->handle};
 }
 
+// A page of its own route name that takes no arguments.
+template <class Page>
+void addPlainPage(RouterHooks& hooks) {
+    hooks.pages[Page::kRouteName] = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+        return Gtk::manage(new Page());
+    };
+}
+
 }  // namespace
 
 platform::ProviderOverride linkOpenerOverride() {
@@ -68,53 +79,10 @@ platform::ProviderOverride linkOpenerOverride() {
     return platform::linkOpenerProvider.overrideWithValue(std::move(opener));
 }
 
-void wireArrivedAreas() {
-    RouterHooks& router = RouterHooks::current();
-    router.currentMember = memberOnRecord;
-    // While the displaced-session latch is set the stored id is not ours.
-    router.currentUid = [](platform::Preferences& prefs) { return currentUid(prefs); };
-    installLoginPage();
-    installPasswordPages();
-    installActivateAccountPage();
-    installSocialNoAccountPage();
-    installNotificationPrimerGate();
-    QuorvaneAppHooks::current().completePendingOAuthAuthorize = [](platform::ProviderContainer& container) {
-        completePendingOAuthAuthorize(container).ignore();
-    };
-    sessionPurgeSteps().forgetPendingSocialLink = [] { PendingSocialLink::clear(); };
-    sessionPurgeSteps().forgetPendingOAuthConsent = [] { PendingOAuthConsent::clear(); };
-    // The consent page is the settings area's; until it arrives its stand-in
-    // takes the challenge (a challenge is used once).
-    router.pages["oauth-consent"] = [](platform::RouteContext&, const platform::RouterState&) {
-        auto challenge = PendingOAuthConsent::take();
-        return placeholderPage("OAuthConsentPage", {{"client", challenge ? challenge->clientName : "(none)"}});
-    };
-    installOnboardPage();
-    installMeHubPage();
-    installAppNavShell();
-    installFloatingLauncher();
-    installSupportDialogs();
-    // The pledge gate stands in front of everything signed in.
-    RootLayerHooks::current().piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
-        return Gtk::make_managed<PiiPledgeGate>(child, router);
-    };
-    installProcedureDevPage(F::appFlavor != Flavor::prod);
-    installStagingDevPage(F::appFlavor != Flavor::prod);
-    installProfilePhotoDevPage(F::appFlavor != Flavor::prod);
-    installHomeProfilePhotoSlots();
-    installNpiDevPage(F::appFlavor != Flavor::prod);
-    installNpiPurgeStep();
-    installNotFoundPage();
-    installPhotoCachePurgeSteps();
-    // A case whose photos did not all upload says so on the root snackbar host.
-    installCaseUploadNotices();
-    installDesignSystemGalleryPage();
-    installRoadmapPage();
-    installHelpPages();
-    provideSessionService("grpcChannelWarmupProvider", grpcChannelWarmupProvider);
-    provideSessionService("appOpenedTrackerProvider", appOpenedTrackerProvider);
-    provideSessionService("realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
-    RootLayerHooks::current().userActivityListener = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+RootLayerHooks arrivedRootLayers() {
+    RootLayerHooks layers;
+    addFloatingLauncherLayers(layers);
+    layers.userActivityListener = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         UserActivityTracker* tracker = router.container()
                                            ? platform::read(*router.container(), userActivityTrackerProvider)
                                            : &UserActivityTracker::instance();
@@ -122,6 +90,107 @@ void wireArrivedAreas() {
         listener->show();
         return listener;
     };
+    // The pledge gate stands in front of everything signed in.
+    layers.piiPledgeGate = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        return Gtk::make_managed<PiiPledgeGate>(child, router);
+    };
+    return layers;
+}
+
+std::shared_ptr<const SessionSteps> arrivedSessionSteps() {
+    auto steps = std::make_shared<SessionSteps>();
+    steps->purge.forgetPendingSocialLink = [] { PendingSocialLink::clear(); };
+    steps->purge.forgetPendingOAuthConsent = [] { PendingOAuthConsent::clear(); };
+    addNpiPurgeStep(*steps);
+    addPhotoCachePurgeSteps(*steps);
+    addUserDisplayCachePurgeStep(*steps);
+    return steps;
+}
+
+void addArrivedLoginHooks(LoginHooks& hooks) { addPasswordResetHooks(hooks); }
+
+std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
+    std::vector<platform::ProviderOverride> overrides;
+    overrides.push_back(sessionStepsProvider.overrideWithValue(arrivedSessionSteps()));
+    LoginHooks login = LoginHooks::defaults();
+    addArrivedLoginHooks(login);
+    overrides.push_back(loginHooksProvider.overrideWithValue(std::move(login)));
+    QuorvaneAppHooks app = QuorvaneAppHooks::defaults();
+    app.completePendingOAuthAuthorize = [](platform::ProviderContainer& container) {
+        completePendingOAuthAuthorize(container).ignore();
+    };
+    overrides.push_back(quorvaneAppHooksProvider.overrideWithValue(std::move(app)));
+    overrides.push_back(rootLayerHooksProvider.overrideWithValue(arrivedRootLayers()));
+    overrides.push_back(routerHooksProvider.overrideWithValue(arrivedRouterHooks()));
+    overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
+    return overrides;
+}
+
+void addArrivedPages(RouterHooks& hooks) {
+    using platform::RouteContext;
+    using platform::RouterState;
+    auto& pages = hooks.pages;
+    pages["login"] = buildLoginPage;
+    pages["onboard"] = buildOnboardPage;
+    pages["social-no-account"] = buildSocialNoAccountPage;
+    pages["change-password"] = buildChangePasswordPage;
+    for (const auto& [name, signedIn] : {std::pair{"reset-password", false}, std::pair{"authed-reset-password", true}})
+        pages[name] = [signedIn](RouteContext& ctx, const RouterState& s) {
+            return buildEmailPasswordResetPage(ctx, s, signedIn);
+        };
+    for (const auto& [name, signedIn] : {std::pair{"activate-account", false}, std::pair{"activate", true}})
+        pages[name] = [signedIn](RouteContext& ctx, const RouterState& s) {
+            return buildActivateAccountPage(ctx, s, signedIn);
+        };
+    // The consent page is the settings area's; until it arrives its stand-in
+    // takes the challenge (a challenge is used once).
+    pages["oauth-consent"] = [](RouteContext&, const RouterState&) {
+        auto challenge = PendingOAuthConsent::take();
+        return placeholderPage("OAuthConsentPage", {{"client", challenge ? challenge->clientName : "(none)"}});
+    };
+    pages["roadmap"] = buildRoadmapPage;
+    pages["public-roadmap"] = buildRoadmapPage;
+    pages["help"] = buildHelpPage;
+    pages["help-guide"] = buildHelpGuidePage;
+    pages["help-faq"] = buildHelpFaqPage;
+    pages["not-found"] = [](RouteContext&, const RouterState&) { return makeNotFoundPage(); };
+    pages[DesignSystemGalleryPage::kRouteName] = [](RouteContext&, const RouterState&) -> Gtk::Widget* {
+        return Gtk::manage(new DesignSystemGalleryPage());
+    };
+    if (F::appFlavor == Flavor::prod) return;
+    // The development pages, in a development build only.
+    addPlainPage<ProcedureDevPage>(hooks);
+    addPlainPage<ProfilePhotoDevPage>(hooks);
+    addPlainPage<NpiDevPage>(hooks);
+    pages[StagingDevPage::kRouteName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        return Gtk::manage(new StagingDevPage(ctx.hasContainer() ? &ctx.container() : nullptr));
+    };
+}
+
+std::shared_ptr<const SessionServices> arrivedSessionServices() {
+    auto services = std::make_shared<SessionServices>(SessionServices::emptySlots());
+    provideSessionService(*services, "userCacheSyncProvider", userCacheSyncProvider);
+    provideSessionService(*services, "grpcChannelWarmupProvider", grpcChannelWarmupProvider);
+    provideSessionService(*services, "appOpenedTrackerProvider", appOpenedTrackerProvider);
+    provideSessionService(*services, "realtimeConnectionManagerProvider", realtimeConnectionManagerProvider);
+    return services;
+}
+
+std::shared_ptr<const RouterHooks> arrivedRouterHooks() {
+    auto hooks = std::make_shared<RouterHooks>(RouterHooks::defaults());
+    hooks->currentMember = memberOnRecord;
+    addArrivedPages(*hooks);
+    return hooks;
+}
+
+void wireArrivedAreas() {
+    installNotificationPrimerGate();
+    installMeHubPage();
+    installAppNavShell();
+    installSupportDialogs();
+    installHomeProfilePhotoSlots();
+    // A case whose photos did not all upload says so on the root snackbar host.
+    installCaseUploadNotices();
 }
 
 }  // namespace quorvane

@@ -12,11 +12,13 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/services/auth/session/idle_auto_logoff.h"
 #include "app/services/auth/session/session_hooks.h"
+#include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/discard_child.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -53,10 +55,9 @@ std::string responsiveBreakpointFor(int width) {
     return "DESKTOP";
 }
 
-RootLayerHooks& RootLayerHooks::current() {
-    static RootLayerHooks hooks;
-    return hooks;
-}
+const platform::Provider<RootLayerHooks> rootLayerHooksProvider("rootLayerHooksProvider",
+                                                                [](platform::Ref) { return RootLayerHooks{}; },
+                                                                platform::Lifetime::kept);
 
 QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
     : Glib::ObjectBase("QuorvaneApp"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
@@ -74,8 +75,6 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
     show_all_children();
 
     signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
-    // The sign-out asks whether the signed-in pages have really gone.
-    signedInShellMounted = [shown = signedInShown_] { return *shown; };
 
     controller_ = QuorvaneAppController::create(container_);
     controller_->onViewChanged = [this](const RootView& view) { showView(view); };
@@ -83,11 +82,17 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
 }
 
 QuorvaneApp::~QuorvaneApp() {
-    *signedInShown_ = false;
+    showsSignedInShell(false);
     routeRequests_.close();
     controller_->onViewChanged = nullptr;
     idleLogoff_.reset();
     messenger_.reset();
+}
+
+// The sign-out asks whether the signed-in pages have really gone.
+void QuorvaneApp::showsSignedInShell(bool shown) {
+    platform::bestEffort("signed-in shell flag",
+                         [&] { platform::notifier(container_, signedInShellShownProvider)->setState(shown); });
 }
 
 void QuorvaneApp::attachToWindow() {
@@ -103,7 +108,7 @@ std::string QuorvaneApp::breakpoint() const {
 }
 
 Gtk::Widget* QuorvaneApp::wrap(Gtk::Widget& routed, platform::Router& router, bool signedIn) {
-    const RootLayerHooks& hooks = RootLayerHooks::current();
+    const RootLayerHooks hooks = platform::read(container_, rootLayerHooksProvider);
     Gtk::Widget* w = applyLayer(hooks.floatingLauncherRouted, routed, router);
     // The breakpoints are read from the boundary's width; bug reports
     // capture this box.
@@ -142,7 +147,7 @@ void QuorvaneApp::showView(const RootView& view) {
         boundary_ = nullptr;
     }
     if (view.mode == RootMode::splash) {
-        *signedInShown_ = false;
+        showsSignedInShell(false);
         content_ = splash();
         // Locations the platform asks to open now wait for the sign-in.
         std::weak_ptr<QuorvaneAppController> weak = controller_;
@@ -152,9 +157,9 @@ void QuorvaneApp::showView(const RootView& view) {
         });
     } else {
         const bool signedIn = view.mode == RootMode::signedIn;
-        *signedInShown_ = signedIn;
+        showsSignedInShell(signedIn);
         std::shared_ptr<platform::Router> router =
-            signedIn ? AppRouter::authenticatedRouterConfig() : AppRouter::loginRouterConfig();
+            signedIn ? AppRouter::authenticatedRouterConfig(container_) : AppRouter::loginRouterConfig(container_);
         router->attachContainer(&container_);
         navigator_ = platform::createNavigator(router);
         navigator_->set_name(signedIn ? "signed-in-router" : "signed-out-router");

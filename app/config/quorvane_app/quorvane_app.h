@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/router/route_requests.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class OverlayHost;
@@ -31,9 +32,10 @@ struct RootView;
 // "MOBILE" up to 550 logical pixels, "TABLET" up to 1000, "DESKTOP" above.
 std::string responsiveBreakpointFor(int width);
 
-// Layers that later areas put around the routed pages; an empty one passes
-// its child through. Each takes a managed child and answers the managed
-// widget that holds it.
+// Layers that other areas put around the routed pages, as a value the
+// container holds (rootLayerHooksProvider, all empty by default); an empty
+// one passes its child through. Each takes a managed child and answers the
+// managed widget that holds it.
 struct RootLayerHooks {
     using Layer = std::function<Gtk::Widget*(Gtk::Widget& child, platform::Router& router)>;
     Layer floatingLauncherRouted;     // innermost
@@ -42,9 +44,10 @@ struct RootLayerHooks {
     Layer floatingLauncherLayer;      // signed in only
     Layer launcherScrollObserver;     // signed in only
     Layer piiPledgeGate;              // signed in only, outermost
-
-    static RootLayerHooks& current();
 };
+
+// Kept; no layers unless overridden at the root.
+extern const platform::Provider<RootLayerHooks> rootLayerHooksProvider;
 
 class QuorvaneApp : public Gtk::Box {
 public:
@@ -66,6 +69,7 @@ private:
     void showView(const RootView& view);
     Gtk::Widget* wrap(Gtk::Widget& routed, platform::Router& router, bool signedIn);
     void attachToWindow();
+    void showsSignedInShell(bool shown);
 
     platform::ProviderContainer& container_;
     std::unique_ptr<RootThemeBinding> theme_;
@@ -80,8 +84,6 @@ private:
     bool swapping_ = false;
     // The splash's hold on the platform's route requests.
     platform::BackDispatcher::Registration routeRequests_;
-    // Shared with the sign-out's check, which may outlive this widget.
-    std::shared_ptr<bool> signedInShown_ = std::make_shared<bool>(false);
 };
 
 // Fills `view` (a GtkContainer) with the root widget; returns it.

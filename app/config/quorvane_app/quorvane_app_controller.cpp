@@ -41,10 +41,8 @@ QuorvaneAppHooks QuorvaneAppHooks::defaults() {
     return hooks;
 }
 
-QuorvaneAppHooks& QuorvaneAppHooks::current() {
-    static QuorvaneAppHooks hooks = defaults();
-    return hooks;
-}
+const platform::Provider<QuorvaneAppHooks> quorvaneAppHooksProvider(
+    "quorvaneAppHooksProvider", [](platform::Ref) { return QuorvaneAppHooks::defaults(); }, platform::Lifetime::kept);
 
 std::shared_ptr<QuorvaneAppController> QuorvaneAppController::create(platform::ProviderContainer& container) {
     auto c = std::shared_ptr<QuorvaneAppController>(new QuorvaneAppController(container));
@@ -64,7 +62,8 @@ QuorvaneAppController::~QuorvaneAppController() {
 }
 
 void QuorvaneAppController::log(const std::string& line) const {
-    if (auto& sink = QuorvaneAppHooks::current().log) sink(line);
+    const QuorvaneAppHooks hooks = platform::read(container_, quorvaneAppHooksProvider);
+    if (hooks.log) hooks.log(line);
 }
 
 void QuorvaneAppController::start() {
@@ -143,15 +142,16 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
         }
         auto prefs = preferencesOf(container_);
         if (!silentRefresh && prefs) {
-            AppRouter::prepareForPostLoginNavigation(*prefs);
+            AppRouter::prepareForPostLoginNavigation(container_, *prefs);
             platform::ProviderContainer* container = &container_;
             platform::addPostFrameCallback(lifetime_.guard([this, prefs, container] {
                 try {
-                    AppRouter::goToPostLoginRoute(*prefs);
+                    AppRouter::goToPostLoginRoute(*container, *prefs);
                 } catch (...) {
                     log("[QuorvaneApp] post-sign-in navigation failed: " + platform::describeError(std::current_exception()));
                 }
-                if (auto& resume = QuorvaneAppHooks::current().completePendingOAuthAuthorize) resume(*container);
+                const QuorvaneAppHooks hooks = platform::read(*container, quorvaneAppHooksProvider);
+                if (hooks.completePendingOAuthAuthorize) hooks.completePendingOAuthAuthorize(*container);
             }));
         }
     }
@@ -176,7 +176,8 @@ void QuorvaneAppController::keepServicesAlive() {
             const std::optional<std::string> late = p ? currentUid(*p) : std::nullopt;
             if (!late) return;
             bindErrorReportingUser(*late);
-            for (SessionService& s : sessionServices()) {
+            const auto services = platform::read(self->container_, sessionServicesProvider);
+            for (const SessionService& s : services->slots) {
                 if (!s.filled() || !s.startsOnLateRead) continue;
                 try {
                     s.read(self->container_);
@@ -189,7 +190,8 @@ void QuorvaneAppController::keepServicesAlive() {
     }
     bindErrorReportingUser(*uid);
     std::weak_ptr<QuorvaneAppController> weak = weak_from_this();
-    for (SessionService& s : sessionServices()) {
+    const auto services = platform::read(container_, sessionServicesProvider);
+    for (const SessionService& s : services->slots) {
         if (!s.filled()) continue;
         try {
             services_.push_back({s.name, s.subscribe(container_, [weak] {

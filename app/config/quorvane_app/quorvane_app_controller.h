@@ -26,16 +26,19 @@ struct RootView {
     bool operator==(const RootView&) const = default;
 };
 
-// What the root calls that belongs to areas still to come.
+// What the root calls that belongs to other areas, as a value the container
+// holds (quorvaneAppHooksProvider); the production wiring and tests override it.
 struct QuorvaneAppHooks {
-    // Resumes an authorization that waited for the sign-in (none yet).
+    // Resumes an authorization that waited for the sign-in (none by default).
     std::function<void(platform::ProviderContainer&)> completePendingOAuthAuthorize;
     // Where developer lines go.
     std::function<void(const std::string&)> log;
 
-    static QuorvaneAppHooks& current();
     static QuorvaneAppHooks defaults();
 };
+
+// Kept; QuorvaneAppHooks::defaults() unless overridden at the root.
+extern const platform::Provider<QuorvaneAppHooks> quorvaneAppHooksProvider;
 
 class QuorvaneAppController : public std::enable_shared_from_this<QuorvaneAppController> {
 public:

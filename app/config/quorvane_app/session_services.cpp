@@ -2,9 +2,7 @@
 
 namespace quorvane {
 
-namespace {
-
-std::vector<SessionService> emptySlots() {
+SessionServices SessionServices::emptySlots() {
     struct Slot {
         const char* name;
         bool watched;
@@ -24,24 +22,20 @@ std::vector<SessionService> emptySlots() {
         {"digestClickWiringProvider", true, false},
         {"dentalSchoolPreloaderProvider", true, true},
     };
-    std::vector<SessionService> out;
+    SessionServices out;
     for (const Slot& slot : slots) {
         SessionService s;
         s.name = slot.name;
         s.watched = slot.watched;
         s.startsOnLateRead = slot.startsOnLateRead;
-        out.push_back(std::move(s));
+        out.slots.push_back(std::move(s));
     }
     return out;
 }
 
-}  // namespace
-
-std::vector<SessionService>& sessionServices() {
-    static std::vector<SessionService> services = emptySlots();
-    return services;
-}
-
-void resetSessionServicesForTest() { sessionServices() = emptySlots(); }
+const platform::Provider<std::shared_ptr<const SessionServices>> sessionServicesProvider(
+    "sessionServicesProvider",
+    [](platform::Ref) { return std::make_shared<const SessionServices>(SessionServices::emptySlots()); },
+    platform::Lifetime::kept);
 
 }  // namespace quorvane

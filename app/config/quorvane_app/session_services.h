@@ -1,10 +1,12 @@
 #pragma once
 // The session's long-running services that the root keeps alive while a
-// member is signed in, in the order they are subscribed. Each slot is
-// filled by the area that owns the provider; an empty slot (its area has
-// not arrived) is skipped. A watched service's changes refresh the root; a
+// member is signed in, in the order they are subscribed, as a value the
+// root container holds (sessionServicesProvider). The production wiring
+// fills each slot with its area's provider; an empty slot (its area has not
+// arrived) is skipped. A watched service's changes refresh the root; a
 // listened one's frequent changes are ignored.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,18 +30,26 @@ struct SessionService {
     bool filled() const { return subscribe && read; }
 };
 
-// The twelve slots, in their order: userCacheSyncProvider,
-// setupOneSignalUserObserversProvider, notificationsControllerProvider,
-// chatControllerProvider, unreadMessagesControllerProvider,
-// realtimeConnectionManagerProvider, grpcChannelWarmupProvider,
-// imessageCredentialSyncProvider, locationPreloaderProvider,
-// appOpenedTrackerProvider, digestClickWiringProvider,
-// dentalSchoolPreloaderProvider.
-std::vector<SessionService>& sessionServices();
+struct SessionServices {
+    std::vector<SessionService> slots;
+
+    // The twelve slots, empty, in their order: userCacheSyncProvider,
+    // setupOneSignalUserObserversProvider, notificationsControllerProvider,
+    // chatControllerProvider, unreadMessagesControllerProvider,
+    // realtimeConnectionManagerProvider, grpcChannelWarmupProvider,
+    // imessageCredentialSyncProvider, locationPreloaderProvider,
+    // appOpenedTrackerProvider, digestClickWiringProvider,
+    // dentalSchoolPreloaderProvider.
+    static SessionServices emptySlots();
+};
+
+// Kept; the empty slots unless overridden at the root.
+extern const platform::Provider<std::shared_ptr<const SessionServices>> sessionServicesProvider;
+
 // Fills the slot of that name with `provider`.
 template <class P>
-void provideSessionService(const std::string& name, const P& provider) {
-    for (SessionService& s : sessionServices()) {
+void provideSessionService(SessionServices& services, const std::string& name, const P& provider) {
+    for (SessionService& s : services.slots) {
         if (s.name != name) continue;
         const bool watched = s.watched;
         s.subscribe = [&provider, watched](platform::ProviderContainer& c, std::function<void()> changed) {
@@ -63,7 +73,5 @@ void provideSessionService(const std::string& name, const P& provider) {
         return;
     }
 }
-// Tests: every slot empty again.
-void resetSessionServicesForTest();
 
 }  // namespace quorvane

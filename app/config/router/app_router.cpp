@@ -8,10 +8,12 @@
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/main_routes.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/typed_route.h"
+#include "platform/state/providers.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {
@@ -20,17 +22,20 @@ using namespace platform;
 
 namespace {
 
-bool arrivedByLinkFlag = false;
-bool arrivedBySignupLinkFlag = false;
+// What the routers keep for their container: both routers, how the
+// signed-out one was reached and the destination waiting for the sign-in.
+struct AppRouterState {
+    std::shared_ptr<Router> signedIn;
+    std::shared_ptr<Router> signedOut;
+    bool arrivedByLink = false;
+    bool arrivedBySignupLink = false;
+    std::string pendingRoute;
+};
 
-std::shared_ptr<Router>& signedInRouter() {
-    static std::shared_ptr<Router> r;
-    return r;
-}
-std::shared_ptr<Router>& signedOutRouter() {
-    static std::shared_ptr<Router> r;
-    return r;
-}
+const Provider<std::shared_ptr<AppRouterState>> appRouterStateProvider(
+    "appRouterStateProvider", [](Ref) { return std::make_shared<AppRouterState>(); }, Lifetime::kept);
+
+AppRouterState& stateOf(ProviderContainer& container) { return *read(container, appRouterStateProvider); }
 
 bool isSignInPath(const std::string& path) { return path == "/login" || path == "/onboard"; }
 bool isSignUpPath(const std::string& path) { return path == "/signup" || path == "/join" || path == "/register"; }
@@ -77,20 +82,17 @@ bool olderThanFreshLimit(const DateTime& at) {
 std::string stripPath(const std::string& location) { return Uri::parse(location).path(); }
 
 // An in-app location of the signed-in router that is no sign-in page.
-bool isInAppLocation(const std::string& location) {
+bool isInAppLocation(ProviderContainer& container, const std::string& location) {
     if (location.empty() || location[0] != '/') return false;
     if (location.size() > 1 && (location[1] == '/' || location[1] == '\\')) return false;  // an authority
     Uri u = Uri::parse(location);
     if (!u.scheme().empty() || u.hasAuthority()) return false;
     if (isSignInPath(u.path())) return false;
-    return AppRouter::authenticatedRouterConfig()->matches(location);
+    return AppRouter::authenticatedRouterConfig(container)->matches(location);
 }
 
-std::string pendingRoute;
-
 Gtk::Widget* notFoundPage(RouteContext& ctx, const RouterState& s) {
-    const auto& pages = RouterHooks::current().pages;
-    if (auto it = pages.find("not-found"); it != pages.end() && it->second) return it->second(ctx, s);
+    if (Gtk::Widget* page = arrivedPage(ctx, s, "not-found")) return page;
     return placeholderPage("NotFoundPage", {{"location", s.uri.path()}});
 }
 
@@ -121,33 +123,35 @@ void captureOAuthRequest(const Uri& uri) {
 
 Future<std::optional<std::string>> signedInRedirect(RouteContext& ctx, const RouterState& s) {
     const Uri& uri = s.uri;
-    RouterHooks& hooks = RouterHooks::current();
+    const std::shared_ptr<const RouterHooks> hooks = routerHooksOf(ctx);
     if (uri.hasQueryKey("dg")) {
         if (auto click = digestClickFromUri(uri)) {
             // Reporting never holds up the navigation.
-            platform::bestEffort("digest click report", [&] { hooks.reportDigestClick(*click); });
+            platform::bestEffort("digest click report", [&] { hooks->reportDigestClick(*click); });
         }
         return redirectTo(stripDigestParams(uri));
     }
     if (isSignInPath(uri.path())) {
         auto prefs = prefsOf(ctx);
-        return redirectTo(AppRouter::resolvePostLoginRoute(*prefs, uri.queryParameter("intendedRoute")));
+        return redirectTo(
+            AppRouter::resolvePostLoginRoute(ctx.container(), *prefs, uri.queryParameter("intendedRoute")));
     }
     if (s.matchedLocation == "/" && uri.path() == "/" && !mainTabFromUri(uri)) {
         auto prefs = prefsOf(ctx);
-        std::string dest = AppRouter::resolvePostLoginRoute(*prefs, std::nullopt);
-        if ((dest == "/" || dest == "/welcome") && hooks.aboutYouLaunchDue(ctx, *prefs)) return redirectTo("/about-you");
+        std::string dest = AppRouter::resolvePostLoginRoute(ctx.container(), *prefs, std::nullopt);
+        if ((dest == "/" || dest == "/welcome") && hooks->aboutYouLaunchDue(ctx, *prefs))
+            return redirectTo("/about-you");
         if (dest != "/") return redirectTo(dest);
-        if (hooks.welcomePending(*prefs)) return redirectTo("/welcome");
+        if (hooks->welcomePending(*prefs)) return redirectTo("/welcome");
     }
     return noRedirect();
 }
 
-void signedInErrorHandler(RouteContext&, const RouterState& s, Router& router) {
+void signedInErrorHandler(RouteContext& ctx, const RouterState& s, Router& router) {
     auto intended = s.queryParameter("intendedRoute");
     // The query reader has decoded the value once already; decoding again
     // would turn "/case/a%2Fb" into "/case/a/b".
-    if (intended && !intended->empty() && isInAppLocation(*intended)) {
+    if (intended && !intended->empty() && isInAppLocation(ctx.container(), *intended)) {
         router.go(*intended);
         return;
     }
@@ -158,7 +162,7 @@ void signedInErrorHandler(RouteContext&, const RouterState& s, Router& router) {
     router.go("/not-found");
 }
 
-std::shared_ptr<Router> makeSignedInRouter() {
+std::shared_ptr<Router> makeSignedInRouter(ProviderContainer& container) {
     RouterConfig cfg;
     for (auto& r : mainPageRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : AppRouter::publicLinkRoutes(true)) cfg.routes.push_back(std::move(r));
@@ -166,12 +170,13 @@ std::shared_ptr<Router> makeSignedInRouter() {
     for (auto& r : AppRouter::referralInviteRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : signedInFeatureRoutes()) cfg.routes.push_back(std::move(r));
     for (auto& r : notFoundRoutes()) cfg.routes.push_back(std::move(r));
-    cfg.observers = RouterHooks::current().signedInObservers();
+    cfg.observers = signedInRouterObservers();
     cfg.redirect = signedInRedirect;
     cfg.onException = signedInErrorHandler;
     cfg.errorBuilder = notFoundPage;
     auto router = Router::create(std::move(cfg));
-    RouterHooks::current().attachDiagnosticsToRouter(*router);
+    router->attachContainer(&container);
+    attachRouterDiagnostics(*router);
     return router;
 }
 
@@ -184,9 +189,10 @@ Future<std::optional<std::string>> signedOutRedirect(RouteContext& ctx, const Ro
     auto prefs = prefsOf(ctx);
     bool firstLaunch = prefs->getBool(AppRouter::kFirstTimeKey).value_or(true);
     const std::string& path = uri.path();
-    if (isEmailedCredentialPath(path) || isSharedLinkPath(path)) arrivedByLinkFlag = true;
-    if (isSignUpPath(path)) arrivedBySignupLinkFlag = true;
-    if (firstLaunch && !AppRouter::survivesFirstLaunch(path)) return redirectTo("/onboard");
+    AppRouterState& state = stateOf(ctx.container());
+    if (isEmailedCredentialPath(path) || isSharedLinkPath(path)) state.arrivedByLink = true;
+    if (isSignUpPath(path)) state.arrivedBySignupLink = true;
+    if (firstLaunch && !AppRouter::survivesFirstLaunch(ctx.container(), path)) return redirectTo("/onboard");
     return noRedirect();
 }
 
@@ -209,7 +215,7 @@ void signedOutErrorHandler(RouteContext& ctx, const RouterState& s, Router& rout
     router.go("/login");
 }
 
-std::shared_ptr<Router> makeSignedOutRouter() {
+std::shared_ptr<Router> makeSignedOutRouter(ProviderContainer& container) {
     RouterConfig cfg;
     cfg.initialLocation = "/login";
     auto add = [&cfg](std::vector<GoRoute> routes) {
@@ -261,31 +267,34 @@ std::shared_ptr<Router> makeSignedOutRouter() {
     add(AppRouter::publicLinkRoutes(false));
     cfg.redirect = signedOutRedirect;
     cfg.onException = signedOutErrorHandler;
-    return Router::create(std::move(cfg));
+    auto router = Router::create(std::move(cfg));
+    router->attachContainer(&container);
+    return router;
 }
 
 }  // namespace
 
-std::shared_ptr<Router> AppRouter::authenticatedRouterConfig() {
-    auto& r = signedInRouter();
-    if (!r) r = makeSignedInRouter();
-    return r;
+std::shared_ptr<Router> AppRouter::authenticatedRouterConfig(ProviderContainer& container) {
+    AppRouterState& state = stateOf(container);
+    if (!state.signedIn) state.signedIn = makeSignedInRouter(container);
+    return state.signedIn;
 }
 
-std::shared_ptr<Router> AppRouter::loginRouterConfig() {
-    auto& r = signedOutRouter();
-    if (!r) r = makeSignedOutRouter();
-    return r;
+std::shared_ptr<Router> AppRouter::loginRouterConfig(ProviderContainer& container) {
+    AppRouterState& state = stateOf(container);
+    if (!state.signedOut) state.signedOut = makeSignedOutRouter(container);
+    return state.signedOut;
 }
 
-bool AppRouter::survivesFirstLaunch(const std::string& path) {
+bool AppRouter::survivesFirstLaunch(ProviderContainer& container, const std::string& path) {
+    const AppRouterState& state = stateOf(container);
     if (path == "/roadmap") return true;
     if (isSignUpPath(path)) return true;
-    if (path == "/apply" && arrivedBySignupLinkFlag) return true;
+    if (path == "/apply" && state.arrivedBySignupLink) return true;
     if (path == "/changelog") return true;
     if (isHelpPath(path)) return true;
     if (isEmailedCredentialPath(path) || isSharedLinkPath(path)) return true;
-    if (!arrivedByLinkFlag && !PendingOAuthAuthorize::pending()) return false;
+    if (!state.arrivedByLink && !PendingOAuthAuthorize::pending()) return false;
     return isSignInPath(path);
 }
 
@@ -342,7 +351,7 @@ void AppRouter::stashNotificationRoute(Preferences& prefs, const std::string& lo
     if (hadStash && !_isReplaceableStash(prefs, *existing)) return;
     prefs.setString(kIntendedRouteKey, location).ignore();
     prefs.setString(kReplaceableRouteKey, location).ignore();
-    auto uid = RouterHooks::current().currentUid(prefs);
+    auto uid = currentUid(prefs);
     if (uid && !uid->empty())
         prefs.setString(kIntendedRouteUidKey, *uid).ignore();
     else if (!hadStash)
@@ -359,12 +368,12 @@ bool AppRouter::_isReplaceableStash(Preferences& prefs, const std::string& exist
     return olderThanFreshLimit(*when);
 }
 
-void AppRouter::stashReturnRoute(Preferences& prefs) {
+void AppRouter::stashReturnRoute(ProviderContainer& container, Preferences& prefs) {
     // Never fails outward.
     platform::bestEffort("return route stash", [&] {
         auto existing = prefs.getString(kIntendedRouteKey);
         if (existing && !existing->empty()) return;
-        std::string text = authenticatedRouterConfig()->location();
+        std::string text = authenticatedRouterConfig(container)->location();
         Uri uri = Uri::parse(text);
         const std::string& path = uri.path();
         if (path.empty()) return;
@@ -372,7 +381,7 @@ void AppRouter::stashReturnRoute(Preferences& prefs) {
         if (isSignInPath(path) || path == "/not-found") return;
         prefs.setString(kIntendedRouteKey, text).ignore();
         prefs.setString(kReplaceableRouteKey, text).ignore();
-        auto uid = RouterHooks::current().currentUid(prefs);
+        auto uid = currentUid(prefs);
         if (uid && !uid->empty()) prefs.setString(kIntendedRouteUidKey, *uid).ignore();
         prefs.setString(kIntendedRouteAtKey, nowLocal().toIso8601()).ignore();
     });
@@ -390,7 +399,8 @@ void AppRouter::_clearStashedRoute(Preferences& prefs) {
     prefs.remove(kReplaceableRouteKey).ignore();
 }
 
-std::string AppRouter::resolvePostLoginRoute(Preferences& prefs, const std::optional<std::string>& intendedRouteParam) {
+std::string AppRouter::resolvePostLoginRoute(ProviderContainer& container, Preferences& prefs,
+                                             const std::optional<std::string>& intendedRouteParam) {
     std::string candidate;
     if (intendedRouteParam && !intendedRouteParam->empty()) {
         _clearStashedRoute(prefs);
@@ -402,7 +412,7 @@ std::string AppRouter::resolvePostLoginRoute(Preferences& prefs, const std::opti
         auto at = prefs.getString(kIntendedRouteAtKey);
         _clearStashedRoute(prefs);
         if (uid && !uid->empty()) {
-            auto current = RouterHooks::current().currentUid(prefs);
+            auto current = currentUid(prefs);
             if (!current || *current != *uid) return "/";
         }
         if (at) {
@@ -412,37 +422,29 @@ std::string AppRouter::resolvePostLoginRoute(Preferences& prefs, const std::opti
         candidate = *route;
     }
     std::string result = _orHome(candidate);
-    if (result != "/" && !isInAppLocation(result)) return "/";
+    if (result != "/" && !isInAppLocation(container, result)) return "/";
     return result;
 }
 
-void AppRouter::prepareForPostLoginNavigation(Preferences& prefs) {
-    pendingRoute = resolvePostLoginRoute(prefs, std::nullopt);
+void AppRouter::prepareForPostLoginNavigation(ProviderContainer& container, Preferences& prefs) {
+    stateOf(container).pendingRoute = resolvePostLoginRoute(container, prefs, std::nullopt);
 }
 
-void AppRouter::goToPostLoginRoute(Preferences& prefs) {
-    std::string dest = pendingRoute.empty() ? resolvePostLoginRoute(prefs, std::nullopt) : pendingRoute;
+void AppRouter::goToPostLoginRoute(ProviderContainer& container, Preferences& prefs) {
+    std::string& pending = stateOf(container).pendingRoute;
+    std::string dest = pending.empty() ? resolvePostLoginRoute(container, prefs, std::nullopt) : pending;
     try {
-        authenticatedRouterConfig()->go(dest);
+        authenticatedRouterConfig(container)->go(dest);
     } catch (...) {
-        pendingRoute.clear();
+        pending.clear();
         throw;
     }
-    pendingRoute.clear();
+    pending.clear();
 }
 
-const std::string& AppRouter::pendingPostLoginRoute() { return pendingRoute; }
+std::string AppRouter::pendingPostLoginRoute(ProviderContainer& container) { return stateOf(container).pendingRoute; }
 
-bool AppRouter::arrivedByLink() { return arrivedByLinkFlag; }
-bool AppRouter::arrivedBySignupLink() { return arrivedBySignupLinkFlag; }
-
-void AppRouter::resetForTest() {
-    signedInRouter().reset();
-    signedOutRouter().reset();
-    arrivedByLinkFlag = false;
-    arrivedBySignupLinkFlag = false;
-    pendingRoute.clear();
-    PendingOAuthAuthorize::clear();
-}
+bool AppRouter::arrivedByLink(ProviderContainer& container) { return stateOf(container).arrivedByLink; }
+bool AppRouter::arrivedBySignupLink(ProviderContainer& container) { return stateOf(container).arrivedBySignupLink; }
 
 }  // namespace quorvane

@@ -1,7 +1,7 @@
 #pragma once
 // The application's two routers and what they accept: the signed-in router
-// and the signed-out router, each made once and kept for the life of the
-// process (the hidden one keeps its location); their redirects and error
+// and the signed-out router, each made once for a root container and kept
+// with it (the hidden one keeps its location); their redirects and error
 // handling; and the deep-link stash that carries a location across sign-in.
 #include <memory>
 #include <optional>
@@ -13,7 +13,8 @@
 
 namespace platform {
 class Preferences;
-}
+class ProviderContainer;
+}  // namespace platform
 
 namespace quorvane {
 
@@ -21,11 +22,12 @@ class AppRouter {
 public:
     AppRouter() = delete;
 
-    static std::shared_ptr<platform::Router> authenticatedRouterConfig();
-    static std::shared_ptr<platform::Router> loginRouterConfig();
+    // The container's routers, made on first use with the container attached.
+    static std::shared_ptr<platform::Router> authenticatedRouterConfig(platform::ProviderContainer& container);
+    static std::shared_ptr<platform::Router> loginRouterConfig(platform::ProviderContainer& container);
 
     // Whether the signed-out router lets `path` through on the first launch.
-    static bool survivesFirstLaunch(const std::string& path);
+    static bool survivesFirstLaunch(platform::ProviderContainer& container, const std::string& path);
     // "/@" and the member's trimmed handle in lower case, or "/account"
     // without a member or a handle.
     static std::string ownProfileLocation(const std::optional<MemberRef>& member);
@@ -49,22 +51,22 @@ public:
 
     // -- the deep-link stash (preference keys below) --------------------------
     static void stashNotificationRoute(platform::Preferences& prefs, const std::string& location);
-    static void stashReturnRoute(platform::Preferences& prefs);
+    // The signed-in router's location, unless a stash is there already.
+    static void stashReturnRoute(platform::ProviderContainer& container, platform::Preferences& prefs);
     // The destination after sign-in; consumes the stash. Only an in-app
     // location of the signed-in router (one leading "/", no scheme or
     // authority, matching a route that is no sign-in page) is taken;
     // anything else gives "/".
-    static std::string resolvePostLoginRoute(platform::Preferences& prefs,
+    static std::string resolvePostLoginRoute(platform::ProviderContainer& container, platform::Preferences& prefs,
                                              const std::optional<std::string>& intendedRouteParam);
-    static void prepareForPostLoginNavigation(platform::Preferences& prefs);
-    static void goToPostLoginRoute(platform::Preferences& prefs);
-    static const std::string& pendingPostLoginRoute();
+    static void prepareForPostLoginNavigation(platform::ProviderContainer& container, platform::Preferences& prefs);
+    static void goToPostLoginRoute(platform::ProviderContainer& container, platform::Preferences& prefs);
+    static std::string pendingPostLoginRoute(platform::ProviderContainer& container);
 
-    static bool arrivedByLink();
-    static bool arrivedBySignupLink();
-
-    // Tests: forgets both routers, the flags and the pending destination.
-    static void resetForTest();
+    // Whether the signed-out router was reached by a shared or e-mailed link
+    // (by a sign-up link) since the container was made.
+    static bool arrivedByLink(platform::ProviderContainer& container);
+    static bool arrivedBySignupLink(platform::ProviderContainer& container);
 
     static constexpr const char* kIntendedRouteKey = "DEEP_LINK_INTENDED_ROUTE";
     static constexpr const char* kIntendedRouteUidKey = "DEEP_LINK_INTENDED_ROUTE_UID";

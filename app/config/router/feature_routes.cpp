@@ -15,6 +15,7 @@
 #include "app/views/placeholder/placeholder_page.h"
 #include "app/utils/unicode_text.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/widget_lifetime.h"
 
@@ -32,12 +33,8 @@ GoRoute placeholderRoute(std::string path, std::string name, std::string page, R
     g.name = std::move(name);
     g.routes = std::move(children);
     g.builder = [name = g.name, page, args, shell](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
-        const auto& pages = RouterHooks::current().pages;
-        Gtk::Widget* built = nullptr;
-        if (auto it = pages.find(name); !name.empty() && it != pages.end() && it->second)
-            built = it->second(ctx, s);
-        else
-            built = placeholderPage(page, args ? args(s) : PageArguments{});
+        Gtk::Widget* built = arrivedPage(ctx, s, name);
+        if (!built) built = placeholderPage(page, args ? args(s) : PageArguments{});
         return shell ? inPageShell(built, *shell) : built;
     };
     return g;
@@ -46,12 +43,16 @@ GoRoute placeholderRoute(std::string path, std::string name, std::string page, R
 std::string orNone(const std::optional<std::string>& v) { return v ? *v : "(none)"; }
 std::string queryOrNone(const RouterState& s, const char* key) { return orNone(s.queryParameter(key)); }
 
-FeatureRouteSeams& FeatureRouteSeams::current() {
-    static FeatureRouteSeams seams;
-    return seams;
-}
+const platform::Provider<std::shared_ptr<const FeatureRouteSeams>> featureRouteSeamsProvider(
+    "featureRouteSeamsProvider", [](platform::Ref) { return std::make_shared<const FeatureRouteSeams>(); },
+    platform::Lifetime::kept);
 
 namespace {
+
+std::shared_ptr<const FeatureRouteSeams> seamsOf(RouteContext& ctx) {
+    if (!ctx.hasContainer()) return std::make_shared<const FeatureRouteSeams>();
+    return platform::read(ctx.container(), featureRouteSeamsProvider);
+}
 
 std::string param(const RouterState& s, const char* key) { return s.pathParameter(key).value_or(""); }
 
@@ -176,8 +177,8 @@ Gtk::Widget* chatMediaRouteEntry(RouteContext& ctx, const std::string& chatId,
     };
     if (given) return mediaPage(*given);
     std::weak_ptr<Router> router = ctx.router().weak_from_this();
-    auto load = [chatId] {
-        const auto& seam = FeatureRouteSeams::current().chatMessages;
+    auto load = [chatId, seams = seamsOf(ctx)] {
+        const auto& seam = seams->chatMessages;
         return seam ? seam(chatId) : makeReadyFuture(ChatMediaMessages{});
     };
     auto error = [router, chatId](std::exception_ptr) {
@@ -336,11 +337,11 @@ std::vector<GoRoute> credentialVaultRoutes() {
     GoRoute ceEdit;
     ceEdit.path = "ce/:entryId";
     ceEdit.name = "ce-entry-edit";
-    ceEdit.builder = [](RouteContext&, const RouterState& s) -> Gtk::Widget* {
+    ceEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         const std::string id = param(s, "entryId");
         auto extraction = extraIf<CeExtraction>(s);
         return vaultFormRoute(
-            "CE entry", [id] { return loadOrId(FeatureRouteSeams::current().getCeEntry, id); },
+            "CE entry", [id, seams = seamsOf(ctx)] { return loadOrId(seams->getCeEntry, id); },
             [id, extraction](const VaultRecord& entry) {
                 return placeholderPage("CeEntryFormPage",
                                        keyed(id, {{"mode", entry.confirmed ? "edit" : "confirmDraft"},
@@ -351,10 +352,10 @@ std::vector<GoRoute> credentialVaultRoutes() {
     GoRoute credentialEdit;
     credentialEdit.path = ":credentialId/edit";
     credentialEdit.name = "credential-edit";
-    credentialEdit.builder = [](RouteContext&, const RouterState& s) -> Gtk::Widget* {
+    credentialEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         const std::string id = param(s, "credentialId");
         return vaultFormRoute(
-            "Edit credential", [id] { return loadOrId(FeatureRouteSeams::current().getCredential, id); },
+            "Edit credential", [id, seams = seamsOf(ctx)] { return loadOrId(seams->getCredential, id); },
             [id](const VaultRecord& credential) {
                 return placeholderPage("CredentialFormPage", keyed(id, {{"credential", credential.id}}));
             });
@@ -410,8 +411,7 @@ std::vector<GoRoute> chatMediaRoutes() {
     g.path = "/chat/:chatId/media";
     g.name = "chat-media";
     g.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
-        const auto& pages = RouterHooks::current().pages;
-        if (auto it = pages.find("chat-media"); it != pages.end() && it->second) return it->second(ctx, s);
+        if (Gtk::Widget* page = arrivedPage(ctx, s, "chat-media")) return page;
         return chatMediaRouteEntry(ctx, param(s, "chatId"), extraIf<ChatMediaMessages>(s));
     };
     return {g};

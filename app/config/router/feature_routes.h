@@ -6,12 +6,14 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/async/future.h"
 #include "platform/router/route.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Router;
@@ -47,15 +49,17 @@ struct VaultRecord {
     bool confirmed = true;
 };
 
-// What the form routes and the chat media route load; their areas set them.
-// Unset, a load answers a record of the id alone (a chat: no messages).
+// What the form routes and the chat media route load; their areas fill
+// them by overriding featureRouteSeamsProvider. Unset, a load answers a
+// record of the id alone (a chat: no messages).
 struct FeatureRouteSeams {
     std::function<platform::Future<VaultRecord>(const std::string& entryId)> getCeEntry;
     std::function<platform::Future<VaultRecord>(const std::string& credentialId)> getCredential;
     std::function<platform::Future<ChatMediaMessages>(const std::string& chatId)> chatMessages;
-
-    static FeatureRouteSeams& current();
 };
+// Kept; every seam unset unless overridden at the root. A router without a
+// container loads nothing either.
+extern const platform::Provider<std::shared_ptr<const FeatureRouteSeams>> featureRouteSeamsProvider;
 
 // -- the people roster's query --------------------------------------------------
 

@@ -53,7 +53,7 @@ Future<std::optional<std::string>> PersonalProfilePageRoute::redirect(RouteConte
     // Any failure leaves the location as it is.
     std::optional<std::string> own;
     platform::bestEffort("own profile redirect",
-                         [&] { own = AppRouter::ownProfileLocation(RouterHooks::current().currentMember(ctx)); });
+                         [&] { own = AppRouter::ownProfileLocation(routerHooksOf(ctx)->currentMember(ctx)); });
     if (own && *own != "/account") return redirectTo(*own);
     return noRedirect();
 }
@@ -158,7 +158,7 @@ Gtk::Widget* EditCasePageRoute::build(RouteContext&, const RouterState&) const {
     return placeholderPage("EditCaseRouteEntry", {{"caseId", caseId}, {"case", caseModel.has_value() ? "given" : "(none)"}});
 }
 Future<bool> EditCasePageRoute::onExit(RouteContext& ctx, const RouterState& s) const {
-    return RouterHooks::current().confirmRouteExit(ctx, s);
+    return routerHooksOf(ctx)->confirmRouteExit(ctx, s);
 }
 
 ImageCommentViewRoute ImageCommentViewRoute::fromState(const RouterState& s) {
@@ -313,8 +313,7 @@ Gtk::Widget* SettingsPageRoute::build(RouteContext&, const RouterState&) const {
 ChangePasswordPageRoute ChangePasswordPageRoute::fromState(const RouterState&) { return {}; }
 std::string ChangePasswordPageRoute::location() const { return "/password"; }
 Gtk::Widget* ChangePasswordPageRoute::build(RouteContext& ctx, const RouterState& s) const {
-    const auto& pages = RouterHooks::current().pages;
-    if (auto it = pages.find("change-password"); it != pages.end() && it->second) return it->second(ctx, s);
+    if (Gtk::Widget* page = arrivedPage(ctx, s, "change-password")) return page;
     return placeholderPage("ResetPassScreen");
 }
 
@@ -336,13 +335,9 @@ std::string RoadmapPageRoute::location() const { return "/roadmap"; }
 std::string HelpPageRoute::location() const { return "/help"; }
 std::string LoginPageRoute::location() const { return "/login"; }
 Gtk::Widget* RoadmapPageRoute::build(RouteContext& ctx, const RouterState& s) const {
-    const auto& pages = RouterHooks::current().pages;
-    auto it = pages.find("roadmap");
-    return inPageShell(
-        it != pages.end() && it->second
-            ? it->second(ctx, s)
-            : placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
-        PageShellOptions{false, "", FeatureLocations::roadmap()});
+    Gtk::Widget* page = arrivedPage(ctx, s, "roadmap");
+    return inPageShell(page ? page : placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
+                       PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
 
 MyProgressPageRoute MyProgressPageRoute::fromState(const RouterState&) { return {}; }

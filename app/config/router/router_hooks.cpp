@@ -13,6 +13,7 @@
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
 #include "platform/sentry/navigation_observer.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -99,35 +100,43 @@ std::string stripDigestParams(const Uri& uri) {
 RouterHooks RouterHooks::defaults() {
     RouterHooks h;
     h.currentMember = [](RouteContext&) { return std::optional<MemberRef>(); };
-    h.currentUid = [](Preferences& prefs) -> std::optional<std::string> {
-        auto id = prefs.getString("AUTHENTICATED_USER_ID");
-        if (!id || id->empty()) return std::nullopt;
-        return id;
-    };
     h.aboutYouLaunchDue = [](RouteContext&, Preferences&) { return false; };
     h.welcomePending = [](Preferences&) { return false; };
     h.reportDigestClick = [](const DigestClick&) {};
     h.confirmRouteExit = [](RouteContext&, const RouterState&) { return makeReadyFuture(true); };
-    h.attachDiagnosticsToRouter = [](Router& router) {
-        // Routers live as long as the process; so does their view.
-        static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
-        views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
-        // Diagnostics never keep the router from working.
-        platform::bestEffort("router diagnostics", [&] {
-            // Locations are reported as the patterns this router declares.
-            addRoutePatterns(router.routePatterns());
-            ::quorvane::attachDiagnosticsToRouter(*views.back());
-        });
-    };
-    h.signedInObservers = [] {
-        return std::vector<std::shared_ptr<NavigatorObserver>>{std::make_shared<ErrorReportingObserver>()};
-    };
     return h;
 }
 
-RouterHooks& RouterHooks::current() {
-    static RouterHooks h = defaults();
-    return h;
+const platform::Provider<std::shared_ptr<const RouterHooks>> routerHooksProvider(
+    "routerHooksProvider", [](platform::Ref) { return std::make_shared<const RouterHooks>(RouterHooks::defaults()); },
+    platform::Lifetime::kept);
+
+std::shared_ptr<const RouterHooks> routerHooksOf(RouteContext& ctx) {
+    if (!ctx.hasContainer()) return std::make_shared<const RouterHooks>(RouterHooks::defaults());
+    return platform::read(ctx.container(), routerHooksProvider);
+}
+
+Gtk::Widget* arrivedPage(RouteContext& ctx, const RouterState& s, const std::string& name) {
+    auto hooks = routerHooksOf(ctx);
+    auto it = hooks->pages.find(name);
+    if (name.empty() || it == hooks->pages.end() || !it->second) return nullptr;
+    return it->second(ctx, s);
+}
+
+std::vector<std::shared_ptr<NavigatorObserver>> signedInRouterObservers() {
+    return {std::make_shared<ErrorReportingObserver>()};
+}
+
+void attachRouterDiagnostics(Router& router) {
+    // Routers live as long as the process; so does their view.
+    static std::vector<std::unique_ptr<RouterDiagnosticsView>> views;
+    views.push_back(std::make_unique<RouterDiagnosticsView>(router.weak_from_this()));
+    // Diagnostics never keep the router from working.
+    platform::bestEffort("router diagnostics", [&] {
+        // Locations are reported as the patterns this router declares.
+        addRoutePatterns(router.routePatterns());
+        ::quorvane::attachDiagnosticsToRouter(*views.back());
+    });
 }
 
 }  // namespace quorvane

@@ -1,8 +1,9 @@
 #pragma once
 // What the routers need of other areas of the application: the current
-// member, the onboarding state, digest clicks, the pending outside-app
-// authorisation, the unsaved-changes guard and the diagnostics. Each hook
-// has a neutral default until its area provides the real one.
+// member, the onboarding state, digest clicks, the unsaved-changes guard and
+// the pages that have arrived, as a value the container holds. Each hook has
+// a neutral default until its area provides the real one. Also the
+// signed-in router's breadcrumbs and diagnostics.
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,11 @@
 #include "platform/async/future.h"
 #include "platform/router/navigator_observer.h"
 #include "platform/router/route.h"
+#include "platform/state/provider_types.h"
+
+namespace Gtk {
+class Widget;
+}
 
 namespace platform {
 class Preferences;
@@ -45,8 +51,6 @@ std::string stripDigestParams(const platform::Uri& uri);
 struct RouterHooks {
     // The signed-in member, or nothing while loading or signed out.
     std::function<std::optional<MemberRef>(platform::RouteContext&)> currentMember;
-    // The signed-in member's id from the preferences, or nothing.
-    std::function<std::optional<std::string>(platform::Preferences&)> currentUid;
     // Whether the about-you questions should open now.
     std::function<bool(platform::RouteContext&, platform::Preferences&)> aboutYouLaunchDue;
     // Whether a post-sign-up welcome is pending.
@@ -55,17 +59,27 @@ struct RouterHooks {
     std::function<void(const DigestClick&)> reportDigestClick;
     // Asks whether an edited case may be left (the unsaved-changes guard).
     std::function<platform::Future<bool>(platform::RouteContext&, const platform::RouterState&)> confirmRouteExit;
-    // Called with the signed-in router right after it is made.
-    std::function<void(platform::Router&)> attachDiagnosticsToRouter;
-    // The signed-in router's navigator observers, in order.
-    std::function<std::vector<std::shared_ptr<platform::NavigatorObserver>>()> signedInObservers;
     // The pages that have arrived, by route name; a route without one shows
     // its placeholder.
     std::map<std::string, platform::PageBuilder> pages;
 
-    // The hooks in use (the defaults until an area replaces one).
-    static RouterHooks& current();
     static RouterHooks defaults();
 };
+
+// Kept; RouterHooks::defaults() unless overridden at the root (the
+// production wiring fills it with the areas that have arrived).
+extern const platform::Provider<std::shared_ptr<const RouterHooks>> routerHooksProvider;
+
+// The hooks of the router's container; the defaults for a router without one.
+std::shared_ptr<const RouterHooks> routerHooksOf(platform::RouteContext& ctx);
+// The page that has arrived for `name`, or null.
+Gtk::Widget* arrivedPage(platform::RouteContext& ctx, const platform::RouterState& s, const std::string& name);
+
+// The signed-in router's navigator observers, in order: routes as error
+// report breadcrumbs.
+std::vector<std::shared_ptr<platform::NavigatorObserver>> signedInRouterObservers();
+// Called with the signed-in router right after it is made: the diagnostics
+// follow its location.
+void attachRouterDiagnostics(platform::Router& router);
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include "app/utils/date_utils.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 
@@ -45,7 +46,7 @@ std::string comparedDescription(const std::string& text) {
     return text;
 }
 
-void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void mix(std::size_t& seed, std::size_t value) { seed = platform::hashCombine(seed, value); }
 
 template <class T>
 std::size_t hashOf(const std::optional<T>& v) {

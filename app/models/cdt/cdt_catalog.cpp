@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/ascii.h"
+
 namespace quorvane {
 
 namespace {
@@ -14,9 +16,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || isDigit(c); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string trimmed(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && isBlank(s[b])) ++b;
@@ -24,15 +23,9 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string lowered(std::string s) {
-    for (char& c : s) c = lower(c);
-    return s;
-}
-
 // The four digits of "D" and four digits, after trimming and upper-casing.
 std::optional<int> codeNumber(std::string_view code) {
-    std::string t = trimmed(code);
-    for (char& c : t) c = upper(c);
+    const std::string t = platform::asciiUpper(trimmed(code));
     if (t.size() != 5 || t[0] != 'D') return std::nullopt;
     int n = 0;
     for (std::size_t i = 1; i < 5; ++i) {
@@ -173,7 +166,7 @@ std::string categoryDisplayLabel(std::string_view categoryId) {
         if (end == std::string_view::npos) end = categoryId.size();
         std::string piece(categoryId.substr(start, end - start));
         if (!piece.empty()) {
-            piece[0] = upper(piece[0]);
+            piece[0] = platform::asciiUpper(piece[0]);
             if (!out.empty()) out.push_back(' ');
             out += piece;
         }
@@ -202,7 +195,7 @@ CdtSearchIndex::CdtSearchIndex(const std::vector<CdtCode>& codes) {
         Entry e;
         e.code = c;
         if (c.code.size() >= 2) e.digits = c.code.substr(1);
-        e.lowerCode = lowered(c.code);
+        e.lowerCode = platform::asciiLower(c.code);
         std::string hay = c.displayLabel();
         if (c.plainLabel && *c.plainLabel != c.shortLabel) hay += " " + c.shortLabel;
         std::string sub = c.subcategory.value_or("");
@@ -211,7 +204,7 @@ CdtSearchIndex::CdtSearchIndex(const std::vector<CdtCode>& codes) {
         const auto& byId = kCdtCategoryById();
         auto category = byId.find(c.category);
         hay += " " + (category != byId.end() ? category->second.label : c.category);
-        e.haystack = lowered(std::move(hay));
+        e.haystack = platform::asciiLower(hay);
         e.tokens = words(e.haystack);
         entries_.push_back(std::move(e));
     }
@@ -219,7 +212,7 @@ CdtSearchIndex::CdtSearchIndex(const std::vector<CdtCode>& codes) {
 
 bool CdtSearchIndex::isCodeQuery(std::string_view query) {
     std::string q;
-    for (char c : lowered(trimmed(query))) {
+    for (char c : platform::asciiLower(trimmed(query))) {
         if (!isBlank(c)) q.push_back(c);
     }
     std::string_view rest = q;
@@ -229,7 +222,7 @@ bool CdtSearchIndex::isCodeQuery(std::string_view query) {
 }
 
 std::vector<CdtCode> CdtSearchIndex::search(std::string_view query, const Filter& where) const {
-    const std::string q = lowered(trimmed(query));
+    const std::string q = platform::asciiLower(trimmed(query));
     auto passes = [&](const Entry& e) { return !where || where(e.code); };
     std::vector<CdtCode> out;
     if (q.empty()) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/utils/json_fields.h"
+#include "platform/base/hash.h"
 #include "vorn/v1/reference_service.pb.h"
 
 namespace quorvane {
@@ -14,7 +15,7 @@ using json_fields::requiredText;
 
 namespace {
 
-void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void mix(std::size_t& seed, std::size_t value) { seed = platform::hashCombine(seed, value); }
 
 bool flagOr(const Json& json, const char* key, bool fallback) {
     return json_fields::optFlag(json_fields::firstNonNull(json, {key})).value_or(fallback);

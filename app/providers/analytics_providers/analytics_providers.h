@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/repositories/analytics/analytics_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

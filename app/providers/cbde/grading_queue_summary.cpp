@@ -1,5 +1,7 @@
 #include "app/providers/cbde/grading_queue_summary.h"
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 const platform::FutureProvider<GradingQueueResult> gradingQueueSummaryProvider(

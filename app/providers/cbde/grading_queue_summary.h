@@ -4,7 +4,7 @@
 // "no" until the education area overrides them.
 #include <vector>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The total of the member's unread chat messages; 0 until the chat area
 // overrides it.
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the personal files page is available. Off until the files area
 // overrides it.
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

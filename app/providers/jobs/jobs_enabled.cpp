@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/state/providers.h"
+
 #ifndef QUORVANE_JOBS_ENABLED
 #define QUORVANE_JOBS_ENABLED ""
 #endif

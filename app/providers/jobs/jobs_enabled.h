@@ -3,7 +3,7 @@
 // meaning on.
 #include <string>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The network map's switch, from the remote flag "map_network".
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 const platform::FutureProvider<std::vector<std::string>> blockedMembersProvider(

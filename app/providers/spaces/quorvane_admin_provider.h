@@ -4,7 +4,7 @@
 // service's answer. Pending while the lookup runs.
 #include <string>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -1,6 +1,5 @@
 #include "app/providers/user/user_cache_sync.h"
 
-#include "app/config/quorvane_app/session_services.h"
 #include "app/core/errors/provider_logger.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_display_cache.h"
@@ -34,7 +33,6 @@ const platform::Provider<UserCacheSync> userCacheSyncProvider(
 namespace {
 const bool registered = [] {
     registerSessionScopedProvider(userCacheSyncProvider);
-    provideSessionService("userCacheSyncProvider", userCacheSyncProvider);
     return true;
 }();
 }  // namespace

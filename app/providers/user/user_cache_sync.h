@@ -2,7 +2,7 @@
 // Keeps the display cache in step with the signed-in member and the users
 // list while a member is signed in. Watched by the root, never read for a
 // value.
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -24,11 +24,14 @@ const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider("use
 namespace {
 const bool displayCacheRegistered = [] {
     registerSessionScopedProvider(userDisplayCacheProvider);
-    sessionPurgeSteps().clearUserDisplayCache = [](platform::ProviderContainer& c) {
-        if (platform::exists(c, userDisplayCacheProvider)) platform::notifier(c, userDisplayCacheProvider)->clearAll();
-    };
     return true;
 }();
 }  // namespace
+
+void addUserDisplayCachePurgeStep(SessionSteps& steps) {
+    steps.purge.clearUserDisplayCache = [](platform::ProviderContainer& c) {
+        if (platform::exists(c, userDisplayCacheProvider)) platform::notifier(c, userDisplayCacheProvider)->clearAll();
+    };
+}
 
 }  // namespace quorvane

@@ -31,4 +31,8 @@ public:
 // Kept alive; the session reset empties and invalidates it.
 extern const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider;
 
+struct SessionSteps;
+// Puts the emptying of the display cache into the session reset.
+void addUserDisplayCachePurgeStep(SessionSteps& steps);
+
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 
 #include "app/providers/user/current_user_service.h"
 #include "app/providers/user/user_cache_service.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

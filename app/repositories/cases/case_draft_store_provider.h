@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/repositories/cases/case_draft_store.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -22,9 +22,7 @@ namespace {
 
 void report(std::exception_ptr error, const char* function, const char* argName,
             const std::optional<std::string>& arg) {
-    platform::sentry::Hint hint;
-    hint.set("name", "CdtRepository");
-    hint.set("function", function);
+    platform::sentry::Hint hint = reportHint("CdtRepository", function);
     if (arg)
         hint.set(argName, *arg);
     else

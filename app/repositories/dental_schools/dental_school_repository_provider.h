@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "app/repositories/dental_schools/dental_school_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

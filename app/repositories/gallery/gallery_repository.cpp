@@ -1,6 +1,8 @@
 // g++ 12 misreads the report values' variants moved inside these coroutine
 // frames as uninitialised.
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "app/repositories/gallery/gallery_repository.h"
 
 #include <nlohmann/json.hpp>

@@ -45,6 +45,10 @@ struct UploadOptions {
     std::optional<platform::CancelToken> cancelToken;
     std::optional<std::string> usage;  // "poll_option", or none
     bool announceRejection = true;
+    // The photo's bytes when the caller keeps them (for a later attempt):
+    // read in place when the photo carries no body of its own, so an
+    // attempt takes no copy of megabytes.
+    std::shared_ptr<const std::vector<std::uint8_t>> sharedBody;
 };
 
 struct PhotoOrder {
@@ -86,6 +90,16 @@ struct GalleryOptions {
     // The first wait between finalize attempts; doubled for each further one.
     platform::Duration finalizeBaseDelay = std::chrono::milliseconds(500);
 };
+
+// A photo's bytes as they leave the device: orientation applied, metadata
+// stripped. Bytes that are so already (an upright JPEG with no metadata
+// left, such as one prepared before) come back as they are, not copied.
+// Throws platform::image::ImageError.
+struct UploadBytes {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::string mimeType;
+};
+UploadBytes prepareUploadBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t maxPixels);
 
 // The wait before the next finalize attempt: base * 2^(attempt - 1).
 platform::Duration finalizeBackoff(platform::Duration base, int attempt);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/repositories/gallery/gallery_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

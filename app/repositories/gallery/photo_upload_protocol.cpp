@@ -13,6 +13,7 @@
 #include "platform/async/combinators.h"
 #include "platform/http/vexo.h"
 #include "platform/image/image_jobs.h"
+#include "platform/image/jpeg_metadata_strip.h"
 
 namespace quorvane {
 
@@ -154,6 +155,12 @@ void reportFailure(const StepRecord& rec, std::exception_ptr failure) {
     logFailure(rec, failure);
 }
 
+// On the imaging workers, reading the bytes in place.
+Future<UploadBytes> prepareOnWorkers(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t maxPixels) {
+    return platform::image::imagingPool().run(
+        [bytes = std::move(bytes), maxPixels] { return prepareUploadBytes(bytes, maxPixels); });
+}
+
 PhotoUploadOutcome rejected(std::string reason, const PhotoModel& photo, bool announce) {
     if (announce) publishUploadRejected(photo.localOriginalName.value_or(""), reason);
     PhotoUploadOutcome out;
@@ -162,6 +169,20 @@ PhotoUploadOutcome rejected(std::string reason, const PhotoModel& photo, bool an
 }
 
 }  // namespace
+
+UploadBytes prepareUploadBytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint64_t maxPixels) {
+    if (const auto frame = platform::image::jpegWithoutMetadata(*bytes)) {
+        // The same checks as the strip's: the header agrees and the pixel
+        // cap holds (sanitising again reports one that does not).
+        const auto header = platform::image::readHeader(*bytes);
+        if (header && header->format == platform::image::ImageFormat::jpeg && header->width == frame->width &&
+            header->height == frame->height &&
+            std::uint64_t(header->width) * std::uint64_t(header->height) <= maxPixels)
+            return UploadBytes{std::move(bytes), "image/jpeg"};
+    }
+    platform::image::SanitizedImage clean = platform::image::sanitizeForUpload(*bytes, maxPixels);
+    return UploadBytes{std::make_shared<const std::vector<std::uint8_t>>(std::move(clean.bytes)), clean.mimeType};
+}
 
 std::string gallery_detail::describeFailure(std::exception_ptr failure) {
     try {
@@ -183,14 +204,16 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
     std::exception_ptr failure;
     try {
         // init: the bytes, made fit to leave the device.
-        if (!photo.body) throw std::runtime_error("PhotoModel.body is null — cannot upload without image bytes");
-        if (photo.body->empty()) throw std::runtime_error("PhotoModel.body is empty — refusing to upload 0-byte photo");
-        std::optional<platform::image::SanitizedImage> clean;
+        // Moved or shared, never copied: the photo is megabytes and this runs
+        // on the UI loop.
+        std::shared_ptr<const std::vector<std::uint8_t>> source =
+            photo.body ? std::make_shared<const std::vector<std::uint8_t>>(std::move(*photo.body)) : options.sharedBody;
+        if (!source) throw std::runtime_error("PhotoModel.body is null — cannot upload without image bytes");
+        if (source->empty()) throw std::runtime_error("PhotoModel.body is empty — refusing to upload 0-byte photo");
+        std::optional<UploadBytes> clean;
         std::optional<platform::image::ImageError::Kind> imageFailure;
         try {
-            // Moved, not copied: the photo is megabytes and this runs on the UI loop.
-            auto pendingClean =
-                platform::image::sanitizeForUploadAsync(std::move(*photo.body), parts->options.imaging.maxPixels);
+            auto pendingClean = prepareOnWorkers(std::move(source), parts->options.imaging.maxPixels);
             clean = co_await std::move(pendingClean);
         } catch (const platform::image::ImageError& e) {
             imageFailure = e.kind;
@@ -201,7 +224,7 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
             co_return PhotoUploadOutcome{.tooLarge = true};
         }
         if (imageFailure) co_return rejected(kUndecodable, photo, options.announceRejection);
-        rec.byteLength = static_cast<std::int64_t>(clean->bytes.size());
+        rec.byteLength = static_cast<std::int64_t>(clean->bytes->size());
 
         rec.step = "request";
         checkpoint(token);

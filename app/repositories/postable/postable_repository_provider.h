@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/repositories/postable/postable_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

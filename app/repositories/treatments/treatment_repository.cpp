@@ -38,10 +38,7 @@ void logAndReport(const std::exception_ptr& error, const char* function) {
     } catch (...) {
         logger.e(std::string("[treatments] ") + function + " failed");
     }
-    platform::sentry::Hint hint;
-    hint.set("name", "TreatmentRepository");
-    hint.set("function", function);
-    SentryService::instance().captureException(error, std::move(hint));
+    SentryService::instance().captureException(error, reportHint("TreatmentRepository", function));
 }
 
 int replyStatus(const std::exception_ptr& error) {

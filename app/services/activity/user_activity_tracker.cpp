@@ -1,5 +1,7 @@
 #include "app/services/activity/user_activity_tracker.h"
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 const char* toString(AppLifecycleState state) {

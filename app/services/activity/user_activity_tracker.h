@@ -5,7 +5,7 @@
 
 #include "platform/async/event_loop.h"
 #include "platform/async/stream.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/app_lifecycle.h"
 
 namespace quorvane {

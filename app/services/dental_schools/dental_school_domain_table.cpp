@@ -6,6 +6,7 @@
 
 #include "app/utils/unicode_text.h"
 #include "embedding/app/app_host.h"
+#include "platform/state/providers.h"
 
 #ifndef QUORVANE_SOURCE_DATA_DIR
 #define QUORVANE_SOURCE_DATA_DIR "data"

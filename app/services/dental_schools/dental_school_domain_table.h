@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -6,6 +6,7 @@
 #include "app/repositories/dental_schools/dental_school_repository_provider.h"
 #include "app/utils/unicode_text.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

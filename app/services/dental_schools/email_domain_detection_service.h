@@ -10,7 +10,7 @@
 #include "app/models/dental_school/dental_school_model.h"
 #include "app/services/dental_schools/dental_school_domain_table.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -6,9 +6,9 @@
 
 namespace quorvane {
 
-void installPhotoCachePurgeSteps() {
-    sessionPhotoDiskCachePurge = [] { return clearPhotoDiskCache(); };
-    SessionPurgeSteps& steps = sessionPurgeSteps();
+void addPhotoCachePurgeSteps(SessionSteps& all) {
+    all.photoDiskCachePurge = [] { return clearPhotoDiskCache(); };
+    SessionPurgeSteps& steps = all.purge;
     steps.clearImageCache = [] { platform::image::ImageMemoryCache::shared().clear(); };
     steps.clearPhotoPrefetchCache = [] { clearPhotoPrefetchCache(); };
     steps.invalidatePhotoDecoder = [](platform::ProviderContainer& container) {

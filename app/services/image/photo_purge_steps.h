@@ -1,10 +1,12 @@
 #pragma once
-// The session's purge steps for photos, filled once at start-up.
+// The session's purge steps for photos, filled by the production wiring.
 
 namespace quorvane {
 
+struct SessionSteps;
+
 // The disk cache, the memory cache of decoded images, the prefetch cache
 // and the decoder's entries.
-void installPhotoCachePurgeSteps();
+void addPhotoCachePurgeSteps(SessionSteps& steps);
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"
 #include "platform/image/image_jobs.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 namespace {
@@ -18,8 +19,8 @@ platform::Future<std::optional<Bytes>> runDownscaleWorker(DownscaleRequest reque
     return platform::image::imagingPool().run([request = std::move(request)] { return downscaleBytes(request); });
 }
 
-bool endsWithJpegExtension(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool endsWithJpegExtension(const std::string& fileName) {
+    const std::string name = platform::asciiLower(fileName);
     auto endsWith = [&](std::string_view suffix) {
         return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     };

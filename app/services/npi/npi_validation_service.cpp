@@ -388,6 +388,8 @@ NPIValidationResult NPIValidationService::_parsePublicLookupResponse(const Json&
     return validResult(std::move(info));
 }
 
-void installNpiPurgeStep() { sessionPurgeSteps().clearNpiSharedCache = [] { NPIValidationService::clearSharedCache(); }; }
+void addNpiPurgeStep(SessionSteps& steps) {
+    steps.purge.clearNpiSharedCache = [] { NPIValidationService::clearSharedCache(); };
+}
 
 }  // namespace quorvane

@@ -54,7 +54,8 @@ private:
     std::shared_ptr<platform::Vexo> backendVexo_;
 };
 
+struct SessionSteps;
 // Fills the sign-out purge's step that empties the shared cache.
-void installNpiPurgeStep();
+void addNpiPurgeStep(SessionSteps& steps);
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #include "app/services/practice/membership_list_seams.h"
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 const platform::Provider<std::vector<OrganizationMembershipModel>> userMembershipsProvider(

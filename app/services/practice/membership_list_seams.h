@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/models/organization/organization_membership_model.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

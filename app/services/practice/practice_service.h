@@ -8,7 +8,7 @@
 
 #include "app/services/practice/npi_practice_import.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Vexo;

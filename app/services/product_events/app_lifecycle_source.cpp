@@ -2,6 +2,8 @@
 
 #include <gtkmm/widget.h>
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 AppLifecycleSource::~AppLifecycleSource() = default;

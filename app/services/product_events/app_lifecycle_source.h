@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/async/stream.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/app_lifecycle.h"
 
 typedef struct _GtkWidget GtkWidget;

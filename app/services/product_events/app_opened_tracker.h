@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/app_lifecycle.h"
 
 namespace quorvane {

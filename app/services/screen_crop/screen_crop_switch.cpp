@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "platform/base/ascii.h"
+
 #ifndef QUORVANE_SCREEN_CROP
 #define QUORVANE_SCREEN_CROP ""
 #endif
@@ -16,8 +18,7 @@ bool screenCropEnabledFor(Flavor flavor, std::string_view setting) {
     std::size_t to = setting.size();
     while (from < to && std::isspace(static_cast<unsigned char>(setting[from]))) ++from;
     while (to > from && std::isspace(static_cast<unsigned char>(setting[to - 1]))) --to;
-    std::string value;
-    for (std::size_t i = from; i < to; ++i) value += static_cast<char>(std::tolower(static_cast<unsigned char>(setting[i])));
+    const std::string value = platform::asciiLower(setting.substr(from, to - from));
     if (value == "true" || value == "1") return true;
     if (value == "false" || value == "0") return false;
     return flavor == Flavor::dev;

@@ -17,7 +17,7 @@
 #include "app/config/imaging/imaging_config.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Vexo;

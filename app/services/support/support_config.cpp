@@ -3,6 +3,7 @@
 #include "app/api/api_config.h"
 #include "platform/http/url.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 #ifndef QUORVANE_SUPPORT_HOST
 #define QUORVANE_SUPPORT_HOST "api.quorvane.com"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 namespace quorvane::staggered_grid {
 
@@ -52,6 +54,14 @@ double extrapolateMaxScrollOffset(int firstIndex, int lastIndex, double leadingS
 }
 
 void RenderSliverVariableSizeBoxAdaptor::insert(RenderBox* child, int index) { setChild(index, child); }
+
+void RenderSliverVariableSizeBoxAdaptor::insertParked(RenderBox* child, int index) {
+    if (index < 0) throw std::invalid_argument("negative child index " + std::to_string(index));
+    remove(index);
+    child->parentData.index = index;
+    child->parentData.keptAlive = true;
+    keepAlive_[index] = child;
+}
 
 void RenderSliverVariableSizeBoxAdaptor::adoptChild(RenderBox* child) {
     if (!child->parentData.keptAlive) childManager_.didAdoptChild(child);
@@ -111,6 +121,7 @@ void RenderSliverVariableSizeBoxAdaptor::collectGarbage(const std::set<int>& vis
     std::optional<int> retained = childManager_.retainedIndex();
     for (int index : indices())
         if (!visible.count(index) && index != retained) destroyOrCacheChild(index);
+    if (childManager_.keepsEveryChildAlive()) return;
     std::vector<RenderBox*> dead;
     for (auto& [i, child] : keepAlive_)
         if (!child->parentData.keepAlive) dead.push_back(child);

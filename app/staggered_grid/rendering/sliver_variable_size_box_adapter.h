@@ -98,6 +98,9 @@ public:
     virtual void didFinishLayout() {}
     // A child the garbage collection must leave live (the keyboard focus).
     virtual std::optional<int> retainedIndex() const { return std::nullopt; }
+    // Every child it makes stays kept alive for good: the garbage collection
+    // need not look through the parked ones for a child let go.
+    virtual bool keepsEveryChildAlive() const { return false; }
 };
 
 // The average extent of the laid-out tiles times the tiles after the last.
@@ -119,6 +122,9 @@ public:
     void insert(RenderBox* child, int index);
     // Live or parked to gone.
     void remove(int index);
+    // A child made ahead of layout goes straight to the keep-alive store:
+    // the first layout that reaches it obtains it from there.
+    void insertParked(RenderBox* child, int index);
 
     // Creates or obtains the child; lays it out when it is live.
     RenderBox* addAndLayoutChild(int index, const BoxConstraints& c, bool parentUsesSize);

@@ -13,6 +13,11 @@ namespace quorvane::staggered_grid {
 
 namespace {
 
+// Tiles parked ahead of the last live one, per column: more than a fast
+// fling's frame lays out, so every tile is styled a frame before it is
+// measured.
+constexpr int kBuildAheadPerColumn = 3;
+
 // Clears the currently updating index however the update ends.
 struct UpdatingIndex {
     UpdatingIndex(std::optional<int>& slot, int index) : slot_(slot) { slot_ = index; }
@@ -53,6 +58,11 @@ SliverStaggeredGrid::SliverStaggeredGrid(std::shared_ptr<const SliverChildBuilde
     g_signal_connect(widget(), "key-press-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, SliverStaggeredGrid* self) -> gboolean {
                          return self->onKey(e);
+                     }),
+                     this);
+    g_signal_connect(widget(), "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, SliverStaggeredGrid* self) -> gboolean {
+                         return self->onBinButton(e);
                      }),
                      this);
 }
@@ -124,7 +134,7 @@ void SliverStaggeredGrid::updateChild(int index, bool rebuild) {
     tile.parentData.keepAlive = true;
 }
 
-SliverStaggeredGrid::Tile* SliverStaggeredGrid::buildTile(int index) {
+SliverStaggeredGrid::Tile* SliverStaggeredGrid::buildTile(int index, bool parked) {
     auto tile = std::make_unique<Tile>();
     tile->item = GTK_WIDGET(g_object_ref_sink(platform::newListItemRow()));
     Gtk::Widget* content = delegate_->builder(index);
@@ -135,8 +145,14 @@ SliverStaggeredGrid::Tile* SliverStaggeredGrid::buildTile(int index) {
     platform::setListItemPosition(tile->item, index + 1, delegate_->childCount);
     if (delegate_->accessibleName)
         atk_object_set_name(gtk_widget_get_accessible(tile->item), delegate_->accessibleName(index).c_str());
-    if (gtk_widget_get_realized(widget())) gtk_widget_set_parent_window(tile->item, gtk_widget_get_window(widget()));
+    if (bin_) gtk_widget_set_parent_window(tile->item, bin_);
+    // Realized before it is measured, or its labels would drop their
+    // measured text when it is first shown. A tile for the layout is mapped
+    // too (the allocation hides it again if the layout parks it); one built
+    // ahead stays unmapped.
+    if (parked) gtk_widget_set_child_visible(tile->item, FALSE);
     gtk_widget_set_parent(tile->item, widget());
+    if (!parked) shown_.push_back(index);
     // Every child the grid builds is kept alive once it scrolls out.
     tile->parentData.keepAlive = true;
     tile->parentData.index = index;
@@ -144,6 +160,18 @@ SliverStaggeredGrid::Tile* SliverStaggeredGrid::buildTile(int index) {
     indexOfItem_[raw->item] = index;
     elements_[index] = std::move(tile);
     return raw;
+}
+
+void SliverStaggeredGrid::buildAhead() {
+    if (destroyed_ || width_ <= 0 || render_->childCount() == 0 || !delegate_->builder) return;
+    const int columns = std::max(1, render_->gridDelegate().getConfiguration(render_->constraints).crossAxisCount);
+    const int from = render_->childMap().rbegin()->first + 1;
+    const int to = std::min(delegate_->childCount, from + kBuildAheadPerColumn * columns);
+    for (int index = from; index < to; ++index) {
+        if (elements_.count(index)) continue;
+        UpdatingIndex updating(currentlyUpdatingIndex_, index);
+        render_->insertParked(buildTile(index, true), index);
+    }
 }
 
 void SliverStaggeredGrid::destroyTile(std::unique_ptr<Tile> tile) {
@@ -187,9 +215,24 @@ double SliverStaggeredGrid::maxValue() const { return std::max(0.0, scrollExtent
 
 double SliverStaggeredGrid::paintOriginY() const { return std::max(0.0, padding_.top - value_); }
 
+bool SliverStaggeredGrid::laidOutCoversViewport() const {
+    if (sizeAsked_ || width_ != laidOutWidth_ || height_ != laidOutHeight_) return false;
+    const double top = std::max(0.0, value_ - padding_.top);
+    const double bottom = top + std::max(0.0, height_ - paintOriginY());
+    return top >= laidOutFrom_ && bottom <= laidOutTo_;
+}
+
 void SliverStaggeredGrid::layoutNow(bool viewportOnly) {
     if (destroyed_ || width_ <= 0 || inLayout_) return;
     inLayout_ = true;
+    if (viewportOnly && laidOutCoversViewport()) {
+        // Every tile on screen is live where the last pass put it: moving
+        // their window is the whole step.
+        configureAdjustment();
+        placeBin();
+        inLayout_ = false;
+        return;
+    }
     focusedIndex_.reset();
     if (auto f = currentFocusIndex(); f && isLive(*f)) focusedIndex_ = f;
     const bool rtl = gtk_widget_get_direction(widget()) == GTK_TEXT_DIR_RTL;
@@ -211,7 +254,13 @@ void SliverStaggeredGrid::layoutNow(bool viewportOnly) {
             below = std::clamp(cacheEnd_ - (c.scrollOffset + c.remainingPaintExtent), 0.0, cacheExtent_);
         c.remainingCacheExtent = -c.cacheOrigin + c.remainingPaintExtent + below;
         render_->performLayout(c);
-        if (!viewportOnly) cacheEnd_ = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
+        if (!viewportOnly) {
+            cacheEnd_ = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
+            laidOutFrom_ = c.scrollOffset + c.cacheOrigin;
+            laidOutTo_ = cacheEnd_;
+            laidOutWidth_ = width_;
+            laidOutHeight_ = height_;
+        }
         if (auto correction = render_->geometry.scrollOffsetCorrection) {
             value_ += *correction;
             continue;
@@ -225,15 +274,29 @@ void SliverStaggeredGrid::layoutNow(bool viewportOnly) {
     }
     allocateTiles();
     configureAdjustment();
+    placeBin();
     inLayout_ = false;
 }
 
 void SliverStaggeredGrid::allocateTiles() {
-    for (auto& [i, t] : elements_) {
-        bool live = isLive(i);
-        if (gtk_widget_get_child_visible(t->item) != live) gtk_widget_set_child_visible(t->item, live);
+    // Only the tiles shown before and the live ones now: the parked rest
+    // stays hidden as it was.
+    std::vector<int> live;
+    live.reserve(render_->childCount());
+    for (auto& [i, child] : render_->childMap()) live.push_back(i);
+    for (int i : shown_) {
+        auto it = elements_.find(i);
+        if (it != elements_.end() && !isLive(i) && gtk_widget_get_child_visible(it->second->item))
+            gtk_widget_set_child_visible(it->second->item, FALSE);
     }
-    for (const PaintedChild& p : render_->paint(padding_.left, paintOriginY())) {
+    for (auto& [i, child] : render_->childMap()) {
+        GtkWidget* item = static_cast<Tile*>(child)->item;
+        if (!gtk_widget_get_child_visible(item)) gtk_widget_set_child_visible(item, TRUE);
+    }
+    shown_ = std::move(live);
+    // In the coordinates of the whole content: a tile that stays where it is
+    // keeps its allocation however far the grid scrolls.
+    for (const PaintedChild& p : render_->paint(padding_.left, padding_.top + render_->constraints.scrollOffset)) {
         auto* tile = static_cast<Tile*>(p.child);
         GtkAllocation a;
         a.x = int(std::lround(p.x));
@@ -242,6 +305,26 @@ void SliverStaggeredGrid::allocateTiles() {
         a.height = std::max(1, int(std::lround(p.y + p.height)) - a.y);
         gtk_widget_size_allocate(tile->item, &a);
     }
+}
+
+void SliverStaggeredGrid::placeBin() {
+    if (!bin_) return;
+    // A viewport more than the content for tiles whose content overflows
+    // them, in steps, so a changing estimate seldom resizes the window.
+    const double content = std::max(scrollExtent(), value_ + height_) + height_;
+    const int h = int(std::ceil(content / 4096.0)) * 4096;
+    const int w = std::max(1, width_), y = -int(std::lround(value_));
+    int x0 = 0, y0 = 0;
+    gdk_window_get_position(bin_, &x0, &y0);
+    if (gdk_window_get_width(bin_) != w || gdk_window_get_height(bin_) != h) gdk_window_move_resize(bin_, 0, y, w, h);
+    else if (x0 != 0 || y0 != y) gdk_window_move(bin_, 0, y);
+}
+
+bool SliverStaggeredGrid::onBinButton(GdkEventButton* event) {
+    if (!bin_ || event->window != bin_) return false;
+    int x = 0, y = 0;
+    gdk_window_get_position(bin_, &x, &y);
+    return onButtonPress(event->x + x, event->y + y);
 }
 
 void SliverStaggeredGrid::configureAdjustment() {
@@ -255,19 +338,22 @@ void SliverStaggeredGrid::onAllocate(int, int, int width, int height) {
     // While scrolling, the frame's own allocation leaves the cache area to
     // the task that follows the frame too.
     layoutNow(cachePending_);
+    sizeAsked_ = false;
 }
 
 void SliverStaggeredGrid::onValueChanged() {
     if (inLayout_ || destroyed_) return;
     value_ = gtk_adjustment_get_value(vadjustment());
-    // In the frame only what comes into view is built; the area below it
-    // follows in a task after the frame.
-    layoutNow(true);
+    // One layout a frame, in the frame's allocation, where only what comes
+    // into view is built; the area below it follows in a task after the
+    // frame.
+    gtk_widget_queue_allocate(widget());
     if (!cachePending_) {
         cachePending_ = true;
         platform::EventLoop::current().post(lifetime_.guard([this]() {
             cachePending_ = false;
             layoutNow();
+            buildAhead();
         }));
     }
 }
@@ -311,10 +397,35 @@ void SliverStaggeredGrid::onDestroyed() {
 }
 
 void SliverStaggeredGrid::onRealize() {
-    for (auto& [i, t] : elements_) gtk_widget_set_parent_window(t->item, gtk_widget_get_window(widget()));
+    GtkWidget* w = widget();
+    GdkWindowAttr attrs{};
+    attrs.window_type = GDK_WINDOW_CHILD;
+    attrs.x = 0;
+    attrs.y = -int(std::lround(value_));
+    attrs.width = std::max(1, width_);
+    attrs.height = std::max(1, height_);
+    attrs.wclass = GDK_INPUT_OUTPUT;
+    attrs.visual = gtk_widget_get_visual(w);
+    attrs.event_mask = gtk_widget_get_events(w) | GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
+                       GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK;
+    bin_ = gdk_window_new(gtk_widget_get_window(w), &attrs, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+    gtk_widget_register_window(w, bin_);
+    gdk_window_show(bin_);
+    placeBin();
+    for (auto& [i, t] : elements_) gtk_widget_set_parent_window(t->item, bin_);
 }
 
-double SliverStaggeredGrid::preferredHeight() const { return scrollExtent(); }
+void SliverStaggeredGrid::onUnrealize() {
+    if (!bin_) return;
+    gtk_widget_unregister_window(widget(), bin_);
+    gdk_window_destroy(bin_);
+    bin_ = nullptr;
+}
+
+double SliverStaggeredGrid::preferredHeight() const {
+    sizeAsked_ = true;
+    return scrollExtent();
+}
 int SliverStaggeredGrid::preferredWidth() const { return int(std::ceil(padding_.left + padding_.right)); }
 
 GtkWidget* SliverStaggeredGrid::tileItem(int index) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/staggered_grid/rendering/sliver_staggered_grid.h"
 #include "app/utils/edge_insets.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/widget_lifetime.h"
 
 typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GdkWindow GdkWindow;
 namespace Gtk {
 class Widget;
 }
@@ -80,6 +83,7 @@ public:
     void didAdoptChild(RenderBox* child) override;
     void setDidUnderflow(bool value) override { didUnderflow_ = value; }
     std::optional<int> retainedIndex() const override { return focusedIndex_; }
+    bool keepsEveryChildAlive() const override { return true; }
     bool didUnderflow() const { return didUnderflow_; }
 
     // platform::ScrollableCore.
@@ -88,6 +92,7 @@ public:
     void onRemove(GtkWidget* child) override;
     void onDestroyed() override;
     void onRealize() override;
+    void onUnrealize() override;
     void onValueChanged() override;
     void onAdjustmentReplaced() override;
     Focus onFocus(int direction) override;
@@ -102,12 +107,23 @@ private:
     // Creates, updates or removes the element at the currently updating
     // index; a rebuild builds the view of an existing one anew.
     void updateChild(int index, bool rebuild);
-    Tile* buildTile(int index);
+    // A parked tile is made for a later layout: it is styled in the next
+    // frame and measured by the first pass that reaches it.
+    Tile* buildTile(int index, bool parked = false);
+    // Parks new tiles just past the last live one, so the frames that show
+    // them do not style them as well.
+    void buildAhead();
     void destroyTile(std::unique_ptr<Tile> tile);
     void allocateTiles();
     void configureAdjustment();
+    // Whether the viewport at the current value lies inside the area the
+    // last full pass laid out, with nothing else changed since.
+    bool laidOutCoversViewport() const;
+    // Moves and sizes the tiles' window to the scroll position and extent.
+    void placeBin();
     double paintOriginY() const;
     bool onKey(GdkEventKey* event);
+    bool onBinButton(GdkEventButton* event);
     std::optional<int> currentFocusIndex() const;
     double maxValue() const;
 
@@ -131,6 +147,19 @@ private:
     double value_ = 0;
     // Where the last full pass's cache area ended, in grid coordinates.
     double cacheEnd_ = 0;
+    // The area the last full pass laid out, and the viewport it had: a
+    // scroll that stays inside needs no layout until the pass after the
+    // frame.
+    double laidOutFrom_ = 0, laidOutTo_ = -1;
+    int laidOutWidth_ = 0, laidOutHeight_ = 0;
+    // GTK asked for the grid's size since the last allocation: a tile or
+    // the grid's own settings changed, so the next allocation lays out.
+    mutable bool sizeAsked_ = true;
+    // The tiles live in a window of the whole content's size that scrolling
+    // moves, so a scroll step leaves their allocations alone.
+    GdkWindow* bin_ = nullptr;
+    // The tiles shown (child-visible) after the last allocation.
+    std::vector<int> shown_;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -1,7 +1,6 @@
 #include "app/views/annotation/annotation_compositor.h"
 
 #include <cairo.h>
-#include <vips/vips.h>
 
 #include <cmath>
 #include <sys/mman.h>
@@ -12,6 +11,7 @@
 
 #include "platform/image/image_codec.h"
 #include "platform/image/image_jobs.h"
+#include "platform/image/rgb_raster.h"
 
 namespace quorvane {
 
@@ -53,30 +53,6 @@ private:
     std::size_t size_;
     void* base_ = nullptr;
     unsigned char* data_ = nullptr;
-};
-
-struct VipsRef {
-    VipsImage* image = nullptr;
-    VipsRef() = default;
-    explicit VipsRef(VipsImage* i) : image(i) {}
-    VipsRef(const VipsRef&) = delete;
-    VipsRef& operator=(const VipsRef&) = delete;
-    ~VipsRef() {
-        if (image) g_object_unref(image);
-    }
-    // Replaces the image by the result of `op(image, &out)`; false on failure.
-    template <class Op>
-    bool then(Op op) {
-        VipsImage* out = nullptr;
-        const int rc = op(image, &out);
-        if (rc != 0 || !out) {
-            vips_error_clear();
-            return false;
-        }
-        g_object_unref(image);
-        image = out;
-        return true;
-    }
 };
 
 std::uint32_t premultipliedPixel(const std::uint8_t* s, int bands, bool& opaque) {
@@ -123,6 +99,23 @@ void fillRows(DecodedSurface& out, int y0, int rows, const std::uint8_t* src, st
     }
 }
 
+// Takes the decode's rows into the surface as they come.
+class SurfaceRows : public platform::image::RowSink {
+public:
+    explicit SurfaceRows(DecodedSurface& out) : out_(out) {}
+    bool begin(int width, int height, int bands) override {
+        bands_ = bands;
+        return makeSurface(out_, width, height);
+    }
+    void rows(int y, int count, const std::uint8_t* pixels, std::size_t stride) override {
+        fillRows(out_, y, count, pixels, stride, bands_);
+    }
+
+private:
+    DecodedSurface& out_;
+    int bands_ = 3;
+};
+
 // Upright at full size, decoded band by band straight into the surface. The
 // codec's header check (allowed loaders, the pixel cap) comes first; BMP
 // goes through the codec.
@@ -132,96 +125,21 @@ std::unique_ptr<DecodedSurface> decodeUprightSurface(const Bytes& bytes) {
     if (static_cast<std::uint64_t>(header->width) * header->height > platform::image::kDefaultMaxPixels) return nullptr;
     auto out = std::make_unique<DecodedSurface>();
     if (header->format == platform::image::ImageFormat::bmp) {
-        auto rgba = platform::image::decodeRgbaAtWidth(bytes, VIPS_MAX_COORD);
+        auto rgba = platform::image::decodeRgbaAtWidth(bytes, platform::image::kFullWidth);
         if (!rgba || !makeSurface(*out, rgba->width, rgba->height)) return nullptr;
         fillRows(*out, 0, rgba->height, rgba->pixels.data(), static_cast<std::size_t>(rgba->width) * 4, 4);
         cairo_surface_mark_dirty(out->surface);
         return out;
     }
-    VipsRef img(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!img.image) {
-        vips_error_clear();
-        return nullptr;
-    }
-    if (!img.then([](VipsImage* in, VipsImage** o) { return vips_autorot(in, o, nullptr); })) return nullptr;
-    if (vips_image_get_interpretation(img.image) != VIPS_INTERPRETATION_sRGB || img.image->Bands < 3) {
-        if (!img.then([](VipsImage* in, VipsImage** o) {
-                return vips_colourspace(in, o, VIPS_INTERPRETATION_sRGB, nullptr);
-            }))
-            return nullptr;
-    }
-    if (img.image->BandFmt != VIPS_FORMAT_UCHAR &&
-        !img.then([](VipsImage* in, VipsImage** o) { return vips_cast(in, o, VIPS_FORMAT_UCHAR, nullptr); }))
-        return nullptr;
-    const int bands = vips_image_hasalpha(img.image) ? 4 : 3;
-    if (img.image->Bands != bands &&
-        !img.then([bands](VipsImage* in, VipsImage** o) { return vips_extract_band(in, o, 0, "n", bands, nullptr); }))
-        return nullptr;
-    const int w = vips_image_get_width(img.image), h = vips_image_get_height(img.image);
-    if (!makeSurface(*out, w, h)) return nullptr;
-    VipsRegion* region = vips_region_new(img.image);
-    constexpr int kBandRows = 128;
-    bool ok = true;
-    for (int y = 0; y < h && ok; y += kBandRows) {
-        VipsRect r{0, y, w, std::min(kBandRows, h - y)};
-        if (vips_region_prepare(region, &r) != 0) {
-            vips_error_clear();
-            ok = false;
-            break;
-        }
-        fillRows(*out, y, r.height, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region, 0, y)),
-                 VIPS_REGION_LSKIP(region), bands);
-    }
-    g_object_unref(region);
-    if (!ok) return nullptr;
+    SurfaceRows sink(*out);
+    if (!platform::image::decodeUprightRows(bytes, sink)) return nullptr;
     cairo_surface_mark_dirty(out->surface);
     return out;
 }
 
-// Read back from the surface inside the encoder's own pipeline: cairo's
-// B, G, R, A bytes reordered, un-premultiplied where anything is not opaque,
-// and the alpha left out, as JPEG carries none.
 std::optional<Bytes> encodeSurfaceJpeg(DecodedSurface& s, int quality) {
     cairo_surface_flush(s.surface);
-    const std::size_t size = static_cast<std::size_t>(s.width) * s.height * 4;
-    VipsRef img(vips_image_new_from_memory(s.memory->data(), size, s.width, s.height, 4, VIPS_FORMAT_UCHAR));
-    if (!img.image) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    const bool opaque = s.opaque;
-    if (!img.then([opaque](VipsImage* in, VipsImage** o) {
-            VipsImage* b = nullptr;
-            VipsImage* g = nullptr;
-            VipsImage* r = nullptr;
-            VipsImage* a = nullptr;
-            int rc = vips_extract_band(in, &b, 0, nullptr) | vips_extract_band(in, &g, 1, nullptr) |
-                     vips_extract_band(in, &r, 2, nullptr) | (opaque ? 0 : vips_extract_band(in, &a, 3, nullptr));
-            if (rc == 0) {
-                VipsImage* parts[4] = {r, g, b, a};
-                rc = vips_bandjoin(parts, o, opaque ? 3 : 4, nullptr);
-            }
-            for (VipsImage* part : {b, g, r, a})
-                if (part) g_object_unref(part);
-            return rc;
-        }))
-        return std::nullopt;
-    img.image->Type = VIPS_INTERPRETATION_sRGB;
-    if (!opaque) {
-        if (!img.then([](VipsImage* in, VipsImage** o) { return vips_unpremultiply(in, o, nullptr); }) ||
-            !img.then([](VipsImage* in, VipsImage** o) { return vips_extract_band(in, o, 0, "n", 3, nullptr); }) ||
-            !img.then([](VipsImage* in, VipsImage** o) { return vips_cast(in, o, VIPS_FORMAT_UCHAR, nullptr); }))
-            return std::nullopt;
-    }
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    if (vips_jpegsave_buffer(img.image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0 || !buffer) {
-        vips_error_clear();
-        return std::nullopt;
-    }
-    Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
-    g_free(buffer);
-    return out;
+    return platform::image::encodeArgb32Jpeg(s.memory->data(), s.width, s.height, s.opaque, quality);
 }
 
 }  // namespace
@@ -252,7 +170,6 @@ void paintSignatureLayer(cairo_t* cr, const AnnotationPenLayer& layer) {
 
 std::optional<Bytes> compositeAnnotationNow(const AnnotationDrawing& drawing, const Bytes& imageBytes) {
     if (!(drawing.canvasWidth > 0) || !(drawing.canvasHeight > 0)) return std::nullopt;
-    platform::image::initImaging();
     // Upright first: a phone photo's orientation tag would otherwise swap
     // the axes the strokes are scaled by, and the saved photo would turn.
     auto decoded = decodeUprightSurface(imageBytes);

@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/providers/photo/photo_decoder_provider.h"
 #include "app/views/annotation/annotation_compositor.h"
+#include "app/views/shared/images/image_canvas.h"
+#include "app/views/shared/images/signed_network_image.h"
 #include "platform/async/event_loop.h"
 #include "platform/image/image_jobs.h"
 #include "platform/image/image_memory_cache.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 
@@ -144,6 +148,29 @@ ImageAnnotationView::ImageAnnotationView(PickedFile file, std::string semanticLa
       file_(std::move(file)),
       onSaveDrawing_(std::move(onSaveDrawing)),
       onSave_(std::move(onSave)) {
+    build(semanticLabel);
+    loadImage();
+}
+
+ImageAnnotationView::ImageAnnotationView(PhotoModel photo, std::string semanticLabel, SaveDrawing onSaveDrawing,
+                                         Save onSave, platform::ProviderContainer* container)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      photo_(std::move(photo)),
+      onSaveDrawing_(std::move(onSaveDrawing)),
+      onSave_(std::move(onSave)) {
+    build(semanticLabel);
+    spinner_.show();
+    spinner_.start();
+    if (container) watchDecoder(*container);
+}
+
+void ImageAnnotationView::on_map() {
+    Gtk::Box::on_map();
+    if (!photo_ || decoderWatched_) return;
+    if (platform::ProviderContainer* c = platform::ProviderScope::of(*this)) watchDecoder(*c);
+}
+
+void ImageAnnotationView::build(const std::string& semanticLabel) {
     set_name("image-annotation-view");
     ++g_mountedEditors;
     layers_.push_back(makeLayer(kDefaultPenColor));
@@ -191,6 +218,14 @@ ImageAnnotationView::ImageAnnotationView(PickedFile file, std::string semanticLa
     loadError_.set_no_show_all(true);
     loadError_.hide();
     canvas_.add_overlay(loadError_);
+    // While a stored photo's bytes are looked for.
+    spinner_.set_name("annotate-loading");
+    spinner_.set_size_request(32, 32);
+    spinner_.set_halign(Gtk::ALIGN_CENTER);
+    spinner_.set_valign(Gtk::ALIGN_CENTER);
+    spinner_.set_no_show_all(true);
+    spinner_.hide();
+    canvas_.add_overlay(spinner_);
     pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
 
     undo_.set_name("annotate-undo");
@@ -211,9 +246,11 @@ ImageAnnotationView::ImageAnnotationView(PickedFile file, std::string semanticLa
 
     auto css = Gtk::CssProvider::create();
     css->load_from_data("#image-annotation-view { background-color: #000000; } "
-                        "#image-annotation-view label { color: #ffffff; }");
+                        "#image-annotation-view label { color: #ffffff; } "
+                        "#annotate-loading { color: #ffffff; }");
     get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&title_), static_cast<Gtk::Widget*>(errorText)})
+    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&title_), static_cast<Gtk::Widget*>(errorText),
+                           static_cast<Gtk::Widget*>(&spinner_)})
         w->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     // Ctrl+Z undoes, wherever the focus is inside the editor.
@@ -229,7 +266,6 @@ ImageAnnotationView::ImageAnnotationView(PickedFile file, std::string semanticLa
 
     show_all();
     refresh();
-    loadImage();
 }
 
 int ImageAnnotationView::mountedCount() { return g_mountedEditors; }
@@ -338,11 +374,15 @@ platform::Future<void> ImageAnnotationView::handleSave() {
 void ImageAnnotationView::loadImage() {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = file_.readBytes();
+        bytes = file_->readBytes();
     } catch (...) {
         showLoadError();
         return;
     }
+    decodeForDisplay(std::move(bytes));
+}
+
+void ImageAnnotationView::decodeForDisplay(std::vector<std::uint8_t> bytes) {
     auto decodeF = platform::image::decodeRgbaAtWidthAsync(std::move(bytes), kDisplayDecodeWidth);
     decodeF.onResult(lifetime_.guard([this](const std::optional<platform::image::RgbaImage>* image, std::exception_ptr) {
         if (!image || !*image) {
@@ -363,13 +403,76 @@ void ImageAnnotationView::imageLoaded(std::optional<std::vector<std::uint8_t>> r
     decoded.height = height;
     decoded.pixels = std::move(*rgba);
     image_ = platform::image::DecodedImage(std::move(decoded)).newSurface();
+    imageWidth_ = width;
+    imageHeight_ = height;
     imageArea_.queue_draw();
     measureOnce();
 }
 
+void ImageAnnotationView::stopSpinner() {
+    spinner_.stop();
+    spinner_.hide();
+}
+
 void ImageAnnotationView::showLoadError() {
+    stopSpinner();
     loadError_.show();
     imageArea_.queue_draw();
+}
+
+void ImageAnnotationView::watchDecoder(platform::ProviderContainer& container) {
+    decoderWatched_ = true;
+    auto alive = lifetime_.token();
+    platform::ProviderBinding::watch(
+        *this, container, photoDecoderProvider(*photo_),
+        [this, alive](const platform::AsyncValue<std::optional<PhotoBytes>>& state) {
+            // The first answer decides the source; later ones change nothing.
+            if (!alive || image_ || network_ || loadError_.get_visible()) return;
+            if (state.hasError()) return showLoadError();
+            if (!state.hasValue()) return;
+            stopSpinner();
+            const std::optional<PhotoBytes>& bytes = *state.valueOrNull();
+            if (bytes && !bytes->empty())
+                decodeForDisplay(*bytes);
+            else
+                showNetworkImage();
+        });
+}
+
+// The full-size tier, kept hidden until the first frame gives its size;
+// then it is exactly the measured box, centred, under the pads.
+void ImageAnnotationView::showNetworkImage() {
+    SignedNetworkImage::Params p;
+    p.photo = *photo_;
+    p.tier = ImageTier::original;
+    p.excludeFromSemantics = true;
+    auto alive = lifetime_.token();
+    p.errorBuilder = [this, alive](const std::string&, std::exception_ptr) -> Gtk::Widget* {
+        // Called from inside the view's own build: shown after it returns.
+        platform::EventLoop::current().post([this, alive] {
+            if (alive) showLoadError();
+        });
+        return Gtk::make_managed<Gtk::Box>();
+    };
+    p.onFrame = [this, alive](bool) {
+        if (alive) networkFrame();
+    };
+    network_ = Gtk::make_managed<SignedNetworkImage>(std::move(p));
+    network_->set_name("annotate-image-network");
+    network_->set_opacity(0);
+    canvas_.add_overlay(*network_);
+    canvas_.set_overlay_pass_through(*network_, true);
+    canvas_.reorder_overlay(*network_, 0);
+    network_->show_all();
+    if (network_->canvas() && network_->canvas()->image()) networkFrame();
+}
+
+void ImageAnnotationView::networkFrame() {
+    const auto& image = network_->canvas() ? network_->canvas()->image() : nullptr;
+    if (!image || image->width() <= 0 || image->height() <= 0) return;
+    imageWidth_ = image->width();
+    imageHeight_ = image->height();
+    measureOnce();
 }
 
 // Measured after the frame that first shows the image; fixed from then on.
@@ -380,14 +483,20 @@ void ImageAnnotationView::measureOnce() {
     if (!loop) return;
     loop->addPostFrameCallback(lifetime_.guard([this] {
         measureScheduled_ = false;
-        if (measured_ || !image_) return;
-        const FittedRect r = fitInside(cairo_image_surface_get_width(image_), cairo_image_surface_get_height(image_),
-                                       imageArea_.get_allocated_width(), imageArea_.get_allocated_height());
+        if (measured_ || imageWidth_ <= 0 || imageHeight_ <= 0) return;
+        const FittedRect r = fitInside(imageWidth_, imageHeight_, imageArea_.get_allocated_width(),
+                                       imageArea_.get_allocated_height());
         if (r.width <= 0 || r.height <= 0 || imageArea_.get_allocated_width() <= 1) {
             measureOnce();
             return;
         }
         measured_ = std::make_pair(std::floor(r.width), std::floor(r.height));
+        if (network_) {
+            network_->set_size_request(static_cast<int>(measured_->first), static_cast<int>(measured_->second));
+            network_->set_halign(Gtk::ALIGN_CENTER);
+            network_->set_valign(Gtk::ALIGN_CENTER);
+            network_->set_opacity(1);
+        }
         for (auto& layer : layers_) showPad(layer);
         refresh();
     }));

@@ -1,12 +1,13 @@
 #pragma once
-// The drawing editor over one staged photo: pen layers by colour, Undo,
-// the colour strip and Save. What Save means is the caller's.
+// The drawing editor over one staged file or one stored photo: pen layers by
+// colour, Undo, the colour strip and Save. What Save means is the caller's.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
 
 #include <array>
 #include <cstdint>
@@ -15,13 +16,20 @@
 #include <optional>
 #include <vector>
 
+#include "app/models/photo/photo_model.h"
 #include "app/models/photo/picked_file.h"
 #include "app/views/annotation/annotation_drawing.h"
 #include "platform/async/future.h"
 #include "platform/ui/drawing_pad.h"
 #include "platform/ui/widget_lifetime.h"
 
+namespace platform {
+class ProviderContainer;
+}
+
 namespace quorvane {
+
+class SignedNetworkImage;
 
 // The one name the drawing canvas carries: at most one editor is open.
 inline constexpr const char* kAnnotatedImageKey = "annotated-image";
@@ -62,6 +70,10 @@ public:
     using SaveDrawing = std::function<platform::Future<void>(AnnotationDrawing)>;
     using Save = std::function<platform::Future<void>()>;
     ImageAnnotationView(PickedFile file, std::string semanticLabel, SaveDrawing onSaveDrawing, Save onSave = {});
+    // A stored photo: its decoded bytes, or else its signed full-size URL.
+    // Without a container the editor takes the one above it once shown.
+    ImageAnnotationView(PhotoModel photo, std::string semanticLabel, SaveDrawing onSaveDrawing, Save onSave = {},
+                        platform::ProviderContainer* container = nullptr);
     ~ImageAnnotationView() override;
 
     bool hasMarks() const;
@@ -80,6 +92,10 @@ public:
     // How many editors exist: at most one is open at a time.
     static int mountedCount();
     platform::WidgetLifetime::Token lifetimeToken() const { return lifetime_.token(); }
+    // The stored photo's view when its decoder had no bytes.
+    SignedNetworkImage* networkImage() const { return network_; }
+    bool loadingShown() const { return spinner_.get_visible(); }
+    bool loadErrorShown() const { return loadError_.get_visible(); }
 
     Gtk::Button& saveButton() { return save_; }
     Gtk::Button& undoButton() { return undo_; }
@@ -93,13 +109,21 @@ private:
     Layer makeLayer(std::uint32_t color);
     void showPad(Layer& layer);
     void refresh();
+    void build(const std::string& semanticLabel);
     void loadImage();
+    void decodeForDisplay(std::vector<std::uint8_t> bytes);
     void imageLoaded(std::optional<std::vector<std::uint8_t>> rgba, int width, int height);
+    void watchDecoder(platform::ProviderContainer& container);
+    void showNetworkImage();
+    void networkFrame();
     void showLoadError();
+    void stopSpinner();
     void measureOnce();
     bool drawImage(const Cairo::RefPtr<Cairo::Context>& cr);
 
-    PickedFile file_;
+    std::optional<PickedFile> file_;
+    std::optional<PhotoModel> photo_;
+    bool decoderWatched_ = false;
     SaveDrawing onSaveDrawing_;
     Save onSave_;
     std::vector<Layer> layers_;
@@ -107,6 +131,10 @@ private:
     bool saving_ = false;
     bool measureScheduled_ = false;
     cairo_surface_t* image_ = nullptr;
+    // Pixels of the image on show, whichever view draws it.
+    int imageWidth_ = 0;
+    int imageHeight_ = 0;
+    SignedNetworkImage* network_ = nullptr;
 
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label title_{"Annotate"};
@@ -114,10 +142,14 @@ private:
     Gtk::Overlay canvas_;
     Gtk::DrawingArea imageArea_;
     Gtk::Box loadError_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Spinner spinner_;
     Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Button undo_;
     std::unique_ptr<PenColorPicker> picker_;
     platform::WidgetLifetime lifetime_;
+
+protected:
+    void on_map() override;
 };
 
 }  // namespace quorvane

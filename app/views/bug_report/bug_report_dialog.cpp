@@ -42,6 +42,7 @@
 #include "platform/ui/ui_styles.h"
 #include "platform/ui/widget_lifetime.h"
 #include "platform/ui/widget_watch.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -764,8 +765,7 @@ std::optional<std::string> BugReportDialog::_sanitizeError(const std::optional<s
     std::string text = *error;
     // Web addresses with what follows their scheme up to a blank.
     for (;;) {
-        std::string lower = text;
-        for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+        const std::string lower = platform::asciiLower(text);
         std::size_t at = std::min(lower.find("http://"), lower.find("https://"));
         if (at == std::string::npos) break;
         std::size_t end = at;

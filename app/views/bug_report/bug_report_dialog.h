@@ -10,7 +10,7 @@
 
 #include "app/services/support/bug_report_attachment_service.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace Gtk {
 class Widget;

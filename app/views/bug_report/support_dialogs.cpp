@@ -7,16 +7,16 @@
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 namespace {
 
-// The launcher sits outside the navigator: both open over the signed-in
-// router's container when the context has no router of its own.
+// The launcher sits outside the navigator: both open over the window's
+// container when the context has no router of its own.
 platform::ProviderContainer* supportContainerOf(Gtk::Widget& context) {
     if (platform::Router* router = platform::routerOf(context)) return router->container();
-    auto signedIn = AppRouter::authenticatedRouterConfig();
-    return signedIn ? signedIn->container() : nullptr;
+    return platform::ProviderScope::of(context);
 }
 
 }  // namespace

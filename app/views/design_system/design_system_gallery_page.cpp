@@ -18,7 +18,6 @@
 #include <regex>
 #include <set>
 
-#include "app/config/router/router_hooks.h"
 #include "app/config/theme/app_theme.h"
 #include "app/config/theme/theme_style.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
@@ -607,12 +606,5 @@ DesignSystemGalleryPage::DesignSystemGalleryPage() : Gtk::Box(Gtk::ORIENTATION_V
 }
 
 Gtk::Widget* makeDesignSystemGalleryScaffold() { return Gtk::manage(new GalleryScaffold()); }
-
-void installDesignSystemGalleryPage() {
-    RouterHooks::current().pages[DesignSystemGalleryPage::kRouteName] = [](platform::RouteContext&,
-                                                                           const platform::RouterState&) {
-        return Gtk::manage(new DesignSystemGalleryPage());
-    };
-}
 
 }  // namespace quorvane

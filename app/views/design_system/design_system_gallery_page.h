@@ -31,7 +31,4 @@ public:
 // The gallery's content without the gate (what an administrator sees).
 Gtk::Widget* makeDesignSystemGalleryScaffold();
 
-// Puts the gallery behind the signed-in router's "design-system" route.
-void installDesignSystemGalleryPage();
-
 }  // namespace quorvane

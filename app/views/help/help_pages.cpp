@@ -6,7 +6,7 @@
 #include <gtkmm/viewport.h>
 
 #include "app/config/router/feature_routes.h"
-#include "app/config/router/router_hooks.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/theme/theme_provider.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/help/help_article_view.h"
@@ -18,6 +18,7 @@
 #include "app/widgets/quorvane/m_card.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/router/route.h"
 #include "platform/router/uri.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
@@ -326,14 +327,15 @@ std::string HelpFaqPage::pathFor(const std::optional<std::string>& anchor) { ret
 
 Gtk::Widget* HelpGuidePage::build(platform::ProviderContainer& container, std::optional<std::string> anchor) {
     auto* list = Gtk::manage(new HelpSectionList(HelpContent::guide(), "Search the guide", anchor));
-    auto* page = Gtk::manage(new HelpScaffold(container, "How-to guide", *list, pathFor(anchor), "/help"));
+    auto* page =
+        Gtk::manage(new HelpScaffold(container, "How-to guide", *list, pathFor(anchor), HelpPageRoute{}.location()));
     page->set_name("help-guide-page");
     return page;
 }
 
 Gtk::Widget* HelpFaqPage::build(platform::ProviderContainer& container, std::optional<std::string> anchor) {
     auto* list = Gtk::manage(new HelpSectionList(HelpContent::faq(), "Search the FAQ", anchor));
-    auto* page = Gtk::manage(new HelpScaffold(container, "FAQ", *list, pathFor(anchor), "/help"));
+    auto* page = Gtk::manage(new HelpScaffold(container, "FAQ", *list, pathFor(anchor), HelpPageRoute{}.location()));
     page->set_name("help-faq-page");
     return page;
 }
@@ -413,20 +415,20 @@ void HelpPage::_buildResults() {
     content_.pack_start(*results, Gtk::PACK_SHRINK);
 }
 
-void installHelpPages() {
-    auto& pages = RouterHooks::current().pages;
-    pages["help"] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
-        auto* landing = Gtk::manage(new HelpPage(ctx.container()));
-        auto* page = Gtk::manage(new HelpScaffold(ctx.container(), "Help", *landing, "/help", std::nullopt));
-        page->set_name("help-landing-page");
-        return page;
-    };
-    pages["help-guide"] = [](platform::RouteContext& ctx, const platform::RouterState& s) {
-        return HelpGuidePage::build(ctx.container(), helpAnchorOf(s));
-    };
-    pages["help-faq"] = [](platform::RouteContext& ctx, const platform::RouterState& s) {
-        return HelpFaqPage::build(ctx.container(), helpAnchorOf(s));
-    };
+Gtk::Widget* buildHelpPage(platform::RouteContext& ctx, const platform::RouterState&) {
+    auto* landing = Gtk::manage(new HelpPage(ctx.container()));
+    auto* page =
+        Gtk::manage(new HelpScaffold(ctx.container(), "Help", *landing, HelpPageRoute{}.location(), std::nullopt));
+    page->set_name("help-landing-page");
+    return page;
+}
+
+Gtk::Widget* buildHelpGuidePage(platform::RouteContext& ctx, const platform::RouterState& s) {
+    return HelpGuidePage::build(ctx.container(), helpAnchorOf(s));
+}
+
+Gtk::Widget* buildHelpFaqPage(platform::RouteContext& ctx, const platform::RouterState& s) {
+    return HelpFaqPage::build(ctx.container(), helpAnchorOf(s));
 }
 
 }  // namespace quorvane

@@ -14,6 +14,8 @@
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class ProviderContainer;
 }
 
@@ -91,7 +93,9 @@ struct HelpFaqPage {
 // "1 result", "12 results".
 std::string helpResultCount(std::size_t n);
 
-// Makes both routers build the help pages.
-void installHelpPages();
+// The help pages of both routers: "/help", "/help/guide" and "/help/faq".
+Gtk::Widget* buildHelpPage(platform::RouteContext& ctx, const platform::RouterState& s);
+Gtk::Widget* buildHelpGuidePage(platform::RouteContext& ctx, const platform::RouterState& s);
+Gtk::Widget* buildHelpFaqPage(platform::RouteContext& ctx, const platform::RouterState& s);
 
 }  // namespace quorvane

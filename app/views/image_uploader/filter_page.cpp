@@ -7,7 +7,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <any>
@@ -17,6 +16,7 @@
 #include "app/utils/temporary_files.h"
 #include "platform/image/image_codec.h"
 #include "platform/image/image_jobs.h"
+#include "platform/image/rgb_raster.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/image_decode.h"
@@ -28,58 +28,28 @@ namespace {
 
 constexpr const char* kFilterPageName = "filter-staged-photo";
 
-class VipsHold {
-public:
-    VipsHold() = default;
-    explicit VipsHold(VipsImage* image) : image_(image) {}
-    ~VipsHold() {
-        if (image_) g_object_unref(image_);
-    }
-    VipsHold(const VipsHold&) = delete;
-    VipsHold& operator=(const VipsHold&) = delete;
-    VipsImage* get() const { return image_; }
-    VipsImage** out() {
-        if (image_) g_object_unref(image_);
-        image_ = nullptr;
-        return &image_;
-    }
-
-private:
-    VipsImage* image_ = nullptr;
-};
-
-// Three-band sRGB in, three-band sRGB out; false when libvips refused.
-bool applyLook(VipsImage* rgb, FilterPreset preset, VipsHold& out) {
+// Each preset as a colour look of the image layer.
+platform::image::ColourLook lookOf(FilterPreset preset) {
+    platform::image::ColourLook look;
     switch (preset) {
         case FilterPreset::original:
-            return vips_copy(rgb, out.out(), nullptr) == 0;
-        case FilterPreset::mono: {
-            VipsHold grey;
-            if (vips_colourspace(rgb, grey.out(), VIPS_INTERPRETATION_B_W, nullptr) != 0) return false;
-            return vips_colourspace(grey.get(), out.out(), VIPS_INTERPRETATION_sRGB, nullptr) == 0;
-        }
+            break;
+        case FilterPreset::mono:
+            look.mono = true;
+            break;
         case FilterPreset::warm:
+            look.scale[0] = 1.10, look.scale[2] = 0.88;
+            break;
         case FilterPreset::cool:
-        case FilterPreset::vivid: {
-            double a[3] = {1, 1, 1}, b[3] = {0, 0, 0};
-            if (preset == FilterPreset::warm) {
-                a[0] = 1.10, a[2] = 0.88;
-            } else if (preset == FilterPreset::cool) {
-                a[0] = 0.90, a[2] = 1.12;
-            } else {
-                std::fill(a, a + 3, 1.25);
-                std::fill(b, b + 3, -32.0);
-            }
-            VipsHold scaled;
-            if (vips_linear(rgb, scaled.out(), a, b, 3, nullptr) != 0) return false;
-            // The cast clips into 0..255.
-            return vips_cast_uchar(scaled.get(), out.out(), nullptr) == 0;
-        }
+            look.scale[0] = 0.90, look.scale[2] = 1.12;
+            break;
+        case FilterPreset::vivid:
+            std::fill(look.scale, look.scale + 3, 1.25);
+            std::fill(look.offset, look.offset + 3, -32.0);
+            break;
     }
-    return false;
+    return look;
 }
-
-void clearVipsError() { vips_error_clear(); }
 
 // A decoded picture scaled to fit its allocation.
 class FilterPicture : public Gtk::DrawingArea {
@@ -277,54 +247,11 @@ const std::vector<FilterPresetInfo>& filterPresets() {
 }
 
 std::optional<ImageBytes> renderFilteredJpeg(const ImageBytes& encoded, FilterPreset preset, int quality) {
-    platform::image::initImaging();
-    auto header = platform::image::readHeader(encoded);
-    if (!header || static_cast<std::uint64_t>(header->width) * static_cast<std::uint64_t>(header->height) >
-                       platform::image::kDefaultMaxPixels)
-        return std::nullopt;
-    VipsHold in(vips_image_new_from_buffer(encoded.data(), encoded.size(), "", nullptr));
-    VipsHold upright, flat, srgb, rgb, looked;
-    bool ok = in.get() && vips_autorot(in.get(), upright.out(), nullptr) == 0;
-    VipsImage* current = upright.get();
-    if (ok && vips_image_hasalpha(current)) {
-        ok = vips_flatten(current, flat.out(), nullptr) == 0;
-        current = flat.get();
-    }
-    ok = ok && vips_colourspace(current, srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) == 0;
-    ok = ok && vips_cast_uchar(srgb.get(), rgb.out(), nullptr) == 0;
-    ok = ok && applyLook(rgb.get(), preset, looked);
-    void* buffer = nullptr;
-    size_t length = 0;
-    ok = ok && vips_jpegsave_buffer(looked.get(), &buffer, &length, "Q", quality, "strip", TRUE, nullptr) == 0;
-    if (!ok) {
-        clearVipsError();
-        return std::nullopt;
-    }
-    ImageBytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
-    g_free(buffer);
-    return out;
+    return platform::image::applyLookToJpeg(encoded, lookOf(preset), quality);
 }
 
 ImageBytes renderFilteredRgba(const ImageBytes& rgba, int width, int height, FilterPreset preset) {
-    platform::image::initImaging();
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) return {};
-    VipsHold raw(vips_image_new_from_memory(rgba.data(), rgba.size(), width, height, 4, VIPS_FORMAT_UCHAR));
-    VipsHold tagged, rgb, alpha, looked, joined;
-    bool ok = raw.get() &&
-              vips_copy(raw.get(), tagged.out(), "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) == 0 &&
-              vips_extract_band(tagged.get(), rgb.out(), 0, "n", 3, nullptr) == 0 &&
-              vips_extract_band(tagged.get(), alpha.out(), 3, nullptr) == 0 && applyLook(rgb.get(), preset, looked) &&
-              vips_bandjoin2(looked.get(), alpha.get(), joined.out(), nullptr) == 0;
-    size_t size = 0;
-    void* memory = ok ? vips_image_write_to_memory(joined.get(), &size) : nullptr;
-    if (!memory || size != rgba.size()) {
-        g_free(memory);
-        clearVipsError();
-        return {};
-    }
-    ImageBytes out(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size);
-    g_free(memory);
-    return out;
+    return platform::image::applyLookToRgba(rgba, width, height, lookOf(preset));
 }
 
 platform::Future<std::optional<PickedFile>> presentFilterPage(platform::Router& router, FilterPickerRequest request) {

@@ -11,7 +11,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/config/router/router_hooks.h"
+#include "app/services/screen_crop/screen_crop_flow.h"
+#include "app/services/screen_crop/screen_crop_switch.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/image_uploader/before_after_slider.h"
 #include "app/views/image_uploader/composer_image_drop_target.h"
@@ -191,6 +192,7 @@ void StagingDevPage::stageDropped(std::vector<PickedFile> files, int found, int 
 void StagingDevPage::showState(const UploaderState& state) {
     for (Gtk::Widget* c : rows_->get_children()) rows_->remove(*c);
     auto controller = platform::notifier(*container_, uploaderControllerProvider);
+    const bool cropOffered = platform::read(*container_, screenCropEnabledProvider);
     for (std::size_t i = 0; i < state.files.size(); ++i) {
         const int index = static_cast<int>(i);
         const StagedFile& file = state.files[i];
@@ -217,6 +219,12 @@ void StagingDevPage::showState(const UploaderState& state) {
         });
         rotate->set_sensitive(!state.rotatingPaths.count(file->path));
         row->pack_start(*rotate, Gtk::PACK_SHRINK);
+        if (cropOffered) {
+            const std::string path = file->path;
+            row->pack_start(*rowButton("Crop to screen", "staging-dev-crop-" + n,
+                                       [this, path] { cropStagedPhotoToScreen(*this, *container_, path).ignore(); }),
+                            Gtk::PACK_SHRINK);
+        }
         auto* compare = rowButton("Compare", "staging-dev-compare-" + n, [this, index] { compareAt(index); });
         compare->set_sensitive(controller->previewFor(file->path).has_value());
         row->pack_start(*compare, Gtk::PACK_SHRINK);
@@ -301,14 +309,6 @@ void StagingDevPage::compareAt(int index) {
         return slider;
     };
     router->pushPage(std::move(page)).ignore();
-}
-
-void installStagingDevPage(bool development) {
-    if (!development) return;
-    RouterHooks::current().pages[StagingDevPage::kRouteName] = [](platform::RouteContext& ctx,
-                                                                   const platform::RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new StagingDevPage(ctx.hasContainer() ? &ctx.container() : nullptr));
-    };
 }
 
 }  // namespace quorvane

@@ -2,8 +2,8 @@
 // A development page that stages photos through the real staging
 // controller before the case and article pages place the staging views:
 // sample photos or dropped ones, their enhance previews and summaries, the
-// edit view, the annotator, rotation, removal with Undo, the before-and-after
-// comparison and a composer that takes one dropped photo.
+// edit view, the annotator, the screen crop, rotation, removal with Undo, the
+// before-and-after comparison and a composer that takes one dropped photo.
 #include <gtkmm/box.h>
 
 #include <functional>
@@ -58,8 +58,5 @@ private:
     std::function<void()> stopDragging_;
     platform::WidgetLifetime lifetime_;
 };
-
-// Registers the page for its route in development builds only.
-void installStagingDevPage(bool development);
 
 }  // namespace quorvane

@@ -19,6 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_observer.h"
+#include "platform/ui/provider_binding.h"
 #include "platform/ui/tween.h"
 
 namespace quorvane {
@@ -549,7 +550,10 @@ Future<void> openAskVeska(Gtk::Widget& context, const std::string& location, con
     Router* router = routerOf(context);
     std::shared_ptr<Router> signedIn;
     if (!router) {
-        signedIn = AppRouter::authenticatedRouterConfig();
+        // Outside a navigator: the signed-in router of the window's container.
+        platform::ProviderContainer* container = platform::ProviderScope::of(context);
+        if (!container) return makeReadyFuture();
+        signedIn = AppRouter::authenticatedRouterConfig(*container);
         router = signedIn.get();
     }
     const Uri current = router->locationUri();
@@ -579,10 +583,9 @@ Future<void> runLauncherAction(const LauncherSelection& selection, Gtk::Widget& 
 // ---------------------------------------------------------------------------
 // Wiring
 
-void installFloatingLauncher() {
+void addFloatingLauncherLayers(RootLayerHooks& hooks) {
     // Every dialog, sheet and menu of the window hides the launcher.
     static LauncherModalObserver observer;
-    RootLayerHooks& hooks = RootLayerHooks::current();
     hooks.floatingLauncherRouted = [](Gtk::Widget& child, Router&) { return FloatingLauncherLayer::routed(child); };
     hooks.floatingLauncherLayer = [](Gtk::Widget& child, Router& router) -> Gtk::Widget* {
         auto* launcher = Gtk::make_managed<FloatingLauncher>(routerPathFor(router), router.weak_from_this());

@@ -200,7 +200,10 @@ struct AskVeskaOptions {
 platform::Future<void> openAskVeska(Gtk::Widget& context, const std::string& location,
                                     const std::optional<std::string>& prompt, AskVeskaOptions options = {});
 
-// Fills the root's launcher layers and keeps the modal observer.
-void installFloatingLauncher();
+struct RootLayerHooks;
+
+// Puts the launcher's layers into the root's layers and starts the modal
+// observer (once for the process: it watches every window).
+void addFloatingLauncherLayers(RootLayerHooks& hooks);
 
 }  // namespace quorvane

@@ -8,7 +8,6 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/main_routes.h"
-#include "app/config/router/router_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/auth/widgets/c_button.h"
@@ -17,6 +16,7 @@
 #include "app/widgets/quorvane/m_page_width.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
+#include "platform/router/route.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/router/router.h"
 
@@ -202,10 +202,8 @@ void OnboardPage::finish() {
         .ignore();
 }
 
-void installOnboardPage() {
-    RouterHooks::current().pages["onboard"] = [](platform::RouteContext& ctx, const platform::RouterState&) {
-        return static_cast<Gtk::Widget*>(Gtk::manage(new OnboardPage(ctx.container(), &ctx.router())));
-    };
+Gtk::Widget* buildOnboardPage(platform::RouteContext& ctx, const platform::RouterState&) {
+    return Gtk::manage(new OnboardPage(ctx.container(), &ctx.router()));
 }
 
 }  // namespace quorvane

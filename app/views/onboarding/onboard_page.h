@@ -14,6 +14,8 @@
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class ProviderContainer;
 class Router;
 }  // namespace platform
@@ -53,7 +55,7 @@ private:
     double dragStart_ = 0;
 };
 
-// Makes the signed-out router build this page at "/onboard" (route "onboard").
-void installOnboardPage();
+// The page of the signed-out router's "/onboard".
+Gtk::Widget* buildOnboardPage(platform::RouteContext& ctx, const platform::RouterState& s);
 
 }  // namespace quorvane

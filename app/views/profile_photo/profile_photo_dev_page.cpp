@@ -6,10 +6,8 @@
 
 #include <unistd.h>
 
-#include "app/config/router/router_hooks.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/profile_photo/profile_photo_editing.h"
-#include "platform/router/route.h"
 
 namespace quorvane {
 
@@ -109,14 +107,6 @@ ProfilePhotoDevPage::ProfilePhotoDevPage() : state_(std::make_shared<State>()) {
 ProfilePhotoDevPage::~ProfilePhotoDevPage() {
     State::release(state_->cropped);
     State::release(state_->own);
-}
-
-void installProfilePhotoDevPage(bool development) {
-    if (!development) return;
-    RouterHooks::current().pages[ProfilePhotoDevPage::kRouteName] = [](platform::RouteContext&,
-                                                                        const platform::RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new ProfilePhotoDevPage());
-    };
 }
 
 }  // namespace quorvane

@@ -21,7 +21,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Registers the page for its route in development builds only.
-void installProfilePhotoDevPage(bool development);
-
 }  // namespace quorvane

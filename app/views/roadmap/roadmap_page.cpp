@@ -10,7 +10,7 @@
 #include <map>
 
 #include "app/config/quorvane_app/snack_bar_hosts.h"
-#include "app/config/router/router_hooks.h"
+#include "app/config/router/main_routes.h"
 #include "app/config/theme/theme_provider.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/core/errors/user_message.h"
@@ -23,6 +23,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/router/route.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
@@ -154,7 +155,12 @@ public:
         viewport->add(column_);
         add(*viewport);
         show_all();
-        if (jumpAsked_) scheduleJump();
+        if (jumpAsked_) {
+            // The end is known only once the layout has given the list its
+            // new height, which the adjustment announces.
+            get_vadjustment()->signal_changed().connect(lifetime_.guard([this] { jumpToBottom(); }));
+            scheduleJump();
+        }
     }
     ~RoadmapList() override { lifetime_.end(); }
 
@@ -187,19 +193,21 @@ public:
     }
 
 private:
-    void scheduleJump(int attempt = 0) {
-        platform::addPostFrameCallback(lifetime_.guard([this, attempt] { jumpToBottom(attempt); }));
+    void scheduleJump() {
+        platform::addPostFrameCallback(lifetime_.guard([this] { jumpToBottom(); }));
     }
-    void jumpToBottom(int attempt) {
-        if (jumped_) return;
-        // Not laid out yet: the end of the range is not known until it is.
-        if (!get_mapped() || get_allocated_height() <= 1) {
-            if (attempt < 50) scheduleJump(attempt + 1);
-            return;
-        }
+    void jumpToBottom() {
+        if (jumped_ || !changelog_.hasMonths()) return;
+        // Not laid out with the changelog yet: the adjustment's change after
+        // that layout calls again.
+        if (!get_mapped() || get_allocated_height() <= 1) return;
         auto adjustment = get_vadjustment();
+        int width = column_.get_allocated_width() + column_.get_margin_start() + column_.get_margin_end();
+        int minimum = 0, natural = 0;
+        column_.get_preferred_height_for_width(width, minimum, natural);
+        if (adjustment->get_upper() + 0.5 < natural) return;
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        if (changelog_.hasMonths()) jumped_ = true;
+        jumped_ = true;
     }
 
     bool jumpAsked_;
@@ -405,7 +413,7 @@ void RoadmapPage::on_size_allocate(Gtk::Allocation& allocation) {
     }));
 }
 
-void RoadmapPage::open(platform::Router& router) { router.push("/roadmap").ignore(); }
+void RoadmapPage::open(platform::Router& router) { RoadmapPageRoute{}.push(router).ignore(); }
 
 void RoadmapPage::_vote(const std::string& itemId) {
     // The messenger of the tap, for an answer that comes after the page went.
@@ -421,14 +429,10 @@ void RoadmapPage::_vote(const std::string& itemId) {
     });
 }
 
-void RoadmapPage::_goToSignIn() { goToSignInReturningTo(*this, "/roadmap"); }
+void RoadmapPage::_goToSignIn() { goToSignInReturningTo(*this, RoadmapPageRoute{}.location()); }
 
-void installRoadmapPage() {
-    auto build = [](platform::RouteContext& ctx, const platform::RouterState& s) -> Gtk::Widget* {
-        return Gtk::manage(new RoadmapPage(ctx.container(), s.queryParameter("section")));
-    };
-    RouterHooks::current().pages["roadmap"] = build;
-    RouterHooks::current().pages["public-roadmap"] = build;
+Gtk::Widget* buildRoadmapPage(platform::RouteContext& ctx, const platform::RouterState& s) {
+    return Gtk::manage(new RoadmapPage(ctx.container(), s.queryParameter("section")));
 }
 
 }  // namespace quorvane

@@ -13,6 +13,8 @@
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class ProviderContainer;
 class Router;
 }  // namespace platform
@@ -39,7 +41,7 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// Makes both routers build this page for "/roadmap".
-void installRoadmapPage();
+// The page of "/roadmap" on both routers.
+Gtk::Widget* buildRoadmapPage(platform::RouteContext& ctx, const platform::RouterState& s);
 
 }  // namespace quorvane

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "app/config/router/router_hooks.h"
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -13,6 +12,7 @@
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/router/route.h"
 #include "platform/ui/discard_child.h"
 
 namespace quorvane {
@@ -89,12 +89,6 @@ std::vector<platform::GoRoute> notFoundRoutes() {
     return {{.path = "/not-found",
              .name = "not-found",
              .builder = [](platform::RouteContext&, const platform::RouterState&) { return makeNotFoundPage(); }}};
-}
-
-void installNotFoundPage() {
-    RouterHooks::current().pages["not-found"] = [](platform::RouteContext&, const platform::RouterState&) {
-        return makeNotFoundPage();
-    };
 }
 
 ErrorScreen::ErrorScreen(Params p) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), params_(std::move(p)) {

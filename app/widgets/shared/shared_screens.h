@@ -49,8 +49,6 @@ private:
 Gtk::Widget* makeNotFoundPage();
 // The route "/not-found" named "not-found".
 std::vector<platform::GoRoute> notFoundRoutes();
-// Puts the not-found page behind the signed-in router's "not-found" route.
-void installNotFoundPage();
 
 class ErrorScreen : public Gtk::Box {
 public:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/async/developer_lines.h"
+#include "platform/state/providers.h"
 
 namespace platform {
 

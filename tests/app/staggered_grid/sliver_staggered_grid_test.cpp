@@ -386,6 +386,35 @@ TEST(StaggeredGridChildren, ATileScrolledOutIsParkedAndComesBackUnbuilt) {
     EXPECT_EQ(grid.children.removed, 0);
 }
 
+TEST(StaggeredGridChildren, AChildParkedAheadIsObtainedByTheLayoutThatReachesIt) {
+    Grid grid(2, 1000, fit());
+    grid.children.contentHeight = [](int) { return 100.0; };
+    grid.layout(at(0));
+    const int next = grid.render->childMap().rbegin()->first + 1;
+    FakeBox ahead;
+    ahead.contentHeight = 100;
+    ahead.parentData.keepAlive = true;
+    grid.render->insertParked(&ahead, next);
+    EXPECT_TRUE(grid.render->isParked(next));
+    EXPECT_FALSE(grid.render->childAt(next));
+    EXPECT_EQ(ahead.parentData.index, next);
+    EXPECT_EQ(ahead.layouts, 0) << "not measured until a layout reaches it";
+    for (const PaintedChild& p : grid.render->paint()) EXPECT_NE(p.child, &ahead);
+    EXPECT_NE(grid.render->hitTestChildren(10, 10), &ahead);
+
+    grid.layout(at(400));
+    EXPECT_EQ(grid.render->childAt(next), &ahead);
+    EXPECT_FALSE(grid.render->isParked(next));
+    EXPECT_FALSE(ahead.parentData.keptAlive);
+    EXPECT_EQ(ahead.layouts, 1);
+    EXPECT_FALSE(grid.children.created.count(next)) << "the child manager was not asked for it";
+    ASSERT_TRUE(grid.render->lastGeometry(next));
+    EXPECT_DOUBLE_EQ(*grid.render->lastGeometry(next)->mainAxisExtent, 100);
+    EXPECT_THROW(grid.render->insertParked(&ahead, -1), std::invalid_argument);
+    // Taken out of the layout before the grid goes, as the manager does.
+    grid.render->remove(next);
+}
+
 TEST(StaggeredGridChildren, AChildNotKeptAliveIsDestroyed) {
     Grid grid(2, 1000, fixed(88));
     grid.children.keepAlive = false;

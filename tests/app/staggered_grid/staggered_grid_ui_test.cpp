@@ -53,9 +53,17 @@ protected:
         gtk_adjustment_set_value(adjustment(), v);
         pump();
     }
+    // The tile's place in the grid's viewport (the tiles sit in a window
+    // of their own that scrolling moves).
     GtkAllocation allocation(int index) {
+        GtkWidget* item = sliver().tileItem(index);
         GtkAllocation a{};
-        gtk_widget_get_allocation(sliver().tileItem(index), &a);
+        gtk_widget_get_allocation(item, &a);
+        int x = 0, y = 0;
+        if (gtk_widget_translate_coordinates(item, grid->gobj(), 0, 0, &x, &y)) {
+            a.x = x;
+            a.y = y;
+        }
         return a;
     }
     bool inViewport(int index) {
@@ -144,6 +152,32 @@ TEST_F(StaggeredGridTest, ATileScrolledOutAndBackIsTheSameWidgetAndNotBuiltAgain
     for (auto& [i, n] : builds) EXPECT_EQ(n, 1) << i;
 }
 
+TEST_F(StaggeredGridTest, TilesBuiltAheadOfAScrollStayParkedUntilALayoutReachesThem) {
+    make(2);
+    scrollTo(400);
+    int lastLive = 0;
+    for (int i = 0; i < testing::kHostTiles; ++i)
+        if (sliver().isLive(i)) lastLive = i;
+    const int ahead = lastLive + 1;
+    GtkWidget* item = sliver().tileItem(ahead);
+    ASSERT_TRUE(item) << "the tiles after the last live one are built ahead";
+    EXPECT_TRUE(sliver().isParked(ahead));
+    EXPECT_EQ(gtk_widget_get_parent(item), grid->gobj());
+    EXPECT_TRUE(gtk_widget_get_realized(item));
+    EXPECT_FALSE(gtk_widget_get_mapped(item));
+    EXPECT_GT(maxBuilt(), lastLive);
+    EXPECT_LE(maxBuilt(), lastLive + 6) << "a few per column, no more";
+    AtkObject* list = gtk_widget_get_accessible(grid->gobj());
+    EXPECT_EQ(atk_object_get_n_accessible_children(list), int(sliver().liveCount()));
+
+    scrollTo(1600);
+    ASSERT_TRUE(sliver().isLive(ahead));
+    EXPECT_EQ(sliver().tileItem(ahead), item);
+    EXPECT_TRUE(gtk_widget_get_mapped(item));
+    EXPECT_GT(allocation(ahead).height, 1);
+    for (auto& [i, n] : builds) EXPECT_EQ(n, 1) << i;
+}
+
 TEST_F(StaggeredGridTest, OverlappingTilesDrawTheHigherIndexOnTopAndHitTheLower) {
     // Tile 0 is fixed at 40 but its content needs 100: it runs 48 pixels
     // into tile 1 below it.
@@ -174,6 +208,30 @@ TEST_F(StaggeredGridTest, OverlappingTilesDrawTheHigherIndexOnTopAndHitTheLower)
     quorvane::testing::sendButtonEvent(w, GDK_BUTTON_RELEASE, 20, 75);
     pump();
     EXPECT_EQ(focus(), sliver().tileItem(0));
+}
+
+TEST_F(StaggeredGridTest, AScrollStepMovesTheTilesWindowAndLeavesTheTilesWhereTheyAre) {
+    make(2);
+    GtkWidget* tile = sliver().tileItem(3);
+    ASSERT_TRUE(tile);
+    GtkAllocation before{}, after{};
+    gtk_widget_get_allocation(tile, &before);
+    const int onScreen = allocation(3).y;
+    scrollTo(100);
+    ASSERT_TRUE(sliver().isLive(3));
+    gtk_widget_get_allocation(tile, &after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(allocation(3).y, onScreen - 100);
+    // A press on the tiles' window goes to the tile under it.
+    GdkWindow* tiles = gtk_widget_get_parent_window(tile);
+    ASSERT_NE(tiles, gtk_widget_get_window(grid->gobj()));
+    quorvane::testing::sendButtonEvent(tiles, GDK_BUTTON_PRESS, after.x + 5, after.y + 5);
+    quorvane::testing::sendButtonEvent(tiles, GDK_BUTTON_RELEASE, after.x + 5, after.y + 5);
+    pump();
+    EXPECT_EQ(focus(), tile);
 }
 
 TEST_F(StaggeredGridTest, TabWalksIntoTilesNotBuiltYet) {

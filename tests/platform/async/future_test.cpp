@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/async/cancel_token.h"
@@ -83,6 +84,63 @@ TEST(Future, SeveralWaitersSeeSameResult) {
     EXPECT_FALSE(p.setValue("w"));  // second completion ignored
     loop.runUntilIdle();
     EXPECT_EQ(got, (std::vector<std::string>{"v1", "v2"}));
+}
+
+namespace {
+// Counts its copies, so a test sees whether an await copied the value.
+struct CopyCounted {
+    static inline int copies = 0;
+    std::string text;
+    explicit CopyCounted(std::string t) : text(std::move(t)) {}
+    CopyCounted(const CopyCounted& o) : text(o.text) { ++copies; }
+    CopyCounted(CopyCounted&&) noexcept = default;
+    CopyCounted& operator=(const CopyCounted& o) {
+        text = o.text;
+        ++copies;
+        return *this;
+    }
+    CopyCounted& operator=(CopyCounted&&) noexcept = default;
+};
+
+Future<std::string> awaitMoved(Future<CopyCounted> f) {
+    CopyCounted v = co_await std::move(f);
+    co_return v.text;
+}
+}  // namespace
+
+// An awaiter that is the value's only reader takes it without a copy; while
+// another future or continuation can still read it, each gets its own copy.
+TEST(Future, AwaitMovesTheValueOnlyWhenNobodyElseCanReadIt) {
+    struct Case {
+        const char* name;
+        bool keepAnotherHandle;
+        bool addContinuation;
+        int expectedCopies;
+    };
+    for (const Case& c : {Case{"sole awaiter", false, false, 0}, Case{"another future kept", true, false, 1},
+                          Case{"a continuation too", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        TestEventLoop loop;
+        CopyCounted::copies = 0;
+        Promise<CopyCounted> p;
+        std::optional<Future<CopyCounted>> other;
+        if (c.keepAnotherHandle) other = p.future();
+        std::string seenByContinuation;
+        auto first = p.future();
+        if (c.addContinuation) first.then([&](const CopyCounted& v) { seenByContinuation = v.text; }).ignore();
+        auto awaited = awaitMoved(std::move(first));
+        p.setValue(CopyCounted("five megabytes"));
+        loop.runUntilIdle();
+        ASSERT_TRUE(awaited.isReady());
+        EXPECT_EQ(awaited.get(), "five megabytes");
+        EXPECT_EQ(CopyCounted::copies, c.expectedCopies);
+        if (c.keepAnotherHandle) {
+            EXPECT_EQ(other->get().text, "five megabytes");
+        }
+        if (c.addContinuation) {
+            EXPECT_EQ(seenByContinuation, "five megabytes");
+        }
+    }
 }
 
 TEST(Future, AnEmptyOptionalIsAResult) {

@@ -30,6 +30,24 @@ std::vector<ServerSentEvent> parseAll(const std::vector<std::string>& chunks) {
     return out;
 }
 
+// The same chunks parsed into batches: one batch for the whole input, or a
+// fresh one per chunk as a reader that takes every burst sees them.
+std::vector<ServerSentEvent> parseBatches(const std::vector<std::string>& chunks, bool freshPerChunk) {
+    EventStreamParser parser;
+    std::vector<ServerSentEvent> out;
+    EventBatch batch;
+    auto drain = [&] {
+        for (ServerSentEventView ev : batch) out.push_back(ev.owned());
+        batch = EventBatch();
+    };
+    for (const auto& c : chunks) {
+        parser.feed(c, batch);
+        if (freshPerChunk) drain();
+    }
+    drain();
+    return out;
+}
+
 ServerSentEvent sse(std::string data, std::string type = "message", std::string id = "") {
     ServerSentEvent e;
     e.type = std::move(type);
@@ -67,12 +85,69 @@ TEST(EventStreamParserTest, FramesEventsAsTheFormatSays) {
     for (const auto& c : cases) {
         EXPECT_EQ(parseAll({c.input}), c.events) << c.name;
         // The same bytes split at every point, and byte by byte.
-        for (std::size_t cut = 1; cut < c.input.size(); ++cut)
-            EXPECT_EQ(parseAll({c.input.substr(0, cut), c.input.substr(cut)}), c.events) << c.name << " cut " << cut;
+        for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+            std::vector<std::string> halves = {c.input.substr(0, cut), c.input.substr(cut)};
+            EXPECT_EQ(parseAll(halves), c.events) << c.name << " cut " << cut;
+            EXPECT_EQ(parseBatches(halves, false), c.events) << c.name << " cut " << cut << " one batch";
+            EXPECT_EQ(parseBatches(halves, true), c.events) << c.name << " cut " << cut << " batch per chunk";
+        }
         std::vector<std::string> bytes;
         for (char ch : c.input) bytes.emplace_back(1, ch);
         EXPECT_EQ(parseAll(bytes), c.events) << c.name << " byte by byte";
+        EXPECT_EQ(parseBatches(bytes, true), c.events) << c.name << " byte by byte, batch per chunk";
     }
+}
+
+TEST(EventStreamParserTest, EventsAfterABatchWasTakenKeepTheirOwnText) {
+    // An event begun before its batch was handed on ends in the next batch,
+    // and a slice keeps the text of exactly its events.
+    EventStreamParser p;
+    EventBatch first;
+    p.feed("event: a\nid: 1\ndata: one\n\ndata: tw", first);
+    EventBatch second;
+    p.feed("o\ndata: more\n\nevent: c\ndata: three\n\n", second);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].owned(), sse("one", "a", "1"));
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].owned(), sse("two\nmore", "message", "1"));
+    EXPECT_EQ(second[1].owned(), sse("three", "c", "1"));
+    EventBatch tail = second.slice(1, 5);
+    ASSERT_EQ(tail.size(), 1u);
+    EXPECT_EQ(tail[0].owned(), sse("three", "c", "1"));
+    EXPECT_EQ(tail.bytesFrom(0), std::string("threec1").size());
+    EXPECT_TRUE(second.slice(2, 1).empty());
+}
+
+TEST(EventStreamParserTest, ALargeBatchSpreadOverSeveralBuffersReadsAsOne) {
+    EventStreamParser p;
+    EventBatch batch;
+    std::vector<ServerSentEvent> want;
+    std::string wire;
+    for (int i = 0; i < 3000; ++i) {
+        std::string data = std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(i);
+        wire += "id: " + std::to_string(i) + "\ndata: " + data + "\n\n";
+        want.push_back(sse(data, "message", std::to_string(i)));
+    }
+    for (std::size_t off = 0; off < wire.size(); off += 10000) p.feed(std::string_view(wire).substr(off, 10000), batch);
+    ASSERT_EQ(batch.size(), want.size());
+    std::vector<ServerSentEvent> got;
+    for (ServerSentEventView ev : batch) got.push_back(ev.owned());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(batch[2999].owned(), want[2999]);
+    EventBatch mid = batch.slice(1000, 1500);
+    ASSERT_EQ(mid.size(), 1500u);
+    for (std::size_t k = 0; k < mid.size(); ++k) ASSERT_EQ(mid[k].owned(), want[1000 + k]) << k;
+    std::size_t bytes = 0;
+    for (std::size_t k = 1000; k < want.size(); ++k)
+        bytes += want[k].data.size() + want[k].type.size() + want[k].lastEventId.size();
+    EXPECT_EQ(batch.bytesFrom(1000), bytes);
+    // Dropping the leading buffers keeps every later event where it was.
+    std::size_t dropped = batch.dropBefore(1000);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LE(dropped, 1000u);
+    ASSERT_EQ(batch.size(), want.size() - dropped);
+    EXPECT_EQ(batch[1000 - dropped].owned(), want[1000]);
+    EXPECT_EQ(batch[batch.size() - 1].owned(), want.back());
 }
 
 TEST(EventStreamParserTest, ReadsRetryOnlyWhenItIsDigits) {
@@ -457,7 +532,52 @@ TEST_F(EventStreamTest, BurstsHandOutEveryWaitingEventInOrder) {
         const EventBatch& batch = f.get();
         EXPECT_LE(batch.size(), 2u);
         if (batch.empty()) break;
-        for (const auto& ev : batch.events) seen.push_back(ev.data);
+        for (ServerSentEventView ev : batch) seen.emplace_back(ev.data);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+TEST_F(EventStreamTest, SingleEventsAndBurstsTakenInTurnFromOneLargeBurstKeepTheOrder) {
+    // Many events in one send: taken one at a time (the reader drops what
+    // it handed out as it goes) and in bounded bursts, alternately.
+    constexpr int total = 1500;
+    std::string block;
+    for (int i = 0; i < total; ++i) block += "id: " + std::to_string(i) + "\ndata: e" + std::to_string(i) + "\n\n";
+    server.server().Post("/mixed", [block](const httplib::Request&, httplib::Response& res) {
+        servePieces(res, {block});
+    });
+    server.start();
+    EventStreamRequest r;
+    r.path = "/mixed";
+    r.maxUnreadEvents = 4 * total;
+    r.byteWindow = 1024 * 1024;
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    std::vector<ServerSentEvent> got;
+    bool ended = false;
+    for (int round = 0; !ended; ++round) {
+        if (round % 2 == 0) {
+            for (int k = 0; k < 300 && !ended; ++k) {
+                auto f = reader->next();
+                loop.runUntilIdle();
+                ASSERT_TRUE(f.hasValue());
+                auto ev = f.get();
+                if (ev)
+                    got.push_back(*ev);
+                else
+                    ended = true;
+            }
+        } else {
+            auto f = reader->nextBatch(77);
+            loop.runUntilIdle();
+            ASSERT_TRUE(f.hasValue());
+            const EventBatch& batch = f.get();
+            ended = batch.empty();
+            EXPECT_LE(batch.size(), 77u);
+            for (ServerSentEventView ev : batch) got.push_back(ev.owned());
+        }
+    }
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(got[static_cast<std::size_t>(i)], sse("e" + std::to_string(i), "message", std::to_string(i))) << i;
 }

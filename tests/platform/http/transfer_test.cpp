@@ -127,6 +127,24 @@ TEST_F(StorageUploadTest, PutsBytesWithOnlyTheCallersHeaders) {
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(bytes.size()));
 }
 
+TEST_F(StorageUploadTest, SharedBytesGoWholeWithoutACopyAndStayTheCallers) {
+    storage->server().Put("/b/shared", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    storage->start();
+    std::vector<std::uint8_t> content(200 * 1024);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
+    auto kept = std::make_shared<const std::vector<std::uint8_t>>(content);
+    const RequestData data = RequestData::bytes(kept);
+    EXPECT_EQ(data.kind(), RequestData::Kind::bytes);
+    EXPECT_EQ(data.sharedBytes(), kept) << "the same bytes, not a copy";
+    auto f = uploader()->put(signedUrl("/b/shared"), data);
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue()) << whyNot(f);
+    EXPECT_EQ(storage->last().body, std::string(content.begin(), content.end()));
+    EXPECT_EQ(*kept, content);
+    // No bytes at all is an empty body, not no body.
+    EXPECT_EQ(RequestData::bytes(std::shared_ptr<const std::vector<std::uint8_t>>()).kind(), RequestData::Kind::bytes);
+}
+
 TEST_F(StorageUploadTest, WithoutAContentTypeNoneIsSent) {
     storage->server().Put("/b/doc", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     storage->start();

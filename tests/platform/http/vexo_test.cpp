@@ -597,19 +597,24 @@ TEST_F(VexoTest, DroppingAClientStopsItsTransfers) {
 }
 
 TEST_F(VexoTest, CancellingTheSubscriptionOfAStreamedAnswerStopsItsTransfer) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool released = false;
-    std::atomic<bool> servedOn{false};
-    server.server().Get("/events", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/event-stream", [&](size_t offset, httplib::DataSink& sink) {
+    // Shared with the handler, which may reach its wait only after the test
+    // body has let it go and returned.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+        std::atomic<bool> servedOn{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    server.server().Get("/events", [gate](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [gate](size_t offset, httplib::DataSink& sink) {
             if (offset == 0) {
                 sink.write("first\n", 6);
                 return true;
             }
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
-            servedOn = true;
+            std::unique_lock<std::mutex> lock(gate->m);
+            gate->cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate->released; });
+            gate->servedOn = true;
             sink.done();
             return true;
         });
@@ -632,12 +637,12 @@ TEST_F(VexoTest, CancellingTheSubscriptionOfAStreamedAnswerStopsItsTransfer) {
     loop.runUntilIdle();
     ASSERT_TRUE(listened.isReady());
     EXPECT_EQ(got, "first\n");
-    EXPECT_FALSE(servedOn.load());
+    EXPECT_FALSE(gate->servedOn.load());
     {
-        std::lock_guard<std::mutex> lock(m);
-        released = true;
+        std::lock_guard<std::mutex> lock(gate->m);
+        gate->released = true;
     }
-    cv.notify_all();
+    gate->cv.notify_all();
 }
 
 TEST_F(VexoTest, AnEmptyCallHeaderRemovesTheDefaultAndABodylessPostGetsNoContentType) {

@@ -274,6 +274,47 @@ TEST(ImageSanitizer, UprightJpegLosesItsMetadataWithItsPixelsUntouched) {
     }
 }
 
+TEST(ImageSanitizer, AJpegWithNothingLeftToStripIsToldApartWithoutACopy) {
+    const Bytes plain = noisyStripJpeg(96, 64, 50);
+    const Bytes stripped = stripJpegMetadata(withPhoneMetadata(plain, 1))->bytes;
+    Bytes trailer = stripped;
+    trailer.push_back(0x00);
+    Bytes fill = stripped;
+    fill.insert(fill.begin() + 2, 0xFF);  // a fill byte before the first marker
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+        bool nothingToStrip;
+    };
+    const Case cases[] = {
+        {"stripped before", stripped, true},
+        {"progressive, stripped", stripJpegMetadata(noisyStripJpeg(96, 64, 50, true))->bytes, true},
+        {"with restart markers, stripped", stripJpegMetadata(noisyStripJpeg(96, 64, 50, false, 2))->bytes, true},
+        {"phone metadata", withPhoneMetadata(plain, 1), false},
+        {"a comment", withSegments(stripped, {stripTestSegment(0xFE, "x")}), false},
+        {"a JFIF thumbnail",
+         withSegments(plain, {stripTestSegment(
+                                 0xE0, std::string("JFIF\0\x01\x02\x00\x00\x01\x00\x01\x01\x01\xAB\xCD\xEF", 17))}),
+         false},
+        {"bytes after the end", trailer, false},
+        {"a fill byte", fill, false},
+        {"turned", withPhoneMetadata(plain, 6), false},
+        {"cut short", Bytes(stripped.begin(), stripped.end() - 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto size = jpegWithoutMetadata(c.jpeg);
+        EXPECT_EQ(size.has_value(), c.nothingToStrip);
+        // It agrees with the strip: the same bytes back exactly when nothing is left.
+        const auto again = stripJpegMetadata(c.jpeg);
+        EXPECT_EQ(again && again->bytes == c.jpeg, c.nothingToStrip);
+        if (size) {
+            EXPECT_EQ(size->width, 96);
+            EXPECT_EQ(size->height, 64);
+        }
+    }
+}
+
 TEST(ImageSanitizer, JpegsTheShortcutCannotServeAreDecodedAndEncodedAgain) {
     const Bytes plain = noisyStripJpeg(96, 64, 50);
     struct Case {

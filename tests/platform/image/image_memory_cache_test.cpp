@@ -41,6 +41,17 @@ protected:
     int loads = 0;
 };
 
+TEST_F(ImageMemoryCacheTest, WithoutADecodeWidthTheImageComesAtItsOwnSize) {
+    ImageMemoryCache cache;
+    auto png = cache.resolve(source("png"), 0);
+    auto jpeg = cache.resolve(source("jpeg", quorvane::testing::splitJpeg(800, 600)), 0);
+    loop.runUntilIdle();
+    ASSERT_TRUE(png.hasValue());
+    ASSERT_TRUE(jpeg.hasValue());
+    EXPECT_EQ(std::make_pair(png.get()->width(), png.get()->height()), std::make_pair(40, 20));
+    EXPECT_EQ(std::make_pair(jpeg.get()->width(), jpeg.get()->height()), std::make_pair(800, 600));
+}
+
 TEST_F(ImageMemoryCacheTest, OneKeyLoadsOnceAndDecodesAtTheAskedWidth) {
     ImageMemoryCache cache;
     auto a = cache.resolve(source("k"), 20);

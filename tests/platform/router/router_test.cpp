@@ -52,8 +52,13 @@ struct Recorder : NavigatorObserver {
 
 class RouterTest : public ::testing::Test {
 protected:
-    void TearDown() override { Router::setImperativePushBecomesLocation(false); }
     TestEventLoop loop;
+    // A container where a pushed page's location is the location.
+    std::unique_ptr<ProviderContainer> pushedIsLocation() {
+        ProviderContainer::Options options;
+        options.overrides.push_back(imperativePushBecomesLocationProvider.overrideWithValue(true));
+        return std::make_unique<ProviderContainer>(std::move(options));
+    }
 };
 
 TEST_F(RouterTest, StartGoesToTheInitialLocationOnce) {
@@ -187,7 +192,8 @@ TEST_F(RouterTest, ReportedLocationFollowsPushesOnlyWithTheOption) {
     r->push("/chat/3?focus=1").ignore();
     loop.runUntilIdle();
     EXPECT_EQ(r->location(), "/?tab=messages");
-    Router::setImperativePushBecomesLocation(true);
+    auto container = pushedIsLocation();
+    r->attachContainer(container.get());
     EXPECT_EQ(r->location(), "/chat/3?focus=1");
     r->pop();
     loop.runUntilIdle();
@@ -195,8 +201,9 @@ TEST_F(RouterTest, ReportedLocationFollowsPushesOnlyWithTheOption) {
 }
 
 TEST_F(RouterTest, LocationListenerHearsEveryNavigationWithItsQuery) {
-    Router::setImperativePushBecomesLocation(true);
+    auto container = pushedIsLocation();
     auto r = Router::create(RouterConfig{.routes = appRoutes()});
+    r->attachContainer(container.get());
     std::vector<std::string> heard;
     auto reg = r->addLocationListener([&](const Uri& u) { heard.push_back(u.toString()); });
     r->go("/?tab=feed");

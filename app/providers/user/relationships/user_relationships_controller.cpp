@@ -118,12 +118,9 @@ Future<void> UserRelationshipsController::run(const char* operation, const char*
         if (build.mounted()) setValue(std::monostate{});
         co_return;
     }
-    platform::sentry::Hint hint;
-    hint.set("name", "UserRelationshipsController");
-    hint.set("function", operation);
     SentryService::instance().captureException(
-        std::make_exception_ptr(RelationshipException(errorPrefix + textOf(failure))), std::move(hint),
-        platform::sentry::captureStackTrace());
+        std::make_exception_ptr(RelationshipException(errorPrefix + textOf(failure))),
+        reportHint("UserRelationshipsController", operation), platform::sentry::captureStackTrace());
     if (build.mounted()) setState(platform::AsyncValue<std::monostate>::error(failure));
     std::rethrow_exception(failure);
 }

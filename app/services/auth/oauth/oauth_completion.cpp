@@ -13,6 +13,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 
@@ -61,16 +62,17 @@ const char* messageFor(OAuthResumeStatus status) {
 OAuthCompletionHooks OAuthCompletionHooks::defaults() {
     OAuthCompletionHooks hooks;
     hooks.confirm = confirmOverRootWindow;
-    hooks.openConsentPage = [] { AppRouter::authenticatedRouterConfig()->go("/connect-app"); };
+    hooks.openConsentPage = [](platform::ProviderContainer& container) {
+        AppRouter::authenticatedRouterConfig(container)->go("/connect-app");
+    };
     hooks.notify = noteOnRootHost;
     hooks.launch = launchInBrowser;
     return hooks;
 }
 
-OAuthCompletionHooks& OAuthCompletionHooks::current() {
-    static OAuthCompletionHooks hooks = defaults();
-    return hooks;
-}
+const platform::Provider<OAuthCompletionHooks> oauthCompletionHooksProvider(
+    "oauthCompletionHooksProvider", [](platform::Ref) { return OAuthCompletionHooks::defaults(); },
+    platform::Lifetime::kept);
 
 Future<void> completePendingOAuthAuthorize(platform::ProviderContainer& container) {
     // Taken before any wait: two completions cannot both replay it.
@@ -78,16 +80,17 @@ Future<void> completePendingOAuthAuthorize(platform::ProviderContainer& containe
     if (!request) co_return;
     std::optional<std::string> bearer;
     std::shared_ptr<platform::Vexo> sso;
+    OAuthCompletionHooks hooks;
     try {
         auto prefs = platform::read(container, sharedPreferencesProvider);
         if (prefs) bearer = currentBearer(*prefs);
         const ApiConfig config = platform::read(container, apiConfigProvider);
         sso = platform::read(container, vexoInstanceProvider(config.ssoBaseUrl()));
+        hooks = platform::read(container, oauthCompletionHooksProvider);
     } catch (...) {
         co_return;
     }
     if (!bearer || bearer->empty() || !sso) co_return;
-    const OAuthCompletionHooks hooks = OAuthCompletionHooks::current();
     // The member says yes to this client first: a link alone does not
     // connect an app to whoever signs in.
     const std::string returnHost = hostOfAuthority(platform::Uri::parse(request->redirectUri).authority());
@@ -104,7 +107,7 @@ Future<void> completePendingOAuthAuthorize(platform::ProviderContainer& containe
     if (result.status == OAuthResumeStatus::completed) co_return;
     if (result.status == OAuthResumeStatus::consentRequired && result.challenge) {
         PendingOAuthConsent::set(std::move(*result.challenge));
-        if (hooks.openConsentPage) hooks.openConsentPage();
+        if (hooks.openConsentPage) hooks.openConsentPage(container);
         co_return;
     }
     if (hooks.notify) hooks.notify(messageFor(result.status));

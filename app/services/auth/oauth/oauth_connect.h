@@ -13,6 +13,7 @@
 
 #include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 #include "platform/time/date_time.h"
 
 namespace platform {
@@ -136,19 +137,22 @@ struct ConnectedApp {
 };
 
 // What completing asks of the screen: the member's go-ahead, the consent
-// page, and a note. Each has a default over the root window.
+// page, and a note, as a value the container holds
+// (oauthCompletionHooksProvider). Each has a default over the root window.
 struct OAuthCompletionHooks {
     // Asks before replaying: names the client and the host it returns to.
     std::function<platform::Future<bool>(const std::string& clientId, const std::string& returnHost)> confirm;
-    // Opens the consent page on the signed-in router.
-    std::function<void()> openConsentPage;
+    // Opens the consent page on the container's signed-in router.
+    std::function<void(platform::ProviderContainer& container)> openConsentPage;
     // A 5-second note on the root snackbar host.
     std::function<void(const std::string& message)> notify;
     OAuthLaunch launch;
 
-    static OAuthCompletionHooks& current();
     static OAuthCompletionHooks defaults();
 };
+
+// Kept; OAuthCompletionHooks::defaults() unless overridden at the root.
+extern const platform::Provider<OAuthCompletionHooks> oauthCompletionHooksProvider;
 
 inline constexpr const char* kOAuthConsentUnavailableMessage =
     "Connecting apps is unavailable right now. Please try again later.";

@@ -68,8 +68,9 @@ void restoreSnapshot(Preferences& store, const Snapshot& before, const std::arra
 }
 
 // A bounded credential write; true when the keyring let it wait too long.
-Future<bool> writeCredential(std::shared_ptr<Preferences> store, std::string key, std::string value) {
-    Future<CredentialWrite> write = writeCredentialBounded(*store, key, std::move(value), sessionCredentialWriteLimit);
+Future<bool> writeCredential(std::shared_ptr<Preferences> store, std::string key, std::string value,
+                             platform::Duration limit) {
+    Future<CredentialWrite> write = writeCredentialBounded(*store, key, std::move(value), limit);
     CredentialWrite outcome = co_await std::move(write);
     co_return outcome == CredentialWrite::timedOut;
 }
@@ -90,10 +91,12 @@ Future<std::optional<UserModel>> fetchWithRetries(MemberFetcher fetch, std::stri
 Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Preferences> store, AuthResult result,
                                MemberFetcher fetchMember) {
     const std::string expiry = tokenExpiryText(result.authenticatedUserTokenExpiresAt);
+    std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
+    const platform::Duration limit = steps->sessionCredentialWriteLimit;
     // 1. The next request already carries the new bearer.
-    Future<bool> firstToken = writeCredential(store, kAuthenticatedUserToken, result.authenticatedUserToken);
+    Future<bool> firstToken = writeCredential(store, kAuthenticatedUserToken, result.authenticatedUserToken, limit);
     Future<bool> firstRefresh = writeCredential(store, kAuthenticatedUserRefreshToken,
-                                                result.authenticatedUserRefreshToken);
+                                                result.authenticatedUserRefreshToken, limit);
 
     // 2, 3.
     Future<std::optional<UserModel>> fetched = fetchWithRetries(fetchMember, result.authenticatedUserId);
@@ -103,15 +106,15 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
 
     // 4.
     std::vector<Future<bool>> writes;
-    writes.push_back(writeCredential(store, kAuthenticatedUserId, memberId));
-    writes.push_back(writeCredential(store, kAuthenticatedUserToken, result.authenticatedUserToken));
-    writes.push_back(writeCredential(store, kAuthenticatedUserTokenExpiresAt, expiry));
+    writes.push_back(writeCredential(store, kAuthenticatedUserId, memberId, limit));
+    writes.push_back(writeCredential(store, kAuthenticatedUserToken, result.authenticatedUserToken, limit));
+    writes.push_back(writeCredential(store, kAuthenticatedUserTokenExpiresAt, expiry, limit));
     writes.push_back(store->setBool(kResetPassKey, member->resetPass).then([](bool) { return false; }));
     writes.push_back(store->setBool(kIsJwtToken, true).then([](bool) { return false; }));
     Future<std::vector<bool>> together = platform::allOf(std::move(writes));
     std::vector<bool> stalled = co_await std::move(together);
     Future<bool> refreshAgain = writeCredential(store, kAuthenticatedUserRefreshToken,
-                                                result.authenticatedUserRefreshToken);
+                                                result.authenticatedUserRefreshToken, limit);
     bool memoryOnly = co_await std::move(refreshAgain);
     for (bool s : stalled) memoryOnly = memoryOnly || s;
     for (Future<bool>* f : {&firstToken, &firstRefresh})
@@ -126,20 +129,20 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     if (memoryOnly) publishSessionNotice(kMemoryOnlySessionMessage);
 
     // 6.
-    platform::bestEffort("push registration", [] { sessionDirectPushLogin().ignore(); });
+    platform::bestEffort("push registration", [&] { steps->directPushLogin().ignore(); });
     // The unsent work another member left on this device goes now.
-    Future<void> keptWork = settleKeptUnsentWork(store, memberId);
+    Future<void> keptWork = settleKeptUnsentWork(container, store, memberId);
     co_await std::move(keptWork);
     // 7, 8.
     resetSessionScopedProviders(container);
-    Future<void> photoCache = platform::settled("photo disk cache purge", [] { return sessionPhotoDiskCachePurge(); });
+    Future<void> photoCache = platform::settled("photo disk cache purge", [&] { return steps->photoDiskCachePurge(); });
     co_await std::move(photoCache);
     // 9.
-    resetExpiredSessionGuard();
+    resetExpiredSessionGuard(container);
     // 10.
-    platform::bestEffort("invite photo upload", [&] { sessionFlushPendingInvitePhoto(container, memberId).ignore(); });
+    platform::bestEffort("invite photo upload", [&] { steps->flushPendingInvitePhoto(container, memberId).ignore(); });
     // 11.
-    Future<void> pushTap = resolvePendingPushTapBounded(store, result.authenticatedUserToken);
+    Future<void> pushTap = resolvePendingPushTapBounded(container, store, result.authenticatedUserToken);
     co_await std::move(pushTap);
     // 12.
     sessionGenerationCounter().increment();
@@ -177,10 +180,13 @@ Future<void> establishSession(ProviderContainer& container, AuthResult result, M
 
 std::uint64_t pushTapGeneration() { return pushTapCounter; }
 
-Future<void> resolvePendingPushTapBounded(std::shared_ptr<Preferences> store, std::optional<std::string> accessToken) {
+Future<void> resolvePendingPushTapBounded(ProviderContainer& container, std::shared_ptr<Preferences> store,
+                                          std::optional<std::string> accessToken) {
     if (!accessToken || accessToken->empty()) co_return;
     try {
-        Future<void> resolved = platform::timeout(sessionResolvePendingPushTap(store, *accessToken), pendingPushTapTimeout);
+        std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
+        Future<void> resolved =
+            platform::timeout(steps->resolvePendingPushTap(store, *accessToken), steps->pendingPushTapTimeout);
         co_await std::move(resolved);
     } catch (const platform::TimeoutError&) {
         ++pushTapCounter;

@@ -41,8 +41,9 @@ platform::Future<void> establishSession(platform::ProviderContainer& container, 
                                         MemberFetcher fetchMember);
 
 // Stashes the route of a pending tapped notification, within about
-// pendingPushTapTimeout; a late answer is dropped. Never fails.
-platform::Future<void> resolvePendingPushTapBounded(std::shared_ptr<platform::Preferences> store,
+// the steps' pendingPushTapTimeout; a late answer is dropped. Never fails.
+platform::Future<void> resolvePendingPushTapBounded(platform::ProviderContainer& container,
+                                                    std::shared_ptr<platform::Preferences> store,
                                                     std::optional<std::string> accessToken);
 // Increases when a pending-tap resolution ran out of time.
 std::uint64_t pushTapGeneration();

@@ -74,8 +74,12 @@ bool resetAnswerSaysSent(const platform::ResponseData& data) {
 
 }  // namespace
 
-AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<platform::Vexo> sso, ApiConfig config)
-    : sso_(std::move(sso)), publicSso_(buildSsoPublicVexo(config)), config_(std::move(config)) {}
+AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<platform::Vexo> sso, ApiConfig config,
+                                       std::shared_ptr<const SessionSteps> steps)
+    : sso_(std::move(sso)),
+      publicSso_(buildSsoPublicVexo(config)),
+      config_(std::move(config)),
+      steps_(steps ? std::move(steps) : std::make_shared<const SessionSteps>()) {}
 
 Future<std::optional<AuthResult>> AuthRepositoryImpl::signIn(std::string email, std::string password) {
     auto self = shared_from_this();
@@ -111,7 +115,7 @@ Future<std::optional<AuthResult>> AuthRepositoryImpl::signIn(std::string email, 
         try {
             std::optional<std::string> pushEmail;
             if (!email.empty() && email.find('@') != std::string::npos) pushEmail = email;
-            Future<void> pushLogin = sessionPushLogin(*memberId, pushEmail);
+            Future<void> pushLogin = steps_->pushLogin(*memberId, pushEmail);
             co_await std::move(pushLogin);
         } catch (...) {
             pushFailure = std::current_exception();
@@ -146,14 +150,14 @@ Future<bool> AuthRepositoryImpl::signOut(std::optional<std::string> refreshToken
                 AuthFailureReporter::instance().reportVexo(AuthFailureKind::logoutRevoke, error);
             }
         }
-        Future<void> pushLogout = sessionPushLogout();
+        Future<void> pushLogout = steps_->pushLogout();
         co_await std::move(pushLogout);
         co_return true;
     } catch (...) {
         other = std::current_exception();
     }
     captureWithHint(other, "signOut()");
-    Future<void> pushLogout = platform::settled("push logout", [] { return sessionPushLogout(); });
+    Future<void> pushLogout = platform::settled("push logout", [&] { return steps_->pushLogout(); });
     co_await std::move(pushLogout);
     co_return true;
 }
@@ -186,7 +190,7 @@ const platform::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider
     "authRepositoryProvider", [](platform::Ref ref) -> std::shared_ptr<AuthRepository> {
         ApiConfig config = ref.read(apiConfigProvider);
         auto sso = ref.read(vexoInstanceProvider(config.ssoBaseUrl()));
-        return std::make_shared<AuthRepositoryImpl>(std::move(sso), std::move(config));
+        return std::make_shared<AuthRepositoryImpl>(std::move(sso), std::move(config), ref.read(sessionStepsProvider));
     });
 
 const platform::FutureProviderFamily<bool, PassResetAddress> sendPassResetEmailProvider(

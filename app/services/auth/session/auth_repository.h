@@ -16,6 +16,8 @@ class Vexo;
 
 namespace quorvane {
 
+struct SessionSteps;
+
 class AuthRepository {
 public:
     virtual ~AuthRepository() = default;
@@ -32,7 +34,9 @@ class AuthRepositoryImpl final : public AuthRepository, public std::enable_share
 public:
     // `sso` is the shared REST client of the sign-on base; revokes and reset
     // e-mails go through a public client of its own, without the session.
-    AuthRepositoryImpl(std::shared_ptr<platform::Vexo> sso, ApiConfig config = apiConfig());
+    // The push log-in and log-out are those of `steps` (the defaults when none).
+    AuthRepositoryImpl(std::shared_ptr<platform::Vexo> sso, ApiConfig config = apiConfig(),
+                       std::shared_ptr<const SessionSteps> steps = nullptr);
 
     platform::Future<std::optional<AuthResult>> signIn(std::string email, std::string password) override;
     platform::Future<bool> signOut(std::optional<std::string> refreshToken) override;
@@ -42,6 +46,7 @@ private:
     std::shared_ptr<platform::Vexo> sso_;
     std::shared_ptr<platform::Vexo> publicSso_;
     ApiConfig config_;
+    std::shared_ptr<const SessionSteps> steps_;
 };
 
 // Auto-disposed; over the shared client of the sign-on base URL.

@@ -37,7 +37,10 @@ using platform::settled;
 
 namespace {
 
-bool expiredGuard = false;
+// Set by the first end of an expired session in a container.
+const platform::StateProvider<bool> expiredSessionGuardProvider("expiredSessionGuardProvider",
+                                                                [](platform::Ref) { return false; },
+                                                                platform::Lifetime::kept);
 
 void crumb(const std::string& message) {
     bestEffort("sign-out breadcrumb", [&] {
@@ -65,13 +68,14 @@ std::shared_ptr<Preferences> preferencesOrNull(ProviderContainer& container) {
 
 // A step of the purge that runs now: its failure is reported by name.
 template <class F>
-void syncStep(const char* name, F&& f) {
-    if (!bestEffort(name, f)) bestEffort("purge step report", [&] { sessionPurgeStepFailed(name); });
+void syncStep(const SessionSteps& steps, const char* name, F&& f) {
+    if (!bestEffort(name, f)) bestEffort("purge step report", [&] { steps.purgeStepFailed(name); });
 }
 
 // An asynchronous step: started now; the answer never fails, a failure is
 // reported by name when it arrives.
-Future<void> asyncStep(std::string name, std::function<Future<void>()> start) {
+Future<void> asyncStep(std::shared_ptr<const SessionSteps> steps, std::string name,
+                       std::function<Future<void>()> start) {
     try {
         if (start) {
             Future<void> done = start();
@@ -79,7 +83,7 @@ Future<void> asyncStep(std::string name, std::function<Future<void>()> start) {
         }
     } catch (...) {
         platform::noteIgnoredFailure(name, std::current_exception());
-        bestEffort("purge step report", [&] { sessionPurgeStepFailed(name); });
+        bestEffort("purge step report", [&] { steps->purgeStepFailed(name); });
     }
 }
 
@@ -99,14 +103,6 @@ void signalEnd(ProviderContainer& container) {
     bestEffort("auth status refresh", [&] { platform::invalidate(container, getAuthStatusProvider); });
     bestEffort("session end notice", [] { notifySessionEnded(); });
     bestEffort("report user clear", [] { SentryService::instance().clearUser(); });
-}
-
-struct ScopedRegistry {
-    std::vector<std::pair<std::string, std::function<void(ProviderContainer&)>>> entries;
-};
-ScopedRegistry& scopedRegistry() {
-    static ScopedRegistry r;
-    return r;
 }
 
 bool survives(const std::string& key, bool keepUnsentWork) {
@@ -145,16 +141,9 @@ const std::vector<std::string>& sessionScopedProviderOrder() {
     return order;
 }
 
-void registerSessionScopedProvider(std::string name, std::function<void(ProviderContainer&)> invalidate) {
-    auto& entries = scopedRegistry().entries;
-    std::erase_if(entries, [&](const auto& e) { return e.first == name; });
-    entries.emplace_back(std::move(name), std::move(invalidate));
-}
-
-void clearSessionScopedProvidersForTest() { scopedRegistry().entries.clear(); }
-
 void resetSessionScopedProviders(ProviderContainer& container) {
-    SessionPurgeSteps& steps = sessionPurgeSteps();
+    std::shared_ptr<const SessionSteps> all = sessionStepsOf(container);
+    const SessionPurgeSteps& steps = all->purge;
     if (steps.clearUserDisplayCache) steps.clearUserDisplayCache(container);
     bestEffort("image cache clear", [&] {
         if (steps.clearImageCache) steps.clearImageCache();
@@ -163,7 +152,7 @@ void resetSessionScopedProviders(ProviderContainer& container) {
         if (steps.clearLiveImages) steps.clearLiveImages();
     });
     const auto& order = sessionScopedProviderOrder();
-    auto entries = scopedRegistry().entries;
+    auto entries = all->scopedProviders;
     std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
         auto rank = [&](const std::string& n) {
             auto it = std::find(order.begin(), order.end(), n);
@@ -174,21 +163,18 @@ void resetSessionScopedProviders(ProviderContainer& container) {
     for (auto& [name, invalidate] : entries) invalidate(container);
 }
 
-void resetExpiredSessionGuard() {
-    expiredGuard = false;
+void resetExpiredSessionGuard(ProviderContainer& container) {
+    platform::notifier(container, expiredSessionGuardProvider)->setState(false);
     setDisplacedSessionLatch(false);
 }
 
-bool expiredSessionGuardSet() { return expiredGuard; }
-
-void resetSessionEndForTest() {
-    expiredGuard = false;
-    clearSessionScopedProvidersForTest();
+bool expiredSessionGuardSet(ProviderContainer& container) {
+    return platform::read(container, expiredSessionGuardProvider);
 }
 
 void clearExpiredSession(ProviderContainer& container, std::string message, bool stashRoute) {
-    if (expiredGuard) return;
-    expiredGuard = true;
+    if (expiredSessionGuardSet(container)) return;
+    platform::notifier(container, expiredSessionGuardProvider)->setState(true);
 
     std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     bool displaced = false;
@@ -211,7 +197,7 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
         return;
     }
 
-    if (stashRoute && prefs) bestEffort("return route stash", [&] { AppRouter::stashReturnRoute(*prefs); });
+    if (stashRoute && prefs) bestEffort("return route stash", [&] { AppRouter::stashReturnRoute(container, *prefs); });
     std::optional<std::string> bearer;
     std::optional<std::string> uid;
     if (prefs) {
@@ -231,55 +217,57 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
 }
 
 Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options) {
-    SessionPurgeSteps steps = sessionPurgeSteps();
-    syncStep("session_providers", [&] { resetSessionScopedProviders(container); });
-    Future<void> photoDiskCache = asyncStep("photo_disk_cache", sessionPhotoDiskCachePurge);
-    syncStep("pending_oauth_authorize", [] { PendingOAuthAuthorize::clear(); });
-    syncStep("pending_social_link", [&] {
+    std::shared_ptr<const SessionSteps> all = sessionStepsOf(container);
+    const SessionSteps& each = *all;
+    const SessionPurgeSteps& steps = all->purge;
+    syncStep(each, "session_providers", [&] { resetSessionScopedProviders(container); });
+    Future<void> photoDiskCache = asyncStep(all, "photo_disk_cache", all->photoDiskCachePurge);
+    syncStep(each, "pending_oauth_authorize", [] { PendingOAuthAuthorize::clear(); });
+    syncStep(each, "pending_social_link", [&] {
         if (steps.forgetPendingSocialLink) steps.forgetPendingSocialLink();
     });
-    syncStep("pending_invite_profile_photo", [&] {
+    syncStep(each, "pending_invite_profile_photo", [&] {
         if (steps.forgetPendingInviteProfilePhoto) steps.forgetPendingInviteProfilePhoto();
     });
-    syncStep("npi_shared_cache", [&] {
+    syncStep(each, "npi_shared_cache", [&] {
         if (steps.clearNpiSharedCache) steps.clearNpiSharedCache();
     });
-    syncStep("pending_oauth_consent", [&] {
+    syncStep(each, "pending_oauth_consent", [&] {
         if (steps.forgetPendingOAuthConsent) steps.forgetPendingOAuthConsent();
     });
-    syncStep("case_import_drafts", [&] {
+    syncStep(each, "case_import_drafts", [&] {
         if (steps.clearCaseImportDrafts) steps.clearCaseImportDrafts();
     });
     Future<void> messagingCredential = makeReadyFuture();
     if (options.deviceLevel) {
-        asyncStep("instagram_import_temp", steps.clearInstagramImportTemp).ignore();
-        asyncStep("shared_import_files", steps.clearSharedImportFiles).ignore();
-        messagingCredential = asyncStep("imessage_credential", steps.signOutMessagingCredential);
+        asyncStep(all, "instagram_import_temp", steps.clearInstagramImportTemp).ignore();
+        asyncStep(all, "shared_import_files", steps.clearSharedImportFiles).ignore();
+        messagingCredential = asyncStep(all, "imessage_credential", steps.signOutMessagingCredential);
     }
-    syncStep("image_cache", [&] {
+    syncStep(each, "image_cache", [&] {
         if (steps.clearImageCache) steps.clearImageCache();
         if (steps.clearLiveImages) steps.clearLiveImages();
     });
-    syncStep("photo_prefetch_cache", [&] {
+    syncStep(each, "photo_prefetch_cache", [&] {
         if (steps.clearPhotoPrefetchCache) steps.clearPhotoPrefetchCache();
     });
-    syncStep("share_copies", [] { platform::ShareService::removePrivateFiles(); });
+    syncStep(each, "share_copies", [] { platform::ShareService::removePrivateFiles(); });
     // Crops, drawings and edited copies of photos; kept with the member's
     // unsent work, which may still refer to them.
-    if (!options.keepUnsentWork) syncStep("temporary_files", [] { removeTemporaryFiles(); });
-    syncStep("photo_decoder", [&] {
+    if (!options.keepUnsentWork) syncStep(each, "temporary_files", [] { removeTemporaryFiles(); });
+    syncStep(each, "photo_decoder", [&] {
         if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
     });
     if (options.deviceLevel && !options.keepUnsentWork) {
-        Future<void> database = asyncStep("local_database", sessionDatabasePurge);
+        Future<void> database = asyncStep(all, "local_database", all->databasePurge);
         co_await std::move(database);
     }
     if (options.deviceLevel && options.signOutOfPush) {
-        Future<void> push = asyncStep("push_logout", sessionPushLogout);
+        Future<void> push = asyncStep(all, "push_logout", all->pushLogout);
         co_await std::move(push);
         std::optional<std::string> bearer = options.pushBearer;
-        Future<void> directPush = asyncStep("direct_push_logout", [bearer]() -> Future<void> {
-            return platform::timeout(sessionDirectPushLogout(bearer), directPushLogoutTimeout);
+        Future<void> directPush = asyncStep(all, "direct_push_logout", [all, bearer]() -> Future<void> {
+            return platform::timeout(all->directPushLogout(bearer), all->directPushLogoutTimeout);
         });
         co_await std::move(directPush);
     }
@@ -314,12 +302,13 @@ LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork
     Future<void> credentialRemoval = settled(platform::allOf(std::move(removals)), "credential removal");
 
     signalEnd(container);
-    resetExpiredSessionGuard();
+    resetExpiredSessionGuard(container);
     crumb("logout: local sign-out done");
     return LocalSignOut{std::move(credentialRemoval), std::move(purge)};
 }
 
 Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
+    std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
     std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     std::optional<std::string> refreshToken, uid, bearer;
     try {
@@ -334,19 +323,19 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
 
     Future<void> pushUnregistration = makeReadyFuture();
     bestEffort("push unregistration", [&] {
-        pushUnregistration = bounded(sessionDirectPushLogout(bearer), directPushLogoutTimeout, "push unregistration");
+        pushUnregistration = bounded(steps->directPushLogout(bearer), steps->directPushLogoutTimeout, "push unregistration");
     });
 
     Future<void> turned = yieldToLoop();
     co_await std::move(turned);
 
     LocalSignOut local = signOutThisDevice(container, keepUnsentWork);
-    Future<void> removed = bounded(local.credentialRemoval, logoutStepTimeout, "credential removal");
+    Future<void> removed = bounded(local.credentialRemoval, steps->logoutStepTimeout, "credential removal");
     co_await std::move(removed);
 
     Future<void> draftPurge = makeReadyFuture();
     if (uid && !keepUnsentWork)
-        bestEffort("draft purge", [&] { draftPurge = bounded(sessionDraftPurgeForUser(*uid), logoutStepTimeout, "draft purge"); });
+        bestEffort("draft purge", [&] { draftPurge = bounded(steps->draftPurgeForUser(*uid), steps->logoutStepTimeout, "draft purge"); });
 
     Future<void> unregistered = settled(std::move(pushUnregistration), "push unregistration");
     co_await std::move(unregistered);
@@ -355,13 +344,13 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
     try {
         auto repository = platform::read(container, authRepositoryProvider);
         Future<bool> revoke = repository->signOut(refreshToken);
-        Future<bool> revoked = platform::timeout(std::move(revoke), logoutStepTimeout);
+        Future<bool> revoked = platform::timeout(std::move(revoke), steps->logoutStepTimeout);
         co_await std::move(revoked);
     } catch (...) {
         revokeError = std::current_exception();
     }
 
-    Future<void> purged = bounded(local.purge, logoutStepTimeout, "session purge");
+    Future<void> purged = bounded(local.purge, steps->logoutStepTimeout, "session purge");
     co_await std::move(purged);
     Future<void> draftsGone = settled(std::move(draftPurge), "draft purge");
     co_await std::move(draftsGone);
@@ -378,6 +367,7 @@ const platform::FutureProvider<std::monostate> logoutProvider(
 
 Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork) {
     crumb("logout: confirmed");
+    std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
 
     // Held until the sign-out settled, so the provider is not released
     // while its sign-out runs.
@@ -399,7 +389,7 @@ Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork)
 
     std::vector<Future<void>> race;
     race.push_back(signedOutOrFailed);
-    race.push_back(platform::delay(logoutFlipWatchdog));
+    race.push_back(platform::delay(steps->logoutFlipWatchdog));
     Future<void> firstDone = platform::firstOf(std::move(race));
     co_await std::move(firstDone);
 
@@ -415,14 +405,15 @@ Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork)
             LocalSignOut forced = signOutThisDevice(container, keepUnsentWork);
             forced.credentialRemoval.ignore();
             forced.purge.ignore();
-            bounded(sessionDirectPushLogout(std::nullopt), directPushLogoutTimeout, "push unregistration").ignore();
+            bounded(steps->directPushLogout(std::nullopt), steps->directPushLogoutTimeout, "push unregistration")
+                .ignore();
         });
         reportStateError("logout did not sign the device out; forced by watchdog", "runLogoutFromTap");
     }
 
-    Future<void> shown = settled("sign-in page", [] { return ensureSignInPageShown(); });
+    Future<void> shown = settled("sign-in page", [&] { return ensureSignInPageShown(container); });
     co_await std::move(shown);
-    Future<void> finished = bounded(signedOutOrFailed, logoutTapBudget, "sign-out");
+    Future<void> finished = bounded(signedOutOrFailed, steps->logoutTapBudget, "sign-out");
     co_await std::move(finished);
     keep.close();
 }
@@ -430,45 +421,48 @@ Future<void> runLogoutFromTap(ProviderContainer& container, bool keepUnsentWork)
 namespace {
 
 // Polls until the signed-in shell is gone, for 1.5 s of counted time.
-Future<bool> waitUntilShellGone() {
+Future<bool> waitUntilShellGone(ProviderContainer& container, std::shared_ptr<const SessionSteps> steps) {
     Duration elapsed{0};
     for (;;) {
         bool mounted = false;
         try {
-            mounted = signedInShellMounted && signedInShellMounted();
+            mounted = steps->signedInShellMounted && steps->signedInShellMounted(container);
         } catch (...) {
             mounted = false;
         }
         if (!mounted) co_return true;
         if (elapsed >= std::chrono::milliseconds(1500)) co_return false;
-        Future<void> poll = platform::delay(signOutRoutePoll);
+        Future<void> poll = platform::delay(steps->signOutRoutePoll);
         co_await std::move(poll);
-        elapsed += signOutRoutePoll;
+        elapsed += steps->signOutRoutePoll;
     }
 }
 
 }  // namespace
 
-Future<bool> ensureSignInPageShown() {
+Future<bool> ensureSignInPageShown(ProviderContainer& container) {
     try {
-        Future<bool> first = waitUntilShellGone();
+        std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
+        Future<bool> first = waitUntilShellGone(container, steps);
         if (co_await std::move(first)) co_return true;
         crumb("logout: signed out but the signed-in shell is still mounted");
         reportStateError("signed out but the signed-in shell stayed on screen", "ensureSignInPageShown");
         notifySessionEnded();
         appRemountEpoch().increment();
-        Future<bool> second = waitUntilShellGone();
+        Future<bool> second = waitUntilShellGone(container, steps);
         if (co_await std::move(second)) co_return true;
         crumb("logout: remount did not help, reloading to /login");
-        if (signOutHardReload) signOutHardReload();
+        if (steps->signOutHardReload) steps->signOutHardReload();
         co_return false;
     } catch (...) {
         co_return false;
     }
 }
 
-Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::string memberId) {
+Future<void> settleKeptUnsentWork(ProviderContainer& container, std::shared_ptr<Preferences> store,
+                                  std::string memberId) {
     if (!store) co_return;
+    std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
     std::optional<std::string> owner;
     bestEffort("kept work owner read", [&] { owner = store->getString(kUnsentWorkOwnerKey); });
     if (!owner) co_return;
@@ -477,8 +471,8 @@ Future<void> settleKeptUnsentWork(std::shared_ptr<Preferences> store, std::strin
         // The record goes only once that member's drafts are gone: a purge
         // that failed or did not finish is tried again at the next sign-in.
         try {
-            Future<void> purge = sessionDraftPurgeForUser(*owner);
-            Future<void> purged = platform::timeout(std::move(purge), logoutStepTimeout);
+            Future<void> purge = steps->draftPurgeForUser(*owner);
+            Future<void> purged = platform::timeout(std::move(purge), steps->logoutStepTimeout);
             co_await std::move(purged);
             done = true;
         } catch (...) {

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/services/auth/session/session_hooks.h"
 #include "platform/async/future.h"
 #include "platform/state/providers.h"
 
@@ -38,12 +39,12 @@ inline constexpr const char* kSurvivingKeyPrefix = "pendingInviteDismissed:";
 inline constexpr const char* kUnsentWorkOwnerKey = "SESSION_UNSENT_WORK_OWNER";
 
 // Ends an expired or displaced session once; later calls do nothing until
-// resetExpiredSessionGuard. Never fails.
+// resetExpiredSessionGuard. Never fails. The guard is the container's.
 void clearExpiredSession(platform::ProviderContainer& container, std::string message = kDefaultSessionExpiredMessage,
                          bool stashRoute = true);
 // Clears the expired-session guard and the displaced-session latch.
-void resetExpiredSessionGuard();
-bool expiredSessionGuardSet();
+void resetExpiredSessionGuard(platform::ProviderContainer& container);
+bool expiredSessionGuardSet(platform::ProviderContainer& container);
 
 struct PurgeOptions {
     // Also the device's own state: local database, push, temporary imports.
@@ -55,7 +56,7 @@ struct PurgeOptions {
 };
 // Runs every purge step, each isolated: a failure is handed to
 // sessionPurgeStepFailed and the purge goes on. Completes when the awaited
-// steps are done; never fails.
+// steps are done; never fails. The steps are those of sessionStepsProvider.
 platform::Future<void> purgeSessionData(platform::ProviderContainer& container, PurgeOptions options = {});
 
 // Clears the display caches and invalidates every session-scoped provider,
@@ -66,13 +67,11 @@ void resetSessionScopedProviders(platform::ProviderContainer& container);
 // feature registers is invalidated in its slot (names outside this list
 // after the listed ones, in registration order).
 const std::vector<std::string>& sessionScopedProviderOrder();
-void registerSessionScopedProvider(std::string name, std::function<void(platform::ProviderContainer&)> invalidate);
 template <class P>
 void registerSessionScopedProvider(const P& provider) {
     registerSessionScopedProvider(provider.name(),
                                   [&provider](platform::ProviderContainer& c) { platform::invalidate(c, provider); });
 }
-void clearSessionScopedProvidersForTest();
 
 struct LocalSignOut {
     platform::Future<void> credentialRemoval;
@@ -91,20 +90,18 @@ extern const platform::FutureProvider<std::monostate> logoutProvider;
 
 // The sign-out a member asked for (or the idle log-off, which keeps the
 // unsent work): forces the local sign-out when the device still counts as
-// signed in after logoutFlipWatchdog, makes sure the signed-in shell left
+// signed in after the steps' logoutFlipWatchdog, makes sure the signed-in shell left
 // the screen, and waits for the sign-out at most logoutTapBudget. Never fails.
 platform::Future<void> runLogoutFromTap(platform::ProviderContainer& container, bool keepUnsentWork = false);
 
 // True when the signed-in shell left the screen; remounts the application
 // once when it stays, and falls back to signOutHardReload.
-platform::Future<bool> ensureSignInPageShown();
+platform::Future<bool> ensureSignInPageShown(platform::ProviderContainer& container);
 
 // At a sign-in: the unsent work kept for another member is deleted; the
 // record of kept work is dropped once nothing of it is left to delete (a
 // failed purge keeps it for the next sign-in). Never fails.
-platform::Future<void> settleKeptUnsentWork(std::shared_ptr<platform::Preferences> store, std::string memberId);
-
-// Tests: forgets the guard.
-void resetSessionEndForTest();
+platform::Future<void> settleKeptUnsentWork(platform::ProviderContainer& container,
+                                            std::shared_ptr<platform::Preferences> store, std::string memberId);
 
 }  // namespace quorvane

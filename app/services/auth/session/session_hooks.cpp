@@ -4,6 +4,7 @@
 #include "app/services/auth/session/member_draft_purge.h"
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -30,67 +31,60 @@ void recordPurgeStepFailure(const std::string& step) {
 }
 
 Future<void> nothingToDo() { return makeReadyFuture(); }
-Future<void> purgeDatabase() { return DBHelper().clearDB(); }
-Future<void> noPushLogout(std::optional<std::string>) { return makeReadyFuture(); }
-Future<void> purgeDrafts(std::string id) { return purgeMemberDrafts(std::move(id)); }
-Future<void> noPendingTap(std::shared_ptr<platform::Preferences>, std::string) { return makeReadyFuture(); }
-bool shellNotMounted() { return false; }
-void noReload() {}
-Future<void> noPushLogin(std::string, std::optional<std::string>) { return makeReadyFuture(); }
-Future<void> noInvitePhoto(platform::ProviderContainer&, std::string) { return makeReadyFuture(); }
 
 }  // namespace
 
-constinit SessionHook<Future<void>()> sessionPhotoDiskCachePurge{&nothingToDo};
-constinit SessionHook<Future<void>()> sessionDatabasePurge{&purgeDatabase};
-constinit SessionHook<Future<void>()> sessionPushLogout{&nothingToDo};
-constinit SessionHook<Future<void>(std::optional<std::string>)> sessionDirectPushLogout{&noPushLogout};
-constinit SessionHook<Future<void>(std::string)> sessionDraftPurgeForUser{&purgeDrafts};
-constinit SessionHook<Future<void>()> sessionDirectPushLogin{&nothingToDo};
-constinit SessionHook<Future<void>(std::shared_ptr<platform::Preferences>, std::string)> sessionResolvePendingPushTap{
-    &noPendingTap};
-constinit SessionHook<void(const std::string&)> sessionPurgeStepFailed{&recordPurgeStepFailure};
-constinit SessionHook<bool()> signedInShellMounted{&shellNotMounted};
-constinit SessionHook<void()> signOutHardReload{&noReload};
-constinit SessionHook<Future<void>(std::string, std::optional<std::string>)> sessionPushLogin{&noPushLogin};
-constinit SessionHook<Future<void>(platform::ProviderContainer&, std::string)> sessionFlushPendingInvitePhoto{
-    &noInvitePhoto};
-
-constinit platform::Duration logoutStepTimeout = 5s;
-constinit platform::Duration directPushLogoutTimeout = 3s;
-constinit platform::Duration pendingPushTapTimeout = 3s;
-constinit platform::Duration logoutFlipWatchdog = 1s;
-constinit platform::Duration logoutTapBudget = 20s;
-constinit platform::Duration signOutRoutePoll = 50ms;
-constinit platform::Duration sessionCredentialWriteLimit = 5s;
-
-SessionPurgeSteps& sessionPurgeSteps() {
-    static SessionPurgeSteps steps;
-    return steps;
+void putSessionScopedProvider(SessionScopedProviders& into, SessionScopedProvider entry) {
+    std::erase_if(into, [&](const auto& e) { return e.first == entry.first; });
+    into.push_back(std::move(entry));
 }
 
-void resetSessionHooksForTest() {
-    sessionPhotoDiskCachePurge.reset();
-    sessionDatabasePurge.reset();
-    sessionPushLogout.reset();
-    sessionDirectPushLogout.reset();
-    sessionDraftPurgeForUser.reset();
-    sessionDirectPushLogin.reset();
-    sessionResolvePendingPushTap.reset();
-    sessionPurgeStepFailed.reset();
-    signedInShellMounted.reset();
-    signOutHardReload.reset();
-    sessionPushLogin.reset();
-    sessionFlushPendingInvitePhoto.reset();
-    sessionPurgeSteps() = SessionPurgeSteps{};
-
-    logoutStepTimeout = 5s;
-    directPushLogoutTimeout = 3s;
-    pendingPushTapTimeout = 3s;
-    logoutFlipWatchdog = 1s;
-    logoutTapBudget = 20s;
-    signOutRoutePoll = 50ms;
-    sessionCredentialWriteLimit = 5s;
+namespace {
+SessionScopedProviders& registry() {
+    static SessionScopedProviders entries;
+    return entries;
 }
+}  // namespace
+
+const SessionScopedProviders& registeredSessionScopedProviders() { return registry(); }
+
+void registerSessionScopedProvider(std::string name, std::function<void(platform::ProviderContainer&)> invalidate) {
+    putSessionScopedProvider(registry(), {std::move(name), std::move(invalidate)});
+}
+
+SessionSteps::SessionSteps()
+    : photoDiskCachePurge(nothingToDo),
+      databasePurge([] { return DBHelper().clearDB(); }),
+      pushLogout(nothingToDo),
+      directPushLogout([](std::optional<std::string>) { return makeReadyFuture(); }),
+      draftPurgeForUser([](std::string id) { return purgeMemberDrafts(std::move(id)); }),
+      directPushLogin(nothingToDo),
+      resolvePendingPushTap([](std::shared_ptr<platform::Preferences>, std::string) { return makeReadyFuture(); }),
+      purgeStepFailed(recordPurgeStepFailure),
+      signedInShellMounted(
+          [](platform::ProviderContainer& c) { return platform::read(c, signedInShellShownProvider); }),
+      signOutHardReload([] {}),
+      pushLogin([](std::string, std::optional<std::string>) { return makeReadyFuture(); }),
+      flushPendingInvitePhoto([](platform::ProviderContainer&, std::string) { return makeReadyFuture(); }),
+      scopedProviders(registeredSessionScopedProviders()),
+      logoutStepTimeout(5s),
+      directPushLogoutTimeout(3s),
+      pendingPushTapTimeout(3s),
+      logoutFlipWatchdog(1s),
+      logoutTapBudget(20s),
+      signOutRoutePoll(50ms),
+      sessionCredentialWriteLimit(5s) {}
+
+const platform::Provider<std::shared_ptr<const SessionSteps>> sessionStepsProvider(
+    "sessionStepsProvider", [](platform::Ref) { return std::make_shared<const SessionSteps>(); },
+    platform::Lifetime::kept);
+
+std::shared_ptr<const SessionSteps> sessionStepsOf(platform::ProviderContainer& container) {
+    return platform::read(container, sessionStepsProvider);
+}
+
+const platform::StateProvider<bool> signedInShellShownProvider("signedInShellShownProvider",
+                                                               [](platform::Ref) { return false; },
+                                                               platform::Lifetime::kept);
 
 }  // namespace quorvane

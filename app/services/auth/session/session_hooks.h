@@ -1,87 +1,24 @@
 #pragma once
 // The steps of sign-in, session end and sign-out that reach into other
-// features, as named values with a default, and their time limits. A
-// feature that owns a step replaces its value once at start-up; tests
-// replace them to observe or stall a step.
+// features, and their time limits, as one value the container holds
+// (sessionStepsProvider). Every step starts at its default; the production
+// wiring overrides the value with the steps its features own, and tests
+// override it to observe or stall a step.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Preferences;
-class ProviderContainer;
 }  // namespace platform
 
 namespace quorvane {
-
-// A named step: what a feature installed, else its default. Its default is
-// a plain function, so every hook is complete before any code runs
-// (constant initialisation): no order of static initialisers can wipe what a
-// feature filled in, or leave a hook empty when it is first called.
-template <class Signature>
-class SessionHook;
-
-template <class R, class... Args>
-class SessionHook<R(Args...)> {
-public:
-    using Function = std::function<R(Args...)>;
-    constexpr explicit SessionHook(R (*fallback)(Args...)) : fallback_(fallback) {}
-
-    // An empty function puts the default back.
-    SessionHook& operator=(Function f) {
-        if (f)
-            installed_ = std::move(f);
-        else
-            installed_.reset();
-        return *this;
-    }
-    R operator()(Args... args) const {
-        if (installed_) return (*installed_)(std::forward<Args>(args)...);
-        return fallback_(std::forward<Args>(args)...);
-    }
-    // There is always a step to run.
-    explicit operator bool() const { return true; }
-    bool installed() const { return installed_.has_value(); }
-    void reset() { installed_.reset(); }
-
-private:
-    std::optional<Function> installed_;
-    R (*fallback_)(Args...);
-};
-
-// -- named steps -------------------------------------------------------------
-// Empties the photo disk cache (default: nothing to empty yet).
-extern SessionHook<platform::Future<void>()> sessionPhotoDiskCachePurge;
-// Deletes every row of the feature tables of the local database.
-extern SessionHook<platform::Future<void>()> sessionDatabasePurge;
-// Logs the member out of the push service.
-extern SessionHook<platform::Future<void>()> sessionPushLogout;
-// Unregisters direct and web push, with the bearer when there is one.
-extern SessionHook<platform::Future<void>(std::optional<std::string> bearer)> sessionDirectPushLogout;
-// Deletes one member's assessment drafts, grade outbox entries, case draft
-// and upload records, matching the member id exactly.
-extern SessionHook<platform::Future<void>(std::string memberId)> sessionDraftPurgeForUser;
-// Starts push registration after a sign-in.
-extern SessionHook<platform::Future<void>()> sessionDirectPushLogin;
-// Takes a pending tapped notification and stashes its route.
-extern SessionHook<platform::Future<void>(std::shared_ptr<platform::Preferences> store, std::string accessToken)>
-    sessionResolvePendingPushTap;
-// Reports a purge step that failed.
-extern SessionHook<void(const std::string& step)> sessionPurgeStepFailed;
-// Whether the signed-in shell is on screen (default: false).
-extern SessionHook<bool()> signedInShellMounted;
-// The last resort when the signed-in shell stays on screen (nothing on the desktop).
-extern SessionHook<void()> signOutHardReload;
-
-// Logs the member in to the push service after a password sign-in
-// (`email` only when it holds "@").
-extern SessionHook<platform::Future<void>(std::string memberId, std::optional<std::string> email)> sessionPushLogin;
-// Uploads a profile photo the invite registration staged for this member.
-extern SessionHook<platform::Future<void>(platform::ProviderContainer& container, std::string memberId)>
-    sessionFlushPendingInvitePhoto;
 
 // The synchronous purge steps owned by other features, each run in its own
 // guard in the purge's order. An empty value is a step with nothing to do.
@@ -102,21 +39,74 @@ struct SessionPurgeSteps {
     std::function<platform::Future<void>()> clearSharedImportFiles;
     std::function<platform::Future<void>()> signOutMessagingCredential;
 };
-SessionPurgeSteps& sessionPurgeSteps();
 
-// -- time limits -------------------------------------------------------------
-// Constant-initialised like the steps.
-extern platform::Duration logoutStepTimeout;        // 5 s
-extern platform::Duration directPushLogoutTimeout;  // 3 s
-extern platform::Duration pendingPushTapTimeout;    // 3 s
-extern platform::Duration logoutFlipWatchdog;       // 1 s
-extern platform::Duration logoutTapBudget;          // 20 s
-extern platform::Duration signOutRoutePoll;         // 50 ms
-// Each credential write while establishing a session waits for the keyring
-// at most this; the session then goes on from memory.
-extern platform::Duration sessionCredentialWriteLimit;  // 5 s
+// A session-scoped provider: its name and how it is invalidated.
+using SessionScopedProvider = std::pair<std::string, std::function<void(platform::ProviderContainer&)>>;
+using SessionScopedProviders = std::vector<SessionScopedProvider>;
+// Adds `entry`, replacing one of the same name.
+void putSessionScopedProvider(SessionScopedProviders& into, SessionScopedProvider entry);
+// What the features registered (registerSessionScopedProvider); definitions
+// live as long as the program, so their registrations do too.
+const SessionScopedProviders& registeredSessionScopedProviders();
+void registerSessionScopedProvider(std::string name, std::function<void(platform::ProviderContainer&)> invalidate);
 
-// Tests: every value back to its default (what features installed goes too).
-void resetSessionHooksForTest();
+struct SessionSteps {
+    // Every step at its default; the session-scoped providers are those
+    // registered so far (see registerSessionScopedProvider).
+    SessionSteps();
+
+    // Empties the photo disk cache (default: nothing to empty yet).
+    std::function<platform::Future<void>()> photoDiskCachePurge;
+    // Deletes every row of the feature tables of the local database.
+    std::function<platform::Future<void>()> databasePurge;
+    // Logs the member out of the push service.
+    std::function<platform::Future<void>()> pushLogout;
+    // Unregisters direct and web push, with the bearer when there is one.
+    std::function<platform::Future<void>(std::optional<std::string> bearer)> directPushLogout;
+    // Deletes one member's assessment drafts, grade outbox entries, case
+    // draft and upload records, matching the member id exactly.
+    std::function<platform::Future<void>(std::string memberId)> draftPurgeForUser;
+    // Starts push registration after a sign-in.
+    std::function<platform::Future<void>()> directPushLogin;
+    // Takes a pending tapped notification and stashes its route.
+    std::function<platform::Future<void>(std::shared_ptr<platform::Preferences> store, std::string accessToken)>
+        resolvePendingPushTap;
+    // Reports a purge step that failed.
+    std::function<void(const std::string& step)> purgeStepFailed;
+    // Whether the signed-in shell is on screen (default: what the root
+    // widget put in signedInShellShownProvider).
+    std::function<bool(platform::ProviderContainer&)> signedInShellMounted;
+    // The last resort when the signed-in shell stays on screen (nothing on the desktop).
+    std::function<void()> signOutHardReload;
+    // Logs the member in to the push service after a password sign-in
+    // (`email` only when it holds "@").
+    std::function<platform::Future<void>(std::string memberId, std::optional<std::string> email)> pushLogin;
+    // Uploads a profile photo the invite registration staged for this member.
+    std::function<platform::Future<void>(platform::ProviderContainer& container, std::string memberId)>
+        flushPendingInvitePhoto;
+
+    SessionPurgeSteps purge;
+    // Invalidated at every reset of the session-scoped state.
+    SessionScopedProviders scopedProviders;
+
+    // -- time limits -----------------------------------------------------------
+    platform::Duration logoutStepTimeout;        // 5 s
+    platform::Duration directPushLogoutTimeout;  // 3 s
+    platform::Duration pendingPushTapTimeout;    // 3 s
+    platform::Duration logoutFlipWatchdog;       // 1 s
+    platform::Duration logoutTapBudget;          // 20 s
+    platform::Duration signOutRoutePoll;         // 50 ms
+    // Each credential write while establishing a session waits for the
+    // keyring at most this; the session then goes on from memory.
+    platform::Duration sessionCredentialWriteLimit;  // 5 s
+};
+
+// Kept; the defaults unless overridden at the root.
+extern const platform::Provider<std::shared_ptr<const SessionSteps>> sessionStepsProvider;
+// The steps `container` holds.
+std::shared_ptr<const SessionSteps> sessionStepsOf(platform::ProviderContainer& container);
+
+// Whether the signed-in shell is on screen; the root widget keeps it. Kept.
+extern const platform::StateProvider<bool> signedInShellShownProvider;
 
 }  // namespace quorvane

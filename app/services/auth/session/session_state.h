@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/services/auth/session/auth_status.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Preferences;

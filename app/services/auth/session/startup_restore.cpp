@@ -29,7 +29,7 @@ Future<StartupSessionOutcome> restoreStartupSession(platform::ProviderContainer&
     Future<bool> refresh = sessionRefreshCoordinator().run(std::move(action));
     bool refreshed = co_await std::move(refresh);
     if (refreshed) {
-        Future<void> pushTap = resolvePendingPushTapBounded(store, store->getString(kAuthenticatedUserToken));
+        Future<void> pushTap = resolvePendingPushTapBounded(container, store, store->getString(kAuthenticatedUserToken));
         co_await std::move(pushTap);
         platform::invalidate(container, getAuthStatusProvider);
         co_return StartupSessionOutcome::refreshed;

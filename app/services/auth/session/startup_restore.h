@@ -2,7 +2,7 @@
 // Refreshes, before the signed-in screens appear, a stored session whose
 // access token expired while the application was closed.
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

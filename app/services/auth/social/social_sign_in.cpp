@@ -35,7 +35,8 @@ Future<std::optional<SocialAuthOutcome>> AuthController::socialSignIn(Future<Soc
         if (auto* signedIn = std::get_if<SocialAuthSignedIn>(&outcome)) {
             PendingSocialLink::clear();
             try {
-                Future<void> push = sessionPushLogin(signedIn->result.authenticatedUserId, std::nullopt);
+                Future<void> push =
+                    sessionStepsOf(container)->pushLogin(signedIn->result.authenticatedUserId, std::nullopt);
                 co_await std::move(push);
             } catch (...) {
             }

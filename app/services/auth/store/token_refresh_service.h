@@ -16,7 +16,7 @@
 #include "app/api/api_config.h"
 #include "app/services/auth/store/token_refresh_failure.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/time/date_time.h"
 
 namespace platform {

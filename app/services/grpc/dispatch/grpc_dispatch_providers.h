@@ -5,7 +5,7 @@
 
 #include "app/services/grpc/dispatch/grpc_stats_observer.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -12,7 +12,7 @@
 
 #include "app/api/realtime_auth.h"
 #include "app/services/grpc/contract/grpc_client_interceptor.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

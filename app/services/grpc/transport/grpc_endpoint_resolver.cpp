@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "app/api/realtime_config.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 
 #include "app/services/grpc/contract/grpc_channel_factory.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

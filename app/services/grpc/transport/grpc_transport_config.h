@@ -2,7 +2,7 @@
 // Build-time values of the gRPC transport.
 #include <string>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

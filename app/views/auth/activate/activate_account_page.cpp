@@ -6,7 +6,6 @@
 #include "app/api/vexo_instance.h"
 #include "app/config/auth/emailed_credential_redemption.h"
 #include "app/config/root/root_providers.h"
-#include "app/config/router/router_hooks.h"
 #include "app/core/errors/user_message.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/waitlist/waitlist_service.h"
@@ -20,17 +19,18 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/prefs/preferences.h"
+#include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
 
 namespace quorvane {
 
-ActivationHooks& ActivationHooks::current() {
-    static ActivationHooks hooks;
-    return hooks;
-}
+const platform::Provider<ActivationHooks> activationHooksProvider("activationHooksProvider",
+                                                                  [](platform::Ref) { return ActivationHooks{}; },
+                                                                  platform::Lifetime::kept);
 
 ActivateAccountPage::ActivateAccountPage(platform::ProviderContainer& container, platform::Router* router,
                                          std::string token, bool openedSignedIn)
@@ -206,11 +206,10 @@ platform::Future<bool> ActivateAccountPage::signInAfterActivation(std::string em
         if (!prefs) co_return false;
         platform::Future<void> redeemed = completeEmailedCredentialRedemption(*prefs);
         co_await std::move(redeemed);
-        if (userId) {
-            if (auto& mark = ActivationHooks::current().markPostSignupPending) {
-                platform::Future<void> marked = mark(*prefs, *userId);
-                co_await std::move(marked);
-            }
+        const ActivationHooks hooks = platform::read(container, activationHooksProvider);
+        if (userId && hooks.markPostSignupPending) {
+            platform::Future<void> marked = hooks.markPostSignupPending(*prefs, *userId);
+            co_await std::move(marked);
         }
         // A stash with no owner and no age: the first signed-in location is the welcome.
         platform::Future<bool> intended = prefs->setString("DEEP_LINK_INTENDED_ROUTE", "/welcome");
@@ -279,13 +278,9 @@ platform::Future<void> ActivateAccountPage::leave() {
     router->go(signedIn ? "/" : "/login");
 }
 
-void installActivateAccountPage() {
-    auto& pages = RouterHooks::current().pages;
-    for (const auto& [name, signedIn] : {std::pair{"activate-account", false}, std::pair{"activate", true}})
-        pages[name] = [signedIn](platform::RouteContext& ctx, const platform::RouterState& s) {
-            return static_cast<Gtk::Widget*>(Gtk::make_managed<ActivateAccountPage>(
-                ctx.container(), &ctx.router(), s.pathParameter("token").value_or(""), signedIn));
-        };
+Gtk::Widget* buildActivateAccountPage(platform::RouteContext& ctx, const platform::RouterState& s, bool openedSignedIn) {
+    return Gtk::make_managed<ActivateAccountPage>(ctx.container(), &ctx.router(), s.pathParameter("token").value_or(""),
+                                                  openedSignedIn);
 }
 
 }  // namespace quorvane

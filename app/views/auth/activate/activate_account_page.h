@@ -14,9 +14,12 @@
 
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class Preferences;
 class ProviderContainer;
 class Router;
@@ -30,13 +33,15 @@ class PasswordField;
 class WaitlistService;
 
 // What the page leaves to the post-sign-up area: marking its welcome and
-// about-you flows pending for the new member. Nothing until it arrives.
+// about-you flows pending for the new member. Nothing until that area
+// overrides activationHooksProvider.
 struct ActivationHooks {
     std::function<platform::Future<void>(platform::Preferences& preferences, const std::string& userId)>
         markPostSignupPending;
-
-    static ActivationHooks& current();
 };
+
+// Kept; empty hooks unless overridden at the root.
+extern const platform::Provider<ActivationHooks> activationHooksProvider;
 
 class ActivateAccountPage : public Gtk::ScrolledWindow {
 public:
@@ -104,7 +109,8 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// The signed-out "/activate/:token" and the signed-in "activate/:token".
-void installActivateAccountPage();
+// The page of the signed-out "/activate/:token" and of the signed-in
+// "activate/:token" (`openedSignedIn`).
+Gtk::Widget* buildActivateAccountPage(platform::RouteContext& ctx, const platform::RouterState& s, bool openedSignedIn);
 
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #include "app/views/auth/login/login_hooks.h"
 
 #include "embedding/app/clients/url_launcher_client.h"
+#include "platform/state/providers.h"
 
 #ifndef QUORVANE_TERMS_URL
 #define QUORVANE_TERMS_URL "https://quorvane.com/terms"
@@ -17,10 +18,9 @@ LoginHooks LoginHooks::defaults() {
     return hooks;
 }
 
-LoginHooks& LoginHooks::current() {
-    static LoginHooks hooks = defaults();
-    return hooks;
-}
+const platform::Provider<LoginHooks> loginHooksProvider("loginHooksProvider",
+                                                        [](platform::Ref) { return LoginHooks::defaults(); },
+                                                        platform::Lifetime::kept);
 
 const char* termsOfServiceUrl() { return QUORVANE_TERMS_URL; }
 const char* privacyPolicyUrl() { return QUORVANE_PRIVACY_URL; }

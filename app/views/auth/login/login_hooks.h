@@ -1,9 +1,12 @@
 #pragma once
 // What the sign-in screens open that belongs to other areas: the password
-// reset dialogs and the outside browser. Each has a default; the reset
-// dialogs come with the password reset area, and tests replace them.
+// reset dialogs and the outside browser, as a value the container holds
+// (loginHooksProvider). Each has a default; the production wiring overrides
+// it with the password reset area's dialogs, and tests override it too.
 #include <functional>
 #include <string>
+
+#include "platform/state/provider_types.h"
 
 namespace Gtk {
 class Widget;
@@ -19,9 +22,11 @@ struct LoginHooks {
     // Opens a web page in the outside browser (default: the URL launcher).
     std::function<void(const std::string& url)> openExternal;
 
-    static LoginHooks& current();
     static LoginHooks defaults();
 };
+
+// Kept; LoginHooks::defaults() unless overridden at the root.
+extern const platform::Provider<LoginHooks> loginHooksProvider;
 
 // The terms of service and privacy policy pages (build settings).
 const char* termsOfServiceUrl();

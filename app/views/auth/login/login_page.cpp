@@ -11,7 +11,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/main_routes.h"
-#include "app/config/router/router_hooks.h"
+#include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/waitlist/waitlist_service.h"
 #include "app/views/auth/login/login_hooks.h"
@@ -26,6 +26,7 @@
 #include "app/widgets/quorvane/m_page_width.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
+#include "platform/router/route.h"
 #include "platform/router/router.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/discard_child.h"
@@ -86,6 +87,7 @@ std::string escape(const std::string& s) { return Glib::Markup::escape_text(s); 
 LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* router, LoginPageArgs args)
     : Glib::ObjectBase("QuorvaneLoginPage"),
       controller_(LoginPageController::create(args, waitlistFor(container))),
+      hooks_(platform::read(container, loginHooksProvider)),
       router_(router) {
     ensureAuthStyles();
     set_name("login-page");
@@ -157,7 +159,7 @@ LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* r
         auto alive = lifetime_.token();
         platform::addPostFrameCallback([this, alive] {
             if (!alive) return;
-            if (auto& show = LoginHooks::current().showPasswordResetSuccess) show(*this);
+            if (hooks_.showPasswordResetSuccess) hooks_.showPasswordResetSuccess(*this);
         });
     }
 }
@@ -316,7 +318,7 @@ Gtk::Widget* LoginPage::buildFooter() {
 
 void LoginPage::openLink(const std::string& uri) {
     const char* url = uri == "terms" ? termsOfServiceUrl() : privacyPolicyUrl();
-    if (auto& open = LoginHooks::current().openExternal) open(url);
+    if (hooks_.openExternal) hooks_.openExternal(url);
 }
 
 void LoginPage::chooseProfileType(ProfileType type) {
@@ -369,7 +371,7 @@ void LoginPage::scrollToApply() {
     // it goes once the last timer ran.
     auto step = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weakStep = step;
-    *step = [this, alive, adjustment, from, to, start, weakStep]() {
+    *step = [alive, adjustment, from, to, start, weakStep]() {
         if (!alive) return;
         auto& l = platform::EventLoop::current();
         double t = std::min(1.0, std::chrono::duration<double>(l.now() - start) /
@@ -386,14 +388,12 @@ Gtk::Widget* createLoginPage(platform::ProviderContainer& container, platform::R
     return Gtk::manage(new LoginPage(container, router, std::move(args)));
 }
 
-void installLoginPage() {
-    RouterHooks::current().pages["login"] = [](platform::RouteContext& ctx, const platform::RouterState& s) {
-        LoginPageArgs args;
-        args.intendedRoute = s.queryParameter("intendedRoute");
-        args.passwordResetSuccess = s.queryParameter("password_reset_success") == "true";
-        args.pendingAuthorize = PendingOAuthAuthorize::pending();
-        return createLoginPage(ctx.container(), &ctx.router(), std::move(args));
-    };
+Gtk::Widget* buildLoginPage(platform::RouteContext& ctx, const platform::RouterState& s) {
+    LoginPageArgs args;
+    args.intendedRoute = s.queryParameter("intendedRoute");
+    args.passwordResetSuccess = s.queryParameter("password_reset_success") == "true";
+    args.pendingAuthorize = PendingOAuthAuthorize::pending();
+    return createLoginPage(ctx.container(), &ctx.router(), std::move(args));
 }
 
 }  // namespace quorvane

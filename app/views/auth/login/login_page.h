@@ -13,10 +13,13 @@
 
 #include <memory>
 
+#include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page_controller.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class ProviderContainer;
 class Router;
 }  // namespace platform
@@ -53,6 +56,7 @@ private:
     void openLink(const std::string& uri);
 
     std::shared_ptr<LoginPageController> controller_;
+    LoginHooks hooks_;
     platform::Router* router_;
     platform::WidgetLifetime lifetime_;
     SignInForm* form_ = nullptr;
@@ -71,8 +75,8 @@ private:
 
 // The builder of the "/login" route.
 Gtk::Widget* createLoginPage(platform::ProviderContainer& container, platform::Router* router, LoginPageArgs args);
-// Makes the signed-out router build this page at "/login" (route "login"), with the
-// arguments read from the location and the pending authorize request.
-void installLoginPage();
+// The page of the signed-out router's "/login", with the arguments read from
+// the location and the pending authorize request.
+Gtk::Widget* buildLoginPage(platform::RouteContext& ctx, const platform::RouterState& s);
 
 }  // namespace quorvane

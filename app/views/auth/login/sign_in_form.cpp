@@ -7,6 +7,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/login/login_hooks.h"
+#include "platform/state/providers.h"
 #include "app/views/auth/login/sign_in_form_controller.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/c_button.h"
@@ -20,7 +21,9 @@
 namespace quorvane {
 
 SignInForm::SignInForm(platform::ProviderContainer& container, std::function<void()> onSuccess)
-    : Glib::ObjectBase("QuorvaneSignInForm"), controller_(SignInFormController::create(container, std::move(onSuccess))) {
+    : Glib::ObjectBase("QuorvaneSignInForm"),
+      controller_(SignInFormController::create(container, std::move(onSuccess))),
+      hooks_(platform::read(container, loginHooksProvider)) {
     set_name("signInForm");
     set_visible_window(false);
     add(column_);
@@ -61,7 +64,7 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
         platform::bestEffort("ui event", [&] {
             SentryService::instance().captureUIEvent("ForgotPasswordButtonPressed");
         });
-        if (auto& open = LoginHooks::current().openPasswordReset) open(*this, text::trim(email_->text()));
+        if (hooks_.openPasswordReset) hooks_.openPasswordReset(*this, text::trim(email_->text()));
     });
     column_.pack_start(*forgot_, Gtk::PACK_SHRINK);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/views/auth/login/login_hooks.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
@@ -43,6 +44,7 @@ private:
     void refresh();
 
     std::shared_ptr<SignInFormController> controller_;
+    LoginHooks hooks_;
     platform::WidgetLifetime lifetime_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 16};
     Gtk::Box bannerSlot_{Gtk::ORIENTATION_VERTICAL, 0};

@@ -3,7 +3,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/router_hooks.h"
 #include "app/repositories/user/change_password_exception.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
@@ -18,6 +17,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/async/best_effort.h"
+#include "platform/router/route.h"
 #include "platform/router/router.h"
 #include "platform/ui/provider_binding.h"
 
@@ -141,17 +141,16 @@ void ResetPassScreen::leave() {
         router_->go("/");
 }
 
-void installPasswordPages() {
-    auto& pages = RouterHooks::current().pages;
-    pages["change-password"] = [](platform::RouteContext& ctx, const platform::RouterState&) {
-        return static_cast<Gtk::Widget*>(Gtk::make_managed<ResetPassScreen>(ctx.container(), &ctx.router()));
-    };
-    for (const auto& [name, signedIn] : {std::pair{"reset-password", false}, std::pair{"authed-reset-password", true}})
-        pages[name] = [signedIn](platform::RouteContext& ctx, const platform::RouterState& s) {
-            return static_cast<Gtk::Widget*>(Gtk::make_managed<EmailPasswordResetPage>(
-                ctx.container(), &ctx.router(), s.pathParameter("correspondenceId").value_or(""), signedIn));
-        };
-    LoginHooks& login = LoginHooks::current();
+Gtk::Widget* buildChangePasswordPage(platform::RouteContext& ctx, const platform::RouterState&) {
+    return Gtk::make_managed<ResetPassScreen>(ctx.container(), &ctx.router());
+}
+
+Gtk::Widget* buildEmailPasswordResetPage(platform::RouteContext& ctx, const platform::RouterState& s, bool openedSignedIn) {
+    return Gtk::make_managed<EmailPasswordResetPage>(ctx.container(), &ctx.router(),
+                                                     s.pathParameter("correspondenceId").value_or(""), openedSignedIn);
+}
+
+void addPasswordResetHooks(LoginHooks& login) {
     login.openPasswordReset = [](Gtk::Widget& from, const std::string& initialEmail) {
         if (platform::ProviderContainer* container = platform::ProviderScope::of(from))
             PasswordResetDialog::show(from, *container, initialEmail).ignore();

@@ -12,6 +12,8 @@
 #include "platform/ui/widget_lifetime.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class ProviderContainer;
 class Router;
 }  // namespace platform
@@ -51,7 +53,12 @@ private:
 };
 
 // The password pages: "/password" (change) and the e-mailed reset link's
-// page on both routers; the login page's reset dialogs.
-void installPasswordPages();
+// page on both routers (`openedSignedIn` on the signed-in one).
+Gtk::Widget* buildChangePasswordPage(platform::RouteContext& ctx, const platform::RouterState& s);
+Gtk::Widget* buildEmailPasswordResetPage(platform::RouteContext& ctx, const platform::RouterState& s, bool openedSignedIn);
+
+struct LoginHooks;
+// The login page's reset dialogs.
+void addPasswordResetHooks(LoginHooks& login);
 
 }  // namespace quorvane

@@ -3,10 +3,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/router_hooks.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/svg_path.h"
 
 namespace quorvane {
@@ -106,10 +107,8 @@ SocialNoAccountPage::SocialNoAccountPage(platform::Router* router)
     show_all_children();
 }
 
-void installSocialNoAccountPage() {
-    RouterHooks::current().pages["social-no-account"] = [](platform::RouteContext& ctx, const platform::RouterState&) {
-        return static_cast<Gtk::Widget*>(Gtk::make_managed<SocialNoAccountPage>(&ctx.router()));
-    };
+Gtk::Widget* buildSocialNoAccountPage(platform::RouteContext& ctx, const platform::RouterState&) {
+    return Gtk::make_managed<SocialNoAccountPage>(&ctx.router());
 }
 
 }  // namespace quorvane

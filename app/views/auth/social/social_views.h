@@ -14,6 +14,8 @@
 #include "app/services/auth/social/social_auth.h"
 
 namespace platform {
+class RouteContext;
+struct RouterState;
 class ProviderContainer;
 class Router;
 }  // namespace platform
@@ -59,6 +61,7 @@ private:
     Gtk::Button back_{"Back to sign in"};
 };
 
-void installSocialNoAccountPage();
+// The page of the signed-out router's "/signin/no-account".
+Gtk::Widget* buildSocialNoAccountPage(platform::RouteContext& ctx, const platform::RouterState& s);
 
 }  // namespace quorvane

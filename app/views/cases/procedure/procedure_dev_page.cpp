@@ -7,11 +7,9 @@
 
 #include <memory>
 
-#include "app/config/router/router_hooks.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/procedure/phi_attestation_form.h"
 #include "app/views/cases/procedure/photo_metadata_form.h"
-#include "platform/router/route.h"
 
 namespace quorvane {
 
@@ -75,14 +73,6 @@ ProcedureDevPage::ProcedureDevPage() {
     column->pack_start(*attestation, Gtk::PACK_SHRINK);
     add(*column);
     show_all();
-}
-
-void installProcedureDevPage(bool development) {
-    if (!development) return;
-    RouterHooks::current().pages[ProcedureDevPage::kRouteName] = [](platform::RouteContext&,
-                                                                     const platform::RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new ProcedureDevPage());
-    };
 }
 
 }  // namespace quorvane

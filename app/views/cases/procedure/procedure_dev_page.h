@@ -16,7 +16,4 @@ public:
     ProcedureDevPage();
 };
 
-// Registers the page for its route in development builds only.
-void installProcedureDevPage(bool development);
-
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/models/cdt/cdt_catalog.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 
@@ -155,7 +156,7 @@ bool ToothSiteSelection::operator==(const ToothSiteSelection& other) const {
 
 std::size_t ToothSiteSelection::hashCode() const {
     std::size_t h = std::hash<int>{}(static_cast<int>(mode_));
-    auto mix = [&h](const std::string& s) { h ^= std::hash<std::string>{}(s) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    auto mix = [&h](const std::string& s) { h = platform::hashCombine(h, std::hash<std::string>{}(s)); };
     mix(label_);
     for (const auto& v : values()) mix(v);
     return h;

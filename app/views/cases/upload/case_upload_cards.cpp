@@ -551,7 +551,9 @@ private:
 void installCaseUploadNotices(std::function<void(const std::string& location)> open) {
     if (!open) {
         open = [](const std::string& location) {
-            if (auto router = AppRouter::authenticatedRouterConfig()) router->push(location).ignore();
+            platform::SnackbarHost* host = platform::SnackbarHost::root();
+            platform::ProviderContainer* container = host ? platform::ProviderScope::of(*host) : nullptr;
+            if (container) AppRouter::authenticatedRouterConfig(*container)->push(location).ignore();
         };
     }
     caseUploadNoticesFactory() = [open] { return std::make_shared<RootSnackbarNotices>(open); };

@@ -14,7 +14,6 @@
 #include "app/utils/photo_upload.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "platform/async/combinators.h"
-#include "platform/async/worker_pool.h"
 #include "platform/image/image_jobs.h"
 #include "platform/time/date_time.h"
 
@@ -68,13 +67,6 @@ T readOr(platform::Ref ref, const P& provider, T fallback) {
     }
 }
 
-// One thread, so that the copies end, and their transfers start, in the
-// order the photos were taken from the queue.
-platform::WorkerPool& photoCopier() {
-    static platform::WorkerPool pool(1);
-    return pool;
-}
-
 // The file's bytes, empty when it cannot be read.
 Future<std::vector<std::uint8_t>> readRecordedFile(std::string path) {
     return platform::image::imagingPool().run([path = std::move(path)] {
@@ -109,6 +101,7 @@ CaseUploadBatches CaseUploadQueue::build() {
     recordWrites_.clear();
     resumedCases_.clear();
     bodies_.clear();
+    preparing_.clear();
     gallery_ = readOr<std::shared_ptr<GalleryRepository>>(ref(), galleryRepositoryProvider, nullptr);
     std::weak_ptr<CaseUploadQueue> weak = weak_from_this();
     ref().onDispose([weak] {
@@ -124,12 +117,13 @@ void CaseUploadQueue::dispose() {
     cancelTokens_.clear();
     for (auto& t : tokens) t.cancel(kDisposedReason);
     bodies_.clear();
+    preparing_.clear();
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> CaseUploadQueue::photoBytes(const std::string& caseId,
                                                                              const std::string& localId) const {
     auto it = bodies_.find({caseId, localId});
-    return it == bodies_.end() ? nullptr : it->second;
+    return it == bodies_.end() ? nullptr : it->second.bytes;
 }
 
 Future<void> CaseUploadQueue::pendingRecordWrite(const std::string& caseId) const {
@@ -154,7 +148,7 @@ void CaseUploadQueue::enqueue(std::string caseId, std::vector<PhotoModel> photos
         CasePhotoUpload item;
         item.localId = p.id;
         if (p.body) {
-            bodies_[{caseId, p.id}] = std::make_shared<const std::vector<std::uint8_t>>(std::move(*p.body));
+            bodies_[{caseId, p.id}] = KeptBytes{std::make_shared<const std::vector<std::uint8_t>>(std::move(*p.body))};
             p.body.reset();
         }
         item.photo = std::move(p);
@@ -175,7 +169,7 @@ void CaseUploadQueue::pump() {
     if (disposed_ || !mounted()) return;
     while (inFlight_ < kMaxInFlight) {
         auto next = nextQueued();
-        if (!next) return;
+        if (!next) break;
         const auto& [caseId, localId] = *next;
         ++inFlight_;
         update(caseId, localId, [](const CasePhotoUpload& i) {
@@ -193,6 +187,58 @@ void CaseUploadQueue::pump() {
             self->pump();
         });
     }
+    // After the transfers: their own preparation goes first on the workers.
+    prepareAhead();
+}
+
+// The queued photos are made fit to leave the device on the imaging workers
+// while the transfers run, a few at a time, so that a photo's turn starts
+// with its request and a later attempt prepares nothing again. Each
+// prepared copy replaces the photo's original bytes.
+void CaseUploadQueue::prepareAhead() {
+    if (disposed_ || !mounted()) return;
+    for (const auto& b : state().batches()) {
+        for (const auto& i : b.items) {
+            if (preparing_.size() >= static_cast<std::size_t>(kMaxInFlight)) return;
+            if (i.status != CasePhotoUploadStatus::queued) continue;
+            const auto key = std::make_pair(b.caseId, i.localId);
+            auto kept = bodies_.find(key);
+            if (kept == bodies_.end() || kept->second.prepared || preparing_.count(key)) continue;
+            preparing_.emplace(key, prepare(b.caseId, i.localId, generation_));
+        }
+    }
+}
+
+namespace {
+
+// A PNG stays a PNG, which the upload would encode once more: left to it.
+std::optional<UploadBytes> preparedAhead(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    const auto header = platform::image::readHeader(*bytes);
+    if (!header || header->format == platform::image::ImageFormat::png) return std::nullopt;
+    return prepareUploadBytes(std::move(bytes), imagingConfig().maxPixels);
+}
+
+}  // namespace
+
+Future<void> CaseUploadQueue::prepare(std::string caseId, std::string localId, std::uint64_t generation) {
+    auto self = shared_from_this();
+    const auto key = std::make_pair(caseId, localId);
+    std::shared_ptr<const std::vector<std::uint8_t>> original = photoBytes(caseId, localId);
+    std::optional<UploadBytes> ready;
+    try {
+        auto pending = platform::image::imagingPool().run([original] { return preparedAhead(original); });
+        ready = co_await std::move(pending);
+    } catch (...) {
+        // Bytes that do not prepare go as they are, and the upload refuses them.
+    }
+    if (!alive(generation)) co_return;
+    preparing_.erase(key);
+    auto kept = bodies_.find(key);
+    if (kept != bodies_.end() && kept->second.bytes == original) {
+        kept->second.prepared = true;
+        if (ready) kept->second.bytes = std::move(ready->bytes);
+    }
+    prepareAhead();
 }
 
 void CaseUploadQueue::update(const std::string& caseId, const std::string& localId,
@@ -230,6 +276,13 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
             if (!alive(generation)) co_return;
             photo = underNewId(photo);
         }
+        // A preparation running ahead for this photo ends first: its bytes
+        // then go without being prepared again.
+        if (auto ahead = preparing_.find({caseId, item.localId}); ahead != preparing_.end()) {
+            auto waiting = ahead->second;
+            co_await std::move(waiting);
+            if (!alive(generation)) co_return;
+        }
         // The throttle of this attempt; a late report after it ended is dropped.
         struct Throttle {
             double lastApplied = 0.0;
@@ -252,20 +305,12 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
         UploadOptions options;
         options.cancelToken = token;
         options.announceRejection = false;
+        // Read where they are kept: an attempt copies no photo.
+        options.sharedBody = photoBytes(caseId, localId);
         PhotoUploadOutcome outcome;
         try {
             if (!gallery_) throw std::runtime_error("no photo service");
-            // The attempt's own copy of the bytes is made off the UI loop.
-            PhotoModel sendable = photo;
-            if (auto bytes = photoBytes(caseId, localId)) {
-                auto copying = photoCopier().run([bytes] { return std::vector<std::uint8_t>(*bytes); });
-                sendable.body = co_await std::move(copying);
-                if (!alive(generation)) {
-                    std::erase(cancelTokens_, token);
-                    co_return;
-                }
-            }
-            auto pending = gallery_->uploadPhotoWithOutcome(std::move(sendable), onProgress, options);
+            auto pending = gallery_->uploadPhotoWithOutcome(photo, onProgress, options);
             outcome = co_await std::move(pending);
         } catch (...) {
             outcome = PhotoUploadOutcome{};

@@ -83,6 +83,8 @@ private:
     bool alive(std::uint64_t generation) const { return generation == generation_ && !disposed_ && mounted(); }
     void pump();
     std::optional<std::pair<std::string, std::string>> nextQueued() const;
+    void prepareAhead();
+    platform::Future<void> prepare(std::string caseId, std::string localId, std::uint64_t generation);
     platform::Future<void> upload(std::string caseId, Item item, std::uint64_t generation);
     void update(const std::string& caseId, const std::string& localId,
                 const std::function<CasePhotoUpload(const CasePhotoUpload&)>& change);
@@ -112,8 +114,15 @@ private:
     std::map<std::string, CaseUploadRecord> records_;
     std::map<std::string, platform::Future<void>> recordWrites_;
     std::set<std::string> resumedCases_;
-    // By case and local id: the photo's bytes until it settles as uploaded.
-    std::map<std::pair<std::string, std::string>, std::shared_ptr<const std::vector<std::uint8_t>>> bodies_;
+    // By case and local id: the photo's bytes until it settles as uploaded,
+    // and whether they were made fit to leave the device ahead of its turn.
+    struct KeptBytes {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        bool prepared = false;
+    };
+    std::map<std::pair<std::string, std::string>, KeptBytes> bodies_;
+    // The preparations running now, by the same key.
+    std::map<std::pair<std::string, std::string>, platform::Future<void>> preparing_;
 };
 
 // Kept while the session lasts; the session reset disposes it.

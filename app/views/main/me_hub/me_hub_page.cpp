@@ -225,7 +225,7 @@ Gtk::Widget* accountSection(Gtk::Widget& page) {
 }
 
 Gtk::Widget* helpSection(Gtk::Widget& page) {
-    auto helpRow = [&page](const char* key, const char* label, std::optional<std::string> subtitle, const char* icon,
+    auto helpRow = [](const char* key, const char* label, std::optional<std::string> subtitle, const char* icon,
                            std::function<void()> action) {
         return row(key, {.icon = icon,
                          .label = label,

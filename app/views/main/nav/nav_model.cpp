@@ -5,6 +5,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/base/hash.h"
 
 namespace quorvane {
 
@@ -51,7 +52,7 @@ std::string NavEntry::toString() const { return "NavEntry(" + navIdKey(id) + ")"
 
 namespace {
 
-void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+void combine(std::size_t& seed, std::size_t value) { seed = platform::hashCombine(seed, value); }
 
 NavEntry tabEntry(NavId id, NavGroup group, std::string label, std::string icon, std::string selected, MainTab tab,
                   NavBadge badge = NavBadge::none) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/views/main/nav/nav_model.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

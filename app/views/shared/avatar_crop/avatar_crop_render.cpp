@@ -1,7 +1,5 @@
 #include "app/views/shared/avatar_crop/avatar_crop_render.h"
 
-#include <vips/vips.h>
-
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "platform/async/event_loop.h"
 #include "platform/image/image_codec.h"
 #include "platform/image/image_jobs.h"
+#include "platform/image/rgb_raster.h"
 
 namespace quorvane {
 
@@ -18,22 +17,6 @@ namespace {
 
 // Halved copies stop once the shorter side would fall below this.
 constexpr int kSmallestLevelSide = 128;
-
-// One reference to a VipsImage.
-struct VipsRef {
-    VipsImage* p = nullptr;
-    ~VipsRef() {
-        if (p) g_object_unref(p);
-    }
-};
-
-[[noreturn]] void vipsFailed(const char* what) {
-    // The buffer holds text about the failed operation only, never pixels.
-    std::string detail = vips_error_buffer();
-    vips_error_clear();
-    if (auto nl = detail.find('\n'); nl != std::string::npos) detail.resize(nl);
-    throw std::runtime_error(std::string(what) + (detail.empty() ? "" : ": " + detail));
-}
 
 cairo_filter_t cairoFilter(AvatarFilterQuality quality) {
     switch (quality) {
@@ -136,43 +119,15 @@ cairo_surface_t* AvatarSourceImage::levelFor(double scale, double& levelScale) c
 }
 
 AvatarSource decodeAvatarSourceSync(const AvatarBytes& bytes) {
-    platform::image::initImaging();
     auto header = platform::image::readHeader(bytes);
     if (!header) throw std::runtime_error("not an image this app reads");
     if (std::uint64_t(header->width) * std::uint64_t(header->height) > kAvatarSourceMaxPixels)
         throw std::runtime_error("the photo is above the pixel cap");
-    VipsRef image;
     // A box of 3072 on both sides caps the longer side, whichever it is
     // once the orientation is applied.
-    if (vips_thumbnail_buffer(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), &image.p, kAvatarSourceMaxSide,
-                              "height", kAvatarSourceMaxSide, "size", VIPS_SIZE_DOWN, nullptr) != 0)
-        vipsFailed("the photo does not decode");
-    auto step = [&](auto op, const char* what) {
-        VipsRef next;
-        if (op(image.p, &next.p) != 0) vipsFailed(what);
-        std::swap(image.p, next.p);
-    };
-    if (vips_image_guess_interpretation(image.p) != VIPS_INTERPRETATION_sRGB)
-        step([](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); },
-             "colour conversion");
-    if (image.p->BandFmt != VIPS_FORMAT_UCHAR)
-        step([](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }, "cast");
-    if (!vips_image_hasalpha(image.p))
-        step([](VipsImage* in, VipsImage** out) { return vips_addalpha(in, out, nullptr); }, "alpha");
-    if (image.p->Bands != 4) throw std::runtime_error("the photo is not an RGB image");
-    std::size_t size = 0;
-    void* memory = vips_image_write_to_memory(image.p, &size);
-    if (!memory) vipsFailed("the photo's pixels");
-    const int width = vips_image_get_width(image.p), height = vips_image_get_height(image.p);
-    cairo_surface_t* surface = nullptr;
-    try {
-        surface = surfaceFromRgba(static_cast<const std::uint8_t*>(memory), width, height);
-    } catch (...) {
-        g_free(memory);
-        throw;
-    }
-    g_free(memory);
-    return std::make_shared<const AvatarSourceImage>(surface);
+    const platform::image::RgbaImage rgba =
+        platform::image::decodeRgbaWithin(bytes, kAvatarSourceMaxSide, kAvatarSourceMaxSide);
+    return std::make_shared<const AvatarSourceImage>(surfaceFromRgba(rgba.pixels.data(), rgba.width, rgba.height));
 }
 
 platform::Future<AvatarSource> decodeAvatarSource(AvatarBytes bytes) {
@@ -289,28 +244,12 @@ std::optional<AvatarBytes> readAvatarRgba(cairo_surface_t* surface) {
 }
 
 AvatarBytes encodeRgbaToJpegSync(const AvatarJpegRequest& request) {
-    platform::image::initImaging();
     if (request.width <= 0 || request.height <= 0 ||
         request.rgba.size() < std::size_t(request.width) * request.height * 4)
         throw std::runtime_error("the pixels do not match their size");
-    VipsRef wrapped;
-    wrapped.p = vips_image_new_from_memory(request.rgba.data(), std::size_t(request.width) * request.height * 4,
-                                           request.width, request.height, 4, VIPS_FORMAT_UCHAR);
-    if (!wrapped.p) vipsFailed("the pixels");
     // JPEG has no alpha: the rendered square is opaque, so the three colour
     // bands are all there is.
-    VipsRef colour;
-    if (vips_extract_band(wrapped.p, &colour.p, 0, "n", 3, nullptr) != 0) vipsFailed("colour bands");
-    VipsRef srgb;
-    if (vips_copy(colour.p, &srgb.p, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) != 0) vipsFailed("sRGB");
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    if (vips_jpegsave_buffer(srgb.p, &buffer, &length, "Q", request.quality, "strip", TRUE, "interlace", FALSE,
-                             nullptr) != 0)
-        vipsFailed("JPEG encode");
-    AvatarBytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
-    g_free(buffer);
-    return out;
+    return platform::image::encodeRgbaJpeg(request.rgba.data(), request.width, request.height, request.quality);
 }
 
 platform::Future<AvatarBytes> encodeRgbaToJpeg(AvatarBytes rgba, int width, int height) {

@@ -6,7 +6,6 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/router_hooks.h"
 #include "app/views/shared/npi/enhanced_practice_info_card.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/npi/npi_registry_link.h"
@@ -14,7 +13,6 @@
 #include "app/views/shared/users/credential_pills.h"
 #include "app/views/shared/users/membership_position_heading.h"
 #include "app/views/shared/users/position_pill.h"
-#include "platform/router/route.h"
 
 namespace quorvane {
 
@@ -104,14 +102,6 @@ NpiDevPage::NpiDevPage()
                        Gtk::PACK_SHRINK);
     add(*column);
     show_all();
-}
-
-void installNpiDevPage(bool development) {
-    if (!development) return;
-    RouterHooks::current().pages[NpiDevPage::kRouteName] = [](platform::RouteContext&,
-                                                               const platform::RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new NpiDevPage());
-    };
 }
 
 }  // namespace quorvane

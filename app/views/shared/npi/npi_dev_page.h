@@ -29,7 +29,4 @@ private:
     Gtk::Label badgeReport_;
 };
 
-// Registers the page for its route in development builds only.
-void installNpiDevPage(bool development);
-
 }  // namespace quorvane

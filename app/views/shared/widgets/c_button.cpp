@@ -9,7 +9,7 @@
 namespace quorvane {
 
 CButton::CButton(std::string label, std::function<void()> onPressed, Type type, std::string key)
-    : Glib::ObjectBase("QuorvaneCButton"), onPressed_(std::move(onPressed)), type_(type) {
+    : Glib::ObjectBase("QuorvaneCButton"), onPressed_(std::move(onPressed)) {
     ensureSharedWidgetStyles();
     auto style = get_style_context();
     style->add_class("c-button");

@@ -44,7 +44,6 @@ private:
     std::function<void()> onPressed_;
     bool enabled_ = true;
     bool loading_ = false;
-    Type type_;
     Glib::RefPtr<Gtk::CssProvider> colorCss_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label label_;

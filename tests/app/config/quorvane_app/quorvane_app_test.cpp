@@ -68,19 +68,19 @@ class QuorvaneAppTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        resetSessionServicesForTest();
         resetAppBusesForTest();
-        QuorvaneAppHooks::current() = QuorvaneAppHooks::defaults();
-        QuorvaneAppHooks::current().log = [this](const std::string& line) { logLines.push_back(line); };
+        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
+            std::shared_ptr<const SessionServices>(sessionServices)));
+        QuorvaneAppHooks hooks = QuorvaneAppHooks::defaults();
+        hooks.log = [this](const std::string& line) { logLines.push_back(line); };
+        wiredOverrides.push_back(quorvaneAppHooksProvider.overrideWithValue(std::move(hooks)));
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
     void TearDown() override {
         AuthViewTest::TearDown();
-        resetSessionServicesForTest();
         resetAppBusesForTest();
-        QuorvaneAppHooks::current() = QuorvaneAppHooks::defaults();
     }
 
     QuorvaneApp& mount(int width = 1200, int height = 860) {
@@ -131,6 +131,9 @@ protected:
 
     QuorvaneApp* app = nullptr;
     std::vector<std::string> logLines;
+    // The session services the root keeps alive; tests fill slots here.
+    std::shared_ptr<SessionServices> sessionServices =
+        std::make_shared<SessionServices>(SessionServices::emptySlots());
 };
 
 TEST_F(QuorvaneAppTest, SignedOutItRunsTheSignedOutRouterWithTheLoginPage) {
@@ -151,7 +154,7 @@ TEST_F(QuorvaneAppTest, SigningInSwapsToTheMainPageAndOpensTheStashedDestination
     EXPECT_TRUE(runAdvancing([&] { return mainPageShown(); }));
     EXPECT_EQ(app->controller().view().mode, RootMode::signedIn);
     EXPECT_EQ(loginPage(), nullptr);
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=spaces");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=spaces");
     EXPECT_NE(onScreen("desktop-rail-feed"), nullptr);
     EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
 }
@@ -167,10 +170,10 @@ TEST_F(QuorvaneAppTest, SigningOutAfterASignInShowsAFreshLoginPageReadyToSignIn)
     EXPECT_EQ(firstPage, nullptr);
     if (firstPage) g_object_remove_weak_pointer(G_OBJECT(firstPage), &firstPage);
 
-    EXPECT_TRUE(signedInShellMounted());
+    EXPECT_TRUE(sessionStepsOf(*container)->signedInShellMounted(*container));
     runLogoutFromTap(*container).ignore();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
-    EXPECT_FALSE(signedInShellMounted());
+    EXPECT_FALSE(sessionStepsOf(*container)->signedInShellMounted(*container));
     SignInForm& form = loginPage()->signInForm();
     EXPECT_FALSE(form.controller().busy());
     EXPECT_EQ(form.submitButton().label(), "Sign in");
@@ -192,7 +195,7 @@ TEST_F(QuorvaneAppTest, SigningInAgainWhileSignedInLeavesTheMemberWhereTheyAre) 
     storeSessionFromBackend(1h);
     mount();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
-    auto signedInRouter = AppRouter::authenticatedRouterConfig();
+    auto signedInRouter = AppRouter::authenticatedRouterConfig(*container);
     signedInRouter->go("/?tab=messages");
     viewtest::settle(loop);
     const std::string before = signedInRouter->location();
@@ -232,7 +235,7 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
     EXPECT_TRUE(runAdvancing([&] { return mainPageShown(); }));
     // The silent refresh keeps the member where they were: no post-sign-in
     // navigation to the stash.
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/");
     // Past the splash the root takes no route requests.
     EXPECT_FALSE(app->controller().routeRequested("/spaces/s2"));
     EXPECT_FALSE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/spaces/s2")));
@@ -263,8 +266,8 @@ TEST_F(QuorvaneAppTest, TheRemountCounterBuildsEverythingAfresh) {
 }
 
 TEST_F(QuorvaneAppTest, SessionServicesRunOnlyWhileSignedInInTheirOrder) {
-    provideSessionService("userCacheSyncProvider", watchedServiceProvider);
-    provideSessionService("notificationsControllerProvider", listenedServiceProvider);
+    provideSessionService(*sessionServices, "userCacheSyncProvider", watchedServiceProvider);
+    provideSessionService(*sessionServices, "notificationsControllerProvider", listenedServiceProvider);
     storeSessionFromBackend(1h);
     mount();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
@@ -286,9 +289,9 @@ TEST_F(QuorvaneAppTest, SessionServicesRunOnlyWhileSignedInInTheirOrder) {
 }
 
 TEST_F(QuorvaneAppTest, AServiceThatFailsToStartIsLoggedAndTheAppGoesOn) {
-    provideSessionService("userCacheSyncProvider", watchedServiceProvider);
-    provideSessionService("setupOneSignalUserObserversProvider", brokenServiceProvider);
-    provideSessionService("locationPreloaderProvider", watchedServiceProvider);
+    provideSessionService(*sessionServices, "userCacheSyncProvider", watchedServiceProvider);
+    provideSessionService(*sessionServices, "setupOneSignalUserObserversProvider", brokenServiceProvider);
+    provideSessionService(*sessionServices, "locationPreloaderProvider", watchedServiceProvider);
     storeSessionFromBackend(1h);
     mount();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
@@ -372,6 +375,8 @@ protected:
     void SetUp() override {
         QuorvaneAppTest::SetUp();
         wireArrivedAreas();
+        wiredOverrides = arrivedAreaOverrides();
+        addArrivedLoginHooks(loginHooks);
         attachSessionExpiryListener();
         attachUploadLimitListener();
         platform::sentry::Sentry::init([](platform::sentry::SentryOptions& o) {
@@ -430,7 +435,7 @@ TEST_F(ProductionWiringTest, AnUnknownLocationLandsOnPageNotFound) {
     storeSessionFromBackend(1h);
     start();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
-    auto router = AppRouter::authenticatedRouterConfig();
+    auto router = AppRouter::authenticatedRouterConfig(*container);
     router->go("/no/such/place");
     EXPECT_TRUE(runAdvancing([&] { return router->location() == "/not-found"; })) << router->location();
     EXPECT_TRUE(runAdvancing([&] { return onScreen("not-found-page") != nullptr; }));
@@ -445,7 +450,7 @@ TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNa
     ASSERT_TRUE(runAdvancing([&] { return member() && member()->handle; }));
     const std::string handle = *member()->handle;
     ASSERT_FALSE(handle.empty());
-    auto router = AppRouter::authenticatedRouterConfig();
+    auto router = AppRouter::authenticatedRouterConfig(*container);
     router->go("/account");
     EXPECT_TRUE(runAdvancing([&] { return router->location() != "/" && router->location() != "/account"; }));
     EXPECT_EQ(router->location(), AppRouter::ownProfileLocation(MemberRef{uid, handle}));
@@ -472,7 +477,8 @@ TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManager
     // The session slot is filled and kept; with the build switch off it is
     // the fixed disabled state and opens no stream.
     bool slotFilled = false;
-    for (const SessionService& s : sessionServices())
+    const auto services = platform::read(*container, sessionServicesProvider);
+    for (const SessionService& s : services->slots)
         if (s.name == "realtimeConnectionManagerProvider") slotFilled = s.filled();
     EXPECT_TRUE(slotFilled);
     EXPECT_EQ(platform::read(*container, realtimeConnectionManagerProvider), RealtimeConnectionState::disabled());
@@ -493,7 +499,7 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     EXPECT_TRUE(runAdvancing([&] { return onScreen("floating_launcher_popover") == nullptr; }));
     // The messages tab keeps its own action at the corner.
-    AppRouter::authenticatedRouterConfig()->go("/?tab=messages");
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=messages");
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
 }
 
@@ -506,11 +512,11 @@ TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) 
     AppRouter::stashNotificationRoute(*store, "/?tab=spaces");
     ASSERT_TRUE(store->containsKey(AppRouter::kIntendedRouteUidKey));
     setDisplacedSessionLatch(true);
-    EXPECT_EQ(RouterHooks::current().currentUid(*store), std::nullopt);
-    AppRouter::prepareForPostLoginNavigation(*store);
-    AppRouter::goToPostLoginRoute(*store);
+    EXPECT_EQ(currentUid(*store), std::nullopt);
+    AppRouter::prepareForPostLoginNavigation(*container, *store);
+    AppRouter::goToPostLoginRoute(*container, *store);
     viewtest::settle(loop);
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/");
     EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
     setDisplacedSessionLatch(false);
 }
@@ -636,8 +642,8 @@ TEST_F(ProductionWiringTest, TheAdministratorsMeHubHasStaffToolsAndSignsOut) {
 
     dynamic_cast<CNavItem*>(onScreen("desktop-rail-personal"))->activate();
     viewtest::settle(loop);
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=personal");
-    AppRouter::authenticatedRouterConfig()->go("/?tab=me");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=personal");
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=me");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("me-section-staff") != nullptr; }));
     EXPECT_NE(onScreen("me-admin"), nullptr);
     EXPECT_NE(onScreen("me-design-system"), nullptr);
@@ -666,8 +672,9 @@ TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     runAdvancing([] { return false; });
     EXPECT_EQ(onScreen("desktop-rail-admin"), nullptr);
     EXPECT_EQ(requestsTo("GET /sso/admin/users/"), 0u);
-    AppRouter::authenticatedRouterConfig()->go("/?tab=admin");
-    EXPECT_TRUE(runAdvancing([&] { return AppRouter::authenticatedRouterConfig()->location() == "/?tab=feed"; }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=admin");
+    EXPECT_TRUE(
+        runAdvancing([&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/?tab=feed"; }));
 }
 
 // The profile photo pickers' development page in the real app, and on the
@@ -679,7 +686,7 @@ TEST_F(ProductionWiringTest, TheProfilePhotoDevPageShowsBothPickers) {
     EXPECT_TRUE(mapped(onScreen("google_photo_offer_host")));
     // In its slot, hidden while no photo is due.
     EXPECT_EQ(viewtest::findAll(window.get(), "profile_photo_prompt_banner", /*visibleOnly=*/false).size(), 1u);
-    AppRouter::authenticatedRouterConfig()->go(FeatureLocations::profilePhotoDev());
+    AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::profilePhotoDev());
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("profile-photo-dev-cropped")); }));
     EXPECT_NE(onScreen("own_profile_photo_edit_view"), nullptr);
 }
@@ -691,7 +698,7 @@ TEST_F(ProductionWiringTest, TheProcedureDevPageAsksForAToothUntilOneIsTapped) {
     storeSessionFromBackend(1h);
     start();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
-    AppRouter::authenticatedRouterConfig()->go(FeatureLocations::procedureDev());
+    AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::procedureDev());
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("create-case-procedure")); }));
     auto* field = dynamic_cast<CaseProcedureField*>(onScreen("create-case-procedure"));
     ASSERT_NE(field, nullptr);

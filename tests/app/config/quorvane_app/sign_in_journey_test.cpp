@@ -243,7 +243,9 @@ protected:
         store.reset();
         plain.reset();
         keyringHandle.reset();
-        AppRouter::resetForTest();
+        // A new process: nothing pending, and the new root container makes
+        // its own routers.
+        PendingOAuthAuthorize::clear();
         openRealStore();
         mount();
     }
@@ -321,7 +323,7 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     for (const char* tab : {"desktop-rail-feed", "desktop-rail-spaces", "desktop-rail-messages", "desktop-rail-colleagues",
                             "desktop-rail-account"})
         EXPECT_NE(onScreen(tab), nullptr) << tab;
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/");
     EXPECT_NE(inKeyring(kAuthenticatedUserToken), std::nullopt);
     EXPECT_FALSE(plain->containsKey(kAuthenticatedUserToken));
     shot("main_page");
@@ -331,7 +333,7 @@ TEST_F(SignInJourneyTest, FromTheLoginPageToTheMainPageAndBack) {
     restart();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
     EXPECT_EQ(loginPage(), nullptr);
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/");
 
     // Out through the account card: its menu, one confirmation, and the
     // login page with the credentials gone from the keyring.
@@ -371,6 +373,8 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
     const std::string next = "a-brand-new-password";
     // The areas as the start-up wires them: the gate layer, the password pages.
     wireArrivedAreas();
+    wiredOverrides = arrivedAreaOverrides();
+    addArrivedLoginHooks(loginHooks);
     mount();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
     SignInForm& form = loginPage()->signInForm();
@@ -383,7 +387,7 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
     }));
     auto* gate = dynamic_cast<PiiPledgeGate*>(onScreen("piiPledgeGate"));
     EXPECT_NE(onScreen("main-page"), nullptr);
-    EXPECT_TRUE(AppRouter::authenticatedRouterConfig()->backDispatcher().handleBack());
+    EXPECT_TRUE(AppRouter::authenticatedRouterConfig(*container)->backDispatcher().handleBack());
     shot("pledge_gate");
     HoldToAgreeButton* hold = gate->screen()->content()->holdButton();
     ASSERT_NE(hold, nullptr);
@@ -394,7 +398,7 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
     ASSERT_NE(onScreen("main-page"), nullptr);
 
     // The password change screen.
-    AppRouter::authenticatedRouterConfig()->push("/password").ignore();
+    AppRouter::authenticatedRouterConfig(*container)->push("/password").ignore();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("resetPassScreen") != nullptr; }));
     auto* screen = dynamic_cast<ResetPassScreen*>(onScreen("resetPassScreen"));
     screen->currentPasswordField().setText(password);
@@ -428,6 +432,8 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
 TEST_F(SignInJourneyTest, AForgottenPasswordResetThroughTheMailedLink) {
     const std::string next = "a-reset-password";
     wireArrivedAreas();
+    wiredOverrides = arrivedAreaOverrides();
+    addArrivedLoginHooks(loginHooks);
     mount();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
     loginPage()->signInForm().emailField().setText(email);
@@ -443,7 +449,7 @@ TEST_F(SignInJourneyTest, AForgottenPasswordResetThroughTheMailedLink) {
     ASSERT_FALSE(id.empty());
 
     // The link opens the reset page on the signed-out router.
-    AppRouter::loginRouterConfig()->go("/reset-password/" + id);
+    AppRouter::loginRouterConfig(*container)->go("/reset-password/" + id);
     ASSERT_TRUE(runAdvancing([&] { return onScreen(EmailPasswordResetPage::kName) != nullptr; }));
     auto* page = dynamic_cast<EmailPasswordResetPage*>(onScreen(EmailPasswordResetPage::kName));
     page->passwordField().setText(next);
@@ -474,9 +480,11 @@ TEST_F(SignInJourneyTest, AForgottenPasswordResetThroughTheMailedLink) {
 // is signed in with the welcome as the first place.
 TEST_F(SignInJourneyTest, AnActivationLinkSignsTheNewMemberInToTheWelcome) {
     wireArrivedAreas();
+    wiredOverrides = arrivedAreaOverrides();
+    addArrivedLoginHooks(loginHooks);
     mount();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-    AppRouter::loginRouterConfig()->go("/activate/demo-activation-token");
+    AppRouter::loginRouterConfig(*container)->go("/activate/demo-activation-token");
     ASSERT_TRUE(runAdvancing([&] { return onScreen(ActivateAccountPage::kName) != nullptr; }));
     auto* page = dynamic_cast<ActivateAccountPage*>(onScreen(ActivateAccountPage::kName));
     shot("activate_account");
@@ -484,7 +492,7 @@ TEST_F(SignInJourneyTest, AnActivationLinkSignsTheNewMemberInToTheWelcome) {
     page->activateButton().clicked();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() == nullptr && onScreen(ActivateAccountPage::kName) == nullptr; }));
     ASSERT_TRUE(runAdvancing([&] {
-        auto signedIn = AppRouter::authenticatedRouterConfig();
+        auto signedIn = AppRouter::authenticatedRouterConfig(*container);
         return signedIn && signedIn->location() == "/welcome";
     }));
 }

@@ -45,7 +45,7 @@ TEST_F(SignedInRouterTest, SignInPathGoesToTheIntendedRouteAndClearsTheStash) {
 
 TEST_F(SignedInRouterTest, DigestLinksAreReportedAndCleaned) {
     std::vector<DigestClick> clicks;
-    RouterHooks::current().reportDigestClick = [&](const DigestClick& c) { clicks.push_back(c); };
+    hooks->reportDigestClick = [&](const DigestClick& c) { clicks.push_back(c); };
     auto r = signedIn();
     EXPECT_EQ(go(r, "/notifications?dg=" + kDigest + "&s=home&keep=1"), "/notifications?keep=1");
     ASSERT_EQ(clicks.size(), 1u);
@@ -96,13 +96,13 @@ TEST_F(SignedInRouterTest, AStashOfAnOutsideLocationLandsHome) {
 
 TEST_F(SignedInRouterTest, AccountRedirectsToTheOwnHandle) {
     std::optional<MemberRef> member = MemberRef{"u1", std::string("  Ortho.Team ")};
-    RouterHooks::current().currentMember = [&](RouteContext&) { return member; };
+    hooks->currentMember = [&](RouteContext&) { return member; };
     auto r = signedIn();
     EXPECT_EQ(go(r, "/account"), "/@ortho.team");
     EXPECT_EQ(go(r, "/account/settings"), "/account/settings");  // not for the children
     member = MemberRef{"u1", std::nullopt};
     EXPECT_EQ(go(r, "/account"), "/account");
-    RouterHooks::current().currentMember = [](RouteContext&) -> std::optional<MemberRef> {
+    hooks->currentMember = [](RouteContext&) -> std::optional<MemberRef> {
         throw std::runtime_error("no member yet");
     };
     EXPECT_EQ(go(r, "/account"), "/account");
@@ -131,7 +131,7 @@ TEST_F(SignedInRouterTest, ChangelogGoesToTheRoadmap) {
 
 TEST_F(SignedInRouterTest, EditedCaseIsLeftOnlyWhenTheGuardAgrees) {
     bool allow = false;
-    RouterHooks::current().confirmRouteExit = [&](RouteContext&, const RouterState& s) {
+    hooks->confirmRouteExit = [&](RouteContext&, const RouterState& s) {
         EXPECT_EQ(s.name, "edit-case");
         return makeReadyFuture(allow);
     };
@@ -152,8 +152,8 @@ TEST_F(SignedInRouterTest, TheRouterIsMadeOnceAndKeepsItsLocation) {
     auto out = signedOut();
     notFirstLaunch();
     go(out, "/login");
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig().get(), r.get());
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/?tab=messages");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container).get(), r.get());
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
 }
 
 class SignedOutRouterTest : public RouterFixture {};
@@ -170,9 +170,9 @@ TEST_F(SignedOutRouterTest, StartsOnTheSignInPageAfterTheFirstLaunch) {
 TEST_F(SignedOutRouterTest, FirstLaunchGoesToOnboardingUnlessArrivedByLink) {
     auto r = signedOut();
     EXPECT_EQ(go(r, "/login"), "/onboard");
-    EXPECT_FALSE(AppRouter::arrivedByLink());
+    EXPECT_FALSE(AppRouter::arrivedByLink(*container));
     EXPECT_EQ(go(r, "/reset-password/abc"), "/reset-password/abc");
-    EXPECT_TRUE(AppRouter::arrivedByLink());
+    EXPECT_TRUE(AppRouter::arrivedByLink(*container));
     EXPECT_EQ(go(r, "/login"), "/login");
     EXPECT_EQ(go(r, "/onboard"), "/onboard");
     EXPECT_EQ(go(r, "/apply"), "/onboard");
@@ -182,7 +182,7 @@ TEST_F(SignedOutRouterTest, FirstLaunchLetsTheApplicationThroughAfterASignUpPath
     auto r = signedOut();
     EXPECT_EQ(go(r, "/apply"), "/onboard");
     EXPECT_EQ(go(r, "/signup?r=abc"), "/apply?r=abc");
-    EXPECT_TRUE(AppRouter::arrivedBySignupLink());
+    EXPECT_TRUE(AppRouter::arrivedBySignupLink(*container));
     EXPECT_EQ(go(r, "/apply"), "/apply");
 }
 
@@ -244,7 +244,9 @@ TEST_F(SignedOutRouterTest, SignedInOnlyListsFallToTheErrorHandler) {
 }
 
 TEST(SurvivesFirstLaunchTest, Table) {
-    AppRouter::resetForTest();
+    platform::TestEventLoop loop;
+    platform::ProviderContainer container;
+    PendingOAuthAuthorize::clear();
     struct Case {
         const char* path;
         bool survives;
@@ -256,7 +258,7 @@ TEST(SurvivesFirstLaunchTest, Table) {
                           {"/invite/x/y", false}, {"/@ann", true},            {"/%40ann", true},
                           {"/c/xyz", true},       {"/c/", false},             {"/login", false},
                           {"/onboard", false},    {"/", false},               {"/case/1", false}};
-    for (const auto& c : cases) EXPECT_EQ(AppRouter::survivesFirstLaunch(c.path), c.survives) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(AppRouter::survivesFirstLaunch(container, c.path), c.survives) << c.path;
 }
 
 TEST_F(SignedInRouterTest, EveryChangeOfPathIsRecordedForDiagnosticsAsItsRoutePattern) {

@@ -10,7 +10,7 @@ using quorvane::testing::RouterFixture;
 class DeepLinkStashTest : public RouterFixture {
 protected:
     std::string resolve(std::optional<std::string> intended = std::nullopt) {
-        return AppRouter::resolvePostLoginRoute(*prefs, intended);
+        return AppRouter::resolvePostLoginRoute(*container, *prefs, intended);
     }
     std::string stashed() { return pref(AppRouter::kIntendedRouteKey).value_or(""); }
 };
@@ -45,7 +45,7 @@ TEST_F(DeepLinkStashTest, ANotificationReplacesAReturnRoute) {
     signInAs("m");
     auto r = signedIn();
     go(r, "/?tab=messages");
-    AppRouter::stashReturnRoute(*prefs);
+    AppRouter::stashReturnRoute(*container, *prefs);
     EXPECT_EQ(stashed(), "/?tab=messages");
     AppRouter::stashNotificationRoute(*prefs, "/case/3");
     EXPECT_EQ(stashed(), "/case/3");
@@ -148,13 +148,13 @@ TEST_F(DeepLinkStashTest, ReturnRouteAtSessionEnd) {
     signInAs("m");
     auto r = signedIn();
     go(r, "/");
-    AppRouter::stashReturnRoute(*prefs);
+    AppRouter::stashReturnRoute(*container, *prefs);
     EXPECT_TRUE(noStashKeys());
     go(r, "/not-found");
-    AppRouter::stashReturnRoute(*prefs);
+    AppRouter::stashReturnRoute(*container, *prefs);
     EXPECT_TRUE(noStashKeys());
     go(r, "/?tab=messages");
-    AppRouter::stashReturnRoute(*prefs);
+    AppRouter::stashReturnRoute(*container, *prefs);
     EXPECT_EQ(stashed(), "/?tab=messages");
     EXPECT_EQ(pref(AppRouter::kIntendedRouteUidKey), "m");
 }
@@ -165,7 +165,7 @@ TEST_F(DeepLinkStashTest, ReturnRouteLeavesAnExistingStashUntouched) {
     auto r = signedIn();
     go(r, "/?tab=me");
     loop.advance(5s);
-    AppRouter::stashReturnRoute(*prefs);
+    AppRouter::stashReturnRoute(*container, *prefs);
     EXPECT_EQ(stashed(), "/case/1");
     EXPECT_EQ(pref(AppRouter::kIntendedRouteAtKey), at);
 }
@@ -175,11 +175,11 @@ TEST_F(DeepLinkStashTest, HandOffAtSignInConsumesTheStashThenGoes) {
     auto r = signedIn();
     go(r, "/?tab=me");
     AppRouter::stashNotificationRoute(*prefs, "/case/8");
-    AppRouter::prepareForPostLoginNavigation(*prefs);
-    EXPECT_EQ(AppRouter::pendingPostLoginRoute(), "/case/8");
+    AppRouter::prepareForPostLoginNavigation(*container, *prefs);
+    EXPECT_EQ(AppRouter::pendingPostLoginRoute(*container), "/case/8");
     EXPECT_TRUE(noStashKeys());
-    AppRouter::goToPostLoginRoute(*prefs);
-    EXPECT_EQ(AppRouter::pendingPostLoginRoute(), "");
+    AppRouter::goToPostLoginRoute(*container, *prefs);
+    EXPECT_EQ(AppRouter::pendingPostLoginRoute(*container), "");
     loop.runUntilIdle();
     EXPECT_EQ(r->location(), "/case/8");
     EXPECT_EQ(r->pages().size(), 2u);  // a plain go: the stack is replaced

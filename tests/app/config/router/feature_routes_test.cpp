@@ -41,6 +41,7 @@ protected:
     void SetUp() override {
         gtk_init_check(nullptr, nullptr);
         Gtk::Main::init_gtkmm_internals();
+        rootOverrides.push_back(featureRouteSeamsProvider.overrideWithValue(seams));
         RouterFixture::SetUp();
         notFirstLaunch();
         // The shell names what it was given.
@@ -54,12 +55,10 @@ protected:
             box->pack_start(*page, Gtk::PACK_SHRINK);
             return box;
         };
-        FeatureRouteSeams::current() = {};
     }
     void TearDown() override {
         holder.reset();
         pageShellWrapper() = nullptr;
-        FeatureRouteSeams::current() = {};
         RouterFixture::TearDown();
     }
 
@@ -85,6 +84,8 @@ protected:
     std::string routeName(const std::shared_ptr<Router>& r) { return r->top() ? r->top()->state.name : ""; }
 
     std::unique_ptr<Gtk::Box> holder;
+    // What the container's routes load; a test fills the seams it needs.
+    std::shared_ptr<FeatureRouteSeams> seams = std::make_shared<FeatureRouteSeams>();
 };
 
 using Lines = std::vector<std::string>;
@@ -248,7 +249,7 @@ TEST_F(FeatureRoutesTest, ExtrasAreReadByTypeAndOthersIgnored) {
 TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) {
     std::vector<Promise<VaultRecord>> loads;
     std::vector<std::string> asked;
-    FeatureRouteSeams::current().getCeEntry = [&](const std::string& id) {
+    seams->getCeEntry = [&](const std::string& id) {
         asked.push_back(id);
         loads.emplace_back();
         return loads.back().future();
@@ -291,7 +292,7 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
 
 TEST_F(FeatureRoutesTest, AnotherCredentialsEditorLoadsAfresh) {
     std::vector<std::string> asked;
-    FeatureRouteSeams::current().getCredential = [&](const std::string& id) {
+    seams->getCredential = [&](const std::string& id) {
         asked.push_back(id);
         return makeReadyFuture(VaultRecord{id, true});
     };
@@ -310,7 +311,7 @@ TEST_F(FeatureRoutesTest, AnotherCredentialsEditorLoadsAfresh) {
 
 TEST_F(FeatureRoutesTest, ChatMediaLoadsItsOwnMessagesAndGoesBackToTheChat) {
     std::vector<Promise<ChatMediaMessages>> loads;
-    FeatureRouteSeams::current().chatMessages = [&](const std::string&) {
+    seams->chatMessages = [&](const std::string&) {
         loads.emplace_back();
         return loads.back().future();
     };

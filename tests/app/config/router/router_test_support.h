@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
@@ -27,17 +28,22 @@ protected:
         auto f = platform::FilePreferences::open(o);
         loop.runUntilIdle();
         prefs = f.get();
+        PendingOAuthAuthorize::clear();
+        restart();
+    }
+    // A new start of the program over the same preferences: a new root
+    // container, which makes its own routers.
+    void restart() {
         platform::ProviderContainer::Options options;
         options.overrides.push_back(
             sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(prefs)));
+        for (const auto& o : rootOverrides) options.overrides.push_back(o);
+        options.overrides.push_back(routerHooksProvider.overrideWithValue(std::shared_ptr<const RouterHooks>(hooks)));
         container = std::make_unique<platform::ProviderContainer>(std::move(options));
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
     }
     void TearDown() override {
         loop.runUntilIdle();
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
+        PendingOAuthAuthorize::clear();
         container.reset();
         prefs.reset();
         loop.runUntilIdle();
@@ -45,12 +51,12 @@ protected:
     }
 
     std::shared_ptr<platform::Router> signedIn() {
-        auto r = AppRouter::authenticatedRouterConfig();
+        auto r = AppRouter::authenticatedRouterConfig(*container);
         r->attachContainer(container.get());
         return r;
     }
     std::shared_ptr<platform::Router> signedOut() {
-        auto r = AppRouter::loginRouterConfig();
+        auto r = AppRouter::loginRouterConfig(*container);
         r->attachContainer(container.get());
         return r;
     }
@@ -69,6 +75,10 @@ protected:
     }
 
     platform::TestEventLoop loop;
+    // Added to the container's overrides by SetUp.
+    std::vector<platform::ProviderOverride> rootOverrides;
+    // What the routers read from the container; tests replace hooks here.
+    std::shared_ptr<RouterHooks> hooks = std::make_shared<RouterHooks>(RouterHooks::defaults());
     std::string dir;
     std::shared_ptr<platform::FilePreferences> prefs;
     std::unique_ptr<platform::ProviderContainer> container;

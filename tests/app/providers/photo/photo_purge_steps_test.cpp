@@ -24,8 +24,8 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     char tmpl[] = "/tmp/qv-photopurge-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
-    quorvane::resetSessionHooksForTest();
-    quorvane::installPhotoCachePurgeSteps();
+    quorvane::SessionSteps all;
+    quorvane::addPhotoCachePurgeSteps(all);
 
     auto cacheF = quorvane::PhotoDiskCache::instance();
     loop.runUntilIdle();
@@ -48,8 +48,8 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     loop.runUntilIdle();
     ASSERT_TRUE(platform::read(container, quorvane::photoDecoderProvider(staged)).hasValue());
 
-    auto purgeF = quorvane::sessionPhotoDiskCachePurge();
-    auto& steps = quorvane::sessionPurgeSteps();
+    auto purgeF = all.photoDiskCachePurge();
+    auto& steps = all.purge;
     steps.clearImageCache();
     steps.clearPhotoPrefetchCache();
     steps.invalidatePhotoDecoder(container);
@@ -62,7 +62,6 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     EXPECT_EQ(quorvane::photoPrefetchCacheSize(), 0u);
 
     sub.close();
-    quorvane::resetSessionHooksForTest();
     quorvane::PhotoDiskCache::resetForTest();
     cache.reset();
     auto closeF = platform::DatabaseFactory::closeAll();

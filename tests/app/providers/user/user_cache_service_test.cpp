@@ -1,6 +1,8 @@
 // g++ 12 warns, wrongly, that the nested optional a failed lookup's promise
 // destroys may be uninitialised.
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include "app/providers/user/user_cache_service.h"

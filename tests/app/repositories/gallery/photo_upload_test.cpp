@@ -72,6 +72,73 @@ TEST_F(PhotoUploadTest, StoredPhotoLeavesTheDeviceUprightWithoutMetadataOrCreden
     EXPECT_EQ(progress.back(), 1.0);
 }
 
+TEST_F(PhotoUploadTest, SharedBytesAreSentPreparedAndStayAsTheCallerKeepsThem) {
+    const std::vector<std::uint8_t> original = *phonePhoto().body;
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>";
+    struct Case {
+        const char* name;
+        bool ownBody;  // the photo carries the phone photo; the shared bytes are not an image
+    };
+    for (const Case& c : {Case{"shared only", false}, Case{"its own body first", true}}) {
+        const std::size_t putsBefore = puts();
+        PhotoModel p = phonePhoto();
+        UploadOptions options;
+        if (c.ownBody) {
+            options.sharedBody = std::make_shared<const std::vector<std::uint8_t>>(svg.begin(), svg.end());
+        } else {
+            p.body.reset();
+            options.sharedBody = std::make_shared<const std::vector<std::uint8_t>>(original);
+        }
+        const std::vector<std::uint8_t> sharedBefore = *options.sharedBody;
+        PhotoUploadOutcome out = upload(p, options);
+        ASSERT_TRUE(out.stored()) << c.name;
+        EXPECT_EQ(*options.sharedBody, sharedBefore) << c.name;
+        ASSERT_EQ(puts(), putsBefore + 1) << c.name;
+        const std::string sent = storage.requests().back().body;
+        const auto prepared = platform::image::sanitizeForUpload(original).bytes;
+        EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.end()), prepared) << c.name;
+        EXPECT_FALSE(readExif(prepared).any) << c.name;
+    }
+}
+
+TEST(UploadBytesPreparation, BytesAlreadyFitToLeaveAreHandedBackAsTheyAreAndOthersPrepared) {
+    using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
+    const std::vector<std::uint8_t> phone = *phonePhoto().body;
+    const std::vector<std::uint8_t> prepared = platform::image::sanitizeForUpload(phone).bytes;
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>";
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t maxPixels;
+        bool sameBuffer;
+        std::optional<platform::image::ImageError::Kind> failure;
+    };
+    const Case cases[] = {
+        {"prepared before", prepared, 100'000'000, true, std::nullopt},
+        {"from the phone", phone, 100'000'000, false, std::nullopt},
+        {"prepared, above the pixel cap", prepared, 64 * 32 - 1, false, platform::image::ImageError::Kind::tooLarge},
+        {"not an image", std::vector<std::uint8_t>(svg.begin(), svg.end()), 100'000'000, false,
+         platform::image::ImageError::Kind::undecodable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shared kept = std::make_shared<const std::vector<std::uint8_t>>(c.bytes);
+        std::optional<platform::image::ImageError::Kind> failure;
+        UploadBytes out;
+        try {
+            out = prepareUploadBytes(kept, c.maxPixels);
+        } catch (const platform::image::ImageError& e) {
+            failure = e.kind;
+        }
+        EXPECT_EQ(failure, c.failure);
+        if (failure) continue;
+        EXPECT_EQ(out.bytes == kept, c.sameBuffer);
+        EXPECT_EQ(out.mimeType, "image/jpeg");
+        EXPECT_EQ(*out.bytes, prepared);
+        EXPECT_EQ(*kept, c.bytes);
+    }
+}
+
 TEST_F(PhotoUploadTest, BytesThatCannotBeDeidentifiedAreNeverSent) {
     struct Case {
         std::optional<std::vector<std::uint8_t>> body;

@@ -94,7 +94,7 @@ protected:
         char tmpl[] = "/tmp/qv-photocache-XXXXXX";
         dir = mkdtemp(tmpl);
         quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
-        server.server().Get(R"(/bucket/(\w+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
+        server.server().Get(R"(/bucket/(\w+)\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
             if (std::string(req.matches[1]) == "missing") {
                 res.status = 404;
                 return;

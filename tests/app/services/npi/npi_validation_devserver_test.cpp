@@ -134,12 +134,12 @@ TEST_F(NpiValidationDevserverTest, EveryInstanceSharesTheCacheAndTheLookupsInFli
     EXPECT_EQ(requestsTo("/public/npi/"), 1);
 
     // The sign-out purge step empties it.
-    quorvane::installNpiPurgeStep();
-    ASSERT_TRUE(quorvane::sessionPurgeSteps().clearNpiSharedCache);
-    quorvane::sessionPurgeSteps().clearNpiSharedCache();
+    quorvane::SessionSteps steps;
+    quorvane::addNpiPurgeStep(steps);
+    ASSERT_TRUE(steps.purge.clearNpiSharedCache);
+    steps.purge.clearNpiSharedCache();
     EXPECT_TRUE(settle(third->validateNPI(npi_test::kDanaNpi)).verified());
     EXPECT_EQ(requestsTo("/public/npi/"), 2);
-    quorvane::resetSessionHooksForTest();
 }
 
 }  // namespace

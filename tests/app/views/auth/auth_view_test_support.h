@@ -64,15 +64,10 @@ protected:
         char pattern[] = "/tmp/qv-auth-view-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        resetSessionHooksForTest();
-        resetSessionEndForTest();
         setDisplacedSessionLatch(false);
-        platform::Router::setImperativePushBecomesLocation(true);
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        installLoginPage();
-        LoginHooks::current() = LoginHooks::defaults();
-        LoginHooks::current().openExternal = [](const std::string&) {};
+        PendingOAuthAuthorize::clear();
+        routerHooks = std::make_shared<RouterHooks>(RouterHooks::defaults());
+        routerHooks->pages["login"] = buildLoginPage;
         if (!inProcessBackend) return;
         devserver::DevServerOptions options;
         options.port = 0;
@@ -103,11 +98,7 @@ protected:
         plain.reset();
         loop.runUntilIdle();
         server.reset();
-        resetSessionHooksForTest();
-        resetSessionEndForTest();
-        AppRouter::resetForTest();
-        RouterHooks::current() = RouterHooks::defaults();
-        LoginHooks::current() = LoginHooks::defaults();
+        PendingOAuthAuthorize::clear();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -130,7 +121,14 @@ protected:
         platform::ProviderContainer::Options options = rootContainerOptions(store, restored);
         options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        // As the start-up sets it: a pushed page's location is the location.
+        options.overrides.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
+        options.overrides.push_back(loginHooksProvider.overrideWithValue(loginHooks));
+        for (const auto& o : wiredOverrides) options.overrides.push_back(o);
         for (auto& o : extra) options.overrides.push_back(std::move(o));
+        // After the wiring's: a test that wires the areas reads theirs.
+        options.overrides.push_back(
+            routerHooksProvider.overrideWithValue(std::shared_ptr<const RouterHooks>(routerHooks)));
         container = std::make_unique<platform::ProviderContainer>(std::move(options));
         return *container;
     }
@@ -202,6 +200,18 @@ protected:
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::shared_ptr<platform::FilePreferences> plain;
     std::shared_ptr<SecureCredentialPreferences> store;
+    // What the production wiring puts into the root, for tests that wire
+    // the areas as the start-up does.
+    std::vector<platform::ProviderOverride> wiredOverrides;
+    // What the routers read; the login page is in it. Tests add pages and
+    // replace hooks here, before or after making the container.
+    std::shared_ptr<RouterHooks> routerHooks;
+    // The sign-in screens' hooks of the container; no outside browser opens.
+    LoginHooks loginHooks = [] {
+        LoginHooks hooks = LoginHooks::defaults();
+        hooks.openExternal = [](const std::string&) {};
+        return hooks;
+    }();
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
 };

@@ -61,6 +61,10 @@ TEST_F(BugReportJourneyTest, TheShortcutFilesAReportWithTheScreenshotAndAFile) {
     picker->files.push_back(AttachmentFile::onDisk(clip));
 
     wireArrivedAreas();
+
+    wiredOverrides = arrivedAreaOverrides();
+
+    addArrivedLoginHooks(loginHooks);
     openStore();
     store->setBool("IS_FIRST_TIME", false).ignore();
     loop.runUntilIdle();

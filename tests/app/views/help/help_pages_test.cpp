@@ -32,14 +32,16 @@ protected:
     void SetUp() override {
         inProcessBackend = false;
         AuthViewTest::SetUp();
-        installHelpPages();
+        routerHooks->pages["help"] = buildHelpPage;
+        routerHooks->pages["help-guide"] = buildHelpGuidePage;
+        routerHooks->pages["help-faq"] = buildHelpFaqPage;
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
     void open(const std::string& location) {
         makeContainer();
-        router = AppRouter::loginRouterConfig();
+        router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
         auto* host = Gtk::manage(new platform::SnackbarHost());

@@ -60,7 +60,6 @@ protected:
     static void SetUpTestSuite() { startThemedGtk(); }
     void SetUp() override {
         MainViewTest::SetUp();
-        Router::setImperativePushBecomesLocation(true);
         breadcrumbs.start();
         loop.runUntilIdle();
     }
@@ -78,9 +77,10 @@ protected:
         options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
         options.overrides.push_back(memberIs(member));
         options.overrides.push_back(getAuthStatusProvider.overrideWithValue(AuthStatus::authenticated));
+        options.overrides.push_back(imperativePushBecomesLocationProvider.overrideWithValue(true));
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(options));
-        router = AppRouter::authenticatedRouterConfig();
+        router = AppRouter::authenticatedRouterConfig(*container);
         router->attachContainer(container.get());
         window = std::make_unique<Gtk::Window>();
         auto* host = Gtk::make_managed<OverlayHost>();

@@ -36,7 +36,7 @@ protected:
         // The map tab is open to these members.
         options.overrides.push_back(mapNetworkGateProvider.overrideWithValue(MapGate::on));
         container = std::make_unique<ProviderContainer>(std::move(options));
-        router = AppRouter::authenticatedRouterConfig();
+        router = AppRouter::authenticatedRouterConfig(*container);
         router->attachContainer(container.get());
         window = std::make_unique<Gtk::Window>();
         nav = createNavigator(router);

@@ -35,12 +35,12 @@ protected:
         prefs = store_testing::openPlain(loop, dir + "/preferences.json");
         Storage::ensureInitialized(prefs).ignore();
         loop.runUntilIdle();
-        AppRouter::resetForTest();
+        PendingOAuthAuthorize::clear();
     }
     void TearDown() override {
         window.reset();
         settle(loop, 2);
-        AppRouter::resetForTest();
+        PendingOAuthAuthorize::clear();
         container.reset();
         Storage::reset();
         prefs.reset();

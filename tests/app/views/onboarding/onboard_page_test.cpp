@@ -24,9 +24,9 @@ protected:
         ThemeStyle::instance().apply(Brightness::light, false);
     }
     void SetUp() override {
+        rootOverrides.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         RouterFixture::SetUp();
-        platform::Router::setImperativePushBecomesLocation(true);
-        installOnboardPage();
+        hooks->pages["onboard"] = buildOnboardPage;
     }
     void TearDown() override {
         window.reset();
@@ -66,7 +66,7 @@ TEST_F(OnboardPageTest, TheFirstLaunchOpensTheCarouselAndSkipEndsItForGood) {
     // A restart goes straight to the sign-in page.
     window.reset();
     viewtest::settle(loop, 2);
-    AppRouter::resetForTest();
+    restart();
     router = signedOut();
     window = std::make_unique<Gtk::Window>();
     window->add(*platform::createNavigator(router));

@@ -37,6 +37,8 @@ protected:
 TEST_F(RoadmapJourneyTest, SignInToVoteComesBackToTheRoadmapAndTheVoteStays) {
     const std::string item = devserver::demoRoadmapItemId("case-folders");
     wireArrivedAreas();
+    wiredOverrides = arrivedAreaOverrides();
+    addArrivedLoginHooks(loginHooks);
     openStore();
     store->setBool("IS_FIRST_TIME", false).ignore();
     loop.runUntilIdle();
@@ -49,7 +51,7 @@ TEST_F(RoadmapJourneyTest, SignInToVoteComesBackToTheRoadmapAndTheVoteStays) {
     viewtest::settle(loop);
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
 
-    AppRouter::loginRouterConfig()->go("/roadmap");
+    AppRouter::loginRouterConfig(*container)->go("/roadmap");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("roadmap-signin-vote-" + item) != nullptr; }));
     EXPECT_EQ(onScreen("roadmap-vote-" + item), nullptr);
     const std::string before = count(item);
@@ -63,7 +65,7 @@ TEST_F(RoadmapJourneyTest, SignInToVoteComesBackToTheRoadmapAndTheVoteStays) {
     form.passwordField().setText(kDemoPassword);
     form.submitButton().clicked();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("roadmap-vote-" + item) != nullptr; }));
-    EXPECT_EQ(AppRouter::authenticatedRouterConfig()->location(), "/roadmap");
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/roadmap");
     EXPECT_EQ(count(item), before);
 
     dynamic_cast<Gtk::Button*>(onScreen("roadmap-vote-" + item))->clicked();

@@ -31,7 +31,8 @@ protected:
     void SetUp() override {
         inProcessBackend = false;
         AuthViewTest::SetUp();
-        installRoadmapPage();
+        routerHooks->pages["roadmap"] = buildRoadmapPage;
+        routerHooks->pages["public-roadmap"] = buildRoadmapPage;
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
@@ -50,7 +51,7 @@ protected:
     void open(const std::string& location, AuthStatus status = AuthStatus::unauthenticated, int width = 900) {
         makeContainer({roadmapRepositoryProvider.overrideWithValue(repository),
                        getAuthStatusProvider.overrideWithValue(status)});
-        router = AppRouter::loginRouterConfig();
+        router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
         snackbars = Gtk::manage(new platform::SnackbarHost());

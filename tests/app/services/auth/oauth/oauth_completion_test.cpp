@@ -18,7 +18,7 @@ protected:
         AuthViewTest::SetUp();
         PendingOAuthAuthorize::clear();
         PendingOAuthConsent::clear();
-        OAuthCompletionHooks& hooks = OAuthCompletionHooks::current();
+        hooks = OAuthCompletionHooks::defaults();
         hooks.confirm = [this](const std::string& client, const std::string& host) {
             asked.emplace_back(client, host);
             return platform::Future<bool>::ready(approve);
@@ -28,14 +28,13 @@ protected:
             return platform::makeReadyFuture();
         };
         hooks.notify = [this](const std::string& message) { notes.push_back(message); };
-        hooks.openConsentPage = [this] { ++consentPages; };
-        makeContainer();
+        hooks.openConsentPage = [this](platform::ProviderContainer&) { ++consentPages; };
+        makeContainer({oauthCompletionHooksProvider.overrideWithValue(hooks)});
         auto signIn = platform::notifier(*container, authControllerProvider)->login(kDemoEmail, kDemoPassword);
         ASSERT_TRUE(runAdvancing([&] { return authStatusFromPrefs(*store) == AuthStatus::authenticated; }));
         signIn.ignore();
     }
     void TearDown() override {
-        OAuthCompletionHooks::current() = OAuthCompletionHooks::defaults();
         PendingOAuthAuthorize::clear();
         PendingOAuthConsent::clear();
         AuthViewTest::TearDown();
@@ -49,6 +48,7 @@ protected:
         ASSERT_TRUE(runAdvancing([&] { return done.isReady(); }));
     }
 
+    OAuthCompletionHooks hooks;
     bool approve = true;
     std::vector<std::pair<std::string, std::string>> asked;
     std::vector<std::string> launched, notes;
@@ -106,7 +106,7 @@ TEST_F(OAuthCompletionTest, AClientThatNeedsConsentGoesToTheConsentPageAndTheDec
     EXPECT_FALSE(PendingOAuthConsent::current());
 
     auto api = platform::read(*container, vexoInstanceProvider(std::nullopt));
-    OAuthConsentService service(api, OAuthCompletionHooks::current().launch);
+    OAuthConsentService service(api, platform::read(*container, oauthCompletionHooksProvider).launch);
     auto decided = service.decide(*challenge, true);
     ASSERT_TRUE(runAdvancing([&] { return decided.isReady(); }));
     EXPECT_EQ(decided.get().outcome, OAuthConsentOutcome::answered);

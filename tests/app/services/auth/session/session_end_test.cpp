@@ -23,11 +23,11 @@ class SessionEndTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        sessionPhotoDiskCachePurge = [this] {
+        steps->photoDiskCachePurge = [this] {
             ++photoCachePurges;
             return platform::makeReadyFuture();
         };
-        sessionPurgeStepFailed = [this](const std::string& step) { failedSteps.push_back(step); };
+        steps->purgeStepFailed = [this](const std::string& step) { failedSteps.push_back(step); };
     }
     platform::ProviderContainer& signedIn(const std::string& member = "member-1") {
         installBackend();
@@ -89,7 +89,7 @@ TEST_F(SessionEndTest, TwentyRefusedRequestsEndTheSessionOnceWithOneMessage) {
     EXPECT_EQ(store->getString(kAuthenticatedUserId), std::nullopt);
     EXPECT_EQ(store->getBool(kIsJwtToken), std::nullopt);
     EXPECT_EQ(status(), AuthStatus::unauthenticated);
-    EXPECT_TRUE(expiredSessionGuardSet());
+    EXPECT_TRUE(expiredSessionGuardSet(c));
     // The expected refusal of the refresh token is not reported.
     EXPECT_TRUE(authReports.empty());
     (void)c;
@@ -149,7 +149,7 @@ TEST_F(SessionEndTest, SignOutLeavesOnlyTheKeysThatOutliveTheMember) {
     ASSERT_EQ(server.count("/sso/oauth/revoke"), 1u);
     auto revoke = json::parse(server.last().body);
     EXPECT_EQ(revoke, (json{{"token", "refresh-1"}, {"token_type_hint", "refresh_token"}}));
-    EXPECT_FALSE(expiredSessionGuardSet());
+    EXPECT_FALSE(expiredSessionGuardSet(c));
 }
 
 TEST_F(SessionEndTest, ASignOutWhileTheKeyringIsStuckRestoresNoSessionAtTheNextStart) {
@@ -223,11 +223,12 @@ TEST_F(SessionEndTest, RevokeThatHangsFailsTheSignOutAfterFiveSecondsYetSignsOut
 TEST_F(SessionEndTest, FailingPurgeStepIsReportedAndTheOthersStillRun) {
     auto& c = signedIn();
     int imageCacheClears = 0;
-    sessionPurgeSteps().clearNpiSharedCache = [] { throw std::runtime_error("npi cache"); };
-    sessionPurgeSteps().clearImageCache = [&] { ++imageCacheClears; };
-    sessionPushLogout = [] { return platform::makeFailedFuture<void>(std::runtime_error("push")); };
+    steps->purge.clearNpiSharedCache = [] { throw std::runtime_error("npi cache"); };
+    steps->purge.clearImageCache = [&] { ++imageCacheClears; };
+    steps->pushLogout = [] { return platform::makeFailedFuture<void>(std::runtime_error("push")); };
     int scoped = 0;
-    registerSessionScopedProvider("currentUserProvider", [&](platform::ProviderContainer&) { ++scoped; });
+    putSessionScopedProvider(steps->scopedProviders,
+                             {"currentUserProvider", [&](platform::ProviderContainer&) { ++scoped; }});
 
     auto done = purgeSessionData(c);
     loop.runUntilIdle();
@@ -245,7 +246,8 @@ TEST_F(SessionEndTest, SessionScopedProvidersAreResetInTheirFixedOrder) {
     std::vector<std::string> order;
     for (const char* name : {"extraFeatureProvider", "currentUIDProvider", "currentUserProvider",
                              "currentUserControllerProvider"})
-        registerSessionScopedProvider(name, [&order, name](platform::ProviderContainer&) { order.push_back(name); });
+        putSessionScopedProvider(steps->scopedProviders,
+                                 {name, [&order, name](platform::ProviderContainer&) { order.push_back(name); }});
     resetSessionScopedProviders(c);
     EXPECT_EQ(order, (std::vector<std::string>{"currentUserControllerProvider", "currentUserProvider",
                                                "currentUIDProvider", "extraFeatureProvider"}));
@@ -255,14 +257,15 @@ TEST_F(SessionEndTest, ShellThatStaysIsRemountedOnceThenReloaded) {
     int asks = 0;
     int reloads = 0;
     bool goneAfterRemount = false;
-    signedInShellMounted = [&] {
+    steps->signedInShellMounted = [&](platform::ProviderContainer&) {
         ++asks;
         return !(goneAfterRemount && appRemountEpoch().value() > 0 && asks > 31);
     };
-    signOutHardReload = [&] { ++reloads; };
+    steps->signOutHardReload = [&] { ++reloads; };
     const auto epoch = appRemountEpoch().value();
 
-    auto shown = ensureSignInPageShown();
+    auto& c = makeContainer();
+    auto shown = ensureSignInPageShown(c);
     loop.advance(1499ms);
     EXPECT_EQ(asks, 30);
     EXPECT_EQ(appRemountEpoch().value(), epoch);
@@ -278,7 +281,7 @@ TEST_F(SessionEndTest, ShellThatStaysIsRemountedOnceThenReloaded) {
 
     asks = 0;
     goneAfterRemount = true;
-    auto second = ensureSignInPageShown();
+    auto second = ensureSignInPageShown(c);
     loop.advance(1600ms);
     ASSERT_TRUE(second.isReady());
     EXPECT_TRUE(second.get());
@@ -360,7 +363,7 @@ TEST_F(UnsentWorkTest, AFailedPurgeOfKeptWorkIsTriedAgainAtTheNextSignIn) {
     ASSERT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
     std::vector<std::string> purged;
     bool failing = true;
-    sessionDraftPurgeForUser = [&](std::string id) -> platform::Future<void> {
+    steps->draftPurgeForUser = [&](std::string id) -> platform::Future<void> {
         purged.push_back(id);
         if (failing) return platform::Future<void>::failed(std::make_exception_ptr(std::runtime_error("disk full")));
         return purgeMemberDrafts(std::move(id));
@@ -373,7 +376,7 @@ TEST_F(UnsentWorkTest, AFailedPurgeOfKeptWorkIsTriedAgainAtTheNextSignIn) {
 
     // The next sign-in's settling, with a purge that works.
     failing = false;
-    auto settled = settleKeptUnsentWork(store, "member-3");
+    auto settled = settleKeptUnsentWork(*container, store, "member-3");
     loop.runUntilIdle();
     ASSERT_TRUE(settled.isReady());
     EXPECT_TRUE(rowKeys().empty());
@@ -429,12 +432,12 @@ TEST_F(SessionEndTest, MemberPurgeMatchesTheIdAsLiteralText) {
 // The report of a failed purge step names the step, an identifier of the
 // purge's code, and nothing the step's name could carry otherwise.
 TEST(SessionPurgeReport, NamesTheFailedStepOnly) {
-    resetSessionHooksForTest();
+    const SessionSteps defaults;
     sentry_test::ClientFixture fx([](platform::sentry::SentryOptions& o) {
         SentryService::configurePrivacyOptions(o, std::nullopt, "prod", std::nullopt);
     });
-    sessionPurgeStepFailed("photo_disk_cache");
-    sessionPurgeStepFailed("Jane Doe 503-555-0142");
+    defaults.purgeStepFailed("photo_disk_cache");
+    defaults.purgeStepFailed("Jane Doe 503-555-0142");
     fx.deliver();
     auto events = fx.ingest.payloads("event");
     ASSERT_EQ(events.size(), 2u);

@@ -96,8 +96,6 @@ protected:
         dir = pattern;
         DBHelper::resetForTest();
         DBHelper::setDirectoryForTest(dir);
-        resetSessionHooksForTest();
-        resetSessionEndForTest();
         setDisplacedSessionLatch(false);
         resetAppBusesForTest();
         PendingOAuthAuthorize::clear();
@@ -123,8 +121,6 @@ protected:
         server.stop();
         sessionExpiryBus().removeListener(busListener);
         AuthFailureReporter::instance().setSink(nullptr);
-        resetSessionHooksForTest();
-        resetSessionEndForTest();
         setDisplacedSessionLatch(false);
         DBHelper::resetForTest();
         DBHelper::setDirectoryForTest(std::nullopt);
@@ -150,6 +146,7 @@ protected:
         options.overrides.push_back(
             sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(store)));
         options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        options.overrides.push_back(sessionStepsProvider.overrideWithValue(steps));
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         options.retry = [](int, std::exception_ptr) -> std::optional<platform::Duration> { return std::nullopt; };
@@ -278,6 +275,9 @@ protected:
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::shared_ptr<ReloadHookPreferences> plain;
     std::shared_ptr<SecureCredentialPreferences> store;
+    // The session's steps of this test's container; a test replaces one
+    // to observe or stall it.
+    std::shared_ptr<SessionSteps> steps = std::make_shared<SessionSteps>();
     std::unique_ptr<platform::ProviderContainer> container;
     std::shared_ptr<platform::Database> database;
     std::vector<std::string> messages;

@@ -38,7 +38,7 @@ protected:
             res.set_content(resetBody, resetType);
         });
         server.start();
-        sessionPushLogin = [this](std::string id, std::optional<std::string> email) {
+        steps->pushLogin = [this](std::string id, std::optional<std::string> email) {
             pushLogins.emplace_back(id, email);
             return platform::makeReadyFuture();
         };

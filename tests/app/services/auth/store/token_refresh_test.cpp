@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "app/api/rest_session_hooks.h"
@@ -90,8 +91,9 @@ protected:
             if (a.retryAfter) res.set_header("Retry-After", *a.retryAfter);
             res.set_content(a.body, a.contentType);
         });
-        server.server().Get("/me", [](const httplib::Request& req, httplib::Response& res) {
+        server.server().Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
             bool fresh = req.get_header_value("Authorization") == "Bearer " + accessToken("u1", kNow + 3600);
+            if (!fresh) holdUntilStaleArrived();
             res.status = fresh ? 200 : 401;
             res.set_content("{}", "application/json");
         });
@@ -115,6 +117,15 @@ protected:
         loop.runUntilIdle();
     }
 
+    // Answers no stale request before `staleTogether` of them have arrived,
+    // so their 401s reach the client as one burst rather than one of them
+    // landing after the refresh the first one started has ended.
+    void holdUntilStaleArrived() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++staleArrived;
+        staleCame.notify_all();
+        staleCame.wait_for(lock, std::chrono::seconds(10), [this] { return staleArrived >= staleTogether; });
+    }
     void answer(std::vector<TokenAnswer> list) {
         std::lock_guard<std::mutex> lock(mutex);
         answers = std::move(list);
@@ -146,6 +157,9 @@ protected:
     std::mutex mutex;
     std::vector<TokenAnswer> answers;
     std::size_t next = 0;
+    std::condition_variable staleCame;
+    int staleArrived = 0;
+    int staleTogether = 0;
     ApiConfig config;
     std::shared_ptr<InterleavedStore> store;
     std::shared_ptr<TokenRefreshService> service;
@@ -524,6 +538,10 @@ protected:
 TEST_F(RestHooksTest, TwoSimultaneousUnauthorizedAnswersShareOneRefreshAndBothReplay) {
     seedSession();
     answer({tokens({{"access_token", accessToken("u1", kNow + 3600)}, {"refresh_token", "R2"}})});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        staleTogether = 2;
+    }
     auto vi = client();
     auto a = vi->client()->get("/me");
     auto b = vi->client()->get("/me");

@@ -22,22 +22,23 @@ class ActivateAccountPageTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        installActivateAccountPage();
-        ActivationHooks::current().markPostSignupPending = [this](platform::Preferences&, const std::string& id) {
+        for (const auto& [name, signedIn] : {std::pair{"activate-account", false}, std::pair{"activate", true}})
+            routerHooks->pages[name] = [signedIn](platform::RouteContext& ctx, const platform::RouterState& s) {
+                return buildActivateAccountPage(ctx, s, signedIn);
+            };
+        ActivationHooks hooks;
+        hooks.markPostSignupPending = [this](platform::Preferences&, const std::string& id) {
             marked.push_back(id);
             return platform::makeReadyFuture();
         };
+        wiredOverrides.push_back(activationHooksProvider.overrideWithValue(std::move(hooks)));
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        ActivationHooks::current() = ActivationHooks{};
-        AuthViewTest::TearDown();
-    }
     void open(const std::string& location) {
         makeContainer();
-        router = AppRouter::loginRouterConfig();
+        router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
         show(*platform::createNavigator(router));

@@ -31,11 +31,11 @@ class LoginPageTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        LoginHooks::current().openExternal = [this](const std::string& url) { opened.push_back(url); };
-        LoginHooks::current().openPasswordReset = [this](Gtk::Widget&, const std::string& email) {
+        loginHooks.openExternal = [this](const std::string& url) { opened.push_back(url); };
+        loginHooks.openPasswordReset = [this](Gtk::Widget&, const std::string& email) {
             resetOpenedWith.push_back(email);
         };
-        LoginHooks::current().showPasswordResetSuccess = [this](Gtk::Widget&) { ++resetSuccessShown; };
+        loginHooks.showPasswordResetSuccess = [this](Gtk::Widget&) { ++resetSuccessShown; };
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
@@ -44,7 +44,7 @@ protected:
     // The signed-out router at `location` in a window.
     void open(const std::string& location = "/login", int height = 900) {
         makeContainer();
-        router = AppRouter::loginRouterConfig();
+        router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
         auto* nav = platform::createNavigator(router);
@@ -385,7 +385,7 @@ TEST_F(LoginPageTest, AUsedEmailedLinkEndsTheFirstLaunchSoTheCarouselNoLongerInt
     // The next start of the signed-out router opens the sign-in page.
     window.reset();
     viewtest::settle(loop, 2);
-    AppRouter::resetForTest();
+    PendingOAuthAuthorize::clear();
     open("/login");
     EXPECT_EQ(router->location(), "/login");
     EXPECT_NE(page(), nullptr);

@@ -28,7 +28,12 @@ class PasswordResetPagesTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        installPasswordPages();
+        routerHooks->pages["change-password"] = buildChangePasswordPage;
+        for (const auto& [name, signedIn] : {std::pair{"reset-password", false}, std::pair{"authed-reset-password", true}})
+            routerHooks->pages[name] = [signedIn](platform::RouteContext& ctx, const platform::RouterState& s) {
+                return buildEmailPasswordResetPage(ctx, s, signedIn);
+            };
+        addPasswordResetHooks(loginHooks);
         openStore();
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
@@ -38,7 +43,7 @@ protected:
     // hosts the root widget mounts.
     void open(const std::string& location) {
         makeContainer();
-        router = AppRouter::loginRouterConfig();
+        router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
         auto* snackbars = Gtk::manage(new platform::SnackbarHost());

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(runAdvancing([&] { return platform::read(*container, currentUserProvider).has_value(); }));
     }
     void mountGate(std::optional<bool> fallback) {
-        router = AppRouter::authenticatedRouterConfig();
+        router = AppRouter::authenticatedRouterConfig(*container);
         child = Gtk::make_managed<Gtk::Label>("the app");
         gate = Gtk::make_managed<PiiPledgeGate>(*container, *child, *router, fallback);
         show(*gate);

@@ -7,6 +7,7 @@
 #include "app/services/auth/session/session_end.h"
 #include "tests/app/views/cases/upload/upload_fakes.h"
 #include "app/utils/uuid_text.h"
+#include "platform/image/image_codec.h"
 #include "tests/platform/image/image_fixtures.h"
 
 namespace {
@@ -263,6 +264,44 @@ TEST_F(CaseUploadQueueTest, DismissLeavesABatchWithAFailureAndRemovingTheLastFai
     EXPECT_EQ(h.store->log.back(), "clear member-1 case-1");
     EXPECT_EQ(h.host->count("invalidate"), invalidations);
     EXPECT_EQ(h.settled->size(), 1u);
+}
+
+TEST_F(CaseUploadQueueTest, QueuedPhotosArePreparedWhileTheTransfersRunAndThenSentAsTheyAre) {
+    using quorvane::testing::readExif;
+    // Four upright phone photos (the last three wait their turn) and a PNG,
+    // which the upload itself prepares.
+    const auto phone = quorvane::testing::withPhoneMetadata(quorvane::testing::splitJpeg(64, 32), 1);
+    const auto png = quorvane::testing::withPngMetadata(quorvane::testing::splitPng(16, 8));
+    std::vector<PhotoModel> photos = QueueHarness::photos(5);
+    for (int i = 0; i < 5; ++i) photos[static_cast<std::size_t>(i)].body = i == 4 ? png : phone;
+    h.queue()->enqueue("case-1", std::move(photos));
+    h.idle();
+    ASSERT_EQ(h.gallery->open().size(), 3u);
+    // The transfers running got the bytes as they were given.
+    for (const auto& t : h.gallery->transfers) EXPECT_EQ(t->photo.body, phone);
+    for (const char* id : {"p0", "p1", "p2"}) EXPECT_EQ(*h.queue()->photoBytes("case-1", id), phone) << id;
+    const auto ready = h.queue()->photoBytes("case-1", "p3");
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(readExif(phone).gps);
+    EXPECT_FALSE(readExif(*ready).any) << "prepared while the others were sent";
+    EXPECT_EQ(*ready, platform::image::sanitizeForUpload(phone).bytes);
+    EXPECT_EQ(*h.queue()->photoBytes("case-1", "p4"), png);
+
+    // Its turn sends the prepared bytes themselves, and so does its second attempt.
+    FakeGallery::succeed(h.gallery->transfers[0]);
+    h.idle();
+    ASSERT_EQ(h.gallery->transfers.size(), 4u);
+    EXPECT_EQ(h.gallery->transfers[3]->photo.id, "p3");
+    EXPECT_EQ(h.gallery->transfers[3]->options.sharedBody, ready);
+    FakeGallery::fail(h.gallery->transfers[3]);
+    h.idle();
+    h.loop.advance(std::chrono::seconds(2));
+    ASSERT_EQ(h.gallery->transfers.size(), 5u);
+    EXPECT_EQ(h.gallery->transfers[4]->options.sharedBody, ready);
+    FakeGallery::succeed(h.gallery->transfers[1]);
+    h.idle();
+    ASSERT_EQ(h.gallery->transfers.size(), 6u);
+    EXPECT_EQ(h.gallery->transfers[5]->photo.body, png);
 }
 
 TEST_F(CaseUploadQueueTest, PublishedItemsCarryNoBytesWhichTheQueueKeepsUntilThePhotoIsUploadedOrRemoved) {

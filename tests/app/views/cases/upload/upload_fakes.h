@@ -40,6 +40,9 @@ public:
                                                       UploadOptions options) override {
         auto t = std::make_shared<Transfer>();
         t->photo = std::move(photo);
+        // The bytes the attempt sends, whether the photo carries them or the
+        // caller shares them.
+        if (!t->photo.body && options.sharedBody) t->photo.body = *options.sharedBody;
         t->progress = std::move(onProgress);
         t->options = options;
         t->startedAt = platform::EventLoop::current().now();

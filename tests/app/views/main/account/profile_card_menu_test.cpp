@@ -56,8 +56,6 @@ protected:
     }
     void SetUp() override {
         MainViewTest::SetUp();
-        // As the start-up sets it: a pushed page's location is the location.
-        Router::setImperativePushBecomesLocation(true);
         breadcrumbs.start();
         loop.runUntilIdle();
     }
@@ -68,6 +66,8 @@ protected:
         options.overrides.push_back(windowPreferencesProvider.overrideWithValue(std::make_shared<WindowPreferences>()));
         options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
         options.overrides.push_back(std::move(member));
+        // As the start-up sets it: a pushed page's location is the location.
+        options.overrides.push_back(imperativePushBecomesLocationProvider.overrideWithValue(true));
         container = std::make_unique<ProviderContainer>(std::move(options));
     }
     void showInWindow(Gtk::Widget& content, int width = 1200) {
@@ -83,7 +83,7 @@ protected:
     // The main page under the signed-in router.
     void mountMainPage(ProviderOverride member) {
         makeContainer(std::move(member));
-        router = AppRouter::authenticatedRouterConfig();
+        router = AppRouter::authenticatedRouterConfig(*container);
         router->attachContainer(container.get());
         showInWindow(*createNavigator(router));
         ASSERT_TRUE(runUntil(loop, [&] { return card() != nullptr; }));
@@ -239,7 +239,6 @@ TEST_F(AccountCardTest, TheMemberBlockShowsTheNameAndThePositionWhenThereIsOne) 
         if (c.positionShown) shot("account_card");
         window.reset();
         settle(loop, 2);
-        AppRouter::resetForTest();
     }
 }
 
@@ -282,7 +281,6 @@ TEST_F(AccountCardTest, WhileLoadingAProgressShowsAndAfterAFailureNothingButTheM
         EXPECT_TRUE(runUntil(loop, [&] { return router->location() == "/account"; })) << router->location();
         window.reset();
         settle(loop, 2);
-        AppRouter::resetForTest();
     }
 }
 

@@ -181,6 +181,10 @@ TEST_F(AvatarCropDialogTest, KeysWheelAndDragMoveThePicture) {
     AvatarCropEditor* editor = openDecoded(1200, 800);
     ASSERT_NE(editor, nullptr);
     vt::runUntil(loop, [&] { return editor->viewportSide() > 1; });
+    // The window's first allocation need not be its last (the display
+    // server's answer to its size may come later): the pans below are
+    // computed against the side the editor has once it has settled.
+    vt::paintFrames(*window, loop, 2);
     const double v = editor->viewportSide();
     EXPECT_TRUE(editor->area().is_focus());
     // "+" through the window, as typed.

@@ -45,7 +45,8 @@ TEST_F(ControlsTest, ALoadingButtonStillPressesWhileEnabled) {
     EXPECT_EQ(filled->get_allocated_width(), outlined->get_allocated_width());
     EXPECT_GE(filled->get_allocated_height(), CButton::kHeight);
     outlined->setHeight(72);
-    settle();
+    // The new height reaches the allocation at a frame of the window's clock.
+    viewtest::runUntil(loop, [&] { return outlined->get_allocated_height() >= 72; });
     EXPECT_GE(outlined->get_allocated_height(), 72);
     EXPECT_TRUE(outlined->get_style_context()->has_class("outlined"));
 }
