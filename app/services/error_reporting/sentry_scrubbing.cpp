@@ -912,7 +912,16 @@ std::optional<sentry::Breadcrumb> scrubbing::scrubCrumbBeforeScope(Breadcrumb cr
     if (category == "console" || category == "print") return std::nullopt;
     if (category == "navigation" || type == "navigation") {
         crumb.data = scrubbing::allowlistedCrumbData(crumb.data);
-        if (crumb.message) crumb.message = SentryService::scrubMessage(*crumb.message);
+        if (crumb.message) {
+            std::string scrubbed = SentryService::scrubMessage(*crumb.message);
+            // A query run takes the words glued to it and only the first line
+            // is kept: a lone word left of a longer text may be the end of a
+            // name, and a lone word is what the send check lets through.
+            if (!tb::containsBlank(scrubbed) && tb::containsBlank(tb::trim(validUtf8(*crumb.message))))
+                crumb.message.reset();
+            else
+                crumb.message = std::move(scrubbed);
+        }
         return crumb;
     }
     if (category == "http" || type == "http") {

@@ -544,6 +544,24 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(c->data->size(), 1u);
                       EXPECT_EQ(*c->data->find("to")->string(), "/cases/:caseId");
                   }},
+        CrumbCase{"navigationWordsSwallowedByAQueryAreNotKept",
+                  [] { return crumbOf("navigation", {}, "?tab=photos#010Rosalind Okafor"); },
+                  [](const auto& c) {
+                      ASSERT_TRUE(c);
+                      EXPECT_FALSE(c->message.has_value());
+                  }},
+        CrumbCase{"navigationFirstLineOfANameIsNotKept",
+                  [] { return crumbOf("navigation", {}, "Rosalind\nOkafor"); },
+                  [](const auto& c) {
+                      ASSERT_TRUE(c);
+                      EXPECT_FALSE(c->message.has_value());
+                  }},
+        CrumbCase{"navigationLocationKeptAsItsTemplate",
+                  [] { return crumbOf("navigation", {}, "/cases/42?tab=photos"); },
+                  [](const auto& c) {
+                      ASSERT_TRUE(c);
+                      EXPECT_EQ(c->message, "/cases/:caseId");
+                  }},
         CrumbCase{"navigationByType",
                   [] {
                       Breadcrumb b = crumbOf("router", ValueMap{{"from", "/a/B1"}, {"secret", "s"}});
