@@ -85,7 +85,9 @@ struct DevServer::Impl {
           router(gate),
           storageRouter(gate),
           grpcServices(gate,
-               [this](bool writes, const std::function<void()>& work) { transaction(writes, work); },
+               [this](bool writes, const std::function<void()>& work) {
+                   transaction(writes ? Undo::snapshot : Undo::nothing, work);
+               },
                options.requestLog) {
         AreaContext context{store, tokens, options.clock ? options.clock : Clock(systemNow), options.passwordHashIterations,
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
@@ -132,10 +134,14 @@ struct DevServer::Impl {
 
     // One request at a time sees the store, from its access check to its
     // answer. A write that throws leaves the store as it found it.
-    void transaction(bool writes, const std::function<void()>& work) {
+    void transaction(Undo undo, const std::function<void()>& work) {
         std::lock_guard lock(mutex);
-        if (!writes) {
+        if (undo == Undo::nothing) {
             work();
+            return;
+        }
+        if (undo == Undo::recorded) {
+            store.recordedWrite(work);
             return;
         }
         Store::Snapshot before = store.snapshot();
@@ -187,7 +193,7 @@ struct DevServer::Impl {
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
-            transaction(!router.readsOnly(request.method, request.path), [&] { reply = router.dispatch(request); });
+            transaction(router.undoOf(request.method, request.path), [&] { reply = router.dispatch(request); });
             writeReply(reply, res);
         };
         const std::string any = ".*";
@@ -245,7 +251,7 @@ struct DevServer::Impl {
                 return;
             }
             ApiReply reply;
-            transaction(req.method != "GET", [&] { reply = storageRouter.dispatch(request); });
+            transaction(storageRouter.undoOf(req.method, req.path), [&] { reply = storageRouter.dispatch(request); });
             // A stored object answers its bytes; everything else is JSON.
             if (auto bytes = reply.headers.size() && reply.body.is_string() ? &reply.body : nullptr) {
                 res.status = reply.status;

@@ -18,7 +18,9 @@
 #include <map>
 #include <future>
 #include <mutex>
-#include <semaphore>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <set>
 #include <tuple>
 
@@ -103,13 +105,60 @@ void storeTiersOf(StoredPhoto& p) {
     for (auto& [tier, bytes] : sizeTiersOf(*p.objects.at("original"))) p.objects[tier] = std::move(bytes);
 }
 
-// A few photos at a time: each decode holds a full-size image in memory.
-std::counting_semaphore<>& derivingSlots() {
-    static std::counting_semaphore<> slots(3);
-    return slots;
-}
-
 }  // namespace
+
+// Three threads, started with the first finalize, make the derived objects
+// of one photo after another: each decode holds a full-size image in memory,
+// and a thread started per finalize costs its start under the store's lock.
+// Photos deleted before their turn are skipped; what is still queued when
+// the server goes is dropped.
+class DerivingWorkers {
+public:
+    static constexpr int kThreads = 3;
+    ~DerivingWorkers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (threads_.size() < static_cast<std::size_t>(kThreads) && threads_.size() < jobs_.size() + busy_)
+                threads_.emplace_back([this] { work(); });
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void work() {
+        // Behind the requests for a core: a real backend makes these on
+        // machines of its own, not beside its clients.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            ++busy_;
+            lock.unlock();
+            job();
+            lock.lock();
+            --busy_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t busy_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
 
 void StoredPhoto::settleDerived() const {
     if (!derived) return;
@@ -121,22 +170,26 @@ void StoredPhoto::settleDerived() const {
 
 namespace {
 
-// The tiers and the enhanced copy of `original`, made on a thread of their own.
-std::shared_ptr<const DerivedObjects> deriveLater(std::shared_ptr<const std::string> original, std::int64_t now,
-                                                  const EnhanceSettings& settings) {
+// The tiers and the enhanced copy of `original`, made on the workers.
+std::shared_ptr<const DerivedObjects> deriveLater(DerivingWorkers& workers, std::shared_ptr<const std::string> original,
+                                                  std::int64_t now, const EnhanceSettings& settings) {
     auto derived = std::make_shared<DerivedObjects>();
     derived->enhanceReadyAt = now + settings.readyAfterSeconds;
-    derived->objects = std::async(std::launch::async, [original] {
-                           // Behind the requests for a core: a real backend makes
-                           // these on machines of its own, not beside its clients.
-                           setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-                           derivingSlots().acquire();
-                           PhotoObjects made = sizeTiersOf(*original);
-                           if (auto enhanced = fakeEnhancedJpeg(*original))
-                               made[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
-                           derivingSlots().release();
-                           return made;
-                       }).share();
+    auto promise = std::make_shared<std::promise<PhotoObjects>>();
+    derived->objects = promise->get_future().share();
+    std::weak_ptr<const DerivedObjects> wanted = derived;
+    workers.post([original = std::move(original), promise, wanted] {
+        // Nobody can ask for the objects of a photo that is gone.
+        if (wanted.expired()) return;
+        try {
+            PhotoObjects made = sizeTiersOf(*original);
+            if (auto enhanced = fakeEnhancedJpeg(*original))
+                made[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
+            promise->set_value(std::move(made));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
     return derived;
 }
 
@@ -155,6 +208,7 @@ std::vector<const StoredPhoto*> PhotoStore::ofParent(const std::string& parentId
 PhotosApi::PhotosApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
+      undo_(context.store.undoLog()),
       posts_(context.store.part<PostStore>()),
       attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
@@ -162,7 +216,8 @@ PhotosApi::PhotosApi(AreaContext& context)
       signingKey_(randomBytes(32)),
       uploads_(uploadControlsOf(context.store)),
       urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime),
-      enhance_(context.enhance) {}
+      enhance_(context.enhance),
+      deriving_(std::make_shared<DerivingWorkers>()) {}
 
 std::int64_t PhotosApi::maxUploadBytes() const {
     const auto limit = uploads_->settings().maxUploadBytes;
@@ -215,8 +270,9 @@ void PhotosApi::addRoutes(Router& router) {
     router.add("GET", "/photos/parent/:id/last", member, [this](ApiRequest& r) { return lastOfParent(r); });
     router.add("GET", "/photos/parent/:id", member, [this](ApiRequest& r) { return ofParent(r); });
     router.add("DELETE", "/photos/parent/:id", member, [this](ApiRequest& r) { return removeOfParent(r); });
-    router.add("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
-    router.add("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
+    // The upload's steps run for every photo: undone from what they record.
+    router.addRecorded("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
+    router.addRecorded("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
     router.add("GET", "/photos/:id", member, [this](ApiRequest& r) { return one(r); });
     router.add("DELETE", "/photos/:id", member, [this](ApiRequest& r) { return removeOne(r); });
     router.add("PATCH", "/photos/actions/primary/:id", member, [this](ApiRequest& r) { return markPrimary(r); });
@@ -224,7 +280,7 @@ void PhotosApi::addRoutes(Router& router) {
 }
 
 void PhotosApi::addStorageRoutes(Router& router) {
-    router.add("PUT", "/storage/:id", Access::open(), [this](ApiRequest& r) { return putObject(r); });
+    router.addRecorded("PUT", "/storage/:id", Access::open(), [this](ApiRequest& r) { return putObject(r); });
     router.add("GET", "/storage/:id/:tier", Access::open(), [this](ApiRequest& r) { return getObject(r); });
 }
 
@@ -305,6 +361,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
             return errorReply(428, "attestation_required", "Confirm the privacy statement first.");
         }
     }
+    undo_.keepValue(photos_.nextId);
     StoredPhoto p;
     p.id = "photo-" + std::to_string(photos_.nextId++) + "-" + toHex(randomBytes(4));
     p.ownerId = request.memberId;
@@ -325,6 +382,7 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
                {"signedUrl", signedUrl("PUT", path)},
                {"maxUploadBytes", maxUploadBytes()},
                {"requiredHeaders", Json{{"Content-Type", p.contentType}}}};
+    undo_.keepEntry(photos_.photos, p.id);
     photos_.photos[p.id] = std::move(p);
     return jsonReply(reply);
 }
@@ -342,6 +400,7 @@ ApiReply PhotosApi::putObject(ApiRequest& request) {
     }
     // Moved, not copied: this runs under the store's lock, and every other
     // request waits while megabytes are copied.
+    undo_.keepEntry(photos_.photos, it->first);
     it->second.objects["original"] = std::make_shared<const std::string>(std::move(request.body));
     return jsonReply(Json::object());
 }
@@ -383,8 +442,9 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
         }
     }
     if (!p.finalized) {
+        undo_.keepEntry(photos_.photos, p.id);
         p.finalized = true;
-        p.derived = deriveLater(p.objects.at("original"), clock_(), enhance_);
+        p.derived = deriveLater(*deriving_, p.objects.at("original"), clock_(), enhance_);
     }
     return jsonReply(Json{{"url", signedUrl("GET", "/storage/" + p.id + "/original")}});
 }

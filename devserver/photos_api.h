@@ -17,6 +17,9 @@
 
 namespace quorvane::devserver {
 
+class DerivingWorkers;
+class UndoLog;
+
 class PhotosApi : public Area {
 public:
     explicit PhotosApi(AreaContext& context);
@@ -53,6 +56,8 @@ private:
 
     const MemberStore& members_;
     PhotoStore& photos_;
+    // The upload's three steps keep what they change here.
+    UndoLog& undo_;
     const PostStore& posts_;
     const AttestationStore& attestations_;
     Clock clock_;
@@ -62,6 +67,7 @@ private:
     std::int64_t maxUploadBytes() const;
     std::int64_t urlLifetime_;
     EnhanceSettings enhance_;
+    std::shared_ptr<DerivingWorkers> deriving_;
 };
 
 }  // namespace quorvane::devserver

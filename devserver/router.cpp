@@ -203,6 +203,11 @@ void Router::addReading(std::string method, std::string pattern, Access access, 
     routes_.back().info.readsOnly = true;
 }
 
+void Router::addRecorded(std::string method, std::string pattern, Access access, Handler handler) {
+    add(std::move(method), std::move(pattern), std::move(access), std::move(handler));
+    routes_.back().info.recordsUndo = true;
+}
+
 const Router::Route* Router::find(const std::string& method, const std::vector<std::string>& segments,
                                   std::map<std::string, std::string>& bestParams, bool& pathKnown) const {
     pathKnown = false;
@@ -221,11 +226,17 @@ const Router::Route* Router::find(const std::string& method, const std::vector<s
 }
 
 bool Router::readsOnly(const std::string& method, const std::string& path) const {
-    if (method == "GET") return true;
+    return undoOf(method, path) == Undo::nothing;
+}
+
+Undo Router::undoOf(const std::string& method, const std::string& path) const {
+    if (method == "GET") return Undo::nothing;
     std::map<std::string, std::string> params;
     bool pathKnown = false;
     const Route* route = find(method, split(path), params, pathKnown);
-    return route != nullptr && route->info.readsOnly;
+    if (route == nullptr) return Undo::snapshot;
+    if (route->info.readsOnly) return Undo::nothing;
+    return route->info.recordsUndo ? Undo::recorded : Undo::snapshot;
 }
 
 ApiReply Router::dispatch(ApiRequest& request) const {

@@ -74,6 +74,14 @@ struct RouteInfo {
     std::string area;
     Access access;
     bool readsOnly = false;  // a GET, or a POST that only looks things up
+    bool recordsUndo = false;  // keeps its changes in the store's undo log
+};
+
+// How the server undoes a request whose handler throws.
+enum class Undo {
+    nothing,   // the route only reads
+    recorded,  // from the store's undo log, which the handler fills
+    snapshot,  // from a copy of the whole store taken before
 };
 
 class Router {
@@ -92,6 +100,10 @@ public:
     // A route that changes nothing whatever its method (a batch lookup sent
     // as POST): the server runs it without taking a snapshot to undo.
     void addReading(std::string method, std::string pattern, Access access, Handler handler);
+    // A write whose handler keeps every change it makes to the store in the
+    // store's undo log first, and changes nothing else (no sessions): the
+    // server undoes it from that log rather than from a snapshot.
+    void addRecorded(std::string method, std::string pattern, Access access, Handler handler);
     // Throws std::logic_error when a route needs roles that no area resolves.
     void checkPolicies(const AccessGate& gate) const;
 
@@ -101,6 +113,9 @@ public:
     // True when the route that would answer only reads: every GET, and the
     // routes added with addReading.
     bool readsOnly(const std::string& method, const std::string& path) const;
+    // How the route that would answer is undone; an unknown route answers
+    // without a handler but is undone from a snapshot all the same.
+    Undo undoOf(const std::string& method, const std::string& path) const;
 
     std::vector<RouteInfo> routes() const;
 

@@ -231,8 +231,10 @@ namespace quorvane::devserver::testing {
 namespace {
 
 // Only a route that declares it looks things up skips the snapshot that
-// undoes a failed write; every other POST, PATCH or DELETE keeps it.
-TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsRunWithoutASnapshot) {
+// undoes a failed write; a write undoes from its own record only when its
+// route says it keeps one; every other POST, PATCH or DELETE keeps the
+// snapshot.
+TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsOrRecordsRunWithoutASnapshot) {
     AccessGate gate;
     Router router{gate};
     auto ok = [](ApiRequest&) { return jsonReply(Json::object()); };
@@ -240,17 +242,23 @@ TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsRunWithoutASnapshot) {
     router.add("POST", "/things", Access::open(), ok);
     router.addReading("POST", "/things/batch/lookup", Access::open(), ok);
     router.add("POST", "/things/:id", Access::open(), ok);
+    router.addRecorded("PUT", "/things/:id", Access::open(), ok);
+    router.addRecorded("POST", "/things/:id/finalize", Access::open(), ok);
     struct Case {
         const char* method;
         const char* path;
-        bool reads;
+        Undo undo;
     };
-    for (const Case& c : {Case{"GET", "/things/7", true}, Case{"GET", "/nowhere", true},
-                          Case{"POST", "/things", false}, Case{"POST", "/things/batch/lookup", true},
-                          Case{"POST", "/things/batch", false}, Case{"POST", "/nowhere", false},
-                          Case{"DELETE", "/things/batch/lookup", false}}) {
+    for (const Case& c :
+         {Case{"GET", "/things/7", Undo::nothing}, Case{"GET", "/nowhere", Undo::nothing},
+          Case{"POST", "/things", Undo::snapshot}, Case{"POST", "/things/batch/lookup", Undo::nothing},
+          Case{"POST", "/things/batch", Undo::snapshot}, Case{"POST", "/nowhere", Undo::snapshot},
+          Case{"DELETE", "/things/batch/lookup", Undo::snapshot}, Case{"PUT", "/things/7", Undo::recorded},
+          Case{"POST", "/things/7/finalize", Undo::recorded}, Case{"DELETE", "/things/7", Undo::snapshot},
+          Case{"PUT", "/nowhere", Undo::snapshot}}) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
-        EXPECT_EQ(router.readsOnly(c.method, c.path), c.reads);
+        EXPECT_EQ(router.readsOnly(c.method, c.path), c.undo == Undo::nothing);
+        EXPECT_EQ(router.undoOf(c.method, c.path), c.undo);
     }
 }
 

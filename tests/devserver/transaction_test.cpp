@@ -9,18 +9,28 @@
 #include "devserver/token_service.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace quorvane::devserver::testing {
 namespace {
 
+// A part of the probe's own for the writes that keep their undo record.
+struct ProbeLedger {
+    std::map<std::string, int> entries;
+    int writes = 0;
+};
+
 // Reads, in one request, what an account deletion changes in three areas;
-// and a write over two areas that fails after its first change.
+// a write over two areas that fails after its first change; and recorded
+// writes to a ledger, one of which fails after three changes.
 class ProbeArea : public Area {
 public:
     explicit ProbeArea(AreaContext& context)
         : members_(context.store.part<MemberStore>()),
           follows_(context.store.part<FollowStore>()),
+          ledger_(context.store.part<ProbeLedger>()),
+          undo_(context.store.undoLog()),
           tokens_(context.tokens) {}
     std::string name() const override { return "probe"; }
     void addRoutes(Router& router) override {
@@ -40,11 +50,30 @@ public:
             members_.update(id, [](Json& record) { record["city"] = "Nowhere"; });
             throw std::runtime_error("the disk is full");
         });
+        router.add("GET", "/probe/ledger", Access::open(), [this](ApiRequest&) {
+            return jsonReply({{"entries", ledger_.entries}, {"writes", ledger_.writes}});
+        });
+        // Sets the entry to the count of writes; "fail" first changes "a".
+        router.addRecorded("POST", "/probe/ledger/:key", Access::open(), [this](ApiRequest& r) -> ApiReply {
+            const std::string key = r.param("key");
+            undo_.keepValue(ledger_.writes);
+            ++ledger_.writes;
+            if (key == "fail") {
+                undo_.keepEntry(ledger_.entries, "a");
+                ledger_.entries["a"] = -1;
+            }
+            undo_.keepEntry(ledger_.entries, key);
+            ledger_.entries[key] = ledger_.writes;
+            if (key == "fail") throw std::runtime_error("the disk is full");
+            return jsonReply({});
+        });
     }
 
 private:
     MemberStore& members_;
     FollowStore& follows_;
+    ProbeLedger& ledger_;
+    UndoLog& undo_;
     TokenService& tokens_;
 };
 
@@ -72,6 +101,54 @@ TEST_F(DevserverTransactionTest, AWriteThatFailsHalfWayLeavesEveryAreaAsItWas) {
     EXPECT_EQ(api().get("/probe/" + id).body, before.body);
     EXPECT_EQ(api().get("/users/profile/" + id, session.access).body["city"], "Seattle");
     EXPECT_EQ(api().refresh(session.refresh).status, 200);
+}
+
+TEST_F(DevserverTransactionTest, ARecordedWriteThatFailsIsUndoneFromItsRecord) {
+    ASSERT_EQ(api().post("/probe/ledger/a", Json::object()).status, 200);
+    ASSERT_EQ(api().post("/probe/ledger/b", Json::object()).status, 200);
+    Answer before = api().get("/probe/ledger");
+    ASSERT_EQ(before.body, (Json{{"entries", {{"a", 1}, {"b", 2}}}, {"writes", 2}}));
+
+    Answer failed = api().post("/probe/ledger/fail", Json::object());
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(api().get("/probe/ledger").body, before.body);
+
+    // The failed write's record is gone with it: a later write stands.
+    ASSERT_EQ(api().post("/probe/ledger/a", Json::object()).status, 200);
+    EXPECT_EQ(api().get("/probe/ledger").body, (Json{{"entries", {{"a", 3}, {"b", 2}}}, {"writes", 3}}));
+}
+
+// The record is kept only inside a recorded write, and a failure puts back
+// changed, added and plain values alike, newest first.
+TEST(DevserverUndoLogTest, OnlyARecordedWriteKeepsWhatItChanges) {
+    Store store;
+    ProbeLedger& ledger = store.part<ProbeLedger>();
+    UndoLog& undo = store.undoLog();
+    ledger.entries["kept"] = 1;
+    undo.keepEntry(ledger.entries, "kept");
+    EXPECT_FALSE(undo.recording());
+
+    EXPECT_THROW(store.recordedWrite([&] {
+        EXPECT_TRUE(undo.recording());
+        for (int i = 0; i < 2; ++i) {
+            undo.keepEntry(ledger.entries, "kept");
+            ledger.entries["kept"] += 10;
+            undo.keepEntry(ledger.entries, "added");
+            ledger.entries["added"] = i;
+            undo.keepValue(ledger.writes);
+            ledger.writes += 5;
+        }
+        throw std::runtime_error("half-way");
+    }), std::runtime_error);
+    EXPECT_FALSE(undo.recording());
+    EXPECT_EQ(ledger.entries, (std::map<std::string, int>{{"kept", 1}}));
+    EXPECT_EQ(ledger.writes, 0);
+
+    store.recordedWrite([&] {
+        undo.keepEntry(ledger.entries, "added");
+        ledger.entries["added"] = 7;
+    });
+    EXPECT_EQ(ledger.entries, (std::map<std::string, int>{{"kept", 1}, {"added", 7}}));
 }
 
 TEST_F(DevserverTransactionTest, ReadersSeeAnAccountDeletionWholeOrNotAtAll) {
