@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -79,6 +80,13 @@ struct TransferHandle::Channel {
     // Streamed body bytes posted to the loop and not yet taken there; bytes
     // that arrive meanwhile join them rather than costing a post each.
     std::shared_ptr<std::string> pendingChunk;
+    // Progress posted to the loop and not yet taken there: later figures
+    // replace it rather than costing a post each (libcurl reports every
+    // buffer it sends).
+    struct Progress {
+        std::int64_t sent = 0, sendTotal = 0, received = 0, receiveTotal = 0;
+    };
+    std::optional<Progress> pendingProgress;
 
     // I/O thread, on a pause.
     void release() {
@@ -338,11 +346,30 @@ struct CurlTransport::Impl {
         t->lastUpTotal = ultotal;
         t->lastDownTotal = dltotal;
         if (changed && t->spec.wantProgress && (ulnow > 0 || dlnow > 0)) {
-            std::int64_t up = ulnow, upTotal = t->hasBody ? static_cast<std::int64_t>(ultotal) : 0;
-            std::int64_t down = dlnow, downTotal = dltotal > 0 ? static_cast<std::int64_t>(dltotal) : -1;
-            post(*t, [up, upTotal, down, downTotal](TransferSink& s) { s.onProgress(up, upTotal, down, downTotal); });
+            postProgress(*t, {ulnow, t->hasBody ? static_cast<std::int64_t>(ultotal) : 0, dlnow,
+                              dltotal > 0 ? static_cast<std::int64_t>(dltotal) : -1});
         }
         return 0;
+    }
+
+    // At most one progress event of a transfer waits on the loop; it
+    // carries the latest figures when it runs.
+    static void postProgress(Transfer& t, TransferHandle::Channel::Progress figures) {
+        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        if (!t.channel->loop) return;
+        const bool waiting = t.channel->pendingProgress.has_value();
+        t.channel->pendingProgress = figures;
+        if (waiting) return;
+        std::weak_ptr<TransferSink> sink = t.channel->sink;
+        t.channel->loop->postFromThread([sink, c = t.channel]() {
+            std::optional<TransferHandle::Channel::Progress> latest;
+            {
+                std::lock_guard<std::mutex> l(c->mutex);
+                latest.swap(c->pendingProgress);
+            }
+            auto s = sink.lock();
+            if (s && latest) s->onProgress(latest->sent, latest->sendTotal, latest->received, latest->receiveTotal);
+        });
     }
 
     static size_t readFile(char* buffer, size_t size, size_t nitems, void* userdata) {

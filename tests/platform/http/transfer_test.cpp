@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -124,6 +127,35 @@ TEST_F(StorageUploadTest, PutsBytesWithOnlyTheCallersHeaders) {
     EXPECT_EQ(seen.header("Content-Length"), std::to_string(bytes.size()));
     EXPECT_EQ(seen.params.count("X-Goog-Signature"), 1u);
     ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), static_cast<std::int64_t>(bytes.size()));
+}
+
+// libcurl reports every buffer it sends; while the loop is busy those
+// reports wait there as one event that carries the latest figures.
+TEST_F(StorageUploadTest, ProgressThatPilesUpWhileTheLoopIsBusyArrivesAsOneLatestFigure) {
+    std::promise<void> stored;
+    std::future<void> allStored = stored.get_future();
+    storage->server().Put("/bucket/big.jpg", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        stored.set_value();
+    });
+    storage->start();
+    std::vector<std::int64_t> progress;
+    bool waited = false;
+    const std::string bytes(8 << 20, 'p');
+    auto f = uploader()->put(signedUrl("/bucket/big.jpg"), RequestData::bytes({bytes.begin(), bytes.end()}), {},
+                             Options{}, {}, [&](std::int64_t sent, std::int64_t) {
+                                 progress.push_back(sent);
+                                 // The loop is held up until storage has every byte.
+                                 if (!waited) waited = allStored.wait_for(std::chrono::seconds(20)) ==
+                                                       std::future_status::ready;
+                             });
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue()) << whyNot(f);
+    ASSERT_TRUE(waited);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_LE(progress.size(), 3u) << "a progress event per buffer reached the loop";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), static_cast<std::int64_t>(bytes.size()));
 }
 
