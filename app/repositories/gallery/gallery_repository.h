@@ -49,6 +49,15 @@ struct UploadOptions {
     // read in place when the photo carries no body of its own, so an
     // attempt takes no copy of megabytes.
     std::shared_ptr<const std::vector<std::uint8_t>> sharedBody;
+    // Set when `sharedBody` is already what prepareUploadBytes made of the
+    // photo, under a pixel cap of `maxPixels`: when that cap is no higher
+    // than the service's own, the bytes go as they are, with this type,
+    // without being looked through again.
+    struct Prepared {
+        std::string mimeType;
+        std::uint64_t maxPixels = 0;
+    };
+    std::optional<Prepared> prepared;
 };
 
 struct PhotoOrder {

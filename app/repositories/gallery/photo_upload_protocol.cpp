@@ -212,11 +212,16 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
         if (source->empty()) throw std::runtime_error("PhotoModel.body is empty — refusing to upload 0-byte photo");
         std::optional<UploadBytes> clean;
         std::optional<platform::image::ImageError::Kind> imageFailure;
-        try {
-            auto pendingClean = prepareOnWorkers(std::move(source), parts->options.imaging.maxPixels);
-            clean = co_await std::move(pendingClean);
-        } catch (const platform::image::ImageError& e) {
-            imageFailure = e.kind;
+        const auto& prepared = options.prepared;
+        if (!photo.body && prepared && prepared->maxPixels <= parts->options.imaging.maxPixels) {
+            clean = UploadBytes{std::move(source), prepared->mimeType};
+        } else {
+            try {
+                auto pendingClean = prepareOnWorkers(std::move(source), parts->options.imaging.maxPixels);
+                clean = co_await std::move(pendingClean);
+            } catch (const platform::image::ImageError& e) {
+                imageFailure = e.kind;
+            }
         }
         if (imageFailure == platform::image::ImageError::Kind::tooLarge) {
             logWarning("[GalleryRepository] uploadPhoto(): image above the pixel cap, not sent (clientPhotoId=" +

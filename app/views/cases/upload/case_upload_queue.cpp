@@ -212,10 +212,11 @@ void CaseUploadQueue::prepareAhead() {
 namespace {
 
 // A PNG stays a PNG, which the upload would encode once more: left to it.
-std::optional<UploadBytes> preparedAhead(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+std::optional<UploadBytes> preparedAhead(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                        std::uint64_t maxPixels) {
     const auto header = platform::image::readHeader(*bytes);
     if (!header || header->format == platform::image::ImageFormat::png) return std::nullopt;
-    return prepareUploadBytes(std::move(bytes), imagingConfig().maxPixels);
+    return prepareUploadBytes(std::move(bytes), maxPixels);
 }
 
 }  // namespace
@@ -225,8 +226,10 @@ Future<void> CaseUploadQueue::prepare(std::string caseId, std::string localId, s
     const auto key = std::make_pair(caseId, localId);
     std::shared_ptr<const std::vector<std::uint8_t>> original = photoBytes(caseId, localId);
     std::optional<UploadBytes> ready;
+    const std::uint64_t maxPixels = imagingConfig().maxPixels;
     try {
-        auto pending = platform::image::imagingPool().run([original] { return preparedAhead(original); });
+        auto pending =
+            platform::image::imagingPool().run([original, maxPixels] { return preparedAhead(original, maxPixels); });
         ready = co_await std::move(pending);
     } catch (...) {
         // Bytes that do not prepare go as they are, and the upload refuses them.
@@ -236,7 +239,10 @@ Future<void> CaseUploadQueue::prepare(std::string caseId, std::string localId, s
     auto kept = bodies_.find(key);
     if (kept != bodies_.end() && kept->second.bytes == original) {
         kept->second.prepared = true;
-        if (ready) kept->second.bytes = std::move(ready->bytes);
+        if (ready) {
+            kept->second.bytes = std::move(ready->bytes);
+            kept->second.preparedAs = UploadOptions::Prepared{std::move(ready->mimeType), maxPixels};
+        }
     }
     prepareAhead();
 }
@@ -307,6 +313,7 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
         options.announceRejection = false;
         // Read where they are kept: an attempt copies no photo.
         options.sharedBody = photoBytes(caseId, localId);
+        if (auto kept = bodies_.find({caseId, localId}); kept != bodies_.end()) options.prepared = kept->second.preparedAs;
         PhotoUploadOutcome outcome;
         try {
             if (!gallery_) throw std::runtime_error("no photo service");

@@ -17,6 +17,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "app/models/photo/picked_file.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/cases/case_draft.h"
 #include "app/views/cases/upload/case_upload_batch.h"
 #include "platform/async/cancel_token.h"
@@ -25,9 +26,6 @@
 #include "platform/state/providers.h"
 
 namespace quorvane {
-
-class GalleryRepository;
-struct PhotoUploadOutcome;
 
 // The stored photo, and whether its local photo was the case's cover.
 using CasePhotoUploaded = std::function<void(const PhotoModel& stored, bool wasPrimary)>;
@@ -119,6 +117,8 @@ private:
     struct KeptBytes {
         std::shared_ptr<const std::vector<std::uint8_t>> bytes;
         bool prepared = false;
+        // What the preparation made of them, which an attempt sends as it is.
+        std::optional<UploadOptions::Prepared> preparedAs;
     };
     std::map<std::pair<std::string, std::string>, KeptBytes> bodies_;
     // The preparations running now, by the same key.

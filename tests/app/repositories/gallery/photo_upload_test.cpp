@@ -101,6 +101,38 @@ TEST_F(PhotoUploadTest, SharedBytesAreSentPreparedAndStayAsTheCallerKeepsThem) {
     }
 }
 
+// Bytes the caller says it prepared go as they are only when they were
+// prepared under a pixel cap no higher than the service's and are the shared
+// bytes; anything else is prepared here. The phone photo still carries its
+// metadata, so what leaves tells which happened.
+TEST_F(PhotoUploadTest, BytesPreparedByTheCallerGoAsTheyAreOnlyUnderTheServicesCap) {
+    const std::vector<std::uint8_t> original = *phonePhoto().body;
+    const auto sanitized = platform::image::sanitizeForUpload(original).bytes;
+    const std::uint64_t cap = ImagingConfig{}.maxPixels;
+    struct Case {
+        const char* name;
+        std::uint64_t preparedUnder;
+        bool ownBody;
+        bool sentAsGiven;
+    };
+    for (const Case& c : {Case{"the same cap", cap, false, true}, Case{"a lower cap", cap / 2, false, true},
+                          Case{"a higher cap", cap + 1, false, false},
+                          Case{"the photo's own body", cap, true, false}}) {
+        const std::size_t putsBefore = puts();
+        PhotoModel p = phonePhoto();
+        if (!c.ownBody) p.body.reset();
+        UploadOptions options;
+        options.sharedBody = std::make_shared<const std::vector<std::uint8_t>>(original);
+        options.prepared = UploadOptions::Prepared{"image/jpeg", c.preparedUnder};
+        PhotoUploadOutcome out = upload(p, options);
+        ASSERT_TRUE(out.stored()) << c.name;
+        ASSERT_EQ(puts(), putsBefore + 1) << c.name;
+        const std::string sent = storage.requests().back().body;
+        EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.end()), c.sentAsGiven ? original : sanitized)
+            << c.name;
+    }
+}
+
 TEST(UploadBytesPreparation, BytesAlreadyFitToLeaveAreHandedBackAsTheyAreAndOthersPrepared) {
     using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
     const std::vector<std::uint8_t> phone = *phonePhoto().body;
