@@ -5,10 +5,9 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 
+#include "platform/image/display_decode.h"
 #include "platform/image/image_jobs.h"
-#include "platform/image/imaging_module.h"
 
 namespace platform::image {
 
@@ -45,18 +44,6 @@ cairo_surface_t* DecodedImage::newSurface() const {
     return surface;
 }
 
-namespace {
-
-// The image module (libvips) loads on a worker while the first image's bytes
-// are fetched, so that reading their header on the UI loop finds it loaded
-// rather than opening it there.
-void loadImagingAhead() {
-    static std::once_flag once;
-    std::call_once(once, [] { imagingPool().run([] { imagingBackend(); }).ignore(); });
-}
-
-}  // namespace
-
 ImageMemoryCache& ImageMemoryCache::shared() {
     static ImageMemoryCache cache;
     return cache;
@@ -69,7 +56,6 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
         it->second.used = ++clock_;
         return it->second.image;
     }
-    loadImagingAhead();
     const int decodeWidth = width > 0 ? width : INT_MAX / 2;
     Future<Bytes> bytes = source->load();
     auto image = bytes.then([decodeWidth, source](const Bytes& encoded) {
@@ -77,7 +63,7 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
         // The decoded pixels are wrapped on the worker too: copying them on
         // the UI thread would cost it a few milliseconds per photo.
         return imagingPool().run([encoded, at]() -> std::shared_ptr<const DecodedImage> {
-            std::optional<RgbaImage> rgba = decodeRgbaAtWidth(encoded, at);
+            std::optional<RgbaImage> rgba = decodeForDisplay(encoded, at);
             if (!rgba) throw ImageError(ImageError::Kind::undecodable, "the image does not decode");
             return std::make_shared<const DecodedImage>(std::move(*rgba));
         });

@@ -3,7 +3,8 @@
 // byte budget (least recently used leave first). A load runs once per key
 // and width however many views ask; its failure stays until the key is
 // evicted, so the source decides when a failure may be tried again.
-// Decoding runs on the imaging workers; everything else on the UI loop.
+// Decoding runs on the imaging workers, through GdkPixbuf for the formats it
+// reads (display_decode.h); everything else on the UI loop.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -196,6 +196,28 @@ std::optional<StrippedJpeg> stripJpegMetadata(const Bytes& in) {
     return out;
 }
 
+std::optional<int> jpegOrientation(const Bytes& in) {
+    const std::size_t n = in.size();
+    if (n < 4 || in[0] != 0xFF || in[1] != kSoi) return std::nullopt;
+    std::size_t pos = 2;
+    while (pos + 4 <= n && in[pos] == 0xFF) {
+        const std::uint8_t marker = in[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;  // fill byte
+            continue;
+        }
+        if (marker == kSos || marker == kEoi) break;
+        const std::size_t length = be16(&in[pos + 2]);
+        if (length < 2 || pos + 2 + length > n) return std::nullopt;
+        const std::uint8_t* payload = &in[pos + 4];
+        const std::size_t size = length - 2;
+        if (marker == kApp1 && startsWith(payload, size, std::string_view("Exif\0\0", 6)))
+            return exifOrientation(payload, size);
+        pos += 2 + length;
+    }
+    return 1;
+}
+
 std::optional<JpegFrameSize> jpegWithoutMetadata(const Bytes& in) {
     SameSink sink(in);
     JpegFrameSize size;

@@ -1,0 +1,71 @@
+#include "platform/image/raster_header.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace platform::image {
+
+namespace {
+
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+bool startsWith(const Bytes& b, std::size_t at, const char* magic, std::size_t size) {
+    return b.size() >= at + size && std::memcmp(b.data() + at, magic, size) == 0;
+}
+
+}  // namespace
+
+std::optional<ImageFormat> formatFromMagic(const Bytes& b) {
+    if (startsWith(b, 0, "\xFF\xD8\xFF", 3)) return ImageFormat::jpeg;
+    if (startsWith(b, 0, "\x89PNG\r\n\x1A\n", 8)) return ImageFormat::png;
+    if (startsWith(b, 0, "GIF87a", 6) || startsWith(b, 0, "GIF89a", 6)) return ImageFormat::gif;
+    if (startsWith(b, 0, "RIFF", 4) && startsWith(b, 8, "WEBP", 4)) return ImageFormat::webp;
+    if (startsWith(b, 0, "II*\0", 4) || startsWith(b, 0, "MM\0*", 4)) return ImageFormat::tiff;
+    if (startsWith(b, 4, "ftyp", 4)) return ImageFormat::heif;
+    if (b.size() >= 26 && startsWith(b, 0, "BM", 2)) return ImageFormat::bmp;
+    return std::nullopt;
+}
+
+std::optional<ImageHeader> bmpHeader(const Bytes& b) {
+    if (formatFromMagic(b) != ImageFormat::bmp) return std::nullopt;
+    // Only the header sizes of real BMP versions, and only when the file
+    // holds all of it.
+    std::uint32_t infoSize = le32(b, 14);
+    static constexpr std::uint32_t kInfoSizes[] = {12, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kInfoSizes), std::end(kInfoSizes), infoSize) == std::end(kInfoSizes) ||
+        b.size() < 14 + std::size_t(infoSize)) {
+        return std::nullopt;
+    }
+    // The same holds for the offset of the pixels, which the loader buffers
+    // up to: it must lie after the headers and inside the file.
+    const std::uint32_t pixelsAt = le32(b, 10);
+    if (pixelsAt < 14 + infoSize || pixelsAt > b.size()) return std::nullopt;
+    // And for the colour table, whose claimed length the loader allocates:
+    // it lies between the headers and the pixels.
+    if (infoSize >= 40) {
+        const std::uint64_t colours = le32(b, 46);
+        if (14 + std::uint64_t(infoSize) + colours * 4 > pixelsAt) return std::nullopt;
+    }
+    ImageHeader h;
+    h.format = ImageFormat::bmp;
+    if (infoSize == 12) {
+        h.width = b[18] | b[19] << 8;
+        h.height = b[20] | b[21] << 8;
+    } else if (infoSize >= 40) {
+        auto w = static_cast<std::int32_t>(le32(b, 18));
+        auto ht = static_cast<std::int32_t>(le32(b, 22));
+        if (w <= 0 || ht == 0 || ht == INT32_MIN) return std::nullopt;
+        h.width = w;
+        h.height = ht < 0 ? -ht : ht;
+    } else {
+        return std::nullopt;
+    }
+    if (h.width <= 0 || h.height <= 0) return std::nullopt;
+    return h;
+}
+
+}  // namespace platform::image

@@ -1,0 +1,20 @@
+#pragma once
+// What bytes from outside claim to be, told from their first bytes alone,
+// before any decoder sees them. Plain bytes: both the image module and the
+// display decoder read these.
+#include <optional>
+
+#include "platform/image/image_codec.h"
+
+namespace platform::image {
+
+// The raster format the bytes' magic names (HEIF for any ISO media file,
+// AVIF included); none for everything else, documents and text among them.
+std::optional<ImageFormat> formatFromMagic(const Bytes& bytes);
+
+// A BMP's size, only when its headers are of a real BMP version and the file
+// holds them, its colour table and the start of its pixels: GdkPixbuf's BMP
+// loader allocates whatever those claim before it reads a byte of them.
+std::optional<ImageHeader> bmpHeader(const Bytes& bytes);
+
+}  // namespace platform::image
