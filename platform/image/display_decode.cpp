@@ -155,7 +155,7 @@ std::optional<RgbaImage> decodeForDisplay(const Bytes& bytes, int width, std::ui
         plan.width = 0;
     }
     GdkPixbuf* loaded = load(bytes, *format, plan);
-    if (plan.noLoader) return decodeRgbaAtWidth(bytes, width, maxPixels);
+    if (plan.noLoader) return decodeRgbaAtWidth(bytes, width > 0 ? width : kFullWidth, maxPixels);
     if (!loaded) return std::nullopt;
     GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(loaded);
     g_object_unref(loaded);

@@ -16,6 +16,11 @@ using platform::image::Bytes;
 Bytes splitJpeg(int width, int height, int quality = 90);
 // The same as PNG.
 Bytes splitPng(int width, int height);
+// The same in the format libvips saves for a file name ending `suffix`
+// (".gif", ".tif", ".webp").
+Bytes splitAs(const std::string& suffix, int width, int height);
+// The same as an uncompressed 24-bit BMP.
+Bytes splitBmp(int width, int height);
 // `jpeg` with an EXIF block (orientation, GPS, capture time, an embedded
 // thumbnail), an XMP packet and an IPTC record inserted after its start.
 Bytes withPhoneMetadata(const Bytes& jpeg, int orientation);
