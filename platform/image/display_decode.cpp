@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/image/jpeg_metadata_strip.h"
 #include "platform/image/raster_header.h"
@@ -147,16 +148,20 @@ std::optional<RgbaImage> decodeForDisplay(const Bytes& bytes, int width, std::ui
     LoadPlan plan;
     plan.maxPixels = maxPixels;
     plan.width = std::max(width, 0);
-    if (*format == ImageFormat::jpeg) {
-        const std::optional<int> orientation = jpegOrientation(bytes);
-        plan.swapsSides = orientation && *orientation >= 5 && *orientation <= 8;
-    } else if (*format == ImageFormat::tiff) {
+    // GdkPixbuf reads a JPEG's orientation itself, not a PNG's.
+    std::optional<int> orientation;
+    if (*format == ImageFormat::jpeg) orientation = jpegOrientation(bytes);
+    if (*format == ImageFormat::png) orientation = pngOrientation(bytes);
+    plan.swapsSides = orientation && *orientation >= 5 && *orientation <= 8;
+    if (*format == ImageFormat::tiff) {
         // Its orientation is known only once it is decoded: shrunk after.
         plan.width = 0;
     }
     GdkPixbuf* loaded = load(bytes, *format, plan);
     if (plan.noLoader) return decodeRgbaAtWidth(bytes, width > 0 ? width : kFullWidth, maxPixels);
     if (!loaded) return std::nullopt;
+    if (*format == ImageFormat::png && orientation > 1 && orientation <= 8)
+        gdk_pixbuf_set_option(loaded, "orientation", std::to_string(*orientation).c_str());
     GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(loaded);
     g_object_unref(loaded);
     if (!upright) return std::nullopt;

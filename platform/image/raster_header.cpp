@@ -17,6 +17,11 @@ bool startsWith(const Bytes& b, std::size_t at, const char* magic, std::size_t s
     return b.size() >= at + size && std::memcmp(b.data() + at, magic, size) == 0;
 }
 
+std::uint32_t be32(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+           std::uint32_t(b[at + 3]);
+}
+
 }  // namespace
 
 std::optional<ImageFormat> formatFromMagic(const Bytes& b) {
@@ -66,6 +71,53 @@ std::optional<ImageHeader> bmpHeader(const Bytes& b) {
     }
     if (h.width <= 0 || h.height <= 0) return std::nullopt;
     return h;
+}
+
+std::optional<int> exifOrientation(const std::uint8_t* tiff, std::size_t n) {
+    // A TIFF header: byte order, 42, offset of the first IFD.
+    if (n < 8) return std::nullopt;
+    bool little;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        little = false;
+    else
+        return std::nullopt;
+    auto u16 = [&](std::size_t at) -> std::uint16_t {
+        return little ? static_cast<std::uint16_t>(tiff[at] | tiff[at + 1] << 8)
+                      : static_cast<std::uint16_t>(tiff[at] << 8 | tiff[at + 1]);
+    };
+    auto u32 = [&](std::size_t at) -> std::uint32_t {
+        return little ? std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16
+                      : std::uint32_t(u16(at)) << 16 | std::uint32_t(u16(at + 2));
+    };
+    if (u16(2) != 42) return std::nullopt;
+    const std::uint32_t ifd = u32(4);
+    if (ifd < 8 || std::size_t(ifd) + 2 > n) return std::nullopt;
+    const std::uint16_t entries = u16(ifd);
+    if (std::size_t(ifd) + 2 + std::size_t(entries) * 12 > n) return std::nullopt;
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        const std::size_t at = ifd + 2 + std::size_t(i) * 12;
+        if (u16(at) != 0x0112) continue;
+        // SHORT, one value, held in the entry itself.
+        if (u16(at + 2) != 3 || u32(at + 4) != 1) return std::nullopt;
+        return u16(at + 8);
+    }
+    return 1;
+}
+
+std::optional<int> pngOrientation(const Bytes& png) {
+    if (formatFromMagic(png) != ImageFormat::png) return std::nullopt;
+    // Chunks: length, type, data, CRC; eXIf counts only before the image data.
+    std::size_t at = 8;
+    while (at + 8 <= png.size()) {
+        const std::uint64_t length = be32(png, at);
+        if (at + 12 + length > png.size()) return std::nullopt;
+        if (startsWith(png, at + 4, "IDAT", 4) || startsWith(png, at + 4, "IEND", 4)) break;
+        if (startsWith(png, at + 4, "eXIf", 4)) return exifOrientation(png.data() + at + 8, std::size_t(length));
+        at += 12 + std::size_t(length);
+    }
+    return 1;
 }
 
 }  // namespace platform::image

@@ -2,6 +2,8 @@
 // What bytes from outside claim to be, told from their first bytes alone,
 // before any decoder sees them. Plain bytes: both the image module and the
 // display decoder read these.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/image/image_codec.h"
@@ -16,5 +18,13 @@ std::optional<ImageFormat> formatFromMagic(const Bytes& bytes);
 // holds them, its colour table and the start of its pixels: GdkPixbuf's BMP
 // loader allocates whatever those claim before it reads a byte of them.
 std::optional<ImageHeader> bmpHeader(const Bytes& bytes);
+
+// The orientation EXIF's TIFF data names (1 when it names none); none when
+// the block is too broken to tell, which leaves the decision to the decoder.
+std::optional<int> exifOrientation(const std::uint8_t* tiff, std::size_t size);
+
+// The orientation a PNG's eXIf chunk before its image data names (1 without
+// one); none when the bytes are not a PNG or the block is too broken.
+std::optional<int> pngOrientation(const Bytes& png);
 
 }  // namespace platform::image

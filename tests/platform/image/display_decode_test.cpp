@@ -55,9 +55,11 @@ TEST(DisplayDecode, EveryShownFormatDecodesAtTheAskedWidthAndNeverLarger) {
 
 TEST(DisplayDecode, PhotosComeUprightAndSizedAsTheImageModuleGivesThem) {
     const Bytes jpeg = quorvane::testing::splitJpeg(80, 40);
-    for (int orientation = 1; orientation <= 8; ++orientation) {
+    const Bytes png = quorvane::testing::splitPng(80, 40);
+    for (int orientation = 1; orientation <= 16; ++orientation) {
         SCOPED_TRACE(orientation);
-        const Bytes photo = quorvane::testing::withPhoneMetadata(jpeg, orientation);
+        const Bytes photo = orientation <= 8 ? quorvane::testing::withPhoneMetadata(jpeg, orientation)
+                                             : quorvane::testing::withPngMetadata(png, orientation - 8);
         for (int width : {kFullWidth, 20}) {
             SCOPED_TRACE(width);
             auto shown = decodeForDisplay(photo, width);

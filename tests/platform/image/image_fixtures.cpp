@@ -197,10 +197,10 @@ Bytes withPhoneMetadata(const Bytes& jpeg, int orientation) {
     return out;
 }
 
-Bytes withPngMetadata(const Bytes& png) {
+Bytes withPngMetadata(const Bytes& png, int orientation) {
     // After the signature (8) and the IHDR chunk (25).
     Bytes out(png.begin(), png.begin() + 33);
-    Bytes exif = exifBlock(1);
+    Bytes exif = exifBlock(orientation);
     exif.erase(exif.begin(), exif.begin() + 6);  // eXIf holds the TIFF data without "Exif\0\0"
     Bytes textData = text("Comment");
     textData.push_back(0);

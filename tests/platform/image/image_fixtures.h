@@ -24,8 +24,9 @@ Bytes splitBmp(int width, int height);
 // `jpeg` with an EXIF block (orientation, GPS, capture time, an embedded
 // thumbnail), an XMP packet and an IPTC record inserted after its start.
 Bytes withPhoneMetadata(const Bytes& jpeg, int orientation);
-// `png` with an eXIf chunk and tEXt and iTXt chunks before its image data.
-Bytes withPngMetadata(const Bytes& png);
+// `png` with an eXIf chunk (naming `orientation`) and tEXt and iTXt chunks
+// before its image data.
+Bytes withPngMetadata(const Bytes& png, int orientation = 1);
 // A PNG signature and header claiming `width` x `height`, with no pixels.
 Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 
