@@ -134,6 +134,7 @@ RgbaImage packedRgba(GdkPixbuf* pixbuf) {
 std::optional<ImageHeader> readDisplayHeader(const Bytes& bytes) {
     const std::optional<ImageFormat> format = loadableFormat(bytes);
     if (!format) return std::nullopt;
+    if (*format == ImageFormat::webp) return webpHeader(bytes);
     LoadPlan plan;
     plan.headerOnly = true;
     load(bytes, *format, plan);

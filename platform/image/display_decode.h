@@ -12,7 +12,8 @@
 namespace platform::image {
 
 // The format and stored size (before any orientation) from the header
-// alone; none for bytes that are not an image this app reads.
+// alone; none for bytes that are not an image this app reads. Only a HEIF
+// header is read by the image module.
 std::optional<ImageHeader> readDisplayHeader(const Bytes& bytes);
 
 // Upright, shrunk on load to at most `width` pixels wide (never enlarged),

@@ -73,6 +73,30 @@ std::optional<ImageHeader> bmpHeader(const Bytes& b) {
     return h;
 }
 
+std::optional<ImageHeader> webpHeader(const Bytes& b) {
+    if (formatFromMagic(b) != ImageFormat::webp || b.size() < 30) return std::nullopt;
+    ImageHeader h;
+    h.format = ImageFormat::webp;
+    if (startsWith(b, 12, "VP8X", 4)) {
+        // Canvas sides less one, 24 bits each.
+        h.width = int(b[24] | b[25] << 8 | b[26] << 16) + 1;
+        h.height = int(b[27] | b[28] << 8 | b[29] << 16) + 1;
+    } else if (startsWith(b, 12, "VP8L", 4) && b[20] == 0x2F) {
+        // Sides less one, 14 bits each, after the signature byte.
+        const std::uint32_t bits = le32(b, 21);
+        h.width = int(bits & 0x3FFF) + 1;
+        h.height = int(bits >> 14 & 0x3FFF) + 1;
+    } else if (startsWith(b, 12, "VP8 ", 4) && startsWith(b, 23, "\x9D\x01\x2A", 3)) {
+        // A key frame's sides, 14 bits each (the top two bits scale).
+        h.width = (b[26] | b[27] << 8) & 0x3FFF;
+        h.height = (b[28] | b[29] << 8) & 0x3FFF;
+    } else {
+        return std::nullopt;
+    }
+    if (h.width <= 0 || h.height <= 0) return std::nullopt;
+    return h;
+}
+
 std::optional<int> exifOrientation(const std::uint8_t* tiff, std::size_t n) {
     // A TIFF header: byte order, 42, offset of the first IFD.
     if (n < 8) return std::nullopt;

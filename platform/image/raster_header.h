@@ -19,6 +19,9 @@ std::optional<ImageFormat> formatFromMagic(const Bytes& bytes);
 // loader allocates whatever those claim before it reads a byte of them.
 std::optional<ImageHeader> bmpHeader(const Bytes& bytes);
 
+// A WebP's canvas size from its first chunk (lossy, lossless or extended).
+std::optional<ImageHeader> webpHeader(const Bytes& bytes);
+
 // The orientation EXIF's TIFF data names (1 when it names none); none when
 // the block is too broken to tell, which leaves the decision to the decoder.
 std::optional<int> exifOrientation(const std::uint8_t* tiff, std::size_t size);

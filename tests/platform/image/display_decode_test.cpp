@@ -89,6 +89,44 @@ TEST(DisplayDecode, ThePixelCapIsTheCallersAndReadFromTheHeader) {
     EXPECT_FALSE(decodeForDisplay(lie, 64));
 }
 
+TEST(DisplayDecode, AWebpHeaderIsReadWithoutTheImageModule) {
+    // The first chunk of each kind, claiming 16000 x 15000 with no picture.
+    auto webp = [](const char* fourcc, std::initializer_list<std::uint8_t> chunk) {
+        Bytes out = textBytes(std::string("RIFF\x16\0\0\0WEBP", 12) + fourcc);
+        out.insert(out.end(), {10, 0, 0, 0});
+        out.insert(out.end(), chunk);
+        out.resize(std::max<std::size_t>(out.size(), 30));
+        return out;
+    };
+    const std::pair<const char*, Bytes> claims[] = {
+        // Canvas sides less one, 24 bits each.
+        {"extended", webp("VP8X", {0, 0, 0, 0, 0x7F, 0x3E, 0, 0x97, 0x3A, 0})},
+        // Sides less one, 14 bits each, after the signature.
+        {"lossless", webp("VP8L", {0x2F, 0x7F, 0xFE, 0xA5, 0x0E})},
+        // A key frame's start code, then its sides; the top bits scale.
+        {"lossy", webp("VP8 ", {0, 0, 0, 0x9D, 0x01, 0x2A, 0x80, 0x3E | 0xC0, 0x98, 0x3A})},
+    };
+    for (const auto& [name, bytes] : claims) {
+        SCOPED_TRACE(name);
+        auto claimed = readDisplayHeader(bytes);
+        ASSERT_TRUE(claimed);
+        EXPECT_EQ(claimed->format, ImageFormat::webp);
+        EXPECT_EQ(std::make_pair(claimed->width, claimed->height), std::make_pair(16000, 15000));
+        EXPECT_FALSE(decodeForDisplay(bytes, 64));
+    }
+
+    for (const char* suffix : {".webp", ".webp[lossless]"}) {
+        SCOPED_TRACE(suffix);
+        const Bytes webp = quorvane::testing::splitAs(suffix, 81, 43);
+        auto header = readDisplayHeader(webp);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(std::make_pair(header->width, header->height), std::make_pair(81, 43));
+        auto module = readHeader(webp);
+        ASSERT_TRUE(module);
+        EXPECT_EQ(std::make_pair(module->width, module->height), std::make_pair(81, 43));
+    }
+}
+
 TEST(DisplayDecode, OnlyRasterFormatsReachALoader) {
     Bytes bmpClaimingAHugeHeader = quorvane::testing::splitBmp(4, 2);
     bmpClaimingAHugeHeader[17] = 0x9A;
