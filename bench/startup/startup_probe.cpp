@@ -584,11 +584,12 @@ int main(int argc, char** argv) {
     std::printf("%s first page within 1.5x the bare window's time to visible + 150 ms (%.1f <= %.1f ms)\n",
                 pageOk ? "PASS" : "FAIL", firstPage, pageLimit);
     std::printf("%s no CPU used over 10 s idle after sign-in (%ld ticks)\n", idleOk ? "PASS" : "FAIL", idle);
-    // Nothing on the login page decodes a photo, so the image module has
-    // no reason to be there; after sign-in it is there once a photo shows.
-    const bool vipsOk = vipsAtPage == 0;
-    std::printf("%s libvips not mapped at the login page (mapped in %d of %d runs; after sign-in in %d)\n",
-                vipsOk ? "PASS" : "FAIL", vipsAtPage, programRuns, vipsSigned);
+    // Nothing on the login page decodes a photo, and the photos shown after
+    // sign-in decode through GdkPixbuf: only an upload, an edit or a format
+    // GdkPixbuf does not read brings the image module in.
+    const bool vipsOk = vipsAtPage == 0 && vipsSigned == 0;
+    std::printf("%s libvips not mapped at the login page nor after sign-in (mapped in %d and %d of %d runs)\n",
+                vipsOk ? "PASS" : "FAIL", vipsAtPage, vipsSigned, programRuns);
     if (!complete) std::printf("FAIL some runs did not complete (see above)\n");
     return rssOk && pageOk && idleOk && vipsOk && complete ? 0 : 1;
 }

@@ -5,34 +5,25 @@
 
 #include <climits>
 #include <cstring>
-#include <mutex>
 
+#include "platform/image/display_decode.h"
 #include "platform/image/image_jobs.h"
-#include "platform/image/imaging_module.h"
 
 namespace platform::image {
 
-GdkPixbuf* DecodedImage::newPixbuf() const {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, rgba_.width, rgba_.height);
-    if (!pixbuf) return nullptr;
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
-    const std::size_t row = static_cast<std::size_t>(rgba_.width) * 4;
-    for (int y = 0; y < rgba_.height; ++y)
-        std::memcpy(dst + static_cast<std::size_t>(y) * stride, rgba_.pixels.data() + y * row, row);
-    return pixbuf;
-}
-
-cairo_surface_t* DecodedImage::newSurface() const {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rgba_.width, rgba_.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
-    cairo_surface_flush(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    unsigned char* dst = cairo_image_surface_get_data(surface);
-    const std::uint8_t* src = rgba_.pixels.data();
-    for (int y = 0; y < rgba_.height; ++y) {
+DecodedImage::DecodedImage(const RgbaImage& rgba)
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rgba.width, rgba.height)),
+      width_(rgba.width),
+      height_(rgba.height) {
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return;
+    cairo_surface_flush(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    bytes_ = static_cast<std::size_t>(stride) * height_;
+    unsigned char* dst = cairo_image_surface_get_data(surface_);
+    const std::uint8_t* src = rgba.pixels.data();
+    for (int y = 0; y < height_; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::size_t>(y) * stride);
-        for (int x = 0; x < rgba_.width; ++x, src += 4) {
+        for (int x = 0; x < width_; ++x, src += 4) {
             const std::uint32_t a = src[3];
             // Premultiplied, rounded: (c * a + 127) / 255.
             const std::uint32_t r = (src[0] * a + 127) / 255;
@@ -41,21 +32,36 @@ cairo_surface_t* DecodedImage::newSurface() const {
             out[x] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
-    cairo_surface_mark_dirty(surface);
-    return surface;
+    cairo_surface_mark_dirty(surface_);
 }
 
-namespace {
+DecodedImage::~DecodedImage() { cairo_surface_destroy(surface_); }
 
-// The image module (libvips) loads on a worker while the first image's bytes
-// are fetched, so that reading their header on the UI loop finds it loaded
-// rather than opening it there.
-void loadImagingAhead() {
-    static std::once_flag once;
-    std::call_once(once, [] { imagingPool().run([] { imagingBackend(); }).ignore(); });
+cairo_surface_t* DecodedImage::newSurface() const { return cairo_surface_reference(surface_); }
+
+GdkPixbuf* DecodedImage::newPixbuf() const {
+    if (bytes_ == 0) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width_, height_);
+    if (!pixbuf) return nullptr;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const int from = cairo_image_surface_get_stride(surface_);
+    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
+    const unsigned char* src = cairo_image_surface_get_data(surface_);
+    for (int y = 0; y < height_; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * from);
+        guchar* out = dst + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width_; ++x, out += 4) {
+            const std::uint32_t a = in[x] >> 24;
+            // Straight again, rounded; opaque pixels come back exactly.
+            auto straight = [a](std::uint32_t c) { return a ? static_cast<guchar>((c * 255 + a / 2) / a) : 0; };
+            out[0] = straight(in[x] >> 16 & 0xff);
+            out[1] = straight(in[x] >> 8 & 0xff);
+            out[2] = straight(in[x] & 0xff);
+            out[3] = static_cast<guchar>(a);
+        }
+    }
+    return pixbuf;
 }
-
-}  // namespace
 
 ImageMemoryCache& ImageMemoryCache::shared() {
     static ImageMemoryCache cache;
@@ -69,17 +75,16 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
         it->second.used = ++clock_;
         return it->second.image;
     }
-    loadImagingAhead();
     const int decodeWidth = width > 0 ? width : INT_MAX / 2;
     Future<Bytes> bytes = source->load();
     auto image = bytes.then([decodeWidth, source](const Bytes& encoded) {
         const int at = source->decodeWidth(encoded, decodeWidth);
-        // The decoded pixels are wrapped on the worker too: copying them on
-        // the UI thread would cost it a few milliseconds per photo.
+        // The decoded pixels become their surface on the worker too: doing
+        // it on the UI thread would cost it a few milliseconds per photo.
         return imagingPool().run([encoded, at]() -> std::shared_ptr<const DecodedImage> {
-            std::optional<RgbaImage> rgba = decodeRgbaAtWidth(encoded, at);
+            std::optional<RgbaImage> rgba = decodeForDisplay(encoded, at);
             if (!rgba) throw ImageError(ImageError::Kind::undecodable, "the image does not decode");
-            return std::make_shared<const DecodedImage>(std::move(*rgba));
+            return std::make_shared<const DecodedImage>(*rgba);
         });
     });
     const std::uint64_t id = ++nextId_;

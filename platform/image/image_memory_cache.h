@@ -3,7 +3,8 @@
 // byte budget (least recently used leave first). A load runs once per key
 // and width however many views ask; its failure stays until the key is
 // evicted, so the source decides when a failure may be tried again.
-// Decoding runs on the imaging workers; everything else on the UI loop.
+// Decoding runs on the imaging workers, through GdkPixbuf for the formats it
+// reads (display_decode.h); everything else on the UI loop.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,20 +18,28 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::image {
 
+// Held as one premultiplied ARGB32 surface, made where it is decoded and
+// shared by every view that shows it: views only paint from it.
 class DecodedImage {
 public:
-    explicit DecodedImage(RgbaImage rgba) : rgba_(std::move(rgba)) {}
-    int width() const { return rgba_.width; }
-    int height() const { return rgba_.height; }
-    std::size_t byteSize() const { return rgba_.pixels.size(); }
-    const RgbaImage& rgba() const { return rgba_; }
+    explicit DecodedImage(const RgbaImage& rgba);
+    ~DecodedImage();
+    DecodedImage(const DecodedImage&) = delete;
+    DecodedImage& operator=(const DecodedImage&) = delete;
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::size_t byteSize() const { return bytes_; }
     // A new pixbuf of its own (g_object_unref it).
     GdkPixbuf* newPixbuf() const;
-    // A new premultiplied ARGB32 surface (cairo_surface_destroy it).
+    // The shared surface, a reference of the caller's own
+    // (cairo_surface_destroy it); never drawn into.
     cairo_surface_t* newSurface() const;
 
 private:
-    RgbaImage rgba_;
+    cairo_surface_t* surface_;
+    int width_;
+    int height_;
+    std::size_t bytes_ = 0;
 };
 
 class ImageMemoryCache;

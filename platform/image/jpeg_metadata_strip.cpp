@@ -1,5 +1,7 @@
 #include "platform/image/jpeg_metadata_strip.h"
 
+#include "platform/image/raster_header.h"
+
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
@@ -20,42 +22,6 @@ bool startsWith(const std::uint8_t* data, std::size_t size, std::string_view pre
 }
 
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
-
-// The orientation EXIF gives (1 when it names none); none when the block is
-// too broken to tell, which leaves the decision to the decoder.
-std::optional<int> exifOrientation(const std::uint8_t* data, std::size_t size) {
-    // "Exif\0\0", then a TIFF header: byte order, 42, offset of the first IFD.
-    const std::uint8_t* tiff = data + 6;
-    const std::size_t n = size - 6;
-    if (n < 8) return std::nullopt;
-    bool little;
-    if (tiff[0] == 'I' && tiff[1] == 'I')
-        little = true;
-    else if (tiff[0] == 'M' && tiff[1] == 'M')
-        little = false;
-    else
-        return std::nullopt;
-    auto u16 = [&](std::size_t at) -> std::uint16_t {
-        return little ? static_cast<std::uint16_t>(tiff[at] | tiff[at + 1] << 8) : be16(tiff + at);
-    };
-    auto u32 = [&](std::size_t at) -> std::uint32_t {
-        return little ? std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16
-                      : std::uint32_t(u16(at)) << 16 | std::uint32_t(u16(at + 2));
-    };
-    if (u16(2) != 42) return std::nullopt;
-    const std::uint32_t ifd = u32(4);
-    if (ifd < 8 || std::size_t(ifd) + 2 > n) return std::nullopt;
-    const std::uint16_t entries = u16(ifd);
-    if (std::size_t(ifd) + 2 + std::size_t(entries) * 12 > n) return std::nullopt;
-    for (std::uint16_t i = 0; i < entries; ++i) {
-        const std::size_t at = ifd + 2 + std::size_t(i) * 12;
-        if (u16(at) != 0x0112) continue;
-        // SHORT, one value, held in the entry itself.
-        if (u16(at + 2) != 3 || u32(at + 4) != 1) return std::nullopt;
-        return u16(at + 8);
-    }
-    return 1;
-}
 
 // Where a stripped JPEG goes: runs of the input kept as they are and a few
 // bytes written anew.
@@ -131,7 +97,7 @@ bool stripInto(const Bytes& in, StripSink& out, int& width, int& height) {
             }
         } else if (marker == kApp1) {
             if (startsWith(payload, size, std::string_view("Exif\0\0", 6))) {
-                const std::optional<int> orientation = exifOrientation(payload, size);
+                const std::optional<int> orientation = exifOrientation(payload + 6, size - 6);
                 if (orientation != 1) return false;
             }
         } else if (marker == kApp2) {
@@ -194,6 +160,28 @@ std::optional<StrippedJpeg> stripJpegMetadata(const Bytes& in) {
     if (!stripInto(in, sink, out.width, out.height)) return std::nullopt;
     out.bytes = std::move(sink.bytes);
     return out;
+}
+
+std::optional<int> jpegOrientation(const Bytes& in) {
+    const std::size_t n = in.size();
+    if (n < 4 || in[0] != 0xFF || in[1] != kSoi) return std::nullopt;
+    std::size_t pos = 2;
+    while (pos + 4 <= n && in[pos] == 0xFF) {
+        const std::uint8_t marker = in[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;  // fill byte
+            continue;
+        }
+        if (marker == kSos || marker == kEoi) break;
+        const std::size_t length = be16(&in[pos + 2]);
+        if (length < 2 || pos + 2 + length > n) return std::nullopt;
+        const std::uint8_t* payload = &in[pos + 4];
+        const std::size_t size = length - 2;
+        if (marker == kApp1 && startsWith(payload, size, std::string_view("Exif\0\0", 6)))
+            return exifOrientation(payload + 6, size - 6);
+        pos += 2 + length;
+    }
+    return 1;
 }
 
 std::optional<JpegFrameSize> jpegWithoutMetadata(const Bytes& in) {

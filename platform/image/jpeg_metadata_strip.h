@@ -35,4 +35,9 @@ struct JpegFrameSize {
 // before); none otherwise. Reads the file in place and copies nothing.
 std::optional<JpegFrameSize> jpegWithoutMetadata(const std::vector<std::uint8_t>& jpeg);
 
+// The orientation the first EXIF block before the image data names (1 when
+// there is none); none when the bytes are not a JPEG or the block is too
+// broken to tell.
+std::optional<int> jpegOrientation(const std::vector<std::uint8_t>& jpeg);
+
 }  // namespace platform::image

@@ -6,6 +6,7 @@
 #include <gmodule.h>
 
 #include "platform/image/jpeg_metadata_strip.h"
+#include "platform/image/raster_header.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,16 +34,6 @@ void apply(Img& img, Op op, std::string_view what) {
     img = std::move(next);
 }
 
-std::uint32_t le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-
-bool looksLikeBmp(const Bytes& b) { return b.size() >= 26 && b[0] == 'B' && b[1] == 'M'; }
-
-// An ISO media file ("ftyp" box first), as HEIF and AVIF photos are.
-bool looksLikeIsoMedia(const Bytes& b) { return b.size() >= 12 && std::memcmp(b.data() + 4, "ftyp", 4) == 0; }
-
 // The program gives libvips a home without its loadable modules (see
 // shell/main.cpp): of those, only HEIF reads photos this app takes, and it
 // is loaded when the first such file comes. Where libvips loaded its
@@ -61,44 +52,6 @@ void loadHeifModule() {
         }
     });
 #endif
-}
-
-std::optional<ImageHeader> bmpHeader(const Bytes& b) {
-    // Only the header sizes of real BMP versions, and only when the file
-    // holds all of it: the pixbuf loader allocates whatever size is claimed
-    // before it reads a byte of it.
-    std::uint32_t infoSize = le32(b, 14);
-    static constexpr std::uint32_t kInfoSizes[] = {12, 40, 52, 56, 64, 108, 124};
-    if (std::find(std::begin(kInfoSizes), std::end(kInfoSizes), infoSize) == std::end(kInfoSizes) ||
-        b.size() < 14 + std::size_t(infoSize)) {
-        return std::nullopt;
-    }
-    // The same holds for the offset of the pixels, which the loader buffers
-    // up to: it must lie after the headers and inside the file.
-    const std::uint32_t pixelsAt = le32(b, 10);
-    if (pixelsAt < 14 + infoSize || pixelsAt > b.size()) return std::nullopt;
-    // And for the colour table, whose claimed length the loader allocates:
-    // it lies between the headers and the pixels.
-    if (infoSize >= 40) {
-        const std::uint64_t colours = le32(b, 46);
-        if (14 + std::uint64_t(infoSize) + colours * 4 > pixelsAt) return std::nullopt;
-    }
-    ImageHeader h;
-    h.format = ImageFormat::bmp;
-    if (infoSize == 12) {
-        h.width = b[18] | b[19] << 8;
-        h.height = b[20] | b[21] << 8;
-    } else if (infoSize >= 40) {
-        auto w = static_cast<std::int32_t>(le32(b, 18));
-        auto ht = static_cast<std::int32_t>(le32(b, 22));
-        if (w <= 0 || ht == 0 || ht == INT32_MIN) return std::nullopt;
-        h.width = w;
-        h.height = ht < 0 ? -ht : ht;
-    } else {
-        return std::nullopt;
-    }
-    if (h.width <= 0 || h.height <= 0) return std::nullopt;
-    return h;
 }
 
 std::optional<ImageFormat> formatOfLoader(std::string_view loader) {
@@ -285,8 +238,9 @@ void init() {
 std::optional<ImageHeader> readHeader(const Bytes& bytes) {
     init();
     if (bytes.empty()) return std::nullopt;
-    if (looksLikeBmp(bytes)) return bmpHeader(bytes);
-    if (looksLikeIsoMedia(bytes)) loadHeifModule();
+    const std::optional<ImageFormat> magic = formatFromMagic(bytes);
+    if (magic == ImageFormat::bmp) return bmpHeader(bytes);
+    if (magic == ImageFormat::heif) loadHeifModule();
     const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
     if (!loader) {
         vips_error_clear();

@@ -5,6 +5,8 @@
 // - a header above the pixel cap is refused as too large before decoding;
 // - whatever decodes gives packed RGBA of the size it says, no wider than
 //   asked, and a sanitised image that reads back as JPEG or PNG;
+// - the display decode (GdkPixbuf's loaders) decodes only what has a
+//   display header under the cap;
 // - failures are ImageError, nothing else.
 //
 // Run longer by hand:
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/image/display_decode.h"
 #include "platform/image/image_codec.h"
 
 using namespace platform::image;
@@ -74,6 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         broken("display decode threw");
+    }
+
+    try {
+        const std::optional<ImageHeader> shown = readDisplayHeader(bytes);
+        if (shown) check(shown->width > 0 && shown->height > 0, "display header with a side of zero");
+        const std::optional<RgbaImage> pixels = decodeForDisplay(bytes, kDisplayWidth, kCap);
+        if (pixels) {
+            check(shown && std::uint64_t(shown->width) * std::uint64_t(shown->height) <= kCap,
+                  "shown without a display header under the cap");
+            check(pixels->width > 0 && pixels->width <= kDisplayWidth && pixels->height > 0, "shown size");
+            check(pixels->pixels.size() == std::size_t(pixels->width) * std::size_t(pixels->height) * 4,
+                  "shown RGBA buffer of the wrong size");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        broken("GdkPixbuf display decode threw");
     }
     return 0;
 }

@@ -133,6 +133,42 @@ Bytes splitPng(int width, int height) {
     return saved(r, buffer, length);
 }
 
+Bytes splitAs(const std::string& suffix, int width, int height) {
+    VipsImage* img = splitImage(width, height);
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    int r = vips_image_write_to_buffer(img, suffix.c_str(), &buffer, &length, "strip", TRUE, nullptr);
+    g_object_unref(img);
+    return saved(r, buffer, length);
+}
+
+Bytes splitBmp(int width, int height) {
+    const std::size_t row = (std::size_t(width) * 3 + 3) / 4 * 4;
+    auto le = [](Bytes& out, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    Bytes out{'B', 'M'};
+    le(out, std::uint32_t(54 + row * height), 4);
+    le(out, 0, 4);
+    le(out, 54, 4);
+    le(out, 40, 4);
+    le(out, std::uint32_t(width), 4);
+    le(out, std::uint32_t(height), 4);
+    le(out, 1, 2);
+    le(out, 24, 2);
+    le(out, 0, 4);
+    le(out, std::uint32_t(row * height), 4);
+    for (int i = 0; i < 4; ++i) le(out, i < 2 ? 2835 : 0, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool left = x < width / 2;
+            out.insert(out.end(), {std::uint8_t(left ? 0 : 255), 0, std::uint8_t(left ? 255 : 0)});  // BGR
+        }
+        out.resize(out.size() + row - std::size_t(width) * 3);
+    }
+    return out;
+}
+
 Bytes withPhoneMetadata(const Bytes& jpeg, int orientation) {
     Bytes xmp = text("http://ns.adobe.com/xap/1.0/");
     xmp.push_back(0);
@@ -161,10 +197,10 @@ Bytes withPhoneMetadata(const Bytes& jpeg, int orientation) {
     return out;
 }
 
-Bytes withPngMetadata(const Bytes& png) {
+Bytes withPngMetadata(const Bytes& png, int orientation) {
     // After the signature (8) and the IHDR chunk (25).
     Bytes out(png.begin(), png.begin() + 33);
-    Bytes exif = exifBlock(1);
+    Bytes exif = exifBlock(orientation);
     exif.erase(exif.begin(), exif.begin() + 6);  // eXIf holds the TIFF data without "Exif\0\0"
     Bytes textData = text("Comment");
     textData.push_back(0);

@@ -16,11 +16,17 @@ using platform::image::Bytes;
 Bytes splitJpeg(int width, int height, int quality = 90);
 // The same as PNG.
 Bytes splitPng(int width, int height);
+// The same in the format libvips saves for a file name ending `suffix`
+// (".gif", ".tif", ".webp").
+Bytes splitAs(const std::string& suffix, int width, int height);
+// The same as an uncompressed 24-bit BMP.
+Bytes splitBmp(int width, int height);
 // `jpeg` with an EXIF block (orientation, GPS, capture time, an embedded
 // thumbnail), an XMP packet and an IPTC record inserted after its start.
 Bytes withPhoneMetadata(const Bytes& jpeg, int orientation);
-// `png` with an eXIf chunk and tEXt and iTXt chunks before its image data.
-Bytes withPngMetadata(const Bytes& png);
+// `png` with an eXIf chunk (naming `orientation`) and tEXt and iTXt chunks
+// before its image data.
+Bytes withPngMetadata(const Bytes& png, int orientation = 1);
 // A PNG signature and header claiming `width` x `height`, with no pixels.
 Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 

@@ -82,6 +82,40 @@ TEST_F(ImageMemoryCacheTest, OneKeyLoadsOnceAndDecodesAtTheAskedWidth) {
     cairo_surface_destroy(surface);
 }
 
+TEST_F(ImageMemoryCacheTest, EveryViewOfAnImageSharesItsOneSurface) {
+    ImageMemoryCache cache;
+    auto image = cache.resolve(source("k"), 20);
+    loop.runUntilIdle();
+    ASSERT_TRUE(image.hasValue());
+    cairo_surface_t* first = image.get()->newSurface();
+    cairo_surface_t* second = image.get()->newSurface();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(cairo_surface_get_reference_count(first), 3u);
+    cairo_surface_destroy(second);
+    cairo_surface_destroy(first);
+    EXPECT_EQ(cairo_surface_get_reference_count(first), 1u);
+}
+
+TEST(DecodedImage, PixbufsGetStraightAlphaBack) {
+    // Opaque, half, nearly and fully transparent.
+    const std::uint8_t pixels[][4] = {{10, 20, 30, 255}, {200, 100, 50, 128}, {255, 0, 0, 3}, {0, 0, 0, 0}};
+    platform::image::RgbaImage rgba;
+    rgba.width = 4;
+    rgba.height = 1;
+    for (const auto& p : pixels) rgba.pixels.insert(rgba.pixels.end(), std::begin(p), std::end(p));
+    DecodedImage image(rgba);
+    EXPECT_EQ(image.byteSize(), 4u * 4u);
+    GdkPixbuf* pixbuf = image.newPixbuf();
+    ASSERT_NE(pixbuf, nullptr);
+    const guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+    EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{10, 20, 30, 255}));
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(out[4 + c], pixels[1][c], 1) << c;
+    EXPECT_EQ(out[8 + 3], 3);
+    EXPECT_GT(out[8], 200);  // still red, if coarsely
+    EXPECT_EQ(out[12 + 3], 0);
+    g_object_unref(pixbuf);
+}
+
 TEST_F(ImageMemoryCacheTest, AFailureStaysUntilItsKeyIsEvicted) {
     ImageMemoryCache cache;
     auto first = cache.resolve(source("broken", {}), 20);

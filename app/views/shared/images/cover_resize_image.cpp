@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/image/image_codec.h"
+#include "platform/image/display_decode.h"
 
 namespace quorvane {
 
@@ -60,7 +60,7 @@ std::string CoverResizeImage::cacheKey() const {
 
 int CoverResizeImage::decodeWidth(const platform::image::Bytes& encoded, int requested) const {
     // The header alone gives the size; the pixels are decoded on a worker.
-    auto header = platform::image::readHeader(encoded);
+    auto header = platform::image::readDisplayHeader(encoded);
     if (!header) return requested;
     auto target = targetSize(header->width, header->height, boxWidth_, boxHeight_);
     return target ? std::min(requested, target->first) : requested;
