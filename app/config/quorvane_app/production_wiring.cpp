@@ -121,6 +121,9 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     };
     overrides.push_back(quorvaneAppHooksProvider.overrideWithValue(std::move(app)));
     overrides.push_back(rootLayerHooksProvider.overrideWithValue(arrivedRootLayers()));
+    LauncherSupport support = LauncherSupport::defaults();
+    addSupportDialogs(support);
+    overrides.push_back(launcherSupportProvider.overrideWithValue(std::move(support)));
     overrides.push_back(routerHooksProvider.overrideWithValue(arrivedRouterHooks()));
     overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
     return overrides;
@@ -187,7 +190,7 @@ void wireArrivedAreas() {
     installNotificationPrimerGate();
     installMeHubPage();
     installAppNavShell();
-    installSupportDialogs();
+    installMeHubSupportDialogs();
     installHomeProfilePhotoSlots();
     // A case whose photos did not all upload says so on the root snackbar host.
     installCaseUploadNotices();

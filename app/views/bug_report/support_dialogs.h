@@ -3,6 +3,12 @@
 // launcher's and the me hub's actions.
 namespace quorvane {
 
-void installSupportDialogs();
+struct LauncherSupport;
+
+// The launcher's side, into the value the production wiring puts in
+// launcherSupportProvider.
+void addSupportDialogs(LauncherSupport& launcher);
+// The me hub's side.
+void installMeHubSupportDialogs();
 
 }  // namespace quorvane
