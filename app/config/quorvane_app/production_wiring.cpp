@@ -32,6 +32,7 @@
 #include "app/services/npi/npi_validation_service.h"
 #include "app/views/shared/npi/npi_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
+#include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/views/help/help_pages.h"
 #include "app/views/roadmap/roadmap_page.h"
@@ -126,6 +127,8 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     overrides.push_back(launcherSupportProvider.overrideWithValue(std::move(support)));
     overrides.push_back(routerHooksProvider.overrideWithValue(arrivedRouterHooks()));
     overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
+    // A case whose photos did not all upload says so on the root snackbar host.
+    overrides.push_back(caseUploadNoticesProvider.overrideWithValue(rootSnackbarCaseUploadNotices()));
     return overrides;
 }
 
@@ -192,8 +195,6 @@ void wireArrivedAreas() {
     installAppNavShell();
     installMeHubSupportDialogs();
     installHomeProfilePhotoSlots();
-    // A case whose photos did not all upload says so on the root snackbar host.
-    installCaseUploadNotices();
 }
 
 }  // namespace quorvane

@@ -23,6 +23,8 @@
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
+#include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/launcher/launcher_model.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
@@ -501,6 +503,22 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     // The messages tab keeps its own action at the corner.
     AppRouter::authenticatedRouterConfig(*container)->go("/?tab=messages");
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+}
+
+TEST_F(ProductionWiringTest, TheLaunchersDialogsAndTheUploadNoticeAreThoseOfTheirAreas) {
+    start();
+    const LauncherSupport support = platform::read(*container, launcherSupportProvider);
+    EXPECT_TRUE(support.openBugReportDialog);
+    EXPECT_TRUE(support.openFeatureRequestDialog);
+    EXPECT_TRUE(support.captureUIEvent);
+    EXPECT_NE(platform::read(*container, caseUploadNoticesProvider), nullptr);
+    // Without the wiring, none of them.
+    platform::ProviderContainer bare;
+    const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
+    EXPECT_FALSE(defaults.openBugReportDialog);
+    EXPECT_FALSE(defaults.openFeatureRequestDialog);
+    EXPECT_TRUE(defaults.captureUIEvent);
+    EXPECT_EQ(platform::read(bare, caseUploadNoticesProvider), nullptr);
 }
 
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {
