@@ -128,6 +128,7 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     overrides.push_back(routerHooksProvider.overrideWithValue(arrivedRouterHooks()));
     overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
     // A case whose photos did not all upload says so on the root snackbar host.
+    overrides.push_back(pageShellWrapperProvider.overrideWithValue(appNavShellWrapper()));
     overrides.push_back(caseUploadNoticesProvider.overrideWithValue(rootSnackbarCaseUploadNotices()));
     return overrides;
 }
@@ -192,7 +193,6 @@ std::shared_ptr<const RouterHooks> arrivedRouterHooks() {
 void wireArrivedAreas() {
     installNotificationPrimerGate();
     installMeHubPage();
-    installAppNavShell();
     installMeHubSupportDialogs();
     installHomeProfilePhotoSlots();
 }

@@ -505,13 +505,14 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
 }
 
-TEST_F(ProductionWiringTest, TheLaunchersDialogsAndTheUploadNoticeAreThoseOfTheirAreas) {
+TEST_F(ProductionWiringTest, TheLaunchersDialogsThePageShellAndTheUploadNoticeAreThoseOfTheirAreas) {
     start();
     const LauncherSupport support = platform::read(*container, launcherSupportProvider);
     EXPECT_TRUE(support.openBugReportDialog);
     EXPECT_TRUE(support.openFeatureRequestDialog);
     EXPECT_TRUE(support.captureUIEvent);
     EXPECT_NE(platform::read(*container, caseUploadNoticesProvider), nullptr);
+    EXPECT_TRUE(platform::read(*container, pageShellWrapperProvider));
     // Without the wiring, none of them.
     platform::ProviderContainer bare;
     const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
@@ -519,6 +520,16 @@ TEST_F(ProductionWiringTest, TheLaunchersDialogsAndTheUploadNoticeAreThoseOfThei
     EXPECT_FALSE(defaults.openFeatureRequestDialog);
     EXPECT_TRUE(defaults.captureUIEvent);
     EXPECT_EQ(platform::read(bare, caseUploadNoticesProvider), nullptr);
+    EXPECT_FALSE(platform::read(bare, pageShellWrapperProvider));
+}
+
+TEST_F(ProductionWiringTest, APageOutsideTheMainPageKeepsTheNavigationShell) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_EQ(onScreen("app-nav-shell-collapse"), nullptr);
+    AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::jobs());
+    EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen("app-nav-shell-collapse")); }));
 }
 
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {

@@ -63,10 +63,6 @@ protected:
         breadcrumbs.start();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        pageShellWrapper() = nullptr;
-        MainViewTest::TearDown();
-    }
 
     // The signed-in router in a window, with the map gate, the
     // administrator check and anything else the test says.
@@ -386,8 +382,7 @@ TEST_F(MainChromeTest, ThePhoneBarSelectsMovesAndBadges) {
 }
 
 TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
-    installAppNavShell();
-    mount({adminIs(false), mapGate(MapGate::off)});
+    mount({adminIs(false), mapGate(MapGate::off), pageShellWrapperProvider.overrideWithValue(appNavShellWrapper())});
     go(FeatureLocations::jobs());
     finishAnimations();
     EXPECT_EQ(shellRailWidth(), 284);
