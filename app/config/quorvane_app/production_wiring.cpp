@@ -8,7 +8,9 @@
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
 #include "app/config/router/router_hooks.h"
+#include "app/providers/spaces/space_session_scope.h"
 #include "app/providers/user/current_user_controller.h"
+#include "app/providers/user/user_session_scope.h"
 #include "app/providers/user/user_cache_sync.h"
 #include "app/providers/user/user_display_cache.h"
 #include "app/services/auth/store/session_preferences.h"
@@ -32,7 +34,9 @@
 #include "app/services/npi/npi_validation_service.h"
 #include "app/views/shared/npi/npi_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
+#include "app/views/cases/procedure/cdt_user_prefs.h"
 #include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/views/help/help_pages.h"
 #include "app/views/roadmap/roadmap_page.h"
@@ -105,6 +109,10 @@ std::shared_ptr<const SessionSteps> arrivedSessionSteps() {
     addNpiPurgeStep(*steps);
     addPhotoCachePurgeSteps(*steps);
     addUserDisplayCachePurgeStep(*steps);
+    addUserSessionScopedProviders(steps->scopedProviders);
+    addSpaceSessionScopedProviders(steps->scopedProviders);
+    addCaseUploadQueueSessionScope(steps->scopedProviders);
+    addCdtUserPrefsSessionScope(steps->scopedProviders);
     return steps;
 }
 

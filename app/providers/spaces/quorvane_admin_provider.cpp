@@ -49,12 +49,4 @@ const platform::FutureProvider<bool> canCreateSpaceProvider("canCreateSpaceProvi
     return ref.watchFuture(isQuorvaneAdminProvider);
 });
 
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    registerSessionScopedProvider(isQuorvaneAdminProvider);
-    registerSessionScopedProvider(canCreateSpaceProvider);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quorvane

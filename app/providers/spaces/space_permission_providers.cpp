@@ -85,19 +85,4 @@ const platform::FutureProviderFamily<bool, std::string> isSpaceMemberProvider(
         co_return role.has_value();
     });
 
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    auto reg = [](const auto& family) {
-        registerSessionScopedProvider(family.name(), [&family](platform::ProviderContainer& c) { family.invalidateAll(c); });
-    };
-    reg(spaceRoleLookupProvider);
-    reg(canManageSpaceProvider);
-    reg(canInviteMembersProvider);
-    reg(canRemoveMembersProvider);
-    reg(canAssignAdminsProvider);
-    reg(isSpaceMemberProvider);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quorvane

@@ -43,12 +43,4 @@ const platform::Provider<std::optional<std::string>> currentUIDProvider(
 const platform::FutureProvider<std::string> currentUIDAsyncProvider(
     "currentUIDAsyncProvider", [](platform::Ref ref) { return awaitUid(ref); });
 
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    registerSessionScopedProvider(currentUIDProvider);
-    registerSessionScopedProvider(currentUIDAsyncProvider);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quorvane

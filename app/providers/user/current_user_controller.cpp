@@ -277,15 +277,6 @@ const platform::AsyncNotifierProvider<CurrentUserController> currentUserControll
 const platform::AsyncNotifierProvider<UserDataController> userDataControllerProvider("userDataControllerProvider",
                                                                                      platform::Lifetime::kept);
 
-namespace {
-// The session reset invalidates both whenever the signed-in member changes.
-const bool controllerRegisteredWithTheSessionReset = [] {
-    registerSessionScopedProvider(currentUserControllerProvider);
-    registerSessionScopedProvider(userDataControllerProvider);
-    return true;
-}();
-}  // namespace
-
 const platform::Provider<bool> currentUserResolvingProvider("currentUserResolvingProvider", [](platform::Ref ref) {
     return ref.watch(currentUserControllerProvider).isLoading() || ref.watch(currentUIDAsyncProvider).isLoading();
 });

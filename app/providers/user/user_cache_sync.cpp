@@ -30,11 +30,4 @@ const platform::Provider<UserCacheSync> userCacheSyncProvider(
     },
     platform::Lifetime::kept);
 
-namespace {
-const bool registered = [] {
-    registerSessionScopedProvider(userCacheSyncProvider);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quorvane

@@ -21,13 +21,6 @@ void UserDisplayCache::clearAll() { setState(UserDisplayCacheMap()); }
 const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider("userDisplayCacheProvider",
                                                                             platform::Lifetime::kept);
 
-namespace {
-const bool displayCacheRegistered = [] {
-    registerSessionScopedProvider(userDisplayCacheProvider);
-    return true;
-}();
-}  // namespace
-
 void addUserDisplayCachePurgeStep(SessionSteps& steps) {
     steps.purge.clearUserDisplayCache = [](platform::ProviderContainer& c) {
         if (platform::exists(c, userDisplayCacheProvider)) platform::notifier(c, userDisplayCacheProvider)->clearAll();

@@ -621,33 +621,4 @@ const platform::ProviderFamily<bool, std::string> isFollowingProvider(
                            [&](const FollowModel& f) { return f.followingId == id; });
     });
 
-namespace {
-template <class F>
-void registerFamily(const char* name, const F& family) {
-    registerSessionScopedProvider(name, [&family](platform::ProviderContainer& c) { platform::invalidateFamily(c, family); });
-}
-
-const bool lookupsRegistered = [] {
-    registerSessionScopedProvider(currentUserProvider);
-    registerSessionScopedProvider(currentUserDisplayNameProvider);
-    registerSessionScopedProvider(currentUserProfessionalNameProvider);
-    registerSessionScopedProvider(currentUserPhotoProvider);
-    registerSessionScopedProvider(currentUserPhotoModelProvider);
-    registerSessionScopedProvider(currentUserEmailProvider);
-    registerSessionScopedProvider(currentUserIdProvider);
-    registerSessionScopedProvider(currentUserFollowerUIDsProvider);
-    registerSessionScopedProvider(allUsersControllerProvider);
-    registerSessionScopedProvider(lazyUsersProvider);
-    registerSessionScopedProvider(usersControllerProvider);
-    registerSessionScopedProvider(allUsersByIdProvider);
-    registerSessionScopedProvider(currentUserFollowersProvider);
-    registerSessionScopedProvider(currentUserFollowingProvider);
-    registerFamily("userByIdProvider", userByIdProvider);
-    registerFamily("userDisplayNameProvider", userDisplayNameProvider);
-    registerFamily("userProfessionalNameProvider", userProfessionalNameProvider);
-    registerFamily("isFollowingProvider", isFollowingProvider);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quorvane

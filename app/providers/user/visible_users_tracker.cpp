@@ -77,11 +77,4 @@ void VisibleUsersTracker::clear() {
 const platform::NotifierProvider<VisibleUsersTracker> visibleUsersTrackerProvider("visibleUsersTrackerProvider",
                                                                                  platform::Lifetime::kept);
 
-namespace {
-const bool trackerRegistered = [] {
-    registerSessionScopedProvider(visibleUsersTrackerProvider);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quorvane

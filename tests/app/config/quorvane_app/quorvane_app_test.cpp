@@ -30,6 +30,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_end.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/views/auth/login/login_hooks.h"
@@ -521,6 +522,19 @@ TEST_F(ProductionWiringTest, TheLaunchersDialogsThePageShellAndTheUploadNoticeAr
     EXPECT_TRUE(defaults.captureUIEvent);
     EXPECT_EQ(platform::read(bare, caseUploadNoticesProvider), nullptr);
     EXPECT_FALSE(platform::read(bare, pageShellWrapperProvider));
+}
+
+TEST_F(ProductionWiringTest, EachAreasProvidersAreResetWithTheSession) {
+    start();
+    std::vector<std::string> names;
+    for (const auto& [name, invalidate] : sessionStepsOf(*container)->scopedProviders) names.push_back(name);
+    for (const char* expected : {"currentUIDProvider", "currentUserControllerProvider", "userByIdProvider",
+                                 "userDisplayCacheProvider", "isQuorvaneAdminProvider", "spaceRoleLookupProvider",
+                                 "caseUploadQueueProvider", "cdtUserPrefsProvider"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    // Without the wiring, none.
+    platform::ProviderContainer bare;
+    EXPECT_TRUE(sessionStepsOf(bare)->scopedProviders.empty());
 }
 
 TEST_F(ProductionWiringTest, APageOutsideTheMainPageKeepsTheNavigationShell) {
