@@ -8,7 +8,6 @@
 #include "app/config/di/providers.h"
 #include "app/flavors.h"
 #include "app/providers/user/current_user_controller.h"
-#include "app/services/auth/session/session_end.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
 

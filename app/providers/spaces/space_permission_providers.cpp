@@ -2,7 +2,6 @@
 
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/user/current_user_controller.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
 
 namespace quorvane {

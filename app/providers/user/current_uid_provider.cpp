@@ -1,7 +1,6 @@
 #include "app/providers/user/current_uid_provider.h"
 
 #include "app/config/root/root_providers.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/async/combinators.h"

@@ -8,7 +8,6 @@
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_providers.h"
 #include "app/repositories/user/user_repository_provider.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/async/errors.h"

@@ -1,6 +1,5 @@
 #include "app/providers/user/user_display_cache.h"
 
-#include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
 
 namespace quorvane {

@@ -12,7 +12,6 @@
 #include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
-#include "app/services/auth/session/session_end.h"
 #include "platform/async/best_effort.h"
 
 namespace quorvane {
