@@ -43,6 +43,7 @@
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/bug_report/support_dialogs.h"
+#include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
@@ -137,6 +138,11 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
     // A case whose photos did not all upload says so on the root snackbar host.
     overrides.push_back(pageShellWrapperProvider.overrideWithValue(appNavShellWrapper()));
+    MainPageSlots slots;
+    addNotificationPrimerGate(slots);
+    addMeHubPage(slots);
+    addHomeProfilePhotoSlots(slots);
+    overrides.push_back(mainPageSlotsProvider.overrideWithValue(std::move(slots)));
     overrides.push_back(caseUploadNoticesProvider.overrideWithValue(rootSnackbarCaseUploadNotices()));
     return overrides;
 }
@@ -198,11 +204,6 @@ std::shared_ptr<const RouterHooks> arrivedRouterHooks() {
     return hooks;
 }
 
-void wireArrivedAreas() {
-    installNotificationPrimerGate();
-    installMeHubPage();
-    installMeHubSupportDialogs();
-    installHomeProfilePhotoSlots();
-}
+void wireArrivedAreas() { installMeHubSupportDialogs(); }
 
 }  // namespace quorvane

@@ -314,8 +314,8 @@ void MeHubPage::rebuild() {
     show_all();
 }
 
-void installMeHubPage() {
-    meTabPage() = [](ProviderContainer* container) -> Gtk::Widget* {
+void addMeHubPage(MainPageSlots& slots) {
+    slots.meTabPage = [](ProviderContainer* container) -> Gtk::Widget* {
         if (!container) return nullptr;
         return Gtk::make_managed<MeHubPage>(*container);
     };

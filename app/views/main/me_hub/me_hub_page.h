@@ -13,6 +13,8 @@
 
 namespace quorvane {
 
+struct MainPageSlots;
+
 // The feature-request and bug-report dialogs come with the support area.
 struct MeHubHooks {
     std::function<void(Gtk::Widget& context)> requestFeature;
@@ -32,6 +34,6 @@ private:
 };
 
 // Makes the me tab show this page.
-void installMeHubPage();
+void addMeHubPage(MainPageSlots& slots);
 
 }  // namespace quorvane

@@ -25,6 +25,7 @@
 #include "app/views/cases/procedure/tooth_site_picker.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/launcher/launcher_model.h"
+#include "app/views/main/main_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
@@ -506,7 +507,7 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
 }
 
-TEST_F(ProductionWiringTest, TheLaunchersDialogsThePageShellAndTheUploadNoticeAreThoseOfTheirAreas) {
+TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHasTheirDefaults) {
     start();
     const LauncherSupport support = platform::read(*container, launcherSupportProvider);
     EXPECT_TRUE(support.openBugReportDialog);
@@ -514,6 +515,11 @@ TEST_F(ProductionWiringTest, TheLaunchersDialogsThePageShellAndTheUploadNoticeAr
     EXPECT_TRUE(support.captureUIEvent);
     EXPECT_NE(platform::read(*container, caseUploadNoticesProvider), nullptr);
     EXPECT_TRUE(platform::read(*container, pageShellWrapperProvider));
+    const MainPageSlots slots = platform::read(*container, mainPageSlotsProvider);
+    EXPECT_TRUE(slots.meTabPage);
+    EXPECT_TRUE(slots.homeTopBanner);
+    EXPECT_TRUE(slots.homePhotoOfferHost);
+    EXPECT_TRUE(slots.mainViewGate);
     // Without the wiring, none of them.
     platform::ProviderContainer bare;
     const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
@@ -522,6 +528,8 @@ TEST_F(ProductionWiringTest, TheLaunchersDialogsThePageShellAndTheUploadNoticeAr
     EXPECT_TRUE(defaults.captureUIEvent);
     EXPECT_EQ(platform::read(bare, caseUploadNoticesProvider), nullptr);
     EXPECT_FALSE(platform::read(bare, pageShellWrapperProvider));
+    const MainPageSlots empty = platform::read(bare, mainPageSlotsProvider);
+    EXPECT_FALSE(empty.meTabPage || empty.homeTopBanner || empty.homePhotoOfferHost || empty.mainViewGate);
 }
 
 TEST_F(ProductionWiringTest, EachAreasProvidersAreResetWithTheSession) {

@@ -415,10 +415,12 @@ TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
 }
 
 TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
-    installMeHubPage();
+    MainPageSlots slots;
+    addMeHubPage(slots);
     member.handle = "  Dana.W ";
     // With the jobs switch and the map gate off, neither is listed.
-    mount({adminIs(false), mapGate(MapGate::off), jobsEnabledProvider.overrideWithValue(false)});
+    mount({adminIs(false), mapGate(MapGate::off), jobsEnabledProvider.overrideWithValue(false),
+           mainPageSlotsProvider.overrideWithValue(slots)});
     go("/?tab=me");
     finishAnimations();
     ASSERT_NE(named("me-hub-list"), nullptr);
@@ -441,7 +443,6 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     CreateInvitePageRoute invite;
     invite.contextType = "application";
     EXPECT_EQ(router->location(), invite.location());
-    meTabPage() = nullptr;
 }
 
 TEST(AppNavShellRuleTest, FormsByWidthWishesAndSignIn) {
