@@ -134,6 +134,9 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     LauncherSupport support = LauncherSupport::defaults();
     addSupportDialogs(support);
     overrides.push_back(launcherSupportProvider.overrideWithValue(std::move(support)));
+    MeHubHooks meHub;
+    addMeHubSupportDialogs(meHub);
+    overrides.push_back(meHubHooksProvider.overrideWithValue(std::move(meHub)));
     overrides.push_back(routerHooksProvider.overrideWithValue(arrivedRouterHooks()));
     overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
     // A case whose photos did not all upload says so on the root snackbar host.
@@ -203,7 +206,5 @@ std::shared_ptr<const RouterHooks> arrivedRouterHooks() {
     addArrivedPages(*hooks);
     return hooks;
 }
-
-void wireArrivedAreas() { installMeHubSupportDialogs(); }
 
 }  // namespace quorvane

@@ -19,8 +19,7 @@ void addSupportDialogs(LauncherSupport& launcher) {
     };
 }
 
-void installMeHubSupportDialogs() {
-    MeHubHooks& meHub = meHubHooks();
+void addMeHubSupportDialogs(MeHubHooks& meHub) {
     meHub.reportBug = [](Gtk::Widget& context, const std::string& location) {
         openBugReportDialog(context, location, launcherContainerOf(context)).ignore();
     };

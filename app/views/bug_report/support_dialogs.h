@@ -4,11 +4,13 @@
 namespace quorvane {
 
 struct LauncherSupport;
+struct MeHubHooks;
 
 // The launcher's side, into the value the production wiring puts in
 // launcherSupportProvider.
 void addSupportDialogs(LauncherSupport& launcher);
-// The me hub's side.
-void installMeHubSupportDialogs();
+// The me hub's side, into the value the production wiring puts in
+// meHubHooksProvider.
+void addMeHubSupportDialogs(MeHubHooks& meHub);
 
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/state/provider_container.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 
@@ -20,7 +21,9 @@ struct MeHubHooks {
     std::function<void(Gtk::Widget& context)> requestFeature;
     std::function<void(Gtk::Widget& context, const std::string& location)> reportBug;
 };
-MeHubHooks& meHubHooks();
+// Kept; no dialogs unless overridden at the root (the production wiring
+// puts the support area's in).
+extern const platform::Provider<MeHubHooks> meHubHooksProvider;
 
 class MeHubPage : public Gtk::ScrolledWindow {
 public:

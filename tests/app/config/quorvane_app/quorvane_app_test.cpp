@@ -26,6 +26,7 @@
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/main/main_page.h"
+#include "app/views/main/me_hub/me_hub_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
@@ -378,7 +379,6 @@ class ProductionWiringTest : public QuorvaneAppTest {
 protected:
     void SetUp() override {
         QuorvaneAppTest::SetUp();
-        wireArrivedAreas();
         wiredOverrides = arrivedAreaOverrides();
         addArrivedLoginHooks(loginHooks);
         attachSessionExpiryListener();
@@ -520,6 +520,8 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_TRUE(slots.homeTopBanner);
     EXPECT_TRUE(slots.homePhotoOfferHost);
     EXPECT_TRUE(slots.mainViewGate);
+    const MeHubHooks meHub = platform::read(*container, meHubHooksProvider);
+    EXPECT_TRUE(meHub.requestFeature && meHub.reportBug);
     // Without the wiring, none of them.
     platform::ProviderContainer bare;
     const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
@@ -530,6 +532,8 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_FALSE(platform::read(bare, pageShellWrapperProvider));
     const MainPageSlots empty = platform::read(bare, mainPageSlotsProvider);
     EXPECT_FALSE(empty.meTabPage || empty.homeTopBanner || empty.homePhotoOfferHost || empty.mainViewGate);
+    const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
+    EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
 }
 
 TEST_F(ProductionWiringTest, EachAreasProvidersAreResetWithTheSession) {
