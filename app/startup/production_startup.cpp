@@ -178,7 +178,6 @@ StartupSteps productionStartupSteps() {
         if (!host || !host->view()) return;
         listenToRouteRequests();
         listenToFileDrops();
-        wireArrivedAreas();
         BundledIcons::install();
         mountDesktopUpdateGate(*Glib::wrap(host->view()), *rootContainer());
         watchPageMarks(host->view());

@@ -8,7 +8,9 @@
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
 #include "app/config/router/router_hooks.h"
+#include "app/providers/spaces/space_session_scope.h"
 #include "app/providers/user/current_user_controller.h"
+#include "app/providers/user/user_session_scope.h"
 #include "app/providers/user/user_cache_sync.h"
 #include "app/providers/user/user_display_cache.h"
 #include "app/services/auth/store/session_preferences.h"
@@ -32,12 +34,16 @@
 #include "app/services/npi/npi_validation_service.h"
 #include "app/views/shared/npi/npi_dev_page.h"
 #include "app/views/cases/upload/case_upload_cards.h"
+#include "app/views/cases/procedure/cdt_user_prefs.h"
+#include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/views/help/help_pages.h"
 #include "app/views/roadmap/roadmap_page.h"
 #include "app/flavors.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/bug_report/support_dialogs.h"
+#include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
@@ -104,6 +110,10 @@ std::shared_ptr<const SessionSteps> arrivedSessionSteps() {
     addNpiPurgeStep(*steps);
     addPhotoCachePurgeSteps(*steps);
     addUserDisplayCachePurgeStep(*steps);
+    addUserSessionScopedProviders(steps->scopedProviders);
+    addSpaceSessionScopedProviders(steps->scopedProviders);
+    addCaseUploadQueueSessionScope(steps->scopedProviders);
+    addCdtUserPrefsSessionScope(steps->scopedProviders);
     return steps;
 }
 
@@ -121,8 +131,22 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     };
     overrides.push_back(quorvaneAppHooksProvider.overrideWithValue(std::move(app)));
     overrides.push_back(rootLayerHooksProvider.overrideWithValue(arrivedRootLayers()));
+    LauncherSupport support = LauncherSupport::defaults();
+    addSupportDialogs(support);
+    overrides.push_back(launcherSupportProvider.overrideWithValue(std::move(support)));
+    MeHubHooks meHub;
+    addMeHubSupportDialogs(meHub);
+    overrides.push_back(meHubHooksProvider.overrideWithValue(std::move(meHub)));
     overrides.push_back(routerHooksProvider.overrideWithValue(arrivedRouterHooks()));
     overrides.push_back(sessionServicesProvider.overrideWithValue(arrivedSessionServices()));
+    // A case whose photos did not all upload says so on the root snackbar host.
+    overrides.push_back(pageShellWrapperProvider.overrideWithValue(appNavShellWrapper()));
+    MainPageSlots slots;
+    addNotificationPrimerGate(slots);
+    addMeHubPage(slots);
+    addHomeProfilePhotoSlots(slots);
+    overrides.push_back(mainPageSlotsProvider.overrideWithValue(std::move(slots)));
+    overrides.push_back(caseUploadNoticesProvider.overrideWithValue(rootSnackbarCaseUploadNotices()));
     return overrides;
 }
 
@@ -181,16 +205,6 @@ std::shared_ptr<const RouterHooks> arrivedRouterHooks() {
     hooks->currentMember = memberOnRecord;
     addArrivedPages(*hooks);
     return hooks;
-}
-
-void wireArrivedAreas() {
-    installNotificationPrimerGate();
-    installMeHubPage();
-    installAppNavShell();
-    installSupportDialogs();
-    installHomeProfilePhotoSlots();
-    // A case whose photos did not all upload says so on the root snackbar host.
-    installCaseUploadNotices();
 }
 
 }  // namespace quorvane

@@ -1,11 +1,9 @@
 #pragma once
-// Puts the areas that have arrived into the root's seams: the overrides of
-// the root container (the pages the routers build, what the routers read of
-// the session, the root's layers and hooks, the session's steps) and, for
-// what is not yet container state, the process-wide installs (the session
-// services the root keeps alive, the main page's tabs). The start-up calls
-// both before mounting the root; calling them again puts the same things in
-// place.
+// Puts the areas that have arrived into the root's seams, as overrides of
+// the root container: the pages the routers build, what the routers read of
+// the session, the root's layers and hooks, the session's steps and
+// services, the main page's slots, the launcher's and the me hub's dialogs.
+// The start-up passes them to the root container before mounting the root.
 #include <memory>
 #include <vector>
 
@@ -18,8 +16,6 @@ struct RootLayerHooks;
 struct RouterHooks;
 struct SessionServices;
 struct SessionSteps;
-
-void wireArrivedAreas();
 
 // The session's steps with those of the areas that have arrived (the
 // purges of their caches and pending state).

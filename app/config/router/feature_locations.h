@@ -1,11 +1,18 @@
 #pragma once
 // The locations of the plain named pages the navigation links to, and the
-// hook through which the page shell wraps the pages outside the main page.
+// seam through which the page shell wraps the pages outside the main page
+// (pageShellWrapperProvider).
 #include <functional>
 #include <string>
 
+#include "platform/state/provider_types.h"
+
 namespace Gtk {
 class Widget;
+}
+
+namespace platform {
+class RouteContext;
 }
 
 namespace quorvane {
@@ -32,15 +39,17 @@ struct FeatureLocations {
 // How a page outside the main page keeps the member's navigation at hand:
 // the page, where it sits on the phone bar ("" for nowhere), whether it
 // shows its navigation only on wide windows, and the location its rail
-// entry has ("" for none). The page shell sets it; until then the page
-// goes bare.
+// entry has ("" for none). The production wiring puts the page shell in;
+// without one the page goes bare.
 struct PageShellOptions {
     bool wideOnly = false;
     std::string phoneDestination;
     std::string location;
 };
 using PageShellWrapper = std::function<Gtk::Widget*(Gtk::Widget* page, const PageShellOptions& options)>;
-PageShellWrapper& pageShellWrapper();
-Gtk::Widget* inPageShell(Gtk::Widget* page, const PageShellOptions& options);
+// Kept; none unless overridden at the root.
+extern const platform::Provider<PageShellWrapper> pageShellWrapperProvider;
+// `page` in the shell of the route's container, or bare.
+Gtk::Widget* inPageShell(platform::RouteContext& ctx, Gtk::Widget* page, const PageShellOptions& options);
 
 }  // namespace quorvane

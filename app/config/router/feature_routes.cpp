@@ -35,7 +35,7 @@ GoRoute placeholderRoute(std::string path, std::string name, std::string page, R
     g.builder = [name = g.name, page, args, shell](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         Gtk::Widget* built = arrivedPage(ctx, s, name);
         if (!built) built = placeholderPage(page, args ? args(s) : PageArguments{});
-        return shell ? inPageShell(built, *shell) : built;
+        return shell ? inPageShell(ctx, built, *shell) : built;
     };
     return g;
 }

@@ -300,8 +300,8 @@ PublicProfilePageRoute PublicProfilePageRoute::fromState(const RouterState& s) {
     return r;
 }
 std::string PublicProfilePageRoute::location() const { return LocationBuilder().path("/public-profile").segment(uid).build(); }
-Gtk::Widget* PublicProfilePageRoute::build(RouteContext&, const RouterState&) const {
-    return inPageShell(placeholderPage("ProfilePage", {{"memberId", uid}}), PageShellOptions{true, "", ""});
+Gtk::Widget* PublicProfilePageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return inPageShell(ctx, placeholderPage("ProfilePage", {{"memberId", uid}}), PageShellOptions{true, "", ""});
 }
 
 SettingsPageRoute SettingsPageRoute::fromState(const RouterState&) { return {}; }
@@ -336,7 +336,7 @@ std::string HelpPageRoute::location() const { return "/help"; }
 std::string LoginPageRoute::location() const { return "/login"; }
 Gtk::Widget* RoadmapPageRoute::build(RouteContext& ctx, const RouterState& s) const {
     Gtk::Widget* page = arrivedPage(ctx, s, "roadmap");
-    return inPageShell(page ? page : placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
+    return inPageShell(ctx, page ? page : placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
                        PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
 

@@ -8,7 +8,6 @@
 #include "app/config/di/providers.h"
 #include "app/flavors.h"
 #include "app/providers/user/current_user_controller.h"
-#include "app/services/auth/session/session_end.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
 
@@ -48,13 +47,5 @@ const platform::FutureProvider<bool> isQuorvaneAdminProvider("isQuorvaneAdminPro
 const platform::FutureProvider<bool> canCreateSpaceProvider("canCreateSpaceProvider", [](platform::Ref ref) {
     return ref.watchFuture(isQuorvaneAdminProvider);
 });
-
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    registerSessionScopedProvider(isQuorvaneAdminProvider);
-    registerSessionScopedProvider(canCreateSpaceProvider);
-    return true;
-}();
-}  // namespace
 
 }  // namespace quorvane

@@ -2,7 +2,6 @@
 
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/user/current_user_controller.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
 
 namespace quorvane {
@@ -84,20 +83,5 @@ const platform::FutureProviderFamily<bool, std::string> isSpaceMemberProvider(
         const std::optional<SpaceRole> role = co_await std::move(pendingRole);
         co_return role.has_value();
     });
-
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    auto reg = [](const auto& family) {
-        registerSessionScopedProvider(family.name(), [&family](platform::ProviderContainer& c) { family.invalidateAll(c); });
-    };
-    reg(spaceRoleLookupProvider);
-    reg(canManageSpaceProvider);
-    reg(canInviteMembersProvider);
-    reg(canRemoveMembersProvider);
-    reg(canAssignAdminsProvider);
-    reg(isSpaceMemberProvider);
-    return true;
-}();
-}  // namespace
 
 }  // namespace quorvane

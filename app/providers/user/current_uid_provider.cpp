@@ -1,7 +1,6 @@
 #include "app/providers/user/current_uid_provider.h"
 
 #include "app/config/root/root_providers.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/async/combinators.h"
@@ -42,13 +41,5 @@ const platform::Provider<std::optional<std::string>> currentUIDProvider(
 
 const platform::FutureProvider<std::string> currentUIDAsyncProvider(
     "currentUIDAsyncProvider", [](platform::Ref ref) { return awaitUid(ref); });
-
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    registerSessionScopedProvider(currentUIDProvider);
-    registerSessionScopedProvider(currentUIDAsyncProvider);
-    return true;
-}();
-}  // namespace
 
 }  // namespace quorvane

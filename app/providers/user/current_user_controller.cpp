@@ -8,7 +8,6 @@
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_providers.h"
 #include "app/repositories/user/user_repository_provider.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/async/errors.h"
@@ -276,15 +275,6 @@ const platform::AsyncNotifierProvider<CurrentUserController> currentUserControll
 
 const platform::AsyncNotifierProvider<UserDataController> userDataControllerProvider("userDataControllerProvider",
                                                                                      platform::Lifetime::kept);
-
-namespace {
-// The session reset invalidates both whenever the signed-in member changes.
-const bool controllerRegisteredWithTheSessionReset = [] {
-    registerSessionScopedProvider(currentUserControllerProvider);
-    registerSessionScopedProvider(userDataControllerProvider);
-    return true;
-}();
-}  // namespace
 
 const platform::Provider<bool> currentUserResolvingProvider("currentUserResolvingProvider", [](platform::Ref ref) {
     return ref.watch(currentUserControllerProvider).isLoading() || ref.watch(currentUIDAsyncProvider).isLoading();

@@ -4,7 +4,6 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_display_cache.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
 
 namespace quorvane {
@@ -29,12 +28,5 @@ const platform::Provider<UserCacheSync> userCacheSyncProvider(
         return UserCacheSync{};
     },
     platform::Lifetime::kept);
-
-namespace {
-const bool registered = [] {
-    registerSessionScopedProvider(userCacheSyncProvider);
-    return true;
-}();
-}  // namespace
 
 }  // namespace quorvane

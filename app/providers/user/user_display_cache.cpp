@@ -1,6 +1,5 @@
 #include "app/providers/user/user_display_cache.h"
 
-#include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
 
 namespace quorvane {
@@ -20,13 +19,6 @@ void UserDisplayCache::clearAll() { setState(UserDisplayCacheMap()); }
 
 const platform::NotifierProvider<UserDisplayCache> userDisplayCacheProvider("userDisplayCacheProvider",
                                                                             platform::Lifetime::kept);
-
-namespace {
-const bool displayCacheRegistered = [] {
-    registerSessionScopedProvider(userDisplayCacheProvider);
-    return true;
-}();
-}  // namespace
 
 void addUserDisplayCachePurgeStep(SessionSteps& steps) {
     steps.purge.clearUserDisplayCache = [](platform::ProviderContainer& c) {

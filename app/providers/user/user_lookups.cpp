@@ -12,7 +12,6 @@
 #include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
-#include "app/services/auth/session/session_end.h"
 #include "platform/async/best_effort.h"
 
 namespace quorvane {
@@ -620,34 +619,5 @@ const platform::ProviderFamily<bool, std::string> isFollowingProvider(
         return std::any_of(m->followingModels.begin(), m->followingModels.end(),
                            [&](const FollowModel& f) { return f.followingId == id; });
     });
-
-namespace {
-template <class F>
-void registerFamily(const char* name, const F& family) {
-    registerSessionScopedProvider(name, [&family](platform::ProviderContainer& c) { platform::invalidateFamily(c, family); });
-}
-
-const bool lookupsRegistered = [] {
-    registerSessionScopedProvider(currentUserProvider);
-    registerSessionScopedProvider(currentUserDisplayNameProvider);
-    registerSessionScopedProvider(currentUserProfessionalNameProvider);
-    registerSessionScopedProvider(currentUserPhotoProvider);
-    registerSessionScopedProvider(currentUserPhotoModelProvider);
-    registerSessionScopedProvider(currentUserEmailProvider);
-    registerSessionScopedProvider(currentUserIdProvider);
-    registerSessionScopedProvider(currentUserFollowerUIDsProvider);
-    registerSessionScopedProvider(allUsersControllerProvider);
-    registerSessionScopedProvider(lazyUsersProvider);
-    registerSessionScopedProvider(usersControllerProvider);
-    registerSessionScopedProvider(allUsersByIdProvider);
-    registerSessionScopedProvider(currentUserFollowersProvider);
-    registerSessionScopedProvider(currentUserFollowingProvider);
-    registerFamily("userByIdProvider", userByIdProvider);
-    registerFamily("userDisplayNameProvider", userDisplayNameProvider);
-    registerFamily("userProfessionalNameProvider", userProfessionalNameProvider);
-    registerFamily("isFollowingProvider", isFollowingProvider);
-    return true;
-}();
-}  // namespace
 
 }  // namespace quorvane

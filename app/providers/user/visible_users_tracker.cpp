@@ -1,7 +1,6 @@
 #include "app/providers/user/visible_users_tracker.h"
 
 #include "app/providers/user/user_lookups.h"
-#include "app/services/auth/session/session_end.h"
 
 namespace quorvane {
 
@@ -76,12 +75,5 @@ void VisibleUsersTracker::clear() {
 
 const platform::NotifierProvider<VisibleUsersTracker> visibleUsersTrackerProvider("visibleUsersTrackerProvider",
                                                                                  platform::Lifetime::kept);
-
-namespace {
-const bool trackerRegistered = [] {
-    registerSessionScopedProvider(visibleUsersTrackerProvider);
-    return true;
-}();
-}  // namespace
 
 }  // namespace quorvane

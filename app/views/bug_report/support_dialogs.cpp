@@ -5,36 +5,26 @@
 #include "app/views/feature_request/feature_request_dialog.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/main/me_hub/me_hub_page.h"
-#include "platform/router/gtk/navigator.h"
-#include "platform/router/router.h"
-#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
-namespace {
 
-// The launcher sits outside the navigator: both open over the window's
-// container when the context has no router of its own.
-platform::ProviderContainer* supportContainerOf(Gtk::Widget& context) {
-    if (platform::Router* router = platform::routerOf(context)) return router->container();
-    return platform::ProviderScope::of(context);
-}
-
-}  // namespace
-
-void installSupportDialogs() {
-    LauncherSupport& launcher = LauncherSupport::current();
+// Both open over the launcher's container, which is the window's when the
+// context has no router of its own.
+void addSupportDialogs(LauncherSupport& launcher) {
     launcher.openBugReportDialog = [](Gtk::Widget& context, const std::string& location) {
-        return openBugReportDialog(context, location, supportContainerOf(context));
+        return openBugReportDialog(context, location, launcherContainerOf(context));
     };
     launcher.openFeatureRequestDialog = [](Gtk::Widget& context) {
-        return openFeatureRequestDialog(context, supportContainerOf(context));
+        return openFeatureRequestDialog(context, launcherContainerOf(context));
     };
-    MeHubHooks& meHub = meHubHooks();
+}
+
+void addMeHubSupportDialogs(MeHubHooks& meHub) {
     meHub.reportBug = [](Gtk::Widget& context, const std::string& location) {
-        openBugReportDialog(context, location, supportContainerOf(context)).ignore();
+        openBugReportDialog(context, location, launcherContainerOf(context)).ignore();
     };
     meHub.requestFeature = [](Gtk::Widget& context) {
-        openFeatureRequestDialog(context, supportContainerOf(context)).ignore();
+        openFeatureRequestDialog(context, launcherContainerOf(context)).ignore();
     };
 }
 

@@ -3,6 +3,14 @@
 // launcher's and the me hub's actions.
 namespace quorvane {
 
-void installSupportDialogs();
+struct LauncherSupport;
+struct MeHubHooks;
+
+// The launcher's side, into the value the production wiring puts in
+// launcherSupportProvider.
+void addSupportDialogs(LauncherSupport& launcher);
+// The me hub's side, into the value the production wiring puts in
+// meHubHooksProvider.
+void addMeHubSupportDialogs(MeHubHooks& meHub);
 
 }  // namespace quorvane

@@ -283,6 +283,12 @@ Gtk::Widget& FloatingLauncher::actionContext() {
     return *this;
 }
 
+platform::ProviderContainer* FloatingLauncher::container() {
+    if (auto router = router_.lock())
+        if (platform::ProviderContainer* c = router->container()) return c;
+    return platform::ProviderScope::of(*this);
+}
+
 FloatingLauncher::~FloatingLauncher() {
     if (navigator_) g_object_remove_weak_pointer(G_OBJECT(navigator_), reinterpret_cast<gpointer*>(&navigator_));
     lifetime_.end();
@@ -384,7 +390,7 @@ Future<FloatingLauncher::Choice> FloatingLauncher::showPopover(const LauncherMed
     const LauncherContext context = launcherContextFor(location);
     auto panel = std::make_shared<LauncherPopoverPanel*>(nullptr);
     auto* sessions = Gtk::make_managed<LauncherSessions>(
-        [&, panel](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
+        launcherAssistantOf(container()), [&, panel](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
             LauncherPanelParams p = panelParams(style, context, summaries, media);
             p.onSelect = [finish](const LauncherSelection& s) { finish(std::make_shared<const LauncherSelection>(s)); };
             p.onClose = [finish] { finish(nullptr); };
@@ -423,13 +429,14 @@ Future<FloatingLauncher::Choice> FloatingLauncher::showSheet(const LauncherMedia
     const std::string location = location_->value();
     const LauncherStyle style = LauncherStyle::of(*this);
     const LauncherContext context = launcherContextFor(location);
-    DialogBuilder<Choice> build = [=](std::shared_ptr<DialogHandle<Choice>> handle) {
+    DialogBuilder<Choice> build = [=, assistant = launcherAssistantOf(container())](
+                                      std::shared_ptr<DialogHandle<Choice>> handle) {
         std::weak_ptr<DialogHandle<Choice>> weak = handle;
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         box->set_name("floating_launcher_sheet");
         auto panel = std::make_shared<LauncherSheetBody*>(nullptr);
         auto* sessions = Gtk::make_managed<LauncherSessions>(
-            [=](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
+            assistant, [=](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
                 LauncherPanelParams p = panelParams(style, context, summaries, media);
                 p.onSelect = [weak](const LauncherSelection& s) {
                     if (auto h = weak.lock()) h->close(std::make_shared<const LauncherSelection>(s));
@@ -536,22 +543,22 @@ bool FloatingLauncherLayer::on_focus(Gtk::DirectionType direction) {
 
 Future<void> openAskVeska(Gtk::Widget& context, const std::string& location, const std::optional<std::string>& prompt,
                           AskVeskaOptions options) {
-    LauncherAssistant& assistant = LauncherAssistant::current();
+    platform::ProviderContainer* container = launcherContainerOf(context);
+    const std::shared_ptr<LauncherAssistant> assistant = launcherAssistantOf(container);
     if (options.useRouteContext) {
         auto caseId = AppRouter::launcherCaseId(location);
         if (caseId && !options.sessionId && !options.openHistory) {
-            if (assistant.showAskVeskaSheet) return assistant.showAskVeskaSheet(context, *caseId, prompt);
+            if (assistant->showAskVeskaSheet) return assistant->showAskVeskaSheet(context, *caseId, prompt);
             return makeReadyFuture();
         }
     }
-    if (auto& capture = LauncherSupport::current().captureUIEvent) capture("VeskaChatPageTabPressed");
+    if (auto capture = launcherSupportOf(container).captureUIEvent) capture("VeskaChatPageTabPressed");
     VeskaIntent intent{prompt, options.sessionId, options.openHistory};
-    if (!intent.isEmpty() && assistant.requestIntent) assistant.requestIntent(intent);
+    if (!intent.isEmpty() && assistant->requestIntent) assistant->requestIntent(intent);
     Router* router = routerOf(context);
     std::shared_ptr<Router> signedIn;
     if (!router) {
         // Outside a navigator: the signed-in router of the window's container.
-        platform::ProviderContainer* container = platform::ProviderScope::of(context);
         if (!container) return makeReadyFuture();
         signedIn = AppRouter::authenticatedRouterConfig(*container);
         router = signedIn.get();
@@ -563,7 +570,7 @@ Future<void> openAskVeska(Gtk::Widget& context, const std::string& location, con
 }
 
 Future<void> runLauncherAction(const LauncherSelection& selection, Gtk::Widget& context, const std::string& location) {
-    LauncherSupport& support = LauncherSupport::current();
+    const LauncherSupport support = launcherSupportOf(launcherContainerOf(context));
     switch (selection.action) {
         case LauncherAction::reportBug:
             if (support.captureUIEvent) support.captureUIEvent("ReportBugButtonPressed");

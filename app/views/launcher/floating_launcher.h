@@ -152,6 +152,8 @@ private:
     using Choice = std::shared_ptr<const LauncherSelection>;
     platform::Future<Choice> showPopover(const LauncherMedia& media);
     platform::Future<Choice> showSheet(const LauncherMedia& media);
+    // The router's container, else the window's.
+    platform::ProviderContainer* container();
 
     std::shared_ptr<RouterPath> location_;
     std::weak_ptr<platform::Router> router_;

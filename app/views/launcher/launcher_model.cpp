@@ -6,6 +6,10 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
 #include "platform/async/event_loop.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
+#include "platform/state/providers.h"
+#include "platform/ui/provider_binding.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {
@@ -34,7 +38,6 @@ void ChangeListeners::notify() const {
     for (auto& entry : copy) entry.second();
 }
 
-void ChangeListeners::clear() { state_->entries.clear(); }
 
 const std::vector<LauncherActionInfo>& launcherActions() {
     static const std::vector<LauncherActionInfo> all{
@@ -130,11 +133,6 @@ std::vector<VeskaSessionSummary> VeskaSessionSummary::fromSessions(const std::ve
     return out;
 }
 
-LauncherAssistant& LauncherAssistant::current() {
-    static LauncherAssistant a;
-    return a;
-}
-
 void LauncherAssistant::setSessions(std::vector<VeskaSessionRecord> sessions) {
     sessions_ = std::move(sessions);
     listeners_.notify();
@@ -148,23 +146,33 @@ void LauncherAssistant::refreshSessions() {
     if (refresh) refresh();
 }
 
-void LauncherAssistant::resetForTest() {
-    sessions_.clear();
-    listeners_.clear();
-    refresh = nullptr;
-    requestIntent = nullptr;
-    showAskVeskaSheet = nullptr;
-}
-
 LauncherSupport LauncherSupport::defaults() {
     LauncherSupport s;
     s.captureUIEvent = [](const std::string& name) { SentryService::instance().captureUIEvent(name); };
     return s;
 }
 
-LauncherSupport& LauncherSupport::current() {
-    static LauncherSupport s = defaults();
-    return s;
+const platform::Provider<std::shared_ptr<LauncherAssistant>> launcherAssistantProvider(
+    "launcherAssistantProvider", [](platform::Ref) { return std::make_shared<LauncherAssistant>(); },
+    platform::Lifetime::kept);
+
+const platform::Provider<LauncherSupport> launcherSupportProvider(
+    "launcherSupportProvider", [](platform::Ref) { return LauncherSupport::defaults(); }, platform::Lifetime::kept);
+
+platform::ProviderContainer* launcherContainerOf(Gtk::Widget& context) {
+    if (platform::Router* router = platform::routerOf(context))
+        if (platform::ProviderContainer* container = router->container()) return container;
+    return platform::ProviderScope::of(context);
+}
+
+std::shared_ptr<LauncherAssistant> launcherAssistantOf(platform::ProviderContainer* container) {
+    if (!container) return std::make_shared<LauncherAssistant>();
+    return platform::read(*container, launcherAssistantProvider);
+}
+
+LauncherSupport launcherSupportOf(platform::ProviderContainer* container) {
+    if (!container) return LauncherSupport::defaults();
+    return platform::read(*container, launcherSupportProvider);
 }
 
 }  // namespace quorvane

@@ -2,7 +2,9 @@
 // What the floating launcher offers and hands on: its actions, the member's
 // choice, the suggested prompts and the wording for the page, the
 // conversations to resume, and the seams through which the assistant and
-// the support area take over.
+// the support area take over (launcherAssistantProvider and
+// launcherSupportProvider, overridden at the root by the areas that fill them
+// and by tests).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 
 namespace Gtk {
 class Widget;
@@ -24,7 +27,6 @@ public:
     ChangeListeners();
     std::function<void()> add(std::function<void()> onChange);
     void notify() const;
-    void clear();
 
 private:
     struct State;
@@ -118,8 +120,6 @@ std::optional<std::string> updatedAgoText(const std::string& updatedAt);
 // arrives nothing is loaded and the list stays empty.
 class LauncherAssistant {
 public:
-    static LauncherAssistant& current();
-
     const std::vector<VeskaSessionRecord>& sessions() const { return sessions_; }
     void setSessions(std::vector<VeskaSessionRecord> sessions);
     // Returns the function that stops the listening.
@@ -135,8 +135,6 @@ public:
                                          const std::optional<std::string>& seedPrompt)>
         showAskVeskaSheet;
 
-    void resetForTest();
-
 private:
     std::vector<VeskaSessionRecord> sessions_;
     ChangeListeners listeners_;
@@ -151,8 +149,22 @@ struct LauncherSupport {
     // A breadcrumb of a press that matters for support.
     std::function<void(const std::string& name)> captureUIEvent;
 
-    static LauncherSupport& current();
+    // No dialogs; the breadcrumbs go to error reporting.
     static LauncherSupport defaults();
 };
+
+// Kept; one assistant with nothing loaded unless overridden at the root.
+extern const platform::Provider<std::shared_ptr<LauncherAssistant>> launcherAssistantProvider;
+// Kept; LauncherSupport::defaults() unless overridden at the root.
+extern const platform::Provider<LauncherSupport> launcherSupportProvider;
+
+// The container a launcher action at `context` works in: that of the
+// context's router, else the window's. The launcher sits outside the
+// navigator, so either may be the one that answers.
+platform::ProviderContainer* launcherContainerOf(Gtk::Widget& context);
+// What `container` holds; outside any container the defaults (an assistant
+// of its own with nothing loaded).
+std::shared_ptr<LauncherAssistant> launcherAssistantOf(platform::ProviderContainer* container);
+LauncherSupport launcherSupportOf(platform::ProviderContainer* container);
 
 }  // namespace quorvane

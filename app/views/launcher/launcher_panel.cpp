@@ -618,16 +618,15 @@ LauncherSheetBody::LauncherSheetBody(const LauncherPanelParams& p) : Gtk::Box(Gt
 // ---------------------------------------------------------------------------
 // Sessions
 
-LauncherSessions::LauncherSessions(Builder builder, Update update)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), update_(std::move(update)) {
-    LauncherAssistant& assistant = LauncherAssistant::current();
-    Gtk::Widget* body = builder(VeskaSessionSummary::fromSessions(assistant.sessions()));
+LauncherSessions::LauncherSessions(std::shared_ptr<LauncherAssistant> assistant, Builder builder, Update update)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), assistant_(std::move(assistant)), update_(std::move(update)) {
+    Gtk::Widget* body = builder(VeskaSessionSummary::fromSessions(assistant_->sessions()));
     pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
     body->show();
-    stop_ = assistant.listen([this] { update_(VeskaSessionSummary::fromSessions(LauncherAssistant::current().sessions())); });
+    stop_ = assistant_->listen([this] { update_(VeskaSessionSummary::fromSessions(assistant_->sessions())); });
     // One reload per opening, once the panel has been drawn.
-    platform::addPostFrameCallback([alive = lifetime_.token()] {
-        if (alive) LauncherAssistant::current().refreshSessions();
+    platform::addPostFrameCallback([this, alive = lifetime_.token()] {
+        if (alive) assistant_->refreshSessions();
     });
 }
 

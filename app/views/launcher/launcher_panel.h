@@ -131,17 +131,19 @@ private:
     LauncherHeroCard* hero_ = nullptr;
 };
 
-// The panel's content with the member's conversations: refreshed once
-// after the first frame, rebuilt on every change of the list.
+// The panel's content with the member's conversations as `assistant` holds
+// them: refreshed once after the first frame, rebuilt on every change of the
+// list.
 class LauncherSessions : public Gtk::Box {
 public:
     using Builder = std::function<Gtk::Widget*(const std::vector<VeskaSessionSummary>&)>;
     using Update = std::function<void(const std::vector<VeskaSessionSummary>&)>;
     // `update` hands a new list to what `builder` made.
-    LauncherSessions(Builder builder, Update update);
+    LauncherSessions(std::shared_ptr<LauncherAssistant> assistant, Builder builder, Update update);
     ~LauncherSessions() override;
 
 private:
+    std::shared_ptr<LauncherAssistant> assistant_;
     Update update_;
     std::function<void()> stop_;
     platform::WidgetLifetime lifetime_;

@@ -122,8 +122,9 @@ public:
         column_.pack_start(banner_, Gtk::PACK_SHRINK);
         photoOffer_.set_name("google-photo-offer-host");
         column_.pack_start(photoOffer_, Gtk::PACK_SHRINK);
-        fillHomeSlot(banner_, homeTopBanner());
-        fillHomeSlot(photoOffer_, homePhotoOfferHost());
+        const MainPageSlots slots = mainPageSlotsOf(container_);
+        fillHomeSlot(banner_, slots.homeTopBanner);
+        fillHomeSlot(photoOffer_, slots.homePhotoOfferHost);
         photoOffer_.show();
 
         // The rounded surface is a box: an overlay draws no background.

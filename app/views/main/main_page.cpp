@@ -105,11 +105,6 @@ std::optional<int> MainTabScope::selectedIndexOf(Gtk::Widget& widget) {
 
 bool inTabletRange(double width) { return width > 550 && width <= 1000; }
 
-MeTabPageBuilder& meTabPage() {
-    static MeTabPageBuilder builder;
-    return builder;
-}
-
 // The tab pages that later parts of the application bring.
 LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, ProviderContainer* container) {
     switch (tab) {
@@ -125,7 +120,7 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
             return [mapSlot] { return placeholderPage("MapPage", {{"slot", std::to_string(mapSlot)}}); };
         case MainTab::me:
             return [container] {
-                if (const auto& hub = meTabPage()) return hub(container);
+                if (const auto hub = mainPageSlotsOf(container).meTabPage) return hub(container);
                 return placeholderPage("MeHubPage");
             };
     }
@@ -161,7 +156,7 @@ public:
         set_vexpand(true);
         add_events(Gdk::BUTTON_PRESS_MASK);
         Gtk::Widget* root = &content_;
-        if (auto& gate = mainViewGate()) root = gate(content_, container_);
+        if (const auto gate = mainPageSlotsOf(container_).mainViewGate) root = gate(content_, container_);
         add(*root);
         content_.show();
         root->show();
@@ -270,19 +265,12 @@ private:
 
 }  // namespace
 
-MainViewGate& mainViewGate() {
-    static MainViewGate gate;
-    return gate;
-}
+const platform::Provider<MainPageSlots> mainPageSlotsProvider(
+    "mainPageSlotsProvider", [](platform::Ref) { return MainPageSlots{}; }, platform::Lifetime::kept);
 
-HomeSlotBuilder& homeTopBanner() {
-    static HomeSlotBuilder builder;
-    return builder;
-}
-
-HomeSlotBuilder& homePhotoOfferHost() {
-    static HomeSlotBuilder builder;
-    return builder;
+MainPageSlots mainPageSlotsOf(ProviderContainer* container) {
+    if (!container) return {};
+    return read(*container, mainPageSlotsProvider);
 }
 
 void fillHomeSlot(Gtk::Box& slot, const HomeSlotBuilder& builder) {

@@ -46,21 +46,31 @@ MobileAskVeska& mobileAskVeska();
 
 // The me tab's page; the me hub fills it.
 using MeTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container)>;
-MeTabPageBuilder& meTabPage();
 
 // What the home tab's top slots hold: the banner above the feed (the profile
 // photo prompt until the onboarding's home banner takes it) and an invisible
 // watcher (the Google photo offer's host); empty until those areas arrive.
 using HomeSlotBuilder = std::function<Gtk::Widget*()>;
-HomeSlotBuilder& homeTopBanner();
-HomeSlotBuilder& homePhotoOfferHost();
 // Fills `slot` with what `builder` makes, if anything.
 void fillHomeSlot(Gtk::Box& slot, const HomeSlotBuilder& builder);
 
 // What stands around the main view (the notification primer's gate): the
 // widget to add in place of `content`; none until that area arrives.
 using MainViewGate = std::function<Gtk::Widget*(Gtk::Widget& content, platform::ProviderContainer* container)>;
-MainViewGate& mainViewGate();
+
+// What later areas put into the main page, as one value the container holds
+// (mainPageSlotsProvider). Each is empty until its area arrives; the
+// production wiring overrides the value with the areas that have.
+struct MainPageSlots {
+    MeTabPageBuilder meTabPage;
+    HomeSlotBuilder homeTopBanner;
+    HomeSlotBuilder homePhotoOfferHost;
+    MainViewGate mainViewGate;
+};
+// Kept; every slot empty unless overridden at the root.
+extern const platform::Provider<MainPageSlots> mainPageSlotsProvider;
+// What `container` holds; every slot empty without one.
+MainPageSlots mainPageSlotsOf(platform::ProviderContainer* container);
 
 // The desktop rail: collapsed or expanded, expanded at every start.
 class SidebarCollapsed : public platform::Notifier<bool> {

@@ -98,8 +98,9 @@ public:
         pack_start(banner_, Gtk::PACK_SHRINK);
         photoOffer_.set_name("google-photo-offer-host");
         pack_start(photoOffer_, Gtk::PACK_SHRINK);
-        fillHomeSlot(banner_, homeTopBanner());
-        fillHomeSlot(photoOffer_, homePhotoOfferHost());
+        const MainPageSlots slots = mainPageSlotsOf(container_);
+        fillHomeSlot(banner_, slots.homeTopBanner);
+        fillHomeSlot(photoOffer_, slots.homePhotoOfferHost);
         photoOffer_.show();
         body_.add(stack_);
         searchResults_.set_name("main-search-results");

@@ -162,9 +162,9 @@ void ProfilePhotoPromptBanner::update() {
     show();
 }
 
-void installHomeProfilePhotoSlots() {
-    homeTopBanner() = [] { return Gtk::make_managed<ProfilePhotoPromptBanner>(); };
-    homePhotoOfferHost() = [] { return Gtk::make_managed<GooglePhotoOfferHost>(); };
+void addHomeProfilePhotoSlots(MainPageSlots& slots) {
+    slots.homeTopBanner = [] { return Gtk::make_managed<ProfilePhotoPromptBanner>(); };
+    slots.homePhotoOfferHost = [] { return Gtk::make_managed<GooglePhotoOfferHost>(); };
 }
 
 }  // namespace quorvane

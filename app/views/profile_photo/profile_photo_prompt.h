@@ -13,6 +13,8 @@
 
 namespace quorvane {
 
+struct MainPageSlots;
+
 // The date in UTC as its English month name and day: "March 1".
 std::string formatProfilePhotoDeadline(const platform::DateTime& deadline);
 
@@ -48,6 +50,6 @@ void openProfilePhotoSettings(Gtk::Widget& context);
 
 // The home tab shows the prompt at its top and watches for the Google photo
 // offer.
-void installHomeProfilePhotoSlots();
+void addHomeProfilePhotoSlots(MainPageSlots& slots);
 
 }  // namespace quorvane

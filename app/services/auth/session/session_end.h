@@ -64,13 +64,18 @@ platform::Future<void> purgeSessionData(platform::ProviderContainer& container, 
 void resetSessionScopedProviders(platform::ProviderContainer& container);
 
 // The session-scoped providers in the order they are reset; a provider a
-// feature registers is invalidated in its slot (names outside this list
-// after the listed ones, in registration order).
+// feature lists is invalidated in its slot (names outside this list after
+// the listed ones, in the order of SessionSteps::scopedProviders).
 const std::vector<std::string>& sessionScopedProviderOrder();
+// The entry that invalidates `provider`, or every member of a family.
+// Definitions live as long as the program, so the entry may keep a reference.
 template <class P>
-void registerSessionScopedProvider(const P& provider) {
-    registerSessionScopedProvider(provider.name(),
-                                  [&provider](platform::ProviderContainer& c) { platform::invalidate(c, provider); });
+SessionScopedProvider sessionScoped(const P& provider) {
+    return {provider.name(), [&provider](platform::ProviderContainer& c) { platform::invalidate(c, provider); }};
+}
+template <class F>
+SessionScopedProvider sessionScopedFamily(const F& family) {
+    return {family.name(), [&family](platform::ProviderContainer& c) { platform::invalidateFamily(c, family); }};
 }
 
 struct LocalSignOut {

@@ -39,17 +39,8 @@ void putSessionScopedProvider(SessionScopedProviders& into, SessionScopedProvide
     into.push_back(std::move(entry));
 }
 
-namespace {
-SessionScopedProviders& registry() {
-    static SessionScopedProviders entries;
-    return entries;
-}
-}  // namespace
-
-const SessionScopedProviders& registeredSessionScopedProviders() { return registry(); }
-
-void registerSessionScopedProvider(std::string name, std::function<void(platform::ProviderContainer&)> invalidate) {
-    putSessionScopedProvider(registry(), {std::move(name), std::move(invalidate)});
+void putSessionScopedProviders(SessionScopedProviders& into, SessionScopedProviders entries) {
+    for (auto& entry : entries) putSessionScopedProvider(into, std::move(entry));
 }
 
 SessionSteps::SessionSteps()
@@ -66,7 +57,6 @@ SessionSteps::SessionSteps()
       signOutHardReload([] {}),
       pushLogin([](std::string, std::optional<std::string>) { return makeReadyFuture(); }),
       flushPendingInvitePhoto([](platform::ProviderContainer&, std::string) { return makeReadyFuture(); }),
-      scopedProviders(registeredSessionScopedProviders()),
       logoutStepTimeout(5s),
       directPushLogoutTimeout(3s),
       pendingPushTapTimeout(3s),

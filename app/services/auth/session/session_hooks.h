@@ -45,14 +45,11 @@ using SessionScopedProvider = std::pair<std::string, std::function<void(platform
 using SessionScopedProviders = std::vector<SessionScopedProvider>;
 // Adds `entry`, replacing one of the same name.
 void putSessionScopedProvider(SessionScopedProviders& into, SessionScopedProvider entry);
-// What the features registered (registerSessionScopedProvider); definitions
-// live as long as the program, so their registrations do too.
-const SessionScopedProviders& registeredSessionScopedProviders();
-void registerSessionScopedProvider(std::string name, std::function<void(platform::ProviderContainer&)> invalidate);
+// Adds each of `entries` in their order.
+void putSessionScopedProviders(SessionScopedProviders& into, SessionScopedProviders entries);
 
 struct SessionSteps {
-    // Every step at its default; the session-scoped providers are those
-    // registered so far (see registerSessionScopedProvider).
+    // Every step at its default, and no session-scoped provider.
     SessionSteps();
 
     // Empties the photo disk cache (default: nothing to empty yet).
@@ -86,7 +83,8 @@ struct SessionSteps {
         flushPendingInvitePhoto;
 
     SessionPurgeSteps purge;
-    // Invalidated at every reset of the session-scoped state.
+    // Invalidated at every reset of the session-scoped state; the production
+    // wiring lists those of its features.
     SessionScopedProviders scopedProviders;
 
     // -- time limits -----------------------------------------------------------

@@ -315,8 +315,8 @@ Future<void> NotificationPrimerGate::launchThenSettle(NotificationPrimerLauncher
 
 void NotificationPrimerGate::settle() { platform::notifier(container_, notificationPrimerSettledProvider)->markSettled(); }
 
-void installNotificationPrimerGate() {
-    mainViewGate() = [](Gtk::Widget& child, platform::ProviderContainer* container) -> Gtk::Widget* {
+void addNotificationPrimerGate(MainPageSlots& slots) {
+    slots.mainViewGate = [](Gtk::Widget& child, platform::ProviderContainer* container) -> Gtk::Widget* {
         if (!container) return &child;
         return Gtk::make_managed<NotificationPrimerGate>(child, *container);
     };

@@ -23,6 +23,8 @@ class Preferences;
 
 namespace quorvane {
 
+struct MainPageSlots;
+
 inline constexpr const char* kNotificationSoftPromptShownKey = "NOTIFICATION_SOFT_PROMPT_SHOWN";
 inline constexpr const char* kNotificationPromptDeniedKey = "NOTIFICATION_PROMPT_DENIED";
 inline constexpr const char* kNotificationPromptSnoozedUntilKey = "NOTIFICATION_PROMPT_SNOOZED_UNTIL";
@@ -114,7 +116,7 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// The main page's hook, filled with the gate.
-void installNotificationPrimerGate();
+// The main page's gate slot, filled with the gate.
+void addNotificationPrimerGate(MainPageSlots& slots);
 
 }  // namespace quorvane

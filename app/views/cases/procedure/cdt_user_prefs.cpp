@@ -65,11 +65,8 @@ void CdtUserPrefsNotifier::toggleFavorite(const std::string& code) {
 const platform::NotifierProvider<CdtUserPrefsNotifier> cdtUserPrefsProvider("cdtUserPrefsProvider",
                                                                             platform::Lifetime::kept);
 
-namespace {
-const bool registeredWithTheSessionReset = [] {
-    registerSessionScopedProvider(cdtUserPrefsProvider);
-    return true;
-}();
-}  // namespace
+void addCdtUserPrefsSessionScope(SessionScopedProviders& into) {
+    putSessionScopedProvider(into, sessionScoped(cdtUserPrefsProvider));
+}
 
 }  // namespace quorvane

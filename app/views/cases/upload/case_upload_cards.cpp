@@ -548,7 +548,7 @@ private:
 
 }  // namespace
 
-void installCaseUploadNotices(std::function<void(const std::string& location)> open) {
+std::shared_ptr<CaseUploadNotices> rootSnackbarCaseUploadNotices(std::function<void(const std::string& location)> open) {
     if (!open) {
         open = [](const std::string& location) {
             platform::SnackbarHost* host = platform::SnackbarHost::root();
@@ -556,7 +556,7 @@ void installCaseUploadNotices(std::function<void(const std::string& location)> o
             if (container) AppRouter::authenticatedRouterConfig(*container)->push(location).ignore();
         };
     }
-    caseUploadNoticesFactory() = [open] { return std::make_shared<RootSnackbarNotices>(open); };
+    return std::make_shared<RootSnackbarNotices>(std::move(open));
 }
 
 }  // namespace quorvane

@@ -18,6 +18,8 @@
 
 namespace quorvane {
 
+class CaseUploadNotices;
+
 class CaseUploadQueue;
 
 class CaseUploadProgressCard : public Gtk::Box {
@@ -76,8 +78,10 @@ public:
     static std::string summary(const CaseDraft& draft);
 };
 
-// The queue's failure notice on the app's root snackbar host; "Open" goes
-// to the case on the signed-in router (or `open`, for tests).
-void installCaseUploadNotices(std::function<void(const std::string& location)> open = {});
+// The queue's failure notice on the app's root snackbar host, which the
+// production wiring puts in caseUploadNoticesProvider; "Open" goes to the
+// case on the signed-in router (or `open`, for tests).
+std::shared_ptr<CaseUploadNotices> rootSnackbarCaseUploadNotices(
+    std::function<void(const std::string& location)> open = {});
 
 }  // namespace quorvane

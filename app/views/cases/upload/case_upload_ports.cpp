@@ -38,11 +38,7 @@ const platform::Provider<std::shared_ptr<CaseUploadHost>> caseUploadHostProvider
 
 const platform::Provider<std::shared_ptr<CaseUploadNotices>> caseUploadNoticesProvider(
     "caseUploadNoticesProvider",
-    [](platform::Ref) -> std::shared_ptr<CaseUploadNotices> {
-        auto& make = caseUploadNoticesFactory();
-        return make ? make() : nullptr;
-    },
-    platform::Lifetime::kept);
+    [](platform::Ref) -> std::shared_ptr<CaseUploadNotices> { return nullptr; }, platform::Lifetime::kept);
 
 const platform::Provider<CaseUploadSettledReport> caseUploadSettledReportProvider(
     "caseUploadSettledReportProvider", [](platform::Ref) -> CaseUploadSettledReport { return reportCaseUploadSettled; },
@@ -51,11 +47,6 @@ const platform::Provider<CaseUploadSettledReport> caseUploadSettledReportProvide
 const platform::Provider<ResumedPhotoPreparation> resumedPhotoPreparationProvider(
     "resumedPhotoPreparationProvider",
     [](platform::Ref) -> ResumedPhotoPreparation { return prepareOnImagingWorkers; }, platform::Lifetime::kept);
-
-std::function<std::shared_ptr<CaseUploadNotices>()>& caseUploadNoticesFactory() {
-    static std::function<std::shared_ptr<CaseUploadNotices>()> factory;
-    return factory;
-}
 
 std::string caseUploadFailureText(int failed) {
     if (failed == 1) return "1 photo did not upload. Open the case to retry.";

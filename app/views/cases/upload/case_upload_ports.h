@@ -40,10 +40,9 @@ public:
     virtual void announceFailures(const std::string& caseId, int failed) = 0;
 };
 
-// Made by caseUploadNoticesFactory(); none while nothing is installed (the
-// app installs the root snackbar host's notice at start-up).
+// None by default (failures go unannounced); the production wiring puts
+// in the root snackbar host's notice.
 extern const platform::Provider<std::shared_ptr<CaseUploadNotices>> caseUploadNoticesProvider;
-std::function<std::shared_ptr<CaseUploadNotices>()>& caseUploadNoticesFactory();
 
 // The first settle of a case: how long it took, how many failed, of how many.
 using CaseUploadSettledReport = std::function<void(std::int64_t durationMs, int failed, int photos)>;

@@ -703,21 +703,18 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
 const platform::NotifierProvider<CaseUploadQueue> caseUploadQueueProvider("caseUploadQueueProvider",
                                                                         platform::Lifetime::kept);
 
-namespace {
 // Sign-out disposes the queue before it is rebuilt, so no late transfer or
 // record write of the member runs after the purge.
-const bool caseUploadQueueRegisteredWithTheSessionReset = [] {
-    registerSessionScopedProvider("caseUploadQueueProvider", [](platform::ProviderContainer& c) {
-        if (!platform::exists(c, caseUploadQueueProvider)) return;
-        try {
-            platform::notifier(c, caseUploadQueueProvider)->dispose();
-        } catch (...) {
-            // A queue that failed to build holds nothing to stop.
-        }
-        platform::invalidate(c, caseUploadQueueProvider);
-    });
-    return true;
-}();
-}  // namespace
+void addCaseUploadQueueSessionScope(SessionScopedProviders& into) {
+    putSessionScopedProvider(into, {"caseUploadQueueProvider", [](platform::ProviderContainer& c) {
+                                        if (!platform::exists(c, caseUploadQueueProvider)) return;
+                                        try {
+                                            platform::notifier(c, caseUploadQueueProvider)->dispose();
+                                        } catch (...) {
+                                            // A queue that failed to build holds nothing to stop.
+                                        }
+                                        platform::invalidate(c, caseUploadQueueProvider);
+                                    }});
+}
 
 }  // namespace quorvane

@@ -19,6 +19,7 @@
 #include "app/models/photo/picked_file.h"
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/cases/case_draft.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "app/views/cases/upload/case_upload_batch.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/event_loop.h"
@@ -127,6 +128,8 @@ private:
 
 // Kept while the session lasts; the session reset disposes it.
 extern const platform::NotifierProvider<CaseUploadQueue> caseUploadQueueProvider;
+// The queue's entry in the session-scoped providers.
+void addCaseUploadQueueSessionScope(SessionScopedProviders& into);
 
 // The failure text of an upload the server refused as too large.
 inline constexpr const char* kCasePhotoTooLargeText = "This photo is too large to upload.";

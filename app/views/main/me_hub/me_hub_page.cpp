@@ -30,10 +30,8 @@ namespace quorvane {
 
 using namespace platform;
 
-MeHubHooks& meHubHooks() {
-    static MeHubHooks hooks;
-    return hooks;
-}
+const Provider<MeHubHooks> meHubHooksProvider("meHubHooksProvider", [](Ref) { return MeHubHooks{}; },
+                                               Lifetime::kept);
 
 namespace {
 
@@ -224,7 +222,7 @@ Gtk::Widget* accountSection(Gtk::Widget& page) {
                                         .showChevron = true})});
 }
 
-Gtk::Widget* helpSection(Gtk::Widget& page) {
+Gtk::Widget* helpSection(Gtk::Widget& page, const MeHubHooks& hooks) {
     auto helpRow = [](const char* key, const char* label, std::optional<std::string> subtitle, const char* icon,
                            std::function<void()> action) {
         return row(key, {.icon = icon,
@@ -247,15 +245,16 @@ Gtk::Widget* helpSection(Gtk::Widget& page) {
                      if (Router* r = routerOf(page)) RoadmapPageRoute{}.push(*r).ignore();
                  }),
          helpRow("me-request-feature", "Request a feature", std::nullopt, "lightbulb_outline",
-                 [&page] {
+                 [&page, open = hooks.requestFeature] {
                      crumb("RequestFeatureButtonPressed");
-                     if (const auto& open = meHubHooks().requestFeature) open(page);
+                     if (open) open(page);
                  }),
-         helpRow("me-report-bug", "Report a bug", std::nullopt, "bug_report_outlined", [&page] {
-             crumb("ReportBugButtonPressed");
-             Router* r = routerOf(page);
-             if (const auto& open = meHubHooks().reportBug) open(page, r ? r->location() : "");
-         })});
+         helpRow("me-report-bug", "Report a bug", std::nullopt, "bug_report_outlined",
+                 [&page, open = hooks.reportBug] {
+                     crumb("ReportBugButtonPressed");
+                     Router* r = routerOf(page);
+                     if (open) open(page, r ? r->location() : "");
+                 })});
 }
 
 }  // namespace
@@ -299,7 +298,7 @@ void MeHubPage::rebuild() {
             list_->pack_start(*s, Gtk::PACK_SHRINK);
     }
     list_->pack_start(*accountSection(*this), Gtk::PACK_SHRINK);
-    list_->pack_start(*helpSection(*this), Gtk::PACK_SHRINK);
+    list_->pack_start(*helpSection(*this, read(container_, meHubHooksProvider)), Gtk::PACK_SHRINK);
     if (staff) list_->pack_start(*staff, Gtk::PACK_SHRINK);
     list_->pack_start(*section("me-section-sign-out", std::nullopt,
                                {row("me-sign-out", {.icon = "logout_rounded",
@@ -314,8 +313,8 @@ void MeHubPage::rebuild() {
     show_all();
 }
 
-void installMeHubPage() {
-    meTabPage() = [](ProviderContainer* container) -> Gtk::Widget* {
+void addMeHubPage(MainPageSlots& slots) {
+    slots.meTabPage = [](ProviderContainer* container) -> Gtk::Widget* {
         if (!container) return nullptr;
         return Gtk::make_managed<MeHubPage>(*container);
     };

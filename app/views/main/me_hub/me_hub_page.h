@@ -10,15 +10,20 @@
 #include <string>
 
 #include "platform/state/provider_container.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
+
+struct MainPageSlots;
 
 // The feature-request and bug-report dialogs come with the support area.
 struct MeHubHooks {
     std::function<void(Gtk::Widget& context)> requestFeature;
     std::function<void(Gtk::Widget& context, const std::string& location)> reportBug;
 };
-MeHubHooks& meHubHooks();
+// Kept; no dialogs unless overridden at the root (the production wiring
+// puts the support area's in).
+extern const platform::Provider<MeHubHooks> meHubHooksProvider;
 
 class MeHubPage : public Gtk::ScrolledWindow {
 public:
@@ -32,6 +37,6 @@ private:
 };
 
 // Makes the me tab show this page.
-void installMeHubPage();
+void addMeHubPage(MainPageSlots& slots);
 
 }  // namespace quorvane

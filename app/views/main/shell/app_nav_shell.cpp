@@ -173,8 +173,8 @@ Gtk::Widget* AppNavShell::bottomBar() {
     return Gtk::make_managed<UnselectedBottomNav>(hasSelection, labels, open, *bar);
 }
 
-void installAppNavShell() {
-    pageShellWrapper() = [](Gtk::Widget* page, const PageShellOptions& o) -> Gtk::Widget* {
+PageShellWrapper appNavShellWrapper() {
+    return [](Gtk::Widget* page, const PageShellOptions& o) -> Gtk::Widget* {
         AppNavShell::Params p;
         p.wideOnly = o.wideOnly;
         if (!o.location.empty()) p.location = o.location;

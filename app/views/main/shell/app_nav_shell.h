@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/config/router/feature_locations.h"
 #include "app/views/main/nav/nav_model.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/widget_lifetime.h"
@@ -53,7 +54,7 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// Makes the routers wrap their shell pages in AppNavShell.
-void installAppNavShell();
+// Wraps the routers' shell pages in AppNavShell (for pageShellWrapperProvider).
+PageShellWrapper appNavShellWrapper();
 
 }  // namespace quorvane

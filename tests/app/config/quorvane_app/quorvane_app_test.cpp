@@ -23,11 +23,16 @@
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
+#include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/launcher/launcher_model.h"
+#include "app/views/main/main_page.h"
+#include "app/views/main/me_hub/me_hub_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_end.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/views/auth/login/login_hooks.h"
@@ -374,7 +379,6 @@ class ProductionWiringTest : public QuorvaneAppTest {
 protected:
     void SetUp() override {
         QuorvaneAppTest::SetUp();
-        wireArrivedAreas();
         wiredOverrides = arrivedAreaOverrides();
         addArrivedLoginHooks(loginHooks);
         attachSessionExpiryListener();
@@ -501,6 +505,57 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     // The messages tab keeps its own action at the corner.
     AppRouter::authenticatedRouterConfig(*container)->go("/?tab=messages");
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+}
+
+TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHasTheirDefaults) {
+    start();
+    const LauncherSupport support = platform::read(*container, launcherSupportProvider);
+    EXPECT_TRUE(support.openBugReportDialog);
+    EXPECT_TRUE(support.openFeatureRequestDialog);
+    EXPECT_TRUE(support.captureUIEvent);
+    EXPECT_NE(platform::read(*container, caseUploadNoticesProvider), nullptr);
+    EXPECT_TRUE(platform::read(*container, pageShellWrapperProvider));
+    const MainPageSlots slots = platform::read(*container, mainPageSlotsProvider);
+    EXPECT_TRUE(slots.meTabPage);
+    EXPECT_TRUE(slots.homeTopBanner);
+    EXPECT_TRUE(slots.homePhotoOfferHost);
+    EXPECT_TRUE(slots.mainViewGate);
+    const MeHubHooks meHub = platform::read(*container, meHubHooksProvider);
+    EXPECT_TRUE(meHub.requestFeature && meHub.reportBug);
+    // Without the wiring, none of them.
+    platform::ProviderContainer bare;
+    const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
+    EXPECT_FALSE(defaults.openBugReportDialog);
+    EXPECT_FALSE(defaults.openFeatureRequestDialog);
+    EXPECT_TRUE(defaults.captureUIEvent);
+    EXPECT_EQ(platform::read(bare, caseUploadNoticesProvider), nullptr);
+    EXPECT_FALSE(platform::read(bare, pageShellWrapperProvider));
+    const MainPageSlots empty = platform::read(bare, mainPageSlotsProvider);
+    EXPECT_FALSE(empty.meTabPage || empty.homeTopBanner || empty.homePhotoOfferHost || empty.mainViewGate);
+    const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
+    EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
+}
+
+TEST_F(ProductionWiringTest, EachAreasProvidersAreResetWithTheSession) {
+    start();
+    std::vector<std::string> names;
+    for (const auto& [name, invalidate] : sessionStepsOf(*container)->scopedProviders) names.push_back(name);
+    for (const char* expected : {"currentUIDProvider", "currentUserControllerProvider", "userByIdProvider",
+                                 "userDisplayCacheProvider", "isQuorvaneAdminProvider", "spaceRoleLookupProvider",
+                                 "caseUploadQueueProvider", "cdtUserPrefsProvider"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    // Without the wiring, none.
+    platform::ProviderContainer bare;
+    EXPECT_TRUE(sessionStepsOf(bare)->scopedProviders.empty());
+}
+
+TEST_F(ProductionWiringTest, APageOutsideTheMainPageKeepsTheNavigationShell) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_EQ(onScreen("app-nav-shell-collapse"), nullptr);
+    AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::jobs());
+    EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen("app-nav-shell-collapse")); }));
 }
 
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {

@@ -372,7 +372,6 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
     const std::string noor = "noor.khalil@quorvane.test";
     const std::string next = "a-brand-new-password";
     // The areas as the start-up wires them: the gate layer, the password pages.
-    wireArrivedAreas();
     wiredOverrides = arrivedAreaOverrides();
     addArrivedLoginHooks(loginHooks);
     mount();
@@ -431,7 +430,6 @@ TEST_F(SignInJourneyTest, ThePledgeGateThenAPasswordChange) {
 // and a sign-in with the new password.
 TEST_F(SignInJourneyTest, AForgottenPasswordResetThroughTheMailedLink) {
     const std::string next = "a-reset-password";
-    wireArrivedAreas();
     wiredOverrides = arrivedAreaOverrides();
     addArrivedLoginHooks(loginHooks);
     mount();
@@ -479,7 +477,6 @@ TEST_F(SignInJourneyTest, AForgottenPasswordResetThroughTheMailedLink) {
 // An approved applicant's activation link: a password, and the new member
 // is signed in with the welcome as the first place.
 TEST_F(SignInJourneyTest, AnActivationLinkSignsTheNewMemberInToTheWelcome) {
-    wireArrivedAreas();
     wiredOverrides = arrivedAreaOverrides();
     addArrivedLoginHooks(loginHooks);
     mount();

@@ -42,10 +42,8 @@ protected:
         gtk_init_check(nullptr, nullptr);
         Gtk::Main::init_gtkmm_internals();
         rootOverrides.push_back(featureRouteSeamsProvider.overrideWithValue(seams));
-        RouterFixture::SetUp();
-        notFirstLaunch();
         // The shell names what it was given.
-        pageShellWrapper() = [](Gtk::Widget* page, const PageShellOptions& o) -> Gtk::Widget* {
+        rootOverrides.push_back(pageShellWrapperProvider.overrideWithValue([](Gtk::Widget* page, const PageShellOptions& o) -> Gtk::Widget* {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
             box->set_name("test-shell");
             box->pack_start(*Gtk::make_managed<Gtk::Label>(
@@ -54,11 +52,12 @@ protected:
                             Gtk::PACK_SHRINK);
             box->pack_start(*page, Gtk::PACK_SHRINK);
             return box;
-        };
+        }));
+        RouterFixture::SetUp();
+        notFirstLaunch();
     }
     void TearDown() override {
         holder.reset();
-        pageShellWrapper() = nullptr;
         RouterFixture::TearDown();
     }
 

@@ -60,8 +60,6 @@ TEST_F(BugReportJourneyTest, TheShortcutFilesAReportWithTheScreenshotAndAFile) {
     std::ofstream(clip, std::ios::binary) << std::string(2048, 'm');
     picker->files.push_back(AttachmentFile::onDisk(clip));
 
-    wireArrivedAreas();
-
     wiredOverrides = arrivedAreaOverrides();
 
     addArrivedLoginHooks(loginHooks);

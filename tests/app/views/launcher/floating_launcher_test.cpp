@@ -213,11 +213,11 @@ TEST_F(LauncherTest, SheetInTheDarkTheme) {
 }
 
 TEST_F(LauncherTest, PopoverLightAndDarkWithHistory) {
-    LauncherAssistant::current().setSessions(
+    assistant->setSessions(
         {{std::string("s1"), std::string("Implant planning"), std::nullopt}, {std::string("s2"), std::string(" "), std::nullopt},
          {std::string("s3"), std::string("Perio recall"), std::nullopt}});
     int refreshes = 0;
-    LauncherAssistant::current().refresh = [&] { ++refreshes; };
+    assistant->refresh = [&] { ++refreshes; };
     mount("/case/42");
     launcher->pill().clicked();
     settleAll();
@@ -245,12 +245,12 @@ TEST_F(LauncherTest, PopoverLightAndDarkWithHistory) {
 TEST_F(LauncherTest, AQuestionOnACasePageGoesToTheCaseSheetAndDetachedToTheAssistantTab) {
     std::vector<std::pair<std::string, std::optional<std::string>>> sheets;
     std::vector<VeskaIntent> intents;
-    LauncherAssistant::current().showAskVeskaSheet = [&](Gtk::Widget&, const std::string& caseId,
+    assistant->showAskVeskaSheet = [&](Gtk::Widget&, const std::string& caseId,
                                                          const std::optional<std::string>& prompt) {
         sheets.emplace_back(caseId, prompt);
         return platform::makeReadyFuture();
     };
-    LauncherAssistant::current().requestIntent = [&](const VeskaIntent& i) { intents.push_back(i); };
+    assistant->requestIntent = [&](const VeskaIntent& i) { intents.push_back(i); };
     mount("/case/42");
     launcher->run({LauncherAction::askVeska, std::string("Summarize"), std::nullopt, false, true}).ignore();
     loop.runUntilIdle();

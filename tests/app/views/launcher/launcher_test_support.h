@@ -56,14 +56,12 @@ protected:
     }
     void SetUp() override {
         FloatingLauncherSuppression::resetForTest();
-        LauncherAssistant::current().resetForTest();
-        LauncherSupport::current() = LauncherSupport::defaults();
-        LauncherSupport::current().captureUIEvent = [this](const std::string& n) { events.push_back(n); };
-        LauncherSupport::current().openBugReportDialog = [this](Gtk::Widget&, const std::string& location) {
+        support.captureUIEvent = [this](const std::string& n) { events.push_back(n); };
+        support.openBugReportDialog = [this](Gtk::Widget&, const std::string& location) {
             bugReports.push_back(location);
             return platform::makeReadyFuture();
         };
-        LauncherSupport::current().openFeatureRequestDialog = [this](Gtk::Widget&) {
+        support.openFeatureRequestDialog = [this](Gtk::Widget&) {
             ++featureRequests;
             return platform::makeReadyFuture();
         };
@@ -75,8 +73,6 @@ protected:
         router.reset();
         container.reset();
         observer.reset();
-        LauncherAssistant::current().resetForTest();
-        LauncherSupport::current() = LauncherSupport::defaults();
         FloatingLauncherSuppression::resetForTest();
         loop.runUntilIdle();
     }
@@ -86,6 +82,8 @@ protected:
         options.overrides.push_back(
             currentThemeBrightnessProvider.overrideWithValue(dark ? Brightness::dark : Brightness::light));
         options.overrides.push_back(platform::reducedMotionProvider.overrideWithValue(false));
+        options.overrides.push_back(launcherAssistantProvider.overrideWithValue(assistant));
+        options.overrides.push_back(launcherSupportProvider.overrideWithValue(support));
         container = std::make_unique<platform::ProviderContainer>(std::move(options));
         ThemeStyle::instance().apply(dark ? Brightness::dark : Brightness::light, false);
         platform::RouterConfig cfg;
@@ -175,6 +173,9 @@ protected:
     std::unique_ptr<Gtk::Window> window;
     platform::OverlayHost* host = nullptr;
     FloatingLauncher* launcher = nullptr;
+    // What the container holds from the next mount on.
+    std::shared_ptr<LauncherAssistant> assistant = std::make_shared<LauncherAssistant>();
+    LauncherSupport support = LauncherSupport::defaults();
     std::vector<std::string> events;
     std::vector<std::string> bugReports;
     int featureRequests = 0;

@@ -63,10 +63,6 @@ protected:
         breadcrumbs.start();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        pageShellWrapper() = nullptr;
-        MainViewTest::TearDown();
-    }
 
     // The signed-in router in a window, with the map gate, the
     // administrator check and anything else the test says.
@@ -386,8 +382,7 @@ TEST_F(MainChromeTest, ThePhoneBarSelectsMovesAndBadges) {
 }
 
 TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
-    installAppNavShell();
-    mount({adminIs(false), mapGate(MapGate::off)});
+    mount({adminIs(false), mapGate(MapGate::off), pageShellWrapperProvider.overrideWithValue(appNavShellWrapper())});
     go(FeatureLocations::jobs());
     finishAnimations();
     EXPECT_EQ(shellRailWidth(), 284);
@@ -420,10 +415,12 @@ TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
 }
 
 TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
-    installMeHubPage();
+    MainPageSlots slots;
+    addMeHubPage(slots);
     member.handle = "  Dana.W ";
     // With the jobs switch and the map gate off, neither is listed.
-    mount({adminIs(false), mapGate(MapGate::off), jobsEnabledProvider.overrideWithValue(false)});
+    mount({adminIs(false), mapGate(MapGate::off), jobsEnabledProvider.overrideWithValue(false),
+           mainPageSlotsProvider.overrideWithValue(slots)});
     go("/?tab=me");
     finishAnimations();
     ASSERT_NE(named("me-hub-list"), nullptr);
@@ -446,7 +443,6 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     CreateInvitePageRoute invite;
     invite.contextType = "application";
     EXPECT_EQ(router->location(), invite.location());
-    meTabPage() = nullptr;
 }
 
 TEST(AppNavShellRuleTest, FormsByWidthWishesAndSignIn) {

@@ -36,7 +36,6 @@ protected:
 
 TEST_F(RoadmapJourneyTest, SignInToVoteComesBackToTheRoadmapAndTheVoteStays) {
     const std::string item = devserver::demoRoadmapItemId("case-folders");
-    wireArrivedAreas();
     wiredOverrides = arrivedAreaOverrides();
     addArrivedLoginHooks(loginHooks);
     openStore();

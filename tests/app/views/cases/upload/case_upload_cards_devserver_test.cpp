@@ -32,10 +32,9 @@ protected:
     static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
     void SetUp() override {
         opened.clear();
-        installCaseUploadNotices([this](const std::string& location) { opened.push_back(location); });
         ASSERT_NO_FATAL_FAILURE(CaseUploadDevserverTest::SetUp());
-        // The notices the app installed, on the window's snackbar host.
-        harness = makeHarness(false);
+        // The notices the app puts in, on the window's snackbar host.
+        harness = makeHarness(appNotices);
         snackbars = Gtk::manage(new platform::SnackbarHost());
         auto* overlays = Gtk::manage(new platform::OverlayHost());
         slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -49,7 +48,6 @@ protected:
     }
     void TearDown() override {
         unmountAll();
-        caseUploadNoticesFactory() = nullptr;
         window.remove();
         CaseUploadDevserverTest::TearDown();
     }
@@ -93,6 +91,8 @@ protected:
     }
 
     std::vector<std::string> opened;
+    const std::shared_ptr<CaseUploadNotices> appNotices =
+        rootSnackbarCaseUploadNotices([this](const std::string& location) { opened.push_back(location); });
     Gtk::Window window;
     platform::SnackbarHost* snackbars = nullptr;
     Gtk::Box* slot = nullptr;
@@ -179,7 +179,7 @@ TEST_F(CaseUploadCardsDevserverTest, ARestartInTheMiddleOfAnUploadGivesARecovery
     loop.runUntilIdle();
 
     // The next start, over the same database.
-    harness = makeHarness(false);
+    harness = makeHarness(appNotices);
     uploadSettings({{"putDelayMs", 0}});
     ASSERT_TRUE(await([&] { return putsInFlight() == 0; }));
     const std::set<std::int64_t> arrived = storedOrders(caseId);

@@ -44,9 +44,11 @@ class CaseUploadCardsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
     void SetUp() override {
-        harness = std::make_unique<QueueHarness>("member-1", std::vector<platform::ProviderOverride>{}, false);
         opened.clear();
-        installCaseUploadNotices([this](const std::string& location) { opened.push_back(location); });
+        std::vector<platform::ProviderOverride> notices;
+        notices.push_back(caseUploadNoticesProvider.overrideWithValue(
+            rootSnackbarCaseUploadNotices([this](const std::string& location) { opened.push_back(location); })));
+        harness = std::make_unique<QueueHarness>("member-1", std::move(notices), false);
         snackbars = Gtk::manage(new platform::SnackbarHost());
         overlays = Gtk::manage(new platform::OverlayHost());
         slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -63,7 +65,6 @@ protected:
             delete child;
         }
         pump();
-        caseUploadNoticesFactory() = nullptr;
         window.remove();
         harness.reset();
     }

@@ -66,8 +66,8 @@ protected:
             return b ? *b : CaseUploadBatch{};
         }
     };
-    // `fakeNotices` false: the notices the app installed show.
-    std::unique_ptr<Session> makeHarness(bool fakeNotices = true) {
+    // With `notices` (such as those the app puts in) in place of the fake.
+    std::unique_ptr<Session> makeHarness(std::shared_ptr<CaseUploadNotices> notices = nullptr) {
         auto s = std::make_unique<Session>();
         GalleryOptions options;
         options.imaging = ImagingConfig{"127.0.0.1", true};
@@ -77,7 +77,8 @@ protected:
             std::make_shared<GalleryRepositoryImpl>(api, defaultGcsUploadVexo(options.imaging), options)));
         o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(member));
         o.overrides.push_back(caseUploadHostProvider.overrideWithValue(s->host));
-        if (fakeNotices) o.overrides.push_back(caseUploadNoticesProvider.overrideWithValue(s->notices));
+        o.overrides.push_back(caseUploadNoticesProvider.overrideWithValue(
+            notices ? std::move(notices) : std::static_pointer_cast<CaseUploadNotices>(s->notices)));
         o.overrides.push_back(caseUploadSettledReportProvider.overrideWithValue(CaseUploadSettledReport{}));
         s->container = std::make_unique<platform::ProviderContainer>(std::move(o));
         return s;
