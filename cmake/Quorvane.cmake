@@ -186,8 +186,11 @@ function(quorvane_test)
   if(T_ENV)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
   endif()
-  # Names carry their program, so two programs may share a suite name.
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+  # Names carry their program, so two programs may share a suite name. A
+  # table case is named by its own name (or index), never by its printed
+  # value: a value without a printer prints its bytes, addresses included,
+  # which change from build to build and pad every progress line.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT ${_discovery_timeout} TEST_PREFIX "${T_NAME}:" PROPERTIES ${_props})
 endfunction()
 
