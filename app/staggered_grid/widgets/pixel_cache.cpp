@@ -2,7 +2,7 @@
 
 #include <gdk/gdk.h>
 
-#include <utility>
+#include <algorithm>
 
 namespace quorvane::staggered_grid {
 
@@ -46,42 +46,31 @@ void PixelCache::detach() {
 void PixelCache::invalidate(const cairo_region_t* region) { cairo_region_subtract(valid_, region); }
 
 void PixelCache::clear() {
-    for (cairo_surface_t** s : {&surface_, &spare_}) {
-        if (*s) cairo_surface_destroy(*s);
-        *s = nullptr;
-    }
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
     cairo_region_destroy(valid_);
     valid_ = cairo_region_create();
     width_ = height_ = 0;
 }
 
-void PixelCache::place(int top, int width, int height, bool opaque) {
-    if (width != width_ || height != height_ || opaque != opaque_) {
+void PixelCache::hold(int top, int width, int rows, bool opaque) {
+    if (!surface_ || width != width_ || rows != height_ || opaque != opaque_) {
         clear();
         surface_ = gdk_window_create_similar_surface(window_, opaque ? CAIRO_CONTENT_COLOR : CAIRO_CONTENT_COLOR_ALPHA,
-                                                     width, height);
-        spare_ = cairo_surface_create_similar(surface_, cairo_surface_get_content(surface_), width, height);
-        top_ = top;
+                                                     width, rows);
         width_ = width;
-        height_ = height;
+        height_ = rows;
         opaque_ = opaque;
-        return;
     }
-    cairo_rectangle_int_t rows{0, top, width, height};
-    cairo_region_intersect_rectangle(valid_, &rows);
-    if (!cairo_region_is_empty(valid_)) {
-        cairo_t* c = cairo_create(spare_);
-        cairo_region_translate(valid_, 0, -top);
-        gdk_cairo_region(c, valid_);
-        cairo_region_translate(valid_, 0, top);
-        cairo_clip(c);
-        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(c, surface_, 0, top_ - top);
-        cairo_paint(c);
-        cairo_destroy(c);
-    }
-    std::swap(surface_, spare_);
+    // Rows sit at their place modulo the surface's height, so moving on
+    // copies nothing: only the rows that left are forgotten.
     top_ = top;
+    cairo_rectangle_int_t held{0, top, width, rows};
+    cairo_region_intersect_rectangle(valid_, &held);
+}
+
+void PixelCache::forEachBlock(int from, int to, const std::function<void(int from, int to)>& f) const {
+    for (int base = blockOf(from); base < to; base += height_) f(std::max(from, base), std::min(to, base + height_));
 }
 
 void PixelCache::draw(cairo_t* cr, int top, int width, int height, bool opaque,
@@ -90,34 +79,48 @@ void PixelCache::draw(cairo_t* cr, int top, int width, int height, bool opaque,
     const int margin = marginOf(height);
     if (!surface_ || width != width_ || opaque != opaque_ || height + 2 * margin != height_ || top < top_ ||
         top + height > top_ + height_)
-        place(top - margin, width, height + 2 * margin, opaque);
+        hold(top - margin, width, height + 2 * margin, opaque);
     cairo_rectangle_int_t view{0, top, width, height};
     cairo_region_t* missing = cairo_region_create_rectangle(&view);
     cairo_region_subtract(missing, valid_);
     if (!cairo_region_is_empty(missing)) {
         // Right before it is drawn: damage queued while drawing still counts.
         cairo_region_union(valid_, missing);
-        cairo_t* c = cairo_create(surface_);
-        cairo_translate(c, 0, top - top_);
-        cairo_region_translate(missing, 0, -top);
-        gdk_cairo_region(c, missing);
-        cairo_clip(c);
-        if (!opaque) {
-            cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
-            cairo_paint(c);
-            cairo_set_operator(c, CAIRO_OPERATOR_OVER);
-        }
-        paint(c);
-        cairo_destroy(c);
+        forEachBlock(top, top + height, [&](int from, int to) {
+            cairo_rectangle_int_t rows{0, from, width, to - from};
+            cairo_region_t* part = cairo_region_copy(missing);
+            cairo_region_intersect_rectangle(part, &rows);
+            if (!cairo_region_is_empty(part)) {
+                cairo_t* c = cairo_create(surface_);
+                cairo_translate(c, 0, top - blockOf(from));
+                cairo_region_translate(part, 0, -top);
+                gdk_cairo_region(c, part);
+                cairo_clip(c);
+                if (!opaque) {
+                    cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+                    cairo_paint(c);
+                    cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+                }
+                paint(c);
+                cairo_destroy(c);
+            }
+            cairo_region_destroy(part);
+        });
     }
     cairo_region_destroy(missing);
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_clip(cr);
-    if (opaque) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface_, 0, top_ - top);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    forEachBlock(top, top + height, [&](int from, int to) {
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, from - top, width, to - from);
+        cairo_clip(cr);
+        if (opaque) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface_, 0, blockOf(from) - top);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    });
+}
+
+int PixelCache::blockOf(int row) const {
+    return row >= 0 ? row / height_ * height_ : -((-row + height_ - 1) / height_) * height_;
 }
 
 }  // namespace quorvane::staggered_grid

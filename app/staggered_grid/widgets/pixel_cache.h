@@ -34,14 +34,18 @@ public:
               const std::function<void(cairo_t*)>& paint);
 
 private:
-    // Moves the kept rows to start at `top`, keeping what they share.
-    void place(int top, int width, int height, bool opaque);
+    // Holds `rows` rows from `top` on, keeping what they share with the
+    // rows held before.
+    void hold(int top, int width, int rows, bool opaque);
+    // The first row of the surface-high block that holds `row`: a row's
+    // pixels sit at its offset in its block.
+    int blockOf(int row) const;
+    // The parts of rows from .. to, one per block.
+    void forEachBlock(int from, int to, const std::function<void(int from, int to)>& f) const;
 
     GdkWindow* window_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
-    cairo_surface_t* spare_ = nullptr;
-    // The rows kept, and which of their pixels are right, in window
-    // coordinates.
+    // Which pixels of the rows held are right, in window coordinates.
     cairo_region_t* valid_;
     int top_ = 0, width_ = 0, height_ = 0;
     bool opaque_ = true;
