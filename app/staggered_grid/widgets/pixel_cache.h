@@ -1,8 +1,8 @@
 #pragma once
 // The pixels of a scrolled window's content kept from frame to frame in a
-// surface of the display's own kind: a scroll step copies what stays in
-// view and draws only what comes into it. Damage to the window (its
-// widgets queueing draws) drops the pixels under it.
+// surface of the display's own kind: a scroll step draws only what comes
+// into view. Damage to the window (its widgets queueing draws) drops the
+// pixels under it.
 #include <functional>
 
 typedef struct _cairo cairo_t;
