@@ -3,11 +3,13 @@
 // staggered grid with two and with three columns, and the same tiles in one
 // column of the virtual list, in one window. Each is scrolled top to bottom
 // and back twice, one step per frame of the frame clock (400 pixels by
-// default; --step changes it).
-// Prints p95 frame times, the time to the first painted screen and the
-// resident memory after each pass, and PASS/FAIL lines: the grid's p95
-// within 1.2 times the list's and under 16 ms; its second pass adding under
-// 5 % to resident memory (the first pass grows it: every tile built is kept).
+// default; --step changes it), in rounds of list, two and three columns
+// (3 by default; --rounds changes it) after one untimed pass of the list.
+// Prints each run's p95 frame time, time to the first painted screen and
+// resident memory after each pass, and PASS/FAIL lines: the grid's median
+// p95 within 1.2 times the list's and under 16 ms; its second pass adding
+// under 5 % to resident memory in every round (the first pass grows it:
+// every tile built is kept).
 // --breakdown also prints where the frames' time goes: the frame clock's
 // phases, tiles filled and widgets restyled in and before each frame, and
 // the loop's CPU between frames.
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "app/staggered_grid/host/grid_test_host.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/ui/virtual_list.h"
+#include "bench/tool_timing.h"
 #include "bench/ui/scroll_bench.h"
 
 namespace {
@@ -192,12 +196,22 @@ bool hasFlag(int argc, char** argv, const char* flag) {
     return false;
 }
 
+const char* valueOf(int argc, char** argv, const char* flag) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], flag) == 0) return argv[i + 1];
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     double step = stepOf(argc, argv);
     const bool breakdown = hasFlag(argc, argv, "--breakdown");
+    // For a profiler: only the list ("list") or the grid of that many
+    // columns, with no verdicts.
+    const std::string only = valueOf(argc, argv, "--only") ? valueOf(argc, argv, "--only") : "";
+    const int rounds = std::max(1, valueOf(argc, argv, "--rounds") ? std::atoi(valueOf(argc, argv, "--rounds")) : 3);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "staggered_grid_bench needs a display\n");
         return 2;
@@ -209,48 +223,85 @@ int main(int argc, char** argv) {
     GtkWidget *window = bench.window, *scrolled = bench.scrolled;
     FrameRecorder* frames = bench.frames;
 
-    std::printf("staggered_grid_bench: %d tiles, %d passes top to bottom and back, %.0f px a frame\n",
-                host::kHostTiles, kPasses, step);
-    auto listBreakdown = breakdown ? std::make_unique<Breakdown>(window, *frames) : nullptr;
-    Breakdown* lb = listBreakdown.get();
-    Result list = run(window, scrolled, *frames, step, kPasses, [lb]() {
-        platform::VirtualList::RowBuilder builder;
-        builder.typeOf = [](const std::string& key) { return host::isPictureTile(std::stoi(key)) ? 1 : 0; };
-        builder.create = [](int type) { return host::newHostTile(type == 1); };
-        builder.bind = [lb](Gtk::Widget& row, const std::string& key) {
-            if (lb) ++lb->filled;
-            host::fillHostTile(row, std::stoi(key));
-        };
-        builder.estimatedHeight = [](int type) { return type == 1 ? 200.0 : 120.0; };
-        builder.accessibleName = [](const std::string& key) { return host::tileAccessibleName(std::stoi(key)); };
-        auto* l = platform::VirtualList::create(builder);
-        std::vector<std::string> keys;
-        for (int i = 0; i < host::kHostTiles; ++i) keys.push_back(std::to_string(i));
-        l->setKeys(std::move(keys));
-        return l->gobj();
-    });
-    print("virtual list", list);
-    if (lb) lb->print("virtual list");
-    listBreakdown.reset();
+    // One container scrolled `passes` times; "list" or a column count.
+    auto measure = [&](const std::string& what, int passes, bool report) {
+        auto b = report && breakdown ? std::make_unique<Breakdown>(window, *frames) : nullptr;
+        Breakdown* counts = b.get();
+        Result r;
+        if (what == "list") {
+            r = run(window, scrolled, *frames, step, passes, [counts]() {
+                platform::VirtualList::RowBuilder builder;
+                builder.typeOf = [](const std::string& key) { return host::isPictureTile(std::stoi(key)) ? 1 : 0; };
+                builder.create = [](int type) { return host::newHostTile(type == 1); };
+                builder.bind = [counts](Gtk::Widget& row, const std::string& key) {
+                    if (counts) ++counts->filled;
+                    host::fillHostTile(row, std::stoi(key));
+                };
+                builder.estimatedHeight = [](int type) { return type == 1 ? 200.0 : 120.0; };
+                builder.accessibleName = [](const std::string& key) {
+                    return host::tileAccessibleName(std::stoi(key));
+                };
+                auto* l = platform::VirtualList::create(builder);
+                std::vector<std::string> keys;
+                for (int i = 0; i < host::kHostTiles; ++i) keys.push_back(std::to_string(i));
+                l->setKeys(std::move(keys));
+                return l->gobj();
+            });
+        } else {
+            const int columns = std::stoi(what);
+            r = run(window, scrolled, *frames, step, passes, [columns, counts]() {
+                std::function<void(int)> counted;
+                if (counts) counted = [counts](int) { ++counts->filled; };
+                return host::makeHostGrid(columns, counted)->gobj();
+            });
+        }
+        if (report) {
+            std::string name = what == "list" ? "virtual list" : "grid, " + what + " columns";
+            print(name.c_str(), r);
+            if (counts) counts->print(name.c_str());
+        }
+        return r;
+    };
 
+    std::vector<std::string> kinds = {"list", "2", "3"};
+    if (!only.empty()) kinds = {only};
+    std::printf("staggered_grid_bench: %d tiles, %d passes top to bottom and back, %.0f px a frame, %d rounds of",
+                host::kHostTiles, kPasses, step, rounds);
+    for (const std::string& k : kinds) std::printf(" %s", k.c_str());
+    std::printf(" after one untimed pass of the list\n");
+    // Fonts, glyphs and the theme's caches are filled before anything counts
+    // (the same tiles: the grids find them filled too). No grid before the
+    // first round, whose first pass then shows what building every tile
+    // costs in memory.
+    measure("list", 1, false);
+    // Rounds in turn, so a busy machine weighs on every container alike.
+    std::map<std::string, std::vector<double>> p95s;
+    std::map<std::string, bool> memoryOkOf;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d\n", round + 1);
+        for (const std::string& k : kinds) {
+            Result r = measure(k, kPasses, true);
+            p95s[k].push_back(r.p95Ms);
+            const auto& mib = r.residentAfterPass;
+            bool grew = !(mib.size() >= 2 && mib[1] - mib[0] < mib[0] * 0.05);
+            auto [it, added] = memoryOkOf.emplace(k, true);
+            if (grew) it->second = false;
+        }
+    }
+    std::printf("median p95 of %d rounds:", rounds);
+    for (const std::string& k : kinds) std::printf(" %s %.2f ms", k.c_str(), medianOf(p95s[k]));
+    std::printf("\n");
+    if (!only.empty()) return 0;
+
+    const double list = medianOf(p95s["list"]);
     bool ok = true;
-    for (int columns : {2, 3}) {
-        auto gridBreakdown = breakdown ? std::make_unique<Breakdown>(window, *frames) : nullptr;
-        Breakdown* gb = gridBreakdown.get();
-        Result grid = run(window, scrolled, *frames, step, kPasses, [columns, gb]() {
-            std::function<void(int)> counted;
-            if (gb) counted = [gb](int) { ++gb->filled; };
-            return host::makeHostGrid(columns, counted)->gobj();
-        });
-        std::string name = "grid, " + std::to_string(columns) + " columns";
-        print(name.c_str(), grid);
-        if (gb) gb->print(name.c_str());
-        std::printf("  p95 ratio to the list %.2f\n", list.p95Ms > 0 ? grid.p95Ms / list.p95Ms : 0.0);
-        ok &= verdict(grid.p95Ms <= list.p95Ms * 1.2 && grid.p95Ms < 16.0,
-                      (name + ": p95 frame time within 1.2x of the list's and under 16 ms").c_str());
-        const auto& mib = grid.residentAfterPass;
-        ok &= verdict(mib.size() >= 2 && mib[1] - mib[0] < mib[0] * 0.05,
-                      (name + ": the second pass adds under 5 % to resident memory").c_str());
+    for (const std::string& k : {std::string("2"), std::string("3")}) {
+        const double grid = medianOf(p95s[k]);
+        std::string name = "grid, " + k + " columns";
+        std::printf("  %s: median p95 ratio to the list %.2f\n", name.c_str(), list > 0 ? grid / list : 0.0);
+        ok &= verdict(grid <= list * 1.2 && grid < 16.0,
+                      (name + ": median p95 frame time within 1.2x of the list's and under 16 ms").c_str());
+        ok &= verdict(memoryOkOf[k], (name + ": the second pass adds under 5 % to resident memory, every round").c_str());
     }
     return ok ? 0 : 1;
 }

@@ -60,6 +60,11 @@ SliverStaggeredGrid::SliverStaggeredGrid(std::shared_ptr<const SliverChildBuilde
                          return self->onKey(e);
                      }),
                      this);
+    // Pixels kept while unmapped or drawn in the old style are stale: the
+    // tiles' damage does not reach the cache then.
+    for (const char* signal : {"style-updated", "unmap"})
+        g_signal_connect_swapped(widget(), signal, G_CALLBACK(+[](SliverStaggeredGrid* self) { self->pixels_.clear(); }),
+                                 this);
     g_signal_connect(widget(), "button-press-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, SliverStaggeredGrid* self) -> gboolean {
                          return self->onBinButton(e);
@@ -411,12 +416,14 @@ void SliverStaggeredGrid::onRealize() {
     bin_ = gdk_window_new(gtk_widget_get_window(w), &attrs, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
     gtk_widget_register_window(w, bin_);
     gdk_window_show(bin_);
+    pixels_.attach(bin_);
     placeBin();
     for (auto& [i, t] : elements_) gtk_widget_set_parent_window(t->item, bin_);
 }
 
 void SliverStaggeredGrid::onUnrealize() {
     if (!bin_) return;
+    pixels_.detach();
     gtk_widget_unregister_window(widget(), bin_);
     gdk_window_destroy(bin_);
     bin_ = nullptr;
@@ -524,11 +531,34 @@ bool SliverStaggeredGrid::onButtonPress(double x, double y) {
     return true;
 }
 
-bool SliverStaggeredGrid::onDrawChildren(cairo_t* cr) {
+void SliverStaggeredGrid::drawTiles(cairo_t* cr) {
     // The live tiles in ascending index order: a later tile over an earlier
     // one. Parked tiles are not drawn.
     for (auto& [index, child] : render_->childMap())
         gtk_container_propagate_draw(GTK_CONTAINER(widget()), static_cast<Tile*>(child)->item, cr);
+}
+
+bool SliverStaggeredGrid::onDrawChildren(cairo_t* cr) {
+    GtkWidget* w = widget();
+    // A frame's paint of the window (rather than a capture of the widget)
+    // takes what stayed in view from the frames before.
+    if (!bin_ || !gdk_cairo_get_drawing_context(cr) || !gtk_cairo_should_draw_window(cr, bin_)) {
+        drawTiles(cr);
+        return true;
+    }
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    GdkRGBA* background = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &background,
+                          nullptr);
+    const bool opaque = background && background->alpha >= 1.0;
+    if (background) gdk_rgba_free(background);
+    int x = 0, y = 0;
+    gdk_window_get_position(bin_, &x, &y);
+    pixels_.draw(cr, -y, width_, height_, opaque, [&](cairo_t* c) {
+        // A background with see-through parts shows the widget's own below.
+        if (opaque) gtk_render_background(style, c, 0, 0, width_, height_);
+        drawTiles(c);
+    });
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/staggered_grid/rendering/sliver_staggered_grid.h"
+#include "app/staggered_grid/widgets/pixel_cache.h"
 #include "app/utils/edge_insets.h"
 #include "platform/ui/scrollable_core.h"
 #include "platform/ui/widget_lifetime.h"
@@ -121,6 +122,7 @@ private:
     bool laidOutCoversViewport() const;
     // Moves and sizes the tiles' window to the scroll position and extent.
     void placeBin();
+    void drawTiles(cairo_t* cr);
     double paintOriginY() const;
     bool onKey(GdkEventKey* event);
     bool onBinButton(GdkEventButton* event);
@@ -158,6 +160,8 @@ private:
     // The tiles live in a window of the whole content's size that scrolling
     // moves, so a scroll step leaves their allocations alone.
     GdkWindow* bin_ = nullptr;
+    // That window's pixels from the frames before.
+    PixelCache pixels_;
     // The tiles shown (child-visible) after the last allocation.
     std::vector<int> shown_;
     platform::WidgetLifetime lifetime_;

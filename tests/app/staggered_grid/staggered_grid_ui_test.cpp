@@ -210,6 +210,58 @@ TEST_F(StaggeredGridTest, OverlappingTilesDrawTheHigherIndexOnTopAndHitTheLower)
     EXPECT_EQ(focus(), sliver().tileItem(0));
 }
 
+TEST_F(StaggeredGridTest, PixelsKeptFromEarlierFramesFollowScrollsAndChangedTiles) {
+    // Scroll steps draw only what comes into view; what stayed in view must
+    // still show each tile where it now is, and a tile that draws anew must
+    // show its new content.
+    std::map<int, unsigned> colours;
+    std::map<int, Gtk::DrawingArea*> areas;
+    auto colourOf = [](int index) { return (unsigned(index * 40 % 256) << 16) | (unsigned(255 - index * 8) << 8) | 0x30u; };
+    show(StaggeredGrid::countBuilder(
+        1,
+        [&](int index) -> Gtk::Widget* {
+            colours[index] = colourOf(index);
+            auto* area = Gtk::make_managed<Gtk::DrawingArea>();
+            areas[index] = area;
+            area->signal_draw().connect([&colours, index](const Cairo::RefPtr<Cairo::Context>& cr) {
+                unsigned c = colours[index];
+                cr->set_source_rgb(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0);
+                cr->paint();
+                return true;
+            });
+            return area;
+        },
+        30, EdgeInsets{}, [](int) { return std::optional<StaggeredTile>(StaggeredTile::extent(1, 100)); }));
+    GdkWindow* w = gtk_widget_get_window(grid->gobj());
+    // Every tile on screen shows its colour at rows 5 pixels into it.
+    auto expectTilesShown = [&](const char* when) {
+        int checked = 0;
+        for (int i = 0; i < 30; ++i) {
+            if (!sliver().isLive(i)) continue;
+            GtkAllocation a = allocation(i);
+            for (int y : {a.y + 5, a.y + a.height - 5}) {
+                if (y < 0 || y >= page()) continue;
+                EXPECT_EQ(pixel(w, 20, y), colours[i]) << when << ": tile " << i << " at " << y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 3) << when;
+    };
+    paintFrames(2);
+    expectTilesShown("first paint");
+
+    colours[0] = 0x10e020u;
+    areas[0]->queue_draw();
+    paintFrames(1);
+    EXPECT_EQ(pixel(w, 20, 50), 0x10e020u) << "a tile drawing anew shows its new content";
+
+    for (double v : {150.0, 300.0, 700.0, 1200.0, 900.0, 250.0, 40.0, 0.0}) {
+        scrollTo(v);
+        paintFrames(1);
+        expectTilesShown(("at " + std::to_string(int(v))).c_str());
+    }
+}
+
 TEST_F(StaggeredGridTest, AScrollStepMovesTheTilesWindowAndLeavesTheTilesWhereTheyAre) {
     make(2);
     GtkWidget* tile = sliver().tileItem(3);
