@@ -42,7 +42,6 @@ std::optional<PhoneNavDestination> selectedPhoneDestination(std::optional<MainTa
 // The phone app bar's ask action, given the origin location and the typed
 // text; the launcher fills it.
 using MobileAskVeska = std::function<void(Gtk::Widget& context, const std::string& origin, const std::string& text)>;
-MobileAskVeska& mobileAskVeska();
 
 // The me tab's page; the me hub fills it.
 using MeTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container)>;
@@ -66,6 +65,7 @@ struct MainPageSlots {
     HomeSlotBuilder homeTopBanner;
     HomeSlotBuilder homePhotoOfferHost;
     MainViewGate mainViewGate;
+    MobileAskVeska mobileAskVeska;
 };
 // Kept; every slot empty unless overridden at the root.
 extern const platform::Provider<MainPageSlots> mainPageSlotsProvider;

@@ -28,11 +28,6 @@ using namespace platform;
 
 Gtk::Button* notificationsButtonStandIn(std::function<void()> onTap);
 
-MobileAskVeska& mobileAskVeska() {
-    static MobileAskVeska hook;
-    return hook;
-}
-
 std::optional<PhoneNavDestination> selectedPhoneDestination(std::optional<MainTab> tab) {
     switch (tab.value_or(MainTab::feed)) {
         case MainTab::feed: return PhoneNavDestination::feed;
@@ -77,7 +72,8 @@ public:
         search->set_valign(Gtk::ALIGN_CENTER);
         a11y::setName(*search, "Search or ask Veska");
         search->signal_activate().connect([this, search] {
-            if (const auto& ask = mobileAskVeska()) ask(*this, "/", search->get_text());
+            const MobileAskVeska ask = mainPageSlotsOf(container_).mobileAskVeska;
+            if (ask) ask(*this, "/", search->get_text());
         });
         appBar_.pack_start(*search, Gtk::PACK_EXPAND_WIDGET);
         auto* create = Gtk::make_managed<Gtk::Button>();

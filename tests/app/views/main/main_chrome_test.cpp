@@ -381,6 +381,33 @@ TEST_F(MainChromeTest, ThePhoneBarSelectsMovesAndBadges) {
               (std::vector<std::string>{"FeedPageTabPressed", "CETabPressed"}));
 }
 
+TEST_F(MainChromeTest, ThePhoneSearchAsksThroughTheSlotTheContainerHolds) {
+    MainPageSlots slots;
+    std::vector<std::pair<std::string, std::string>> asked;
+    slots.mobileAskVeska = [&](Gtk::Widget&, const std::string& origin, const std::string& text) {
+        asked.emplace_back(origin, text);
+    };
+    mount({adminIs(false), mapGate(MapGate::off), mainPageSlotsProvider.overrideWithValue(slots)}, 500);
+    auto* search = dynamic_cast<Gtk::Entry*>(named("main-search-field"));
+    ASSERT_NE(search, nullptr);
+    search->set_text("crown lengthening");
+    search->activate();
+    settle(loop);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"/", "crown lengthening"}}));
+}
+
+TEST_F(MainChromeTest, WithoutTheSlotThePhoneSearchDoesNothing) {
+    mount({adminIs(false), mapGate(MapGate::off)}, 500);
+    auto* search = dynamic_cast<Gtk::Entry*>(named("main-search-field"));
+    ASSERT_NE(search, nullptr);
+    const std::string before = router->location();
+    search->set_text("crown lengthening");
+    search->activate();
+    settle(loop);
+    EXPECT_EQ(router->location(), before);
+    EXPECT_NE(named("main-mobile-view"), nullptr);
+}
+
 TEST_F(MainChromeTest, TheShellRailFollowsTheCollapsedPreference) {
     mount({adminIs(false), mapGate(MapGate::off), pageShellWrapperProvider.overrideWithValue(appNavShellWrapper())});
     go(FeatureLocations::jobs());
