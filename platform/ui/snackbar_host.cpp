@@ -138,6 +138,9 @@ void SnackbarHost::closeCurrent(SnackbarClosedReason reason) {
     if (currentWidget_) {
         platform::discardChild(*this, *currentWidget_);
         currentWidget_ = nullptr;
+        // Its shadow falls outside the area GTK repaints for a removed
+        // child; without this the shadow stays on screen.
+        queue_draw();
     }
     done->promise_.setValue(reason);
     showNext();

@@ -1,6 +1,9 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/view_test_support.h"
 #include "ui_test_support.h"
 
 using platform::SnackbarClosedReason;
@@ -37,6 +40,56 @@ protected:
     platform::SnackbarHost* rootHost = nullptr;
     platform::SnackbarHost* inner = nullptr;
 };
+
+// 0xRRGGBB of one pixel as the X server holds it (what was last painted).
+unsigned pixelOnScreen(Gtk::Window& window, int x, int y) {
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window.gobj())), x, y, 1, 1);
+    if (!pb) return 0;
+    const guchar* p = gdk_pixbuf_get_pixels(pb);
+    const unsigned rgb = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+    g_object_unref(pb);
+    return rgb;
+}
+
+// Lets the frame clock paint what is invalid, without invalidating anything.
+void paintInvalid(Gtk::Window& window, platform::TestEventLoop& loop) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    int painted = 0;
+    gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* p) { ++*p; }), &painted);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    quorvane::viewtest::runUntil(loop, [&]() { return painted > 0; });
+    g_signal_handler_disconnect(clock, id);
+}
+
+TEST_F(SnackbarTest, ClosingRepaintsWhereItsShadowFell) {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".quorvane-snackbar { box-shadow: 0 10px 6px black; }");
+    Gtk::StyleContext::add_provider_for_screen(window->get_screen(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    quorvane::viewtest::paintFrames(*window, loop, 2);
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+    GdkPixbuf* before = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+    ASSERT_NE(before, nullptr);
+
+    auto c = rootHost->showSnackbar(message("Saved"));
+    pump();
+    quorvane::viewtest::paintFrames(*window, loop, 1);
+    Gtk::Widget* bar = rootHost->currentWidget();
+    ASSERT_NE(bar, nullptr);
+    int x = 0, y = 0;
+    const Gtk::Allocation a = bar->get_allocation();
+    ASSERT_TRUE(bar->translate_coordinates(*window, a.get_width() / 2, a.get_height() + 8, x, y));
+    const guchar* p = gdk_pixbuf_get_pixels(before) + y * gdk_pixbuf_get_rowstride(before) +
+                      x * gdk_pixbuf_get_n_channels(before);
+    const unsigned clear = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+    g_object_unref(before);
+    ASSERT_NE(pixelOnScreen(*window, x, y), clear) << "the shadow should fall below the bar";
+
+    loop.advance(std::chrono::seconds(4));
+    EXPECT_EQ(reason(c), SnackbarClosedReason::timeout);
+    paintInvalid(*window, loop);
+    EXPECT_EQ(pixelOnScreen(*window, x, y), clear);
+    Gtk::StyleContext::remove_provider_for_screen(window->get_screen(), css);
+}
 
 TEST_F(SnackbarTest, NearestAndRootHosts) {
     EXPECT_EQ(platform::SnackbarHost::of(*below), inner);
