@@ -145,6 +145,13 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     addNotificationPrimerGate(slots);
     addMeHubPage(slots);
     addHomeProfilePhotoSlots(slots);
+    // The phone bar's search asks the assistant, as the launcher's entry does.
+    slots.mobileAskVeska = [](Gtk::Widget& context, const std::string& origin, const std::string& text) {
+        std::optional<std::string> prompt;
+        if (!text.empty()) prompt = text;
+        auto opening = openAskVeska(context, origin, prompt);
+        (void)opening;
+    };
     overrides.push_back(mainPageSlotsProvider.overrideWithValue(std::move(slots)));
     overrides.push_back(caseUploadNoticesProvider.overrideWithValue(rootSnackbarCaseUploadNotices()));
     return overrides;

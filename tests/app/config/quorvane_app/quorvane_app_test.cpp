@@ -520,6 +520,7 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_TRUE(slots.homeTopBanner);
     EXPECT_TRUE(slots.homePhotoOfferHost);
     EXPECT_TRUE(slots.mainViewGate);
+    EXPECT_TRUE(slots.mobileAskVeska);
     const MeHubHooks meHub = platform::read(*container, meHubHooksProvider);
     EXPECT_TRUE(meHub.requestFeature && meHub.reportBug);
     // Without the wiring, none of them.
@@ -531,7 +532,8 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_EQ(platform::read(bare, caseUploadNoticesProvider), nullptr);
     EXPECT_FALSE(platform::read(bare, pageShellWrapperProvider));
     const MainPageSlots empty = platform::read(bare, mainPageSlotsProvider);
-    EXPECT_FALSE(empty.meTabPage || empty.homeTopBanner || empty.homePhotoOfferHost || empty.mainViewGate);
+    EXPECT_FALSE(empty.meTabPage || empty.homeTopBanner || empty.homePhotoOfferHost || empty.mainViewGate ||
+                 empty.mobileAskVeska);
     const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
     EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
 }
@@ -556,6 +558,19 @@ TEST_F(ProductionWiringTest, APageOutsideTheMainPageKeepsTheNavigationShell) {
     EXPECT_EQ(onScreen("app-nav-shell-collapse"), nullptr);
     AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::jobs());
     EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen("app-nav-shell-collapse")); }));
+}
+
+TEST_F(ProductionWiringTest, ThePhoneSearchOpensTheAssistantTab) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const MainPageSlots slots = platform::read(*container, mainPageSlotsProvider);
+    ASSERT_TRUE(slots.mobileAskVeska);
+    Gtk::Widget* page = onScreen("main-page");
+    ASSERT_NE(page, nullptr);
+    slots.mobileAskVeska(*page, "/", "Which composite for a class II?");
+    EXPECT_TRUE(runAdvancing(
+        [&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/?tab=veska"; }));
 }
 
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {
