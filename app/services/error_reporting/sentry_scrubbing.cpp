@@ -84,6 +84,14 @@ std::string guardText(std::string t, std::size_t limit) {
     return kRedactedText;
 }
 
+// Scrubbing removes a query run with the words glued to it and keeps only a
+// text's first line: one word left of a longer text may be the end of a
+// name, and one word is what the send checks let through, so it is not kept.
+std::optional<std::string> unlessLoneRemnant(std::string_view original, std::string scrubbed) {
+    if (!tb::containsBlank(scrubbed) && tb::containsBlank(tb::trim(validUtf8(original)))) return std::nullopt;
+    return scrubbed;
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -884,10 +892,12 @@ SentryService::Transaction scrubbing::safeTransaction(const Transaction& t) {
 
 std::optional<sentry::Breadcrumb> scrubbing::scrubCrumb(Breadcrumb crumb) {
     if (crumb.message) {
-        if (crumb.category == "ui")
-            crumb.message = scrubbing::boundedLine(SentryService::scrub(*crumb.message));
-        else
-            crumb.message = SentryService::scrubMessage(*crumb.message);
+        if (crumb.category == "ui") {
+            auto line = scrubbing::boundedLine(SentryService::scrub(*crumb.message));
+            crumb.message = line ? unlessLoneRemnant(*crumb.message, std::move(*line)) : std::nullopt;
+        } else {
+            crumb.message = unlessLoneRemnant(*crumb.message, SentryService::scrubMessage(*crumb.message));
+        }
     }
     if (crumb.data) {
         sentry::ValueMap out;
@@ -912,16 +922,7 @@ std::optional<sentry::Breadcrumb> scrubbing::scrubCrumbBeforeScope(Breadcrumb cr
     if (category == "console" || category == "print") return std::nullopt;
     if (category == "navigation" || type == "navigation") {
         crumb.data = scrubbing::allowlistedCrumbData(crumb.data);
-        if (crumb.message) {
-            std::string scrubbed = SentryService::scrubMessage(*crumb.message);
-            // A query run takes the words glued to it and only the first line
-            // is kept: a lone word left of a longer text may be the end of a
-            // name, and a lone word is what the send check lets through.
-            if (!tb::containsBlank(scrubbed) && tb::containsBlank(tb::trim(validUtf8(*crumb.message))))
-                crumb.message.reset();
-            else
-                crumb.message = std::move(scrubbed);
-        }
+        if (crumb.message) crumb.message = unlessLoneRemnant(*crumb.message, SentryService::scrubMessage(*crumb.message));
         return crumb;
     }
     if (category == "http" || type == "http") {

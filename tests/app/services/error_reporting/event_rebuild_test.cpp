@@ -556,6 +556,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_TRUE(c);
                       EXPECT_FALSE(c->message.has_value());
                   }},
+        CrumbCase{"uiFirstLineOfANameIsNotKept",
+                  [] { return crumbOf("ui", {}, "Rosalind\nOkafor"); },
+                  [](const auto& c) {
+                      ASSERT_TRUE(c);
+                      EXPECT_FALSE(c->message.has_value());
+                  }},
         CrumbCase{"navigationLocationKeptAsItsTemplate",
                   [] { return crumbOf("navigation", {}, "/cases/42?tab=photos"); },
                   [](const auto& c) {
