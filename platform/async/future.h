@@ -35,52 +35,61 @@ namespace detail {
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
-template <class T>
-struct FutureState : std::enable_shared_from_this<FutureState<T>> {
-    using Callback = UniqueFunction<void(FutureState&)>;
+// What every future's state has whatever its value type: the error, the
+// waiting continuations and their scheduling. Kept out of the template so a
+// unit instantiates and optimises only the value's part of each Future<T>
+// it uses (the whole state had been most of a unit's template work).
+struct FutureStateBase : std::enable_shared_from_this<FutureStateBase> {
+    using Callback = UniqueFunction<void(FutureStateBase&)>;
 
-    explicit FutureState(EventLoop* l) : loop(l) {}
-    ~FutureState() {
-        if (error && !observed) reportUnhandledError(error, "unobserved future");
-    }
+    explicit FutureStateBase(EventLoop* l) : loop(l) {}
+    FutureStateBase(const FutureStateBase&) = delete;
+    FutureStateBase& operator=(const FutureStateBase&) = delete;
+    ~FutureStateBase();
 
-    bool ready() const { return value.has_value() || error != nullptr; }
+    bool ready() const { return hasValue || error != nullptr; }
 
-    bool complete(std::optional<Stored<T>> v, std::exception_ptr e) {
-        if (ready()) return false;
-        if (e)
-            error = std::move(e);
-        else
-            value = std::move(v);
-        auto cbs = std::move(callbacks);
-        callbacks.clear();
-        for (auto& w : cbs) schedule(std::move(w));
-        return true;
-    }
+    // Records how the state was completed (a value, or the error `e`) and
+    // schedules the continuations waiting for it.
+    void settle(bool valueSet, std::exception_ptr e);
 
     // The continuation runs under the call context of whoever registered it,
     // not of whatever completed the future (a worker's or a transfer's answer).
-    void addCallback(Callback cb) {
-        observed = true;
-        ++callbacksAdded;
-        Waiter w{std::move(cb), CallContext::current()};
-        if (ready())
-            schedule(std::move(w));
-        else
-            callbacks.push_back(std::move(w));
-    }
+    void addCallback(Callback cb);
+
+    // Nobody but the one continuation can read the value any more: no Future
+    // refers to this state and no other continuation was ever added.
+    bool soleReader() const { return handles.load(std::memory_order_acquire) == 0 && callbacksAdded == 1; }
 
     struct Waiter {
         Callback cb;
         CallContext context;
     };
+    void schedule(Waiter w);
 
-    void schedule(Waiter w) {
-        auto self = this->shared_from_this();
-        loop->postMicrotask(Task([self, w = std::move(w)]() mutable {
-            CallContext::Scope scope(std::move(w.context));
-            w.cb(*self);
-        }));
+    EventLoop* loop;
+    std::exception_ptr error;
+    std::vector<Waiter> callbacks;
+    bool hasValue = false;
+    bool observed = false;
+    // Future objects that refer to this state (they may be copied off the loop).
+    std::atomic<int> handles{0};
+    int callbacksAdded = 0;
+};
+
+template <class T>
+struct FutureState final : FutureStateBase {
+    explicit FutureState(EventLoop* l) : FutureStateBase(l) {}
+
+    // The state a continuation was registered on.
+    static FutureState& of(FutureStateBase& base) { return static_cast<FutureState&>(base); }
+    std::shared_ptr<FutureState> shared() { return std::static_pointer_cast<FutureState>(shared_from_this()); }
+
+    bool complete(std::optional<Stored<T>> v, std::exception_ptr e) {
+        if (ready()) return false;
+        if (!e) value = std::move(v);
+        settle(value.has_value(), std::move(e));
+        return true;
     }
 
     // Rethrows the error, or hands out the value: moved when it cannot be
@@ -95,18 +104,7 @@ struct FutureState : std::enable_shared_from_this<FutureState<T>> {
         return std::move(*value);
     }
 
-    // Nobody but the one continuation can read the value any more: no Future
-    // refers to this state and no other continuation was ever added.
-    bool soleReader() const { return handles.load(std::memory_order_acquire) == 0 && callbacksAdded == 1; }
-
-    EventLoop* loop;
     std::optional<Stored<T>> value;
-    std::exception_ptr error;
-    std::vector<Waiter> callbacks;
-    bool observed = false;
-    // Future objects that refer to this state (they may be copied off the loop).
-    std::atomic<int> handles{0};
-    int callbacksAdded = 0;
 };
 
 // Owns a suspended coroutine until it is resumed; destroys it otherwise, so
@@ -253,7 +251,8 @@ public:
     // The lowest-level continuation: f(value-or-null, error-or-null).
     template <class F>
     void onResult(F f) const {
-        state_->addCallback([f = std::move(f)](detail::FutureState<T>& s) mutable {
+        state_->addCallback([f = std::move(f)](detail::FutureStateBase& b) mutable {
+            auto& s = detail::FutureState<T>::of(b);
             f(s.value ? &*s.value : nullptr, s.error);
         });
     }
@@ -264,7 +263,8 @@ public:
         using R = typename detail::ThenResult<T, F>::type;
         using Out = typename detail::Unwrap<R>::type;
         Promise<Out> out(*state_->loop);
-        state_->addCallback([f = std::move(f), out](detail::FutureState<T>& s) mutable {
+        state_->addCallback([f = std::move(f), out](detail::FutureStateBase& b) mutable {
+            auto& s = detail::FutureState<T>::of(b);
             if (s.error) {
                 out.setError(s.error);
                 return;
@@ -290,7 +290,8 @@ public:
     template <class F>
     Future<T> catchError(F f) const {
         Promise<T> out(*state_->loop);
-        state_->addCallback([f = std::move(f), out](detail::FutureState<T>& s) mutable {
+        state_->addCallback([f = std::move(f), out](detail::FutureStateBase& b) mutable {
+            auto& s = detail::FutureState<T>::of(b);
             if (!s.error) {
                 out.state_->complete(s.value, nullptr);
                 return;
@@ -316,7 +317,8 @@ public:
     template <class F>
     Future<T> whenComplete(F f) const {
         Promise<T> out(*state_->loop);
-        state_->addCallback([f = std::move(f), out](detail::FutureState<T>& s) mutable {
+        state_->addCallback([f = std::move(f), out](detail::FutureStateBase& b) mutable {
+            auto& s = detail::FutureState<T>::of(b);
             try {
                 f();
             } catch (...) {
@@ -330,7 +332,10 @@ public:
 
     // Completes `p` with this future's result.
     void forwardTo(Promise<T> p) const {
-        state_->addCallback([p](detail::FutureState<T>& s) mutable { p.state_->complete(s.value, s.error); });
+        state_->addCallback([p](detail::FutureStateBase& b) mutable {
+            auto& s = detail::FutureState<T>::of(b);
+            p.state_->complete(s.value, s.error);
+        });
     }
 
     // Awaiting a temporary takes its state, so a suspended frame is owned only
@@ -352,8 +357,8 @@ private:
                 // The frame must not own the awaited state while suspended: the
                 // producer owns it, and through it this frame.
                 auto state = std::move(s);
-                state->addCallback([this, owner = detail::HandleOwner(h)](detail::FutureState<T>& st) mutable {
-                    held = st.shared_from_this();
+                state->addCallback([this, owner = detail::HandleOwner(h)](detail::FutureStateBase& st) mutable {
+                    held = detail::FutureState<T>::of(st).shared();
                     owner.resume();
                 });
             }
