@@ -186,8 +186,13 @@ StartupSteps productionStartupSteps() {
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};
     s.openLocalDatabase = [] { return DBHelper().db().then([](const std::shared_ptr<Database>&) {}); };
     s.loadAppVersion = [] { AppVersion::load().ignore(); };
-    s.attachUploadLimitListener = attachUploadLimitListener;
-    s.attachSessionExpiryListener = attachSessionExpiryListener;
+    // The presenters of the root container's buses, mounted by then.
+    s.attachUploadLimitListener = [] {
+        if (auto& root = rootContainer()) appBusesOf(*root)->attachUploadLimitListener();
+    };
+    s.attachSessionExpiryListener = [] {
+        if (auto& root = rootContainer()) appBusesOf(*root)->attachSessionExpiryListener();
+    };
     // The import area clears its temporary files and attaches the share channel.
     s.clearImportTemp = [] {};
     s.attachShareImportChannel = [] {};

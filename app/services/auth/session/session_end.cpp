@@ -193,7 +193,8 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
         options.deviceLevel = false;
         purgeSessionData(container, options).ignore();
         signalEnd(container);
-        bestEffort("session expiry notice", [] { publishSessionExpired(kDisplacedSessionMessage); });
+        bestEffort("session expiry notice",
+                   [&] { appBusesOf(container)->publishSessionExpired(kDisplacedSessionMessage); });
         return;
     }
 
@@ -213,7 +214,7 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
     options.keepUnsentWork = true;
     purgeSessionData(container, options).ignore();
     signalEnd(container);
-    bestEffort("session expiry notice", [&] { publishSessionExpired(message); });
+    bestEffort("session expiry notice", [&] { appBusesOf(container)->publishSessionExpired(message); });
 }
 
 Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options) {

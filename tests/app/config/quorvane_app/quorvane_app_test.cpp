@@ -73,7 +73,6 @@ class QuorvaneAppTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        resetAppBusesForTest();
         wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
             std::shared_ptr<const SessionServices>(sessionServices)));
         QuorvaneAppHooks hooks = QuorvaneAppHooks::defaults();
@@ -83,13 +82,15 @@ protected:
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        AuthViewTest::TearDown();
-        resetAppBusesForTest();
+    void TearDown() override { AuthViewTest::TearDown(); }
+
+    // The root container with this test's buses.
+    platform::ProviderContainer& makeAppContainer() {
+        return makeContainer({appBusesProvider.overrideWithValue(buses)});
     }
 
     QuorvaneApp& mount(int width = 1200, int height = 860) {
-        makeContainer();
+        makeAppContainer();
         app = Gtk::manage(new QuorvaneApp(*container));
         show(*app, width, height);
         return *app;
@@ -139,6 +140,8 @@ protected:
     // The session services the root keeps alive; tests fill slots here.
     std::shared_ptr<SessionServices> sessionServices =
         std::make_shared<SessionServices>(SessionServices::emptySlots());
+    // The app-wide buses of the containers this test makes, fresh per test.
+    std::shared_ptr<AppBuses> buses = std::make_shared<AppBuses>();
 };
 
 TEST_F(QuorvaneAppTest, SignedOutItRunsTheSignedOutRouterWithTheLoginPage) {
@@ -222,7 +225,7 @@ TEST_F(QuorvaneAppTest, SigningInAgainWhileSignedInLeavesTheMemberWhereTheyAre) 
 TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWhereItWas) {
     storeSessionFromBackend(-1h);
     ASSERT_EQ(authStatusFromPrefs(*store), AuthStatus::expired);
-    makeContainer();
+    makeAppContainer();
     app = Gtk::manage(new QuorvaneApp(*container));
     // Before the loop runs, the restore is still on its way.
     EXPECT_EQ(app->controller().view().mode, RootMode::splash);
@@ -324,8 +327,8 @@ TEST_F(QuorvaneAppTest, ScreenNoticesShowOnTheWindowsSnackbarHost) {
     EXPECT_EQ(app->snackbars().currentMessage().find("null check"), std::string::npos);
     // The app-wide buses present on the same host.
     app->snackbars().clearSnackbars();
-    attachSessionExpiryListener();
-    publishSessionExpired("Please sign in again.");
+    buses->attachSessionExpiryListener();
+    buses->publishSessionExpired("Please sign in again.");
     viewtest::settle(loop);
     EXPECT_EQ(app->snackbars().currentMessage(), "Please sign in again.");
 }
@@ -345,7 +348,7 @@ TEST_F(QuorvaneAppTest, ItReportsTheBreakpointOfItsWidth) {
 }
 
 TEST_F(QuorvaneAppTest, AfterFifteenIdleMinutesTheMemberIsSignedOutAndTold) {
-    attachSessionExpiryListener();
+    buses->attachSessionExpiryListener();
     storeSessionFromBackend(24h);
     mount();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
@@ -381,8 +384,8 @@ protected:
         QuorvaneAppTest::SetUp();
         wiredOverrides = arrivedAreaOverrides();
         addArrivedLoginHooks(loginHooks);
-        attachSessionExpiryListener();
-        attachUploadLimitListener();
+        buses->attachSessionExpiryListener();
+        buses->attachUploadLimitListener();
         platform::sentry::Sentry::init([](platform::sentry::SentryOptions& o) {
             o.dsn = "https://public@127.0.0.1:9/1";
             o.transport = std::make_shared<DiscardingTransport>();
@@ -394,7 +397,7 @@ protected:
         QuorvaneAppTest::TearDown();
     }
     QuorvaneApp& start() {
-        makeContainer();
+        makeAppContainer();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1200, 860);
         window->show();
