@@ -24,6 +24,7 @@
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
 #include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/launcher/floating_launcher.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
@@ -52,6 +53,7 @@
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/transport.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 
@@ -508,6 +510,28 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     // The messages tab keeps its own action at the corner.
     AppRouter::authenticatedRouterConfig(*container)->go("/?tab=messages");
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+}
+
+TEST_F(ProductionWiringTest, EveryDialogOfTheWindowHidesTheLauncherOfItsOwnContainer) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("floating_launcher_pill")); }));
+    const auto suppression = floatingLauncherSuppressionOf(container.get());
+    EXPECT_FALSE(suppression->isSuppressed());
+    platform::ProviderContainer bare;
+    const auto unwired = floatingLauncherSuppressionOf(&bare);
+    auto answer = platform::showConfirmationDialog(*onScreen("main-page"), {"Leave?", "Really", "Leave", "Stay"});
+    viewtest::settle(loop);
+    EXPECT_EQ(suppression->openModals(), 1u);
+    EXPECT_TRUE(suppression->isSuppressed());
+    // Without the wiring a container counts no layer of the window.
+    EXPECT_EQ(unwired->openModals(), 0u);
+    EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    EXPECT_TRUE(runAdvancing([&] { return answer.isReady(); }));
+    EXPECT_FALSE(suppression->isSuppressed());
+    EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen("floating_launcher_pill")); }));
 }
 
 TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHasTheirDefaults) {
