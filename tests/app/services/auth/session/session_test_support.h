@@ -94,8 +94,7 @@ protected:
         char pattern[] = "/tmp/quorvane-session-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(dir);
+        localDatabase = std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = dir});
         setDisplacedSessionLatch(false);
         PendingOAuthAuthorize::clear();
         PollEtagInterceptor::instance()->clear();
@@ -121,8 +120,9 @@ protected:
         buses->sessionExpiry.removeListener(busListener);
         AuthFailureReporter::instance().setSink(nullptr);
         setDisplacedSessionLatch(false);
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(std::nullopt);
+        localDatabase.reset();
+        database.reset();
+        loop.runUntilIdle();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -147,6 +147,7 @@ protected:
         options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         options.overrides.push_back(sessionStepsProvider.overrideWithValue(steps));
         options.overrides.push_back(appBusesProvider.overrideWithValue(buses));
+        options.overrides.push_back(localDatabaseProvider.overrideWithValue(localDatabase));
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         options.retry = [](int, std::exception_ptr) -> std::optional<platform::Duration> { return std::nullopt; };
@@ -174,7 +175,7 @@ protected:
 
     // -- the local database --------------------------------------------------
     void createDraftTables() {
-        auto db = DBHelper().db();
+        auto db = DBHelper(localDatabase).db();
         loop.runUntilIdle();
         database = db.get();
         run(database->execute(
@@ -280,6 +281,8 @@ protected:
     std::shared_ptr<SessionSteps> steps = std::make_shared<SessionSteps>();
     // The buses of this test's container: fresh for every test.
     std::shared_ptr<AppBuses> buses = std::make_shared<AppBuses>();
+    // The local database of this test's container, in `dir`.
+    std::shared_ptr<LocalDatabase> localDatabase;
     std::unique_ptr<platform::ProviderContainer> container;
     std::shared_ptr<platform::Database> database;
     std::vector<std::string> messages;
