@@ -6,6 +6,7 @@
 #include "platform/async/combinators.h"
 #include "platform/async/errors.h"
 #include "platform/db/database.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -20,22 +21,10 @@ const char* const kLegacyTables[] = {"case_treatments", "follows", "photos",   "
 // Feature tables emptied at sign-out, in this order.
 const char* const kFeatureTables[] = {"cbde_drafts", "case_create_drafts"};
 
-struct Shared {
-    std::shared_ptr<Database> database;
-    std::optional<Future<std::shared_ptr<Database>>> opening;
-    std::optional<std::string> directory;
-    std::optional<Duration> upgradeLimit;
-    DBHelper::DamagedFileListener damagedFileListener;
-};
-Shared& shared() {
-    static Shared s;
-    return s;
-}
-
 // Attempts of an upgrade that SQLite fails because the file is damaged.
 constexpr int kUpgradeAttempts = 3;
 
-Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersion) {
+Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersion, Duration limit) {
     if (oldVersion >= newVersion) co_return true;
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
@@ -48,7 +37,7 @@ Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersio
                         co_await std::move(drop);
                     }
                 },
-                shared().upgradeLimit.value_or(10s));
+                limit);
             co_await std::move(dropped);
         } catch (...) {
             failure = std::current_exception();
@@ -64,20 +53,22 @@ Future<bool> upgrade(std::shared_ptr<Database> db, int oldVersion, int newVersio
     }
 }
 
-std::string databasePath() {
-    std::string dir = shared().directory ? *shared().directory : DatabaseFactory::databasesDirectory();
+std::string databasePath(const LocalDatabaseSettings& settings) {
+    std::string dir = settings.directory ? *settings.directory : DatabaseFactory::databasesDirectory();
     return dir + "/" + DBHelper::kFileName;
 }
 
-Future<std::shared_ptr<Database>> openDatabase() {
+Future<std::shared_ptr<Database>> openDatabase(const LocalDatabaseSettings& settings) {
     DatabaseOpenOptions options;
     options.version = DBHelper::kVersion;
     options.onCreate = [](std::shared_ptr<Database>, int) { return makeReadyFuture(); };
-    options.onUpgrade = [](std::shared_ptr<Database> db, int o, int n) { return upgrade(std::move(db), o, n); };
-    options.onDamagedFileSetAside = [](const DamagedDatabaseReport& report) {
-        if (shared().damagedFileListener) shared().damagedFileListener(report);
+    const Duration limit = settings.upgradeTimeLimit.value_or(10s);
+    options.onUpgrade = [limit](std::shared_ptr<Database> db, int o, int n) { return upgrade(std::move(db), o, n, limit); };
+    DBHelper::DamagedFileListener listener = settings.onDamagedFileSetAside;
+    options.onDamagedFileSetAside = [listener](const DamagedDatabaseReport& report) {
+        if (listener) listener(report);
     };
-    return DatabaseFactory::open(databasePath(), options);
+    return DatabaseFactory::open(databasePath(settings), options);
 }
 
 Future<void> clearTable(std::shared_ptr<Database> db, std::string table) {
@@ -96,12 +87,11 @@ Future<void> clearTables(std::shared_ptr<Database> db) {
     }
 }
 
-// Neither open in this process nor on disk.
-bool noDatabaseAtAll() {
-    Shared& s = shared();
-    if (s.database || s.opening) return false;
+// Neither open nor on disk.
+bool noDatabaseAtAll(const LocalDatabase& home) {
+    if (home.open || home.opening) return false;
     try {
-        return !std::filesystem::exists(databasePath());
+        return !std::filesystem::exists(databasePath(home.settings));
     } catch (...) {
         return true;
     }
@@ -125,31 +115,34 @@ Future<std::vector<std::pair<std::string, std::int64_t>>> countRows(std::shared_
 
 }  // namespace
 
+DBHelper::DBHelper(std::shared_ptr<LocalDatabase> database) : database_(std::move(database)) {}
+
 Future<std::vector<std::pair<std::string, std::int64_t>>> DBHelper::featureRowCounts() const {
     using Counts = std::vector<std::pair<std::string, std::int64_t>>;
-    if (noDatabaseAtAll()) return makeReadyFuture(Counts{});
+    if (noDatabaseAtAll(*database_)) return makeReadyFuture(Counts{});
     return db().then([](const std::shared_ptr<Database>& database) { return countRows(database); });
 }
 
 Future<std::shared_ptr<Database>> DBHelper::db() const {
-    Shared& s = shared();
-    if (s.database) return makeReadyFuture(s.database);
-    if (s.opening) return *s.opening;
+    LocalDatabase& home = *database_;
+    if (home.open) return makeReadyFuture(home.open);
+    if (home.opening) return *home.opening;
     Future<std::shared_ptr<Database>> f;
     try {
-        f = openDatabase();
+        f = openDatabase(home.settings);
     } catch (...) {
         return Future<std::shared_ptr<Database>>::failed(std::current_exception());
     }
-    s.opening = f;
+    home.opening = f;
+    std::shared_ptr<LocalDatabase> held = database_;
     return f
-        .then([](const std::shared_ptr<Database>& db) {
-            shared().database = db;
-            shared().opening.reset();
+        .then([held](const std::shared_ptr<Database>& db) {
+            held->open = db;
+            held->opening.reset();
             return db;
         })
-        .catchError([](std::exception_ptr e) -> std::shared_ptr<Database> {
-            shared().opening.reset();
+        .catchError([held](std::exception_ptr e) -> std::shared_ptr<Database> {
+            held->opening.reset();
             std::rethrow_exception(e);
         });
 }
@@ -158,7 +151,7 @@ Future<void> DBHelper::clearDB() const {
     // Not asked for in this process: a file left by an earlier run may still
     // hold a member's rows, so it is opened and cleared; without a file
     // there is nothing to clear and nothing is created.
-    if (noDatabaseAtAll()) return makeReadyFuture();
+    if (noDatabaseAtAll(*database_)) return makeReadyFuture();
     return db()
         .then([](const std::shared_ptr<Database>& database) { return clearTables(database); })
         .catchError([](std::exception_ptr) {
@@ -166,16 +159,11 @@ Future<void> DBHelper::clearDB() const {
         });
 }
 
-void DBHelper::setDamagedFileListener(DamagedFileListener listener) {
-    shared().damagedFileListener = std::move(listener);
-}
+const platform::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider(
+    "localDatabaseProvider", [](platform::Ref) { return std::make_shared<LocalDatabase>(); }, platform::Lifetime::kept);
 
-void DBHelper::setDirectoryForTest(std::optional<std::string> dir) { shared().directory = std::move(dir); }
-void DBHelper::setUpgradeTimeLimitForTest(std::optional<Duration> limit) { shared().upgradeLimit = limit; }
-void DBHelper::resetForTest() {
-    Shared& s = shared();
-    s.database.reset();
-    s.opening.reset();
+DBHelper dbHelperOf(platform::ProviderContainer& container) {
+    return DBHelper(platform::read(container, localDatabaseProvider));
 }
 
 }  // namespace quorvane

@@ -1,8 +1,8 @@
 #pragma once
 // The single local database of the client, "quorvane.db" at schema version
 // 9. It creates no table of its own: the feature stores create theirs on
-// first use. Any number of handles may be made; all reach the one database
-// of the process.
+// first use. Any number of handles may be made; all of one container reach
+// its one database (localDatabaseProvider).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +13,7 @@
 
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Database;
@@ -21,10 +22,15 @@ struct DamagedDatabaseReport;
 
 namespace quorvane {
 
+struct LocalDatabase;
+
 class DBHelper {
 public:
     static constexpr int kVersion = 9;
     static constexpr const char* kFileName = "quorvane.db";
+
+    // A handle on `database` (a container's, see dbHelperOf).
+    explicit DBHelper(std::shared_ptr<LocalDatabase> database);
 
     // The open database, opening it on first use. A file SQLite finds
     // damaged (not a database, malformed, or an upgrade that fails that way
@@ -43,16 +49,32 @@ public:
     // table cannot be read: "nothing unsent" must never stand for "unknown".
     platform::Future<std::vector<std::pair<std::string, std::int64_t>>> featureRowCounts() const;
 
-    // Hears of every damaged file set aside (on the loop). Set by the
-    // start-up before anything opens the database.
+    // Hears of every damaged file set aside (on the loop).
     using DamagedFileListener = std::function<void(const platform::DamagedDatabaseReport&)>;
-    static void setDamagedFileListener(DamagedFileListener listener);
 
-    // Tests: where the file lives (default: the databases directory), the
-    // upgrade's time limit, and forgetting the process-wide database.
-    static void setDirectoryForTest(std::optional<std::string> dir);
-    static void setUpgradeTimeLimitForTest(std::optional<platform::Duration> limit);
-    static void resetForTest();
+private:
+    std::shared_ptr<LocalDatabase> database_;
 };
+
+// Where the database lives and how it opens.
+struct LocalDatabaseSettings {
+    std::optional<std::string> directory;                // the databases directory when none
+    std::optional<platform::Duration> upgradeTimeLimit;  // 10 s when none
+    DBHelper::DamagedFileListener onDamagedFileSetAside;
+};
+
+// One database: its settings, and (the handles' business) the open
+// database once opened or the open under way.
+struct LocalDatabase {
+    explicit LocalDatabase(LocalDatabaseSettings settings = {}) : settings(std::move(settings)) {}
+    const LocalDatabaseSettings settings;
+    std::shared_ptr<platform::Database> open;
+    std::optional<platform::Future<std::shared_ptr<platform::Database>>> opening;
+};
+
+// The container's database (kept), in the databases directory; the start-up
+// puts in one that reports damaged files, tests one in their own folder.
+extern const platform::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider;
+DBHelper dbHelperOf(platform::ProviderContainer& container);
 
 }  // namespace quorvane

@@ -130,8 +130,6 @@ void reportDamagedDatabase(const DamagedDatabaseReport& report) {
 }  // namespace
 
 StartupSteps productionStartupSteps() {
-    // Before anything can open the local database.
-    DBHelper::setDamagedFileListener(reportDamagedDatabase);
     StartupSteps s;
     s.beginTrace = [] { JourneyTrace::instance().begin(); };
     s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
@@ -167,6 +165,9 @@ StartupSteps productionStartupSteps() {
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
         options.overrides.push_back(linkOpenerOverride());
         for (auto& o : arrivedAreaOverrides()) options.overrides.push_back(std::move(o));
+        // The local database reports a damaged file it set aside.
+        options.overrides.push_back(localDatabaseProvider.overrideWithValue(
+            std::make_shared<LocalDatabase>(LocalDatabaseSettings{.onDamagedFileSetAside = reportDamagedDatabase})));
         // A pushed page's location is the one the window reports.
         options.overrides.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         embedding::AppHost* host = embedding::AppHost::instanceOrNull();
@@ -184,10 +185,18 @@ StartupSteps productionStartupSteps() {
     };
     // The notification deep-link router comes with the notifications area.
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};
-    s.openLocalDatabase = [] { return DBHelper().db().then([](const std::shared_ptr<Database>&) {}); };
+    s.openLocalDatabase = []() -> Future<void> {
+        if (!rootContainer()) return makeReadyFuture();
+        return dbHelperOf(*rootContainer()).db().then([](const std::shared_ptr<Database>&) {});
+    };
     s.loadAppVersion = [] { AppVersion::load().ignore(); };
-    s.attachUploadLimitListener = attachUploadLimitListener;
-    s.attachSessionExpiryListener = attachSessionExpiryListener;
+    // The presenters of the root container's buses, mounted by then.
+    s.attachUploadLimitListener = [] {
+        if (auto& root = rootContainer()) appBusesOf(*root)->attachUploadLimitListener();
+    };
+    s.attachSessionExpiryListener = [] {
+        if (auto& root = rootContainer()) appBusesOf(*root)->attachSessionExpiryListener();
+    };
     // The import area clears its temporary files and attaches the share channel.
     s.clearImportTemp = [] {};
     s.attachShareImportChannel = [] {};

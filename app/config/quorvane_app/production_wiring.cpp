@@ -134,6 +134,10 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     LauncherSupport support = LauncherSupport::defaults();
     addSupportDialogs(support);
     overrides.push_back(launcherSupportProvider.overrideWithValue(std::move(support)));
+    // Every dialog, sheet and menu of the window hides the launcher; each
+    // container counts its own.
+    overrides.push_back(floatingLauncherSuppressionProvider.overrideWith(
+        [](platform::Ref) { return FloatingLauncherSuppression::countingWindowLayers(); }));
     MeHubHooks meHub;
     addMeHubSupportDialogs(meHub);
     overrides.push_back(meHubHooksProvider.overrideWithValue(std::move(meHub)));

@@ -2,7 +2,8 @@
 // Puts the areas that have arrived into the root's seams, as overrides of
 // the root container: the pages the routers build, what the routers read of
 // the session, the root's layers and hooks, the session's steps and
-// services, the main page's slots, the launcher's and the me hub's dialogs.
+// services, the main page's slots, the launcher's and the me hub's dialogs,
+// and what hides the launcher.
 // The start-up passes them to the root container before mounting the root.
 #include <memory>
 #include <vector>

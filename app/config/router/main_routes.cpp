@@ -16,6 +16,10 @@ namespace {
 
 std::string orNone(const std::optional<std::string>& v) { return v ? *v : "(none)"; }
 
+std::shared_ptr<CodeUnits> codeUnitsOf(RouteContext& ctx) {
+    return quorvane::codeUnitsOf(ctx.hasContainer() ? &ctx.container() : nullptr);
+}
+
 // The navigation shell around pages outside the main page comes with the
 // page shell; until then the page names it.
 PageArguments inShell(bool wideOnly, PageArguments args, const std::string& location = {}) {
@@ -141,8 +145,8 @@ std::string CaseDetailPageRoute::location() const {
         .query("show-feedback", showFeedback)
         .build();
 }
-Gtk::Widget* CaseDetailPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredCaseDetailPage{caseId, scrollToComments.value_or(false), showFeedback.value_or(false)}.build();
+Gtk::Widget* CaseDetailPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredCaseDetailPage{caseId, scrollToComments.value_or(false), showFeedback.value_or(false)}.build(codeUnitsOf(ctx));
 }
 
 EditCasePageRoute EditCasePageRoute::fromState(const RouterState& s) {
@@ -170,8 +174,8 @@ ImageCommentViewRoute ImageCommentViewRoute::fromState(const RouterState& s) {
 std::string ImageCommentViewRoute::location() const {
     return LocationBuilder().path("/case").segment(caseId).path("/image-comment").build();
 }
-Gtk::Widget* ImageCommentViewRoute::build(RouteContext&, const RouterState&) const {
-    if (arguments.has_value()) return DeferredImageCommentView{caseId}.build();
+Gtk::Widget* ImageCommentViewRoute::build(RouteContext& ctx, const RouterState&) const {
+    if (arguments.has_value()) return DeferredImageCommentView{caseId}.build(codeUnitsOf(ctx));
     return placeholderPage("ImageCommentRouteEntry", {{"caseId", caseId}, {"arguments", "(none)"}});
 }
 
@@ -342,8 +346,8 @@ Gtk::Widget* RoadmapPageRoute::build(RouteContext& ctx, const RouterState& s) co
 
 MyProgressPageRoute MyProgressPageRoute::fromState(const RouterState&) { return {}; }
 std::string MyProgressPageRoute::location() const { return "/me/progress"; }
-Gtk::Widget* MyProgressPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredMyProgressPage{}.build();
+Gtk::Widget* MyProgressPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredMyProgressPage{}.build(codeUnitsOf(ctx));
 }
 
 ActivateAccountPageRoute ActivateAccountPageRoute::fromState(const RouterState& s) {
@@ -399,20 +403,20 @@ Gtk::Widget* StudentPortfolioPageRoute::build(RouteContext&, const RouterState&)
 
 AdminDashboardPageRoute AdminDashboardPageRoute::fromState(const RouterState&) { return {}; }
 std::string AdminDashboardPageRoute::location() const { return "/admin"; }
-Gtk::Widget* AdminDashboardPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredAdminDashboardPage{}.build();
+Gtk::Widget* AdminDashboardPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredAdminDashboardPage{}.build(codeUnitsOf(ctx));
 }
 
 SpaceListManagementPageRoute SpaceListManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string SpaceListManagementPageRoute::location() const { return "/admin/spaces"; }
-Gtk::Widget* SpaceListManagementPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredSpaceListManagementPage{}.build();
+Gtk::Widget* SpaceListManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredSpaceListManagementPage{}.build(codeUnitsOf(ctx));
 }
 
 SpaceAnalyticsPageRoute SpaceAnalyticsPageRoute::fromState(const RouterState&) { return {}; }
 std::string SpaceAnalyticsPageRoute::location() const { return "/admin/spaces/analytics"; }
-Gtk::Widget* SpaceAnalyticsPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredSpaceAnalyticsPage{}.build();
+Gtk::Widget* SpaceAnalyticsPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredSpaceAnalyticsPage{}.build(codeUnitsOf(ctx));
 }
 
 AdminSpaceDetailPageRoute AdminSpaceDetailPageRoute::fromState(const RouterState& s) {
@@ -424,38 +428,38 @@ AdminSpaceDetailPageRoute AdminSpaceDetailPageRoute::fromState(const RouterState
 std::string AdminSpaceDetailPageRoute::location() const {
     return LocationBuilder().path("/admin/spaces").segment(spaceId).query("tab", tab).build();
 }
-Gtk::Widget* AdminSpaceDetailPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredAdminSpaceDetailPage{spaceId, tab}.build();
+Gtk::Widget* AdminSpaceDetailPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredAdminSpaceDetailPage{spaceId, tab}.build(codeUnitsOf(ctx));
 }
 
 UserListManagementPageRoute UserListManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string UserListManagementPageRoute::location() const { return "/admin/users"; }
-Gtk::Widget* UserListManagementPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredUserListManagementPage{}.build();
+Gtk::Widget* UserListManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredUserListManagementPage{}.build(codeUnitsOf(ctx));
 }
 
 UserInvitationPageRoute UserInvitationPageRoute::fromState(const RouterState&) { return {}; }
 std::string UserInvitationPageRoute::location() const { return "/admin/users/invite"; }
-Gtk::Widget* UserInvitationPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredUserInvitationPage{}.build();
+Gtk::Widget* UserInvitationPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredUserInvitationPage{}.build(codeUnitsOf(ctx));
 }
 
 UserAnalyticsPageRoute UserAnalyticsPageRoute::fromState(const RouterState&) { return {}; }
 std::string UserAnalyticsPageRoute::location() const { return "/admin/users/analytics"; }
-Gtk::Widget* UserAnalyticsPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredUserAnalyticsPage{}.build();
+Gtk::Widget* UserAnalyticsPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredUserAnalyticsPage{}.build(codeUnitsOf(ctx));
 }
 
 AdminManagementPageRoute AdminManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string AdminManagementPageRoute::location() const { return "/admin/users/admins"; }
-Gtk::Widget* AdminManagementPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredAdminManagementPage{}.build();
+Gtk::Widget* AdminManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredAdminManagementPage{}.build(codeUnitsOf(ctx));
 }
 
 WaitlistManagementPageRoute WaitlistManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string WaitlistManagementPageRoute::location() const { return "/admin/waitlist"; }
-Gtk::Widget* WaitlistManagementPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredWaitlistManagementPage{}.build();
+Gtk::Widget* WaitlistManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredWaitlistManagementPage{}.build(codeUnitsOf(ctx));
 }
 
 WaitlistApplicationDetailsPageRoute WaitlistApplicationDetailsPageRoute::fromState(const RouterState& s) {
@@ -466,14 +470,14 @@ WaitlistApplicationDetailsPageRoute WaitlistApplicationDetailsPageRoute::fromSta
 std::string WaitlistApplicationDetailsPageRoute::location() const {
     return LocationBuilder().path("/admin/waitlist/application").segment(applicationId).build();
 }
-Gtk::Widget* WaitlistApplicationDetailsPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredWaitlistApplicationDetailsPage{applicationId}.build();
+Gtk::Widget* WaitlistApplicationDetailsPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredWaitlistApplicationDetailsPage{applicationId}.build(codeUnitsOf(ctx));
 }
 
 EmailTemplatesPageRoute EmailTemplatesPageRoute::fromState(const RouterState&) { return {}; }
 std::string EmailTemplatesPageRoute::location() const { return "/admin/emails/templates"; }
-Gtk::Widget* EmailTemplatesPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredEmailTemplatesPage{}.build();
+Gtk::Widget* EmailTemplatesPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredEmailTemplatesPage{}.build(codeUnitsOf(ctx));
 }
 
 EmailTemplateEditorPageRoute EmailTemplateEditorPageRoute::fromState(const RouterState& s) {
@@ -484,8 +488,8 @@ EmailTemplateEditorPageRoute EmailTemplateEditorPageRoute::fromState(const Route
 std::string EmailTemplateEditorPageRoute::location() const {
     return LocationBuilder().path("/admin/emails/templates").segment(templateId).build();
 }
-Gtk::Widget* EmailTemplateEditorPageRoute::build(RouteContext&, const RouterState&) const {
-    return DeferredEmailTemplateEditorPage{templateId}.build();
+Gtk::Widget* EmailTemplateEditorPageRoute::build(RouteContext& ctx, const RouterState&) const {
+    return DeferredEmailTemplateEditorPage{templateId}.build(codeUnitsOf(ctx));
 }
 
 // ---------------------------------------------------------------------------

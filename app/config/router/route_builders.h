@@ -6,15 +6,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/config/router/feature_locations.h"
-#include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
 
-using RouteArguments = std::function<PageArguments(const platform::RouterState&)>;
+// The placeholder page's arguments (its PageArguments), spelled out so the
+// route tables' headers need no view's header.
+using RouteArguments = std::function<std::vector<std::pair<std::string, std::string>>(const platform::RouterState&)>;
 
 platform::GoRoute placeholderRoute(std::string path, std::string name, std::string page, RouteArguments args = nullptr,
                                    std::vector<platform::GoRoute> children = {},

@@ -4,6 +4,7 @@
 
 #include "app/models/case/phi_refusal.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -19,82 +20,7 @@ constexpr platform::Duration kRepeatWindow = 10s;
 constexpr platform::Duration kSessionSnackBar = 4s;
 constexpr platform::Duration kUploadSnackBar = 6s;
 
-struct SessionPresenter {
-    bool attached = false;
-    std::uint64_t listener = 0;
-    std::optional<platform::MonoTime> lastShown;
-    int deferrals = 0;
-    bool deferralPending = false;
-};
-SessionPresenter& sessionPresenter() {
-    static SessionPresenter p;
-    return p;
-}
-
-struct UploadPresenter {
-    bool attached = false;
-    std::uint64_t listener = 0;
-};
-UploadPresenter& uploadPresenter() {
-    static UploadPresenter p;
-    return p;
-}
-
 bool messengerReady(ScaffoldMessengerState* s) { return s && s->mounted() && s->hasScaffold(); }
-
-SessionPresenter& noticePresenter() {
-    static SessionPresenter p;
-    return p;
-}
-
-// Shows the bus's message on the root messenger once a page is up, looking
-// again at each frame (at most kMaxDeferrals). With the repeat window, a
-// message within 10 s of the last one shown is consumed without showing.
-template <class Event>
-void presentOn(MessageBus<Event>& bus, SessionPresenter& p, bool repeatWindow, void (*again)()) {
-    if (!bus.value()) return;
-    ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
-    if (messengerReady(messenger)) {
-        p.deferrals = 0;
-        Event event = *bus.value();
-        bus.set(std::nullopt);
-        platform::MonoTime now = platform::EventLoop::current().now();
-        if (repeatWindow) {
-            if (p.lastShown && now - *p.lastShown < kRepeatWindow) return;  // consumed, not shown
-            p.lastShown = now;
-        }
-        messenger->removeAllSnackBars();
-        messenger->showSnackBar(event.message, kSessionSnackBar);
-        return;
-    }
-    if (p.deferralPending) return;  // the next frame looks again
-    if (p.deferrals >= kMaxDeferrals) {
-        p.deferrals = 0;
-        bus.set(std::nullopt);  // dropped
-        return;
-    }
-    ++p.deferrals;
-    p.deferralPending = true;
-    platform::EventLoop& loop = platform::EventLoop::current();
-    loop.addPostFrameCallback([&p, again] {
-        p.deferralPending = false;
-        if (p.attached) again();
-    });
-    loop.requestFrame();
-}
-
-void presentSessionExpiry() { presentOn(sessionExpiryBus(), sessionPresenter(), true, &presentSessionExpiry); }
-void presentSessionNotice() { presentOn(sessionNoticeBus(), noticePresenter(), false, &presentSessionNotice); }
-
-void presentUploadRejection() {
-    auto& bus = uploadRejectionBus();
-    if (!bus.value()) return;
-    UploadRejectedEvent event = *bus.value();
-    bus.set(std::nullopt);
-    ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
-    if (!messenger) return;  // dropped
-    messenger->showSnackBar(event.message(), kUploadSnackBar);
-}
 
 std::optional<std::string> textField(const Json& obj, const char* key) {
     auto it = obj.find(key);
@@ -119,45 +45,93 @@ std::string UploadRejectedEvent::message() const {
     return "\"" + fileName + "\" not uploaded. " + reason;
 }
 
-MessageBus<SessionExpiredEvent>& sessionExpiryBus() {
-    static MessageBus<SessionExpiredEvent> bus;
-    return bus;
+// Shows the bus's message on the root messenger once a page is up, looking
+// again at each frame (at most kMaxDeferrals). With the repeat window, a
+// message within 10 s of the last one shown is consumed without showing.
+template <class Event>
+void AppBuses::presentOn(MessageBus<Event>& bus, SessionPresenter AppBuses::*which, bool repeatWindow,
+                         void (AppBuses::*again)()) {
+    if (!bus.value()) return;
+    SessionPresenter& p = this->*which;
+    ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
+    if (messengerReady(messenger)) {
+        p.deferrals = 0;
+        Event event = *bus.value();
+        bus.set(std::nullopt);
+        platform::MonoTime now = platform::EventLoop::current().now();
+        if (repeatWindow) {
+            if (p.lastShown && now - *p.lastShown < kRepeatWindow) return;  // consumed, not shown
+            p.lastShown = now;
+        }
+        messenger->removeAllSnackBars();
+        messenger->showSnackBar(event.message, kSessionSnackBar);
+        return;
+    }
+    if (p.deferralPending) return;  // the next frame looks again
+    if (p.deferrals >= kMaxDeferrals) {
+        p.deferrals = 0;
+        bus.set(std::nullopt);  // dropped
+        return;
+    }
+    ++p.deferrals;
+    p.deferralPending = true;
+    platform::EventLoop& loop = platform::EventLoop::current();
+    std::weak_ptr<AppBuses> weak = weak_from_this();
+    loop.addPostFrameCallback([weak, which, again] {
+        auto self = weak.lock();
+        if (!self) return;
+        SessionPresenter& presenter = (*self).*which;
+        presenter.deferralPending = false;
+        if (presenter.attached) ((*self).*again)();
+    });
+    loop.requestFrame();
 }
 
-MessageBus<SessionNoticeEvent>& sessionNoticeBus() {
-    static MessageBus<SessionNoticeEvent> bus;
-    return bus;
+void AppBuses::presentSessionExpiry() {
+    presentOn(sessionExpiry, &AppBuses::expiryPresenter_, true, &AppBuses::presentSessionExpiry);
+}
+void AppBuses::presentSessionNotice() {
+    presentOn(sessionNotice, &AppBuses::noticePresenter_, false, &AppBuses::presentSessionNotice);
 }
 
-MessageBus<UploadRejectedEvent>& uploadRejectionBus() {
-    static MessageBus<UploadRejectedEvent> bus;
-    return bus;
+void AppBuses::presentUploadRejection() {
+    if (!uploadRejection.value()) return;
+    UploadRejectedEvent event = *uploadRejection.value();
+    uploadRejection.set(std::nullopt);
+    ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
+    if (!messenger) return;  // dropped
+    messenger->showSnackBar(event.message(), kUploadSnackBar);
 }
 
-void publishSessionExpired(std::string message) { sessionExpiryBus().set(SessionExpiredEvent{std::move(message)}); }
-void publishSessionNotice(std::string message) { sessionNoticeBus().set(SessionNoticeEvent{std::move(message)}); }
+void AppBuses::publishSessionExpired(std::string message) { sessionExpiry.set(SessionExpiredEvent{std::move(message)}); }
+void AppBuses::publishSessionNotice(std::string message) { sessionNotice.set(SessionNoticeEvent{std::move(message)}); }
 
-void publishUploadRejected(std::string fileName, std::string reason) {
-    uploadRejectionBus().set(UploadRejectedEvent{std::move(fileName), std::move(reason)});
+void AppBuses::publishUploadRejected(std::string fileName, std::string reason) {
+    uploadRejection.set(UploadRejectedEvent{std::move(fileName), std::move(reason)});
 }
 
-void attachSessionExpiryListener() {
-    SessionPresenter& p = sessionPresenter();
-    if (p.attached) return;
-    p.attached = true;
-    p.listener = sessionExpiryBus().addListener([] { presentSessionExpiry(); });
-    SessionPresenter& n = noticePresenter();
-    n.attached = true;
-    n.listener = sessionNoticeBus().addListener([] { presentSessionNotice(); });
+void AppBuses::attachSessionExpiryListener() {
+    if (expiryPresenter_.attached) return;
+    expiryPresenter_.attached = true;
+    // The buses hold the listeners and go with this.
+    sessionExpiry.addListener([this] { presentSessionExpiry(); });
+    noticePresenter_.attached = true;
+    sessionNotice.addListener([this] { presentSessionNotice(); });
     presentSessionExpiry();
     presentSessionNotice();
 }
 
-void attachUploadLimitListener() {
-    UploadPresenter& p = uploadPresenter();
-    if (p.attached) return;
-    p.attached = true;
-    p.listener = uploadRejectionBus().addListener([] { presentUploadRejection(); });
+void AppBuses::attachUploadLimitListener() {
+    if (uploadAttached_) return;
+    uploadAttached_ = true;
+    uploadRejection.addListener([this] { presentUploadRejection(); });
+}
+
+const platform::Provider<std::shared_ptr<AppBuses>> appBusesProvider(
+    "appBusesProvider", [](platform::Ref) { return std::make_shared<AppBuses>(); }, platform::Lifetime::kept);
+
+std::shared_ptr<AppBuses> appBusesOf(platform::ProviderContainer& container) {
+    return platform::read(container, appBusesProvider);
 }
 
 std::optional<std::string> uploadRejectionReason(std::exception_ptr error, const std::string& failedStep) {
@@ -185,22 +159,6 @@ std::optional<std::string> uploadRejectionReason(std::exception_ptr error, const
     } catch (...) {
         return std::nullopt;
     }
-}
-
-void resetAppBusesForTest() {
-    SessionPresenter& s = sessionPresenter();
-    if (s.attached) sessionExpiryBus().removeListener(s.listener);
-    s = SessionPresenter();
-    SessionPresenter& n = noticePresenter();
-    if (n.attached) sessionNoticeBus().removeListener(n.listener);
-    n = SessionPresenter();
-    sessionNoticeBus().set(std::nullopt);
-    UploadPresenter& u = uploadPresenter();
-    if (u.attached) uploadRejectionBus().removeListener(u.listener);
-    u = UploadPresenter();
-    sessionExpiryBus().set(std::nullopt);
-    uploadRejectionBus().set(std::nullopt);
-    rootScaffoldMessengerKey.attach(nullptr);
 }
 
 }  // namespace quorvane

@@ -2,16 +2,20 @@
 // Application-wide one-shot messages from code without a screen of its own
 // (the transport and session code, the photo upload) to the member. Each bus
 // holds at most one pending message; its presenter, attached once at
-// start-up, shows it as a snackbar on the root messenger and empties it.
+// start-up, shows it as a snackbar on the root messenger and empties it. The
+// buses are the container's (appBusesProvider): publishers reach them through
+// the container they run under, or are handed them.
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/async/event_loop.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 
@@ -99,26 +103,53 @@ struct SessionNoticeEvent {
     std::string message;
 };
 
-MessageBus<SessionExpiredEvent>& sessionExpiryBus();
-MessageBus<SessionNoticeEvent>& sessionNoticeBus();
-MessageBus<UploadRejectedEvent>& uploadRejectionBus();
+// The buses of one container and their presenters. Held by shared_ptr (the
+// presenters' frame callbacks hold it weakly).
+class AppBuses : public std::enable_shared_from_this<AppBuses> {
+public:
+    AppBuses() = default;
+    AppBuses(const AppBuses&) = delete;
+    AppBuses& operator=(const AppBuses&) = delete;
 
-// Replaces any pending message.
-void publishSessionExpired(std::string message);
-void publishSessionNotice(std::string message);
-void publishUploadRejected(std::string fileName, std::string reason);
+    MessageBus<SessionExpiredEvent> sessionExpiry;
+    MessageBus<SessionNoticeEvent> sessionNotice;
+    MessageBus<UploadRejectedEvent> uploadRejection;
 
-// Attached once per process; attaching again does nothing. The session
-// presenter (expiry messages and notices) shows a message published before
-// at once.
-void attachSessionExpiryListener();
-void attachUploadLimitListener();
+    // Replaces any pending message.
+    void publishSessionExpired(std::string message);
+    void publishSessionNotice(std::string message);
+    void publishUploadRejected(std::string fileName, std::string reason);
+
+    // Attached once; attaching again does nothing. The session presenter
+    // (expiry messages and notices) shows a message published before at once.
+    void attachSessionExpiryListener();
+    void attachUploadLimitListener();
+
+private:
+    struct SessionPresenter {
+        bool attached = false;
+        std::optional<platform::MonoTime> lastShown;
+        int deferrals = 0;
+        bool deferralPending = false;
+    };
+    template <class Event>
+    void presentOn(MessageBus<Event>& bus, SessionPresenter AppBuses::*which, bool repeatWindow,
+                   void (AppBuses::*again)());
+    void presentSessionExpiry();
+    void presentSessionNotice();
+    void presentUploadRejection();
+
+    SessionPresenter expiryPresenter_;
+    SessionPresenter noticePresenter_;
+    bool uploadAttached_ = false;
+};
+
+// The container's buses (kept): a fresh container has fresh ones.
+extern const platform::Provider<std::shared_ptr<AppBuses>> appBusesProvider;
+std::shared_ptr<AppBuses> appBusesOf(platform::ProviderContainer& container);
 
 // The member-facing reason for a failed photo upload, given the error and
 // the name of the upload step that failed; nothing when it is no rejection.
 std::optional<std::string> uploadRejectionReason(std::exception_ptr error, const std::string& failedStep);
-
-// Tests: detaches the presenters and empties the buses.
-void resetAppBusesForTest();
 
 }  // namespace quorvane

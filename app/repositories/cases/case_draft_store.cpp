@@ -74,6 +74,9 @@ std::optional<Json> decoded(const std::optional<std::string>& text) {
 SqlboxCaseDraftStore::SqlboxCaseDraftStore(DatabaseSource database, const platform::Clock& clock)
     : database_(std::move(database)), clock_(clock) {}
 
+SqlboxCaseDraftStore::SqlboxCaseDraftStore(DBHelper database, const platform::Clock& clock)
+    : SqlboxCaseDraftStore([database] { return database.db(); }, clock) {}
+
 std::string SqlboxCaseDraftStore::draftKey(const std::string& memberId) { return "case_draft_" + memberId; }
 std::string SqlboxCaseDraftStore::uploadPrefix(const std::string& memberId) {
     return kUploadKeyStart + memberId + "_";
@@ -83,7 +86,7 @@ std::string SqlboxCaseDraftStore::uploadKey(const std::string& memberId, const s
 }
 
 Future<std::shared_ptr<Database>> SqlboxCaseDraftStore::db() const {
-    Future<std::shared_ptr<Database>> opened = database_ ? database_() : DBHelper().db();
+    Future<std::shared_ptr<Database>> opened = database_();
     std::shared_ptr<Database> db = co_await std::move(opened);
     Future<void> ensured = ensureTable(db);
     try {
@@ -203,6 +206,8 @@ Future<void> SqlboxCaseDraftStore::purgeForUser(std::string memberId) {
     co_await std::move(records);
 }
 
-std::shared_ptr<CaseDraftStore> caseDraftStore() { return std::make_shared<SqlboxCaseDraftStore>(); }
+std::shared_ptr<CaseDraftStore> caseDraftStore(DBHelper database) {
+    return std::make_shared<SqlboxCaseDraftStore>(std::move(database));
+}
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/db/db_helper.h"
 #include "app/repositories/cases/case_draft.h"
 #include "platform/async/future.h"
 #include "platform/time/clock.h"
@@ -43,8 +44,10 @@ class SqlboxCaseDraftStore final : public CaseDraftStore {
 public:
     using DatabaseSource = std::function<platform::Future<std::shared_ptr<platform::Database>>()>;
 
-    // `database` defaults to DBHelper; `clock` decides "now".
-    explicit SqlboxCaseDraftStore(DatabaseSource database = {}, const platform::Clock& clock = platform::Clock::system());
+    // `clock` decides "now".
+    explicit SqlboxCaseDraftStore(DatabaseSource database, const platform::Clock& clock = platform::Clock::system());
+    // Over the local database `database` opens.
+    explicit SqlboxCaseDraftStore(DBHelper database, const platform::Clock& clock = platform::Clock::system());
 
     platform::Future<bool> save(std::string memberId, CaseDraft draft) override;
     platform::Future<std::optional<CaseDraft>> load(std::string memberId) override;
@@ -74,6 +77,6 @@ private:
 };
 
 // A new store over the app's database.
-std::shared_ptr<CaseDraftStore> caseDraftStore();
+std::shared_ptr<CaseDraftStore> caseDraftStore(DBHelper database);
 
 }  // namespace quorvane

@@ -23,6 +23,8 @@ class Vexo;
 
 namespace quorvane {
 
+class AppBuses;
+
 class VexoInstance;
 
 // How one upload ended; exactly one case holds.
@@ -96,6 +98,9 @@ public:
 
 struct GalleryOptions {
     ImagingConfig imaging = imagingConfig();
+    // Where refused uploads are announced (those of the container the
+    // repository belongs to); none announces nothing.
+    std::shared_ptr<AppBuses> buses;
     // The first wait between finalize attempts; doubled for each further one.
     platform::Duration finalizeBaseDelay = std::chrono::milliseconds(500);
 };

@@ -1,14 +1,17 @@
 #include "app/repositories/gallery/gallery_repository_provider.h"
 
 #include "app/api/vexo_instance.h"
+#include "app/core/buses/app_buses.h"
 
 namespace quorvane {
 
 const platform::Provider<std::shared_ptr<GalleryRepository>> galleryRepositoryProvider(
     "galleryRepositoryProvider",
     [](platform::Ref ref) -> std::shared_ptr<GalleryRepository> {
+        GalleryOptions options;
+        options.buses = ref.read(appBusesProvider);
         return std::make_shared<GalleryRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)),
-                                                       defaultGcsUploadVexo());
+                                                       defaultGcsUploadVexo(options.imaging), std::move(options));
     },
     platform::Lifetime::kept);
 

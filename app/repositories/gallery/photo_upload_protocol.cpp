@@ -161,8 +161,8 @@ Future<UploadBytes> prepareOnWorkers(std::shared_ptr<const std::vector<std::uint
         [bytes = std::move(bytes), maxPixels] { return prepareUploadBytes(bytes, maxPixels); });
 }
 
-PhotoUploadOutcome rejected(std::string reason, const PhotoModel& photo, bool announce) {
-    if (announce) publishUploadRejected(photo.localOriginalName.value_or(""), reason);
+PhotoUploadOutcome rejected(std::string reason, const PhotoModel& photo, const std::shared_ptr<AppBuses>& announceOn) {
+    if (announceOn) announceOn->publishUploadRejected(photo.localOriginalName.value_or(""), reason);
     PhotoUploadOutcome out;
     out.rejectionReason = std::move(reason);
     return out;
@@ -202,6 +202,8 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
     rec.clientPhotoId = photo.id;
     const auto& token = options.cancelToken;
     std::exception_ptr failure;
+    // Refusals are announced on the buses of the repository's container.
+    const std::shared_ptr<AppBuses> announceOn = options.announceRejection ? parts->options.buses : nullptr;
     try {
         // init: the bytes, made fit to leave the device.
         // Moved or shared, never copied: the photo is megabytes and this runs
@@ -228,7 +230,7 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
                      rec.clientPhotoId + ")");
             co_return PhotoUploadOutcome{.tooLarge = true};
         }
-        if (imageFailure) co_return rejected(kUndecodable, photo, options.announceRejection);
+        if (imageFailure) co_return rejected(kUndecodable, photo, announceOn);
         rec.byteLength = static_cast<std::int64_t>(clean->bytes->size());
 
         rec.step = "request";
@@ -320,9 +322,8 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
             co_await std::move(pendingDelete);
         }
         outcome.rejectionReason = uploadRejectionReason(failure, rec.step);
-        if (outcome.rejectionReason && options.announceRejection) {
-            publishUploadRejected(photo.localOriginalName.value_or(""), *outcome.rejectionReason);
-        }
+        if (outcome.rejectionReason && announceOn)
+            announceOn->publishUploadRejected(photo.localOriginalName.value_or(""), *outcome.rejectionReason);
         reportFailure(rec, failure);
         outcome.refusal = PhiRefusal::fromVexoException(failure);
     } catch (...) {

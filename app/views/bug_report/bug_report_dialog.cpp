@@ -672,7 +672,14 @@ Future<void> runOpen(platform::WidgetWatch context, std::string routePath, platf
         if (Gtk::Widget* w = context.get()) return captureAppScreenshot(*w);
         return platform::makeReadyFuture(std::optional<AttachmentFile>());
     };
-    auto taking = FloatingLauncherSuppression::hiddenWhile<std::optional<AttachmentFile>>(take);
+    // The launcher of the window the dialog opens over hides while the screen is taken.
+    std::shared_ptr<FloatingLauncherSuppression> suppression;
+    if (container)
+        suppression = floatingLauncherSuppressionOf(container);
+    else if (Gtk::Widget* w = context.get())
+        suppression = floatingLauncherSuppressionNear(*w);
+    if (!suppression) suppression = std::make_shared<FloatingLauncherSuppression>();
+    auto taking = suppression->hiddenWhile<std::optional<AttachmentFile>>(take);
     std::optional<AttachmentFile> screenshot = co_await std::move(taking);
     Gtk::Widget* on = context.get();
     if (!on || !context.mounted()) co_return;

@@ -11,6 +11,7 @@
 
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/widget_lifetime.h"
 
@@ -19,15 +20,6 @@ namespace quorvane {
 using platform::Future;
 
 namespace {
-
-struct Units {
-    std::set<std::string> loaded;
-    std::function<Future<void>(const std::string&)> loader;
-};
-Units& units() {
-    static Units u;
-    return u;
-}
 
 // An app bar without a title, with the back control when the page can go back.
 class EmptyAppBar : public Gtk::Box {
@@ -133,9 +125,10 @@ private:
     std::uint64_t attempt_ = 0;
 };
 
-Gtk::Widget* wrap(const char* unit, DeferredPageBuilder builder) {
+Gtk::Widget* wrap(const std::shared_ptr<CodeUnits>& units, const char* unit, DeferredPageBuilder builder) {
     std::string name = unit;
-    return deferredPage([name] { return loadCodeUnit(name); }, std::move(builder));
+    std::shared_ptr<CodeUnits> held = units ? units : std::make_shared<CodeUnits>();
+    return deferredPage([held, name] { return held->load(name); }, std::move(builder));
 }
 
 }  // namespace
@@ -144,79 +137,78 @@ Gtk::Widget* deferredPage(CodeUnitLoader load, DeferredPageBuilder builder) {
     return Gtk::make_managed<DeferredPageWidget>(std::move(load), std::move(builder));
 }
 
-Future<void> loadCodeUnit(const std::string& unit) {
-    Units& u = units();
-    if (u.loaded.count(unit)) return platform::makeReadyFuture();
-    Future<void> f = u.loader ? u.loader(unit) : platform::makeReadyFuture();
-    return f.then([unit] { units().loaded.insert(unit); });
+Future<void> CodeUnits::load(const std::string& unit) {
+    if (loaded(unit)) return platform::makeReadyFuture();
+    Future<void> f = loader_ ? loader_(unit) : platform::makeReadyFuture();
+    std::weak_ptr<CodeUnits> self = weak_from_this();
+    return f.then([self, unit] {
+        if (auto units = self.lock()) units->loaded_.insert(unit);
+    });
 }
 
-bool codeUnitLoaded(const std::string& unit) { return units().loaded.count(unit) > 0; }
+const platform::Provider<std::shared_ptr<CodeUnits>> codeUnitsProvider(
+    "codeUnitsProvider", [](platform::Ref) { return std::make_shared<CodeUnits>(); }, platform::Lifetime::kept);
 
-void setCodeUnitLoaderForTest(std::function<Future<void>(const std::string&)> loader) {
-    units().loader = std::move(loader);
-}
-
-void resetCodeUnitsForTest() {
-    units().loaded.clear();
-    units().loader = nullptr;
+std::shared_ptr<CodeUnits> codeUnitsOf(platform::ProviderContainer* container) {
+    if (!container) return std::make_shared<CodeUnits>();
+    return platform::read(*container, codeUnitsProvider);
 }
 
-Gtk::Widget* DeferredAdminDashboardPage::build() const {
-    return wrap("admin_dashboard", [] { return placeholderPage("AdminDashboardPage"); });
+Gtk::Widget* DeferredAdminDashboardPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "admin_dashboard", [] { return placeholderPage("AdminDashboardPage"); });
 }
-Gtk::Widget* DeferredSpaceListManagementPage::build() const {
-    return wrap("space_list_management", [] { return placeholderPage("SpaceListManagementPage"); });
+Gtk::Widget* DeferredSpaceListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "space_list_management", [] { return placeholderPage("SpaceListManagementPage"); });
 }
-Gtk::Widget* DeferredAdminSpaceDetailPage::build() const {
+Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = spaceId;
     std::string t = tab.value_or("(none)");
-    return wrap("admin_space_detail", [id, t] { return placeholderPage("AdminSpaceDetailPage", {{"spaceId", id}, {"tab", t}}); });
+    return wrap(units, "admin_space_detail", [id, t] { return placeholderPage("AdminSpaceDetailPage", {{"spaceId", id}, {"tab", t}}); });
 }
-Gtk::Widget* DeferredSpaceAnalyticsPage::build() const {
-    return wrap("space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });
+Gtk::Widget* DeferredSpaceAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });
 }
-Gtk::Widget* DeferredUserListManagementPage::build() const {
-    return wrap("user_list_management", [] { return placeholderPage("UserListManagementPage"); });
+Gtk::Widget* DeferredUserListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "user_list_management", [] { return placeholderPage("UserListManagementPage"); });
 }
-Gtk::Widget* DeferredUserAnalyticsPage::build() const {
-    return wrap("user_analytics", [] { return placeholderPage("UserAnalyticsPage"); });
+Gtk::Widget* DeferredUserAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "user_analytics", [] { return placeholderPage("UserAnalyticsPage"); });
 }
-Gtk::Widget* DeferredAdminManagementPage::build() const {
-    return wrap("admin_management", [] { return placeholderPage("AdminManagementPage"); });
+Gtk::Widget* DeferredAdminManagementPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "admin_management", [] { return placeholderPage("AdminManagementPage"); });
 }
-Gtk::Widget* DeferredUserInvitationPage::build() const {
-    return wrap("user_invitation", [] { return placeholderPage("UserInvitationPage"); });
+Gtk::Widget* DeferredUserInvitationPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "user_invitation", [] { return placeholderPage("UserInvitationPage"); });
 }
-Gtk::Widget* DeferredWaitlistManagementPage::build() const {
-    return wrap("waitlist_management", [] { return placeholderPage("WaitlistManagementPage"); });
+Gtk::Widget* DeferredWaitlistManagementPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "waitlist_management", [] { return placeholderPage("WaitlistManagementPage"); });
 }
-Gtk::Widget* DeferredWaitlistApplicationDetailsPage::build() const {
+Gtk::Widget* DeferredWaitlistApplicationDetailsPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = applicationId;
-    return wrap("waitlist_application_details",
+    return wrap(units, "waitlist_application_details",
                 [id] { return placeholderPage("WaitlistApplicationDetailsPage", {{"applicationId", id}}); });
 }
-Gtk::Widget* DeferredEmailTemplatesPage::build() const {
-    return wrap("email_templates", [] { return placeholderPage("EmailTemplatesPage"); });
+Gtk::Widget* DeferredEmailTemplatesPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "email_templates", [] { return placeholderPage("EmailTemplatesPage"); });
 }
-Gtk::Widget* DeferredEmailTemplateEditorPage::build() const {
+Gtk::Widget* DeferredEmailTemplateEditorPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = templateId;
-    return wrap("email_template_editor", [id] { return placeholderPage("EmailTemplateEditorPage", {{"templateId", id}}); });
+    return wrap(units, "email_template_editor", [id] { return placeholderPage("EmailTemplateEditorPage", {{"templateId", id}}); });
 }
-Gtk::Widget* DeferredMyProgressPage::build() const {
-    return wrap("my_progress", [] { return placeholderPage("MyProgressPage"); });
+Gtk::Widget* DeferredMyProgressPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "my_progress", [] { return placeholderPage("MyProgressPage"); });
 }
-Gtk::Widget* DeferredCaseDetailPage::build() const {
+Gtk::Widget* DeferredCaseDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     PageArguments args{{"caseId", caseId}, {"scrollToComments", boolText(scrollToComments)},
                        {"showFeedback", boolText(showFeedback)}};
-    return wrap("case_detail", [args] { return placeholderPage("CaseDetailPage", args); });
+    return wrap(units, "case_detail", [args] { return placeholderPage("CaseDetailPage", args); });
 }
-Gtk::Widget* DeferredImageCommentView::build() const {
+Gtk::Widget* DeferredImageCommentView::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = caseId;
-    return wrap("image_comment", [id] { return placeholderPage("ImageCommentView", {{"caseId", id}}); });
+    return wrap(units, "image_comment", [id] { return placeholderPage("ImageCommentView", {{"caseId", id}}); });
 }
-Gtk::Widget* DeferredVeskaChatPage::build() const {
-    return wrap("veska_chat", [] { return placeholderPage("VeskaChatPage"); });
+Gtk::Widget* DeferredVeskaChatPage::build(std::shared_ptr<CodeUnits> units) const {
+    return wrap(units, "veska_chat", [] { return placeholderPage("VeskaChatPage"); });
 }
 
 }  // namespace quorvane

@@ -4,10 +4,13 @@
 // an error page with "Try again" when loading fails, and the real page, built
 // with the arguments it carries, once the unit is there.
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 
 namespace Gtk {
 class Widget;
@@ -22,71 +25,84 @@ using DeferredPageBuilder = std::function<Gtk::Widget*()>;
 // and again on "Try again"; the builder runs only after a load succeeded.
 Gtk::Widget* deferredPage(CodeUnitLoader load, DeferredPageBuilder builder);
 
-// Loads a code unit. Every unit is part of this build, so a load completes
-// at once; once loaded a unit stays loaded.
-platform::Future<void> loadCodeUnit(const std::string& unit);
-bool codeUnitLoaded(const std::string& unit);
-// Tests: how units load, and forgetting which are loaded.
-void setCodeUnitLoaderForTest(std::function<platform::Future<void>(const std::string&)> loader);
-void resetCodeUnitsForTest();
+// The code units loaded so far and how a unit loads. Every unit is part of
+// this build, so by default a load completes at once; once loaded a unit
+// stays loaded.
+class CodeUnits : public std::enable_shared_from_this<CodeUnits> {
+public:
+    using Loader = std::function<platform::Future<void>(const std::string&)>;
+    CodeUnits() = default;
+    explicit CodeUnits(Loader loader) : loader_(std::move(loader)) {}
+    platform::Future<void> load(const std::string& unit);
+    bool loaded(const std::string& unit) const { return loaded_.count(unit) > 0; }
+
+private:
+    Loader loader_;
+    std::set<std::string> loaded_;
+};
+
+// The container's code units (kept); tests override it with their loader.
+extern const platform::Provider<std::shared_ptr<CodeUnits>> codeUnitsProvider;
+// Those of `container`; fresh ones without a container.
+std::shared_ptr<CodeUnits> codeUnitsOf(platform::ProviderContainer* container);
 
 struct DeferredAdminDashboardPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredSpaceListManagementPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredAdminSpaceDetailPage {
     std::string spaceId;
     std::optional<std::string> tab;
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredSpaceAnalyticsPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredUserListManagementPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredUserAnalyticsPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredAdminManagementPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredUserInvitationPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredWaitlistManagementPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredWaitlistApplicationDetailsPage {
     std::string applicationId;
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredEmailTemplatesPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredEmailTemplateEditorPage {
     std::string templateId;
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredMyProgressPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredCaseDetailPage {
     std::string caseId;
     bool scrollToComments = false;
     bool showFeedback = false;
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 // The image-comment arguments (the comment and its author) come with the
 // comments feature; until then the view names the case it belongs to.
 struct DeferredImageCommentView {
     std::string caseId;
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredVeskaChatPage {
-    Gtk::Widget* build() const;
+    Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 
 }  // namespace quorvane

@@ -19,6 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_observer.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/tween.h"
 
@@ -67,103 +68,126 @@ namespace {
 
 using LayerRef = std::weak_ptr<OverlayHost::Layer>;
 
-struct SuppressionState {
-    int depth = 0;
-    std::vector<LayerRef> modals;
-    int revision = 0;
-    ChangeListeners listeners;
-};
-
-SuppressionState& suppression() {
-    static SuppressionState s;
-    return s;
-}
-
-void bump() {
-    auto& s = suppression();
-    ++s.revision;
-    s.listeners.notify();
-}
-
 bool sameLayer(const LayerRef& a, const std::shared_ptr<OverlayHost::Layer>& b) {
     return !a.owner_before(b) && !std::weak_ptr<OverlayHost::Layer>(b).owner_before(a);
 }
 
+// Hands every layer the window's overlay hosts open and close to `suppression`
+// while it lives; answers the stop.
+std::function<void()> countLayersInto(const std::shared_ptr<FloatingLauncherSuppression>& suppression) {
+    std::weak_ptr<FloatingLauncherSuppression> weak = suppression;
+    OverlayHost::LayerWatcher w;
+    w.opened = [weak](const std::shared_ptr<OverlayHost::Layer>& l) {
+        if (auto s = weak.lock()) s->modalOpened(l);
+    };
+    w.closed = [weak](const std::shared_ptr<OverlayHost::Layer>& l) {
+        if (auto s = weak.lock()) s->modalClosed(l);
+    };
+    return OverlayHost::watchLayers(std::move(w));
+}
+
 }  // namespace
 
+FloatingLauncherSuppression::~FloatingLauncherSuppression() {
+    if (stopCounting_) stopCounting_();
+}
+
+std::shared_ptr<FloatingLauncherSuppression> FloatingLauncherSuppression::countingWindowLayers() {
+    auto suppression = std::make_shared<FloatingLauncherSuppression>();
+    suppression->stopCounting_ = countLayersInto(suppression);
+    return suppression;
+}
+
+void FloatingLauncherSuppression::bump() {
+    ++revision_;
+    listeners_.notify();
+}
+
 void FloatingLauncherSuppression::push() {
-    ++suppression().depth;
+    ++depth_;
     bump();
 }
 
 void FloatingLauncherSuppression::pop() {
-    auto& s = suppression();
-    if (s.depth <= 0) return;
-    --s.depth;
+    if (depth_ <= 0) return;
+    --depth_;
     bump();
 }
 
 bool FloatingLauncherSuppression::isSuppressed() {
     releaseDetachedModals();
-    const auto& s = suppression();
-    return s.depth >= 1 || !s.modals.empty();
+    return depth_ >= 1 || !modals_.empty();
 }
 
 void FloatingLauncherSuppression::releaseDetachedModals() {
-    auto& m = suppression().modals;
-    const std::size_t before = m.size();
-    m.erase(std::remove_if(m.begin(), m.end(), [](const LayerRef& l) { return !OverlayHost::isOpen(l); }), m.end());
-    if (m.size() != before) bump();
+    const std::size_t before = modals_.size();
+    std::erase_if(modals_, [](const LayerRef& l) { return !OverlayHost::isOpen(l); });
+    if (modals_.size() != before) bump();
 }
 
-int FloatingLauncherSuppression::revision() { return suppression().revision; }
-int FloatingLauncherSuppression::depth() { return suppression().depth; }
-std::size_t FloatingLauncherSuppression::openModals() { return suppression().modals.size(); }
-
 std::function<void()> FloatingLauncherSuppression::listen(std::function<void()> onChange) {
-    return suppression().listeners.add(std::move(onChange));
+    return listeners_.add(std::move(onChange));
 }
 
 void FloatingLauncherSuppression::modalOpened(const std::shared_ptr<OverlayHost::Layer>& layer) {
-    auto& m = suppression().modals;
-    if (std::any_of(m.begin(), m.end(), [&](const LayerRef& l) { return sameLayer(l, layer); })) return;
-    m.push_back(layer);
+    if (std::any_of(modals_.begin(), modals_.end(), [&](const LayerRef& l) { return sameLayer(l, layer); })) return;
+    modals_.push_back(layer);
     bump();
 }
 
 void FloatingLauncherSuppression::modalClosed(const std::shared_ptr<OverlayHost::Layer>& layer) {
-    auto& m = suppression().modals;
-    auto it = std::find_if(m.begin(), m.end(), [&](const LayerRef& l) { return sameLayer(l, layer); });
-    if (it == m.end()) return;
-    m.erase(it);
+    auto it = std::find_if(modals_.begin(), modals_.end(), [&](const LayerRef& l) { return sameLayer(l, layer); });
+    if (it == modals_.end()) return;
+    modals_.erase(it);
     bump();
 }
 
-void FloatingLauncherSuppression::resetForTest() {
-    auto& s = suppression();
-    s.depth = 0;
-    s.modals.clear();
-    s.revision = 0;
+const platform::Provider<std::shared_ptr<FloatingLauncherSuppression>> floatingLauncherSuppressionProvider(
+    "floatingLauncherSuppressionProvider", [](platform::Ref) { return std::make_shared<FloatingLauncherSuppression>(); },
+    platform::Lifetime::kept);
+
+std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionOf(platform::ProviderContainer* container) {
+    if (!container) return std::make_shared<FloatingLauncherSuppression>();
+    return platform::read(*container, floatingLauncherSuppressionProvider);
 }
 
-LauncherModalObserver::LauncherModalObserver() {
-    OverlayHost::LayerWatcher w;
-    w.opened = [](const std::shared_ptr<OverlayHost::Layer>& l) { FloatingLauncherSuppression::modalOpened(l); };
-    w.closed = [](const std::shared_ptr<OverlayHost::Layer>& l) { FloatingLauncherSuppression::modalClosed(l); };
-    stop_ = OverlayHost::watchLayers(std::move(w));
+std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionNear(Gtk::Widget& context) {
+    platform::ProviderContainer* container = launcherContainerOf(context);
+    return container ? floatingLauncherSuppressionOf(container) : nullptr;
 }
+
+LauncherModalObserver::LauncherModalObserver(std::shared_ptr<FloatingLauncherSuppression> suppression)
+    : stop_(countLayersInto(suppression)) {}
 
 LauncherModalObserver::~LauncherModalObserver() {
     if (stop_) stop_();
 }
 
-SuppressFloatingLauncher::SuppressFloatingLauncher(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+SuppressFloatingLauncher::SuppressFloatingLauncher(Gtk::Widget& child,
+                                                   std::shared_ptr<FloatingLauncherSuppression> suppression)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     pack_start(child, Gtk::PACK_EXPAND_WIDGET);
     child.show();
-    FloatingLauncherSuppression::push();
+    if (suppression) {
+        hold(std::move(suppression));
+        return;
+    }
+    // A viewer is made before it is placed: it hides the launcher of the
+    // container it is shown under.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        if (!held_)
+            if (auto near = floatingLauncherSuppressionNear(*this)) hold(std::move(near));
+    });
 }
 
-SuppressFloatingLauncher::~SuppressFloatingLauncher() { FloatingLauncherSuppression::pop(); }
+void SuppressFloatingLauncher::hold(std::shared_ptr<FloatingLauncherSuppression> suppression) {
+    held_ = std::move(suppression);
+    held_->push();
+}
+
+SuppressFloatingLauncher::~SuppressFloatingLauncher() {
+    if (held_) held_->pop();
+}
 
 // ---------------------------------------------------------------------------
 // Measures
@@ -264,9 +288,10 @@ FloatingLauncher::FloatingLauncher(std::shared_ptr<RouterPath> location, std::we
     pill_->set_margin_bottom(kHalo);
     pack_start(*pill_, Gtk::PACK_SHRINK);
     pill_->show();
-    FloatingLauncherSuppression::releaseDetachedModals();
+    suppression_ = floatingLauncherSuppressionOf(container());
+    suppression_->releaseDetachedModals();
     stopLocation_ = location_->listen([this] { scheduleRefresh(); });
-    stopRevision_ = FloatingLauncherSuppression::listen([this] { scheduleRefresh(); });
+    stopRevision_ = suppression_->listen([this] { scheduleRefresh(); });
     signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
     signal_style_updated().connect([this] { refresh(); });
     refresh();
@@ -327,7 +352,7 @@ void FloatingLauncher::onFocusChanged(Gtk::Widget* focus) {
 }
 
 bool FloatingLauncher::enabledHere() const {
-    return !FloatingLauncherSuppression::isSuppressed() && AppRouter::showsFloatingLauncher(location_->value());
+    return !suppression_->isSuppressed() && AppRouter::showsFloatingLauncher(location_->value());
 }
 
 bool FloatingLauncher::onKey(unsigned keyval, unsigned modifiers) {
@@ -456,14 +481,15 @@ Future<FloatingLauncher::Choice> FloatingLauncher::showSheet(const LauncherMedia
 Future<void> FloatingLauncher::expand() {
     if (!lifetime_.alive()) return makeReadyFuture();
     const LauncherMedia media = LauncherMedia::of(*this);
-    FloatingLauncherSuppression::push();
+    std::shared_ptr<FloatingLauncherSuppression> suppression = suppression_;
+    suppression->push();
     open_ = true;
     refresh();
     Future<Choice> surface;
     try {
         surface = isWide(media) ? showPopover(media) : showSheet(media);
     } catch (...) {
-        FloatingLauncherSuppression::pop();
+        suppression->pop();
         open_ = false;
         refresh();
         throw;
@@ -473,8 +499,8 @@ Future<void> FloatingLauncher::expand() {
         if (!s || !alive) return makeReadyFuture();
         return run(*s, true);
     });
-    return flow.whenComplete([this, alive] {
-        FloatingLauncherSuppression::pop();
+    return flow.whenComplete([this, alive, suppression] {
+        suppression->pop();
         if (!alive) return;
         open_ = false;
         refresh();
@@ -591,8 +617,6 @@ Future<void> runLauncherAction(const LauncherSelection& selection, Gtk::Widget& 
 // Wiring
 
 void addFloatingLauncherLayers(RootLayerHooks& hooks) {
-    // Every dialog, sheet and menu of the window hides the launcher.
-    static LauncherModalObserver observer;
     hooks.floatingLauncherRouted = [](Gtk::Widget& child, Router&) { return FloatingLauncherLayer::routed(child); };
     hooks.floatingLauncherLayer = [](Gtk::Widget& child, Router& router) -> Gtk::Widget* {
         auto* launcher = Gtk::make_managed<FloatingLauncher>(routerPathFor(router), router.weak_from_this());

@@ -49,14 +49,22 @@ private:
 std::shared_ptr<RouterPath> routerPathFor(platform::Router& router);
 
 // What hides the launcher: nested pushes and the open dialogs, sheets and
-// menus. Process-wide.
-class FloatingLauncherSuppression {
+// menus. One per container (floatingLauncherSuppressionProvider).
+class FloatingLauncherSuppression : public std::enable_shared_from_this<FloatingLauncherSuppression> {
 public:
-    static void push();
-    static void pop();
+    FloatingLauncherSuppression() = default;
+    ~FloatingLauncherSuppression();
+    FloatingLauncherSuppression(const FloatingLauncherSuppression&) = delete;
+    FloatingLauncherSuppression& operator=(const FloatingLauncherSuppression&) = delete;
+    // One that counts every layer the window's overlay hosts open while it
+    // lives (the app's own, which the production wiring puts in).
+    static std::shared_ptr<FloatingLauncherSuppression> countingWindowLayers();
+
+    void push();
+    void pop();
     // Hidden from the start of `action` until it has finished, failed or not.
     template <class T>
-    static platform::Future<T> hiddenWhile(std::function<platform::Future<T>()> action) {
+    platform::Future<T> hiddenWhile(std::function<platform::Future<T>()> action) {
         push();
         platform::Future<T> running;
         try {
@@ -65,26 +73,42 @@ public:
             pop();
             throw;
         }
-        return running.whenComplete([] { pop(); });
+        return running.whenComplete([self = shared_from_this()] { self->pop(); });
     }
-    static bool isSuppressed();
+    bool isSuppressed();
     // Forgets layers that went away without being closed.
-    static void releaseDetachedModals();
-    static int revision();
-    static std::function<void()> listen(std::function<void()> onChange);
+    void releaseDetachedModals();
+    int revision() const { return revision_; }
+    std::function<void()> listen(std::function<void()> onChange);
 
-    static void modalOpened(const std::shared_ptr<platform::OverlayHost::Layer>& layer);
-    static void modalClosed(const std::shared_ptr<platform::OverlayHost::Layer>& layer);
-    static int depth();
-    static std::size_t openModals();
-    static void resetForTest();
+    void modalOpened(const std::shared_ptr<platform::OverlayHost::Layer>& layer);
+    void modalClosed(const std::shared_ptr<platform::OverlayHost::Layer>& layer);
+    int depth() const { return depth_; }
+    std::size_t openModals() const { return modals_.size(); }
+
+private:
+    void bump();
+    int depth_ = 0;
+    std::vector<std::weak_ptr<platform::OverlayHost::Layer>> modals_;
+    int revision_ = 0;
+    ChangeListeners listeners_;
+    std::function<void()> stopCounting_;
 };
 
+// The container's suppression (kept; empty by default, the production
+// wiring's counts the window's layers).
+extern const platform::Provider<std::shared_ptr<FloatingLauncherSuppression>> floatingLauncherSuppressionProvider;
+// That of `container`; a fresh one without a container.
+std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionOf(platform::ProviderContainer* container);
+// That of the container `context` is shown under (its router's, else its
+// scope's); null outside any container.
+std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionNear(Gtk::Widget& context);
+
 // Counts every layer the window's overlay hosts open (dialogs, sheets,
-// menus) while it lives. The signed-in root keeps one.
+// menus) into `suppression` while it lives.
 class LauncherModalObserver {
 public:
-    LauncherModalObserver();
+    explicit LauncherModalObserver(std::shared_ptr<FloatingLauncherSuppression> suppression);
     ~LauncherModalObserver();
     LauncherModalObserver(const LauncherModalObserver&) = delete;
     LauncherModalObserver& operator=(const LauncherModalObserver&) = delete;
@@ -93,11 +117,17 @@ private:
     std::function<void()> stop_;
 };
 
-// Hides the launcher while it exists (full-screen viewers).
+// Hides the launcher while it exists (full-screen viewers): that of the
+// given suppression, else that of the container it is first shown under.
 class SuppressFloatingLauncher : public Gtk::Box {
 public:
-    explicit SuppressFloatingLauncher(Gtk::Widget& child);
+    explicit SuppressFloatingLauncher(Gtk::Widget& child,
+                                      std::shared_ptr<FloatingLauncherSuppression> suppression = nullptr);
     ~SuppressFloatingLauncher() override;
+
+private:
+    void hold(std::shared_ptr<FloatingLauncherSuppression> suppression);
+    std::shared_ptr<FloatingLauncherSuppression> held_;
 };
 
 // The window's measures the placement reads.
@@ -157,6 +187,7 @@ private:
 
     std::shared_ptr<RouterPath> location_;
     std::weak_ptr<platform::Router> router_;
+    std::shared_ptr<FloatingLauncherSuppression> suppression_;
     LauncherPill* pill_ = nullptr;
     std::shared_ptr<CompactFlag> compact_;
     std::function<void()> stopCompact_, stopLocation_, stopRevision_;

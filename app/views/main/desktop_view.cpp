@@ -313,7 +313,7 @@ private:
         } else if (want == Shows::feed) {
             page = placeholderPage("FeedPage");
         } else {
-            page = DeferredAdminDashboardPage{}.build();
+            page = DeferredAdminDashboardPage{}.build(codeUnitsOf(container_));
         }
         adminSlot_->add(*page);
         page->show_all();

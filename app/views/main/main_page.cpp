@@ -110,12 +110,12 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
     switch (tab) {
         case MainTab::feed: return [] { return placeholderPage("FeedPage"); };
         case MainTab::personal: return [] { return placeholderPage("PersonalFeedPage"); };
-        case MainTab::veska: return [] { return DeferredVeskaChatPage{}.build(); };
+        case MainTab::veska: return [container] { return DeferredVeskaChatPage{}.build(codeUnitsOf(container)); };
         case MainTab::colleagues:
             return [desktop] { return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}}); };
         case MainTab::messages: return [] { return placeholderPage("ChatsPage"); };
         case MainTab::spaces: return [] { return placeholderPage("SpacesPage"); };
-        case MainTab::admin: return [] { return DeferredAdminDashboardPage{}.build(); };
+        case MainTab::admin: return [container] { return DeferredAdminDashboardPage{}.build(codeUnitsOf(container)); };
         case MainTab::map:
             return [mapSlot] { return placeholderPage("MapPage", {{"slot", std::to_string(mapSlot)}}); };
         case MainTab::me:

@@ -10,6 +10,7 @@
 #include "app/db/db_helper.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;
@@ -55,24 +56,35 @@ protected:
         char tmpl[] = "/tmp/qv-dbh-XXXXXX";
         dir = mkdtemp(tmpl);
         path = dir + "/quorvane.db";
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(dir);
+        restart();
     }
     void TearDown() override {
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(std::nullopt);
-        DBHelper::setUpgradeTimeLimitForTest(std::nullopt);
+        container.reset();
         loop.runUntilIdle();
         fs::remove_all(dir);
     }
+    // A fresh container whose database lives in `dir` unless told otherwise,
+    // as after a restart.
+    void restart(LocalDatabaseSettings settings = {}) {
+        if (!settings.directory) settings.directory = dir;
+        container = containerWith(std::move(settings));
+    }
+    static std::unique_ptr<ProviderContainer> containerWith(LocalDatabaseSettings settings) {
+        ProviderContainer::Options options;
+        options.overrides.push_back(
+            localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(std::move(settings))));
+        return std::make_unique<ProviderContainer>(std::move(options));
+    }
+    DBHelper helper() { return dbHelperOf(*container); }
     std::shared_ptr<Database> open() {
-        auto f = DBHelper().db();
+        auto f = helper().db();
         loop.runUntilIdle();
         return f.get();
     }
     TestEventLoop loop;
     std::string dir;
     std::string path;
+    std::unique_ptr<ProviderContainer> container;
 };
 
 TEST_F(DBHelperTest, FreshInstallationIsVersionNineWithoutTables) {
@@ -85,11 +97,27 @@ TEST_F(DBHelperTest, FreshInstallationIsVersionNineWithoutTables) {
 }
 
 TEST_F(DBHelperTest, EveryHandleReachesTheSameDatabaseOpenedOnce) {
-    auto a = DBHelper().db();
-    auto b = DBHelper().db();
+    auto a = helper().db();
+    auto b = helper().db();
     loop.runUntilIdle();
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(open(), a.get());
+}
+
+TEST_F(DBHelperTest, EachContainerOpensItsOwnDatabase) {
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directories(elsewhere);
+    auto other = containerWith({.directory = elsewhere});
+    auto mine = open();
+    auto theirs = dbHelperOf(*other).db();
+    loop.runUntilIdle();
+    EXPECT_NE(theirs.get(), mine);
+    EXPECT_EQ(theirs.get()->path(), elsewhere + "/quorvane.db");
+    EXPECT_EQ(mine->path(), path);
+    // A bare container's is in the databases directory, and not opened by reading it.
+    ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, localDatabaseProvider)->settings.directory);
+    EXPECT_EQ(platform::read(bare, localDatabaseProvider)->open, nullptr);
 }
 
 TEST_F(DBHelperTest, UpgradeFromEightDropsTheLegacyTablesAndKeepsFeatureTables) {
@@ -123,7 +151,7 @@ TEST_F(DBHelperTest, AFailedUpgradeKeepsTheOldVersionSoTheNextOpenTriesAgain) {
         loop.runUntilIdle();
         f.get();
     }
-    DBHelper::resetForTest();
+    restart();
     loop.runUntilIdle();
     auto again = open();
     EXPECT_EQ(version(loop, again), 9);
@@ -131,18 +159,18 @@ TEST_F(DBHelperTest, AFailedUpgradeKeepsTheOldVersionSoTheNextOpenTriesAgain) {
 }
 
 TEST_F(DBHelperTest, AFailedOpenIsTriedAgainOnTheNextUse) {
-    DBHelper::setDirectoryForTest(dir + "/missing/nested");
-    auto f = DBHelper().db();
+    restart({.directory = dir + "/missing/nested"});
+    auto f = helper().db();
     loop.runUntilIdle();
     EXPECT_TRUE(f.hasError());
     fs::create_directories(dir + "/missing/nested");
-    auto g = DBHelper().db();
+    auto g = helper().db();
     loop.runUntilIdle();
     EXPECT_NE(g.get(), nullptr);
 }
 
 TEST_F(DBHelperTest, ClearBeforeAnyOpenDoesNothingWithoutAFile) {
-    auto f = DBHelper().clearDB();
+    auto f = helper().clearDB();
     loop.runUntilIdle();
     EXPECT_NO_THROW(f.get());
     EXPECT_FALSE(fs::exists(path));
@@ -156,7 +184,7 @@ TEST_F(DBHelperTest, ClearEmptiesTheFeatureTablesThatExist) {
     auto put = db->execute("INSERT INTO case_create_drafts VALUES ('a', 'x'), ('b', 'y')");
     loop.runUntilIdle();
     put.get();
-    auto clear = DBHelper().clearDB();
+    auto clear = helper().clearDB();
     loop.runUntilIdle();
     EXPECT_NO_THROW(clear.get());
     EXPECT_EQ(rows(loop, db, "case_create_drafts"), 0);
@@ -166,8 +194,8 @@ TEST_F(DBHelperTest, ClearEmptiesTheFeatureTablesThatExist) {
 TEST_F(DBHelperTest, ClearWaitsForAnOpenUnderWay) {
     seed(path, 9, {"CREATE TABLE cbde_drafts (id TEXT)", "INSERT INTO cbde_drafts VALUES ('outbox')",
                    "CREATE TABLE case_create_drafts (id TEXT)", "INSERT INTO case_create_drafts VALUES ('draft')"});
-    auto opening = DBHelper().db();  // not finished yet
-    auto clear = DBHelper().clearDB();
+    auto opening = helper().db();  // not finished yet
+    auto clear = helper().clearDB();
     loop.runUntilIdle();
     clear.get();
     auto db = opening.get();
@@ -177,7 +205,7 @@ TEST_F(DBHelperTest, ClearWaitsForAnOpenUnderWay) {
 
 TEST_F(DBHelperTest, ClearOpensAFileAnEarlierRunLeft) {
     seed(path, 9, {"CREATE TABLE cbde_drafts (id TEXT)", "INSERT INTO cbde_drafts VALUES ('outbox')"});
-    auto clear = DBHelper().clearDB();
+    auto clear = helper().clearDB();
     loop.runUntilIdle();
     clear.get();
     auto db = open();
@@ -187,7 +215,7 @@ TEST_F(DBHelperTest, ClearOpensAFileAnEarlierRunLeft) {
 TEST_F(DBHelperTest, FeatureRowCountsNameOnlyTablesThatHoldRows) {
     seed(path, 9, {"CREATE TABLE cbde_drafts (id TEXT)", "CREATE TABLE case_create_drafts (id TEXT)",
                    "INSERT INTO case_create_drafts VALUES ('a'), ('b')"});
-    auto counts = DBHelper().featureRowCounts();
+    auto counts = helper().featureRowCounts();
     loop.runUntilIdle();
     using Counts = std::vector<std::pair<std::string, std::int64_t>>;
     EXPECT_EQ(counts.get(), (Counts{{"case_create_drafts", 2}}));
@@ -197,7 +225,7 @@ TEST_F(DBHelperTest, FeatureRowCountsFailWhenTheFileCannotBeOpened) {
     // Something is there but no database opens on it: "no unsent work"
     // would be a guess.
     fs::create_directories(path);
-    auto counts = DBHelper().featureRowCounts();
+    auto counts = helper().featureRowCounts();
     loop.runUntilIdle();
     EXPECT_TRUE(counts.hasError());
     (void)counts.error();
@@ -215,9 +243,8 @@ TEST_F(DBHelperTest, ADamagedFileIsSetAsideAndTheListenerHearsOfIt) {
         f << std::string(2 * 4096, '\x5a');
     }
     std::vector<DamagedDatabaseReport> heard;
-    DBHelper::setDamagedFileListener([&](const DamagedDatabaseReport& r) { heard.push_back(r); });
+    restart({.onDamagedFileSetAside = [&](const DamagedDatabaseReport& r) { heard.push_back(r); }});
     auto db = open();
-    DBHelper::setDamagedFileListener(nullptr);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].sqliteCode & 0xff, SQLITE_CORRUPT);
     EXPECT_EQ(fs::path(heard[0].setAsidePath).parent_path(), fs::path(dir));

@@ -155,8 +155,6 @@ protected:
         path = databases + "/quorvane.db";
     }
     void TearDown() override {
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(std::nullopt);
         loop.runUntilIdle();
         fs::remove_all(home);
     }
@@ -204,10 +202,9 @@ TEST_F(DamagedDatabaseTest, IsSetAsideAtStartAndAFreshDatabaseServesTheHelper) {
     EXPECT_EQ(fs::status(asidePath).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     // The fresh database takes a feature's rows through the helper.
-    DBHelper::resetForTest();
-    DBHelper::setDirectoryForTest(databases);
     {
-        auto opened = DBHelper().db();
+        DBHelper helper(std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = databases}));
+        auto opened = helper.db();
         loop.runUntilIdle();
         std::shared_ptr<Database> db = opened.get();
         EXPECT_EQ(db->path(), path);
@@ -221,7 +218,6 @@ TEST_F(DamagedDatabaseTest, IsSetAsideAtStartAndAFreshDatabaseServesTheHelper) {
         put.get();
         EXPECT_EQ(read.get().text(0, "body"), "molar, 36");
     }
-    DBHelper::resetForTest();
     loop.runUntilIdle();
 
     // Second start: the fresh database opens as it is, the set-aside file stays.

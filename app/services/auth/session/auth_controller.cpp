@@ -126,7 +126,7 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     if (currentUid(*store) != std::optional<std::string>(memberId) || memberId.empty())
         throw std::runtime_error("Failed to persist UID - storage verification failed");
     // Not an expiry: the expiry messages' repeat window must not swallow it.
-    if (memoryOnly) publishSessionNotice(kMemoryOnlySessionMessage);
+    if (memoryOnly) appBusesOf(container)->publishSessionNotice(kMemoryOnlySessionMessage);
 
     // 6.
     platform::bestEffort("push registration", [&] { steps->directPushLogin().ignore(); });

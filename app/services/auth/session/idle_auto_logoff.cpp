@@ -158,9 +158,10 @@ IdleAutoLogoff::~IdleAutoLogoff() = default;
 namespace {
 
 Future<void> idleSignOut(platform::ProviderContainer* container) {
+    std::shared_ptr<AppBuses> buses = appBusesOf(*container);
     Future<void> signedOut = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
     co_await std::move(signedOut);
-    publishSessionExpired(idleLogoffMessage);
+    buses->publishSessionExpired(idleLogoffMessage);
 }
 
 }  // namespace

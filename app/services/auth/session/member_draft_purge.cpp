@@ -36,11 +36,11 @@ Future<void> deleteIfTableExists(std::shared_ptr<Database> db, std::string table
 
 }  // namespace
 
-platform::Future<void> purgeMemberDrafts(std::string memberId) {
+platform::Future<void> purgeMemberDrafts(DBHelper database, std::string memberId) {
     if (memberId.empty()) co_return;
     std::shared_ptr<Database> db;
     try {
-        Future<std::shared_ptr<Database>> opened = DBHelper().db();
+        Future<std::shared_ptr<Database>> opened = database.db();
         db = co_await std::move(opened);
     } catch (...) {
         co_return;

@@ -7,11 +7,13 @@
 // only themselves.
 #include <string>
 
+#include "app/db/db_helper.h"
 #include "platform/async/future.h"
 
 namespace quorvane {
 
-// Nothing for an empty id. Errors of one table are swallowed; never fails.
-platform::Future<void> purgeMemberDrafts(std::string memberId);
+// From `database`. Nothing for an empty id. Errors of one table are
+// swallowed; never fails.
+platform::Future<void> purgeMemberDrafts(DBHelper database, std::string memberId);
 
 }  // namespace quorvane

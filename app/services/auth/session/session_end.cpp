@@ -193,7 +193,8 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
         options.deviceLevel = false;
         purgeSessionData(container, options).ignore();
         signalEnd(container);
-        bestEffort("session expiry notice", [] { publishSessionExpired(kDisplacedSessionMessage); });
+        bestEffort("session expiry notice",
+                   [&] { appBusesOf(container)->publishSessionExpired(kDisplacedSessionMessage); });
         return;
     }
 
@@ -213,7 +214,7 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
     options.keepUnsentWork = true;
     purgeSessionData(container, options).ignore();
     signalEnd(container);
-    bestEffort("session expiry notice", [&] { publishSessionExpired(message); });
+    bestEffort("session expiry notice", [&] { appBusesOf(container)->publishSessionExpired(message); });
 }
 
 Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options) {
@@ -259,7 +260,9 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
         if (steps.invalidatePhotoDecoder) steps.invalidatePhotoDecoder(container);
     });
     if (options.deviceLevel && !options.keepUnsentWork) {
-        Future<void> database = asyncStep(all, "local_database", all->databasePurge);
+        Future<void> database = asyncStep(all, "local_database", [all, &container] {
+            return all->databasePurge ? all->databasePurge(container) : makeReadyFuture();
+        });
         co_await std::move(database);
     }
     if (options.deviceLevel && options.signOutOfPush) {
@@ -335,7 +338,7 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
 
     Future<void> draftPurge = makeReadyFuture();
     if (uid && !keepUnsentWork)
-        bestEffort("draft purge", [&] { draftPurge = bounded(steps->draftPurgeForUser(*uid), steps->logoutStepTimeout, "draft purge"); });
+        bestEffort("draft purge", [&] { draftPurge = bounded(steps->draftPurgeForUser(container, *uid), steps->logoutStepTimeout, "draft purge"); });
 
     Future<void> unregistered = settled(std::move(pushUnregistration), "push unregistration");
     co_await std::move(unregistered);
@@ -471,7 +474,7 @@ Future<void> settleKeptUnsentWork(ProviderContainer& container, std::shared_ptr<
         // The record goes only once that member's drafts are gone: a purge
         // that failed or did not finish is tried again at the next sign-in.
         try {
-            Future<void> purge = steps->draftPurgeForUser(*owner);
+            Future<void> purge = steps->draftPurgeForUser(container, *owner);
             Future<void> purged = platform::timeout(std::move(purge), steps->logoutStepTimeout);
             co_await std::move(purged);
             done = true;

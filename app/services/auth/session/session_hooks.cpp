@@ -45,10 +45,11 @@ void putSessionScopedProviders(SessionScopedProviders& into, SessionScopedProvid
 
 SessionSteps::SessionSteps()
     : photoDiskCachePurge(nothingToDo),
-      databasePurge([] { return DBHelper().clearDB(); }),
+      databasePurge([](platform::ProviderContainer& c) { return dbHelperOf(c).clearDB(); }),
       pushLogout(nothingToDo),
       directPushLogout([](std::optional<std::string>) { return makeReadyFuture(); }),
-      draftPurgeForUser([](std::string id) { return purgeMemberDrafts(std::move(id)); }),
+      draftPurgeForUser(
+          [](platform::ProviderContainer& c, std::string id) { return purgeMemberDrafts(dbHelperOf(c), std::move(id)); }),
       directPushLogin(nothingToDo),
       resolvePendingPushTap([](std::shared_ptr<platform::Preferences>, std::string) { return makeReadyFuture(); }),
       purgeStepFailed(recordPurgeStepFailure),

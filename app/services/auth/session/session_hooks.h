@@ -54,15 +54,16 @@ struct SessionSteps {
 
     // Empties the photo disk cache (default: nothing to empty yet).
     std::function<platform::Future<void>()> photoDiskCachePurge;
-    // Deletes every row of the feature tables of the local database.
-    std::function<platform::Future<void>()> databasePurge;
+    // Deletes every row of the feature tables of the container's local database.
+    std::function<platform::Future<void>(platform::ProviderContainer&)> databasePurge;
     // Logs the member out of the push service.
     std::function<platform::Future<void>()> pushLogout;
     // Unregisters direct and web push, with the bearer when there is one.
     std::function<platform::Future<void>(std::optional<std::string> bearer)> directPushLogout;
     // Deletes one member's assessment drafts, grade outbox entries, case
-    // draft and upload records, matching the member id exactly.
-    std::function<platform::Future<void>(std::string memberId)> draftPurgeForUser;
+    // draft and upload records from the container's local database,
+    // matching the member id exactly.
+    std::function<platform::Future<void>(platform::ProviderContainer&, std::string memberId)> draftPurgeForUser;
     // Starts push registration after a sign-in.
     std::function<platform::Future<void>()> directPushLogin;
     // Takes a pending tapped notification and stashes its route.

@@ -1,8 +1,10 @@
 #include "app/services/auth/store/session_preferences.h"
 
+#include "app/config/root/root_providers.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/services/auth/store/secure_credential_preferences.h"
-#include "platform/prefs/file_preferences.h"
+#include "platform/async/errors.h"
+#include "platform/prefs/preferences.h"
 
 namespace quorvane {
 
@@ -12,8 +14,6 @@ using platform::Preferences;
 namespace {
 
 struct Process {
-    std::shared_ptr<Preferences> sessionStore;
-    std::shared_ptr<Preferences> fallback;
     bool latch = false;
 };
 
@@ -34,32 +34,20 @@ std::optional<std::string> unlessLatched(const Preferences& store, const char* k
 bool useSecureCredentialStorage() { return true; }
 
 Future<std::shared_ptr<Preferences>> openSessionPreferences(std::shared_ptr<Preferences> platformPreferences) {
-    if (!useSecureCredentialStorage()) {
-        process().sessionStore = platformPreferences;
-        co_return platformPreferences;
-    }
+    if (!useSecureCredentialStorage()) co_return platformPreferences;
     Future<std::shared_ptr<SecureCredentialPreferences>> opening = SecureCredentialPreferences::open(
         platformPreferences, std::make_shared<TesselSecureKeyValueStore>(), false);
-    std::shared_ptr<Preferences> store = co_await opening;
-    process().sessionStore = store;
+    std::shared_ptr<Preferences> store = co_await std::move(opening);
     co_return store;
 }
 
-Future<std::shared_ptr<Preferences>> sessionPreferences() {
-    if (process().sessionStore) return platform::makeReadyFuture(process().sessionStore);
-    if (process().fallback) return platform::makeReadyFuture(process().fallback);
-    return platform::FilePreferences::open().then([](std::shared_ptr<platform::FilePreferences> opened) {
-        if (!process().fallback) process().fallback = std::move(opened);
-        return process().sessionStore ? process().sessionStore : process().fallback;
-    });
-}
-
-std::shared_ptr<Preferences> sessionStoreOrNull() { return process().sessionStore; }
-
-void resetSessionPreferencesForTests() {
-    process().sessionStore.reset();
-    process().fallback.reset();
-    process().latch = false;
+std::shared_ptr<Preferences> sessionStoreOf(platform::ProviderContainer* container) {
+    if (!container) return nullptr;
+    try {
+        return platform::read(*container, sharedPreferencesProvider);
+    } catch (const platform::UnimplementedError&) {
+        return nullptr;  // a container of a test that never opened a store
+    }
 }
 
 bool displacedSessionLatched() { return process().latch; }

@@ -1,7 +1,7 @@
 #pragma once
-// The session store, the application-wide preferences instance that keeps
-// the credentials in the keyring, and the latch-aware credential reads that
-// every part of the application uses.
+// The session store, the preferences instance that keeps the credentials in
+// the keyring (the start-up opens it and puts it in the root container), and
+// the latch-aware credential reads that every part of the application uses.
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 
 namespace platform {
 class Preferences;
+class ProviderContainer;
 }
 
 namespace quorvane {
@@ -18,18 +19,13 @@ namespace quorvane {
 bool useSecureCredentialStorage();
 
 // Wraps the platform's preferences instance in the credential store (without
-// the first-install clean-up), remembers it as the session store and answers
-// it. Never fails.
+// the first-install clean-up) and answers it. Never fails.
 platform::Future<std::shared_ptr<platform::Preferences>> openSessionPreferences(
     std::shared_ptr<platform::Preferences> platformPreferences);
 
-// The session store once opened; before that the platform's instance (opened
-// on first use and kept).
-platform::Future<std::shared_ptr<platform::Preferences>> sessionPreferences();
-// The session store, or null before it was opened.
-std::shared_ptr<platform::Preferences> sessionStoreOrNull();
-// Tests: forgets the session store and the fallback instance.
-void resetSessionPreferencesForTests();
+// The session store the container holds (sharedPreferencesProvider); null
+// without a container or in one the start-up did not give a store.
+std::shared_ptr<platform::Preferences> sessionStoreOf(platform::ProviderContainer* container);
 
 // The displaced-session latch: set while the stored credentials belong to
 // another account signed in elsewhere. Changed only by the session code.

@@ -22,6 +22,7 @@ using platform::Future;
 Future<void> ChangePassController::changePass(std::string currentPassword, std::string newPassword) {
     setState(ChangePassState::loading());
     const platform::Ref r = ref();
+    std::shared_ptr<AppBuses> buses = appBusesOf(r.container());
     std::exception_ptr failure;
     try {
         auto prefs = r.read(sharedPreferencesProvider);
@@ -35,7 +36,7 @@ Future<void> ChangePassController::changePass(std::string currentPassword, std::
         if (!signedIn) {
             Future<void> out = runLogoutFromTap(r.container());
             co_await std::move(out);
-            publishSessionExpired(kSignInWithNewPasswordMessage);
+            buses->publishSessionExpired(kSignInWithNewPasswordMessage);
             if (mounted()) setState(ChangePassState::data(false));
             co_return;
         }

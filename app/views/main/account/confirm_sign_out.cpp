@@ -39,10 +39,14 @@ std::string signOutMessage(const UnsentWork& work) {
            " that have not reached the server. Signing out deletes them from this computer.";
 }
 
-platform::Future<UnsentWork> countUnsentWork() {
-    auto pendingCounts = DBHelper().featureRowCounts();
-    std::vector<std::pair<std::string, std::int64_t>> counts;
+platform::Future<UnsentWork> countUnsentWork(platform::ProviderContainer* container) {
     UnsentWork work;
+    if (!container) {
+        work.unknown = true;
+        co_return work;
+    }
+    auto pendingCounts = dbHelperOf(*container).featureRowCounts();
+    std::vector<std::pair<std::string, std::int64_t>> counts;
     try {
         counts = co_await std::move(pendingCounts);
     } catch (...) {
@@ -61,7 +65,7 @@ void confirmSignOut(Gtk::Widget& context) {
     SentryService::instance().captureUIEvent("LogoutDialogOpened");
     platform::ProviderContainer* container = platform::ProviderScope::of(context);
     platform::WidgetWatch anchor(context);
-    countUnsentWork()
+    countUnsentWork(container)
         .then([container, anchor](const UnsentWork& work) {
             Gtk::Widget* target = anchor.get();
             if (!target) return;

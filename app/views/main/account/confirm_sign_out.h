@@ -9,6 +9,9 @@
 namespace Gtk {
 class Widget;
 }
+namespace platform {
+class ProviderContainer;
+}
 
 namespace quorvane {
 
@@ -22,7 +25,8 @@ struct UnsentWork {
     bool unknown = false;
     bool operator==(const UnsentWork&) const = default;
 };
-platform::Future<UnsentWork> countUnsentWork();
+// In the container's local database; unknown without a container.
+platform::Future<UnsentWork> countUnsentWork(platform::ProviderContainer* container);
 // "Are you sure you want to sign out?", followed, when there is unsent
 // work, by what signing out deletes.
 std::string signOutMessage(const UnsentWork& work);

@@ -134,7 +134,8 @@ CachedImage::CachedImage(CachedImageParams params)
     }
     if (params_.excludeFromSemantics) a11y::exclude(*this);
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        if (!decoderWatched_ && params_.photo && platform::ProviderScope::of(*this)) rebuild();
+        if (!platform::ProviderScope::of(*this)) return;
+        if (urlAwaitsScope_ || (!decoderWatched_ && params_.photo)) rebuild();
     });
     signal_map().connect([this] {
         if (!decoderWatched_ && params_.photo && platform::ProviderScope::of(*this)) rebuild();
@@ -218,8 +219,13 @@ void CachedImage::showChoice(const CachedImageChoice& choice) {
     case CachedImageSource::bytes:
         return showDecoded(std::make_shared<HeldBytesImage>(*choice.bytes), "bytes",
                            std::to_string(choice.bytes->size()));
-    case CachedImageSource::url:
-        return showDecoded(viewImageProvider(choice.url, imageRequestHeaders(choice.url)), "url", choice.url);
+    case CachedImageSource::url: {
+        platform::ProviderContainer* container = platform::ProviderScope::of(*this);
+        urlAwaitsScope_ = !container && credentialsAllowed(apiConfig(), choice.url);
+        if (urlAwaitsScope_) return showLoadingBox();
+        return showDecoded(viewImageProvider(choice.url, imageRequestHeaders(choice.url, container)), "url",
+                           choice.url);
+    }
     case CachedImageSource::signedPhoto:
         return showSigned(choice.url);
     }
@@ -295,7 +301,7 @@ void CachedImage::showDecoded(std::shared_ptr<platform::image::ImageSource> sour
             if (canvas_) canvas_->setImage(*image);
             return;
         }
-        ImageFailureReports::shared().report(error, detail, kind);
+        imageFailureReportsOf(platform::ProviderScope::of(*this))->report(error, detail, kind);
         showFallback();
     });
 }
@@ -329,7 +335,7 @@ void CachedImage::showSigned(const std::string& tierUrl) {
     };
     auto alive = lifetime_.token();
     p.errorBuilder = [this, alive, tierUrl](const std::string&, std::exception_ptr cause) -> Gtk::Widget* {
-        if (cause) ImageFailureReports::shared().report(cause, tierUrl, "url");
+        if (cause) imageFailureReportsOf(platform::ProviderScope::of(*this))->report(cause, tierUrl, "url");
         // The fallback replaces the signed image after this build.
         Glib::signal_idle().connect_once([this, alive] {
             if (alive) showFallback();

@@ -114,6 +114,9 @@ private:
     CachedImageParams params_;
     PhotoDecoderView decoder_;
     bool decoderWatched_ = false;
+    // An API address waits for the container whose session store gives its
+    // bearer: loaded without it, a refusal would be the remembered answer.
+    bool urlAwaitsScope_ = false;
     CachedImageSource shownSource_ = CachedImageSource::fallback;
     std::optional<CachedImageFallback> shownFallback_;
     std::string discText_;

@@ -8,6 +8,7 @@
 
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -47,11 +48,6 @@ int imageLoadStatus(const std::exception_ptr& error) {
     return 0;
 }
 
-ImageFailureReports& ImageFailureReports::shared() {
-    static ImageFailureReports reports;
-    return reports;
-}
-
 std::string ImageFailureReports::keyFor(const std::exception_ptr& error, const std::string& detail,
                                         const std::string& kind) {
     const std::string shown = kind == "url" ? urlWithoutQuery(detail) : detail;
@@ -77,10 +73,13 @@ bool ImageFailureReports::report(const std::exception_ptr& error, const std::str
     return true;
 }
 
-void ImageFailureReports::resetForTest() {
-    order_.clear();
-    keys_.clear();
-    sink_ = nullptr;
+const platform::Provider<std::shared_ptr<ImageFailureReports>> imageFailureReportsProvider(
+    "imageFailureReportsProvider", [](platform::Ref) { return std::make_shared<ImageFailureReports>(); },
+    platform::Lifetime::kept);
+
+std::shared_ptr<ImageFailureReports> imageFailureReportsOf(platform::ProviderContainer* container) {
+    if (!container) return std::make_shared<ImageFailureReports>();
+    return platform::read(*container, imageFailureReportsProvider);
 }
 
 }  // namespace quorvane

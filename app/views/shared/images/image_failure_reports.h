@@ -6,8 +6,11 @@
 #include <exception>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_set>
+
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 
@@ -21,18 +24,14 @@ public:
     static constexpr std::size_t kMaxKeys = 500;
     using Sink = std::function<void(std::exception_ptr error, const std::string& key)>;
 
-    // The process's record; reports go to SentryService.
-    static ImageFailureReports& shared();
-
     // True when the failure was sent. The detail of a "url" failure is
     // stored without its query.
     bool report(const std::exception_ptr& error, const std::string& detail, const std::string& kind);
 
     std::size_t size() const { return order_.size(); }
     bool contains(const std::string& key) const { return keys_.count(key) > 0; }
-    // Tests: where reports go, and a fresh record.
+    // Where reports go; SentryService when none.
     void setSink(Sink sink) { sink_ = std::move(sink); }
-    void resetForTest();
 
     static std::string keyFor(const std::exception_ptr& error, const std::string& detail, const std::string& kind);
 
@@ -41,5 +40,11 @@ private:
     std::unordered_set<std::string> keys_;
     Sink sink_;
 };
+
+// The container's record (kept): a fresh container has a fresh one.
+extern const platform::Provider<std::shared_ptr<ImageFailureReports>> imageFailureReportsProvider;
+// That of `container`; a view outside any container reports through a
+// record of its own.
+std::shared_ptr<ImageFailureReports> imageFailureReportsOf(platform::ProviderContainer* container);
 
 }  // namespace quorvane

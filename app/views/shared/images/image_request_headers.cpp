@@ -22,15 +22,14 @@ platform::Headers imageRequestHeaders(const std::string& url, const ApiConfig& a
     }
 }
 
-BearerReader sessionBearerReader() {
-    return []() -> std::optional<std::string> {
-        auto store = sessionStoreOrNull();
+BearerReader sessionBearerReader(platform::ProviderContainer* container) {
+    return [store = sessionStoreOf(container)]() -> std::optional<std::string> {
         return store ? currentBearer(*store) : std::nullopt;
     };
 }
 
-platform::Headers imageRequestHeaders(const std::string& url) {
-    return imageRequestHeaders(url, apiConfig(), sessionBearerReader());
+platform::Headers imageRequestHeaders(const std::string& url, platform::ProviderContainer* container) {
+    return imageRequestHeaders(url, apiConfig(), sessionBearerReader(container));
 }
 
 platform::Future<platform::image::Bytes> HeaderedNetworkImage::load() {

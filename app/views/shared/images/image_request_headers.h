@@ -9,16 +9,21 @@
 #include "platform/http/headers.h"
 #include "platform/image/image_memory_cache.h"
 
+namespace platform {
+class ProviderContainer;
+}
+
 namespace quorvane {
 
 using BearerReader = std::function<std::optional<std::string>()>;
 
 // A reader that throws or gives nothing leaves the headers empty.
 platform::Headers imageRequestHeaders(const std::string& url, const ApiConfig& api, const BearerReader& bearer);
-// The build's API base and the session store's bearer (credentials from the
-// keyring, never the plain preferences).
-platform::Headers imageRequestHeaders(const std::string& url);
-BearerReader sessionBearerReader();
+// The build's API base and the bearer of the session store the view's
+// container holds (credentials from the keyring, never the plain
+// preferences); without a container, no bearer.
+platform::Headers imageRequestHeaders(const std::string& url, platform::ProviderContainer* container);
+BearerReader sessionBearerReader(platform::ProviderContainer* container);
 
 // An image drawn straight from its URL with the given headers (the bearer
 // of an API address); keyed by the URL alone.

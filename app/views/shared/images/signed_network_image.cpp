@@ -179,7 +179,7 @@ void SignedNetworkImage::showImage(const std::string& url) {
     shown_ = Shown::image;
     requestedUrl_ = url;
     viewKey_ = key;
-    ImageSourcePtr provider = viewImageProvider(url, imageRequestHeaders(url));
+    ImageSourcePtr provider = viewImageProvider(url, imageRequestHeaders(url, platform::ProviderScope::of(*this)));
     int width = 0;
     ImageSourcePtr transformed = params_.providerTransform ? params_.providerTransform(provider) : nullptr;
     if (transformed)

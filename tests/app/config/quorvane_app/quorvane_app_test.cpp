@@ -24,6 +24,7 @@
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
 #include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/launcher/floating_launcher.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
@@ -52,6 +53,7 @@
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/transport.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 
@@ -73,7 +75,6 @@ class QuorvaneAppTest : public AuthViewTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        resetAppBusesForTest();
         wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
             std::shared_ptr<const SessionServices>(sessionServices)));
         QuorvaneAppHooks hooks = QuorvaneAppHooks::defaults();
@@ -83,13 +84,15 @@ protected:
         store->setBool("IS_FIRST_TIME", false).ignore();
         loop.runUntilIdle();
     }
-    void TearDown() override {
-        AuthViewTest::TearDown();
-        resetAppBusesForTest();
+    void TearDown() override { AuthViewTest::TearDown(); }
+
+    // The root container with this test's buses.
+    platform::ProviderContainer& makeAppContainer() {
+        return makeContainer({appBusesProvider.overrideWithValue(buses)});
     }
 
     QuorvaneApp& mount(int width = 1200, int height = 860) {
-        makeContainer();
+        makeAppContainer();
         app = Gtk::manage(new QuorvaneApp(*container));
         show(*app, width, height);
         return *app;
@@ -139,6 +142,8 @@ protected:
     // The session services the root keeps alive; tests fill slots here.
     std::shared_ptr<SessionServices> sessionServices =
         std::make_shared<SessionServices>(SessionServices::emptySlots());
+    // The app-wide buses of the containers this test makes, fresh per test.
+    std::shared_ptr<AppBuses> buses = std::make_shared<AppBuses>();
 };
 
 TEST_F(QuorvaneAppTest, SignedOutItRunsTheSignedOutRouterWithTheLoginPage) {
@@ -222,7 +227,7 @@ TEST_F(QuorvaneAppTest, SigningInAgainWhileSignedInLeavesTheMemberWhereTheyAre) 
 TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWhereItWas) {
     storeSessionFromBackend(-1h);
     ASSERT_EQ(authStatusFromPrefs(*store), AuthStatus::expired);
-    makeContainer();
+    makeAppContainer();
     app = Gtk::manage(new QuorvaneApp(*container));
     // Before the loop runs, the restore is still on its way.
     EXPECT_EQ(app->controller().view().mode, RootMode::splash);
@@ -324,8 +329,8 @@ TEST_F(QuorvaneAppTest, ScreenNoticesShowOnTheWindowsSnackbarHost) {
     EXPECT_EQ(app->snackbars().currentMessage().find("null check"), std::string::npos);
     // The app-wide buses present on the same host.
     app->snackbars().clearSnackbars();
-    attachSessionExpiryListener();
-    publishSessionExpired("Please sign in again.");
+    buses->attachSessionExpiryListener();
+    buses->publishSessionExpired("Please sign in again.");
     viewtest::settle(loop);
     EXPECT_EQ(app->snackbars().currentMessage(), "Please sign in again.");
 }
@@ -345,7 +350,7 @@ TEST_F(QuorvaneAppTest, ItReportsTheBreakpointOfItsWidth) {
 }
 
 TEST_F(QuorvaneAppTest, AfterFifteenIdleMinutesTheMemberIsSignedOutAndTold) {
-    attachSessionExpiryListener();
+    buses->attachSessionExpiryListener();
     storeSessionFromBackend(24h);
     mount();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
@@ -381,8 +386,8 @@ protected:
         QuorvaneAppTest::SetUp();
         wiredOverrides = arrivedAreaOverrides();
         addArrivedLoginHooks(loginHooks);
-        attachSessionExpiryListener();
-        attachUploadLimitListener();
+        buses->attachSessionExpiryListener();
+        buses->attachUploadLimitListener();
         platform::sentry::Sentry::init([](platform::sentry::SentryOptions& o) {
             o.dsn = "https://public@127.0.0.1:9/1";
             o.transport = std::make_shared<DiscardingTransport>();
@@ -394,7 +399,7 @@ protected:
         QuorvaneAppTest::TearDown();
     }
     QuorvaneApp& start() {
-        makeContainer();
+        makeAppContainer();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1200, 860);
         window->show();
@@ -505,6 +510,28 @@ TEST_F(ProductionWiringTest, TheLauncherFloatsOverTheSignedInPagesAndOpensItsPan
     // The messages tab keeps its own action at the corner.
     AppRouter::authenticatedRouterConfig(*container)->go("/?tab=messages");
     EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+}
+
+TEST_F(ProductionWiringTest, EveryDialogOfTheWindowHidesTheLauncherOfItsOwnContainer) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("floating_launcher_pill")); }));
+    const auto suppression = floatingLauncherSuppressionOf(container.get());
+    EXPECT_FALSE(suppression->isSuppressed());
+    platform::ProviderContainer bare;
+    const auto unwired = floatingLauncherSuppressionOf(&bare);
+    auto answer = platform::showConfirmationDialog(*onScreen("main-page"), {"Leave?", "Really", "Leave", "Stay"});
+    viewtest::settle(loop);
+    EXPECT_EQ(suppression->openModals(), 1u);
+    EXPECT_TRUE(suppression->isSuppressed());
+    // Without the wiring a container counts no layer of the window.
+    EXPECT_EQ(unwired->openModals(), 0u);
+    EXPECT_TRUE(runAdvancing([&] { return !mapped(onScreen("floating_launcher_pill")); }));
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    EXPECT_TRUE(runAdvancing([&] { return answer.isReady(); }));
+    EXPECT_FALSE(suppression->isSuppressed());
+    EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen("floating_launcher_pill")); }));
 }
 
 TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHasTheirDefaults) {

@@ -5,6 +5,7 @@
 #include "app/core/buses/app_buses.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;
@@ -46,89 +47,121 @@ std::exception_ptr rejection(int status, Json body) {
 
 class AppBusesTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetAppBusesForTest(); }
-    void TearDown() override { resetAppBusesForTest(); }
+    void TearDown() override { rootScaffoldMessengerKey.detach(&messenger); }
     TestEventLoop loop;
     RecordingMessenger messenger;
+    // A fresh container: fresh buses with no presenter attached.
+    ProviderContainer container;
+    std::shared_ptr<AppBuses> buses = appBusesOf(container);
 };
 
 TEST_F(AppBusesTest, SessionMessageWaitsForAPageThenShows) {
-    attachSessionExpiryListener();
+    buses->attachSessionExpiryListener();
     messenger.pageShown = false;
     rootScaffoldMessengerKey.attach(&messenger);
-    publishSessionExpired("Please sign in again.");
+    buses->publishSessionExpired("Please sign in again.");
     for (int i = 0; i < 5; ++i) loop.pumpFrame();
     EXPECT_TRUE(messenger.shown.empty());
-    EXPECT_TRUE(sessionExpiryBus().value().has_value());
+    EXPECT_TRUE(buses->sessionExpiry.value().has_value());
     messenger.pageShown = true;
     loop.pumpFrame();
     ASSERT_EQ(messenger.shown, std::vector<std::string>{"Please sign in again."});
     EXPECT_EQ(messenger.durations[0], 4s);
-    EXPECT_FALSE(sessionExpiryBus().value().has_value());
+    EXPECT_FALSE(buses->sessionExpiry.value().has_value());
 }
 
 TEST_F(AppBusesTest, AMessagePublishedBeforeAttachingShowsAtOnce) {
     rootScaffoldMessengerKey.attach(&messenger);
-    publishSessionExpired("early");
-    attachSessionExpiryListener();
-    attachSessionExpiryListener();
+    buses->publishSessionExpired("early");
+    buses->attachSessionExpiryListener();
+    buses->attachSessionExpiryListener();
     EXPECT_EQ(messenger.shown, std::vector<std::string>{"early"});
 }
 
 TEST_F(AppBusesTest, MessagesWithinTenSecondsAreConsumedNotShown) {
     rootScaffoldMessengerKey.attach(&messenger);
-    attachSessionExpiryListener();
-    publishSessionExpired("first");
+    buses->attachSessionExpiryListener();
+    buses->publishSessionExpired("first");
     loop.advance(3s);
-    publishSessionExpired("second");
+    buses->publishSessionExpired("second");
     EXPECT_EQ(messenger.shown, std::vector<std::string>{"first"});
-    EXPECT_FALSE(sessionExpiryBus().value().has_value());
+    EXPECT_FALSE(buses->sessionExpiry.value().has_value());
     loop.advance(9s);
-    publishSessionExpired("third");
+    buses->publishSessionExpired("third");
     EXPECT_EQ(messenger.shown, std::vector<std::string>{"third"});  // the others were removed first
     EXPECT_EQ(messenger.cleared, 2);
 }
 
 TEST_F(AppBusesTest, ASessionNoticeRightAfterAnExpiryMessageIsStillShown) {
     rootScaffoldMessengerKey.attach(&messenger);
-    attachSessionExpiryListener();
-    publishSessionExpired("Please sign in again.");
+    buses->attachSessionExpiryListener();
+    buses->publishSessionExpired("Please sign in again.");
     loop.advance(2s);
     // The member signs in again at once and the keyring does not answer.
-    publishSessionNotice("kept only in memory");
+    buses->publishSessionNotice("kept only in memory");
     EXPECT_EQ(messenger.shown, std::vector<std::string>{"kept only in memory"});
     EXPECT_EQ(messenger.durations.back(), 4s);
-    EXPECT_FALSE(sessionNoticeBus().value().has_value());
+    EXPECT_FALSE(buses->sessionNotice.value().has_value());
     // It does not open a window of its own for the expiry messages.
-    publishSessionExpired("later");
+    buses->publishSessionExpired("later");
     EXPECT_EQ(messenger.shown, std::vector<std::string>{"kept only in memory"});
 }
 
 TEST_F(AppBusesTest, SessionMessageIsDroppedAfterSixtyFrames) {
-    attachSessionExpiryListener();
-    publishSessionExpired("nobody sees this");
+    buses->attachSessionExpiryListener();
+    buses->publishSessionExpired("nobody sees this");
     for (int i = 0; i < 60; ++i) {
-        EXPECT_TRUE(sessionExpiryBus().value().has_value()) << i;
+        EXPECT_TRUE(buses->sessionExpiry.value().has_value()) << i;
         ASSERT_TRUE(loop.pumpFrame()) << i;
     }
-    EXPECT_FALSE(sessionExpiryBus().value().has_value());
+    EXPECT_FALSE(buses->sessionExpiry.value().has_value());
     rootScaffoldMessengerKey.attach(&messenger);
     loop.pumpFrame();
     EXPECT_TRUE(messenger.shown.empty());
 }
 
 TEST_F(AppBusesTest, UploadRejectionShowsForSixSecondsOrIsDropped) {
-    attachUploadLimitListener();
-    publishUploadRejected("scan.heic", "Confirm the privacy statement first.");
-    EXPECT_FALSE(uploadRejectionBus().value().has_value());  // no messenger: dropped
+    buses->attachUploadLimitListener();
+    buses->publishUploadRejected("scan.heic", "Confirm the privacy statement first.");
+    EXPECT_FALSE(buses->uploadRejection.value().has_value());  // no messenger: dropped
     rootScaffoldMessengerKey.attach(&messenger);
-    publishUploadRejected("scan.heic", "Confirm the privacy statement first.");
-    publishUploadRejected("", "Just the reason.");
+    buses->publishUploadRejected("scan.heic", "Confirm the privacy statement first.");
+    buses->publishUploadRejected("", "Just the reason.");
     ASSERT_EQ(messenger.shown.size(), 2u);
     EXPECT_EQ(messenger.shown[0], "\"scan.heic\" not uploaded. Confirm the privacy statement first.");
     EXPECT_EQ(messenger.shown[1], "Just the reason.");
     EXPECT_EQ(messenger.durations[0], 6s);
     EXPECT_EQ(messenger.cleared, 0);  // queued, nothing removed
+}
+
+TEST_F(AppBusesTest, EachContainerHasItsOwnBusesAndPresenters) {
+    rootScaffoldMessengerKey.attach(&messenger);
+    ProviderContainer other;
+    std::shared_ptr<AppBuses> otherBuses = appBusesOf(other);
+    ASSERT_NE(otherBuses, buses);
+    EXPECT_EQ(appBusesOf(container), buses);
+    buses->attachSessionExpiryListener();
+    // The other container's message waits for its own presenter.
+    otherBuses->publishSessionExpired("elsewhere");
+    EXPECT_TRUE(messenger.shown.empty());
+    EXPECT_TRUE(otherBuses->sessionExpiry.value().has_value());
+    EXPECT_FALSE(buses->sessionExpiry.value().has_value());
+    buses->publishSessionExpired("here");
+    EXPECT_EQ(messenger.shown, std::vector<std::string>{"here"});
+    // Its repeat window is its own too.
+    otherBuses->attachSessionExpiryListener();
+    EXPECT_EQ(messenger.shown, std::vector<std::string>{"elsewhere"});
+}
+
+TEST_F(AppBusesTest, APendingFrameOutlivesItsBusesHarmlessly) {
+    auto own = std::make_unique<ProviderContainer>();
+    appBusesOf(*own)->attachSessionExpiryListener();
+    appBusesOf(*own)->publishSessionExpired("nobody sees this");  // no messenger: waits a frame
+    own.reset();
+    EXPECT_TRUE(loop.pumpFrame());
+    rootScaffoldMessengerKey.attach(&messenger);
+    loop.pumpFrame();
+    EXPECT_TRUE(messenger.shown.empty());
 }
 
 TEST_F(AppBusesTest, RejectionReasons) {

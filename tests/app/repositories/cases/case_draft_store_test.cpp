@@ -24,17 +24,14 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/qv-drafts-XXXXXX";
         dir = mkdtemp(tmpl);
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(dir);
-        store = std::make_shared<SqlboxCaseDraftStore>(SqlboxCaseDraftStore::DatabaseSource{}, clock);
+        database = DBHelper(std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = dir}));
+        store = std::make_shared<SqlboxCaseDraftStore>(*database, clock);
         // Any operation makes the table, one for nobody included.
         run(store->clearUploadRecord("nobody", "none"));
     }
     void TearDown() override {
         auto closed = platform::DatabaseFactory::closeAll();
         loop.runUntilIdle();
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(std::nullopt);
         std::filesystem::remove_all(dir);
     }
 
@@ -46,7 +43,7 @@ protected:
         else f.get();
     }
 
-    std::shared_ptr<platform::Database> db() { return run(DBHelper().db()); }
+    std::shared_ptr<platform::Database> db() { return run(database->db()); }
 
     std::vector<std::string> keys() {
         auto rows = run(db()->query("SELECT key FROM case_create_drafts ORDER BY key"));
@@ -81,6 +78,8 @@ protected:
     platform::TestEventLoop loop;
     platform::FixedClock clock{DateTime::utc(2025, 5, 1, 12)};
     std::string dir;
+    // The store's database, in `dir`.
+    std::optional<DBHelper> database;
     std::shared_ptr<SqlboxCaseDraftStore> store;
 };
 

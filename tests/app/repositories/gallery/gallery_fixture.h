@@ -17,6 +17,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/transport.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/platform/http/loopback_server.h"
 
@@ -76,7 +77,6 @@ inline void answer(httplib::Response& res, const std::pair<int, Json>& a) {
 class GalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetAppBusesForTest();
         platform::DeveloperLines::setEnabled(true);
         platform::DeveloperLines::setSink([this](const std::string& line) {
             std::lock_guard lock(linesMutex);
@@ -111,14 +111,17 @@ protected:
         client = VexoInstance::create(session.hooks(), std::nullopt, config);
         GalleryOptions options;
         options.imaging = ImagingConfig{"127.0.0.1", true};
+        options.buses = appBusesOf(busContainer);
         photos = std::make_shared<GalleryRepositoryImpl>(client, defaultGcsUploadVexo(options.imaging), options);
     }
 
     void TearDown() override {
         platform::sentry::Sentry::close();
         platform::DeveloperLines::setSink({});
-        resetAppBusesForTest();
     }
+
+    // The refusals the repository announced, on the buses of its container.
+    MessageBus<UploadRejectedEvent>& uploadRejectionBus() { return appBusesOf(busContainer)->uploadRejection; }
 
     // Every route the service calls; tests queue answers in `script`.
     void routeApi() {
@@ -184,6 +187,8 @@ protected:
     }
 
     platform::TestEventLoop loop;
+    // The container the repository belongs to, for its buses.
+    platform::ProviderContainer busContainer;
     Script script;
     testing_http::LoopbackServer api;
     testing_http::LoopbackServer storage;

@@ -184,7 +184,7 @@ TEST_F(PhotoUploadTest, BytesThatCannotBeDeidentifiedAreNeverSent) {
          "This file type can't be de-identified; export as JPEG."},
     };
     for (const Case& c : cases) {
-        resetAppBusesForTest();
+        uploadRejectionBus().set(std::nullopt);
         PhotoModel p = phonePhoto();
         p.body = c.body;
         PhotoUploadOutcome out = upload(p);
@@ -327,7 +327,7 @@ TEST_F(PhotoUploadTest, PatientDataRefusalReachesTheBusWithTheLocalName) {
     EXPECT_EQ(uploadRejectionBus().value()->reason, "The caption may name a patient.");
 
     // Without announcing, the same outcome and nothing on the bus.
-    resetAppBusesForTest();
+    uploadRejectionBus().set(std::nullopt);
     script.push("request", 422, Json{{"code", "possible_phi"}});
     UploadOptions quiet;
     quiet.announceRejection = false;
@@ -361,6 +361,26 @@ TEST_F(PhotoUploadTest, ServerErrorsAtTheStorageStepAreReportedWithTheStep) {
     EXPECT_EQ(reports[0].step, "gcs_put");
     EXPECT_EQ(reports[0].text.find("s3cr3t"), std::string::npos);
     EXPECT_EQ(deletes(), 1u);
+}
+
+TEST_F(PhotoUploadTest, RefusalsGoToTheBusesOfTheRepositorysOwnContainer) {
+    platform::ProviderContainer other;
+    GalleryOptions options;
+    options.imaging = ImagingConfig{"127.0.0.1", true};
+    options.buses = appBusesOf(other);
+    GalleryRepositoryImpl elsewhere(client, defaultGcsUploadVexo(options.imaging), options);
+    script.push("request", 428, Json{{"error", "attestation_required"}});
+    settle(elsewhere.uploadPhotoWithOutcome(phonePhoto(), {}, {}));
+    ASSERT_TRUE(appBusesOf(other)->uploadRejection.value());
+    EXPECT_EQ(appBusesOf(other)->uploadRejection.value()->reason, "Confirm the privacy statement first.");
+    EXPECT_FALSE(uploadRejectionBus().value());
+    // Without buses the outcome is the same and nothing is announced.
+    options.buses = nullptr;
+    GalleryRepositoryImpl silent(client, defaultGcsUploadVexo(options.imaging), options);
+    script.push("request", 428, Json{{"error", "attestation_required"}});
+    PhotoUploadOutcome out = settle(silent.uploadPhotoWithOutcome(phonePhoto(), {}, {}));
+    EXPECT_EQ(out.rejectionReason, "Confirm the privacy statement first.");
+    EXPECT_FALSE(uploadRejectionBus().value());
 }
 
 TEST_F(PhotoUploadTest, UploadPhotoGivesTheStoredPhotoOrNone) {

@@ -5,6 +5,7 @@
 
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/placeholder/placeholder_page.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace quorvane::viewtest;
@@ -13,11 +14,16 @@ using namespace platform;
 class DeferredPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startGtk(); }
-    void SetUp() override { resetCodeUnitsForTest(); }
     void TearDown() override {
         window.reset();
-        resetCodeUnitsForTest();
         settle(loop, 2);
+    }
+    // A container whose code units load through `loader`.
+    std::unique_ptr<ProviderContainer> containerLoadingThrough(CodeUnits::Loader& loader) {
+        ProviderContainer::Options options;
+        options.overrides.push_back(codeUnitsProvider.overrideWithValue(
+            std::make_shared<CodeUnits>([&loader](const std::string& name) { return loader(name); })));
+        return std::make_unique<ProviderContainer>(std::move(options));
     }
     Gtk::Widget* show(Gtk::Widget* page) {
         window = std::make_unique<Gtk::Window>();
@@ -28,29 +34,32 @@ protected:
     }
     TestEventLoop loop;
     std::unique_ptr<Gtk::Window> window;
+    CodeUnits::Loader loader;
+    std::unique_ptr<ProviderContainer> container = containerLoadingThrough(loader);
 };
 
 TEST_F(DeferredPageTest, ShowsLoadingThenTheRealPageWithItsArguments) {
     Promise<void> unit;
-    setCodeUnitLoaderForTest([&](const std::string& name) {
+    loader = [&](const std::string& name) {
         EXPECT_EQ(name, "case_detail");
         return unit.future();
-    });
-    Gtk::Widget* page = show(DeferredCaseDetailPage{"c7", true, false}.build());
+    };
+    auto units = codeUnitsOf(container.get());
+    Gtk::Widget* page = show(DeferredCaseDetailPage{"c7", true, false}.build(units));
     EXPECT_EQ(findAll(page, "deferred-loading").size(), 1u);
     EXPECT_TRUE(visibleTitles(page).empty());
     unit.setValue();
     settle(loop);
     EXPECT_TRUE(findAll(page, "deferred-loading").empty());
     EXPECT_EQ(visibleTitles(page), std::vector<std::string>{"CaseDetailPage"});
-    EXPECT_TRUE(codeUnitLoaded("case_detail"));
+    EXPECT_TRUE(units->loaded("case_detail"));
     // A unit once loaded completes at once for the next wrapper.
     int loads = 0;
-    setCodeUnitLoaderForTest([&](const std::string&) {
+    loader = [&](const std::string&) {
         ++loads;
         return makeReadyFuture();
-    });
-    Gtk::Widget* second = show(DeferredCaseDetailPage{"c8", false, false}.build());
+    };
+    Gtk::Widget* second = show(DeferredCaseDetailPage{"c8", false, false}.build(codeUnitsOf(container.get())));
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(visibleTitles(second), std::vector<std::string>{"CaseDetailPage"});
 }
@@ -73,4 +82,25 @@ TEST_F(DeferredPageTest, AFailedLoadOffersTryAgain) {
     settle(loop);
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(visibleTitles(page), std::vector<std::string>{"RealPage"});
+}
+
+TEST_F(DeferredPageTest, EachContainerKeepsItsOwnLoadedUnits) {
+    int loads = 0;
+    CodeUnits::Loader counting = [&](const std::string&) {
+        ++loads;
+        return makeReadyFuture();
+    };
+    auto first = containerLoadingThrough(counting);
+    auto second = containerLoadingThrough(counting);
+    show(DeferredMyProgressPage{}.build(codeUnitsOf(first.get())));
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(codeUnitsOf(first.get())->loaded("my_progress"));
+    EXPECT_FALSE(codeUnitsOf(second.get())->loaded("my_progress"));
+    // The second container loads the unit again.
+    Gtk::Widget* page = show(DeferredMyProgressPage{}.build(codeUnitsOf(second.get())));
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(visibleTitles(page), std::vector<std::string>{"MyProgressPage"});
+    // Without a container a page loads with fresh units of its own.
+    Gtk::Widget* bare = show(DeferredMyProgressPage{}.build(codeUnitsOf(nullptr)));
+    EXPECT_EQ(visibleTitles(bare), std::vector<std::string>{"MyProgressPage"});
 }

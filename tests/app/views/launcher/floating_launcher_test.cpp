@@ -72,10 +72,10 @@ TEST_F(LauncherTest, DialogsHideItAndAReleasedLayerStopsHiding) {
     auto* other = Gtk::make_managed<platform::OverlayHost>();
     auto* content = Gtk::make_managed<Gtk::Label>("menu");
     other->pushLayer(*content, {});
-    EXPECT_EQ(FloatingLauncherSuppression::openModals(), 1u);
-    EXPECT_TRUE(FloatingLauncherSuppression::isSuppressed());
+    EXPECT_EQ(suppression()->openModals(), 1u);
+    EXPECT_TRUE(suppression()->isSuppressed());
     delete other;
-    EXPECT_FALSE(FloatingLauncherSuppression::isSuppressed());
+    EXPECT_FALSE(suppression()->isSuppressed());
     settleAll();
     EXPECT_TRUE(pillShown());
 }
@@ -83,8 +83,8 @@ TEST_F(LauncherTest, DialogsHideItAndAReleasedLayerStopsHiding) {
 TEST_F(LauncherTest, OverlappingHiddenWhileKeepItHiddenUntilBothEnd) {
     mount("/?tab=feed");
     platform::Promise<int> first, second;
-    auto a = FloatingLauncherSuppression::hiddenWhile<int>([&] { return first.future(); });
-    auto b = FloatingLauncherSuppression::hiddenWhile<int>([&] { return second.future(); });
+    auto a = suppression()->hiddenWhile<int>([&] { return first.future(); });
+    auto b = suppression()->hiddenWhile<int>([&] { return second.future(); });
     settleAll();
     EXPECT_FALSE(pillShown());
     first.setValue(1);
@@ -97,18 +97,47 @@ TEST_F(LauncherTest, OverlappingHiddenWhileKeepItHiddenUntilBothEnd) {
     b.ignore();
     EXPECT_TRUE(pillShown());
     // A pop without its push leaves nothing below zero.
-    FloatingLauncherSuppression::pop();
-    FloatingLauncherSuppression::push();
-    EXPECT_TRUE(FloatingLauncherSuppression::isSuppressed());
-    FloatingLauncherSuppression::pop();
-    EXPECT_FALSE(FloatingLauncherSuppression::isSuppressed());
+    suppression()->pop();
+    suppression()->push();
+    EXPECT_TRUE(suppression()->isSuppressed());
+    suppression()->pop();
+    EXPECT_FALSE(suppression()->isSuppressed());
     {
         auto* wrapped = Gtk::make_managed<Gtk::Label>("viewer");
-        auto* suppress = new SuppressFloatingLauncher(*wrapped);
-        EXPECT_TRUE(FloatingLauncherSuppression::isSuppressed());
+        auto* suppress = new SuppressFloatingLauncher(*wrapped, suppression());
+        EXPECT_TRUE(suppression()->isSuppressed());
         delete suppress;
     }
-    EXPECT_FALSE(FloatingLauncherSuppression::isSuppressed());
+    EXPECT_FALSE(suppression()->isSuppressed());
+}
+
+TEST_F(LauncherTest, EachContainerHidesOnlyItsOwnLauncher) {
+    mount("/?tab=feed");
+    ASSERT_TRUE(pillShown());
+    platform::ProviderContainer other;
+    floatingLauncherSuppressionOf(&other)->push();
+    EXPECT_TRUE(floatingLauncherSuppressionOf(&other)->isSuppressed());
+    EXPECT_FALSE(suppression()->isSuppressed());
+    settleAll();
+    EXPECT_TRUE(pillShown());
+    // A viewer made before it is placed hides the launcher of the container
+    // it is shown under, and only while it is there.
+    Gtk::Window elsewhere;
+    auto* scope = Gtk::make_managed<Gtk::Box>();
+    platform::ProviderScope::attach(*scope, *container);
+    elsewhere.add(*scope);
+    auto* viewer = new SuppressFloatingLauncher(*Gtk::make_managed<Gtk::Label>("viewer"));
+    EXPECT_FALSE(suppression()->isSuppressed());
+    scope->pack_start(*viewer);
+    EXPECT_TRUE(suppression()->isSuppressed());
+    settleAll();
+    EXPECT_FALSE(pillShown());
+    scope->remove(*viewer);
+    delete viewer;
+    EXPECT_FALSE(suppression()->isSuppressed());
+    settleAll();
+    EXPECT_TRUE(pillShown());
+    EXPECT_EQ(floatingLauncherSuppressionOf(&other)->depth(), 1);
 }
 
 TEST_F(LauncherTest, TheShortcutFilesABugReportEvenFromATextField) {

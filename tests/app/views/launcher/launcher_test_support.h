@@ -55,7 +55,6 @@ protected:
         g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     }
     void SetUp() override {
-        FloatingLauncherSuppression::resetForTest();
         support.captureUIEvent = [this](const std::string& n) { events.push_back(n); };
         support.openBugReportDialog = [this](Gtk::Widget&, const std::string& location) {
             bugReports.push_back(location);
@@ -65,7 +64,6 @@ protected:
             ++featureRequests;
             return platform::makeReadyFuture();
         };
-        observer = std::make_unique<LauncherModalObserver>();
     }
     void TearDown() override {
         window.reset();
@@ -73,7 +71,6 @@ protected:
         router.reset();
         container.reset();
         observer.reset();
-        FloatingLauncherSuppression::resetForTest();
         loop.runUntilIdle();
     }
 
@@ -85,6 +82,8 @@ protected:
         options.overrides.push_back(launcherAssistantProvider.overrideWithValue(assistant));
         options.overrides.push_back(launcherSupportProvider.overrideWithValue(support));
         container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        // Every dialog, sheet and menu of the window hides the launcher.
+        observer = std::make_unique<LauncherModalObserver>(suppression());
         ThemeStyle::instance().apply(dark ? Brightness::dark : Brightness::light, false);
         platform::RouterConfig cfg;
         cfg.initialLocation = location;
@@ -151,6 +150,10 @@ protected:
     Gtk::Widget* named(const std::string& name) {
         auto found = viewtest::findAll(window.get(), name);
         return found.empty() ? nullptr : found.front();
+    }
+    // What hides the launcher of the mounted container.
+    std::shared_ptr<FloatingLauncherSuppression> suppression() {
+        return floatingLauncherSuppressionOf(container.get());
     }
     bool pillShown() { return launcher->get_visible() && launcher->pill().get_mapped(); }
     // The circle's distances from the window's right and bottom edges.

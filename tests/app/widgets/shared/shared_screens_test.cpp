@@ -261,7 +261,7 @@ TEST_F(ImageViewTest, APhotoShowsItsDecodedBytesAndHidesTheLauncher) {
     auto* view = open({.photo = photo, .accessibilityLabel = "Occlusal view of #30"});
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->shown(), ImageView::Shown::loading);
-    EXPECT_TRUE(FloatingLauncherSuppression::isSuppressed());
+    EXPECT_TRUE(floatingLauncherSuppressionOf(containers.back().get())->isSuppressed());
     EXPECT_EQ(view->bar()->title().get_text(), "Image");
     sources->bytes.setValue(pngBytes());
     settle();
@@ -271,7 +271,7 @@ TEST_F(ImageViewTest, APhotoShowsItsDecodedBytesAndHidesTheLauncher) {
     EXPECT_TRUE(sources->loaded.empty());
     router_->pop();
     settle();
-    EXPECT_FALSE(FloatingLauncherSuppression::isSuppressed());
+    EXPECT_FALSE(floatingLauncherSuppressionOf(containers.back().get())->isSuppressed());
 }
 
 // The sources the app uses: the photo decoder turns the photo's inline

@@ -363,10 +363,10 @@ TEST_F(UnsentWorkTest, AFailedPurgeOfKeptWorkIsTriedAgainAtTheNextSignIn) {
     ASSERT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
     std::vector<std::string> purged;
     bool failing = true;
-    steps->draftPurgeForUser = [&](std::string id) -> platform::Future<void> {
+    steps->draftPurgeForUser = [&](platform::ProviderContainer& c, std::string id) -> platform::Future<void> {
         purged.push_back(id);
         if (failing) return platform::Future<void>::failed(std::make_exception_ptr(std::runtime_error("disk full")));
-        return purgeMemberDrafts(std::move(id));
+        return purgeMemberDrafts(dbHelperOf(c), std::move(id));
     };
     signInAs("member-2");
     EXPECT_EQ(purged, std::vector<std::string>{"member-1"});
@@ -417,7 +417,7 @@ TEST_F(SessionEndTest, MemberPurgeMatchesTheIdAsLiteralText) {
         run(database->execute("DELETE FROM case_create_drafts"));
         for (const auto& k : cbde) addRow("cbde_drafts", k);
         for (const auto& k : cases) addRow("case_create_drafts", k);
-        run(purgeMemberDrafts(t.id));
+        run(purgeMemberDrafts(dbHelperOf(*container), t.id));
         std::vector<std::string> want;
         for (const auto& k : cbde)
             if (std::find(t.gone.begin(), t.gone.end(), k) == t.gone.end()) want.push_back(k);

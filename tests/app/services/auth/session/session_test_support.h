@@ -94,10 +94,8 @@ protected:
         char pattern[] = "/tmp/quorvane-session-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(dir);
+        localDatabase = std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = dir});
         setDisplacedSessionLatch(false);
-        resetAppBusesForTest();
         PendingOAuthAuthorize::clear();
         PollEtagInterceptor::instance()->clear();
         AuthFailureReporter::instance().resetThrottle();
@@ -105,8 +103,8 @@ protected:
             [this](const AuthFailureSignal& s, std::optional<platform::sentry::StackTrace>) {
                 authReports.push_back(s.what());
             });
-        busListener = sessionExpiryBus().addListener([this] {
-            if (sessionExpiryBus().value()) messages.push_back(sessionExpiryBus().value()->message);
+        busListener = buses->sessionExpiry.addListener([this] {
+            if (buses->sessionExpiry.value()) messages.push_back(buses->sessionExpiry.value()->message);
         });
         loop.setWallTime(platform::DateTime::utc(2030, 5, 1, 12).toWallTime());
     }
@@ -119,11 +117,12 @@ protected:
         store.reset();
         plain.reset();
         server.stop();
-        sessionExpiryBus().removeListener(busListener);
+        buses->sessionExpiry.removeListener(busListener);
         AuthFailureReporter::instance().setSink(nullptr);
         setDisplacedSessionLatch(false);
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(std::nullopt);
+        localDatabase.reset();
+        database.reset();
+        loop.runUntilIdle();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -147,6 +146,8 @@ protected:
             sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(store)));
         options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         options.overrides.push_back(sessionStepsProvider.overrideWithValue(steps));
+        options.overrides.push_back(appBusesProvider.overrideWithValue(buses));
+        options.overrides.push_back(localDatabaseProvider.overrideWithValue(localDatabase));
         for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         options.retry = [](int, std::exception_ptr) -> std::optional<platform::Duration> { return std::nullopt; };
@@ -174,7 +175,7 @@ protected:
 
     // -- the local database --------------------------------------------------
     void createDraftTables() {
-        auto db = DBHelper().db();
+        auto db = DBHelper(localDatabase).db();
         loop.runUntilIdle();
         database = db.get();
         run(database->execute(
@@ -278,6 +279,10 @@ protected:
     // The session's steps of this test's container; a test replaces one
     // to observe or stall it.
     std::shared_ptr<SessionSteps> steps = std::make_shared<SessionSteps>();
+    // The buses of this test's container: fresh for every test.
+    std::shared_ptr<AppBuses> buses = std::make_shared<AppBuses>();
+    // The local database of this test's container, in `dir`.
+    std::shared_ptr<LocalDatabase> localDatabase;
     std::unique_ptr<platform::ProviderContainer> container;
     std::shared_ptr<platform::Database> database;
     std::vector<std::string> messages;

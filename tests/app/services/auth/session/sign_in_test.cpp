@@ -232,8 +232,8 @@ TEST_F(SignInTest, PasswordResetAnswerDecidesWhetherTheMailWentOut) {
 
 TEST_F(SignInTest, StuckKeyringEndsInAMemoryOnlySessionWithAMessage) {
     std::vector<std::string> notices;
-    auto noticeListener = sessionNoticeBus().addListener([&] {
-        if (sessionNoticeBus().value()) notices.push_back(sessionNoticeBus().value()->message);
+    auto noticeListener = buses->sessionNotice.addListener([&] {
+        if (buses->sessionNotice.value()) notices.push_back(buses->sessionNotice.value()->message);
     });
     keyring->stuckWrites = true;
     auto done = controller()->login("ana@example.com", "secret");
@@ -247,7 +247,7 @@ TEST_F(SignInTest, StuckKeyringEndsInAMemoryOnlySessionWithAMessage) {
     EXPECT_EQ(notices, (std::vector<std::string>{kMemoryOnlySessionMessage}));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(store->getString(kAuthenticatedUserId), "member-1");
-    sessionNoticeBus().removeListener(noticeListener);
+    buses->sessionNotice.removeListener(noticeListener);
 }
 
 TEST_F(SignInTest, ReauthenticateThrowsWhenTheSignInGivesNothing) {

@@ -5,6 +5,8 @@
 #include "app/services/auth/store/credential_keys.h"
 #include "app/services/auth/store/secure_credential_preferences.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/config/root/root_providers.h"
+#include "app/startup/startup.h"
 #include "tests/app/services/auth/store/store_test_support.h"
 
 using namespace quorvane;
@@ -415,17 +417,29 @@ TEST_F(CredentialStoreTest, LatchAwareReadsAnswerNoneWhileLatchedOrEmpty) {
 }
 
 TEST_F(CredentialStoreTest, SessionStoreIsOpenedOnceAndAnsweredToEveryone) {
-    resetSessionPreferencesForTests();
-    EXPECT_EQ(sessionStoreOrNull(), nullptr);
+    // The start-up opens the store and hands it to the root container; a
+    // container it did not build has none.
+    platform::ProviderContainer bare;
+    EXPECT_EQ(sessionStoreOf(&bare), nullptr);
+    EXPECT_EQ(sessionStoreOf(nullptr), nullptr);
     keyring.items[kAuthenticatedUserToken] = "t";
     restartPlain();
     auto opened = settled(loop, openSessionPreferences(plain));
     ASSERT_NE(dynamic_cast<SecureCredentialPreferences*>(opened.get()), nullptr);
     EXPECT_EQ(opened->getString(kAuthenticatedUserToken), "t");
-    EXPECT_EQ(sessionStoreOrNull(), opened);
-    EXPECT_EQ(settled(loop, sessionPreferences()), opened);
+    platform::ProviderContainer root(rootContainerOptions(opened, RestoredWindow{}));
+    EXPECT_EQ(sessionStoreOf(&root), opened);
+    EXPECT_EQ(platform::read(root, sharedPreferencesProvider), opened);
     EXPECT_TRUE(useSecureCredentialStorage());
-    resetSessionPreferencesForTests();
+}
+
+TEST_F(CredentialStoreTest, EachContainerAnswersItsOwnSessionStore) {
+    auto first = open();
+    auto second = restart();
+    platform::ProviderContainer a(rootContainerOptions(first, RestoredWindow{}));
+    platform::ProviderContainer b(rootContainerOptions(second, RestoredWindow{}));
+    EXPECT_EQ(sessionStoreOf(&a), first);
+    EXPECT_EQ(sessionStoreOf(&b), second);
 }
 
 TEST(TokenExpiryText, WrittenInUtcWithZAndTheOldLocalFormStillRead) {

@@ -204,7 +204,7 @@ TEST_F(CaseUploadCardsDevserverTest, ARestartInTheMiddleOfAnUploadGivesARecovery
               missing == 1 ? std::string("Photo uploaded") : "All " + std::to_string(missing) + " photos uploaded");
     // Everything arrived: the record goes and the case loads afresh.
     ASSERT_TRUE(await([&] { return harness->host->count("refresh " + caseId) == 1; }));
-    auto store = std::make_shared<SqlboxCaseDraftStore>();
+    auto store = std::make_shared<SqlboxCaseDraftStore>(DBHelper(localDatabase));
     auto after = store->loadUploadRecord(member, caseId);
     ASSERT_TRUE(await([&] { return after.isReady(); }));
     EXPECT_FALSE(after.get().has_value());

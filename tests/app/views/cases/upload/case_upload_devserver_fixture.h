@@ -40,16 +40,14 @@ protected:
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
         char tmpl[] = "/tmp/qv-case-upload-XXXXXX";
         dir = mkdtemp(tmpl);
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(dir);
+        localDatabase = std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = dir});
         harness = makeHarness();
     }
     void TearDown() override {
         harness.reset();
         auto closed = platform::DatabaseFactory::closeAll();
+        localDatabase.reset();
         loop.runUntilIdle();
-        DBHelper::resetForTest();
-        DBHelper::setDirectoryForTest(std::nullopt);
         std::filesystem::remove_all(dir);
     }
 
@@ -80,6 +78,8 @@ protected:
         o.overrides.push_back(caseUploadNoticesProvider.overrideWithValue(
             notices ? std::move(notices) : std::static_pointer_cast<CaseUploadNotices>(s->notices)));
         o.overrides.push_back(caseUploadSettledReportProvider.overrideWithValue(CaseUploadSettledReport{}));
+        // Every session of the test, as every run of the app, reaches the one file in `dir`.
+        o.overrides.push_back(localDatabaseProvider.overrideWithValue(localDatabase));
         s->container = std::make_unique<platform::ProviderContainer>(std::move(o));
         return s;
     }
@@ -135,6 +135,7 @@ protected:
     testing_api::FakeSession session;
     std::shared_ptr<VexoInstance> api;
     std::string dir;
+    std::shared_ptr<LocalDatabase> localDatabase;
     const std::string member = devserver::demoMemberId("dana-reyes");
     std::unique_ptr<Session> harness;
     // Runs after each round of await (a window test pumps GTK there).

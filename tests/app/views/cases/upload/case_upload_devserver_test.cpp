@@ -94,7 +94,7 @@ TEST_F(CaseUploadDevserverTest, ARestartInTheMiddleOfAnUploadSendsWhatNeverArriv
 
     harness = makeHarness();
     uploadSettings({{"putDelayMs", 0}});
-    auto store = std::make_shared<SqlboxCaseDraftStore>();
+    auto store = std::make_shared<SqlboxCaseDraftStore>(DBHelper(localDatabase));
     auto loaded = store->loadUploadRecord(member, resumedCase);
     ASSERT_TRUE(await([&] { return loaded.isReady(); }));
     ASSERT_TRUE(loaded.get().has_value());

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "app/api/api_config.h"
+#include "app/config/root/root_providers.h"
+#include "app/services/auth/store/credential_keys.h"
 #include "app/views/shared/images/avatar_palette.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/images/cover_resize_image.h"
 #include "app/views/shared/images/image_failure_reports.h"
 #include "app/views/shared/images/image_request_headers.h"
+#include "platform/async/test_event_loop.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
+#include "tests/platform/prefs/memory_preferences.h"
 
 namespace {
 
@@ -174,6 +179,24 @@ TEST(ImageFailureReports, OncePerKeyBoundedAndNeverForGoneImages) {
     EXPECT_TRUE(reports.report(failure, "0", "bytes"));
 }
 
+TEST(ImageFailureReports, EachContainerKeepsItsOwnRecord) {
+    platform::TestEventLoop loop;
+    platform::ProviderContainer first;
+    platform::ProviderContainer second;
+    std::vector<std::string> sent;
+    for (auto* c : {&first, &second})
+        quorvane::imageFailureReportsOf(c)->setSink(
+            [&](std::exception_ptr, const std::string& key) { sent.push_back(key); });
+    EXPECT_EQ(quorvane::imageFailureReportsOf(&first), quorvane::imageFailureReportsOf(&first));
+    const std::string url = "https://storage.googleapis.com/b/p.jpg";
+    EXPECT_TRUE(quorvane::imageFailureReportsOf(&first)->report(statusFailure(500), url, "url"));
+    EXPECT_FALSE(quorvane::imageFailureReportsOf(&first)->report(statusFailure(500), url, "url"));
+    // The same failure is new to another container.
+    EXPECT_TRUE(quorvane::imageFailureReportsOf(&second)->report(statusFailure(500), url, "url"));
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(quorvane::imageFailureReportsOf(nullptr)->size(), 0u);
+}
+
 TEST(ImageRequestHeaders, TheBearerGoesOnlyToTheApiOrigin) {
     quorvane::ApiConfig api;
     api.apiBaseUrl = "https://api.quorvane.example";
@@ -202,4 +225,26 @@ TEST(ImageRequestHeaders, TheBearerGoesOnlyToTheApiOrigin) {
     EXPECT_TRUE(quorvane::imageRequestHeaders("https://api.quorvane.example/p", api, broken).empty());
     const quorvane::BearerReader none = [] { return std::optional<std::string>(); };
     EXPECT_TRUE(quorvane::imageRequestHeaders("https://api.quorvane.example/p", api, none).empty());
+}
+
+TEST(ImageRequestHeaders, TheBearerIsThatOfTheSessionStoreTheContainerHolds) {
+    platform::TestEventLoop loop;
+    auto store = [](const std::string& token) {
+        auto prefs = std::make_shared<quorvane::testing::MemoryPreferences>();
+        prefs->values[quorvane::kAuthenticatedUserToken] = token;
+        return prefs;
+    };
+    auto ownOf = [&](const std::string& token) {
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(quorvane::sharedPreferencesProvider.overrideWithValue(store(token)));
+        return options;
+    };
+    platform::ProviderContainer first(ownOf("one"));
+    platform::ProviderContainer second(ownOf("two"));
+    platform::ProviderContainer bare;
+    const std::string url = quorvane::apiConfig().apiBaseUrl + "/photos/1";
+    EXPECT_EQ(quorvane::imageRequestHeaders(url, &first).value("Authorization"), "Bearer one");
+    EXPECT_EQ(quorvane::imageRequestHeaders(url, &second).value("Authorization"), "Bearer two");
+    EXPECT_TRUE(quorvane::imageRequestHeaders(url, &bare).empty());
+    EXPECT_TRUE(quorvane::imageRequestHeaders(url, nullptr).empty());
 }
