@@ -7,6 +7,7 @@
 #include "platform/async/combinators.h"
 #include "platform/http/vexo.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -37,6 +37,7 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/dialogs.h"
+#include "platform/state/providers.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/ui_styles.h"

@@ -8,6 +8,7 @@
 #include "app/views/annotation/annotation_compositor.h"
 #include "app/views/image_uploader/filter_page.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -27,6 +27,7 @@
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 
+#include "platform/state/providers.h"
 namespace quorvane {
 
 using platform::Future;

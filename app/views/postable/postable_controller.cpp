@@ -21,6 +21,7 @@
 #include "platform/async/combinators.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -17,6 +17,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

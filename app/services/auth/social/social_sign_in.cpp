@@ -6,6 +6,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

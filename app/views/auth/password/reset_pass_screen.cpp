@@ -19,6 +19,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {

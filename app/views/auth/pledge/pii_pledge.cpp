@@ -16,6 +16,7 @@
 #include "app/utils/unicode_text.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -12,6 +12,7 @@
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
 #include "platform/ui/frame_callbacks.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/widget_watch.h"
 

@@ -17,6 +17,7 @@
 #include "platform/async/combinators.h"
 #include "platform/async/developer_lines.h"
 #include "platform/sentry/sentry.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/repositories/roadmap/roadmap_repository.h"
 #include "app/repositories/roadmap/roadmap_repository_provider.h"
 #include "app/services/auth/session/session_state.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {
