@@ -23,6 +23,7 @@
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/postable/postable_operations_internal.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
@@ -107,6 +108,7 @@ bool isAttestationFailure(const std::exception_ptr& failure) {
         return true;
     } catch (...) {
     }
+        // Any other failure is not the attestation's.
     return false;
 }
 
@@ -537,6 +539,7 @@ void PostableController::fetchAndUpdateCaseDetails(CaseModel c) {
             owner->publishPost(std::make_shared<CaseModel>(std::move(detailed)));
         } catch (...) {
         }
+            platform::noteIgnoredFailure("case details refresh", std::current_exception());
     };
     run(self, std::move(c)).ignore();
 }
@@ -661,12 +664,9 @@ Future<void> PostableController::editCase(CaseEditRequest request) {
         if (coverRemoved && !photos.empty()) {
             auto cover = std::find_if(photos.begin(), photos.end(), [](const PhotoModel& p) { return p.isPrimary; });
             const std::string coverId = cover != photos.end() ? cover->id : photos.front().id;
-            try {
-                auto marking = galleryRepository_->markPhotoAsPrimary(coverId);
-                auto marked = co_await std::move(marking);
-                (void)marked;
-            } catch (...) {
-            }
+            auto marking = platform::settled("cover photo marking",
+                                             [&] { return galleryRepository_->markPhotoAsPrimary(coverId); });
+            co_await std::move(marking);
         }
         if (const PostableState* now = current()) {
             publish(now->copyWith({.failedPhotoUploads = failedUploads}));

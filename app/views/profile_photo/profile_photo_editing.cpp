@@ -72,6 +72,7 @@ std::string googlePhotoFailureText(std::exception_ptr error) {
                 break;
         }
     } catch (...) {
+        // Any other failure gets the general message.
     }
     return "Could not get your Google photo. Check your connection and try again.";
 }

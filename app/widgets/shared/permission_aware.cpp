@@ -30,6 +30,7 @@ std::string errorText(std::exception_ptr e) {
     } catch (const std::exception& x) {
         return x.what();
     } catch (...) {
+        // Not a std::exception: nothing to quote.
     }
     return "unknown error";
 }

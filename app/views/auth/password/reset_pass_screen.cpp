@@ -124,6 +124,7 @@ void ResetPassScreen::onState(const ChangePassState& state) {
         } catch (const ChangePasswordException& e) {
             message = e.message();
         } catch (...) {
+            // Any other failure keeps the general message.
         }
         CDialog{"Could not change password", message}.show(*this).ignore();
         return;

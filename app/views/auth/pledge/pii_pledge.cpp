@@ -120,6 +120,7 @@ Future<bool> PiiPledgeGateController::accept(std::string version) {
         co_await std::move(sent);
         recorded = true;
     } catch (...) {
+        platform::noteIgnoredFailure("pledge acceptance", std::current_exception());
     }
     if (!mounted()) co_return recorded;
     next = state();

@@ -122,6 +122,7 @@ std::string RoadmapItems::_voteErrorMessage(const std::exception_ptr& error, boo
     } catch (const RoadmapRequestException& e) {
         if (e.message && !e.message->empty()) return *e.message;
     } catch (...) {
+        // Any other failure gets the general message.
     }
     return std::string(voting ? "Couldn't record your vote." : "Couldn't remove your vote.") + " Please try again.";
 }
