@@ -27,8 +27,8 @@
 #include "platform/async/combinators.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
-
 #include "platform/state/providers.h"
+
 namespace quorvane {
 
 using platform::Future;
@@ -63,9 +63,10 @@ PhotoModel localPhotoOf(const PickedFile& file, const std::string& parentId, int
     return p;
 }
 
-void reportDirect(std::exception_ptr failure, const std::string& function, platform::sentry::Hint hint) {
-    hint.set("name", std::string("PostableController"));
-    hint.set("function", function);
+void reportDirect(std::exception_ptr failure, const std::string& function, platform::sentry::Hint extras) {
+    platform::sentry::Hint hint = reportHint("PostableController", function);
+    for (const auto& [key, value] : extras.entries) hint.set(key, value);
+    hint.attachments = std::move(extras.attachments);
     platform::sentry::Sentry::captureException(std::move(failure), platform::sentry::captureStackTrace(), std::move(hint));
 }
 
@@ -107,8 +108,8 @@ bool isAttestationFailure(const std::exception_ptr& failure) {
     } catch (const AttestationNotRecordedException&) {
         return true;
     } catch (...) {
-    }
         // Any other failure is not the attestation's.
+    }
     return false;
 }
 
@@ -538,8 +539,8 @@ void PostableController::fetchAndUpdateCaseDetails(CaseModel c) {
             CaseModel detailed = co_await std::move(pending);
             owner->publishPost(std::make_shared<CaseModel>(std::move(detailed)));
         } catch (...) {
-        }
             platform::noteIgnoredFailure("case details refresh", std::current_exception());
+        }
     };
     run(self, std::move(c)).ignore();
 }
