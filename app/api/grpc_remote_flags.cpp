@@ -7,6 +7,7 @@
 #include "app/api/api_config.h"
 #include "app/api/vexo_instance.h"
 #include "platform/http/url.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -12,7 +12,7 @@
 
 #include "platform/async/future.h"
 #include "platform/http/vexo.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 

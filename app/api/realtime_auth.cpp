@@ -1,6 +1,7 @@
 #include "app/api/realtime_auth.h"
 
 #include "app/api/vexo_instance.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -8,6 +8,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/developer_lines.h"
 #include "platform/http/url.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

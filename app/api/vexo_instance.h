@@ -13,7 +13,7 @@
 #include "app/api/rest_session_hooks.h"
 #include "platform/async/cancel_token.h"
 #include "platform/http/vexo.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/async/errors.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 
 #include "app/widgets/quorvane/m_overlays.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/widget_watch.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A provider's current value read once, without subscribing to changes.
-#include "platform/state/providers.h"
+#include "platform/state/provider.h"
 
 namespace quorvane {
 

@@ -8,6 +8,7 @@
 #include "app/utils/share_origin.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_overlays.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/share_service.h"
 #include "platform/ui/widget_watch.h"

@@ -40,6 +40,7 @@
 #include "platform/async/glib_event_loop.h"
 #include "platform/http/interceptor.h"
 #include "platform/image/image_codec.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 
 extern char** environ;

@@ -23,6 +23,7 @@
 #include "bench/cases/bench_timing.h"
 #include "bench/ui/scroll_bench.h"
 #include "platform/async/glib_event_loop.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/virtual_list.h"
 

@@ -14,6 +14,7 @@
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/grpc/transport/grpc_channels.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/grpc/contract/loopback_server.h"
 #include "tests/app/services/grpc/contract/test_certificate_authority.h"
 #include "vorn/v1/chat_service.grpc.pb.h"

@@ -33,6 +33,7 @@
 #include "app/views/postable/postable_controller.h"
 #include "devserver/dev_server.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 
 namespace {

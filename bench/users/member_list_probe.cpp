@@ -30,6 +30,7 @@
 #include "platform/async/glib_event_loop.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "app/providers/user/user_display_cache.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 
 namespace {
 

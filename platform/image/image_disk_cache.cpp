@@ -307,6 +307,7 @@ Future<CachedImageFile> fetchNow(StatePtr s, std::string url, std::string key, H
         } catch (const VexoException& e) {
             status = e.statusCode();
         } catch (...) {
+            // No reply, so no status: the entry stays.
         }
         if (entry && status >= 400 && status < 500) {
             auto removeF = removeEntry(s, key, entry->file);

@@ -2,7 +2,7 @@
 // Keeps a provider alive for `duration` after its last listener leaves.
 #include <memory>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider.h"
 
 namespace platform {
 

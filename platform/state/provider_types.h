@@ -1,14 +1,15 @@
 #pragma once
 // The names of the provider kinds, for headers that only declare providers
 // or name them in a signature (`extern const Provider<int> answerProvider;`).
-// Reading, watching, overriding or defining a provider needs providers.h.
+// Reading, watching, overriding or defining a provider needs the kind's
+// header (provider.h, future_provider.h, ...; providers.h brings them all).
 namespace platform {
 
 class ProviderContainer;
 class Ref;
 struct ProviderOverride;
 
-// Defined in providers.h.
+// Defined in provider.h.
 enum class Lifetime;
 
 template <class T>

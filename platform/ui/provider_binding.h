@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider.h"
 
 namespace Gtk {
 class Widget;

@@ -6,6 +6,8 @@
 #include "app/api/grpc_remote_flags.h"
 #include <algorithm>
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 using platform::ConnectionKind;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 RealtimeChatTyping::~RealtimeChatTyping() { pruneTimer_.cancel(); }

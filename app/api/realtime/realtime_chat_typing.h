@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/async/event_loop.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -7,6 +7,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/auth/store/session_refresh_coordinator.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

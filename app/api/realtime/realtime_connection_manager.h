@@ -12,7 +12,7 @@
 #include "app/api/realtime/realtime_event_sink.h"
 #include "app/api/realtime/realtime_polling_gate.h"
 #include "app/api/realtime/realtime_stream_runner.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace platform {
 class Preferences;

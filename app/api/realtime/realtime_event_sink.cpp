@@ -5,6 +5,7 @@
 #include "app/api/realtime/realtime_chat_typing.h"
 #include "app/services/grpc/contract/realtime_frames.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -12,7 +12,7 @@
 #include "app/api/realtime/realtime_polling_gate.h"
 #include "app/api/realtime/realtime_transport.h"
 #include "platform/async/event_loop.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -239,6 +239,7 @@ void RealtimeStreamRunner::onCallError(int generation, std::exception_ptr error)
     } catch (const GrpcStatusError& e) {
         code = e.codeNumber();
     } catch (...) {
+        // Not a status the server sent: the plain retry below.
     }
     if (code == 16) {
         refreshAndReconnect(activeToken_);

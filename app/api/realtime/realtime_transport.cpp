@@ -10,6 +10,7 @@
 #include "app/services/grpc/contract/realtime_frames.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 #ifndef QUORVANE_REALTIME_STREAMS
 #define QUORVANE_REALTIME_STREAMS 0

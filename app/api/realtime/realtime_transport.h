@@ -10,7 +10,7 @@
 #include "app/services/grpc/contract/call_options.h"
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "vorn/v1/realtime.pb.h"
 
 namespace grpc {

@@ -13,7 +13,7 @@
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/transport/grpc_channels.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider.h"
 
 namespace quorvane {
 

@@ -3,6 +3,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

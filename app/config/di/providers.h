@@ -27,7 +27,7 @@
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "app/services/product_events/product_events_providers.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Vexo;

@@ -1,4 +1,5 @@
 #include "app/config/drop_image_downscale_config/drop_image_downscale_config.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

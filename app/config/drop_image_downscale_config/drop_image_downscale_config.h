@@ -1,7 +1,7 @@
 #pragma once
 // Whether dropped and picked files are re-encoded before they are staged.
 // A constant of the build, not a remote flag: off, so they stay as picked.
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

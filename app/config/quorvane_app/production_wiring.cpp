@@ -52,6 +52,7 @@
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
 
 namespace quorvane {

@@ -11,6 +11,7 @@
 #include "app/utils/uuid_text.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/async/errors.h"
 

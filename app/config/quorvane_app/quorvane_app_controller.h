@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/services/auth/session/auth_status.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {

@@ -1,4 +1,5 @@
 #include "app/config/quorvane_app/session_services.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider.h"
 
 namespace quorvane {
 

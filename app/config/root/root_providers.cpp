@@ -3,6 +3,7 @@
 #include "app/flavors.h"
 #include "app/utils/window.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Preferences;

@@ -263,6 +263,7 @@ std::optional<NetworkQuery> NetworkQuery::fromQueryParameters(const std::map<std
             int y = std::stoi(*year, &used);
             if (used == year->size()) q.year = y;
         } catch (const std::exception&) {
+            // Not a number: the query goes without a year.
         }
     }
     q.title = get("title");

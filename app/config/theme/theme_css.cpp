@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/config/theme/app_theme.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -17,18 +18,17 @@ std::string px(double v) {
     return buf;
 }
 
-std::string kebab(const std::string& camel) {
+// camelCase as lower-case words joined by `separator`.
+std::string lowerWords(const std::string& camel, char separator) {
     std::string out;
     for (char c : camel) {
-        if (c >= 'A' && c <= 'Z') {
-            out += '-';
-            out += static_cast<char>(c - 'A' + 'a');
-        } else {
-            out += c;
-        }
+        if (c >= 'A' && c <= 'Z') out += separator;
+        out += platform::asciiLower(c);
     }
     return out;
 }
+
+std::string kebab(const std::string& camel) { return lowerWords(camel, '-'); }
 
 // Text style as CSS declarations.
 std::string font(const TextStyle& s, bool withColor = true) {
@@ -97,18 +97,7 @@ std::string snackbarCss(const ThemeData& t) {
 
 }  // namespace
 
-std::string cssColorName(const std::string& camel) {
-    std::string out;
-    for (char c : camel) {
-        if (c >= 'A' && c <= 'Z') {
-            out += '_';
-            out += static_cast<char>(c - 'A' + 'a');
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+std::string cssColorName(const std::string& camel) { return lowerWords(camel, '_'); }
 
 std::string themeCss(const ThemeData& t) {
     const ColorScheme& s = t.colorScheme;

@@ -8,6 +8,7 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/config/theme/theme_style.h"
+#include "platform/state/providers.h"
 #include "platform/ui/desktop_preferences.h"
 
 namespace quorvane {

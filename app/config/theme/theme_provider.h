@@ -7,7 +7,7 @@
 
 #include "app/config/theme/color_scheme.h"
 #include "platform/prefs/preferences.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -10,6 +10,7 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

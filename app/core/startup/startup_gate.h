@@ -3,7 +3,7 @@
 // Features watch it before their non-urgent loads. It opens when the trace
 // releases the work (the feed showed rows, or its empty or error state), or
 // 8 seconds after it was first read.
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -188,6 +188,7 @@ void UserModel::mergeJson(const Json& json) {
         try {
             u.photo = PhotoModel::fromJson(*v);
         } catch (const std::exception&) {
+            // Decoding never fails the record: the earlier photo stays.
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/repositories/user/user_repository_provider.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 
 #ifndef QUORVANE_JOBS_ENABLED
@@ -14,7 +15,7 @@ namespace quorvane {
 bool jobsEnabledFrom(const std::string& setting) {
     std::string v;
     for (char c : setting)
-        if (!std::isspace(static_cast<unsigned char>(c))) v += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c))) v += platform::asciiLower(c);
     return !(v == "false" || v == "0" || v == "off");
 }
 

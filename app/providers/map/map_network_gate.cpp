@@ -1,6 +1,7 @@
 #include "app/providers/map/map_network_gate.h"
 
 #include "app/api/grpc_remote_flags.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -1,4 +1,5 @@
 #include "app/providers/notifications/show_notifications.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

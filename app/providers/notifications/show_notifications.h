@@ -1,7 +1,7 @@
 #pragma once
 // Whether the desktop's notifications overlay is open; false at start and
 // kept for the life of the container.
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -4,6 +4,7 @@
 #include "app/utils/signed_url.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"
+#include "platform/state/providers.h"
 #include "platform/time/clock.h"
 
 namespace quorvane {

@@ -6,7 +6,8 @@
 
 #include "app/models/photo/image_tier.h"
 #include "app/models/photo/photo_model.h"
-#include "platform/state/providers.h"
+#include "platform/async/event_loop.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

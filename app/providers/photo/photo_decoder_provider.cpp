@@ -11,6 +11,7 @@
 #include "platform/async/errors.h"
 #include "platform/http/url.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

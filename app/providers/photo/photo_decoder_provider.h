@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/models/photo/photo_model.h"
-#include "platform/state/providers.h"
+#include "platform/state/future_provider.h"
+#include "platform/state/provider_family.h"
 
 namespace quorvane {
 

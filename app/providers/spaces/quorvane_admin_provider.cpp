@@ -10,6 +10,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -1,4 +1,5 @@
 #include "app/providers/spaces/space_by_id.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

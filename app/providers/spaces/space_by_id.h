@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

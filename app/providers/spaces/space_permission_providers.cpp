@@ -3,6 +3,7 @@
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

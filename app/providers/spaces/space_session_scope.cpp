@@ -3,6 +3,7 @@
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/services/auth/session/session_end.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

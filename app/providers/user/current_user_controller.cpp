@@ -12,6 +12,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

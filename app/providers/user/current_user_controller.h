@@ -16,7 +16,7 @@
 #include "app/core/errors/provider_logger.h"
 #include "app/models/user/user_model.h"
 #include "app/providers/user/current_user_service.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/providers/user/user_display_cache.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

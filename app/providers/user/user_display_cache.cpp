@@ -1,6 +1,7 @@
 #include "app/providers/user/user_display_cache.h"
 
 #include "app/services/auth/session/session_hooks.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 
 #include "app/models/user/user_model.h"
 #include "app/providers/user/user_display_map.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

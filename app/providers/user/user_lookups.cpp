@@ -13,6 +13,7 @@
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

@@ -18,7 +18,8 @@
 #include "app/models/user/member_list.h"
 #include "app/models/user/user_model.h"
 #include "platform/async/event_loop.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -7,6 +7,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/providers/user/visible_users_tracker.h"
 #include "app/services/auth/session/session_end.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -4,6 +4,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

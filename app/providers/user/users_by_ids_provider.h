@@ -7,7 +7,7 @@
 
 #include "app/models/user/user_model.h"
 #include "platform/state/async_value.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_family.h"
 
 namespace quorvane {
 

@@ -1,6 +1,7 @@
 #include "app/providers/user/visible_users_tracker.h"
 
 #include "app/providers/user/user_lookups.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

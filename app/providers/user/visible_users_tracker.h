@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/async/event_loop.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/services/grpc/contract/reference_service_client.h"
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "platform/state/cache_for.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

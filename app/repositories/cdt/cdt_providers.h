@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/repositories/cdt/cdt_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

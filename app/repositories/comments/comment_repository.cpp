@@ -4,6 +4,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

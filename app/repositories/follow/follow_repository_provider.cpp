@@ -4,6 +4,7 @@
 #include "app/services/grpc/contract/space_service_client.h"
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "app/services/grpc/transport/grpc_channels.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

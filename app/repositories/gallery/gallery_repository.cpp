@@ -24,9 +24,8 @@ using namespace std::chrono_literals;
 namespace gallery_detail {
 
 void report(std::exception_ptr failure, const char* function, platform::sentry::ValueMap extras) {
-    platform::sentry::Hint hint(std::move(extras));
-    hint.set("name", "GalleryRepository");
-    hint.set("function", function);
+    platform::sentry::Hint hint = reportHint("GalleryRepository", function);
+    for (const auto& [key, value] : extras) hint.set(key, value);
     SentryService::instance().captureException(failure, std::move(hint));
 }
 

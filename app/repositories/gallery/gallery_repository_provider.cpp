@@ -2,6 +2,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/core/buses/app_buses.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

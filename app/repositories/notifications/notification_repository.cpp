@@ -35,6 +35,7 @@ std::string idOf(const platform::Response& r) {
             Json parsed = Json::parse(*text);
             if (parsed.is_string()) return parsed.get<std::string>();
         } catch (...) {
+            // Not JSON: the bare text is the id.
         }
         return *text;
     }

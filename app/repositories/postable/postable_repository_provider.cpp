@@ -1,6 +1,7 @@
 #include "app/repositories/postable/postable_repository_provider.h"
 
 #include "app/api/vexo_instance.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -2,6 +2,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/repositories/roadmap/roadmap_repository_impl.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -47,6 +47,7 @@ int replyStatus(const std::exception_ptr& error) {
     } catch (const platform::VexoException& e) {
         return e.statusCode();
     } catch (...) {
+        // No reply, so no status.
     }
     return 0;
 }
@@ -57,6 +58,7 @@ std::string errorText(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        // Not a std::exception: nothing to quote.
     }
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/config/root/logger.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

@@ -6,7 +6,7 @@
 
 #include "app/models/treatments/treatment_model.h"
 #include "app/repositories/treatments/treatment_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/vexo_instance.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

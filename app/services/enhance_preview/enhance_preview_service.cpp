@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/vexo_instance.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/http/vexo.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -83,6 +85,7 @@ platform::Future<ImagingCapabilityAnswer> EnhancePreviewService::probe() const {
             if (const Json* j = e.response->data.json()) failedBody = *j;
         }
     } catch (...) {
+        // No reply at all (a timeout, no connection): judged as one without a status.
     }
     if (answered) co_return imagingCapabilityAnswerFor(reply->statusCode, reply->data.json());
     co_return imagingCapabilityAnswerFor(failedStatus, failedBody ? &*failedBody : nullptr);
@@ -94,6 +97,7 @@ platform::Future<EnhancePreviewResponse> EnhancePreviewService::preview(std::vec
         auto sanitizeF = platform::image::sanitizeForUploadAsync(std::move(bytes));
         clean = co_await std::move(sanitizeF);
     } catch (...) {
+        platform::noteIgnoredFailure("preview image sanitizing", std::current_exception());
     }
     if (!clean) co_return EnhancePreviewResponse{std::nullopt, EnhancePreviewFailure::transient};
     platform::Options options;
@@ -107,6 +111,7 @@ platform::Future<EnhancePreviewResponse> EnhancePreviewService::preview(std::vec
     } catch (const platform::VexoException& e) {
         failedStatus = e.statusCode();
     } catch (...) {
+        // No reply at all: a transient failure, as an answer without a status.
     }
     if (!reply) {
         co_return EnhancePreviewResponse{std::nullopt, failedStatus == 503 ? EnhancePreviewFailure::unavailable
@@ -114,10 +119,9 @@ platform::Future<EnhancePreviewResponse> EnhancePreviewService::preview(std::vec
     }
     const Json* body = reply->data.json();
     if (reply->statusCode != 200 || !body) co_return EnhancePreviewResponse{std::nullopt, EnhancePreviewFailure::transient};
-    try {
-        co_return EnhancePreviewResponse{EnhancePreviewResult::fromJson(*body), std::nullopt};
-    } catch (...) {
-    }
+    std::optional<EnhancePreviewResult> result;
+    platform::bestEffort("enhance preview decoding", [&] { result = EnhancePreviewResult::fromJson(*body); });
+    if (result) co_return EnhancePreviewResponse{std::move(*result), std::nullopt};
     co_return EnhancePreviewResponse{std::nullopt, EnhancePreviewFailure::transient};
 }
 

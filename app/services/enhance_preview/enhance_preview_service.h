@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace platform {
 class Vexo;

@@ -7,6 +7,7 @@
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

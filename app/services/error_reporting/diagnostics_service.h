@@ -13,7 +13,7 @@
 #include "app/services/error_reporting/diagnostics_snapshot.h"
 #include "app/services/error_reporting/nav_event.h"
 #include "app/services/error_reporting/ring_buffer.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -6,6 +6,7 @@
 #include "app/services/auth/social/social_auth.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

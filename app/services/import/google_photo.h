@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace platform {
 class Vexo;

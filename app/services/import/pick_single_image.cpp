@@ -3,6 +3,7 @@
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/window.h>
 
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/providers/user/current_user_controller.h"
+#include "platform/state/providers.h"
 #include "platform/time/clock.h"
 
 #ifndef QUORVANE_PROFILE_PHOTO_DEADLINE

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
 

@@ -3,6 +3,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/services/practice/practice_service.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/services/practice/npi_practice_import.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

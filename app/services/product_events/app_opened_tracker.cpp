@@ -2,6 +2,7 @@
 
 #include "app/services/product_events/app_lifecycle_source.h"
 #include "app/services/product_events/product_events_providers.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

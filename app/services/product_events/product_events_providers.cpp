@@ -2,6 +2,7 @@
 
 #include "app/api/grpc_remote_flags.h"
 #include "app/api/vexo_instance.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

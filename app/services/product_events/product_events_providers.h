@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/services/product_events/product_events_client.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

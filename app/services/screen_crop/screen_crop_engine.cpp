@@ -5,6 +5,7 @@
 #include "app/services/screen_crop/raster_ops.h"
 #include "app/services/screen_crop/screen_rect_detector.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -11,7 +11,7 @@
 #include "app/services/screen_crop/crop_quad.h"
 #include "platform/async/future.h"
 #include "platform/image/rgb_raster.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -9,6 +9,7 @@
 #include "app/utils/temporary_files.h"
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/widget_watch.h"
 
 namespace quorvane {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/ascii.h"
+#include "platform/state/providers.h"
 
 #ifndef QUORVANE_SCREEN_CROP
 #define QUORVANE_SCREEN_CROP ""

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/flavors.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -14,6 +14,7 @@
 #include "platform/base/ascii.h"
 #include "platform/http/storage_upload_vexo.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

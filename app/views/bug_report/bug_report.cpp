@@ -13,6 +13,7 @@
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/support/bug_report_service.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

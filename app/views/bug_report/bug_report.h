@@ -15,7 +15,7 @@
 #include "app/services/support/support_submission.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

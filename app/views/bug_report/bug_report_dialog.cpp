@@ -32,10 +32,12 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_card.h"
 #include "app/widgets/quorvane/m_chip.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
@@ -391,10 +393,7 @@ private:
         } else {
             // Not attached yet: the picture and its size, and the box to tick.
             std::int64_t size = 0;
-            try {
-                size = screenshot_->readSize();
-            } catch (...) {
-            }
+            platform::bestEffort("screenshot size read", [&] { size = screenshot_->readSize(); });
             shotTile = tileFrame(nullptr, "Screenshot of this screen", formatAttachmentSize(size), include, false);
         }
         shotTile->set_name(BugReportDialog::kScreenshotTile);

@@ -11,6 +11,7 @@
 #include "app/services/error_reporting/diagnostics_service.h"
 #include "app/services/support/feature_request_service.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 #include "app/models/support_triage/support_triage.h"
 #include "app/services/support/support_submission.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -16,6 +16,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"

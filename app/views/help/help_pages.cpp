@@ -27,6 +27,8 @@
 #include "platform/ui/ui_styles.h"
 #include <gtkmm/bin.h>
 
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 namespace {

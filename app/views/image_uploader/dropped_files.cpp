@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/async/best_effort.h"
 #include "platform/async/worker_pool.h"
 
 namespace quorvane {
@@ -105,6 +106,7 @@ platform::Future<void> walkDroppedItems(std::shared_ptr<DropWalk> walk, std::vec
             auto listF = dropPool().run([path = item.file.path, depth] { return listFolderFromDisk(path, depth + 1); });
             listed = co_await std::move(listF);
         } catch (...) {
+            platform::noteIgnoredFailure("dropped folder listing", std::current_exception());
         }
         if (listed) {
             for (const auto& f : *listed) walk->take(f);

@@ -16,6 +16,7 @@
 #include "app/views/image_uploader/uploader_controller.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {

@@ -12,6 +12,7 @@
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/async/event_loop.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {

@@ -23,6 +23,7 @@
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 

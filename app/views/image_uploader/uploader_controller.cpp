@@ -7,7 +7,9 @@
 #include "app/utils/temporary_files.h"
 #include "app/views/annotation/annotation_compositor.h"
 #include "app/views/image_uploader/filter_page.h"
+#include "platform/async/best_effort.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -369,6 +371,7 @@ platform::Future<std::optional<StagedFile>> UploaderController::rotateOnce(Stage
         auto rotateF = services_.rotate(std::move(bytes), turns);
         turned = co_await std::move(rotateF);
     } catch (...) {
+        platform::noteIgnoredFailure("image rotation", std::current_exception());
     }
     if (!turned || disposed()) co_return std::nullopt;
     co_return replaceInPlace(file->path, *turned, uniqueTemporaryFileName("rot", *services_.clock), false, false);
@@ -427,6 +430,7 @@ platform::Future<bool> UploaderController::saveAnnotatedImage(AnnotationDrawing 
         auto compositeF = services_.composite(std::move(drawing), file->readBytes());
         composited = co_await std::move(compositeF);
     } catch (...) {
+        platform::noteIgnoredFailure("drawing compositing", std::current_exception());
     }
     std::optional<StagedFile> replaced;
     if (composited && !disposed()) {
@@ -449,6 +453,7 @@ platform::Future<void> UploaderController::applyFilter(int index) {
         request = co_await std::move(decodeF);
         if (request) request->sourceBytes = std::move(bytes);
     } catch (...) {
+        platform::noteIgnoredFailure("filter preview decoding", std::current_exception());
     }
     if (!request || disposed()) co_return;
     request->fileName = file->name();
@@ -457,6 +462,7 @@ platform::Future<void> UploaderController::applyFilter(int index) {
         auto pickF = services_.pickFilter(std::move(*request));
         filtered = co_await std::move(pickF);
     } catch (...) {
+        platform::noteIgnoredFailure("filter picking", std::current_exception());
     }
     if (!filtered || disposed()) co_return;
     // Written back to the photo found again by its path: the list may have

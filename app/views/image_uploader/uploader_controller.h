@@ -17,7 +17,7 @@
 #include "app/views/annotation/annotation_drawing.h"
 #include "app/views/image_uploader/uploader_state.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 #include "platform/time/clock.h"
 
 namespace quorvane {

@@ -7,6 +7,8 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/svg_path.h"
 
@@ -39,10 +41,7 @@ LauncherStyle LauncherStyle::fromTheme(const ColorScheme& s) {
 LauncherStyle LauncherStyle::of(Gtk::Widget& widget) {
     Brightness b = Brightness::light;
     if (platform::ProviderContainer* c = platform::ProviderScope::of(widget)) {
-        try {
-            b = platform::read(*c, currentThemeBrightnessProvider);
-        } catch (const std::exception&) {
-        }
+        platform::bestEffort("launcher theme read", [&] { b = platform::read(*c, currentThemeBrightnessProvider); });
     }
     return fromTheme(b == Brightness::dark ? ColorScheme::dark() : ColorScheme::light());
 }

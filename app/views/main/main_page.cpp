@@ -20,6 +20,7 @@
 #include "app/views/main/lazy_indexed_stack.h"
 #include "app/views/main/main_views.h"
 #include "app/config/router/main_routes.h"
+#include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"

@@ -10,7 +10,7 @@
 #include "app/utils/window.h"
 #include "app/views/main/nav/nav_model.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace Gtk {
 class Box;

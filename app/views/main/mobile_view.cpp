@@ -20,6 +20,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {

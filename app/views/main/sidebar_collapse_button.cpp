@@ -8,6 +8,7 @@
 #include "app/views/main/main_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

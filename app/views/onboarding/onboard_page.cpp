@@ -17,6 +17,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/route.h"
+#include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/router/router.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/ascii.h"
 #include "platform/router/uri.h"
+#include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
 
 #ifndef QUORVANE_PMS_HANDOFF_URL

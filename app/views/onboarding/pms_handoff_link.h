@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/state/providers.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/pass_through_bin.h"
 
 namespace Gtk {

@@ -11,6 +11,7 @@
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/postable/postable_operations_internal.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

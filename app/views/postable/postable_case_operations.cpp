@@ -23,9 +23,11 @@
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/postable/postable_operations_internal.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -61,9 +63,10 @@ PhotoModel localPhotoOf(const PickedFile& file, const std::string& parentId, int
     return p;
 }
 
-void reportDirect(std::exception_ptr failure, const std::string& function, platform::sentry::Hint hint) {
-    hint.set("name", std::string("PostableController"));
-    hint.set("function", function);
+void reportDirect(std::exception_ptr failure, const std::string& function, platform::sentry::Hint extras) {
+    platform::sentry::Hint hint = reportHint("PostableController", function);
+    for (const auto& [key, value] : extras.entries) hint.set(key, value);
+    hint.attachments = std::move(extras.attachments);
     platform::sentry::Sentry::captureException(std::move(failure), platform::sentry::captureStackTrace(), std::move(hint));
 }
 
@@ -105,6 +108,7 @@ bool isAttestationFailure(const std::exception_ptr& failure) {
     } catch (const AttestationNotRecordedException&) {
         return true;
     } catch (...) {
+        // Any other failure is not the attestation's.
     }
     return false;
 }
@@ -535,6 +539,7 @@ void PostableController::fetchAndUpdateCaseDetails(CaseModel c) {
             CaseModel detailed = co_await std::move(pending);
             owner->publishPost(std::make_shared<CaseModel>(std::move(detailed)));
         } catch (...) {
+            platform::noteIgnoredFailure("case details refresh", std::current_exception());
         }
     };
     run(self, std::move(c)).ignore();
@@ -660,12 +665,9 @@ Future<void> PostableController::editCase(CaseEditRequest request) {
         if (coverRemoved && !photos.empty()) {
             auto cover = std::find_if(photos.begin(), photos.end(), [](const PhotoModel& p) { return p.isPrimary; });
             const std::string coverId = cover != photos.end() ? cover->id : photos.front().id;
-            try {
-                auto marking = galleryRepository_->markPhotoAsPrimary(coverId);
-                auto marked = co_await std::move(marking);
-                (void)marked;
-            } catch (...) {
-            }
+            auto marking = platform::settled("cover photo marking",
+                                             [&] { return galleryRepository_->markPhotoAsPrimary(coverId); });
+            co_await std::move(marking);
         }
         if (const PostableState* now = current()) {
             publish(now->copyWith({.failedPhotoUploads = failedUploads}));

@@ -18,9 +18,11 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/feed/providers/feed_providers.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -277,14 +279,12 @@ Future<void> PostableController::sendNotificationSafely(std::string receiverId, 
                                                         std::string senderId, std::string senderName,
                                                         NotificationType type) {
     auto repository = notificationRepository_;
-    try {
-        if (!repository) co_return;
-        auto pending = repository->createNotification(std::move(receiverId), std::move(referenceId),
-                                                      std::move(senderId), std::move(senderName), type);
-        auto created = co_await std::move(pending);
-        (void)created;
-    } catch (...) {
-    }
+    if (!repository) co_return;
+    auto sending = platform::settled("notification send", [&] {
+        return repository->createNotification(std::move(receiverId), std::move(referenceId), std::move(senderId),
+                                              std::move(senderName), type);
+    });
+    co_await std::move(sending);
 }
 
 void PostableController::notifyFollowers(const std::vector<std::string>& followerIds, const std::string& referenceId,
@@ -458,6 +458,7 @@ Future<void> PostableController::fetchChunkPhotos(std::vector<std::string> artic
             PhotoMap map = co_await std::move(pending);
             co_return map;
         } catch (...) {
+            platform::noteIgnoredFailure("photo batch read", std::current_exception());
         }
         co_return std::nullopt;
     };

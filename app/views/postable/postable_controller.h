@@ -20,7 +20,7 @@
 #include "app/models/enums/state_status.h"
 #include "app/models/postable/article_model.h"
 #include "app/repositories/postable/postable_repository.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 

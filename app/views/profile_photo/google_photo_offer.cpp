@@ -12,6 +12,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/widget_watch.h"

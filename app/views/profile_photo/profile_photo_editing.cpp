@@ -13,6 +13,7 @@
 #include "app/services/import/google_photo.h"
 #include "app/services/import/pick_single_image.h"
 #include "app/views/shared/images/cached_image.h"
+#include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
@@ -71,6 +72,7 @@ std::string googlePhotoFailureText(std::exception_ptr error) {
                 break;
         }
     } catch (...) {
+        // Any other failure gets the general message.
     }
     return "Could not get your Google photo. Check your connection and try again.";
 }

@@ -10,6 +10,7 @@
 #include "app/config/router/main_routes.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/widget_watch.h"

@@ -13,6 +13,7 @@
 #include "app/views/launcher/floating_launcher.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/zoomable_image_viewer.h"

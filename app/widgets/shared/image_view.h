@@ -13,7 +13,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/image_decode.h"
 #include "platform/ui/widget_lifetime.h"
 

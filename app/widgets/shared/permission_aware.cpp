@@ -11,6 +11,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/page_bar.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
 
@@ -29,6 +30,7 @@ std::string errorText(std::exception_ptr e) {
     } catch (const std::exception& x) {
         return x.what();
     } catch (...) {
+        // Not a std::exception: nothing to quote.
     }
     return "unknown error";
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/state/providers.h"
+#include "platform/state/future_provider.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {

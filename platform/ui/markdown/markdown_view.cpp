@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
 #include "platform/ui/provider_binding.h"
 

@@ -6,6 +6,7 @@
 #include "platform/async/combinators.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;

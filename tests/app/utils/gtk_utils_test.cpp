@@ -6,6 +6,7 @@
 #include "app/utils/gtk_window_manager.h"
 #include "app/utils/read_provider.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;

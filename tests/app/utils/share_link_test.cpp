@@ -10,6 +10,7 @@
 #include "app/utils/share_origin.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/share_service.h"

@@ -17,6 +17,7 @@
 
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/providers.h"
 
 using namespace platform;
 using json = nlohmann::ordered_json;

@@ -2,6 +2,7 @@
 
 #include "motion_test_support.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 #include "platform/ui/animated_size.h"
 #include "platform/ui/desktop_preferences.h"
 #include "platform/ui/provider_binding.h"

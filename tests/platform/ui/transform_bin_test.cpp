@@ -4,6 +4,7 @@
 
 #include "motion_test_support.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 #include "platform/ui/desktop_preferences.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/transform_bin.h"

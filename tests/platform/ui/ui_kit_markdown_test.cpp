@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
 #include "platform/ui/markdown/markdown_view.h"
 #include "platform/ui/provider_binding.h"

@@ -17,6 +17,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {
@@ -47,6 +48,7 @@ std::string textOf(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        // Not a std::exception: nothing to quote.
     }
     return "unknown error";
 }

@@ -13,7 +13,7 @@
 #include "app/models/enums/connection_status.h"
 #include "app/models/follow/follow_model.h"
 #include "app/models/user/user_model.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 

@@ -6,6 +6,7 @@
 #include "app/models/enums/job_position.h"
 #include "app/models/photo/photo_model.h"
 #include "platform/async/event_loop.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

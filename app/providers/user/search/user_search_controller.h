@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/models/user/user_model.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

@@ -20,6 +20,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/async/errors.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

@@ -12,7 +12,7 @@
 #include "app/services/auth/session/auth_result.h"
 #include "app/services/auth/social/social_auth.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace platform {
 class Preferences;

@@ -19,6 +19,7 @@
 #include "platform/http/url.h"
 #include "platform/http/vexo.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

@@ -8,7 +8,7 @@
 #include "app/api/api_config.h"
 #include "app/services/auth/session/auth_result.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace platform {
 class Vexo;

@@ -20,6 +20,7 @@
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/sentry.h"
+#include "platform/state/providers.h"
 #include "platform/ui/share_service.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries

@@ -18,7 +18,7 @@
 
 #include "app/services/auth/session/session_hooks.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_family.h"
 
 namespace platform {
 class Preferences;

@@ -9,6 +9,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_hooks.h"
 #include "app/services/error_reporting/diagnostics_service.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

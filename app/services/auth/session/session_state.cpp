@@ -9,6 +9,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {

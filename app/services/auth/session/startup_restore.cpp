@@ -9,6 +9,7 @@
 #include "app/services/auth/store/session_refresh_coordinator.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.

@@ -15,6 +15,7 @@
 #include "platform/async/event_loop.h"
 #include "platform/http/vexo.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 #include "platform/time/date_time.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries

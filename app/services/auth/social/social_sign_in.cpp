@@ -6,6 +6,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -34,12 +35,10 @@ Future<std::optional<SocialAuthOutcome>> AuthController::socialSignIn(Future<Soc
         SocialAuthOutcome outcome = co_await std::move(exchange);
         if (auto* signedIn = std::get_if<SocialAuthSignedIn>(&outcome)) {
             PendingSocialLink::clear();
-            try {
-                Future<void> push =
-                    sessionStepsOf(container)->pushLogin(signedIn->result.authenticatedUserId, std::nullopt);
-                co_await std::move(push);
-            } catch (...) {
-            }
+            Future<void> push = platform::settled("push sign-in", [&] {
+                return sessionStepsOf(container)->pushLogin(signedIn->result.authenticatedUserId, std::nullopt);
+            });
+            co_await std::move(push);
             Future<void> established = establishSession(container, signedIn->result, userRepository_);
             co_await std::move(established);
             if (mounted()) setState(AuthControllerState::data(std::monostate{}));

@@ -8,6 +8,7 @@
 #include "app/services/auth/store/token_refresh_service.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -16,6 +16,7 @@
 #include "platform/http/vexo.h"
 #include "platform/prefs/preferences.h"
 #include "platform/sentry/stack_trace.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -1,4 +1,5 @@
 #include "app/services/grpc/contract/in_band_error.h"
+#include "platform/base/ascii.h"
 
 #include <glib.h>
 
@@ -28,10 +29,7 @@ std::string lowerCase(std::string_view text) {
         g_free(lowered);
         return out;
     }
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return platform::asciiLower(text);
 }
 
 }  // namespace

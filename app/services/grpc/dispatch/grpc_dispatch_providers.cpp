@@ -8,6 +8,7 @@
 #include "app/services/grpc/transport/grpc_endpoint_resolver.h"
 #include "app/services/product_events/app_lifecycle_source.h"
 #include "app/services/product_events/product_events_providers.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

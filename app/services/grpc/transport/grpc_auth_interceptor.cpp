@@ -9,6 +9,7 @@
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/dispatch/grpc_shadow_call.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/grpc/contract/grpc_channel_warmup.h"
 #include "app/services/grpc/transport/grpc_channels.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -3,6 +3,7 @@
 #include <grpcpp/channel.h>
 
 #include "app/services/grpc/transport/grpc_auth_interceptor.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -17,7 +17,7 @@
 #include "app/services/grpc/transport/native_grpc_channel.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace grpc {
 class Channel;

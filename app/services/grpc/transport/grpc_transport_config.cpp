@@ -2,6 +2,7 @@
 
 #include "app/api/api_config.h"
 #include "app/api/vexo_instance.h"
+#include "platform/state/providers.h"
 
 #ifdef QUORVANE_DEV_GRPC_CA_FILE
 #include <glib.h>

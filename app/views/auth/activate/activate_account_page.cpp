@@ -18,6 +18,7 @@
 #include "app/views/auth/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -168,6 +169,7 @@ platform::Future<void> ActivateAccountPage::activate(std::string password) {
         platform::Future<WaitlistApplicationResponse> sent = waitlist_->activateAccount(token_, password);
         answer = co_await std::move(sent);
     } catch (...) {
+        platform::noteIgnoredFailure("account activation", std::current_exception());
     }
     // The desktop has no autofill context to finish.
     if (!alive) co_return;

@@ -28,6 +28,7 @@
 #include "platform/prefs/preferences.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/discard_child.h"
 

@@ -10,6 +10,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

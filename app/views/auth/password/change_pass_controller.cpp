@@ -14,6 +14,7 @@
 #include "app/utils/unicode_text.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

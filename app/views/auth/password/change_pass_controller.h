@@ -8,7 +8,7 @@
 
 #include "platform/async/future.h"
 #include "platform/state/async_value.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

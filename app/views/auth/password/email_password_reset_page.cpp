@@ -22,6 +22,7 @@
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 
 namespace quorvane {

@@ -16,6 +16,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/async/best_effort.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/overlay_host.h"
 

@@ -19,6 +19,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
@@ -123,6 +124,7 @@ void ResetPassScreen::onState(const ChangePassState& state) {
         } catch (const ChangePasswordException& e) {
             message = e.message();
         } catch (...) {
+            // Any other failure keeps the general message.
         }
         CDialog{"Could not change password", message}.show(*this).ignore();
         return;

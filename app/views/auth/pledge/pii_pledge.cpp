@@ -16,6 +16,7 @@
 #include "app/utils/unicode_text.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -119,6 +120,7 @@ Future<bool> PiiPledgeGateController::accept(std::string version) {
         co_await std::move(sent);
         recorded = true;
     } catch (...) {
+        platform::noteIgnoredFailure("pledge acceptance", std::current_exception());
     }
     if (!mounted()) co_return recorded;
     next = state();

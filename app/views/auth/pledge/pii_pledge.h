@@ -10,7 +10,7 @@
 #include "app/models/enums/phi_attestation.h"
 #include "app/services/auth/session/auth_status.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace platform {
 class Vexo;

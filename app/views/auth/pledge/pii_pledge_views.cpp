@@ -12,6 +12,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
 

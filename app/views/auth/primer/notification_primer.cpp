@@ -8,9 +8,11 @@
 #include "app/views/main/main_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/widget_watch.h"
@@ -36,11 +38,7 @@ public:
 
 // A failing callback counts as done; errors stay here.
 Future<void> runIgnoringErrors(const std::function<Future<void>()>& step) {
-    try {
-        Future<void> ran = step();
-        co_await std::move(ran);
-    } catch (...) {
-    }
+    return platform::settled("push registration", step);
 }
 
 Future<std::optional<bool>> pushPrimer(Gtk::Widget& context) {
@@ -309,6 +307,7 @@ Future<void> NotificationPrimerGate::launchThenSettle(NotificationPrimerLauncher
             co_await std::move(ran);
         }
     } catch (...) {
+        platform::noteIgnoredFailure("notification primer launch", std::current_exception());
     }
     if (alive) settle();
 }

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 #include "platform/time/date_time.h"
 #include "platform/ui/widget_lifetime.h"
 

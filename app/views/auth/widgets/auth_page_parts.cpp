@@ -8,6 +8,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -7,6 +7,9 @@
 #include <charconv>
 #include <set>
 
+#include "platform/base/ascii.h"
+#include "platform/state/providers.h"
+
 namespace quorvane {
 
 namespace {
@@ -19,14 +22,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
-std::string upperAscii(std::string s) {
-    for (char& c : s) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    return s;
-}
-std::string lowerAscii(std::string s) {
-    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return s;
-}
 
 // A pattern compiled once, without UTF mode, so \d and \b are ASCII and
 // the middle dot's two bytes match as written.
@@ -114,7 +109,7 @@ std::optional<std::string> sitePhrase(const ToothSiteSelection& site) {
             return compactToothLabel(numbers);
         }
         case ToothSiteMode::quadrant: {
-            const std::string key = upperAscii(value);
+            const std::string key = platform::asciiUpper(value);
             if (key == "UR") return "upper right quadrant";
             if (key == "UL") return "upper left quadrant";
             if (key == "LR") return "lower right quadrant";
@@ -122,7 +117,7 @@ std::optional<std::string> sitePhrase(const ToothSiteSelection& site) {
             return std::nullopt;
         }
         case ToothSiteMode::arch: {
-            const std::string key = lowerAscii(value);
+            const std::string key = platform::asciiLower(value);
             if (key == "upper") return "upper arch";
             if (key == "lower") return "lower arch";
             if (key == "both") return "both arches";

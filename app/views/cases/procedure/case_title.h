@@ -10,7 +10,7 @@
 
 #include "app/models/cdt/cdt_code.h"
 #include "app/views/cases/procedure/tooth_site.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

@@ -15,6 +15,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/quorvane/m_tappable.h"
+#include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/selection_controls.h"

@@ -6,6 +6,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/services/auth/session/session_end.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/services/auth/session/session_hooks.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace platform {
 class Preferences;

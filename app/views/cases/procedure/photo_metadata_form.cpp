@@ -12,6 +12,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/widgets/quorvane/m_text_field.h"
+#include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/views/cases/procedure/photo_metadata.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_container.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {

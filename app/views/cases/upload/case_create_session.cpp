@@ -4,6 +4,7 @@
 
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

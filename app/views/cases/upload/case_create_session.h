@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/async/event_loop.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

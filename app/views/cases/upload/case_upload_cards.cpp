@@ -22,6 +22,7 @@
 #include "platform/image/image_jobs.h"
 #include "platform/image/image_memory_cache.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/time/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"

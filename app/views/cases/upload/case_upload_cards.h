@@ -14,7 +14,7 @@
 #include "app/repositories/cases/case_draft.h"
 #include "app/views/cases/upload/case_upload_batch.h"
 #include "platform/async/event_loop.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

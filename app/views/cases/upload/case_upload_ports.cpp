@@ -4,6 +4,7 @@
 #include "app/views/cases/upload/case_create_session.h"
 #include "app/views/cases/upload/postable_case_upload_host.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

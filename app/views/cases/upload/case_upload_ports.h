@@ -12,7 +12,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

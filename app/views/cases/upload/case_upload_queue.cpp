@@ -15,6 +15,7 @@
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "platform/async/combinators.h"
 #include "platform/image/image_jobs.h"
+#include "platform/state/providers.h"
 #include "platform/time/date_time.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries inside

@@ -24,7 +24,7 @@
 #include "platform/async/cancel_token.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
-#include "platform/state/providers.h"
+#include "platform/state/notifier_provider.h"
 
 namespace quorvane {
 

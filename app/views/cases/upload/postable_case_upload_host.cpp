@@ -2,6 +2,7 @@
 
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -17,6 +17,7 @@
 #include "platform/async/combinators.h"
 #include "platform/async/developer_lines.h"
 #include "platform/sentry/sentry.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -108,6 +109,7 @@ Future<FilteredFeedState> FilteredFeed::build() {
         PostablePage page = co_await std::move(pending);
         co_return FilteredFeedState{std::move(page.postables), page.page + 1, page.hasMore, false, true};
     } catch (const FilteredFeedUnavailable&) {
+        // The filter has no feed of its own: the fallback state says so.
     }
     co_return FilteredFeedState::fallback();
 }

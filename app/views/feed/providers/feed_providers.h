@@ -16,7 +16,8 @@
 #include "app/models/photo/photo_model.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "platform/sentry/event.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
+#include "platform/state/notifier_provider.h"
 #include "platform/time/clock.h"
 
 namespace quorvane {

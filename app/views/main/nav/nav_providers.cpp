@@ -7,6 +7,7 @@
 #include "app/providers/map/map_network_gate.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/user/current_user_controller.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

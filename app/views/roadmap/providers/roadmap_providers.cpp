@@ -5,6 +5,7 @@
 #include "app/repositories/roadmap/roadmap_repository.h"
 #include "app/repositories/roadmap/roadmap_repository_provider.h"
 #include "app/services/auth/session/session_state.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {
@@ -121,6 +122,7 @@ std::string RoadmapItems::_voteErrorMessage(const std::exception_ptr& error, boo
     } catch (const RoadmapRequestException& e) {
         if (e.message && !e.message->empty()) return *e.message;
     } catch (...) {
+        // Any other failure gets the general message.
     }
     return std::string(voting ? "Couldn't record your vote." : "Couldn't remove your vote.") + " Please try again.";
 }

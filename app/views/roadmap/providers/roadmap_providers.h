@@ -12,7 +12,7 @@
 
 #include "app/models/roadmap/changelog_entry.h"
 #include "app/models/roadmap/roadmap_item.h"
-#include "platform/state/providers.h"
+#include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 

@@ -15,6 +15,7 @@
 #include "platform/router/uri.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/ui_styles.h"
 

@@ -44,6 +44,7 @@ int imageLoadStatus(const std::exception_ptr& error) {
     } catch (const platform::VexoException& e) {
         return e.statusCode();
     } catch (...) {
+        // No reply, so no status.
     }
     return 0;
 }

@@ -37,6 +37,7 @@ std::string loadErrorText(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        // Not a std::exception: nothing to quote.
     }
     return "unknown error";
 }

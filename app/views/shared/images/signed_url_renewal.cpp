@@ -48,6 +48,7 @@ std::string errorText(const std::exception_ptr& error, const std::string& url) {
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {
+        // Not a std::exception: nothing to quote.
     }
     const auto q = url.find('?');
     if (q != std::string::npos) {

@@ -1,6 +1,7 @@
 #include "app/views/shared/npi/npi_links.h"
 
 #include "embedding/app/clients/url_launcher_client.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {

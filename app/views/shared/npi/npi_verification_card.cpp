@@ -17,6 +17,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/text_input_formatting.h"
+#include "platform/state/providers.h"
 #include "platform/time/date_time.h"
 #include "platform/ui/provider_binding.h"
 

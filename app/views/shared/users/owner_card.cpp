@@ -18,6 +18,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"

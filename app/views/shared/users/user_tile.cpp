@@ -15,6 +15,7 @@
 #include "platform/http/url.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 

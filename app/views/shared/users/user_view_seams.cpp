@@ -1,4 +1,5 @@
 #include "app/views/shared/users/user_view_seams.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 
 #include "app/models/dental_school/dental_school_model.h"
 #include "app/models/enums/chat_type.h"
-#include "platform/state/providers.h"
+#include "platform/state/provider_types.h"
 
 namespace quorvane {
 

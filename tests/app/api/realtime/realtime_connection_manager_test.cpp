@@ -9,6 +9,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/realtime/realtime_test_support.h"
 
 using namespace quorvane;

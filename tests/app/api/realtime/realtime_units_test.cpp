@@ -11,6 +11,7 @@
 #include "app/api/realtime/realtime_stream_runner.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/realtime/realtime_test_support.h"
 
 using namespace quorvane;

@@ -13,6 +13,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/providers.h"
 
 using namespace platform;
 using namespace quorvane;

@@ -3,6 +3,7 @@
 
 #include "app/services/grpc/contract/chat_service_client.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/grpc/transport/transport_fixture.h"
 
 namespace quorvane {

@@ -47,6 +47,7 @@
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
 #include "platform/router/route_requests.h"
+#include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
 #include "app/api/endpoints.h"
 #include "platform/time/date_time.h"

@@ -8,6 +8,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/uri.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;

@@ -3,6 +3,7 @@
 #include "app/services/error_reporting/diagnostics_service.h"
 #include "app/services/error_reporting/route_template.h"
 #include "platform/router/uri.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;

@@ -14,6 +14,7 @@
 #include "app/config/router/feature_routes.h"
 #include "app/views/placeholder/placeholder_page.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;

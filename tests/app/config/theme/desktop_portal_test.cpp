@@ -10,6 +10,7 @@
 #include "app/config/theme/theme_provider.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/providers.h"
 #include "platform/ui/desktop_preferences.h"
 #include "tests/app/widgets/gtk_test_support.h"
 

@@ -5,6 +5,7 @@
 #include "app/config/theme/theme_provider.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace std::chrono_literals;

@@ -8,6 +8,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/providers.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;

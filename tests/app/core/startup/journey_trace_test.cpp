@@ -6,6 +6,7 @@
 #include "app/core/startup/startup_api_counter.h"
 #include "app/core/startup/startup_gate.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace platform;

@@ -3,6 +3,7 @@
 #include "app/providers/photo/fresh_photo_url_provider.h"
 #include "app/repositories/gallery/gallery_repository_provider.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "platform/time/clock.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
 

@@ -8,6 +8,7 @@
 #include "app/services/image/photo_disk_cache.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
 #include "tests/platform/http/loopback_server.h"
 

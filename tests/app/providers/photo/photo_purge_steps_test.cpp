@@ -9,6 +9,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
 #include "platform/image/image_disk_cache.h"
+#include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/providers.h"
 #include "tests/app/providers/user/member_backend.h"
 
 using namespace quorvane;

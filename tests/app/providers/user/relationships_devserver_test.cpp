@@ -17,6 +17,7 @@
 #include "devserver/demo_seed.h"
 #include "devserver/dev_server.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 
 using namespace quorvane;

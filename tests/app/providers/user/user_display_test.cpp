@@ -12,6 +12,7 @@
 #include "app/providers/user/visible_users_tracker.h"
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
+#include "platform/state/providers.h"
 #include "tests/app/providers/user/member_backend.h"
 
 namespace {

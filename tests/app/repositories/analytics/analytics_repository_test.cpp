@@ -9,6 +9,7 @@
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/platform/http/loopback_server.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/transport.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/repositories/scripted_answers.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/platform/http/loopback_server.h"
 
@@ -31,13 +32,7 @@ struct Report {
     std::string filter;
 };
 
-class NoTransport : public platform::sentry::Transport {
-public:
-    void send(platform::sentry::Envelope) override {}
-    void sendNow(const platform::sentry::Envelope&, std::chrono::milliseconds) override {}
-    bool flush(std::chrono::milliseconds) override { return true; }
-    void close() override {}
-};
+using repository_test::NoTransport;
 
 // Records every report with the texts of its hint.
 class RecordedReports {
@@ -70,39 +65,8 @@ private:
     std::vector<Report> reports_;
 };
 
-// Answers queued per route name; a route without queued answers gives its
-// default.
-class Script {
-public:
-    void push(const std::string& route, int status, Json body = Json::object()) {
-        std::lock_guard lock(mutex_);
-        queued_[route].push_back({status, std::move(body)});
-    }
-    void pushEvery(const std::string& route, int status, Json body = Json::object()) {
-        for (int i = 0; i < 10; ++i) push(route, status, body);
-    }
-    void clear(const std::string& route) {
-        std::lock_guard lock(mutex_);
-        queued_.erase(route);
-    }
-    std::pair<int, Json> next(const std::string& route, std::pair<int, Json> fallback) {
-        std::lock_guard lock(mutex_);
-        auto& q = queued_[route];
-        if (q.empty()) return fallback;
-        auto out = q.front();
-        q.pop_front();
-        return out;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::deque<std::pair<int, Json>>> queued_;
-};
-
-inline void answer(httplib::Response& res, const std::pair<int, Json>& a) {
-    res.status = a.first;
-    res.set_content(a.second.dump(), "application/json");
-}
+using repository_test::answer;
+using repository_test::Script;
 
 inline std::shared_ptr<VexoInstance> clientOf(testing_api::FakeSession& session, const std::string& baseUrl) {
     ApiConfig config;

@@ -11,6 +11,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/posts_api.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
 

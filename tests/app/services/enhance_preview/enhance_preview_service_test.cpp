@@ -7,6 +7,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/services/enhance_preview/enhance_preview_service.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/platform/image/image_fixtures.h"
 

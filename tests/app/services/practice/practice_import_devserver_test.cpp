@@ -9,6 +9,7 @@
 #include "app/services/practice/membership_list_seams.h"
 #include "app/services/practice/npi_practice_import_controller.h"
 #include "app/services/practice/practice_service.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/npi/npi_test_support.h"
 
 namespace {

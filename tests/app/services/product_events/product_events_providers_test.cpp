@@ -12,6 +12,7 @@
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/services/product_events/product_events_providers.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/platform/http/loopback_server.h"
 

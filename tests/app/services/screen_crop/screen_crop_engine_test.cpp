@@ -4,6 +4,7 @@
 #include "app/services/screen_crop/screen_crop_engine.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/image/rgb_raster.h"
+#include "platform/state/providers.h"
 #include "tests/platform/image/image_fixtures.h"
 
 namespace quorvane {

@@ -9,6 +9,7 @@
 #include "app/services/screen_crop/screen_crop_switch.h"
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/image_uploader/uploader_test_doubles.h"
 #include "tests/app/views/view_test_support.h"

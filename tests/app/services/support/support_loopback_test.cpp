@@ -2,6 +2,7 @@
 // loopback storage host on a test loop: signing and upload with progress,
 // removal and the 503 switch, the headers and the host allowed, and the
 // submissions the notifiers send.
+#include "platform/state/providers.h"
 #include "tests/app/services/support/support_loopback_fixture.h"
 
 namespace support_test {

@@ -15,6 +15,7 @@
 #include "app/views/shared/images/signed_network_image.h"
 #include "platform/db/database.h"
 #include "platform/image/image_memory_cache.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/http/loopback_server.h"

@@ -18,6 +18,7 @@
 #include "app/views/feature_request/feature_request_dialog.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"

@@ -21,6 +21,7 @@
 #include "app/views/bug_report/bug_report_dialog.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
+#include "platform/state/providers.h"
 
 namespace quorvane::authviewtest {
 namespace {

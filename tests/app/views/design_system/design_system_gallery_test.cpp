@@ -12,6 +12,7 @@
 #include "app/widgets/quorvane/m_chip.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"

@@ -20,6 +20,7 @@
 #include "platform/image/image_codec.h"
 #include "platform/image/image_jobs.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"

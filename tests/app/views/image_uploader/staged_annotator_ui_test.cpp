@@ -7,6 +7,7 @@
 #include "app/views/image_uploader/staged_photo_annotator.h"
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/image_uploader/uploader_test_doubles.h"
 #include "tests/app/views/view_test_support.h"

@@ -26,6 +26,7 @@
 #include "app/views/image_uploader/staging_dev_page.h"
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"

@@ -6,6 +6,7 @@
 #include "app/utils/temporary_files.h"
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/views/image_uploader/uploader_test_doubles.h"
 
 using quorvane::EnhancePreviewFailure;

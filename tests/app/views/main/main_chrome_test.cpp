@@ -32,6 +32,7 @@
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/main/sidebar_collapse_button.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 

@@ -17,6 +17,7 @@
 #include "app/views/main/main_page.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace quorvane::viewtest;

@@ -12,6 +12,7 @@
 #include "app/views/onboarding/onboard_page.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 

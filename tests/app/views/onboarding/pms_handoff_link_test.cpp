@@ -8,6 +8,7 @@
 #include "app/views/onboarding/pms_handoff_link.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
 
 using namespace quorvane;

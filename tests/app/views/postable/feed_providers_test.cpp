@@ -4,6 +4,7 @@
 // grid's column count.
 #include "app/views/feed/providers/feed_providers.h"
 
+#include "platform/state/providers.h"
 #include "tests/app/views/postable/harness.h"
 
 namespace postable_fakes {

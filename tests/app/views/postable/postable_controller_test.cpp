@@ -4,6 +4,7 @@
 #include "app/views/postable/postable_controller.h"
 
 #include "app/providers/spaces/space_by_id.h"
+#include "platform/state/providers.h"
 #include "tests/app/views/postable/harness.h"
 
 namespace postable_fakes {

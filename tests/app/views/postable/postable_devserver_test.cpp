@@ -18,6 +18,7 @@
 #include "app/views/postable/postable_controller.h"
 #include "devserver/demo_seed.h"
 #include "devserver/spaces_api.h"
+#include "platform/state/providers.h"
 #include "tests/platform/image/image_fixtures.h"
 #include "tests/app/views/postable/harness.h"
 #include "devserver/posts_api.h"

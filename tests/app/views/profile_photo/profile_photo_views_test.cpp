@@ -20,6 +20,7 @@
 #include "app/views/profile_photo/google_photo_offer.h"
 #include "app/views/profile_photo/profile_photo_editing.h"
 #include "app/views/profile_photo/profile_photo_prompt.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"

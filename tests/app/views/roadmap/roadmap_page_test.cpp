@@ -13,6 +13,7 @@
 #include "app/views/roadmap/roadmap_page.h"
 #include "app/views/roadmap/providers/roadmap_providers.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/roadmap/fake_roadmap_repository.h"

@@ -7,6 +7,7 @@
 #include "app/views/roadmap/providers/roadmap_providers.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
 #include "tests/app/views/roadmap/fake_roadmap_repository.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "app/widgets/shared/image_view.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/shared/widgets/small_views.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/zoomable_image_viewer.h"
 #include "platform/async/test_event_loop.h"

@@ -14,6 +14,7 @@
 #include "devserver/dental_schools_api.h"
 #include "devserver/dev_server.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/platform/http/loopback_server.h"
 

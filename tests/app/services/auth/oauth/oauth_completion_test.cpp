@@ -5,6 +5,7 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_state.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/auth/session/idle_auto_logoff.h"
+#include "platform/state/providers.h"
 #include "platform/ui/input_observer.h"
 #include "tests/app/services/auth/session/session_test_support.h"
 

@@ -10,6 +10,7 @@
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/temporary_files.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/auth/session/session_test_support.h"
 #include "tests/platform/sentry/sentry_test_support.h"
 

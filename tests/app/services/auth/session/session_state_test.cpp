@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/auth/session/session_state.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/auth/session/session_test_support.h"
 
 namespace quorvane::testing_session {

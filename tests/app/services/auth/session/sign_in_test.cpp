@@ -5,6 +5,7 @@
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/error_reporting/sign_in_failure.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/auth/session/session_test_support.h"
 
 namespace quorvane::testing_session {

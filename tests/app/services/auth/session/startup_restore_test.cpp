@@ -2,6 +2,7 @@
 
 #include "app/config/router/app_router.h"
 #include "app/services/auth/session/startup_restore.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/auth/session/session_test_support.h"
 
 namespace quorvane::testing_session {

@@ -13,6 +13,7 @@
 #include "app/services/product_events/product_events_providers.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo.h"
+#include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane {

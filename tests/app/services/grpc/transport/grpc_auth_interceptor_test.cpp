@@ -9,6 +9,7 @@
 #include "app/services/grpc/contract/chat_stream_service_client.h"
 #include "app/services/grpc/dispatch/grpc_shadow_call.h"
 #include "platform/async/call_context.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/grpc/transport/transport_fixture.h"
 
 namespace quorvane {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "platform/state/providers.h"
 #include "tests/app/services/grpc/transport/transport_fixture.h"
 
 namespace quorvane {

@@ -7,6 +7,7 @@
 
 #include "app/services/grpc/contract/chat_service_client.h"
 #include "app/services/grpc/contract/health_client.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/grpc/transport/transport_fixture.h"
 
 namespace quorvane {

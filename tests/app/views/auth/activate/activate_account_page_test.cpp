@@ -11,6 +11,7 @@
 #include "app/views/auth/widgets/password_field.h"
 #include "devserver/waitlist_api.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"
 
 using namespace quorvane;

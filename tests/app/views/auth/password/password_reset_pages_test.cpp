@@ -13,6 +13,7 @@
 #include "app/views/auth/widgets/password_field.h"
 #include "devserver/password_reset_api.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"

@@ -11,6 +11,7 @@
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/views/auth/widgets/c_button.h"
+#include "platform/state/providers.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;

@@ -3,6 +3,7 @@
 #include "../auth_view_test_support.h"
 
 #include "app/views/auth/primer/notification_primer.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 
 using namespace quorvane;

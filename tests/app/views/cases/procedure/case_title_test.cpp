@@ -6,6 +6,7 @@
 
 #include "platform/async/test_event_loop.h"
 #include "platform/state/provider_container.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "platform/state/providers.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/virtual_list.h"
 #include "tests/app/views/cases/procedure/procedure_scope.h"

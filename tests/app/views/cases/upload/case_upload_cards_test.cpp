@@ -16,6 +16,7 @@
 #include "app/views/cases/upload/case_upload_texts.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/cases/upload/card_lookup.h"

@@ -24,6 +24,7 @@
 #include "app/views/main/account/profile_drawer_header.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 

@@ -17,6 +17,7 @@
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/npi/npi_registry_link.h"
 #include "app/views/shared/npi/npi_verification_card.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/services/npi/npi_test_support.h"

@@ -10,6 +10,7 @@
 #include "app/views/shared/npi/enhanced_practice_info_card.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"

@@ -15,6 +15,7 @@
 #include "app/views/shared/npi/npi_links.h"
 #include "app/views/shared/npi/npi_verification_card.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/services/npi/npi_test_support.h"

@@ -9,6 +9,7 @@
 #include "app/views/shared/users/user_tile.h"
 #include "app/views/shared/users/user_view_seams.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/view_test_support.h"
