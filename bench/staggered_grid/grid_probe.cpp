@@ -11,8 +11,9 @@
 // under 5 % to resident memory in every round (the first pass grows it:
 // every tile built is kept).
 // --breakdown also prints where the frames' time goes: the frame clock's
-// phases, tiles filled and widgets restyled in and before each frame, and
-// the loop's CPU between frames.
+// phases, tiles filled and widgets restyled in and before each frame, the
+// loop's CPU between frames, and the layout phase of the frames that follow
+// new tiles by how many tiles were filled before them.
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 
@@ -54,6 +55,8 @@ public:
         double update = 0, layout = 0, paint = 0, sync = 0, total = 0;
         double cpuBefore = 0;
         long filledIn = 0, filledBefore = 0, restyledIn = 0, restyledBefore = 0;
+        // Tiles filled in the run up to this frame.
+        long filledSoFar = 0;
     };
 
     Breakdown(GtkWidget* window, const FrameRecorder& recorder) : recorder_(recorder) {
@@ -121,9 +124,26 @@ public:
         // Frames after tiles were filled for them, and the rest.
         line("new", building, nBuilding);
         line("none", quiet, nQuiet);
+        // A cost that grows with the widgets built so far shows here, not in
+        // the means above.
+        std::map<long, std::pair<double, int>> byBuilt;
+        for (const Frame& f : frames_)
+            if (f.filledBefore + f.filledIn > 0) {
+                auto& [sum, n] = byBuilt[f.filledSoFar / kBuiltBin];
+                sum += f.layout;
+                ++n;
+            }
+        if (byBuilt.empty()) return;
+        std::printf("    layout of the frames with tiles filled, by tiles filled so far:");
+        for (auto& [bin, mean] : byBuilt)
+            std::printf(" %ld-%ld %.2f ms (%d)", bin * kBuiltBin, (bin + 1) * kBuiltBin - 1, mean.first / mean.second,
+                        mean.second);
+        std::printf("\n");
     }
 
 private:
+    static constexpr long kBuiltBin = 250;
+
     static void add(Frame& sum, const Frame& f) {
         sum.update += f.update;
         sum.layout += f.layout;
@@ -171,6 +191,7 @@ private:
             f.filledBefore = filledAtStart_ - filledAtEnd_;
             f.restyledIn = restyled_ - restyledAtStart_;
             f.restyledBefore = restyledAtStart_ - restyledAtEnd_;
+            f.filledSoFar = filled;
             frames_.push_back(f);
         }
         cpuEnd_ = threadCpuMs();
