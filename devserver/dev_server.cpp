@@ -28,6 +28,8 @@ namespace {
 // A full-size photo's enhance preview goes to the API listener.
 constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
+// Requests one kept-alive connection serves before the server closes it.
+constexpr std::size_t kKeepAliveRequests = 1000;
 
 // The storage listener never takes credentials: a request that carries the
 // bearer or a client header is a leak, refused loudly.
@@ -169,6 +171,11 @@ struct DevServer::Impl {
         // Stopping waits for every idle kept-alive connection to time out:
         // one second rather than the library's five.
         server.set_keep_alive_timeout(1);
+        // The library closes a connection after its fifth request; a client
+        // with steady traffic (an upload's request, PUT and finalize) would
+        // then pay a new connection, and a wait for a handler thread, every
+        // few requests.
+        server.set_keep_alive_max_count(kKeepAliveRequests);
     }
 
     void configureHttp() {
