@@ -200,7 +200,8 @@ struct DevServer::Impl {
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
-            transaction(router.undoOf(request.method, request.path), [&] { reply = router.dispatch(request); });
+            Router::Resolved route = router.resolve(request.method, request.path);
+            transaction(route.undo, [&] { reply = router.dispatch(request, std::move(route)); });
             writeReply(reply, res);
         };
         const std::string any = ".*";
@@ -258,7 +259,8 @@ struct DevServer::Impl {
                 return;
             }
             ApiReply reply;
-            transaction(storageRouter.undoOf(req.method, req.path), [&] { reply = storageRouter.dispatch(request); });
+            Router::Resolved route = storageRouter.resolve(request.method, request.path);
+            transaction(route.undo, [&] { reply = storageRouter.dispatch(request, std::move(route)); });
             // A stored object answers its bytes; everything else is JSON.
             if (auto bytes = reply.headers.size() && reply.body.is_string() ? &reply.body : nullptr) {
                 res.status = reply.status;
