@@ -28,6 +28,8 @@ namespace {
 // A full-size photo's enhance preview goes to the API listener.
 constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
+// Requests one kept-alive connection serves before the server closes it.
+constexpr std::size_t kKeepAliveRequests = 1000;
 
 // The storage listener never takes credentials: a request that carries the
 // bearer or a client header is a leak, refused loudly.
@@ -169,6 +171,11 @@ struct DevServer::Impl {
         // Stopping waits for every idle kept-alive connection to time out:
         // one second rather than the library's five.
         server.set_keep_alive_timeout(1);
+        // The library closes a connection after its fifth request; a client
+        // with steady traffic (an upload's request, PUT and finalize) would
+        // then pay a new connection, and a wait for a handler thread, every
+        // few requests.
+        server.set_keep_alive_max_count(kKeepAliveRequests);
     }
 
     void configureHttp() {
@@ -193,7 +200,8 @@ struct DevServer::Impl {
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
-            transaction(router.undoOf(request.method, request.path), [&] { reply = router.dispatch(request); });
+            Router::Resolved route = router.resolve(request.method, request.path);
+            transaction(route.undo, [&] { reply = router.dispatch(request, std::move(route)); });
             writeReply(reply, res);
         };
         const std::string any = ".*";
@@ -251,7 +259,8 @@ struct DevServer::Impl {
                 return;
             }
             ApiReply reply;
-            transaction(storageRouter.undoOf(req.method, req.path), [&] { reply = storageRouter.dispatch(request); });
+            Router::Resolved route = storageRouter.resolve(request.method, request.path);
+            transaction(route.undo, [&] { reply = storageRouter.dispatch(request, std::move(route)); });
             // A stored object answers its bytes; everything else is JSON.
             if (auto bytes = reply.headers.size() && reply.body.is_string() ? &reply.body : nullptr) {
                 res.status = reply.status;

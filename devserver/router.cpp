@@ -172,21 +172,20 @@ std::vector<std::string> Router::split(std::string_view path) {
     return segments;
 }
 
-bool Router::match(const Route& route, const std::vector<std::string>& segments,
-                   std::map<std::string, std::string>& params) {
+bool Router::matches(const Route& route, const std::vector<std::string>& segments) {
     if (route.segments.size() != segments.size()) return false;
-    std::map<std::string, std::string> found;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const std::string& expected = route.segments[i];
-        if (isParam(expected)) {
-            if (segments[i].empty()) return false;
-            found[expected.substr(1)] = segments[i];
-        } else if (expected != segments[i]) {
-            return false;
-        }
+        if (isParam(expected) ? segments[i].empty() : expected != segments[i]) return false;
     }
-    params = std::move(found);
     return true;
+}
+
+std::map<std::string, std::string> Router::paramsOf(const Route& route, const std::vector<std::string>& segments) {
+    std::map<std::string, std::string> params;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (isParam(route.segments[i])) params[route.segments[i].substr(1)] = segments[i];
+    return params;
 }
 
 bool Router::moreSpecific(const Route& a, const Route& b) {
@@ -213,15 +212,12 @@ const Router::Route* Router::find(const std::string& method, const std::vector<s
     pathKnown = false;
     const Route* best = nullptr;
     for (const Route& route : routes_) {
-        std::map<std::string, std::string> params;
-        if (!match(route, segments, params)) continue;
+        if (!matches(route, segments)) continue;
         pathKnown = true;
         if (route.info.method != method) continue;
-        if (best == nullptr || moreSpecific(route, *best)) {
-            best = &route;
-            bestParams = std::move(params);
-        }
+        if (best == nullptr || moreSpecific(route, *best)) best = &route;
     }
+    if (best) bestParams = paramsOf(*best, segments);
     return best;
 }
 
@@ -229,26 +225,35 @@ bool Router::readsOnly(const std::string& method, const std::string& path) const
     return undoOf(method, path) == Undo::nothing;
 }
 
-Undo Router::undoOf(const std::string& method, const std::string& path) const {
-    if (method == "GET") return Undo::nothing;
-    std::map<std::string, std::string> params;
-    bool pathKnown = false;
-    const Route* route = find(method, split(path), params, pathKnown);
+Undo Router::undoOf(const Route* route) {
     if (route == nullptr) return Undo::snapshot;
     if (route->info.readsOnly) return Undo::nothing;
     return route->info.recordsUndo ? Undo::recorded : Undo::snapshot;
 }
 
-ApiReply Router::dispatch(ApiRequest& request) const {
-    const auto segments = split(request.path);
+Undo Router::undoOf(const std::string& method, const std::string& path) const {
+    if (method == "GET") return Undo::nothing;
+    std::map<std::string, std::string> params;
     bool pathKnown = false;
-    std::map<std::string, std::string> bestParams;
-    const Route* best = find(request.method, segments, bestParams, pathKnown);
+    return undoOf(find(method, split(path), params, pathKnown));
+}
+
+Router::Resolved Router::resolve(const std::string& method, const std::string& path) const {
+    Resolved resolved;
+    resolved.route = find(method, split(path), resolved.params, resolved.pathKnown);
+    resolved.undo = method == "GET" ? Undo::nothing : undoOf(resolved.route);
+    return resolved;
+}
+
+ApiReply Router::dispatch(ApiRequest& request) const { return dispatch(request, resolve(request.method, request.path)); }
+
+ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {
+    const Route* best = resolved.route;
     if (best == nullptr) {
-        if (pathKnown) return errorReply(405, "method_not_allowed", "This method is not allowed here.");
+        if (resolved.pathKnown) return errorReply(405, "method_not_allowed", "This method is not allowed here.");
         return notFound();
     }
-    request.pathParams = std::move(bestParams);
+    request.pathParams = std::move(resolved.params);
     AccessDecision decision = gate_.check(best->info.access, request.bearerToken(), request.pathParams);
     if (decision.outcome != AccessOutcome::allowed) return accessDenied(decision.outcome);
     request.memberId = decision.memberId;

@@ -85,8 +85,23 @@ enum class Undo {
 };
 
 class Router {
+    struct Route;
+
 public:
     using Handler = std::function<ApiReply(ApiRequest&)>;
+
+    // The route that answers a method and path, looked up once: the server
+    // needs its undo kind before it takes the store's lock, and the dispatch
+    // under the lock then does not look again.
+    struct Resolved {
+        Undo undo = Undo::snapshot;
+
+    private:
+        friend class Router;
+        const Route* route = nullptr;
+        bool pathKnown = false;
+        std::map<std::string, std::string> params;
+    };
 
     explicit Router(const AccessGate& gate) : gate_(gate) {}
 
@@ -110,6 +125,9 @@ public:
     // Unknown paths answer 404, known paths with another method 405, refused
     // access 401, 403 or 404 before the handler runs.
     ApiReply dispatch(ApiRequest& request) const;
+    Resolved resolve(const std::string& method, const std::string& path) const;
+    // `resolved` must come from resolve() with the request's method and path.
+    ApiReply dispatch(ApiRequest& request, Resolved resolved) const;
     // True when the route that would answer only reads: every GET, and the
     // routes added with addReading.
     bool readsOnly(const std::string& method, const std::string& path) const;
@@ -135,8 +153,9 @@ private:
                       std::map<std::string, std::string>& params, bool& pathKnown) const;
     static std::vector<std::string> split(std::string_view path);
     static bool isParam(const std::string& segment) { return !segment.empty() && segment.front() == ':'; }
-    static bool match(const Route& route, const std::vector<std::string>& segments,
-                      std::map<std::string, std::string>& params);
+    static bool matches(const Route& route, const std::vector<std::string>& segments);
+    static std::map<std::string, std::string> paramsOf(const Route& route, const std::vector<std::string>& segments);
+    static Undo undoOf(const Route* route);
     // True when `a` wins over `b` for a path both match: at the first place
     // where they differ, `a` has the fixed segment.
     static bool moreSpecific(const Route& a, const Route& b);

@@ -23,9 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
@@ -182,10 +186,55 @@ struct Api {
 
 std::string caseIdOf(const std::string& run) { return "6f0a1b2c-3d4e-4f50-8a6b-7c8d9e" + run; }
 
+// CPU time used so far, in ms: this process's, and the backend's (from
+// /proc), so that a phase's cost on either side can be told from waits for
+// a core on a loaded machine.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+double childCpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Waits until the backend has been idle for a tenth of a second (at most
+// ten seconds): the photos a queue run finalized are still being made into
+// their size tiers on the backend's workers, and that work must not land in
+// the next timed phase, whichever side it is.
+void waitForIdleBackend(pid_t pid) {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    double before = childCpuMs(pid);
+    while (Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double now = childCpuMs(pid);
+        if (now - before < 10) return;
+        before = now;
+    }
+}
+
 // The same files, three at a time on one curl multi handle, to signed
 // storage URLs asked for beforehand (that POST is not timed).
-double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::string& caseId, int& failures,
-                  double& putMedianMs) {
+// The CPU figures are from the first PUT to the last answer, as the queue's.
+struct BareRun {
+    double ms = 0;
+    double putMedianMs = 0;
+    double cpuMs = 0;
+    double backendCpuMs = 0;
+};
+BareRun bareCurlRun(const Api& api, const std::vector<Bytes>& files, const std::string& caseId, int& failures,
+                    pid_t backendPid) {
     std::vector<std::string> urls;
     for (int i = 0; i < kPhotos; ++i) {
         const Json slot = api.call("POST", "/photos/upload/request",
@@ -208,6 +257,8 @@ double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::st
         if (size * n <= 2) static_cast<Span*>(data)->span->second = Clock::now();
         return size * n;
     };
+    BareRun run;
+    const double cpuBefore = processCpuMs(), backendCpuBefore = childCpuMs(backendPid);
     const auto t0 = Clock::now();
     failures += runCurlMultiBatch(kPhotos, kParallel, [&](int i) {
         spans[static_cast<std::size_t>(i)].first = Clock::now();
@@ -224,12 +275,14 @@ double bareCurlMs(const Api& api, const std::vector<Bytes>& files, const std::st
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &spanOf[static_cast<std::size_t>(i)]);
         return easy;
     });
-    const double took = uploadMs(Clock::now() - t0);
+    run.ms = uploadMs(Clock::now() - t0);
+    run.cpuMs = processCpuMs() - cpuBefore;
+    run.backendCpuMs = childCpuMs(backendPid) - backendCpuBefore;
     std::vector<double> puts;
     for (const auto& [from, to] : spans) puts.push_back(uploadMs(to - from));
-    putMedianMs = uploadMedian(puts);
+    run.putMedianMs = uploadMedian(puts);
     curl_slist_free_all(headers);
-    return took;
+    return run;
 }
 
 // When each step of a photo's upload left the loop and when its answer was
@@ -250,6 +303,9 @@ struct StepLog {
     std::map<std::string, Photo> photos;          // by the queue's local id
     std::map<std::string, std::string> localOf;   // server photo id -> local id
     std::map<std::string, std::string> clientOf;  // client photo id -> local id
+    // The connections (by local port) that carried the answers.
+    std::set<int> apiConnections, storageConnections;
+    int apiAnswers = 0, storageAnswers = 0;
 
     Photo* byServerId(const std::string& id) {
         auto it = localOf.find(id);
@@ -276,6 +332,8 @@ struct StepLog {
             },
             [this](platform::Response r) {
                 const auto& o = r.requestOptions;
+                apiConnections.insert(r.connection.localPort);
+                ++apiAnswers;
                 const Json* body = o.data.jsonValue();
                 const Json* reply = r.data.json();
                 if (o.path == "/photos/upload/request" && body && reply && reply->contains("photoId")) {
@@ -297,6 +355,8 @@ struct StepLog {
                 return platform::Future<platform::RequestStep>::ready(platform::RequestStep::next(std::move(o)));
             },
             [this](platform::Response r) {
+                storageConnections.insert(r.connection.localPort);
+                ++storageAnswers;
                 if (Photo* p = byServerId(segmentAfter(r.requestOptions.path, "/storage/")))
                     p->put.answered = Clock::now();
                 return platform::Future<platform::ResponseStep>::ready(platform::ResponseStep::next(std::move(r)));
@@ -306,6 +366,9 @@ struct StepLog {
         photos.clear();
         localOf.clear();
         clientOf.clear();
+        apiConnections.clear();
+        storageConnections.clear();
+        apiAnswers = storageAnswers = 0;
     }
 };
 
@@ -355,6 +418,8 @@ struct QueueRun {
     int mostProgressUpdates = 0;
     int failed = 0;
     long faults = 0;
+    double cpuMs = 0;         // this process's, from the enqueue to the settle
+    double backendCpuMs = 0;  // the backend's meanwhile
     StepFigures steps;
 };
 
@@ -394,7 +459,7 @@ struct GapProbe {
 };
 
 QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& container,
-                  const std::vector<Bytes>& files, const std::string& caseId, StepLog& steps) {
+                  const std::vector<Bytes>& files, const std::string& caseId, StepLog& steps, pid_t backendPid) {
     steps.clear();
     std::vector<PhotoModel> photos;
     for (int i = 0; i < kPhotos; ++i) {
@@ -444,9 +509,12 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
     const std::size_t residentBefore = residentKb("VmRSS");
     const guint ticker = g_timeout_add(kTickMs, &GapProbe::tick, &gaps);
     const long faultsBefore = processFaults();
+    const double cpuBefore = processCpuMs(), backendCpuBefore = childCpuMs(backendPid);
     t0 = Clock::now();
     loop.post([&] { queue->enqueue(caseId, std::move(photos)); });
     loop.run();
+    run.cpuMs = processCpuMs() - cpuBefore;
+    run.backendCpuMs = childCpuMs(backendPid) - backendCpuBefore;
     g_source_remove(ticker);
     run.faults = processFaults() - faultsBefore;
     run.steps = stepFigures(steps, t0);
@@ -461,6 +529,44 @@ QueueRun queueRun(platform::GLibEventLoop& loop, platform::ProviderContainer& co
     sub.close();
     loop.post([&] { queue->dismiss(caseId); });
     return run;
+}
+
+// Not a target: one small API call after another (the upload controls'
+// settings, an open route), through the app's REST client on the loop and
+// through one reused bare curl handle; medians in ms. Tells the client's and
+// the transport's share of a request's or a finalize's round trip.
+constexpr int kRoundTrips = 40;
+
+double clientRoundTripMs(platform::GLibEventLoop& loop, VexoInstance& vexo) {
+    std::vector<double> spans;
+    std::function<void()> next = [&] {
+        const auto from = Clock::now();
+        vexo.client()->get("/test/uploads").onResult([&, from](const platform::Response* r, std::exception_ptr) {
+            if (r) spans.push_back(uploadMs(Clock::now() - from));
+            if (static_cast<int>(spans.size()) < kRoundTrips && r)
+                next();
+            else
+                loop.quit();
+        });
+    };
+    loop.post(next);
+    loop.run();
+    return spans.empty() ? 0 : uploadMedian(spans);
+}
+
+double bareRoundTripMs(const Api& api) {
+    CURL* easy = curl_easy_init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(api.port) + "/test/uploads";
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    auto discard = +[](char*, size_t size, size_t n, void*) -> size_t { return size * n; };
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    std::vector<double> spans;
+    for (int i = 0; i < kRoundTrips; ++i) {
+        const auto from = Clock::now();
+        if (curl_easy_perform(easy) == CURLE_OK) spans.push_back(uploadMs(Clock::now() - from));
+    }
+    curl_easy_cleanup(easy);
+    return spans.empty() ? 0 : uploadMedian(spans);
 }
 
 }  // namespace
@@ -536,12 +642,14 @@ int main() {
         const bool warmUp = run == 0;
         const std::string bareCase = caseIdOf("1a2" + std::to_string(run) + "b" + std::to_string(run));
         const long bareFaultsBefore = processFaults();
-        double barePutMs = 0;
-        const double bareMs = bareCurlMs(api, files, bareCase, bareFailures, barePutMs);
+        waitForIdleBackend(backend.pid);
+        const BareRun b = bareCurlRun(api, files, bareCase, bareFailures, backend.pid);
+        const double bareMs = b.ms;
         const long bareFaults = processFaults() - bareFaultsBefore;
         api.call("DELETE", "/photos/parent/" + bareCase);
         const std::string queueCase = caseIdOf("1a3" + std::to_string(run) + "c" + std::to_string(run));
-        const QueueRun q = queueRun(loop, container, files, queueCase, steps);
+        waitForIdleBackend(backend.pid);
+        const QueueRun q = queueRun(loop, container, files, queueCase, steps, backend.pid);
         api.call("DELETE", "/photos/parent/" + queueCase);
         if (!warmUp) {
             bare.push_back(bareMs);
@@ -560,9 +668,17 @@ int main() {
         std::printf("  a photo's steps (medians, ms): waiting %.1f, preparing %.1f, request %.1f, to the PUT %.1f, "
                     "PUT %.1f (bare %.1f), to the finalize %.1f, finalize %.1f, to done %.1f; page faults: queue %ld, "
                     "bare %ld\n",
-                    f.waiting, f.preparing, f.request, f.beforePut, f.put, barePutMs, f.beforeFinalize, f.finalize,
+                    f.waiting, f.preparing, f.request, f.beforePut, f.put, b.putMedianMs, f.beforeFinalize, f.finalize,
                     f.afterFinalize, q.faults, bareFaults);
+        std::printf("  CPU time (ms): queue %.0f, backend meanwhile %.0f; bare %.0f, backend meanwhile %.0f; "
+                    "connections: API %zu for %d answers, storage %zu for %d\n",
+                    q.cpuMs, q.backendCpuMs, b.cpuMs, b.backendCpuMs, steps.apiConnections.size(), steps.apiAnswers,
+                    steps.storageConnections.size(), steps.storageAnswers);
     }
+    const double clientTrip = clientRoundTripMs(loop, *vexo);
+    const double bareTrip = bareRoundTripMs(api);
+    std::printf("a small API call's round trip (median of %d in a row): the app's client %.2f ms, bare curl %.2f ms\n",
+                kRoundTrips, clientTrip, bareTrip);
     const Json counts = api.call("GET", "/test/uploads");
     const double mb = total / 1048576.0;
     const double bareRate = mb / (uploadMedian(bare) / 1000.0);

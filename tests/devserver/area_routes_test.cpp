@@ -259,6 +259,45 @@ TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsOrRecordsRunWithoutASna
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         EXPECT_EQ(router.readsOnly(c.method, c.path), c.undo == Undo::nothing);
         EXPECT_EQ(router.undoOf(c.method, c.path), c.undo);
+        EXPECT_EQ(router.resolve(c.method, c.path).undo, c.undo);
+    }
+}
+
+// The server looks a request's route up once, before the store's lock, and
+// dispatches what it found: the same route, parameters and errors as a
+// dispatch that looks for itself.
+TEST(DevserverRouterReadsTest, AResolvedRequestGoesToTheRouteItWasResolvedTo) {
+    AccessGate gate;
+    Router router{gate};
+    auto named = [](std::string name) {
+        return [name](ApiRequest& r) { return jsonReply(Json{{"route", name}, {"id", r.param("id")}}); };
+    };
+    router.add("GET", "/things/:id", Access::open(), named("one"));
+    router.add("GET", "/things/batch", Access::open(), named("batch"));
+    router.addRecorded("POST", "/things/:id/finalize", Access::open(), named("finalize"));
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+        const char* route;
+        const char* id;
+    };
+    for (const Case& c : {Case{"GET", "/things/7", 200, "one", "7"}, Case{"GET", "/things/batch", 200, "batch", ""},
+                          Case{"POST", "/things/7/finalize", 200, "finalize", "7"},
+                          Case{"DELETE", "/things/7", 405, nullptr, nullptr},
+                          Case{"GET", "/nowhere", 404, nullptr, nullptr}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        for (const bool resolvedFirst : {true, false}) {
+            ApiRequest request;
+            request.method = c.method;
+            request.path = c.path;
+            const ApiReply reply = resolvedFirst ? router.dispatch(request, router.resolve(c.method, c.path))
+                                                 : router.dispatch(request);
+            EXPECT_EQ(reply.status, c.status);
+            if (!c.route) continue;
+            EXPECT_EQ(reply.body["route"], c.route);
+            EXPECT_EQ(reply.body["id"], c.id);
+        }
     }
 }
 

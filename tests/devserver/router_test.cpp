@@ -107,5 +107,23 @@ TEST_F(DevserverRouterTest, DeeplyNestedJsonIsABadRequestNotACrash) {
     EXPECT_EQ(api().signInRaw(kTestEmail, kTestPassword).status, 200);
 }
 
+// A client with steady traffic keeps its connection: the API and the
+// storage listener answer many requests on one, not five.
+TEST_F(DevserverRouterTest, OneKeptAliveConnectionCarriesManyRequestsOnBothListeners) {
+    for (const int port : {server_->port(), server_->storagePort()}) {
+        SCOPED_TRACE(port == server_->port() ? "API" : "storage");
+        httplib::Client client("127.0.0.1", port);
+        client.set_keep_alive(true);
+        int sockets = 0;
+        client.set_socket_options([&sockets](socket_t) { ++sockets; });
+        for (int i = 0; i < 12; ++i) {
+            httplib::Result r = client.Get(port == server_->port() ? "/public/roadmap" : "/storage/none/original");
+            ASSERT_TRUE(r) << i;
+            EXPECT_NE(r->get_header_value("Connection"), "close") << i;
+        }
+        EXPECT_EQ(sockets, 1);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

@@ -177,6 +177,21 @@ TEST_F(StorageUploadTest, SharedBytesGoWholeWithoutACopyAndStayTheCallers) {
     EXPECT_EQ(RequestData::bytes(std::shared_ptr<const std::vector<std::uint8_t>>()).kind(), RequestData::Kind::bytes);
 }
 
+// libcurl asks a server to confirm bodies over 1 MB with "Expect:
+// 100-continue" and waits for the answer before sending; a photo's PUT
+// sends its bytes at once.
+TEST_F(StorageUploadTest, ALargeBodyGoesWithoutWaitingForAContinue) {
+    storage->server().Put("/b/large", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    storage->start();
+    const std::vector<std::uint8_t> content(3 << 20, 0x5a);
+    auto f = uploader()->put(signedUrl("/b/large"), RequestData::bytes(content));
+    loop.runUntilIdle();
+    ASSERT_TRUE(f.hasValue()) << whyNot(f);
+    auto seen = storage->last();
+    EXPECT_FALSE(seen.hasHeader("Expect")) << seen.header("Expect");
+    EXPECT_EQ(seen.body.size(), content.size());
+}
+
 TEST_F(StorageUploadTest, WithoutAContentTypeNoneIsSent) {
     storage->server().Put("/b/doc", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
     storage->start();
