@@ -16,7 +16,9 @@
 // over the idle time (strace -f -c; that run's CPU figure is then strace's)
 // and keeps the program's and the local backend's output; --callgrind DIR
 // runs the program under callgrind, whose file in DIR lists the functions
-// the start-up and the sign-in ran (scripts/startup-symbol-order reads it).
+// the start-up and the sign-in ran (scripts/startup-symbol-order reads it;
+// valgrind cannot read clang's debug information, so it runs a copy of the
+// bundle without it, named with --program).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
