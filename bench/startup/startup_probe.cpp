@@ -14,7 +14,11 @@
 // For looking closer: --smaps DIR keeps each process's /proc/<pid>/smaps at
 // the moments memory is read; --strace DIR counts the program's system calls
 // over the idle time (strace -f -c; that run's CPU figure is then strace's)
-// and keeps the program's and the local backend's output.
+// and keeps the program's and the local backend's output; --callgrind DIR
+// runs the program under callgrind, whose file in DIR lists the functions
+// the start-up and the sign-in ran (scripts/startup-symbol-order reads it;
+// valgrind cannot read clang's debug information, so it runs a copy of the
+// bundle without it, named with --program).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -56,6 +60,11 @@ std::int64_t nowUs() {
 }
 
 double ms(std::int64_t us) { return double(us) / 1000.0; }
+
+// How many times longer than usual the program may take to get anywhere,
+// and to end: more under a profiler that interprets every instruction and
+// writes its file on the way out.
+double gPatience = 1;
 
 // A child process with its standard output and error read line by line.
 class Child {
@@ -106,7 +115,7 @@ public:
         if (pid <= 0) return;
         kill(pid, SIGTERM);
         int status = 0;
-        for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) poll(nullptr, 0, 20);
+        for (int i = 0; i < 100 * gPatience && waitpid(pid, &status, WNOHANG) == 0; ++i) poll(nullptr, 0, 20);
         if (waitpid(pid, &status, WNOHANG) == 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -406,14 +415,14 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     env.push_back("QUORVANE_PAGE_MARKS=1");
     env.push_back("QUORVANE_API_BASE_URL=" + api);
     Child child(command, env);
-    auto mapped = x.awaitMapped(child.pid, 30);
+    auto mapped = x.awaitMapped(child.pid, 30 * gPatience);
     if (!mapped) {
         r.problem = "the program's window did not appear";
         return r;
     }
     r.visibleMs = ms(mapped->at - child.startedAt);
     std::optional<std::pair<std::size_t, std::string>> first;
-    if (!waitUntil(30, [&] { return bool(first = child.find("[startup] page drawn ")); })) {
+    if (!waitUntil(30 * gPatience, [&] { return bool(first = child.find("[startup] page drawn ")); })) {
         r.problem = "no page was drawn";
         return r;
     }
@@ -431,7 +440,7 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     x.type(password);
     x.key(XK_Return);
     std::optional<std::pair<std::size_t, std::string>> main;
-    bool signedIn = waitUntil(30, [&] {
+    bool signedIn = waitUntil(30 * gPatience, [&] {
         main = child.find("[startup] page drawn / ", first->first + 1);
         return bool(main);
     });
@@ -479,14 +488,23 @@ int main(int argc, char** argv) {
     // --runs N: pairs of runs (5). --heaptrack DIR: the program runs under
     // heaptrack, which writes its file into DIR (for looking at the heap
     // after sign-in; the figures of such a run are the profiler's, not the
-    // program's). --smaps DIR, --strace DIR: see the top of this file.
+    // program's). --program PATH starts another build of the program (a
+    // copy of the bundle). --smaps DIR, --strace DIR, --callgrind DIR: see
+    // the top of this file.
     int runs = 5;
     std::vector<std::string> program{QUORVANE_BUNDLE_DIR "/quorvane"};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (a == "--program" && i + 1 < argc) program.back() = argv[++i];
         if (a == "--heaptrack" && i + 1 < argc)
             program.insert(program.begin(), {"/usr/bin/env", "-C", argv[++i], "/usr/bin/heaptrack"});
+        if (a == "--callgrind" && i + 1 < argc) {
+            gPatience = 10;
+            program.insert(program.begin(), {"/usr/bin/env", "-C", argv[++i], "/usr/bin/valgrind", "--tool=callgrind",
+                                             "--demangle=no", "--dump-instr=no", "--compress-strings=no",
+                                             "--compress-pos=no", "--callgrind-out-file=callgrind.out.%p"});
+        }
         if (a == "--smaps" && i + 1 < argc) gKeepSmaps = argv[++i];
         if (a == "--strace" && i + 1 < argc) gKeepStrace = argv[++i];
     }

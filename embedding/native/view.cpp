@@ -5,6 +5,7 @@
 
 #include "embedding/native/messenger.h"
 #include "embedding/native/project.h"
+#include "embedding/native/relocation_tables.h"
 
 namespace embedding {
 namespace {
@@ -87,6 +88,9 @@ void View::start() {
         g_warning("[embedding] cannot load the application library: %s", dlerror());
         return;
     }
+    // The application library and the libraries it brought in are
+    // relocated now, all of them: their relocation tables are done with.
+    releaseRelocationTables();
     // The library stays loaded for the life of the process: its code may
     // still be referenced by callbacks after the view goes.
     auto entry = reinterpret_cast<QvEntryPointFn>(dlsym(library, QV_ENTRY_POINT_SYMBOL));

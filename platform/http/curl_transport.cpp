@@ -746,7 +746,10 @@ struct CurlTransport::Impl {
     // answers how long until the next limit may be reached.
     Clock::duration checkInactivity() {
         auto now = Clock::now();
-        Clock::duration wait = std::chrono::milliseconds(1000);
+        // With no transfer nothing can time out: the thread sleeps until a
+        // command wakes it (libcurl's own timers still shorten the wait), so
+        // an idle program is not woken every second.
+        Clock::duration wait = transfers.empty() ? Clock::duration(std::chrono::hours(1)) : std::chrono::milliseconds(1000);
         std::vector<std::pair<std::uint64_t, TransferFailure>> expired;
         for (auto& [id, tp] : transfers) {
             Transfer& t = *tp;
