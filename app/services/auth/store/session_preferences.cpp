@@ -5,6 +5,7 @@
 #include "app/services/auth/store/secure_credential_preferences.h"
 #include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 

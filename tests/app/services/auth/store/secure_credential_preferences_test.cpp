@@ -7,6 +7,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/config/root/root_providers.h"
 #include "app/startup/startup.h"
+#include "platform/state/providers.h"
 #include "tests/app/services/auth/store/store_test_support.h"
 
 using namespace quorvane;
