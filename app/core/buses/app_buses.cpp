@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/models/case/phi_refusal.h"
+#include "app/models/cases/phi_refusal.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 

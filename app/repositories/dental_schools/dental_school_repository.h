@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/dental_school/dental_school_model.h"
+#include "app/models/dental_schools/dental_school_model.h"
 #include "platform/async/future.h"
 
 namespace quorvane {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/config/imaging/imaging_config.h"
-#include "app/models/case/phi_refusal.h"
+#include "app/models/cases/phi_refusal.h"
 #include "app/models/photo/photo_model.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/future.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/dental_school/dental_school_model.h"
+#include "app/models/dental_schools/dental_school_model.h"
 #include "app/services/dental_schools/dental_school_domain_table.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"

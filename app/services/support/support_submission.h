@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/models/support_triage/support_triage.h"
+#include "app/models/support/support_triage.h"
 #include "app/services/error_reporting/diagnostics_snapshot.h"
 #include "app/services/support/support_config.h"
 #include "platform/async/future.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/support_triage/support_triage.h"
+#include "app/models/support/support_triage.h"
 #include "app/services/support/bug_report_attachment_service.h"
 #include "app/services/support/support_submission.h"
 #include "platform/async/cancel_token.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/models/support_triage/support_triage.h"
+#include "app/models/support/support_triage.h"
 #include "app/services/support/support_submission.h"
 #include "platform/async/future.h"
 #include "platform/state/notifier_provider.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/case/phi_refusal.h"
+#include "app/models/cases/phi_refusal.h"
 #include "app/models/cases/case_model.h"
 #include "app/models/cases/multi_space_post_result.h"
 #include "app/models/enums/notification_type.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/models/support_triage/support_triage.h"
+#include "app/models/support/support_triage.h"
 
 namespace quorvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/dental_school/dental_school_model.h"
+#include "app/models/dental_schools/dental_school_model.h"
 #include "app/models/enums/chat_type.h"
 #include "platform/state/provider_types.h"
 

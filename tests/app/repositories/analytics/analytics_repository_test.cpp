@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/vexo_instance.h"
-#include "app/providers/analytics_providers/analytics_providers.h"
+#include "app/providers/analytics/analytics_providers.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "platform/async/test_event_loop.h"

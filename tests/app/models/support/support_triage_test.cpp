@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/models/support_triage/support_triage.h"
+#include "app/models/support/support_triage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/models/dental_school/dental_school_model.h"
+#include "app/models/dental_schools/dental_school_model.h"
 
 #include "app/utils/json_fields.h"
 #include "vorn/v1/dental_schools.pb.h"

@@ -1,4 +1,4 @@
-#include "app/models/support_triage/support_triage.h"
+#include "app/models/support/support_triage.h"
 
 #include <nlohmann/json.hpp>
 

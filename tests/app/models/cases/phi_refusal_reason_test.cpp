@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/buses/app_buses.h"
-#include "app/models/case/phi_refusal.h"
+#include "app/models/cases/phi_refusal.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {

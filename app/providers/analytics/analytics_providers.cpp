@@ -1,4 +1,4 @@
-#include "app/providers/analytics_providers/analytics_providers.h"
+#include "app/providers/analytics/analytics_providers.h"
 
 #include "app/api/vexo_instance.h"
 #include "app/repositories/user/user_repository_provider.h"

@@ -1,4 +1,4 @@
-#include "app/models/case/phi_refusal.h"
+#include "app/models/cases/phi_refusal.h"
 
 #include <nlohmann/json.hpp>
 
