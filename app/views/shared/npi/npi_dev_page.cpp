@@ -10,9 +10,9 @@
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/npi/npi_registry_link.h"
 #include "app/views/shared/npi/npi_verification_card.h"
-#include "app/views/shared/users/credential_pills.h"
-#include "app/views/shared/users/membership_position_heading.h"
-#include "app/views/shared/users/position_pill.h"
+#include "app/views/shared/user/credential_pills.h"
+#include "app/views/shared/user/membership_position_heading.h"
+#include "app/views/shared/user/position_pill.h"
 
 namespace quorvane {
 

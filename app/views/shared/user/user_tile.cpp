@@ -1,4 +1,4 @@
-#include "app/views/shared/users/user_tile.h"
+#include "app/views/shared/user/user_tile.h"
 
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
@@ -9,7 +9,7 @@
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/images/cached_image.h"
-#include "app/views/shared/users/user_row_headline.h"
+#include "app/views/shared/user/user_row_headline.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/http/url.h"

@@ -1,4 +1,4 @@
-#include "app/views/shared/users/owner_card.h"
+#include "app/views/shared/user/owner_card.h"
 
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>

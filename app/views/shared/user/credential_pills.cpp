@@ -1,4 +1,4 @@
-#include "app/views/shared/users/credential_pills.h"
+#include "app/views/shared/user/credential_pills.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>

@@ -1,9 +1,9 @@
-#include "app/views/shared/users/membership_position_heading.h"
+#include "app/views/shared/user/membership_position_heading.h"
 
 #include <gtkmm/stylecontext.h>
 
 #include "app/utils/unicode_text.h"
-#include "app/views/shared/users/position_pill.h"
+#include "app/views/shared/user/position_pill.h"
 
 namespace quorvane {
 

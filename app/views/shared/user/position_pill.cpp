@@ -1,10 +1,10 @@
-#include "app/views/shared/users/position_pill.h"
+#include "app/views/shared/user/position_pill.h"
 
 #include <gtkmm/stylecontext.h>
 
 #include "app/models/enums/invite_faculty_title.h"
 #include "app/utils/unicode_text.h"
-#include "app/views/shared/users/credential_pills.h"
+#include "app/views/shared/user/credential_pills.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 

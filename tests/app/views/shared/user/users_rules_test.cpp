@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/views/shared/users/owner_card.h"
-#include "app/views/shared/users/user_row_headline.h"
-#include "app/views/shared/users/user_tile.h"
+#include "app/views/shared/user/owner_card.h"
+#include "app/views/shared/user/user_row_headline.h"
+#include "app/views/shared/user/user_tile.h"
 
 namespace {
 

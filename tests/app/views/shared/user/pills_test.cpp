@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/views/shared/users/credential_pills.h"
-#include "app/views/shared/users/membership_position_heading.h"
-#include "app/views/shared/users/position_pill.h"
+#include "app/views/shared/user/credential_pills.h"
+#include "app/views/shared/user/membership_position_heading.h"
+#include "app/views/shared/user/position_pill.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "app/views/shared/users/user_row_headline.h"
+#include "app/views/shared/user/user_row_headline.h"
 
 #include <glib.h>
 

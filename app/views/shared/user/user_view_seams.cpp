@@ -1,4 +1,4 @@
-#include "app/views/shared/users/user_view_seams.h"
+#include "app/views/shared/user/user_view_seams.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {

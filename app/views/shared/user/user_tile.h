@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/models/user/user_model.h"
-#include "app/views/shared/users/user_view_seams.h"
+#include "app/views/shared/user/user_view_seams.h"
 #include "platform/async/future.h"
 #include "platform/ui/widget_lifetime.h"
 
