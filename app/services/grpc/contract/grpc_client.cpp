@@ -7,6 +7,9 @@
 #include <grpcpp/support/client_callback.h>
 
 #include <cctype>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/services/grpc/contract/grpc_cancelled_error.h"
@@ -43,6 +46,59 @@ void prepareContext(grpc::ClientContext& context, const GrpcCall& call) {
     if (call.deadline) context.set_deadline(*call.deadline);
 }
 
+std::mutex& orphanMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Never destroyed, and reachable: not a leak to a leak checker.
+std::vector<std::shared_ptr<void>>& orphans() {
+    static auto* kept = new std::vector<std::shared_ptr<void>>();
+    return *kept;
+}
+
+// What a gRPC thread hands the loop. Run there, it releases the call's
+// objects on the loop. Dropped unrun on another thread because the loop is
+// gone (the process or a test is ending), it keeps them for good: gRPC's
+// objects must not be destroyed on gRPC's own threads.
+template <class Fn>
+class OnLoopOnly {
+public:
+    OnLoopOnly(std::thread::id loopThread, Fn fn) : loopThread_(loopThread), fn_(std::make_unique<Fn>(std::move(fn))) {}
+    OnLoopOnly(OnLoopOnly&&) noexcept = default;
+    OnLoopOnly& operator=(OnLoopOnly&&) = delete;
+    ~OnLoopOnly() {
+        if (fn_ && std::this_thread::get_id() != loopThread_) keepForGood(std::shared_ptr<void>(std::move(fn_)));
+    }
+    void operator()() {
+        auto fn = std::move(fn_);
+        (*fn)();
+    }
+
+private:
+    static void keepForGood(std::shared_ptr<void> orphan) {
+        std::lock_guard<std::mutex> lock(orphanMutex());
+        orphans().push_back(std::move(orphan));
+    }
+
+    std::thread::id loopThread_;
+    std::unique_ptr<Fn> fn_;
+};
+
+// The loop a call was started on, as its gRPC threads reach it.
+struct LoopHandle {
+    std::shared_ptr<platform::EventLoop::ThreadLink> link;
+    std::thread::id thread;
+
+    static LoopHandle current() { return {platform::EventLoop::current().threadLink(), std::this_thread::get_id()}; }
+};
+
+// Posts `fn` to the call's loop, or keeps it for good when the loop is gone.
+template <class Fn>
+void postToLoop(const LoopHandle& loop, Fn fn) {
+    loop.link->post(OnLoopOnly<Fn>(loop.thread, std::move(fn)));
+}
+
 // Cancels `context` when the call's token fires; answers the listener id, 0
 // without a token.
 template <class Owner>
@@ -63,6 +119,14 @@ std::exception_ptr outcomeError(const GrpcCall& call, int listener, std::excepti
     return error;
 }
 
+}  // namespace
+
+std::size_t grpcCallsKeptAfterTheirLoop() {
+    std::lock_guard<std::mutex> lock(orphanMutex());
+    return orphans().size();
+}
+
+namespace {
 
 platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
     auto& loop = platform::EventLoop::current();
@@ -83,7 +147,7 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
         grpc::ByteBuffer response;
         std::unique_ptr<grpc::GenericStub> stub;
         platform::Promise<std::string> promise;
-        platform::EventLoop* loop = nullptr;
+        LoopHandle loop;
         GrpcCall call;
         int listener = 0;
     };
@@ -91,7 +155,7 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
     state->request = toBuffer(call.request);
     state->stub = std::make_unique<grpc::GenericStub>(channel);
     state->promise = std::move(promise);
-    state->loop = &loop;
+    state->loop = LoopHandle::current();
     prepareContext(state->context, call);
     state->call = std::move(call);
     state->call.request.clear();
@@ -110,9 +174,10 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
                                    body = fromBuffer(state->response);
                                else
                                    error = statusError(status);
-                               platform::EventLoop* loop = state->loop;
-                               loop->postFromThread([state = std::move(state), body = std::move(body),
-                                                     error]() mutable {
+                               // Through the link: an answer after the loop is gone never
+                               // reaches freed memory.
+                               const LoopHandle loop = state->loop;
+                               postToLoop(loop, [state = std::move(state), body = std::move(body), error]() mutable {
                                    auto promise = std::move(state->promise);
                                    error = outcomeError(state->call, state->listener, std::move(error));
                                    state.reset();
@@ -121,7 +186,7 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
                                    else
                                        promise.setValue(std::move(body));
                                });
-                               loop->endExternalWork();
+                               loop.link->endWork();
                            });
     return future;
 }
@@ -149,7 +214,7 @@ public:
                 if (auto c = weak.lock()) c->context_.TryCancel();
             });
         }
-        self->loop_->beginExternalWork();
+        platform::EventLoop::current().beginExternalWork();
         grpc::GenericStub stub(channel);
         stub.PrepareBidiStreamingCall(&self->context_, std::string(self->call_.method.path), grpc::StubOptions(),
                                       self.get());
@@ -161,33 +226,33 @@ public:
     void OnReadDone(bool ok) override {
         if (!ok) return;  // the stream ended; OnDone follows
         std::string frame = fromBuffer(response_);
-        loop_->postFromThread([sink = sink_, frame = std::move(frame)]() mutable { sink->add(std::move(frame)); });
+        postToLoop(loop_, [sink = sink_, frame = std::move(frame)]() mutable { sink->add(std::move(frame)); });
         StartRead(&response_);
     }
 
     void OnDone(const grpc::Status& status) override {
         std::exception_ptr error;
         if (!status.ok()) error = statusError(status);
-        platform::EventLoop* loop = loop_;
+        const LoopHandle loop = loop_;
         // The call itself is released on the loop: its context may hold the
         // last reference to the channel, which must not be destroyed on
         // gRPC's callback threads. Nothing of this object is touched after
         // the post.
-        loop->postFromThread([sink = std::move(sink_), error, keep = std::move(self_)]() mutable {
+        postToLoop(loop, [sink = std::move(sink_), error, keep = std::move(self_)]() mutable {
             error = outcomeError(keep->call_, keep->listener_, std::move(error));
             if (error) sink->addError(error);
             sink->close();
             sink->setOnCancel(nullptr);
             keep.reset();
         });
-        loop->endExternalWork();
+        loop.link->endWork();
     }
 
 private:
-    explicit StreamCall(Sink sink) : sink_(std::move(sink)), loop_(&platform::EventLoop::current()) {}
+    explicit StreamCall(Sink sink) : sink_(std::move(sink)), loop_(LoopHandle::current()) {}
 
     Sink sink_;
-    platform::EventLoop* loop_;
+    LoopHandle loop_;
     grpc::ClientContext context_;
     grpc::ByteBuffer request_;
     grpc::ByteBuffer response_;

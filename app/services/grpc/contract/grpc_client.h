@@ -4,6 +4,7 @@
 // the service clients encode their request, run the call through the
 // interceptors and decode the response. Answers arrive on the event loop of
 // the thread that made the call.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,11 @@ namespace quorvane {
 struct GrpcChannelSupplier {
     std::function<std::shared_ptr<grpc::Channel>()> current;
 };
+
+// How many finished calls found their loop gone and were kept for good
+// rather than released on a gRPC thread (a process or test that ended with
+// calls open).
+std::size_t grpcCallsKeptAfterTheirLoop();
 
 class GrpcClient {
 public:

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include "app/services/grpc/contract/chat_service_client.h"
 #include "app/services/grpc/contract/feed_stream_service_client.h"
 #include "app/services/grpc/contract/grpc_cancelled_error.h"
 #include "app/services/grpc/contract/grpc_channel_factory.h"
+#include "app/services/grpc/contract/grpc_client.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/services/grpc/contract/loopback_server.h"
 #include "vorn/v1/chat_service.grpc.pb.h"
@@ -152,6 +154,34 @@ TEST(GrpcStreamCancelTest, ATokenCancelsAServerStream) {
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(cancelReasonOf(error), "left the feed");
     EXPECT_TRUE(feed.cancelled.waitFor(30s));
+}
+
+// A unary call and a stream still open when their loop is destroyed; the
+// server then ends both on gRPC's threads. Their answers must not reach the
+// gone loop (freed memory) nor release gRPC's objects on gRPC's threads.
+TEST(GrpcLoopGoneTest, CallsThatEndAfterTheirLoopIsGoneAreKeptNotPosted) {
+    HangingChatServer chat;
+    QuietFeedServer feed;
+    auto server = std::make_unique<LoopbackServer>(std::vector<grpc::Service*>{&chat, &feed});
+    auto channel = channelTo(*server);
+    const std::size_t keptBefore = grpcCallsKeptAfterTheirLoop();
+    {
+        auto loop = std::make_unique<platform::TestEventLoop>();
+        CallOptions options;
+        options.timeout = 60s;
+        ChatServiceClient chats(channel);
+        auto answer = chats.getChatRoom({}, options);
+        ASSERT_TRUE(chat.arrived.waitFor(30s));
+        FeedStreamServiceClient feeds(channel);
+        auto frames = feeds.streamFeedEvents({}, options);
+        loop.reset();
+    }
+    server.reset();
+    // Bounded wait for gRPC's threads, not a timer.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (grpcCallsKeptAfterTheirLoop() < keptBefore + 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GE(grpcCallsKeptAfterTheirLoop(), keptBefore + 2) << "the unary answer and the stream's end";
 }
 
 TEST(GrpcCallOptionsTest, MergeKeepsTheCallsToken) {

@@ -27,7 +27,7 @@ using testing::TestCertificateAuthority;
 struct CheckSeen {
     std::string service;
     std::multimap<std::string, std::string> metadata;
-    std::optional<std::chrono::milliseconds> remaining;
+    std::optional<std::chrono::system_clock::time_point> deadline;
 
     bool has(const std::string& key) const { return metadata.count(key) > 0; }
     std::string header(const std::string& key) const {
@@ -44,9 +44,7 @@ public:
         s.service = req->service();
         for (const auto& [k, v] : ctx->client_metadata())
             s.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));
-        if (ctx->deadline() != std::chrono::system_clock::time_point::max())
-            s.remaining = std::chrono::duration_cast<std::chrono::milliseconds>(ctx->deadline() -
-                                                                                std::chrono::system_clock::now());
+        if (ctx->deadline() != std::chrono::system_clock::time_point::max()) s.deadline = ctx->deadline();
         {
             std::lock_guard<std::mutex> lock(m_);
             calls_.push_back(std::move(s));
@@ -125,6 +123,7 @@ TEST_F(TlsTransportTest, TheHealthCheckAnswersOverTls) {
 TEST_F(TlsTransportTest, TheWarmUpChecksWithFiveSecondsAndNoBearer) {
     CallMetadata holder = sharedChannelDefaultMetadata();
     int asked = 0;
+    const auto started = std::chrono::system_clock::now();
     auto f = warmGrpcChannel(
         true, true,
         [&] {
@@ -140,10 +139,13 @@ TEST_F(TlsTransportTest, TheWarmUpChecksWithFiveSecondsAndNoBearer) {
     EXPECT_EQ(calls[0].service, "");
     EXPECT_EQ(calls[0].header("x-quorvane-errors"), "status");
     EXPECT_FALSE(calls[0].has("authorization"));
-    ASSERT_TRUE(calls[0].remaining.has_value());
-    // The time-out travels rounded up to a coarser unit: allow a second.
-    EXPECT_GT(*calls[0].remaining, 4s);
-    EXPECT_LE(*calls[0].remaining, 6s);
+    ASSERT_TRUE(calls[0].deadline.has_value());
+    // Measured from the start, not from the arrival: a slow TLS handshake on a
+    // loaded machine takes nothing off. The time-out travels rounded up to a
+    // coarser unit: allow a second.
+    const auto allowed = *calls[0].deadline - started;
+    EXPECT_GT(allowed, 4s);
+    EXPECT_LE(allowed, 6s);
 }
 
 TEST_F(TlsTransportTest, NoWarmUpWhenSignedOutOrNoAreaIsOn) {
