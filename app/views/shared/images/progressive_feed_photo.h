@@ -15,6 +15,10 @@
 #include "platform/async/future.h"
 #include "platform/ui/widget_lifetime.h"
 
+namespace platform {
+class ProviderContainer;
+}
+
 namespace quorvane {
 
 class FreshPhotoSource;
@@ -99,8 +103,9 @@ private:
 };
 
 // Decodes a signed, unexpired thumb URL into the memory cache as the thumb
-// layer would (no headers, 400 px wide). Failures are ignored.
-platform::Future<void> precacheFeedThumb(const PhotoModel& photo);
+// layer would (no headers, 400 px wide), through the photo store of
+// `container`. Failures are ignored.
+platform::Future<void> precacheFeedThumb(const PhotoModel& photo, platform::ProviderContainer* container);
 
 class FeedImagePlaceholder : public Gtk::Box {
 public:
