@@ -20,6 +20,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/feature_locations.h"
+#include "app/config/router/main_routes.h"
 #include "app/services/image/photo_disk_cache.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
@@ -567,6 +568,18 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
                  empty.mobileAskVeska);
     const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
     EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
+}
+
+TEST_F(ProductionWiringTest, TheMainPageAndThePagesLoadedOnDemandAreTheRegisteredOnes) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go(MyProgressPageRoute{}.location());
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("deferred-page") != nullptr; })) << router->location();
+    EXPECT_TRUE(runAdvancing([&] {
+        return viewtest::visibleTitles(onScreen("deferred-page")) == std::vector<std::string>{"MyProgressPage"};
+    }));
 }
 
 TEST_F(ProductionWiringTest, TheWindowsPhotosGoThroughTheRootsStoreInTheUsersCacheFolder) {
