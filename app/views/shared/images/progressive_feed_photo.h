@@ -13,11 +13,8 @@
 
 #include "app/models/photo/photo_model.h"
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/widget_lifetime.h"
-
-namespace platform {
-class ProviderContainer;
-}
 
 namespace quorvane {
 
