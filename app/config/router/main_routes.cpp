@@ -265,12 +265,12 @@ Gtk::Widget* CreateArticlePageRoute::build(RouteContext&, const RouterState&) co
 
 CreateChatRoute CreateChatRoute::fromState(const RouterState& s) {
     CreateChatRoute r;
+    r.uid = queryText(s, "uid");
     r.members = s.extra;
     return r;
 }
-std::string CreateChatRoute::location() const { return "/create-chat"; }
-Gtk::Widget* CreateChatRoute::build(RouteContext&, const RouterState& s) const {
-    auto uid = queryText(s, "uid");
+std::string CreateChatRoute::location() const { return LocationBuilder().path("/create-chat").query("uid", uid).build(); }
+Gtk::Widget* CreateChatRoute::build(RouteContext&, const RouterState&) const {
     return placeholderPage("CreateChatPage",
                            {{"members", members.has_value() ? "given" : "(none)"}, {"uid", orNone(uid)}});
 }
