@@ -323,7 +323,7 @@ std::vector<GoRoute> connectedAppsRoutes() {
         plain("/settings/privacy/sessions", "privacy-active-sessions", "ActiveSessionsPage"),
         plain("/settings/sign-in-methods", "sign-in-methods", "SignInMethodsPage"),
         plain("/settings/link-sign-in", "social-link-confirm", "SocialLinkConfirmPage"),
-        plain("/connect-app", "oauth-consent", "OAuthConsentPage"),
+        plain(FeatureLocations::oauthConsent(), "oauth-consent", "OAuthConsentPage"),
     };
 }
 
