@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/services/image/photo_disk_cache.h"
+#include "platform/state/providers.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
@@ -85,7 +86,11 @@ double bareVipsMs(const Bytes& jpeg) {
 bool repeatPaintMakesNoRequest(platform::TestEventLoop& loop) {
     char tmpl[] = "/tmp/qv-images-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+    platform::ProviderContainer::Options options;
+    options.overrides.push_back(quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+        return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+    }));
+    auto container = std::make_unique<platform::ProviderContainer>(std::move(options));
     httplib::Server server;
     std::atomic<int> requests{0};
     const Bytes thumb = quorvane::testing::splitJpeg(400, 300);
@@ -111,13 +116,14 @@ bool repeatPaintMakesNoRequest(platform::TestEventLoop& loop) {
     photo.id = "bench-photo";
     photo.thumbUrl = url;
     photo.mediumUrl = url + "&m=1";
-    auto warm = quorvane::precacheFeedThumb(photo);
+    auto warm = quorvane::precacheFeedThumb(photo, container.get());
     loop.runUntilIdle();
     const int afterWarm = requests.load();
     bool drawn = true;
     for (int i = 0; i < 20; ++i) {
-        auto again = platform::image::ImageMemoryCache::shared().resolve(quorvane::photoImageProvider(url),
-                                                                         quorvane::kFeedThumbDecodeWidth);
+        auto again = platform::image::ImageMemoryCache::shared().resolve(
+            quorvane::photoImageProvider(url, quorvane::photoDiskCacheOf(container.get())),
+            quorvane::kFeedThumbDecodeWidth);
         drawn = drawn && again.isReady() && again.hasValue();
     }
     loop.runUntilIdle();
@@ -125,7 +131,7 @@ bool repeatPaintMakesNoRequest(platform::TestEventLoop& loop) {
     server.stop();
     listener.join();
     platform::image::ImageMemoryCache::shared().clear();
-    quorvane::PhotoDiskCache::resetForTest();
+    container.reset();
     auto closeF = platform::DatabaseFactory::closeAll();
     loop.runUntilIdle();
     std::filesystem::remove_all(dir);

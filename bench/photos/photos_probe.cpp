@@ -29,6 +29,7 @@
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "bench/cases/bench_timing.h"
 #include "app/services/image/photo_disk_cache.h"
+#include "platform/state/providers.h"
 #include "app/services/screen_crop/screen_crop_engine.h"
 #include "app/services/screen_crop/screen_rect_detector.h"
 #include "platform/async/test_event_loop.h"
@@ -123,7 +124,11 @@ int main(int argc, char** argv) {
         server.start();
         char tmpl[] = "/tmp/qv-photos-bench-XXXXXX";
         const std::string dir = mkdtemp(tmpl);
-        quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+            return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+        }));
+        auto container = std::make_unique<platform::ProviderContainer>(std::move(options));
         const quorvane::ImagingConfig storage{"127.0.0.1", true};
         int signing = 0;
         auto signedUrl = [&] {
@@ -137,7 +142,7 @@ int main(int argc, char** argv) {
         };
         auto draw = [&] {
             platform::image::ImageMemoryCache memory;
-            auto f = memory.resolve(quorvane::photoImageProvider(signedUrl(), {}, storage), width);
+            auto f = memory.resolve(quorvane::photoImageProvider(signedUrl(), quorvane::photoDiskCacheOf(container.get()), {}, storage), width);
             loop.runUntilIdle();
             if (!f.hasValue() || !f.get() || f.get()->width() != width) die("the photo did not draw");
         };
@@ -153,7 +158,7 @@ int main(int argc, char** argv) {
         std::printf("%-52s %zu\n", "requests after the first download", extra);
         results.push_back({"no request after the first download", extra == 0});
         server.stop();
-        quorvane::PhotoDiskCache::resetForTest();
+        container.reset();
         auto closeF = platform::DatabaseFactory::closeAll();
         loop.runUntilIdle();
         std::filesystem::remove_all(dir);

@@ -37,6 +37,7 @@
 #include "app/views/cases/procedure/cdt_user_prefs.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/cases/upload/case_upload_queue.h"
+#include "app/views/deferred/deferred_page.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/views/help/help_pages.h"
 #include "app/views/roadmap/roadmap_page.h"
@@ -47,7 +48,7 @@
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/shell/app_nav_shell.h"
 #include "app/views/onboarding/onboard_page.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/router/route.h"
@@ -166,6 +167,8 @@ void addArrivedPages(RouterHooks& hooks) {
     using platform::RouteContext;
     using platform::RouterState;
     auto& pages = hooks.pages;
+    pages["main"] = buildMainPage;
+    addDeferredPages(hooks);
     pages["login"] = buildLoginPage;
     pages["onboard"] = buildOnboardPage;
     pages["social-no-account"] = buildSocialNoAccountPage;

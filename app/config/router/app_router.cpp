@@ -9,7 +9,7 @@
 #include "app/config/router/route_builders.h"
 #include "app/config/router/main_routes.h"
 #include "app/services/auth/store/session_preferences.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/typed_route.h"

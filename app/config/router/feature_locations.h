@@ -34,6 +34,8 @@ struct FeatureLocations {
     static std::string npiDev() { return "/dev/npi"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
+    // Where a pending authorize request of another application is consented to.
+    static std::string oauthConsent() { return "/connect-app"; }
 };
 
 // How a page outside the main page keeps the member's navigation at hand:

@@ -12,7 +12,7 @@
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "app/widgets/quorvane/m_states.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
 #include "app/utils/unicode_text.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -323,7 +323,7 @@ std::vector<GoRoute> connectedAppsRoutes() {
         plain("/settings/privacy/sessions", "privacy-active-sessions", "ActiveSessionsPage"),
         plain("/settings/sign-in-methods", "sign-in-methods", "SignInMethodsPage"),
         plain("/settings/link-sign-in", "social-link-confirm", "SocialLinkConfirmPage"),
-        plain("/connect-app", "oauth-consent", "OAuthConsentPage"),
+        plain(FeatureLocations::oauthConsent(), "oauth-consent", "OAuthConsentPage"),
     };
 }
 

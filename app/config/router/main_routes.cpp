@@ -3,9 +3,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/feature_locations.h"
 #include "app/config/router/router_hooks.h"
-#include "app/views/deferred/deferred_page.h"
-#include "app/views/main/main_page.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
 #include "platform/async/best_effort.h"
 
 namespace quorvane {
@@ -16,8 +14,12 @@ namespace {
 
 std::string orNone(const std::optional<std::string>& v) { return v ? *v : "(none)"; }
 
-std::shared_ptr<CodeUnits> codeUnitsOf(RouteContext& ctx) {
-    return quorvane::codeUnitsOf(ctx.hasContainer() ? &ctx.container() : nullptr);
+// The page that has arrived under the route's name; until then one that
+// names it and its arguments.
+Gtk::Widget* arrivedOrPlaceholder(RouteContext& ctx, const RouterState& s, const std::string& page,
+                                  const PageArguments& args = {}) {
+    if (Gtk::Widget* built = arrivedPage(ctx, s, s.name)) return built;
+    return placeholderPage(page, args);
 }
 
 // The navigation shell around pages outside the main page comes with the
@@ -40,8 +42,7 @@ MainPageRoute MainPageRoute::fromState(const RouterState& s) {
 }
 std::string MainPageRoute::location() const { return LocationBuilder().path("/").query("tab", tab).build(); }
 Gtk::Widget* MainPageRoute::build(RouteContext& ctx, const RouterState& s) const {
-    return createMainPage(MainTabs::fromId(tab), &ctx.router(), s.pageKey,
-                          ctx.hasContainer() ? &ctx.container() : nullptr);
+    return arrivedOrPlaceholder(ctx, s, "MainPage", {{"tab", orNone(tab)}});
 }
 
 // ---------------------------------------------------------------------------
@@ -145,8 +146,11 @@ std::string CaseDetailPageRoute::location() const {
         .query("show-feedback", showFeedback)
         .build();
 }
-Gtk::Widget* CaseDetailPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredCaseDetailPage{caseId, scrollToComments.value_or(false), showFeedback.value_or(false)}.build(codeUnitsOf(ctx));
+Gtk::Widget* CaseDetailPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "CaseDetailPage",
+                                {{"caseId", caseId},
+                                 {"scrollToComments", boolText(scrollToComments.value_or(false))},
+                                 {"showFeedback", boolText(showFeedback.value_or(false))}});
 }
 
 EditCasePageRoute EditCasePageRoute::fromState(const RouterState& s) {
@@ -174,8 +178,8 @@ ImageCommentViewRoute ImageCommentViewRoute::fromState(const RouterState& s) {
 std::string ImageCommentViewRoute::location() const {
     return LocationBuilder().path("/case").segment(caseId).path("/image-comment").build();
 }
-Gtk::Widget* ImageCommentViewRoute::build(RouteContext& ctx, const RouterState&) const {
-    if (arguments.has_value()) return DeferredImageCommentView{caseId}.build(codeUnitsOf(ctx));
+Gtk::Widget* ImageCommentViewRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (arguments.has_value()) return arrivedOrPlaceholder(ctx, s, "ImageCommentView", {{"caseId", caseId}});
     return placeholderPage("ImageCommentRouteEntry", {{"caseId", caseId}, {"arguments", "(none)"}});
 }
 
@@ -261,12 +265,12 @@ Gtk::Widget* CreateArticlePageRoute::build(RouteContext&, const RouterState&) co
 
 CreateChatRoute CreateChatRoute::fromState(const RouterState& s) {
     CreateChatRoute r;
+    r.uid = queryText(s, "uid");
     r.members = s.extra;
     return r;
 }
-std::string CreateChatRoute::location() const { return "/create-chat"; }
-Gtk::Widget* CreateChatRoute::build(RouteContext&, const RouterState& s) const {
-    auto uid = queryText(s, "uid");
+std::string CreateChatRoute::location() const { return LocationBuilder().path("/create-chat").query("uid", uid).build(); }
+Gtk::Widget* CreateChatRoute::build(RouteContext&, const RouterState&) const {
     return placeholderPage("CreateChatPage",
                            {{"members", members.has_value() ? "given" : "(none)"}, {"uid", orNone(uid)}});
 }
@@ -346,8 +350,8 @@ Gtk::Widget* RoadmapPageRoute::build(RouteContext& ctx, const RouterState& s) co
 
 MyProgressPageRoute MyProgressPageRoute::fromState(const RouterState&) { return {}; }
 std::string MyProgressPageRoute::location() const { return "/me/progress"; }
-Gtk::Widget* MyProgressPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredMyProgressPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* MyProgressPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "MyProgressPage");
 }
 
 ActivateAccountPageRoute ActivateAccountPageRoute::fromState(const RouterState& s) {
@@ -403,20 +407,20 @@ Gtk::Widget* StudentPortfolioPageRoute::build(RouteContext&, const RouterState&)
 
 AdminDashboardPageRoute AdminDashboardPageRoute::fromState(const RouterState&) { return {}; }
 std::string AdminDashboardPageRoute::location() const { return "/admin"; }
-Gtk::Widget* AdminDashboardPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredAdminDashboardPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* AdminDashboardPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "AdminDashboardPage");
 }
 
 SpaceListManagementPageRoute SpaceListManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string SpaceListManagementPageRoute::location() const { return "/admin/spaces"; }
-Gtk::Widget* SpaceListManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredSpaceListManagementPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* SpaceListManagementPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "SpaceListManagementPage");
 }
 
 SpaceAnalyticsPageRoute SpaceAnalyticsPageRoute::fromState(const RouterState&) { return {}; }
 std::string SpaceAnalyticsPageRoute::location() const { return "/admin/spaces/analytics"; }
-Gtk::Widget* SpaceAnalyticsPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredSpaceAnalyticsPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* SpaceAnalyticsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "SpaceAnalyticsPage");
 }
 
 AdminSpaceDetailPageRoute AdminSpaceDetailPageRoute::fromState(const RouterState& s) {
@@ -428,38 +432,38 @@ AdminSpaceDetailPageRoute AdminSpaceDetailPageRoute::fromState(const RouterState
 std::string AdminSpaceDetailPageRoute::location() const {
     return LocationBuilder().path("/admin/spaces").segment(spaceId).query("tab", tab).build();
 }
-Gtk::Widget* AdminSpaceDetailPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredAdminSpaceDetailPage{spaceId, tab}.build(codeUnitsOf(ctx));
+Gtk::Widget* AdminSpaceDetailPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "AdminSpaceDetailPage", {{"spaceId", spaceId}, {"tab", orNone(tab)}});
 }
 
 UserListManagementPageRoute UserListManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string UserListManagementPageRoute::location() const { return "/admin/users"; }
-Gtk::Widget* UserListManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredUserListManagementPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* UserListManagementPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "UserListManagementPage");
 }
 
 UserInvitationPageRoute UserInvitationPageRoute::fromState(const RouterState&) { return {}; }
 std::string UserInvitationPageRoute::location() const { return "/admin/users/invite"; }
-Gtk::Widget* UserInvitationPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredUserInvitationPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* UserInvitationPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "UserInvitationPage");
 }
 
 UserAnalyticsPageRoute UserAnalyticsPageRoute::fromState(const RouterState&) { return {}; }
 std::string UserAnalyticsPageRoute::location() const { return "/admin/users/analytics"; }
-Gtk::Widget* UserAnalyticsPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredUserAnalyticsPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* UserAnalyticsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "UserAnalyticsPage");
 }
 
 AdminManagementPageRoute AdminManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string AdminManagementPageRoute::location() const { return "/admin/users/admins"; }
-Gtk::Widget* AdminManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredAdminManagementPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* AdminManagementPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "AdminManagementPage");
 }
 
 WaitlistManagementPageRoute WaitlistManagementPageRoute::fromState(const RouterState&) { return {}; }
 std::string WaitlistManagementPageRoute::location() const { return "/admin/waitlist"; }
-Gtk::Widget* WaitlistManagementPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredWaitlistManagementPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* WaitlistManagementPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "WaitlistManagementPage");
 }
 
 WaitlistApplicationDetailsPageRoute WaitlistApplicationDetailsPageRoute::fromState(const RouterState& s) {
@@ -470,14 +474,14 @@ WaitlistApplicationDetailsPageRoute WaitlistApplicationDetailsPageRoute::fromSta
 std::string WaitlistApplicationDetailsPageRoute::location() const {
     return LocationBuilder().path("/admin/waitlist/application").segment(applicationId).build();
 }
-Gtk::Widget* WaitlistApplicationDetailsPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredWaitlistApplicationDetailsPage{applicationId}.build(codeUnitsOf(ctx));
+Gtk::Widget* WaitlistApplicationDetailsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "WaitlistApplicationDetailsPage", {{"applicationId", applicationId}});
 }
 
 EmailTemplatesPageRoute EmailTemplatesPageRoute::fromState(const RouterState&) { return {}; }
 std::string EmailTemplatesPageRoute::location() const { return "/admin/emails/templates"; }
-Gtk::Widget* EmailTemplatesPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredEmailTemplatesPage{}.build(codeUnitsOf(ctx));
+Gtk::Widget* EmailTemplatesPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "EmailTemplatesPage");
 }
 
 EmailTemplateEditorPageRoute EmailTemplateEditorPageRoute::fromState(const RouterState& s) {
@@ -488,8 +492,8 @@ EmailTemplateEditorPageRoute EmailTemplateEditorPageRoute::fromState(const Route
 std::string EmailTemplateEditorPageRoute::location() const {
     return LocationBuilder().path("/admin/emails/templates").segment(templateId).build();
 }
-Gtk::Widget* EmailTemplateEditorPageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return DeferredEmailTemplateEditorPage{templateId}.build(codeUnitsOf(ctx));
+Gtk::Widget* EmailTemplateEditorPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "EmailTemplateEditorPage", {{"templateId", templateId}});
 }
 
 // ---------------------------------------------------------------------------

@@ -126,6 +126,7 @@ struct CreateArticlePageRoute : platform::TypedRoute {
 // Pushed without its extra; the page takes a member list from the
 // navigation's extra when there is one, else the record's.
 struct CreateChatRoute : platform::TypedRoute {
+    std::optional<std::string> uid;
     std::any members;
     QV_ROUTE_COMMON(CreateChatRoute);
 };

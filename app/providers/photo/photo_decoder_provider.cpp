@@ -56,7 +56,7 @@ platform::Future<std::optional<PhotoBytes>> fetchPhotoBytes(platform::Ref ref, s
     auto apiOrigin = platform::uriOrigin(instance->config().apiBaseUrl);
     auto target = platform::uriOrigin(url);
     const bool onApi = apiOrigin && target && *apiOrigin == *target;
-    std::shared_ptr<platform::Vexo> client = onApi ? api : photoDownloadClient();
+    std::shared_ptr<platform::Vexo> client = onApi ? api : ref.read(photoDiskCacheProvider)->downloadClient();
     platform::Options options;
     options.responseType = platform::ResponseType::bytes;
     options.receiveTimeout = kPhotoDecoderReceiveTimeout;

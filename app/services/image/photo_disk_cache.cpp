@@ -10,6 +10,7 @@
 #include "platform/base/ascii.h"
 #include "platform/http/vexo.h"
 #include "platform/image/image_disk_cache.h"
+#include "platform/state/provider.h"
 
 namespace quorvane {
 
@@ -18,19 +19,6 @@ using platform::image::Bytes;
 using platform::image::ImageDiskCache;
 
 namespace {
-
-struct PhotoCacheSlot {
-    std::shared_ptr<ImageDiskCache> cache;
-    std::optional<Future<std::shared_ptr<ImageDiskCache>>> opening;
-    std::string root;
-    std::shared_ptr<platform::Vexo> client;
-    std::shared_ptr<platform::Vexo> downloads;
-};
-
-PhotoCacheSlot& slot() {
-    static PhotoCacheSlot s;
-    return s;
-}
 
 // The query's parameters in order, names lower-cased; none when the URL does
 // not parse.
@@ -48,16 +36,15 @@ std::string trimmedPiece(const std::string& text) {
     return text.substr(b, e - b);
 }
 
-Future<std::shared_ptr<ImageDiskCache>> openPhotoCache() {
-    PhotoCacheSlot& s = slot();
+Future<std::shared_ptr<ImageDiskCache>> openPhotoCache(PhotoDiskCacheSettings settings) {
     platform::image::ImageDiskCacheConfig config;
     config.storeKey = kPhotoDiskCacheStoreKey;
     config.stalePeriod = kPhotoDiskCacheStalePeriod;
     config.maxEntries = kPhotoDiskCacheMaxEntries;
     config.maxConcurrentDownloads = kPhotoDiskCacheMaxDownloads;
     config.maxValidity = kPhotoDiskCacheValidityCap;
-    config.root = s.root;
-    config.client = s.client;
+    config.root = std::move(settings.root);
+    config.client = std::move(settings.client);
     std::shared_ptr<ImageDiskCache> cache;
     try {
         auto openF = ImageDiskCache::open(std::move(config));
@@ -68,42 +55,61 @@ Future<std::shared_ptr<ImageDiskCache>> openPhotoCache() {
     co_return cache;
 }
 
+Future<void> clearOpenedPhotoCache(std::shared_ptr<PhotoDiskCache> photos) {
+    auto storeF = photos->store();
+    auto cache = co_await std::move(storeF);
+    if (!cache) co_return;
+    auto clearF = cache->clear();
+    co_await std::move(clearF);
+}
+
 }  // namespace
 
-Future<std::shared_ptr<ImageDiskCache>> PhotoDiskCache::instance() {
-    PhotoCacheSlot& s = slot();
-    if (s.cache) return platform::makeReadyFuture(s.cache);
-    if (s.opening) return *s.opening;
-    auto opening = openPhotoCache();
-    s.opening = opening;
-    return opening.then([](const std::shared_ptr<ImageDiskCache>& cache) {
-        PhotoCacheSlot& st = slot();
-        st.opening.reset();
-        if (cache) st.cache = cache;
-        return cache;
-    });
+PhotoDiskCache::PhotoDiskCache(PhotoDiskCacheSettings settings) : settings_(std::move(settings)) {}
+
+PhotoDiskCache::~PhotoDiskCache() = default;
+
+Future<std::shared_ptr<ImageDiskCache>> PhotoDiskCache::store() {
+    if (!settings_.onDisk) return platform::makeReadyFuture(std::shared_ptr<ImageDiskCache>());
+    if (store_) return platform::makeReadyFuture(store_);
+    if (opening_) return *opening_;
+    auto opening = openPhotoCache(settings_).then(
+        [weak = weak_from_this()](const std::shared_ptr<ImageDiskCache>& cache) {
+            if (auto self = weak.lock()) {
+                self->opening_.reset();
+                if (cache) self->store_ = cache;
+            }
+            return cache;
+        });
+    opening_ = opening;
+    return opening;
 }
 
-void PhotoDiskCache::useForTest(std::string root, std::shared_ptr<platform::Vexo> client) {
-    resetForTest();
-    slot().root = std::move(root);
-    slot().client = std::move(client);
-}
-
-void PhotoDiskCache::resetForTest() { slot() = PhotoCacheSlot{}; }
-
-std::shared_ptr<platform::Vexo> photoDownloadClient() {
-    PhotoCacheSlot& s = slot();
-    if (s.client) return s.client;
-    if (!s.downloads) {
+std::shared_ptr<platform::Vexo> PhotoDiskCache::downloadClient() {
+    if (settings_.client) return settings_.client;
+    if (!downloads_) {
         platform::BaseOptions b;
         b.timeouts.connect = std::chrono::seconds(15);
         b.timeouts.receive = std::chrono::seconds(30);
         b.responseType = platform::ResponseType::bytes;
         b.wire.plainHeaders = true;
-        s.downloads = platform::Vexo::create(std::move(b));
+        downloads_ = platform::Vexo::create(std::move(b));
     }
-    return s.downloads;
+    return downloads_;
+}
+
+Future<void> PhotoDiskCache::clear() {
+    auto clearF = clearOpenedPhotoCache(shared_from_this());
+    return platform::timeout(std::move(clearF), kPhotoDiskCacheClearLimit).catchError([](std::exception_ptr) {});
+}
+
+const platform::Provider<std::shared_ptr<PhotoDiskCache>> photoDiskCacheProvider(
+    "photoDiskCacheProvider", [](platform::Ref) { return std::make_shared<PhotoDiskCache>(); },
+    platform::Lifetime::kept);
+
+std::shared_ptr<PhotoDiskCache> photoDiskCacheOf(platform::ProviderContainer* container) {
+    if (!container) return std::make_shared<PhotoDiskCache>(PhotoDiskCacheSettings{.onDisk = false});
+    return platform::read(*container, photoDiskCacheProvider);
 }
 
 bool isDiskCacheable(const std::string& url, const ImagingConfig& config) {
@@ -156,7 +162,7 @@ Future<Bytes> NetworkPhotoImage::load() {
     platform::Options options;
     options.headers = platform::image::downloadHeaders(headers_);
     options.responseType = platform::ResponseType::bytes;
-    auto client = photoDownloadClient();
+    auto client = photos_->downloadClient();
     auto getF = client->get(url_, {}, options);
     platform::Response response = co_await std::move(getF);
     const auto* body = response.data.bytes();
@@ -170,11 +176,11 @@ std::string WindowKeyedPhotoImage::cacheKey() const {
 }
 
 Future<Bytes> WindowKeyedPhotoImage::load() {
-    auto instanceF = PhotoDiskCache::instance();
-    std::shared_ptr<ImageDiskCache> cache = co_await std::move(instanceF);
+    auto storeF = photos_->store();
+    std::shared_ptr<ImageDiskCache> cache = co_await std::move(storeF);
     if (!cache) {
         // Without a disk cache the photo only costs a download.
-        auto plainF = NetworkPhotoImage(url_, headers_).load();
+        auto plainF = NetworkPhotoImage(url_, headers_, photos_).load();
         Bytes bytes = co_await std::move(plainF);
         co_return bytes;
     }
@@ -185,30 +191,14 @@ Future<Bytes> WindowKeyedPhotoImage::load() {
 
 void WindowKeyedPhotoImage::loadFailed(platform::image::ImageMemoryCache& cache) { cache.evictLater(cacheKey()); }
 
-std::shared_ptr<platform::image::ImageSource> photoImageProvider(const std::string& url, platform::Headers headers,
+std::shared_ptr<platform::image::ImageSource> photoImageProvider(const std::string& url,
+                                                                 std::shared_ptr<PhotoDiskCache> photos,
+                                                                 platform::Headers headers,
                                                                  const ImagingConfig& config) {
     if (isDiskCacheable(url, config))
         return std::make_shared<WindowKeyedPhotoImage>(url, photoCacheKey(url, config), std::move(headers),
-                                                       photoSignedAt(url));
-    return std::make_shared<NetworkPhotoImage>(url, std::move(headers));
-}
-
-namespace {
-
-Future<void> clearOpenedPhotoCache() {
-    auto instanceF = PhotoDiskCache::instance();
-    auto cache = co_await std::move(instanceF);
-    if (!cache) co_return;
-    auto clearF = cache->clear();
-    co_await std::move(clearF);
-}
-
-}  // namespace
-
-Future<void> clearPhotoDiskCache() {
-    auto clearF = clearOpenedPhotoCache();
-    return platform::timeout(std::move(clearF), kPhotoDiskCacheClearLimit)
-        .catchError([](std::exception_ptr) {});
+                                                       photoSignedAt(url), std::move(photos));
+    return std::make_shared<NetworkPhotoImage>(url, std::move(headers), std::move(photos));
 }
 
 }  // namespace quorvane

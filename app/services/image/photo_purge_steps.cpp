@@ -7,7 +7,9 @@
 namespace quorvane {
 
 void addPhotoCachePurgeSteps(SessionSteps& all) {
-    all.photoDiskCachePurge = [] { return clearPhotoDiskCache(); };
+    all.photoDiskCachePurge = [](platform::ProviderContainer& container) {
+        return photoDiskCacheOf(&container)->clear();
+    };
     SessionPurgeSteps& steps = all.purge;
     steps.clearImageCache = [] { platform::image::ImageMemoryCache::shared().clear(); };
     steps.clearPhotoPrefetchCache = [] { clearPhotoPrefetchCache(); };

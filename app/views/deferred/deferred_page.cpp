@@ -9,7 +9,9 @@
 #include <memory>
 #include <set>
 
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/main_routes.h"
+#include "app/config/router/router_hooks.h"
+#include "app/config/router/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
@@ -209,6 +211,63 @@ Gtk::Widget* DeferredImageCommentView::build(std::shared_ptr<CodeUnits> units) c
 }
 Gtk::Widget* DeferredVeskaChatPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "veska_chat", [] { return placeholderPage("VeskaChatPage"); });
+}
+
+namespace {
+
+std::shared_ptr<CodeUnits> routeCodeUnits(platform::RouteContext& ctx) {
+    return codeUnitsOf(ctx.hasContainer() ? &ctx.container() : nullptr);
+}
+
+// A page of route `R`, built from the route's record.
+template <class R, class Build>
+void addDeferred(RouterHooks& hooks, const char* name, Build build) {
+    hooks.pages[name] = [build](platform::RouteContext& ctx, const platform::RouterState& s) -> Gtk::Widget* {
+        return build(R::fromState(s), routeCodeUnits(ctx));
+    };
+}
+
+// A page whose route carries nothing it needs.
+template <class Page>
+void addPlainDeferred(RouterHooks& hooks, const char* name) {
+    hooks.pages[name] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+        return Page{}.build(routeCodeUnits(ctx));
+    };
+}
+
+}  // namespace
+
+void addDeferredPages(RouterHooks& hooks) {
+    using Units = std::shared_ptr<CodeUnits>;
+    addDeferred<CaseDetailPageRoute>(hooks, "case", [](const CaseDetailPageRoute& r, Units units) {
+        return DeferredCaseDetailPage{r.caseId, r.scrollToComments.value_or(false), r.showFeedback.value_or(false)}
+            .build(std::move(units));
+    });
+    addDeferred<ImageCommentViewRoute>(hooks, "image-comment", [](const ImageCommentViewRoute& r, Units units) {
+        return DeferredImageCommentView{r.caseId}.build(std::move(units));
+    });
+    addDeferred<AdminSpaceDetailPageRoute>(hooks, "admin-space-detail",
+                                           [](const AdminSpaceDetailPageRoute& r, Units units) {
+                                               return DeferredAdminSpaceDetailPage{r.spaceId, r.tab}.build(std::move(units));
+                                           });
+    addDeferred<WaitlistApplicationDetailsPageRoute>(
+        hooks, "admin-waitlist-application-details", [](const WaitlistApplicationDetailsPageRoute& r, Units units) {
+            return DeferredWaitlistApplicationDetailsPage{r.applicationId}.build(std::move(units));
+        });
+    addDeferred<EmailTemplateEditorPageRoute>(hooks, "admin-email-template-editor",
+                                              [](const EmailTemplateEditorPageRoute& r, Units units) {
+                                                  return DeferredEmailTemplateEditorPage{r.templateId}.build(std::move(units));
+                                              });
+    addPlainDeferred<DeferredMyProgressPage>(hooks, "my-progress");
+    addPlainDeferred<DeferredAdminDashboardPage>(hooks, "admin");
+    addPlainDeferred<DeferredSpaceListManagementPage>(hooks, "admin-spaces");
+    addPlainDeferred<DeferredSpaceAnalyticsPage>(hooks, "admin-spaces-analytics");
+    addPlainDeferred<DeferredUserListManagementPage>(hooks, "admin-users");
+    addPlainDeferred<DeferredUserInvitationPage>(hooks, "admin-users-invite");
+    addPlainDeferred<DeferredUserAnalyticsPage>(hooks, "admin-users-analytics");
+    addPlainDeferred<DeferredAdminManagementPage>(hooks, "admin-users-admins");
+    addPlainDeferred<DeferredWaitlistManagementPage>(hooks, "admin-waitlist");
+    addPlainDeferred<DeferredEmailTemplatesPage>(hooks, "admin-email-templates");
 }
 
 }  // namespace quorvane

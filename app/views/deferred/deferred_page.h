@@ -18,6 +18,8 @@ class Widget;
 
 namespace quorvane {
 
+struct RouterHooks;
+
 using CodeUnitLoader = std::function<platform::Future<void>()>;
 using DeferredPageBuilder = std::function<Gtk::Widget*()>;
 
@@ -104,5 +106,9 @@ struct DeferredImageCommentView {
 struct DeferredVeskaChatPage {
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
+
+// The routed pages above, by the route names of the route tables, each
+// loading its unit through the code units of the router's container.
+void addDeferredPages(RouterHooks& hooks);
 
 }  // namespace quorvane

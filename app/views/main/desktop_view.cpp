@@ -22,7 +22,7 @@
 #include "app/views/main/main_views.h"
 #include "app/views/main/nav/nav_rail_entries.h"
 #include "app/views/main/sidebar_collapse_button.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"

@@ -22,7 +22,7 @@
 #include "app/config/router/main_routes.h"
 #include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/discard_child.h"
@@ -286,6 +286,11 @@ void fillHomeSlot(Gtk::Box& slot, const HomeSlotBuilder& builder) {
 Gtk::Widget* createMainPage(std::optional<MainTab> tab, Router* router, std::string pageKey,
                             ProviderContainer* container, MainPageOptions options) {
     return Gtk::make_managed<MainPage>(tab, router, std::move(pageKey), container, std::move(options));
+}
+
+Gtk::Widget* buildMainPage(platform::RouteContext& ctx, const platform::RouterState& s) {
+    return createMainPage(MainTabs::fromId(MainPageRoute::fromState(s).tab), &ctx.router(), s.pageKey,
+                          ctx.hasContainer() ? &ctx.container() : nullptr);
 }
 
 }  // namespace quorvane

@@ -17,8 +17,10 @@ class Box;
 class Widget;
 }
 namespace platform {
+class RouteContext;
 class Router;
-}
+struct RouterState;
+}  // namespace platform
 
 namespace quorvane {
 
@@ -100,6 +102,8 @@ struct MainPageOptions {
 // saves no geometry without one).
 Gtk::Widget* createMainPage(std::optional<MainTab> tab, platform::Router* router, std::string pageKey,
                             platform::ProviderContainer* container, MainPageOptions options = {});
+// The page of the signed-in router's "/", with the tab its location names.
+Gtk::Widget* buildMainPage(platform::RouteContext& ctx, const platform::RouterState& s);
 
 // The selected position of the nearest enclosing tab stack, or nothing
 // outside one. Pages use it to know whether they are the visible tab.

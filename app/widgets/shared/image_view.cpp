@@ -88,7 +88,7 @@ public:
     }
     platform::Future<platform::PixbufPtr> load(const std::string& url) override {
         if (auto path = localPathOf(url)) return loadLocal(*path);
-        auto bytes = photoImageProvider(url)->load();
+        auto bytes = photoImageProvider(url, photoDiskCacheOf(&container_))->load();
         return bytes.then([](platform::image::Bytes raw) {
             return platform::decodeImage(platform::image::imagingPool(), std::move(raw));
         });

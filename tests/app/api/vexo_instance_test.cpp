@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "app/api/auth_retry_interceptor.h"
 #include "app/api/poll_etag_interceptor.h"
@@ -35,16 +34,6 @@ VexoException failureOf(TestEventLoop& loop, const Future<Response>& f) {
 }
 
 void ok(httplib::Response& res, const std::string& body = "{}") { res.set_content(body, "application/json"); }
-
-// A request the loop has sent to a stalling route reaches the server on the
-// transport's thread, after the loop has gone idle: wait (bounded) until the
-// server has seen `n` of them, then answer how many it has seen.
-std::size_t seenOnceReaching(const LoopbackServer& server, const std::string& path, std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.count(path) < n && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server.count(path);
-}
 
 class VexoInstanceTest : public ::testing::Test {
 protected:
@@ -203,15 +192,15 @@ TEST_F(VexoInstanceTest, GetThatTimesOutIsSentThreeTimesWithBackoffOnTheLoopCloc
     auto vi = instance();
     auto f = vi->client()->get("/slow", {}, quick());
     loop.runUntilIdle();
-    EXPECT_EQ(seenOnceReaching(server, "/slow", 1), 1u);
+    EXPECT_EQ(server.seenOnceReaching("/slow", 1), 1u);
     loop.advance(249ms);
     EXPECT_EQ(server.count("/slow"), 1u);
     loop.advance(1ms);
-    EXPECT_EQ(seenOnceReaching(server, "/slow", 2), 2u);
+    EXPECT_EQ(server.seenOnceReaching("/slow", 2), 2u);
     loop.advance(499ms);
     EXPECT_EQ(server.count("/slow"), 2u);
     loop.advance(1ms);
-    EXPECT_EQ(seenOnceReaching(server, "/slow", 3), 3u);
+    EXPECT_EQ(server.seenOnceReaching("/slow", 3), 3u);
     auto e = failureOf(loop, f);
     EXPECT_EQ(e.type, VexoExceptionType::receiveTimeout);
     EXPECT_EQ(extraInt(e.requestOptions.extra, "retryAttempt"), 2);

@@ -41,6 +41,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             open_[&req] = seen_.size();
             seen_.push_back(SeenRequest{req.method, req.path, req.headers, req.params, req.body});
+            seenCv_.notify_all();
             return httplib::Server::HandlerResponse::Unhandled;
         });
         // The body is read after routing starts: fill it in afterwards.
@@ -85,10 +86,17 @@ public:
     }
     std::size_t count(const std::string& path) const {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::size_t n = 0;
-        for (const auto& r : seen_)
-            if (r.path == path) ++n;
-        return n;
+        return countLocked(path);
+    }
+    // A request the test's loop has handed to the transport reaches the
+    // server on the transport's thread, after the loop has gone idle: waits
+    // (bounded) until `n` requests for `path` have been seen, then answers
+    // how many have.
+    std::size_t seenOnceReaching(const std::string& path, std::size_t n,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        std::unique_lock<std::mutex> lock(mutex_);
+        seenCv_.wait_for(lock, limit, [&] { return countLocked(path) >= n; });
+        return countLocked(path);
     }
     SeenRequest last() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -111,10 +119,18 @@ public:
     }
 
 private:
+    std::size_t countLocked(const std::string& path) const {
+        std::size_t n = 0;
+        for (const auto& r : seen_)
+            if (r.path == path) ++n;
+        return n;
+    }
+
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
+    mutable std::condition_variable seenCv_;
     std::vector<SeenRequest> seen_;
     std::map<const httplib::Request*, std::size_t> open_;
     std::mutex gateMutex_;

@@ -136,7 +136,7 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     co_await std::move(keptWork);
     // 7, 8.
     resetSessionScopedProviders(container);
-    Future<void> photoCache = platform::settled("photo disk cache purge", [&] { return steps->photoDiskCachePurge(); });
+    Future<void> photoCache = platform::settled("photo disk cache purge", [&] { return steps->photoDiskCachePurge(container); });
     co_await std::move(photoCache);
     // 9.
     resetExpiredSessionGuard(container);

@@ -223,7 +223,10 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
     const SessionSteps& each = *all;
     const SessionPurgeSteps& steps = all->purge;
     syncStep(each, "session_providers", [&] { resetSessionScopedProviders(container); });
-    Future<void> photoDiskCache = asyncStep(all, "photo_disk_cache", all->photoDiskCachePurge);
+    Future<void> photoDiskCache =
+        asyncStep(all, "photo_disk_cache", [all, &container] {
+        return all->photoDiskCachePurge ? all->photoDiskCachePurge(container) : makeReadyFuture();
+    });
     syncStep(each, "pending_oauth_authorize", [] { PendingOAuthAuthorize::clear(); });
     syncStep(each, "pending_social_link", [&] {
         if (steps.forgetPendingSocialLink) steps.forgetPendingSocialLink();

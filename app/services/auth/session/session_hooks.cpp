@@ -44,7 +44,7 @@ void putSessionScopedProviders(SessionScopedProviders& into, SessionScopedProvid
 }
 
 SessionSteps::SessionSteps()
-    : photoDiskCachePurge(nothingToDo),
+    : photoDiskCachePurge([](platform::ProviderContainer&) { return makeReadyFuture(); }),
       databasePurge([](platform::ProviderContainer& c) { return dbHelperOf(c).clearDB(); }),
       pushLogout(nothingToDo),
       directPushLogout([](std::optional<std::string>) { return makeReadyFuture(); }),

@@ -52,8 +52,9 @@ struct SessionSteps {
     // Every step at its default, and no session-scoped provider.
     SessionSteps();
 
-    // Empties the photo disk cache (default: nothing to empty yet).
-    std::function<platform::Future<void>()> photoDiskCachePurge;
+    // Empties the photo disk cache of the container (default: nothing to
+    // empty yet).
+    std::function<platform::Future<void>(platform::ProviderContainer&)> photoDiskCachePurge;
     // Deletes every row of the feature tables of the container's local database.
     std::function<platform::Future<void>(platform::ProviderContainer&)> databasePurge;
     // Logs the member out of the push service.

@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/config/router/main_routes.h"
 #include "app/repositories/user/change_password_exception.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
@@ -140,7 +141,7 @@ void ResetPassScreen::leave() {
     if (router_->canPop())
         router_->pop();
     else
-        router_->go("/");
+        MainPageRoute{}.go(*router_);
 }
 
 Gtk::Widget* buildChangePasswordPage(platform::RouteContext& ctx, const platform::RouterState&) {

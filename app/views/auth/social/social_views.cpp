@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/config/router/main_routes.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/route.h"
@@ -85,7 +86,7 @@ SocialNoAccountPage::SocialNoAccountPage(platform::Router* router)
     a11y::setName(barBack_, "Back");
     barBack_.signal_clicked().connect([this] {
         PendingSocialLink::clear();
-        if (router_) router_->go("/login");
+        if (router_) LoginPageRoute{}.go(*router_);
     });
     bar->pack_start(barBack_, Gtk::PACK_SHRINK);
     pack_start(*bar, Gtk::PACK_SHRINK);
@@ -100,7 +101,7 @@ SocialNoAccountPage::SocialNoAccountPage(platform::Router* router)
     back_.set_name("socialNoAccount.back");
     back_.get_style_context()->add_class("m-button");
     back_.signal_clicked().connect([this] {
-        if (router_) router_->go("/login");
+        if (router_) LoginPageRoute{}.go(*router_);
     });
     column->pack_start(back_, Gtk::PACK_SHRINK);
     pack_start(*column, Gtk::PACK_EXPAND_WIDGET);

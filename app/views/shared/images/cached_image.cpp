@@ -10,6 +10,7 @@
 
 #include "app/models/user/user_model.h"
 #include "app/providers/photo/photo_decoder_provider.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/shared/images/avatar_palette.h"
 #include "app/views/shared/images/cover_resize_image.h"
 #include "app/views/shared/images/image_failure_reports.h"
@@ -134,8 +135,9 @@ CachedImage::CachedImage(CachedImageParams params)
     }
     if (params_.excludeFromSemantics) a11y::exclude(*this);
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        if (!platform::ProviderScope::of(*this)) return;
-        if (urlAwaitsScope_ || (!decoderWatched_ && params_.photo)) rebuild();
+        platform::ProviderContainer* scope = platform::ProviderScope::of(*this);
+        if (urlAwaitsScope_ && (scope || inWindow(*this))) return rebuild();
+        if (scope && !decoderWatched_ && params_.photo) rebuild();
     });
     signal_map().connect([this] {
         if (!decoderWatched_ && params_.photo && platform::ProviderScope::of(*this)) rebuild();
@@ -221,10 +223,13 @@ void CachedImage::showChoice(const CachedImageChoice& choice) {
                            std::to_string(choice.bytes->size()));
     case CachedImageSource::url: {
         platform::ProviderContainer* container = platform::ProviderScope::of(*this);
-        urlAwaitsScope_ = !container && credentialsAllowed(apiConfig(), choice.url);
+        // The bearer and the photo store are the container's: a view not yet
+        // in a window waits for one, and a bearer's address for the scope.
+        urlAwaitsScope_ = !container && (!inWindow(*this) || credentialsAllowed(apiConfig(), choice.url));
         if (urlAwaitsScope_) return showLoadingBox();
-        return showDecoded(viewImageProvider(choice.url, imageRequestHeaders(choice.url, container)), "url",
-                           choice.url);
+        return showDecoded(viewImageProvider(choice.url, imageRequestHeaders(choice.url, container),
+                                             photoDiskCacheOf(container)),
+                           "url", choice.url);
     }
     case CachedImageSource::signedPhoto:
         return showSigned(choice.url);

@@ -116,6 +116,7 @@ private:
     bool decoderWatched_ = false;
     // An API address waits for the container whose session store gives its
     // bearer: loaded without it, a refusal would be the remembered answer.
+    // Any address waits for a window, whose container holds the photo store.
     bool urlAwaitsScope_ = false;
     CachedImageSource shownSource_ = CachedImageSource::fallback;
     std::optional<CachedImageFallback> shownFallback_;

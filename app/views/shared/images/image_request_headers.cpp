@@ -36,7 +36,7 @@ platform::Future<platform::image::Bytes> HeaderedNetworkImage::load() {
     platform::Options options;
     options.headers = headers_;
     options.responseType = platform::ResponseType::bytes;
-    auto client = photoDownloadClient();
+    auto client = photos_->downloadClient();
     auto getF = client->get(url_, {}, options);
     platform::Response response = co_await std::move(getF);
     const auto* body = response.data.bytes();
@@ -45,9 +45,10 @@ platform::Future<platform::image::Bytes> HeaderedNetworkImage::load() {
 }
 
 std::shared_ptr<platform::image::ImageSource> viewImageProvider(const std::string& url,
-                                                                const platform::Headers& headers) {
-    if (!headers.empty()) return std::make_shared<HeaderedNetworkImage>(url, headers);
-    return photoImageProvider(url);
+                                                                const platform::Headers& headers,
+                                                                std::shared_ptr<PhotoDiskCache> photos) {
+    if (!headers.empty()) return std::make_shared<HeaderedNetworkImage>(url, headers, std::move(photos));
+    return photoImageProvider(url, std::move(photos));
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 // The headers of an image request: the bearer goes only to the API's own
 // origin; signed storage, "blob:" and "data:" addresses never carry it.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@ class ProviderContainer;
 
 namespace quorvane {
 
+class PhotoDiskCache;
+
 using BearerReader = std::function<std::optional<std::string>()>;
 
 // A reader that throws or gives nothing leaves the headers empty.
@@ -26,11 +29,12 @@ platform::Headers imageRequestHeaders(const std::string& url, platform::Provider
 BearerReader sessionBearerReader(platform::ProviderContainer* container);
 
 // An image drawn straight from its URL with the given headers (the bearer
-// of an API address); keyed by the URL alone.
+// of an API address), on the download client of `photos`; keyed by the URL
+// alone.
 class HeaderedNetworkImage final : public platform::image::ImageSource {
 public:
-    HeaderedNetworkImage(std::string url, platform::Headers headers)
-        : url_(std::move(url)), headers_(std::move(headers)) {}
+    HeaderedNetworkImage(std::string url, platform::Headers headers, std::shared_ptr<PhotoDiskCache> photos)
+        : url_(std::move(url)), headers_(std::move(headers)), photos_(std::move(photos)) {}
     std::string cacheKey() const override { return "network|" + url_; }
     platform::Future<platform::image::Bytes> load() override;
     void loadFailed(platform::image::ImageMemoryCache& cache) override { cache.evictLater(cacheKey()); }
@@ -38,11 +42,14 @@ public:
 private:
     std::string url_;
     platform::Headers headers_;
+    std::shared_ptr<PhotoDiskCache> photos_;
 };
 
 // The source a view draws `url` with: with headers, straight from the API;
-// otherwise the photo caches' source (disk-cached for signed storage).
+// otherwise the photo caches' source (disk-cached for signed storage), both
+// through the view's `photos`.
 std::shared_ptr<platform::image::ImageSource> viewImageProvider(const std::string& url,
-                                                                const platform::Headers& headers);
+                                                                const platform::Headers& headers,
+                                                                std::shared_ptr<PhotoDiskCache> photos);
 
 }  // namespace quorvane

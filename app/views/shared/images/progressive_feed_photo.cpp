@@ -158,10 +158,11 @@ void ProgressiveFeedPhoto::rebuild() {
     error_->set_visible(errorIcon);
 }
 
-platform::Future<void> precacheFeedThumb(const PhotoModel& photo) {
+platform::Future<void> precacheFeedThumb(const PhotoModel& photo, platform::ProviderContainer* container) {
     const std::string url = photo.tieredUrl(ImageTier::thumb);
     if (url.empty() || !isGcsSignedUrl(url) || isUrlExpiring(url)) return platform::makeReadyFuture();
-    auto resolved = platform::image::ImageMemoryCache::shared().resolve(photoImageProvider(url), kFeedThumbDecodeWidth);
+    auto resolved = platform::image::ImageMemoryCache::shared().resolve(photoImageProvider(url, photoDiskCacheOf(container)),
+                                                                      kFeedThumbDecodeWidth);
     return resolved.then([](const std::shared_ptr<const platform::image::DecodedImage>&) {}).catchError(
         [](std::exception_ptr) {});
 }

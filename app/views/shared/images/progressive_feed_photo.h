@@ -13,6 +13,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "platform/async/future.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
@@ -99,8 +100,9 @@ private:
 };
 
 // Decodes a signed, unexpired thumb URL into the memory cache as the thumb
-// layer would (no headers, 400 px wide). Failures are ignored.
-platform::Future<void> precacheFeedThumb(const PhotoModel& photo);
+// layer would (no headers, 400 px wide), through the photo store of
+// `container`. Failures are ignored.
+platform::Future<void> precacheFeedThumb(const PhotoModel& photo, platform::ProviderContainer* container);
 
 class FeedImagePlaceholder : public Gtk::Box {
 public:

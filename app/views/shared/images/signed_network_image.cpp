@@ -42,12 +42,12 @@ std::string loadErrorText(const std::exception_ptr& error) {
     return "unknown error";
 }
 
-bool inWindow(Gtk::Widget& w) {
-    Gtk::Widget* top = w.get_toplevel();
+}  // namespace
+
+bool inWindow(Gtk::Widget& widget) {
+    Gtk::Widget* top = widget.get_toplevel();
     return top && top->get_is_toplevel();
 }
-
-}  // namespace
 
 SignedNetworkImage::SignedNetworkImage(Params params)
     : Glib::ObjectBase("QuorvaneSignedNetworkImage"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
@@ -134,6 +134,9 @@ void SignedNetworkImage::rebuild() {
         return showPlaceholder();
     }
     if (renewal_->refreshing()) return showPlaceholder();
+    // The photo store is that of the window's container: a view not yet in
+    // a window loads once it is.
+    if (!inWindow(*this)) return showPlaceholder();
     showImage(url);
 }
 
@@ -180,7 +183,8 @@ void SignedNetworkImage::showImage(const std::string& url) {
     shown_ = Shown::image;
     requestedUrl_ = url;
     viewKey_ = key;
-    ImageSourcePtr provider = viewImageProvider(url, imageRequestHeaders(url, platform::ProviderScope::of(*this)));
+    platform::ProviderContainer* container = platform::ProviderScope::of(*this);
+    ImageSourcePtr provider = viewImageProvider(url, imageRequestHeaders(url, container), photoDiskCacheOf(container));
     int width = 0;
     ImageSourcePtr transformed = params_.providerTransform ? params_.providerTransform(provider) : nullptr;
     if (transformed)

@@ -24,6 +24,10 @@ namespace quorvane {
 using ImageSourcePtr = std::shared_ptr<platform::image::ImageSource>;
 using ImageProviderTransform = std::function<ImageSourcePtr(ImageSourcePtr)>;
 
+// Whether `widget` sits in a toplevel window (and so under the window's
+// provider scope, when it has one).
+bool inWindow(Gtk::Widget& widget);
+
 class SignedNetworkImage : public Gtk::Box {
 public:
     struct Params {

@@ -12,7 +12,6 @@
 #include "app/views/shared/user/user_row_headline.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "platform/http/url.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -232,7 +231,9 @@ void openDirectMessage(Gtk::Widget& context, platform::ProviderContainer& contai
         route.push(*r).ignore();
         return;
     }
-    r->push("/create-chat?uid=" + platform::encodeUriComponent(otherUserId)).ignore();
+    CreateChatRoute route;
+    route.uid = otherUserId;
+    route.push(*r).ignore();
 }
 
 }  // namespace quorvane

@@ -20,6 +20,10 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/feature_locations.h"
+#include "app/config/router/main_routes.h"
+#include "app/services/image/photo_disk_cache.h"
+#include "platform/image/image_disk_cache.h"
+#include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
@@ -564,6 +568,45 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
                  empty.mobileAskVeska);
     const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
     EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
+}
+
+TEST_F(ProductionWiringTest, TheMainPageAndThePagesLoadedOnDemandAreTheRegisteredOnes) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go(MyProgressPageRoute{}.location());
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("deferred-page") != nullptr; })) << router->location();
+    EXPECT_TRUE(runAdvancing([&] {
+        return viewtest::visibleTitles(onScreen("deferred-page")) == std::vector<std::string>{"MyProgressPage"};
+    }));
+}
+
+TEST_F(ProductionWiringTest, TheWindowsPhotosGoThroughTheRootsStoreInTheUsersCacheFolder) {
+    // The user's cache folder, for this test only.
+    struct CacheHome {
+        explicit CacheHome(const std::string& path) {
+            if (const char* was = std::getenv("XDG_CACHE_HOME")) previous = was;
+            setenv("XDG_CACHE_HOME", path.c_str(), 1);
+        }
+        ~CacheHome() {
+            if (previous)
+                setenv("XDG_CACHE_HOME", previous->c_str(), 1);
+            else
+                unsetenv("XDG_CACHE_HOME");
+        }
+        std::optional<std::string> previous;
+    } home(dir + "/cache");
+    std::filesystem::create_directories(dir + "/cache");
+    start();
+    Gtk::Widget* page = onScreen("login-page");
+    ASSERT_NE(page, nullptr);
+    auto photos = photoDiskCacheOf(container.get());
+    EXPECT_EQ(photoDiskCacheOf(platform::ProviderScope::of(*page)), photos);
+    auto storeF = photos->store();
+    ASSERT_TRUE(runAdvancing([&] { return storeF.isReady(); }));
+    ASSERT_TRUE(storeF.get());
+    EXPECT_EQ(storeF.get()->directory(), dir + "/cache/quorvane/" + kPhotoDiskCacheStoreKey);
 }
 
 TEST_F(ProductionWiringTest, EachAreasProvidersAreResetWithTheSession) {

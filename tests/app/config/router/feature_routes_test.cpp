@@ -12,7 +12,8 @@
 
 #include "app/config/router/feature_locations.h"
 #include "app/config/router/feature_routes.h"
-#include "app/views/placeholder/placeholder_page.h"
+#include "app/config/router/placeholder_page.h"
+#include "app/views/deferred/deferred_page.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/state/providers.h"
 
@@ -177,6 +178,52 @@ TEST_F(FeatureRoutesTest, EveryRouteOfTheTablesBuildsItsPageWithItsArguments) {
         SCOPED_TRACE(row.location);
         EXPECT_EQ(lines(r, row.location), row.lines);
         EXPECT_EQ(routeName(r), row.name);
+    }
+}
+
+TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowTheirRoutesArguments) {
+    struct Row {
+        const char* location;
+        std::any extra;
+        const char* unit;
+        Lines lines;
+    };
+    const Row rows[] = {
+        {"/case/c7?scroll-to-comments=true", {}, "case_detail",
+         {"CaseDetailPage", "caseId: c7", "scrollToComments: true", "showFeedback: false"}},
+        {"/case/c3/image-comment", std::string("comment"), "image_comment", {"ImageCommentView", "caseId: c3"}},
+        {"/me/progress", {}, "my_progress", {"MyProgressPage"}},
+        {"/admin/spaces/s2?tab=members", {}, "admin_space_detail",
+         {"AdminSpaceDetailPage", "spaceId: s2", "tab: members"}},
+        {"/admin/users/invite", {}, "user_invitation", {"UserInvitationPage"}},
+        {"/admin/waitlist/application/a1", {}, "waitlist_application_details",
+         {"WaitlistApplicationDetailsPage", "applicationId: a1"}},
+        {"/admin/emails/templates/t1", {}, "email_template_editor", {"EmailTemplateEditorPage", "templateId: t1"}},
+    };
+    std::vector<std::string> loaded;
+    rootOverrides.push_back(codeUnitsProvider.overrideWith([&loaded](Ref) {
+        return std::make_shared<CodeUnits>([&loaded](const std::string& unit) {
+            loaded.push_back(unit);
+            return makeReadyFuture();
+        });
+    }));
+    auto shown = [&](const Row& row) {
+        Gtk::Widget* page = build(signedIn(), row.location, row.extra);
+        loop.runUntilIdle();
+        Lines out;
+        collectLabels(page, out);
+        return out;
+    };
+    // Until the pages arrive, each route shows its placeholder and loads nothing.
+    restart();
+    for (const auto& row : rows) EXPECT_EQ(shown(row), row.lines) << row.location;
+    EXPECT_TRUE(loaded.empty());
+    addDeferredPages(*hooks);
+    restart();
+    for (const auto& row : rows) {
+        loaded.clear();
+        EXPECT_EQ(shown(row), row.lines) << row.location;
+        EXPECT_EQ(loaded, std::vector<std::string>{row.unit}) << row.location;
     }
 }
 

@@ -55,6 +55,11 @@ TEST(MainRoutesLocationTest, RecordsMakeEncodedLocations) {
     ci.contextId = "s&1";
     EXPECT_EQ(ci.location(), "/invites/create?context-type=space&context-id=s%261");
 
+    CreateChatRoute chat;
+    EXPECT_EQ(chat.location(), "/create-chat");
+    chat.uid = "u 7";
+    EXPECT_EQ(chat.location(), "/create-chat?uid=u%207");
+
     MainPageRoute m;
     EXPECT_EQ(m.location(), "/");
     m.tab = "me";

@@ -41,7 +41,6 @@ protected:
             });
             s->start();
         }
-        quorvane::PhotoDiskCache::resetForTest();
         quorvane::PollEtagInterceptor::instance()->clear();
         quorvane::ApiConfig config;
         config.apiBaseUrl = api.url();
@@ -60,7 +59,6 @@ protected:
     void TearDown() override {
         container.reset();
         loop.runUntilIdle();
-        quorvane::PhotoDiskCache::resetForTest();
         quorvane::clearPhotoPrefetchCache();
     }
     // A view that watches the photo until its bytes are in, then leaves.

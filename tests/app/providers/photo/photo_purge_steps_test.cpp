@@ -24,11 +24,15 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     storage.start();
     char tmpl[] = "/tmp/qv-photopurge-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+    platform::ProviderContainer::Options options;
+    options.overrides.push_back(quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+        return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+    }));
+    platform::ProviderContainer container(std::move(options));
     quorvane::SessionSteps all;
     quorvane::addPhotoCachePurgeSteps(all);
 
-    auto cacheF = quorvane::PhotoDiskCache::instance();
+    auto cacheF = quorvane::photoDiskCacheOf(&container)->store();
     loop.runUntilIdle();
     auto cache = cacheF.get();
     ASSERT_TRUE(cache);
@@ -41,7 +45,6 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     parentPhoto.body = std::vector<std::uint8_t>{1, 2, 3};
     quorvane::addToPhotoPrefetchCache({{"msg-1", parentPhoto}});
 
-    platform::ProviderContainer container;
     quorvane::PhotoModel staged;
     staged.id = "s1";
     staged.body = std::vector<std::uint8_t>{4, 5};
@@ -49,7 +52,7 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     loop.runUntilIdle();
     ASSERT_TRUE(platform::read(container, quorvane::photoDecoderProvider(staged)).hasValue());
 
-    auto purgeF = all.photoDiskCachePurge();
+    auto purgeF = all.photoDiskCachePurge(container);
     auto& steps = all.purge;
     steps.clearImageCache();
     steps.clearPhotoPrefetchCache();
@@ -63,7 +66,6 @@ TEST(PhotoPurgeSteps, SignOutEmptiesEveryPhotoCache) {
     EXPECT_EQ(quorvane::photoPrefetchCacheSize(), 0u);
 
     sub.close();
-    quorvane::PhotoDiskCache::resetForTest();
     cache.reset();
     auto closeF = platform::DatabaseFactory::closeAll();
     loop.runUntilIdle();

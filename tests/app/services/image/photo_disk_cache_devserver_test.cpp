@@ -10,6 +10,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/services/image/photo_disk_cache.h"
+#include "platform/state/providers.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
 #include "platform/image/image_disk_cache.h"
@@ -32,7 +33,12 @@ protected:
         startServer(std::move(options));
         char tmpl[] = "/tmp/qv-photocache-dev-XXXXXX";
         dir = mkdtemp(tmpl);
-        quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+        platform::ProviderContainer::Options containerOptions;
+        containerOptions.overrides.push_back(
+            quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+                return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+            }));
+        container = std::make_unique<platform::ProviderContainer>(std::move(containerOptions));
         quorvane::ApiConfig config;
         config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server_->port());
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
@@ -48,7 +54,7 @@ protected:
         memory.clear();
         photos.reset();
         client.reset();
-        quorvane::PhotoDiskCache::resetForTest();
+        container.reset();
         auto closeF = platform::DatabaseFactory::closeAll();
         loop.runUntilIdle();
         std::filesystem::remove_all(dir);
@@ -81,6 +87,7 @@ protected:
     platform::image::ImageMemoryCache memory;
     const quorvane::ImagingConfig storage{"127.0.0.1", true};
     std::string dir;
+    std::unique_ptr<platform::ProviderContainer> container;
     std::mutex logMutex;
     std::vector<std::string> storageReads;
 };
@@ -96,7 +103,8 @@ TEST_F(PhotoDiskCacheDevserverTest, ReSignedPhotosComeFromDiskAndLapsedOnesAreRe
 
     const std::string first = thumbNow(id);
     ASSERT_TRUE(quorvane::isDiskCacheable(first, storage)) << first;
-    auto drawn = settle(memory.resolve(quorvane::photoImageProvider(first, {}, storage), 200));
+    auto diskPhotos = quorvane::photoDiskCacheOf(container.get());
+    auto drawn = settle(memory.resolve(quorvane::photoImageProvider(first, diskPhotos, {}, storage), 200));
     EXPECT_EQ(drawn->width(), 200);
     ASSERT_EQ(reads().size(), 1u);
 
@@ -104,7 +112,7 @@ TEST_F(PhotoDiskCacheDevserverTest, ReSignedPhotosComeFromDiskAndLapsedOnesAreRe
     clock_.advance(std::chrono::seconds(5));
     const std::string second = thumbNow(id);
     EXPECT_NE(second, first);
-    auto again = settle(memory.resolve(quorvane::photoImageProvider(second, {}, storage), 200));
+    auto again = settle(memory.resolve(quorvane::photoImageProvider(second, diskPhotos, {}, storage), 200));
     EXPECT_EQ(again->width(), 200);
     EXPECT_EQ(reads().size(), 1u);
 
@@ -113,14 +121,14 @@ TEST_F(PhotoDiskCacheDevserverTest, ReSignedPhotosComeFromDiskAndLapsedOnesAreRe
     clock_.advance(std::chrono::seconds(601));
     session.bearer = api().signIn().access;  // the first token has lapsed too
     const std::string third = thumbNow(id);
-    auto renewed = settle(memory.resolve(quorvane::photoImageProvider(third, {}, storage), 200));
+    auto renewed = settle(memory.resolve(quorvane::photoImageProvider(third, diskPhotos, {}, storage), 200));
     EXPECT_EQ(renewed->width(), 200);
     ASSERT_EQ(reads().size(), 2u);
     EXPECT_NE(reads()[1].find(" 304"), std::string::npos) << reads()[1];
 
     // The sign-out purge step.
-    settle(quorvane::clearPhotoDiskCache());
-    auto cache = settle(quorvane::PhotoDiskCache::instance());
+    settle(diskPhotos->clear());
+    auto cache = settle(diskPhotos->store());
     EXPECT_EQ(settle(cache->entryCount()), 0);
 }
 

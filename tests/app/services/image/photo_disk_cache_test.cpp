@@ -6,6 +6,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
 #include "platform/image/image_disk_cache.h"
+#include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -72,9 +73,10 @@ TEST(PhotoDiskCacheRules, SigningWindowsShareTheDiskEntryAndMemoryEntriesOnlyWit
         return cloudUrl("X-Goog-Date=" + date + "&X-Goog-Expires=3600&X-Goog-Signature=" + signature +
                         "&response-cache-control=private%2C%20max-age%3D3600");
     };
-    auto a = quorvane::photoImageProvider(url("20260314T092653Z", "one"), {}, kCloud);
-    auto b = quorvane::photoImageProvider(url("20260314T092653Z", "two"), {}, kCloud);
-    auto c = quorvane::photoImageProvider(url("20260314T102653Z", "three"), {}, kCloud);
+    auto photos = quorvane::photoDiskCacheOf(nullptr);
+    auto a = quorvane::photoImageProvider(url("20260314T092653Z", "one"), photos, {}, kCloud);
+    auto b = quorvane::photoImageProvider(url("20260314T092653Z", "two"), photos, {}, kCloud);
+    auto c = quorvane::photoImageProvider(url("20260314T102653Z", "three"), photos, {}, kCloud);
     auto* wa = dynamic_cast<quorvane::WindowKeyedPhotoImage*>(a.get());
     auto* wc = dynamic_cast<quorvane::WindowKeyedPhotoImage*>(c.get());
     ASSERT_TRUE(wa && wc);
@@ -83,7 +85,7 @@ TEST(PhotoDiskCacheRules, SigningWindowsShareTheDiskEntryAndMemoryEntriesOnlyWit
     EXPECT_EQ(wa->diskKey(), wc->diskKey());
 
     const std::string outside = "https://photos.example.com/p.jpg?size=1";
-    auto plain = quorvane::photoImageProvider(outside, {}, kCloud);
+    auto plain = quorvane::photoImageProvider(outside, photos, {}, kCloud);
     EXPECT_NE(dynamic_cast<quorvane::NetworkPhotoImage*>(plain.get()), nullptr);
     EXPECT_EQ(quorvane::photoCacheKey(outside, kCloud), outside);
 }
@@ -93,7 +95,12 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/qv-photocache-XXXXXX";
         dir = mkdtemp(tmpl);
-        quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(
+            quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+                return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+            }));
+        container = std::make_unique<platform::ProviderContainer>(std::move(options));
         server.server().Get(R"(/bucket/(\w+)\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
             if (std::string(req.matches[1]) == "missing") {
                 res.status = 404;
@@ -113,7 +120,7 @@ protected:
     void TearDown() override {
         server.stop();
         memory.clear();
-        quorvane::PhotoDiskCache::resetForTest();
+        container.reset();
         auto closeF = platform::DatabaseFactory::closeAll();
         loop.runUntilIdle();
         std::filesystem::remove_all(dir);
@@ -123,21 +130,24 @@ protected:
                           signature + "&response-cache-control=private%2C%20max-age%3D3600");
     }
 
+    std::shared_ptr<quorvane::PhotoDiskCache> photos() { return quorvane::photoDiskCacheOf(container.get()); }
+
     TestEventLoop loop;
     LoopbackServer server;
     ImageMemoryCache memory;
     const ImagingConfig loopbackStorage{"127.0.0.1", true};
     std::string dir;
+    std::unique_ptr<platform::ProviderContainer> container;
 };
 
 TEST_F(PhotoDiskCacheLoopbackTest, ARePhotoSignedPhotoIsDrawnFromDiskWithoutARequest) {
     auto first = memory.resolve(
-        quorvane::photoImageProvider(signedUrl("p", "20260314T092653Z", "one"), {}, loopbackStorage), 16);
+        quorvane::photoImageProvider(signedUrl("p", "20260314T092653Z", "one"), photos(), {}, loopbackStorage), 16);
     loop.runUntilIdle();
     ASSERT_TRUE(first.hasValue());
     EXPECT_EQ(server.count("/bucket/p.jpg"), 1u);
     auto resigned = memory.resolve(
-        quorvane::photoImageProvider(signedUrl("p", "20260314T112653Z", "two"), {}, loopbackStorage), 16);
+        quorvane::photoImageProvider(signedUrl("p", "20260314T112653Z", "two"), photos(), {}, loopbackStorage), 16);
     loop.runUntilIdle();
     ASSERT_TRUE(resigned.hasValue());
     EXPECT_NE(first.get().get(), resigned.get().get());  // a memory entry of its own
@@ -147,15 +157,34 @@ TEST_F(PhotoDiskCacheLoopbackTest, ARePhotoSignedPhotoIsDrawnFromDiskWithoutAReq
     // Ten minutes on, the photo is asked of the server again and renewed.
     loop.advance(std::chrono::seconds(601));
     auto later = memory.resolve(
-        quorvane::photoImageProvider(signedUrl("p", "20260314T122653Z", "three"), {}, loopbackStorage), 16);
+        quorvane::photoImageProvider(signedUrl("p", "20260314T122653Z", "three"), photos(), {}, loopbackStorage), 16);
     loop.runUntilIdle();
     ASSERT_TRUE(later.hasValue());
     EXPECT_EQ(server.count("/bucket/p.jpg"), 2u);
     EXPECT_EQ(server.last().header("If-None-Match"), "\"e1\"");
 }
 
+TEST_F(PhotoDiskCacheLoopbackTest, OutsideAnyContainerAPhotoIsDownloadedEachTimeAndNothingIsStored) {
+    auto own = quorvane::photoDiskCacheOf(nullptr);
+    auto storeF = own->store();
+    loop.runUntilIdle();
+    EXPECT_EQ(storeF.get(), nullptr);
+    auto first = memory.resolve(
+        quorvane::photoImageProvider(signedUrl("p", "20260314T092653Z", "one"), own, {}, loopbackStorage), 16);
+    loop.runUntilIdle();
+    ASSERT_TRUE(first.hasValue());
+    auto resigned = memory.resolve(
+        quorvane::photoImageProvider(signedUrl("p", "20260314T112653Z", "two"), quorvane::photoDiskCacheOf(nullptr),
+                                     {}, loopbackStorage),
+        16);
+    loop.runUntilIdle();
+    ASSERT_TRUE(resigned.hasValue());
+    EXPECT_EQ(server.count("/bucket/p.jpg"), 2u);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/quorvane"));
+}
+
 TEST_F(PhotoDiskCacheLoopbackTest, AFailedLoadIsEvictedInAMicrotaskOfItsOwn) {
-    auto source = quorvane::photoImageProvider(signedUrl("missing", "20260314T092653Z", "one"), {}, loopbackStorage);
+    auto source = quorvane::photoImageProvider(signedUrl("missing", "20260314T092653Z", "one"), photos(), {}, loopbackStorage);
     const std::string key = source->cacheKey();
     auto failed = memory.resolve(source, 16);
     bool heldWhenTold = false;
@@ -175,7 +204,7 @@ TEST_F(PhotoDiskCacheLoopbackTest, AFailedLoadIsEvictedInAMicrotaskOfItsOwn) {
 }
 
 TEST_F(PhotoDiskCacheLoopbackTest, OutsideUrlsGoOutWithoutCredentialsOrApplicationHeaders) {
-    auto source = quorvane::photoImageProvider(server.url("/bucket/p.jpg?id=1"),
+    auto source = quorvane::photoImageProvider(server.url("/bucket/p.jpg?id=1"), photos(),
                                                platform::Headers{{"Authorization", "Bearer secret"},
                                                                  {"X-Quorvane-App-Version", "1.0"}},
                                                loopbackStorage);
@@ -188,16 +217,16 @@ TEST_F(PhotoDiskCacheLoopbackTest, OutsideUrlsGoOutWithoutCredentialsOrApplicati
 }
 
 TEST_F(PhotoDiskCacheLoopbackTest, ClearingReturnsWithinTwoSecondsWhenTheStoreStalls) {
-    auto instanceF = quorvane::PhotoDiskCache::instance();
+    auto storeF = photos()->store();
     loop.runUntilIdle();
-    auto cache = instanceF.get();
+    auto cache = storeF.get();
     ASSERT_TRUE(cache);
     // A transaction that holds the index until the test lets go.
     platform::Promise<void> release;
     auto held = cache->database()->transaction(
         [release](std::shared_ptr<platform::Transaction>) { return release.future(); });
     loop.runUntilIdle();
-    auto cleared = quorvane::clearPhotoDiskCache();
+    auto cleared = photos()->clear();
     loop.advanceOpen(std::chrono::milliseconds(1999));
     EXPECT_FALSE(cleared.isReady());
     loop.advanceOpen(std::chrono::milliseconds(2));

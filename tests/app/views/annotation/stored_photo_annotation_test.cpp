@@ -37,7 +37,6 @@ protected:
         loop.setWallTime(kStoredNow.toWallTime());
         char tmpl[] = "/tmp/qv-stored-annotate-XXXXXX";
         dir = mkdtemp(tmpl);
-        quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
         platform::image::ImageMemoryCache::shared().clear();
         // Each tier its own size, so the one on show is told by its pixels.
         storage.server().Get(R"(/bucket/(\w+)\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
@@ -61,6 +60,9 @@ protected:
         api.oauthClientId = "11111111-2222-3333-4444-555555555555";
         platform::ProviderContainer::Options o;
         o.overrides.push_back(quorvane::apiConfigProvider.overrideWithValue(api));
+        o.overrides.push_back(quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+            return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+        }));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
@@ -69,7 +71,6 @@ protected:
         quorvane::viewtest::settle(loop);
         storage.stop();
         platform::image::ImageMemoryCache::shared().clear();
-        quorvane::PhotoDiskCache::resetForTest();
         auto closeF = platform::DatabaseFactory::closeAll();
         loop.runUntilIdle();
         std::filesystem::remove_all(dir);

@@ -32,6 +32,7 @@
 #include "app/utils/window.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
+#include "app/views/main/main_page.h"
 #include "devserver/dev_server.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
@@ -68,6 +69,7 @@ protected:
         PendingOAuthAuthorize::clear();
         routerHooks = std::make_shared<RouterHooks>(RouterHooks::defaults());
         routerHooks->pages["login"] = buildLoginPage;
+        routerHooks->pages["main"] = buildMainPage;
         if (!inProcessBackend) return;
         devserver::DevServerOptions options;
         options.port = 0;

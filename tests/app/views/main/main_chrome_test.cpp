@@ -75,6 +75,7 @@ protected:
         options.overrides.push_back(memberIs(member));
         options.overrides.push_back(getAuthStatusProvider.overrideWithValue(AuthStatus::authenticated));
         options.overrides.push_back(imperativePushBecomesLocationProvider.overrideWithValue(true));
+        options.overrides.push_back(mainPageRegistered());
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(options));
         router = AppRouter::authenticatedRouterConfig(*container);

@@ -36,6 +36,7 @@ protected:
         options.overrides.push_back(fullscreenProvider.overrideWithValue(false));
         // The map tab is open to these members.
         options.overrides.push_back(mapNetworkGateProvider.overrideWithValue(MapGate::on));
+        options.overrides.push_back(mainPageRegistered());
         container = std::make_unique<ProviderContainer>(std::move(options));
         router = AppRouter::authenticatedRouterConfig(*container);
         router->attachContainer(container.get());

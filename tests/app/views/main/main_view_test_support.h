@@ -10,10 +10,13 @@
 #include <string>
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/router_hooks.h"
 #include "app/config/theme/theme_style.h"
 #include "app/utils/storage.h"
+#include "app/views/main/main_page.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
+#include "platform/state/provider.h"
 #include "platform/state/provider_container.h"
 #include "tests/app/services/auth/store/memory_store.h"
 #include "tests/app/views/view_test_support.h"
@@ -36,6 +39,13 @@ protected:
         Storage::ensureInitialized(prefs).ignore();
         loop.runUntilIdle();
         PendingOAuthAuthorize::clear();
+    }
+    // The routers' hooks with the main page registered, as the production
+    // wiring registers it.
+    static platform::ProviderOverride mainPageRegistered() {
+        auto hooks = std::make_shared<RouterHooks>(RouterHooks::defaults());
+        hooks->pages["main"] = buildMainPage;
+        return routerHooksProvider.overrideWithValue(std::shared_ptr<const RouterHooks>(std::move(hooks)));
     }
     void TearDown() override {
         window.reset();

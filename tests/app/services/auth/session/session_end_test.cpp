@@ -24,7 +24,7 @@ class SessionEndTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        steps->photoDiskCachePurge = [this] {
+        steps->photoDiskCachePurge = [this](platform::ProviderContainer&) {
             ++photoCachePurges;
             return platform::makeReadyFuture();
         };

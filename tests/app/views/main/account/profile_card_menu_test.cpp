@@ -69,6 +69,7 @@ protected:
         options.overrides.push_back(std::move(member));
         // As the start-up sets it: a pushed page's location is the location.
         options.overrides.push_back(imperativePushBecomesLocationProvider.overrideWithValue(true));
+        options.overrides.push_back(mainPageRegistered());
         container = std::make_unique<ProviderContainer>(std::move(options));
     }
     void showInWindow(Gtk::Widget& content, int width = 1200) {

@@ -13,6 +13,8 @@
 #include "app/views/shared/images/signed_network_image.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
+#include "platform/state/providers.h"
+#include "platform/ui/provider_binding.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/http/loopback_server.h"
@@ -50,7 +52,12 @@ protected:
         loop.setWallTime(kUiNow.toWallTime());
         char tmpl[] = "/tmp/qv-imageviews-XXXXXX";
         dir = mkdtemp(tmpl);
-        quorvane::PhotoDiskCache::useForTest(dir + "/quorvane");
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(
+            quorvane::photoDiskCacheProvider.overrideWith([root = dir + "/quorvane"](platform::Ref) {
+                return std::make_shared<quorvane::PhotoDiskCache>(quorvane::PhotoDiskCacheSettings{.root = root});
+            }));
+        container = std::make_unique<platform::ProviderContainer>(std::move(options));
         ImageMemoryCache::shared().clear();
         storage.server().Get(R"(/bucket/(\w+)\.jpg)", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string object = req.matches[1];
@@ -73,7 +80,7 @@ protected:
         window.reset();
         storage.stop();
         ImageMemoryCache::shared().clear();
-        quorvane::PhotoDiskCache::resetForTest();
+        container.reset();
         auto closeF = platform::DatabaseFactory::closeAll();
         loop.runUntilIdle();
         std::filesystem::remove_all(dir);
@@ -95,6 +102,7 @@ protected:
     void present(Gtk::Widget& w, bool settle = true) {
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(300, 240);
+        platform::ProviderScope::attach(*window, *container);
         window->add(w);
         window->show_all();
         if (settle) quorvane::viewtest::settle(loop);
@@ -122,8 +130,9 @@ protected:
     platform::TestEventLoop loop;
     testing_http::LoopbackServer storage;
     std::shared_ptr<ScriptedFreshPhotos> fresh = std::make_shared<ScriptedFreshPhotos>();
-    std::unique_ptr<Gtk::Window> window;
     std::string dir;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
 };
 
 }  // namespace
@@ -193,7 +202,9 @@ TEST_F(ImageViewsUiTest, TheBearerGoesOnlyToTheApiOrigin) {
     for (auto* s : {&storage, &other}) {
         const std::string url = s->url("/photos/1");
         auto f = ImageMemoryCache::shared().resolve(
-            quorvane::viewImageProvider(url, quorvane::imageRequestHeaders(url, api, bearer)), 16);
+            quorvane::viewImageProvider(url, quorvane::imageRequestHeaders(url, api, bearer),
+                                        quorvane::photoDiskCacheOf(container.get())),
+            16);
         loop.runUntilIdle();
         ASSERT_TRUE(f.hasValue());
     }
@@ -311,11 +322,12 @@ TEST_F(ImageViewsUiTest, AFeedPhotoWithoutItsOwnThumbShowsTheErrorIconWhenTheMed
 
 TEST_F(ImageViewsUiTest, PrecachingAThumbLetsTheLayerPaintFromMemory) {
     quorvane::PhotoModel photo = photoWith("pre", signedAt("t", 900, "a"), signedAt("m", 900, "b"));
-    auto done = quorvane::precacheFeedThumb(photo);
+    auto done = quorvane::precacheFeedThumb(photo, container.get());
     loop.runUntilIdle();
     EXPECT_TRUE(done.isReady());
     EXPECT_EQ(storage.count("/bucket/t.jpg"), 1u);
-    auto soon = quorvane::precacheFeedThumb(photoWith("pre2", signedAt("s", 30, "a"), signedAt("m", 900, "b")));
+    auto soon = quorvane::precacheFeedThumb(photoWith("pre2", signedAt("s", 30, "a"), signedAt("m", 900, "b")),
+                                            container.get());
     loop.runUntilIdle();
     EXPECT_EQ(storage.count("/bucket/s.jpg"), 0u);
 
