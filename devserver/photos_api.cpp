@@ -2,6 +2,7 @@
 
 #include "devserver/crypto.h"
 #include "devserver/enhance_api.h"
+#include "devserver/photo_tiers.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 #include "platform/base/ascii.h"
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <ctime>
 #include <map>
-#include <future>
 #include <mutex>
 #include <condition_variable>
 #include <deque>
@@ -90,17 +90,6 @@ std::string drawnPng(int width, int height, double hue) {
     return png;
 }
 
-PhotoObjects sizeTiersOf(const std::string& original) {
-    PhotoObjects tiers;
-    platform::image::Bytes bytes(original.begin(), original.end());
-    for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}}) {
-        if (auto t = platform::image::thumbnailJpeg(bytes, width, 85)) {
-            tiers[tier] = std::make_shared<const std::string>(t->begin(), t->end());
-        }
-    }
-    return tiers;
-}
-
 void storeTiersOf(StoredPhoto& p) {
     for (auto& [tier, bytes] : sizeTiersOf(*p.objects.at("original"))) p.objects[tier] = std::move(bytes);
 }
@@ -160,35 +149,39 @@ private:
     std::vector<std::thread> threads_;
 };
 
+const PhotoObjects& DerivedObjects::objects() const {
+    std::call_once(made_, [this] {
+        // An exception would leave the flag unset for the next caller to
+        // try again; a photo whose objects cannot be made simply has none.
+        try {
+            objects_ = derivedObjectsOf(*original_);
+        } catch (...) {
+            objects_.clear();
+        }
+        original_.reset();
+    });
+    return objects_;
+}
+
 void StoredPhoto::settleDerived() const {
     if (!derived) return;
     std::shared_ptr<const DerivedObjects> made = std::move(derived);
     derived.reset();
-    for (const auto& [tier, bytes] : made->objects.get()) objects[tier] = bytes;
+    for (const auto& [tier, bytes] : made->objects()) objects[tier] = bytes;
     if (objects.count(kEnhancedTier)) enhanceReadyAt = made->enhanceReadyAt;
 }
 
 namespace {
 
-// The tiers and the enhanced copy of `original`, made on the workers.
+// The tiers and the enhanced copy of `original`, made on the workers unless
+// a reader wants them first.
 std::shared_ptr<const DerivedObjects> deriveLater(DerivingWorkers& workers, std::shared_ptr<const std::string> original,
                                                   std::int64_t now, const EnhanceSettings& settings) {
-    auto derived = std::make_shared<DerivedObjects>();
-    derived->enhanceReadyAt = now + settings.readyAfterSeconds;
-    auto promise = std::make_shared<std::promise<PhotoObjects>>();
-    derived->objects = promise->get_future().share();
-    std::weak_ptr<const DerivedObjects> wanted = derived;
-    workers.post([original = std::move(original), promise, wanted] {
-        // Nobody can ask for the objects of a photo that is gone.
-        if (wanted.expired()) return;
-        try {
-            PhotoObjects made = sizeTiersOf(*original);
-            if (auto enhanced = fakeEnhancedJpeg(*original))
-                made[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
-            promise->set_value(std::move(made));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
+    auto derived = std::make_shared<const DerivedObjects>(std::move(original), now + settings.readyAfterSeconds);
+    workers.post([wanted = std::weak_ptr<const DerivedObjects>(derived)] {
+        // Nobody can ask for the objects of a photo that is gone, or that a
+        // reader has settled already.
+        if (auto still = wanted.lock()) still->objects();
     });
     return derived;
 }
