@@ -101,7 +101,8 @@ bool encodeJpeg(const RgbPixels& image, int quality, EncodedJpeg& out) {
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(image.rgb.data() + static_cast<std::size_t>(info.next_scanline) * image.width * 3);
+        const std::size_t offset = static_cast<std::size_t>(info.next_scanline) * image.width * 3;
+        auto* row = const_cast<JSAMPROW>(image.rgb.data() + offset);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -129,7 +130,8 @@ std::vector<Coverage> coverageOf(int from, int to) {
         Coverage& c = out[static_cast<std::size_t>(o)];
         c.first = static_cast<int>(start);
         for (int i = c.first; i < end; ++i)
-            c.weights.push_back(static_cast<float>((std::min<double>(end, i + 1) - std::max<double>(start, i)) / scale));
+            c.weights.push_back(
+                static_cast<float>((std::min<double>(end, i + 1) - std::max<double>(start, i)) / scale));
     }
     return out;
 }
@@ -230,11 +232,13 @@ PhotoObjects derivedObjectsOf(const std::string& original) {
     if (auto pixels = plainJpegPixels(original)) {
         PhotoObjects out;
         addSizeTiers(*pixels, out);
-        if (auto object = jpegObject(enhanced(std::move(*pixels)), kEnhancedQuality)) out[kEnhancedTier] = std::move(object);
+        if (auto object = jpegObject(enhanced(std::move(*pixels)), kEnhancedQuality))
+            out[kEnhancedTier] = std::move(object);
         return out;
     }
     PhotoObjects out = libvipsSizeTiersOf(original);
-    if (auto copy = fakeEnhancedJpeg(original)) out[kEnhancedTier] = std::make_shared<const std::string>(std::move(*copy));
+    if (auto copy = fakeEnhancedJpeg(original))
+        out[kEnhancedTier] = std::make_shared<const std::string>(std::move(*copy));
     return out;
 }
 

@@ -165,7 +165,8 @@ TEST(DevserverPhotoTiersTest, AReaderGetsObjectsNoWorkerMadeAndEveryoneGetsTheSa
     photo.derived = std::make_shared<const DerivedObjects>(original, 42);
     photo.settleDerived();
     EXPECT_FALSE(photo.derived);
-    for (const char* tier : {"original", "medium", "thumb", kEnhancedTier}) EXPECT_TRUE(photo.objects.count(tier)) << tier;
+    for (const char* tier : {"original", "medium", "thumb", kEnhancedTier})
+        EXPECT_TRUE(photo.objects.count(tier)) << tier;
     EXPECT_EQ(photo.enhanceReadyAt, 42);
 
     // Two asking at once: one makes them, the other waits for them.
