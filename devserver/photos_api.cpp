@@ -99,11 +99,15 @@ void storeTiersOf(StoredPhoto& p) {
 // Three threads, started with the first finalize, make the derived objects
 // of one photo after another: each decode holds a full-size image in memory,
 // and a thread started per finalize costs its start under the store's lock.
+// No job starts while a storage PUT is in flight: even at a low priority,
+// decoding beside the PUTs takes the caches and memory bandwidth their bytes
+// pass through (a reader that cannot wait makes its photo's objects itself).
 // Photos deleted before their turn are skipped; what is still queued when
 // the server goes is dropped.
 class DerivingWorkers {
 public:
     static constexpr int kThreads = 3;
+    explicit DerivingWorkers(std::shared_ptr<UploadControls> uploads) : uploads_(std::move(uploads)) {}
     ~DerivingWorkers() {
         {
             std::lock_guard lock(mutex_);
@@ -121,6 +125,11 @@ public:
         }
         wake_.notify_one();
     }
+    // The PUTs in flight have ended.
+    void wake() {
+        { std::lock_guard lock(mutex_); }
+        wake_.notify_all();
+    }
 
 private:
     void work() {
@@ -129,7 +138,7 @@ private:
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && !uploads_->putsInFlight()); });
             if (stopping_) return;
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
@@ -141,6 +150,7 @@ private:
         }
     }
 
+    std::shared_ptr<UploadControls> uploads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
@@ -210,7 +220,11 @@ PhotosApi::PhotosApi(AreaContext& context)
       uploads_(uploadControlsOf(context.store)),
       urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime),
       enhance_(context.enhance),
-      deriving_(std::make_shared<DerivingWorkers>()) {}
+      deriving_(std::make_shared<DerivingWorkers>(uploads_)) {
+    uploads_->whenPutsEnd([workers = std::weak_ptr<DerivingWorkers>(deriving_)] {
+        if (auto w = workers.lock()) w->wake();
+    });
+}
 
 std::int64_t PhotosApi::maxUploadBytes() const {
     const auto limit = uploads_->settings().maxUploadBytes;

@@ -103,7 +103,22 @@ UploadControls::Put::Put(Put&& other) noexcept : controls_(other.controls_), ref
 }
 
 UploadControls::Put::~Put() {
-    if (controls_) --controls_->inFlight_;
+    if (controls_) controls_->putEnded();
+}
+
+void UploadControls::whenPutsEnd(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    putsEnded_ = std::move(listener);
+}
+
+void UploadControls::putEnded() {
+    if (--inFlight_ > 0) return;
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = putsEnded_;
+    }
+    if (listener) listener();
 }
 
 UploadControls::Put UploadControls::begin(const std::string& method) {

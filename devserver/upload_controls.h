@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,8 +53,9 @@ public:
     };
     Counts counts() const;
 
-    // One storage request while it is handled: a PUT counts as in flight
-    // and waits the delay; a chosen one answers its failure.
+    // One storage request from its headers to its answer: a PUT counts as
+    // in flight (its bytes still arriving) and waits the delay; a chosen
+    // one answers its failure.
     class Put {
     public:
         Put(UploadControls* controls, std::optional<ApiReply> refusal);
@@ -68,8 +70,16 @@ public:
     };
     Put begin(const std::string& method);
 
+    bool putsInFlight() const { return inFlight_.load() > 0; }
+    // Called on a PUT's thread each time the last PUT in flight ends (one
+    // listener; a later one replaces it).
+    void whenPutsEnd(std::function<void()> listener);
+
 private:
+    void putEnded();
+
     mutable std::mutex mutex_;
+    std::function<void()> putsEnded_;
     UploadSettings settings_;
     int puts_ = 0;
     std::atomic<int> inFlight_{0};
