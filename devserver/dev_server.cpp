@@ -20,7 +20,6 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <functional>
 #include <thread>
 
 namespace quorvane::devserver {
@@ -239,17 +238,12 @@ struct DevServer::Impl {
     void configureStorage() {
         storageHttp.set_payload_max_length(kMaxStorageBodyBytes);
         tuneListener(storageHttp);
-        // `readBody` gives the request's body, false when it did not arrive
-        // whole (the HTTP library has set the answer then). A PUT reads its
-        // own, after it counts as in flight: its bytes are still arriving.
-        using BodyReader = std::function<bool(std::string& body)>;
-        auto handle = [this](const httplib::Request& req, httplib::Response& res, const BodyReader& readBody) {
-            ApiRequest request;
+        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
             if (carriesCredentials(req)) {
-                if (readBody(request.body))
-                    writeReply(errorReply(400, "credentials_sent", "Storage takes no credentials."), res);
+                writeReply(errorReply(400, "credentials_sent", "Storage takes no credentials."), res);
                 return;
             }
+            ApiRequest request;
             request.method = req.method;
             request.path = req.path;
             request.query.insert(req.params.begin(), req.params.end());
@@ -258,8 +252,8 @@ struct DevServer::Impl {
                 for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 request.headers[lower] = value;
             }
+            request.body = req.body;
             const UploadControls::Put put = uploadControls->begin(req.method);
-            if (!readBody(request.body)) return;
             if (put.refusal()) {
                 writeReply(*put.refusal(), res);
                 return;
@@ -280,25 +274,10 @@ struct DevServer::Impl {
             }
             writeReply(reply, res);
         };
-        auto whole = [handle](const httplib::Request& req, httplib::Response& res) {
-            handle(req, res, [&req](std::string& body) {
-                body = req.body;
-                return true;
-            });
-        };
-        storageHttp.Get(".*", whole);
-        storageHttp.Post(".*", whole);
-        storageHttp.Delete(".*", whole);
-        storageHttp.Put(".*", whole);  // the library's way for a PUT it expects no body of
-        storageHttp.Put(".*", [handle](const httplib::Request& req, httplib::Response& res,
-                                       const httplib::ContentReader& content) {
-            handle(req, res, [&content](std::string& body) {
-                return content([&body](const char* data, std::size_t length) {
-                    body.append(data, length);
-                    return true;
-                });
-            });
-        });
+        storageHttp.Get(".*", handle);
+        storageHttp.Put(".*", handle);
+        storageHttp.Post(".*", handle);
+        storageHttp.Delete(".*", handle);
         storageHttp.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             writeReply(errorReply(500, "server_error", "Something went wrong on the server."), res);
         });

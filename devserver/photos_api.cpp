@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -99,14 +100,17 @@ void storeTiersOf(StoredPhoto& p) {
 // Three threads, started with the first finalize, make the derived objects
 // of one photo after another: each decode holds a full-size image in memory,
 // and a thread started per finalize costs its start under the store's lock.
-// No job starts while a storage PUT is in flight: even at a low priority,
-// decoding beside the PUTs takes the caches and memory bandwidth their bytes
-// pass through (a reader that cannot wait makes its photo's objects itself).
+// No job starts while a storage PUT is handled, nor until the PUTs have
+// paused for a while (a client between two PUTs, or still sending the next
+// one's bytes, is uploading yet): even at a low priority, decoding beside
+// the PUTs takes the caches and memory bandwidth their bytes pass through.
+// A reader that cannot wait makes its photo's objects itself.
 // Photos deleted before their turn are skipped; what is still queued when
 // the server goes is dropped.
 class DerivingWorkers {
 public:
     static constexpr int kThreads = 3;
+    static constexpr std::chrono::milliseconds kQuietBeforeWork{250};
     explicit DerivingWorkers(std::shared_ptr<UploadControls> uploads) : uploads_(std::move(uploads)) {}
     ~DerivingWorkers() {
         {
@@ -140,6 +144,11 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && !uploads_->putsInFlight()); });
             if (stopping_) return;
+            const auto quietFrom = uploads_->lastPutEnded() + kQuietBeforeWork;
+            if (std::chrono::steady_clock::now() < quietFrom) {
+                wake_.wait_until(lock, quietFrom);
+                continue;
+            }
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
             ++busy_;

@@ -113,6 +113,7 @@ void UploadControls::whenPutsEnd(std::function<void()> listener) {
 
 void UploadControls::putEnded() {
     if (--inFlight_ > 0) return;
+    lastPutEnded_ = std::chrono::steady_clock::now().time_since_epoch().count();
     std::function<void()> listener;
     {
         std::lock_guard lock(mutex_);

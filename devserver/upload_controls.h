@@ -10,6 +10,7 @@
 #include "devserver/router.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,9 +54,8 @@ public:
     };
     Counts counts() const;
 
-    // One storage request from its headers to its answer: a PUT counts as
-    // in flight (its bytes still arriving) and waits the delay; a chosen
-    // one answers its failure.
+    // One storage request while it is handled: a PUT counts as in flight
+    // and waits the delay; a chosen one answers its failure.
     class Put {
     public:
         Put(UploadControls* controls, std::optional<ApiReply> refusal);
@@ -71,6 +71,10 @@ public:
     Put begin(const std::string& method);
 
     bool putsInFlight() const { return inFlight_.load() > 0; }
+    // When the last PUT in flight ended; the clock's start before any did.
+    std::chrono::steady_clock::time_point lastPutEnded() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastPutEnded_.load()));
+    }
     // Called on a PUT's thread each time the last PUT in flight ends (one
     // listener; a later one replaces it).
     void whenPutsEnd(std::function<void()> listener);
@@ -80,6 +84,7 @@ private:
 
     mutable std::mutex mutex_;
     std::function<void()> putsEnded_;
+    std::atomic<std::chrono::steady_clock::rep> lastPutEnded_{0};
     UploadSettings settings_;
     int puts_ = 0;
     std::atomic<int> inFlight_{0};
