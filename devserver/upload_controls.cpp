@@ -112,8 +112,9 @@ void UploadControls::whenPutsEnd(std::function<void()> listener) {
 }
 
 void UploadControls::putEnded() {
-    if (--inFlight_ > 0) return;
+    // Before the count drops, so whoever sees none in flight sees this too.
     lastPutEnded_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (--inFlight_ > 0) return;
     std::function<void()> listener;
     {
         std::lock_guard lock(mutex_);

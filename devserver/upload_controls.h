@@ -71,7 +71,7 @@ public:
     Put begin(const std::string& method);
 
     bool putsInFlight() const { return inFlight_.load() > 0; }
-    // When the last PUT in flight ended; the clock's start before any did.
+    // When a PUT last ended; the clock's start before any did.
     std::chrono::steady_clock::time_point lastPutEnded() const {
         return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastPutEnded_.load()));
     }
