@@ -57,7 +57,7 @@ std::optional<std::string> fakeEnhancedJpeg(const std::string& bytes) {
     VipsImage* lifted = nullptr;
     void* buffer = nullptr;
     std::size_t length = 0;
-    const bool ok = vips_linear1(in, &lifted, 1.08, 6.0, "uchar", TRUE, nullptr) == 0 &&
+    const bool ok = vips_linear1(in, &lifted, kEnhanceGain, kEnhanceOffset, "uchar", TRUE, nullptr) == 0 &&
                     vips_jpegsave_buffer(lifted, &buffer, &length, "Q", 90, "strip", TRUE, nullptr) == 0;
     if (lifted) g_object_unref(lifted);
     g_object_unref(in);

@@ -30,8 +30,10 @@ private:
     EnhanceSettings settings_;
 };
 
-// The fake enhancement: upright, a little brighter, as JPEG; none for bytes
-// that do not decode.
+// The fake enhancement: upright, a little brighter (each level times the
+// gain, plus the offset), as JPEG; none for bytes that do not decode.
+inline constexpr double kEnhanceGain = 1.08;
+inline constexpr double kEnhanceOffset = 6.0;
 std::optional<std::string> fakeEnhancedJpeg(const std::string& bytes);
 
 // The stored object name of a photo's enhanced version.

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +15,24 @@ namespace quorvane::devserver {
 
 using PhotoObjects = std::map<std::string, std::shared_ptr<const std::string>>;
 
-// An uploaded photo's size tiers and enhanced copy, made on a worker after
-// finalize so that decoding megabytes of JPEG never holds the store's lock.
-struct DerivedObjects {
-    std::shared_future<PhotoObjects> objects;
+// An uploaded photo's size tiers and enhanced copy, made once after
+// finalize: on a worker, so that decoding megabytes of JPEG does not hold
+// the store's lock, or by the first reader that wants them before a worker
+// has started on them (workers give way to requests and may be far behind).
+class DerivedObjects {
+public:
+    DerivedObjects(std::shared_ptr<const std::string> original, std::int64_t enhanceReadyAt)
+        : enhanceReadyAt(enhanceReadyAt), original_(std::move(original)) {}
+    // Makes them when nobody has started; waits for whoever has.
+    const PhotoObjects& objects() const;
+
     // When the enhanced copy shows, if one was made.
-    std::int64_t enhanceReadyAt = 0;
+    const std::int64_t enhanceReadyAt;
+
+private:
+    mutable std::once_flag made_;
+    mutable std::shared_ptr<const std::string> original_;
+    mutable PhotoObjects objects_;
 };
 
 struct StoredPhoto {

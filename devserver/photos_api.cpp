@@ -2,6 +2,7 @@
 
 #include "devserver/crypto.h"
 #include "devserver/enhance_api.h"
+#include "devserver/photo_tiers.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 #include "platform/base/ascii.h"
@@ -13,10 +14,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <map>
-#include <future>
 #include <mutex>
 #include <condition_variable>
 #include <deque>
@@ -90,17 +91,6 @@ std::string drawnPng(int width, int height, double hue) {
     return png;
 }
 
-PhotoObjects sizeTiersOf(const std::string& original) {
-    PhotoObjects tiers;
-    platform::image::Bytes bytes(original.begin(), original.end());
-    for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}}) {
-        if (auto t = platform::image::thumbnailJpeg(bytes, width, 85)) {
-            tiers[tier] = std::make_shared<const std::string>(t->begin(), t->end());
-        }
-    }
-    return tiers;
-}
-
 void storeTiersOf(StoredPhoto& p) {
     for (auto& [tier, bytes] : sizeTiersOf(*p.objects.at("original"))) p.objects[tier] = std::move(bytes);
 }
@@ -110,11 +100,18 @@ void storeTiersOf(StoredPhoto& p) {
 // Three threads, started with the first finalize, make the derived objects
 // of one photo after another: each decode holds a full-size image in memory,
 // and a thread started per finalize costs its start under the store's lock.
+// No job starts while a storage PUT is handled, nor until the PUTs have
+// paused for a while (a client between two PUTs, or still sending the next
+// one's bytes, is uploading yet): even at a low priority, decoding beside
+// the PUTs takes the caches and memory bandwidth their bytes pass through.
+// A reader that cannot wait makes its photo's objects itself.
 // Photos deleted before their turn are skipped; what is still queued when
 // the server goes is dropped.
 class DerivingWorkers {
 public:
     static constexpr int kThreads = 3;
+    static constexpr std::chrono::milliseconds kQuietBeforeWork{250};
+    explicit DerivingWorkers(std::shared_ptr<UploadControls> uploads) : uploads_(std::move(uploads)) {}
     ~DerivingWorkers() {
         {
             std::lock_guard lock(mutex_);
@@ -132,6 +129,11 @@ public:
         }
         wake_.notify_one();
     }
+    // The PUTs in flight have ended.
+    void wake() {
+        { std::lock_guard lock(mutex_); }
+        wake_.notify_all();
+    }
 
 private:
     void work() {
@@ -140,8 +142,13 @@ private:
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && !uploads_->putsInFlight()); });
             if (stopping_) return;
+            const auto quietFrom = uploads_->lastPutEnded() + kQuietBeforeWork;
+            if (std::chrono::steady_clock::now() < quietFrom) {
+                wake_.wait_until(lock, quietFrom);
+                continue;
+            }
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
             ++busy_;
@@ -152,6 +159,7 @@ private:
         }
     }
 
+    std::shared_ptr<UploadControls> uploads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
@@ -160,35 +168,39 @@ private:
     std::vector<std::thread> threads_;
 };
 
+const PhotoObjects& DerivedObjects::objects() const {
+    std::call_once(made_, [this] {
+        // An exception would leave the flag unset for the next caller to
+        // try again; a photo whose objects cannot be made simply has none.
+        try {
+            objects_ = derivedObjectsOf(*original_);
+        } catch (...) {
+            objects_.clear();
+        }
+        original_.reset();
+    });
+    return objects_;
+}
+
 void StoredPhoto::settleDerived() const {
     if (!derived) return;
     std::shared_ptr<const DerivedObjects> made = std::move(derived);
     derived.reset();
-    for (const auto& [tier, bytes] : made->objects.get()) objects[tier] = bytes;
+    for (const auto& [tier, bytes] : made->objects()) objects[tier] = bytes;
     if (objects.count(kEnhancedTier)) enhanceReadyAt = made->enhanceReadyAt;
 }
 
 namespace {
 
-// The tiers and the enhanced copy of `original`, made on the workers.
+// The tiers and the enhanced copy of `original`, made on the workers unless
+// a reader wants them first.
 std::shared_ptr<const DerivedObjects> deriveLater(DerivingWorkers& workers, std::shared_ptr<const std::string> original,
                                                   std::int64_t now, const EnhanceSettings& settings) {
-    auto derived = std::make_shared<DerivedObjects>();
-    derived->enhanceReadyAt = now + settings.readyAfterSeconds;
-    auto promise = std::make_shared<std::promise<PhotoObjects>>();
-    derived->objects = promise->get_future().share();
-    std::weak_ptr<const DerivedObjects> wanted = derived;
-    workers.post([original = std::move(original), promise, wanted] {
-        // Nobody can ask for the objects of a photo that is gone.
-        if (wanted.expired()) return;
-        try {
-            PhotoObjects made = sizeTiersOf(*original);
-            if (auto enhanced = fakeEnhancedJpeg(*original))
-                made[kEnhancedTier] = std::make_shared<const std::string>(std::move(*enhanced));
-            promise->set_value(std::move(made));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
+    auto derived = std::make_shared<const DerivedObjects>(std::move(original), now + settings.readyAfterSeconds);
+    workers.post([wanted = std::weak_ptr<const DerivedObjects>(derived)] {
+        // Nobody can ask for the objects of a photo that is gone, or that a
+        // reader has settled already.
+        if (auto still = wanted.lock()) still->objects();
     });
     return derived;
 }
@@ -217,7 +229,11 @@ PhotosApi::PhotosApi(AreaContext& context)
       uploads_(uploadControlsOf(context.store)),
       urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime),
       enhance_(context.enhance),
-      deriving_(std::make_shared<DerivingWorkers>()) {}
+      deriving_(std::make_shared<DerivingWorkers>(uploads_)) {
+    uploads_->whenPutsEnd([workers = std::weak_ptr<DerivingWorkers>(deriving_)] {
+        if (auto w = workers.lock()) w->wake();
+    });
+}
 
 std::int64_t PhotosApi::maxUploadBytes() const {
     const auto limit = uploads_->settings().maxUploadBytes;

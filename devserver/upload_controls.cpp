@@ -103,7 +103,24 @@ UploadControls::Put::Put(Put&& other) noexcept : controls_(other.controls_), ref
 }
 
 UploadControls::Put::~Put() {
-    if (controls_) --controls_->inFlight_;
+    if (controls_) controls_->putEnded();
+}
+
+void UploadControls::whenPutsEnd(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    putsEnded_ = std::move(listener);
+}
+
+void UploadControls::putEnded() {
+    // Before the count drops, so whoever sees none in flight sees this too.
+    lastPutEnded_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (--inFlight_ > 0) return;
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = putsEnded_;
+    }
+    if (listener) listener();
 }
 
 UploadControls::Put UploadControls::begin(const std::string& method) {

@@ -10,7 +10,9 @@
 #include "devserver/router.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,8 +70,21 @@ public:
     };
     Put begin(const std::string& method);
 
+    bool putsInFlight() const { return inFlight_.load() > 0; }
+    // When a PUT last ended; the clock's start before any did.
+    std::chrono::steady_clock::time_point lastPutEnded() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastPutEnded_.load()));
+    }
+    // Called on a PUT's thread each time the last PUT in flight ends (one
+    // listener; a later one replaces it).
+    void whenPutsEnd(std::function<void()> listener);
+
 private:
+    void putEnded();
+
     mutable std::mutex mutex_;
+    std::function<void()> putsEnded_;
+    std::atomic<std::chrono::steady_clock::rep> lastPutEnded_{0};
     UploadSettings settings_;
     int puts_ = 0;
     std::atomic<int> inFlight_{0};

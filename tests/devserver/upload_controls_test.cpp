@@ -47,6 +47,30 @@ TEST_F(UploadControlsTest, ItsRoutesAreOpenAndListedInTheReadme) {
     EXPECT_EQ(found, 2);
 }
 
+TEST(UploadControlsCountTest, TheListenerHearsWhenTheLastPutEnds) {
+    UploadControls controls;
+    int ended = 0;
+    controls.whenPutsEnd([&] { ++ended; });
+    {
+        auto first = controls.begin("PUT");
+        {
+            auto second = controls.begin("PUT");
+            auto read = controls.begin("GET");
+        }
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(controls.putsInFlight());
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(controls.putsInFlight());
+    const auto firstEnd = controls.lastPutEnded();
+    EXPECT_GT(firstEnd, std::chrono::steady_clock::time_point());
+    { auto read = controls.begin("GET"); }
+    EXPECT_EQ(controls.lastPutEnded(), firstEnd);
+    { auto again = controls.begin("PUT"); }
+    EXPECT_EQ(ended, 2);
+    EXPECT_GE(controls.lastPutEnded(), firstEnd);
+}
+
 TEST(UploadControlsCountTest, CountsPutsInFlightAndFailsTheChosenOnes) {
     UploadControls controls;
     UploadSettings s;
