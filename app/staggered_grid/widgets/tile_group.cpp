@@ -86,6 +86,12 @@ void detachTileGroup(GtkWidget* w) {
 
 void tileGroupAdd(GtkWidget* w, GtkWidget* tile) {
     group(w)->tiles->push_back(tile);
+    // A new child redraws its parent's clip, which the tiles' own clips
+    // widen to cover them all (they share a window). The group draws
+    // nothing of its own: the tile redraws its own area when it is shown.
+    GtkAllocation own{};
+    gtk_widget_get_allocation(w, &own);
+    gtk_widget_set_clip(w, &own);
     gtk_widget_set_parent(tile, w);
 }
 
