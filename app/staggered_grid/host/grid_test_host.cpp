@@ -44,7 +44,7 @@ void installHostStyles() {
         ".grid-host-tile { background-color: @theme_base_color; border: 1px solid alpha(@theme_fg_color, 0.15);"
         " border-radius: 10px; padding: 10px; }"
         ".staggered-grid { background-color: @theme_bg_color; }"
-        ".staggered-grid > row { padding: 0; border-radius: 10px; }"
+        ".staggered-grid > tiles > row { padding: 0; border-radius: 10px; }"
         ".grid-host-title { font-weight: bold; }");
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

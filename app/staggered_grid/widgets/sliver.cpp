@@ -1,11 +1,13 @@
 #include "app/staggered_grid/widgets/sliver.h"
 
+#include <atk/atk.h>
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/staggered_grid/widgets/tile_group.h"
 #include "platform/async/event_loop.h"
 #include "platform/ui/list_item_row.h"
 
@@ -17,6 +19,10 @@ namespace {
 // fling's frame lays out, so every tile is styled a frame before it is
 // measured.
 constexpr int kBuildAheadPerColumn = 3;
+
+// Tiles a group holds: a new tile restyles about this many, and a frame
+// seldom builds tiles of more than one group.
+constexpr int kTilesPerGroup = 32;
 
 // Clears the currently updating index however the update ends.
 struct UpdatingIndex {
@@ -54,6 +60,7 @@ SliverStaggeredGrid::SliverStaggeredGrid(std::shared_ptr<const SliverChildBuilde
     : delegate_(std::move(delegate)), padding_(padding), cacheExtent_(cacheExtent) {
     render_ = std::make_unique<RenderSliverStaggeredGrid>(*this, std::move(gridDelegate));
     setAdjustment(nullptr);
+    ensureGroups(delegate_->childCount);
     gtk_style_context_add_class(gtk_widget_get_style_context(widget()), "staggered-grid");
     g_signal_connect(widget(), "key-press-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, SliverStaggeredGrid* self) -> gboolean {
@@ -80,6 +87,7 @@ SliverStaggeredGrid::~SliverStaggeredGrid() {
         auto elements = std::move(elements_);
         elements_.clear();
         for (auto& [i, t] : elements) destroyTile(std::move(t));
+        destroyGroups();
     }
 }
 
@@ -88,6 +96,7 @@ void SliverStaggeredGrid::update(std::shared_ptr<const SliverChildBuilderDelegat
     bool relayout = render_->setGridDelegate(std::move(gridDelegate));
     if (delegate != delegate_) {
         delegate_ = std::move(delegate);
+        ensureGroups(delegate_->childCount);
         performRebuild();
         relayout = true;
     }
@@ -150,13 +159,14 @@ SliverStaggeredGrid::Tile* SliverStaggeredGrid::buildTile(int index, bool parked
     platform::setListItemPosition(tile->item, index + 1, delegate_->childCount);
     if (delegate_->accessibleName)
         atk_object_set_name(gtk_widget_get_accessible(tile->item), delegate_->accessibleName(index).c_str());
-    if (bin_) gtk_widget_set_parent_window(tile->item, bin_);
     // Realized before it is measured, or its labels would drop their
     // measured text when it is first shown. A tile for the layout is mapped
     // too (the allocation hides it again if the layout parks it); one built
     // ahead stays unmapped.
     if (parked) gtk_widget_set_child_visible(tile->item, FALSE);
-    gtk_widget_set_parent(tile->item, widget());
+    tileGroupAdd(groupOf(index), tile->item);
+    // A list item of the grid's list, not of the group between them.
+    atk_object_set_parent(gtk_widget_get_accessible(tile->item), gtk_widget_get_accessible(widget()));
     if (!parked) shown_.push_back(index);
     // Every child the grid builds is kept alive once it scrolls out.
     tile->parentData.keepAlive = true;
@@ -181,8 +191,57 @@ void SliverStaggeredGrid::buildAhead() {
 
 void SliverStaggeredGrid::destroyTile(std::unique_ptr<Tile> tile) {
     indexOfItem_.erase(tile->item);
-    if (gtk_widget_get_parent(tile->item)) gtk_widget_unparent(tile->item);
+    if (GtkWidget* group = gtk_widget_get_parent(tile->item)) tileGroupRemove(group, tile->item);
     g_object_unref(tile->item);
+}
+
+void SliverStaggeredGrid::ensureGroups(int count) {
+    const std::size_t needed = std::size_t((std::max(0, count) + kTilesPerGroup - 1) / kTilesPerGroup);
+    if (groups_.size() < needed) groups_.resize(needed, nullptr);
+    for (GtkWidget*& group : groups_) {
+        if (group) continue;
+        group = newTileGroup(
+            +[](GtkWidget* child, void* owner) { static_cast<SliverStaggeredGrid*>(owner)->onRemove(child); }, this);
+        if (bin_) gtk_widget_set_parent_window(group, bin_);
+        gtk_widget_set_parent(group, widget());
+    }
+}
+
+GtkWidget* SliverStaggeredGrid::groupOf(int index) {
+    const std::size_t at = std::size_t(index / kTilesPerGroup);
+    if (at >= groups_.size() || !groups_[at]) ensureGroups(index + 1);
+    return groups_[at];
+}
+
+void SliverStaggeredGrid::allocateGroups() {
+    GtkAllocation a{0, 0, std::max(1, width_), 1};
+    for (GtkWidget* group : groups_) {
+        if (!group) continue;
+        int min = 0, nat = 0;
+        gtk_widget_get_preferred_width(group, &min, &nat);
+        gtk_widget_size_allocate(group, &a);
+    }
+}
+
+void SliverStaggeredGrid::removeGroup(GtkWidget* group) {
+    std::vector<int> held;
+    for (auto& [i, t] : elements_)
+        if (gtk_widget_get_parent(t->item) == group) held.push_back(i);
+    for (int i : held) onRemove(elements_.at(i)->item);
+    for (GtkWidget*& g : groups_)
+        if (g == group) g = nullptr;
+    detachTileGroup(group);
+    gtk_widget_unparent(group);
+}
+
+void SliverStaggeredGrid::destroyGroups() {
+    auto groups = std::move(groups_);
+    groups_.clear();
+    for (GtkWidget* group : groups) {
+        if (!group) continue;
+        detachTileGroup(group);
+        gtk_widget_unparent(group);
+    }
 }
 
 void SliverStaggeredGrid::createChild(int index) {
@@ -343,6 +402,7 @@ void SliverStaggeredGrid::onAllocate(int, int, int width, int height) {
     // While scrolling, the frame's own allocation leaves the cache area to
     // the task that follows the frame too.
     layoutNow(cachePending_);
+    allocateGroups();
     sizeAsked_ = false;
 }
 
@@ -368,16 +428,27 @@ void SliverStaggeredGrid::onAdjustmentReplaced() {
 }
 
 void SliverStaggeredGrid::onForall(bool includeInternals, void (*callback)(GtkWidget*, void*), void* data) {
-    // Index order: focus, drawing and accessibility go as the tiles do. A
-    // parked tile is left out of all but the internal walks.
+    // GTK's internal walks (mapping, state, style) reach every tile through
+    // the groups, our real children. The public walk (accessibility, show
+    // all, destroy) gives the live tiles in index order, as if the grid held
+    // them itself: a parked tile is left out.
     std::vector<GtkWidget*> items;
-    items.reserve(elements_.size());
-    for (auto& [i, t] : elements_)
-        if (includeInternals || isLive(i)) items.push_back(t->item);
+    if (includeInternals) {
+        for (GtkWidget* group : groups_)
+            if (group) items.push_back(group);
+    } else {
+        items.reserve(render_->childCount());
+        for (auto& [i, t] : elements_)
+            if (isLive(i)) items.push_back(t->item);
+    }
     for (GtkWidget* w : items) callback(w, data);
 }
 
 void SliverStaggeredGrid::onRemove(GtkWidget* child) {
+    if (isTileGroup(child) && gtk_widget_get_parent(child) == widget()) {
+        removeGroup(child);
+        return;
+    }
     auto found = indexOfItem_.find(child);
     if (found == indexOfItem_.end()) return;
     int index = found->second;
@@ -397,6 +468,7 @@ void SliverStaggeredGrid::onDestroyed() {
     auto elements = std::move(elements_);
     elements_.clear();
     for (auto& [i, t] : elements) destroyTile(std::move(t));
+    destroyGroups();
     auto f = std::move(onDestroy_);
     if (f) f();
 }
@@ -418,7 +490,8 @@ void SliverStaggeredGrid::onRealize() {
     gdk_window_show(bin_);
     pixels_.attach(bin_);
     placeBin();
-    for (auto& [i, t] : elements_) gtk_widget_set_parent_window(t->item, bin_);
+    for (GtkWidget* group : groups_)
+        if (group) gtk_widget_set_parent_window(group, bin_);
 }
 
 void SliverStaggeredGrid::onUnrealize() {
@@ -446,11 +519,11 @@ GtkWidget* SliverStaggeredGrid::tileContent(int index) const {
 }
 
 std::optional<int> SliverStaggeredGrid::indexOfWidget(GtkWidget* w) const {
-    while (w && gtk_widget_get_parent(w) != widget()) w = gtk_widget_get_parent(w);
-    if (!w) return std::nullopt;
-    auto it = indexOfItem_.find(w);
-    if (it == indexOfItem_.end()) return std::nullopt;
-    return it->second;
+    for (; w && w != widget(); w = gtk_widget_get_parent(w)) {
+        auto it = indexOfItem_.find(w);
+        if (it != indexOfItem_.end()) return it->second;
+    }
+    return std::nullopt;
 }
 
 std::optional<int> SliverStaggeredGrid::currentFocusIndex() const {
@@ -533,9 +606,21 @@ bool SliverStaggeredGrid::onButtonPress(double x, double y) {
 
 void SliverStaggeredGrid::drawTiles(cairo_t* cr) {
     // The live tiles in ascending index order: a later tile over an earlier
-    // one. Parked tiles are not drawn.
-    for (auto& [index, child] : render_->childMap())
-        gtk_container_propagate_draw(GTK_CONTAINER(widget()), static_cast<Tile*>(child)->item, cr);
+    // one. Parked tiles are not drawn. A group draws its tiles from its own
+    // origin in the tiles' window, so the window's place and the group's
+    // come first.
+    int binX = 0, binY = 0;
+    if (bin_) gdk_window_get_position(bin_, &binX, &binY);
+    for (auto& [index, child] : render_->childMap()) {
+        GtkWidget* item = static_cast<Tile*>(child)->item;
+        GtkWidget* group = gtk_widget_get_parent(item);
+        GtkAllocation at{};
+        gtk_widget_get_allocation(group, &at);
+        cairo_save(cr);
+        cairo_translate(cr, binX + at.x, binY + at.y);
+        gtk_container_propagate_draw(GTK_CONTAINER(group), item, cr);
+        cairo_restore(cr);
+    }
 }
 
 bool SliverStaggeredGrid::onDrawChildren(cairo_t* cr) {

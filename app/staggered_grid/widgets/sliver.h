@@ -2,8 +2,10 @@
 // The grid's GTK half: one scrollable container that lays its tiles out with
 // the staggered grid render object and serves it as the child manager. Each
 // tile is a focusable list item; a tile that leaves the laid-out area is
-// parked (kept as a child but neither allocated, drawn, hit nor in the
-// accessibility tree) and comes back without being built again.
+// parked (kept attached but neither allocated, drawn, hit nor in the
+// accessibility tree) and comes back without being built again. The tiles
+// sit in groups of consecutive indices, the grid's own children, so adding
+// one restyles its group rather than every tile built.
 #include <functional>
 #include <map>
 #include <memory>
@@ -115,6 +117,14 @@ private:
     // them do not style them as well.
     void buildAhead();
     void destroyTile(std::unique_ptr<Tile> tile);
+    // Groups for every index below `count`, made before any tile of theirs.
+    void ensureGroups(int count);
+    GtkWidget* groupOf(int index);
+    // Clears what GTK asked of the groups (a tile's resize stops at a group
+    // still waiting for its own).
+    void allocateGroups();
+    void removeGroup(GtkWidget* group);
+    void destroyGroups();
     void allocateTiles();
     void configureAdjustment();
     // Whether the viewport at the current value lies inside the area the
@@ -136,6 +146,8 @@ private:
     // Every tile that exists, live or parked, by index.
     std::map<int, std::unique_ptr<Tile>> elements_;
     std::unordered_map<GtkWidget*, int> indexOfItem_;
+    // The tile groups by index / kTilesPerGroup.
+    std::vector<GtkWidget*> groups_;
     std::optional<int> currentlyUpdatingIndex_;
     std::optional<int> focusedIndex_;
     bool didUnderflow_ = false;

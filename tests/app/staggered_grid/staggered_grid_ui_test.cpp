@@ -128,13 +128,15 @@ TEST_F(StaggeredGridTest, ATileScrolledOutAndBackIsTheSameWidgetAndNotBuiltAgain
     AtkObject* tile = gtk_widget_get_accessible(first);
     EXPECT_EQ(atk_object_get_role(tile), ATK_ROLE_LIST_ITEM);
     EXPECT_STREQ(atk_object_get_name(tile), "Post 2");
+    EXPECT_EQ(atk_object_get_parent(tile), list) << "an item of the grid's list, whatever holds it";
+    EXPECT_EQ(atk_object_get_index_in_parent(tile), 2);
     EXPECT_EQ(platform::listItemPosition(first), 3);
     EXPECT_EQ(platform::listItemCount(first), 1000);
 
     scrollTo(4000);
     ASSERT_TRUE(sliver().isParked(2));
-    // Parked: still our child, but neither shown, hit nor in the tree.
-    EXPECT_EQ(gtk_widget_get_parent(first), grid->gobj());
+    // Parked: still attached, but neither shown, hit nor in the tree.
+    EXPECT_TRUE(gtk_widget_is_ancestor(first, grid->gobj()));
     EXPECT_FALSE(gtk_widget_get_mapped(first));
     EXPECT_EQ(atk_object_get_n_accessible_children(list), int(sliver().liveCount()));
     for (int i = 0; i < atk_object_get_n_accessible_children(list); ++i) {
@@ -162,7 +164,7 @@ TEST_F(StaggeredGridTest, TilesBuiltAheadOfAScrollStayParkedUntilALayoutReachesT
     GtkWidget* item = sliver().tileItem(ahead);
     ASSERT_TRUE(item) << "the tiles after the last live one are built ahead";
     EXPECT_TRUE(sliver().isParked(ahead));
-    EXPECT_EQ(gtk_widget_get_parent(item), grid->gobj());
+    EXPECT_TRUE(gtk_widget_is_ancestor(item, grid->gobj()));
     EXPECT_TRUE(gtk_widget_get_realized(item));
     EXPECT_FALSE(gtk_widget_get_mapped(item));
     EXPECT_GT(maxBuilt(), lastLive);
@@ -179,8 +181,10 @@ TEST_F(StaggeredGridTest, TilesBuiltAheadOfAScrollStayParkedUntilALayoutReachesT
 }
 
 TEST_F(StaggeredGridTest, OverlappingTilesDrawTheHigherIndexOnTopAndHitTheLower) {
-    // Tile 0 is fixed at 40 but its content needs 100: it runs 48 pixels
-    // into tile 1 below it.
+    // Tile `over` is fixed at 40 but its content needs 100: it runs 48
+    // pixels into the tile below it. Tiles 31 and 32 sit in different groups
+    // of the grid's children, 0 and 1 in the same one: the order holds
+    // across them.
     auto colour = [](double r, double g, double b, int minHeight) {
         auto* area = Gtk::make_managed<Gtk::DrawingArea>();
         area->set_size_request(-1, minHeight);
@@ -191,23 +195,36 @@ TEST_F(StaggeredGridTest, OverlappingTilesDrawTheHigherIndexOnTopAndHitTheLower)
         });
         return area;
     };
-    show(StaggeredGrid::countBuilder(
-        1,
-        [&](int index) -> Gtk::Widget* { return index == 0 ? colour(1, 0, 0, 100) : colour(0, 0, 1, 10); },
-        3, EdgeInsets{},
-        [](int index) { return std::optional<StaggeredTile>(StaggeredTile::extent(1, index == 0 ? 40 : 100)); }));
-    paintFrames(2);
-    ASSERT_EQ(allocation(0).height, 100);
-    ASSERT_EQ(allocation(1).y, 52);
-    GdkWindow* w = gtk_widget_get_window(grid->gobj());
-    EXPECT_EQ(pixel(w, 20, 20), 0xff0000u);
-    EXPECT_EQ(pixel(w, 20, 75), 0x0000ffu) << "tile 1 is drawn over tile 0";
-    EXPECT_EQ(sliver().tileAt(20, 75), 0) << "the hit goes to tile 0";
-    EXPECT_EQ(sliver().tileAt(20, 120), 1);
-    quorvane::testing::sendButtonEvent(w, GDK_BUTTON_PRESS, 20, 75);
-    quorvane::testing::sendButtonEvent(w, GDK_BUTTON_RELEASE, 20, 75);
-    pump();
-    EXPECT_EQ(focus(), sliver().tileItem(0));
+    for (int over : {0, 31}) {
+        SCOPED_TRACE(over);
+        show(StaggeredGrid::countBuilder(
+            1,
+            [&](int index) -> Gtk::Widget* {
+                return index == over ? colour(1, 0, 0, 100) : colour(0, 0, 1, 10);
+            },
+            over + 12, EdgeInsets{},
+            [over](int index) {
+                return std::optional<StaggeredTile>(StaggeredTile::extent(1, index == over ? 40 : 100));
+            }));
+        // Every tile above it takes 100 and the spacing of 12.
+        scrollTo(over * 112);
+        paintFrames(2);
+        ASSERT_EQ(allocation(over).y, 0);
+        ASSERT_EQ(allocation(over).height, 100);
+        ASSERT_EQ(allocation(over + 1).y, 52);
+        GdkWindow* w = gtk_widget_get_window(grid->gobj());
+        EXPECT_EQ(pixel(w, 20, 20), 0xff0000u);
+        EXPECT_EQ(pixel(w, 20, 75), 0x0000ffu) << "the tile after is drawn over it";
+        EXPECT_EQ(sliver().tileAt(20, 75), over) << "the hit goes to the earlier tile";
+        EXPECT_EQ(sliver().tileAt(20, 120), over + 1);
+        quorvane::testing::sendButtonEvent(w, GDK_BUTTON_PRESS, 20, 75);
+        quorvane::testing::sendButtonEvent(w, GDK_BUTTON_RELEASE, 20, 75);
+        pump();
+        EXPECT_EQ(focus(), sliver().tileItem(over));
+        delete scrolled;
+        scrolled = nullptr;
+        pump();
+    }
 }
 
 TEST_F(StaggeredGridTest, PixelsKeptFromEarlierFramesFollowScrollsAndChangedTiles) {
