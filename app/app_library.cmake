@@ -13,6 +13,34 @@ target_link_libraries(app PRIVATE embedding_app)
 if(_quorvane_app_libs)
   target_link_libraries(app PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_quorvane_app_libs}>")
 endif()
+# Each function of the static libraries linked into libapp.so gets a section
+# of its own: the symbol order below and --gc-sections then move or drop single
+# functions, where an object's one text section would carry all of its code
+# into the start-up region for the one function start-up runs.
+set(_quorvane_app_pending ${_quorvane_app_libs} embedding_app)
+set(_quorvane_app_static)
+while(_quorvane_app_pending)
+  list(POP_FRONT _quorvane_app_pending _lib)
+  if(NOT TARGET ${_lib})
+    continue()
+  endif()
+  get_target_property(_aliased ${_lib} ALIASED_TARGET)
+  if(_aliased)
+    set(_lib ${_aliased})
+  endif()
+  get_target_property(_imported ${_lib} IMPORTED)
+  get_target_property(_type ${_lib} TYPE)
+  if(_imported OR NOT _type STREQUAL "STATIC_LIBRARY" OR _lib IN_LIST _quorvane_app_static)
+    continue()
+  endif()
+  list(APPEND _quorvane_app_static ${_lib})
+  get_target_property(_deps ${_lib} LINK_LIBRARIES)
+  if(_deps)
+    list(APPEND _quorvane_app_pending ${_deps})
+  endif()
+endwhile()
+set_property(TARGET app ${_quorvane_app_static} APPEND PROPERTY COMPILE_OPTIONS -ffunction-sections)
+
 target_link_options(app PRIVATE
   -Wl,--version-script=${_quorvane_app_exports}
   -Wl,--no-undefined

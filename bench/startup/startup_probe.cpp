@@ -13,8 +13,10 @@
 // then the medians, the ratios to the bare window and the targets.
 // For looking closer: --smaps DIR keeps each process's /proc/<pid>/smaps at
 // the moments memory is read; --strace DIR counts the program's system calls
-// over the idle time (strace -f -c; that run's CPU figure is then strace's)
-// and keeps the program's and the local backend's output; --callgrind DIR
+// over the idle time and keeps each call with its time (strace -f -C -tt; that
+// run's CPU figure is then strace's) and the program's and the local
+// backend's output; --perf DIR samples the program over the idle time with
+// call chains (perf record; `perf report -i FILE` reads it); --callgrind DIR
 // runs the program under callgrind, whose file in DIR lists the functions
 // the start-up and the sign-in ran (scripts/startup-symbol-order reads it;
 // valgrind cannot read clang's debug information, so it runs a copy of the
@@ -40,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -180,9 +183,10 @@ Memory memoryOf(pid_t pid) {
     return m;
 }
 
-// Where --smaps and --strace asked for their files.
+// Where --smaps, --strace and --perf asked for their files.
 std::string gKeepSmaps;
 std::string gKeepStrace;
+std::string gKeepPerf;
 
 // The process's mappings as they are, and beside them the resident and
 // proportional kB and the private dirty kB summed by file (heap, stacks and
@@ -452,27 +456,34 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     r.signedIn = memoryOf(mapped->pid);
     r.vipsSignedIn = maps(mapped->pid, "libvips");
     keepSmaps(mapped->pid, "program-" + std::to_string(n) + "-signed");
-    std::optional<Child> tracer;
-    if (!gKeepStrace.empty()) {
-        std::string out = gKeepStrace + "/program-" + std::to_string(n) + ".strace";
-        tracer.emplace(std::vector<std::string>{"/usr/bin/strace", "-f", "-c", "-o", out, "-p",
-                                                std::to_string(mapped->pid)},
-                       std::vector<std::string>{});
-        pause(0.5);
-    }
+    // Each tracer watches the idle time: strace's counts and timed calls,
+    // perf's samples with their call chains.
+    std::vector<std::unique_ptr<Child>> tracers;
+    const std::string pid = std::to_string(mapped->pid);
+    if (!gKeepStrace.empty())
+        tracers.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/strace", "-f", "-C", "-tt", "-o",
+                                     gKeepStrace + "/program-" + std::to_string(n) + ".strace", "-p", pid},
+            std::vector<std::string>{}));
+    if (!gKeepPerf.empty())
+        tracers.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/perf", "record", "-q", "--call-graph", "dwarf", "-o",
+                                     gKeepPerf + "/program-" + std::to_string(n) + ".perf", "-p", pid},
+            std::vector<std::string>{}));
+    if (!tracers.empty()) pause(0.5);
     long before = cpuTicks(mapped->pid);
     pause(10);
     r.idleTicks = cpuTicks(mapped->pid) - before;
     // Under a profiler the window is its child's: that one is ended, and
     // the profiler finishes its file.
     if (mapped->pid != child.pid) kill(mapped->pid, SIGTERM);
-    if (tracer) {
+    for (auto& tracer : tracers) {
         kill(tracer->pid, SIGINT);
         int status = 0;
         waitpid(tracer->pid, &status, 0);
         tracer->pid = -1;
-        keepOutput(child, "program-" + std::to_string(n));
     }
+    if (!gKeepStrace.empty()) keepOutput(child, "program-" + std::to_string(n));
     return r;
 }
 
@@ -489,8 +500,8 @@ int main(int argc, char** argv) {
     // heaptrack, which writes its file into DIR (for looking at the heap
     // after sign-in; the figures of such a run are the profiler's, not the
     // program's). --program PATH starts another build of the program (a
-    // copy of the bundle). --smaps DIR, --strace DIR, --callgrind DIR: see
-    // the top of this file.
+    // copy of the bundle). --smaps DIR, --strace DIR, --perf DIR, --callgrind DIR:
+    // see the top of this file.
     int runs = 5;
     std::vector<std::string> program{QUORVANE_BUNDLE_DIR "/quorvane"};
     for (int i = 1; i < argc; ++i) {
@@ -507,6 +518,7 @@ int main(int argc, char** argv) {
         }
         if (a == "--smaps" && i + 1 < argc) gKeepSmaps = argv[++i];
         if (a == "--strace" && i + 1 < argc) gKeepStrace = argv[++i];
+        if (a == "--perf" && i + 1 < argc) gKeepPerf = argv[++i];
     }
     const std::string bare = BARE_WINDOW_BINARY;
     const std::string devserver = DEVSERVER_BINARY;

@@ -136,10 +136,8 @@ ThemeStyle& ThemeStyle::instance() {
     return *style;
 }
 
-const std::string& ThemeStyle::css(Brightness b) {
-    static const std::string light = themeCss(AppTheme::light());
-    static const std::string dark = themeCss(AppTheme::dark());
-    return b == Brightness::dark ? dark : light;
+std::string ThemeStyle::css(Brightness b) {
+    return themeCss(b == Brightness::dark ? AppTheme::dark() : AppTheme::light());
 }
 
 bool ThemeStyle::installed() const { return impl_->installed; }

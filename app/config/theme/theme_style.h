@@ -30,8 +30,9 @@ public:
     void apply(Brightness brightness, bool animate = true);
     bool installed() const;
     Brightness brightness() const;
-    // The generated style sheet of a brightness.
-    static const std::string& css(Brightness brightness);
+    // The generated style sheet of a brightness, made on each call: once
+    // parsed, the text is not kept.
+    static std::string css(Brightness brightness);
     // Problems the style parser reported for our sheets (empty when clean).
     const std::string& parseErrors() const;
 

@@ -1,5 +1,8 @@
 #include "app/services/activity/user_activity_tracker.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -37,8 +40,9 @@ UserActivityTracker& UserActivityTracker::instance() {
     return *tracker;
 }
 
-UserActivityTracker::UserActivityTracker(platform::EventLoop& loop) : loop_(loop), lastActivity_(loop.now()) {
-    timer_ = loop_.postPeriodic(kCheckInterval, [this] { checkActivityLevel(); });
+UserActivityTracker::UserActivityTracker(platform::EventLoop& loop)
+    : loop_(loop), checksFrom_(loop.now()), lastActivity_(loop.now()) {
+    scheduleCheck();
 }
 
 UserActivityTracker::~UserActivityTracker() { timer_.cancel(); }
@@ -46,11 +50,30 @@ UserActivityTracker::~UserActivityTracker() { timer_.cancel(); }
 void UserActivityTracker::recordActivity() {
     lastActivity_ = loop_.now();
     updateUserActivity(UserActivityLevel::viewing);
+    scheduleCheck();
 }
 
 void UserActivityTracker::recordActiveInteraction() {
     lastActivity_ = loop_.now();
     updateUserActivity(UserActivityLevel::active);
+    scheduleCheck();
+}
+
+// The checks keep their 30 s beat from the tracker's creation, but only the
+// one that changes the level is armed: one that would find nothing to change
+// (an idle member, a window not in front, input too recent) is skipped.
+void UserActivityTracker::scheduleCheck() {
+    timer_.cancel();
+    if (appState_ != AppLifecycleState::active || level_ == UserActivityLevel::idle) return;
+    const platform::MonoTime due = lastActivity_ + (level_ == UserActivityLevel::active ? kViewingAfter : kIdleAfter);
+    const platform::MonoTime now = loop_.now();
+    // The first beat at or after `due`, and never one that has passed.
+    auto beat = std::max<std::int64_t>(1, (due - checksFrom_ + kCheckInterval - platform::Duration(1)) / kCheckInterval);
+    if (checksFrom_ + beat * kCheckInterval <= now) beat = (now - checksFrom_) / kCheckInterval + 1;
+    timer_ = loop_.postDelayed(checksFrom_ + beat * kCheckInterval - now, [this] {
+        checkActivityLevel();
+        scheduleCheck();
+    });
 }
 
 void UserActivityTracker::didChangeAppLifecycleState(platform::AppLifecycleState state) {
@@ -58,12 +81,13 @@ void UserActivityTracker::didChangeAppLifecycleState(platform::AppLifecycleState
         case platform::AppLifecycleState::resumed:
             recordActivity();
             updateAppState(AppLifecycleState::active);
-            return;
-        case platform::AppLifecycleState::inactive: updateAppState(AppLifecycleState::inactive); return;
-        case platform::AppLifecycleState::hidden: updateAppState(AppLifecycleState::background); return;
-        case platform::AppLifecycleState::paused: updateAppState(AppLifecycleState::paused); return;
-        case platform::AppLifecycleState::detached: updateAppState(AppLifecycleState::detached); return;
+            break;
+        case platform::AppLifecycleState::inactive: updateAppState(AppLifecycleState::inactive); break;
+        case platform::AppLifecycleState::hidden: updateAppState(AppLifecycleState::background); break;
+        case platform::AppLifecycleState::paused: updateAppState(AppLifecycleState::paused); break;
+        case platform::AppLifecycleState::detached: updateAppState(AppLifecycleState::detached); break;
     }
+    scheduleCheck();
 }
 
 void UserActivityTracker::checkActivityLevel() {

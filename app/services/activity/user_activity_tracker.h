@@ -47,12 +47,14 @@ public:
 
 private:
     void checkActivityLevel();
+    void scheduleCheck();
     void updateAppState(AppLifecycleState next);
     void updateUserActivity(UserActivityLevel next);
 
     platform::EventLoop& loop_;
     AppLifecycleState appState_ = AppLifecycleState::active;
     UserActivityLevel level_ = UserActivityLevel::viewing;
+    platform::MonoTime checksFrom_;
     platform::MonoTime lastActivity_;
     platform::StreamController<AppLifecycleState> lifecycle_{platform::StreamController<AppLifecycleState>::Kind::broadcast};
     platform::StreamController<UserActivityLevel> activity_{platform::StreamController<UserActivityLevel>::Kind::broadcast};

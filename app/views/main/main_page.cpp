@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/config/root/root_providers.h"
+#include "app/core/startup/journey_trace.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/main/account/profile_card_menu.h"
@@ -109,7 +110,13 @@ bool inTabletRange(double width) { return width > 550 && width <= 1000; }
 // The tab pages that later parts of the application bring.
 LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, ProviderContainer* container) {
     switch (tab) {
-        case MainTab::feed: return [] { return placeholderPage("FeedPage"); };
+        case MainTab::feed:
+            return [] {
+                // The feed's stand-in has no rows to wait for: the start-up
+                // work held back for the feed's first rows may begin.
+                JourneyTrace::instance().releaseStartupWork();
+                return placeholderPage("FeedPage");
+            };
         case MainTab::personal: return [] { return placeholderPage("PersonalFeedPage"); };
         case MainTab::veska: return [container] { return DeferredVeskaChatPage{}.build(codeUnitsOf(container)); };
         case MainTab::colleagues:

@@ -47,6 +47,34 @@ TEST(UserActivityTrackerTest, TypingOnceThenReadingFallsBackToViewingThenIdle) {
     EXPECT_EQ(seen.events, (std::vector<std::string>{"level:active", "level:viewing", "level:idle"}));
 }
 
+// Only the check that changes the level waits on the loop, on the same 30 s
+// beat: none while the member is idle or the window is away.
+TEST(UserActivityTrackerTest, OnlyTheCheckThatChangesTheLevelIsArmed) {
+    TestEventLoop loop;
+    UserActivityTracker tracker(loop);
+    EXPECT_EQ(loop.pendingTimers(), 1u);
+    loop.advance(95s);
+    tracker.recordActiveInteraction();
+    EXPECT_EQ(loop.pendingTimers(), 1u);
+    // 60 s after the input is 155 s: the beat after it is 180 s.
+    loop.advance(84s);  // t = 179
+    EXPECT_EQ(tracker.currentActivityLevel(), UserActivityLevel::active);
+    loop.advance(1s);
+    EXPECT_EQ(tracker.currentActivityLevel(), UserActivityLevel::viewing);
+    // 300 s after the input is 395 s: the beat after it is 420 s.
+    loop.advance(239s);  // t = 419
+    EXPECT_EQ(tracker.currentActivityLevel(), UserActivityLevel::viewing);
+    loop.advance(1s);
+    EXPECT_EQ(tracker.currentActivityLevel(), UserActivityLevel::idle);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+    tracker.recordActivity();
+    EXPECT_EQ(loop.pendingTimers(), 1u);
+    tracker.didChangeAppLifecycleState(platform::AppLifecycleState::hidden);
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+    loop.advance(std::chrono::hours(1));
+    EXPECT_EQ(tracker.currentActivityLevel(), UserActivityLevel::viewing);
+}
+
 TEST(UserActivityTrackerTest, HiddenWindowFreezesTheLevelAndResumeMakesItViewingFirst) {
     TestEventLoop loop;
     UserActivityTracker tracker(loop);

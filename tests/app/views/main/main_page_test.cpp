@@ -10,11 +10,13 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
+#include "app/core/startup/journey_trace.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
 #include "app/views/main/lazy_indexed_stack.h"
 #include "app/views/main/main_page.h"
+#include "app/views/main/main_views.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
@@ -172,6 +174,29 @@ TEST_F(MainPageTest, TabsAreBuiltOnFirstUseAndKept) {
     EXPECT_EQ(stack->pageAt(0), feed);
     EXPECT_EQ(stack->pageAt(5), nullptr);
     EXPECT_EQ(MainTabScope::selectedIndexOf(*feed), 0);
+}
+
+// The feed tab's stand-in shows no rows, so nothing waits for them: the
+// deferred start-up work begins when it is built, not at the 8 s fallback.
+class MainTabPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startGtk(); }
+    TestEventLoop loop;
+};
+
+TEST_F(MainTabPageTest, TheFeedTabReleasesTheStartupWork) {
+    JourneyTrace::instance().reset();
+    JourneyTrace::instance().begin();
+    Gtk::Box host;
+    for (MainTab tab : {MainTab::map, MainTab::messages}) {
+        host.add(*tabPage(tab, 5, true, nullptr)());
+        loop.runUntilIdle();
+        EXPECT_FALSE(JourneyTrace::instance().released()) << MainTabs::id(tab);
+    }
+    host.add(*tabPage(MainTab::feed, 5, true, nullptr)());
+    loop.runUntilIdle();
+    EXPECT_TRUE(JourneyTrace::instance().released());
+    JourneyTrace::instance().reset();
 }
 
 TEST_F(MainPageTest, PhoneLayoutSendsTabsWithoutASlotToTheFeedSlot) {
