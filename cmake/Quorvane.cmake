@@ -79,6 +79,21 @@ function(quorvane_test_world)
   endforeach()
   set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_LIBS ${_libs})
   set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_OUTSIDE ${_outside})
+  # The loader looks every symbol up library by library in load order, and
+  # a test program loads some two hundred: named right after the test world,
+  # the libraries most symbols come from load first, which halves the work of
+  # every test's start-up (scripts/test-library-order makes the list again).
+  # A library this machine lacks is left out of the order, not the program.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/test-library-order _sonames REGEX "^[^#]")
+  set(_ordered)
+  foreach(_soname ${_sonames})
+    find_library(_path NAMES ${_soname} NO_CACHE)
+    if(_path)
+      list(APPEND _ordered ${_path})
+    endif()
+    unset(_path)
+  endforeach()
+  set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_ORDER ${_ordered})
 endfunction()
 
 # quorvane_link_every_library(<target>...)
@@ -159,7 +174,8 @@ function(quorvane_test)
     endif()
   endforeach()
   if(_from_world)
-    list(PREPEND _libs quorvane_test_world)
+    get_property(_order GLOBAL PROPERTY QUORVANE_TEST_WORLD_ORDER)
+    list(PREPEND _libs quorvane_test_world -Wl,--push-state,--no-as-needed ${_order} -Wl,--pop-state)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${_libs} quorvane_test_display GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads nlohmann_json::nlohmann_json)
