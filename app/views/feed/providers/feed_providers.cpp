@@ -30,21 +30,24 @@ struct Services {
     std::shared_ptr<GalleryRepository> gallery;
     std::shared_ptr<FollowRepository> follows;
     std::shared_ptr<CommentRepository> comments;
+    EnrichmentBreadcrumbs crumbs;
 };
 
 Services watchServices(const platform::Ref& ref) {
     return {ref.watch(postableRepositoryProvider), ref.watch(galleryRepositoryProvider),
-            ref.watch(followRepositoryProvider), ref.watch(commentRepositoryProvider)};
+            ref.watch(followRepositoryProvider), ref.watch(commentRepositoryProvider),
+            ref.read(spaceFeedEnrichmentBreadcrumbsProvider)};
 }
 
 Services readServices(const platform::Ref& ref) {
     return {ref.read(postableRepositoryProvider), ref.read(galleryRepositoryProvider),
-            ref.read(followRepositoryProvider), ref.read(commentRepositoryProvider)};
+            ref.read(followRepositoryProvider), ref.read(commentRepositoryProvider),
+            ref.read(spaceFeedEnrichmentBreadcrumbsProvider)};
 }
 
 Future<PostablePage> enrichedPage(Services s, Future<PostablePage> pending) {
     PostablePage page = co_await std::move(pending);
-    auto enriching = enrichSpaceFeed(std::move(page.postables), s.comments, s.follows, s.gallery);
+    auto enriching = enrichSpaceFeed(std::move(page.postables), s.comments, s.follows, s.gallery, s.crumbs);
     page.postables = co_await std::move(enriching);
     co_return page;
 }
@@ -62,7 +65,7 @@ std::vector<PostablePtr> newOnly(const std::vector<PostablePtr>& shown, const st
 }
 
 template <class T>
-Future<T> logged(Future<T> pending, std::string concern, std::size_t idCount) {
+Future<T> logged(Future<T> pending, std::string concern, std::size_t idCount, EnrichmentBreadcrumbs crumbs) {
     std::exception_ptr failure;
     try {
         T value = co_await std::move(pending);
@@ -71,7 +74,7 @@ Future<T> logged(Future<T> pending, std::string concern, std::size_t idCount) {
         failure = std::current_exception();
     }
     const std::string type = runtimeTypeNameOf(failure);
-    recordSpaceFeedEnrichmentBreadcrumb(spaceFeedEnrichmentBreadcrumb(concern, idCount, type));
+    if (crumbs) crumbs(spaceFeedEnrichmentBreadcrumb(concern, idCount, type));
     platform::DeveloperLines::write("enrichSpaceFeed fallback concern=" + concern +
                                     " idCount=" + std::to_string(idCount) + " type=" + type);
     co_return T{};
@@ -252,7 +255,7 @@ const platform::FutureProviderFamily<std::vector<PostablePtr>, std::string> spac
         auto pendingPage = s.posts->getSpacePostables(spaceId, 1);
         PostablePage page = co_await std::move(pendingPage);
         if (ref.mounted()) ref.notifier(spaceFeedPagerProvider(spaceId))->recordFirstPage(page);
-        auto enriching = enrichSpaceFeed(page.postables, s.comments, s.follows, s.gallery);
+        auto enriching = enrichSpaceFeed(page.postables, s.comments, s.follows, s.gallery, s.crumbs);
         std::vector<PostablePtr> items = co_await std::move(enriching);
         cache->store(spaceId, items, page);
         co_return items;
@@ -260,8 +263,12 @@ const platform::FutureProviderFamily<std::vector<PostablePtr>, std::string> spac
 
 // ---------------------------------------------------------------------------
 
-std::function<void(platform::sentry::Breadcrumb)> recordSpaceFeedEnrichmentBreadcrumb =
-    [](platform::sentry::Breadcrumb crumb) { platform::sentry::Sentry::addBreadcrumb(std::move(crumb)); };
+const platform::Provider<EnrichmentBreadcrumbs> spaceFeedEnrichmentBreadcrumbsProvider(
+    "spaceFeedEnrichmentBreadcrumbsProvider",
+    [](platform::Ref) -> EnrichmentBreadcrumbs {
+        return [](platform::sentry::Breadcrumb crumb) { platform::sentry::Sentry::addBreadcrumb(std::move(crumb)); };
+    },
+    platform::Lifetime::kept);
 
 platform::sentry::Breadcrumb spaceFeedEnrichmentBreadcrumb(const std::string& concern, std::size_t idCount,
                                                            const std::string& typeName) {
@@ -281,7 +288,8 @@ platform::sentry::Breadcrumb spaceFeedEnrichmentBreadcrumb(const std::string& co
 Future<std::vector<PostablePtr>> enrichSpaceFeed(std::vector<PostablePtr> posts,
                                                  std::shared_ptr<CommentRepository> comments,
                                                  std::shared_ptr<FollowRepository> follows,
-                                                 std::shared_ptr<GalleryRepository> gallery) {
+                                                 std::shared_ptr<GalleryRepository> gallery,
+                                                 EnrichmentBreadcrumbs crumbs) {
     if (posts.empty()) co_return posts;
     std::vector<std::string> photoIds;
     std::vector<std::string> activityIds;
@@ -297,17 +305,17 @@ Future<std::vector<PostablePtr>> enrichSpaceFeed(std::vector<PostablePtr> posts,
                                       return gallery->getPhotosByParentBatch(
                                           photoIds, std::vector<ImageTier>{ImageTier::thumb, ImageTier::medium});
                                   }),
-                                  "photos", photoIds.size());
+                                  "photos", photoIds.size(), crumbs);
     Future<LikesById> likes =
         activityIds.empty()
             ? Future<LikesById>::ready({})
             : logged(started<LikesById>([&] { return follows->getFollowersBatch(activityIds, FollowKind::post); }),
-                     "follows", activityIds.size());
+                     "follows", activityIds.size(), crumbs);
     Future<CountsById> counts =
         activityIds.empty()
             ? Future<CountsById>::ready({})
             : logged(started<CountsById>([&] { return comments->getCommentCountsBatch(activityIds); }), "comments",
-                     activityIds.size());
+                     activityIds.size(), crumbs);
     PhotosById photoMap = co_await std::move(photos);
     LikesById likeMap = co_await std::move(likes);
     CountsById countMap = co_await std::move(counts);

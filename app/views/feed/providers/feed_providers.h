@@ -123,21 +123,24 @@ using PhotosById = std::map<std::string, std::vector<PhotoModel>>;
 using LikesById = std::map<std::string, std::vector<FollowModel>>;
 using CountsById = std::map<std::string, int>;
 
+// Where the enrichment's fallback breadcrumbs go.
+using EnrichmentBreadcrumbs = std::function<void(platform::sentry::Breadcrumb)>;
+// Kept; the error-reporting client's breadcrumbs unless overridden.
+extern const platform::Provider<EnrichmentBreadcrumbs> spaceFeedEnrichmentBreadcrumbsProvider;
+
 // Photos of the cases without photos, likes and comment counts of the posts
 // without them, in three batch requests at once; a failed request leaves
-// one breadcrumb and the page without that concern.
+// one breadcrumb in `crumbs` and the page without that concern.
 platform::Future<std::vector<PostablePtr>> enrichSpaceFeed(std::vector<PostablePtr> posts,
                                                            std::shared_ptr<CommentRepository> comments,
                                                            std::shared_ptr<FollowRepository> follows,
-                                                           std::shared_ptr<GalleryRepository> gallery);
+                                                           std::shared_ptr<GalleryRepository> gallery,
+                                                           EnrichmentBreadcrumbs crumbs);
 std::vector<PostablePtr> applySpaceFeedEnrichment(const std::vector<PostablePtr>& posts, const CountsById& counts,
                                                   const LikesById& likes, const PhotosById& photos);
 
 platform::sentry::Breadcrumb spaceFeedEnrichmentBreadcrumb(const std::string& concern, std::size_t idCount,
                                                            const std::string& typeName);
-// Where the enrichment's fallback breadcrumbs go; the error-reporting
-// client's by default.
-extern std::function<void(platform::sentry::Breadcrumb)> recordSpaceFeedEnrichmentBreadcrumb;
 
 // ---------------------------------------------------------------------------
 // Invalidation

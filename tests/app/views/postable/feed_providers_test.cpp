@@ -146,20 +146,18 @@ TEST(FeedEnrichmentTest, ThreeBatchCallsAtOnceAndOneBreadcrumbPerFailedConcern) 
     Harness h;
     h.calls.latency = std::chrono::milliseconds(100);
     std::vector<platform::sentry::Breadcrumb> crumbs;
-    auto saved = recordSpaceFeedEnrichmentBreadcrumb;
-    recordSpaceFeedEnrichmentBreadcrumb = [&](platform::sentry::Breadcrumb b) { crumbs.push_back(std::move(b)); };
     h.follows->fail = true;
     h.comments->counts["c1"] = 5;
     h.gallery->photos["c1"] = {PhotoModel{.id = "ph1"}};
     const PostablePtr withPhoto = aCase("c2", 10, {PhotoModel{.id = "own"}});
-    auto f = enrichSpaceFeed({aCase("c1"), withPhoto, aText("t1")}, h.comments, h.follows, h.gallery);
+    auto f = enrichSpaceFeed({aCase("c1"), withPhoto, aText("t1")}, h.comments, h.follows, h.gallery,
+                             [&](platform::sentry::Breadcrumb b) { crumbs.push_back(std::move(b)); });
     h.idle();
     // All three asked before any answered.
     ASSERT_EQ(h.calls.all.size(), 3u);
     for (const auto& c : h.calls.all) EXPECT_EQ(c.at, h.calls.all[0].at);
     EXPECT_EQ(h.calls.of("photosBatch(tiers)").at(0).ids, std::vector<std::string>{"c1"});
     const auto posts = done(h, std::move(f));
-    recordSpaceFeedEnrichmentBreadcrumb = saved;
     ASSERT_EQ(posts.size(), 3u);
     EXPECT_EQ(idsOf(posts), (std::vector<std::string>{"c1", "c2", "t1"}));
     const auto& c1 = static_cast<const CaseModel&>(*posts[0]);
