@@ -57,10 +57,17 @@ std::vector<std::string> AvatarImportApi::membersWithGooglePicture() {
 void AvatarImportApi::seed(const SeedOptions&) {
     for (const auto& [name, hue] : kGooglePictures) {
         const std::string member = demoMemberId(name);
-        StoredPhoto drawn = drawnSeedPhoto(demoId("google-picture", name), member, member, 0, hue, 600, 600, clock_());
-        if (auto original = drawn.objects.find("original"); original != drawn.objects.end())
-            store_.googlePictures[member] = original->second;
+        store_.googlePictures[member] =
+            drawnSeedPhoto(demoId("google-picture", name), member, member, 0, hue, 600, 600, clock_()).derived;
     }
+}
+
+std::shared_ptr<const std::string> AvatarImportApi::googlePictureOf(const std::string& memberId) const {
+    auto picture = store_.googlePictures.find(memberId);
+    if (picture == store_.googlePictures.end()) return nullptr;
+    const PhotoObjects& drawn = picture->second->objects();
+    auto original = drawn.find("original");
+    return original == drawn.end() ? nullptr : original->second;
 }
 
 void AvatarImportApi::addRoutes(Router& router) {
@@ -70,10 +77,9 @@ void AvatarImportApi::addRoutes(Router& router) {
 
 ApiReply AvatarImportApi::preview(const ApiRequest& request) const {
     if (!asksForGoogle(request, std::nullopt)) return invalidRequest("provider must be google.");
-    auto picture = store_.googlePictures.find(request.memberId);
-    if (picture == store_.googlePictures.end())
-        return errorReply(404, "no_picture", "There is no Google picture for this account.");
-    return jpegReply(*picture->second);
+    const auto picture = googlePictureOf(request.memberId);
+    if (!picture) return errorReply(404, "no_picture", "There is no Google picture for this account.");
+    return jpegReply(*picture);
 }
 
 ApiReply AvatarImportApi::importPhoto(const ApiRequest& request) {
@@ -81,9 +87,8 @@ ApiReply AvatarImportApi::importPhoto(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     if (!asksForGoogle(request, body)) return invalidRequest("provider must be google.");
-    auto picture = store_.googlePictures.find(request.memberId);
-    if (picture == store_.googlePictures.end())
-        return errorReply(404, "no_picture", "There is no Google picture for this account.");
+    const auto picture = googlePictureOf(request.memberId);
+    if (!picture) return errorReply(404, "no_picture", "There is no Google picture for this account.");
     StoredPhoto photo;
     photo.id = demoId("avatar-import", request.memberId + "#" + std::to_string(++store_.imports));
     photo.ownerId = request.memberId;
@@ -92,8 +97,8 @@ ApiReply AvatarImportApi::importPhoto(const ApiRequest& request) {
     photo.contentType = "image/jpeg";
     photo.finalized = true;
     photo.isPrimary = true;
-    photo.objects["original"] = picture->second;
-    const platform::image::Bytes original(picture->second->begin(), picture->second->end());
+    photo.objects["original"] = picture;
+    const platform::image::Bytes original(picture->begin(), picture->end());
     for (auto [tier, width] : {std::pair{"medium", 1080}, std::pair{"thumb", 400}})
         if (auto scaled = platform::image::thumbnailJpeg(original, width, 85))
             photo.objects[tier] = std::make_shared<const std::string>(scaled->begin(), scaled->end());

@@ -14,12 +14,13 @@
 
 namespace quorvane::devserver {
 
+class DerivedObjects;
 class MemberStore;
 struct PhotoStore;
 
 struct AvatarImportStore {
-    // Member id to the picture's JPEG bytes.
-    std::map<std::string, std::shared_ptr<const std::string>> googlePictures;
+    // Member id to the picture, drawn (its "original" JPEG) on first read.
+    std::map<std::string, std::shared_ptr<const DerivedObjects>> googlePictures;
     std::uint64_t imports = 0;
 };
 
@@ -39,6 +40,9 @@ public:
 private:
     ApiReply preview(const ApiRequest& request) const;
     ApiReply importPhoto(const ApiRequest& request);
+    // The member's Google picture as JPEG, drawn now if it is the first
+    // read; null for a member without one.
+    std::shared_ptr<const std::string> googlePictureOf(const std::string& memberId) const;
 
     AvatarImportStore& store_;
     MemberStore& members_;

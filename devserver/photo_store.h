@@ -1,13 +1,16 @@
 #pragma once
-// The photos area's part of the store: every uploaded photo with its bytes
-// and size tiers. Bytes are shared, so the copy a write makes stays cheap.
+// The photos area's part of the store: every photo, uploaded or seeded,
+// with its bytes and size tiers. Bytes are shared, so the copy a write makes stays cheap.
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,24 +18,36 @@ namespace quorvane::devserver {
 
 using PhotoObjects = std::map<std::string, std::shared_ptr<const std::string>>;
 
-// An uploaded photo's size tiers and enhanced copy, made once after
-// finalize: on a worker, so that decoding megabytes of JPEG does not hold
-// the store's lock, or by the first reader that wants them before a worker
-// has started on them (workers give way to requests and may be far behind).
+// Objects of a photo made once, whoever asks first. An uploaded photo's size
+// tiers and enhanced copy are made after finalize on a worker, so that
+// decoding megabytes of JPEG does not hold the store's lock, or by the first
+// reader that wants them before a worker has started on them (workers give
+// way to requests and may be far behind). A seed photo's objects, the
+// original too, are drawn by the first reader of its bytes: most servers
+// (a test's) never show a seed picture, and drawing every one at start was
+// most of what a start cost.
 class DerivedObjects {
 public:
-    DerivedObjects(std::shared_ptr<const std::string> original, std::int64_t enhanceReadyAt)
-        : enhanceReadyAt(enhanceReadyAt), original_(std::move(original)) {}
+    // The size tiers and enhanced copy of `original`; their names are known
+    // once they are made (bytes that do not decode have none).
+    DerivedObjects(std::shared_ptr<const std::string> original, std::int64_t enhanceReadyAt);
+    // What `make` gives, which is named `names` before it is made.
+    DerivedObjects(std::function<PhotoObjects()> make, std::set<std::string> names);
     // Makes them when nobody has started; waits for whoever has.
     const PhotoObjects& objects() const;
+    bool made() const { return made_.load(std::memory_order_acquire); }
+    // The objects' names, when they are known before the objects are made.
+    const std::optional<std::set<std::string>>& names() const { return names_; }
 
     // When the enhanced copy shows, if one was made.
     const std::int64_t enhanceReadyAt;
 
 private:
-    mutable std::once_flag made_;
-    mutable std::shared_ptr<const std::string> original_;
+    mutable std::once_flag once_;
+    mutable std::atomic<bool> made_{false};
+    mutable std::function<PhotoObjects()> make_;
     mutable PhotoObjects objects_;
+    std::optional<std::set<std::string>> names_;
 };
 
 struct StoredPhoto {
@@ -53,10 +68,15 @@ struct StoredPhoto {
     mutable PhotoObjects objects;
     mutable std::shared_ptr<const DerivedObjects> derived;
 
-    // Waits for derived objects still being made and adds them to `objects`.
+    // Waits for an upload's derived objects still being made and adds them
+    // to `objects`. A seed photo's wait for a read of their bytes.
     void settleDerived() const;
+    // Whether the photo has the object, made or still to be drawn.
+    bool hasObject(const std::string& name) const;
+    // The object's bytes, made first if they are still to be; null when the
+    // photo has no such object.
+    std::shared_ptr<const std::string> object(const std::string& name) const;
 };
-
 struct PhotoStore {
     std::map<std::string, StoredPhoto> photos;
     std::uint64_t nextId = 1;
@@ -64,9 +84,15 @@ struct PhotoStore {
     std::vector<const StoredPhoto*> ofParent(const std::string& parentId) const;
 };
 
-// A finalized seed photo drawn with cairo (a tooth shape on a gum-pink
-// field, `hue` from 0 to 1) with its size tiers, owned by `ownerId`.
+// A finalized seed photo of a picture drawn with cairo (a tooth shape on a
+// gum-pink field, `hue` from 0 to 1) with its size tiers, owned by
+// `ownerId`. Nothing is drawn until its bytes are first read; every photo of
+// the same look shares one drawing in the process.
 StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
                            double hue, int width, int height, std::int64_t createdAt);
+
+// That picture's original and size tiers, drawn and encoded now; empty if it
+// could not be encoded.
+PhotoObjects drawSeedPicture(double hue, int width, int height);
 
 }  // namespace quorvane::devserver

@@ -91,10 +91,6 @@ std::string drawnPng(int width, int height, double hue) {
     return png;
 }
 
-void storeTiersOf(StoredPhoto& p) {
-    for (auto& [tier, bytes] : sizeTiersOf(*p.objects.at("original"))) p.objects[tier] = std::move(bytes);
-}
-
 }  // namespace
 
 // Three threads, started with the first finalize, make the derived objects
@@ -168,26 +164,53 @@ private:
     std::vector<std::thread> threads_;
 };
 
+DerivedObjects::DerivedObjects(std::shared_ptr<const std::string> original, std::int64_t enhanceReadyAt)
+    : enhanceReadyAt(enhanceReadyAt),
+      make_([original = std::move(original)] { return derivedObjectsOf(*original); }) {}
+
+DerivedObjects::DerivedObjects(std::function<PhotoObjects()> make, std::set<std::string> names)
+    : enhanceReadyAt(0), make_(std::move(make)), names_(std::move(names)) {}
+
 const PhotoObjects& DerivedObjects::objects() const {
-    std::call_once(made_, [this] {
+    std::call_once(once_, [this] {
         // An exception would leave the flag unset for the next caller to
         // try again; a photo whose objects cannot be made simply has none.
         try {
-            objects_ = derivedObjectsOf(*original_);
+            objects_ = make_();
         } catch (...) {
             objects_.clear();
         }
-        original_.reset();
+        make_ = nullptr;
+        made_.store(true, std::memory_order_release);
     });
     return objects_;
 }
 
+namespace {
+
+// Puts the derived objects in place, made now if nobody has yet.
+void settleNow(const StoredPhoto& p) {
+    std::shared_ptr<const DerivedObjects> made = std::move(p.derived);
+    p.derived.reset();
+    for (const auto& [tier, bytes] : made->objects()) p.objects[tier] = bytes;
+    if (p.objects.count(kEnhancedTier)) p.enhanceReadyAt = made->enhanceReadyAt;
+}
+
+}  // namespace
+
 void StoredPhoto::settleDerived() const {
-    if (!derived) return;
-    std::shared_ptr<const DerivedObjects> made = std::move(derived);
-    derived.reset();
-    for (const auto& [tier, bytes] : made->objects()) objects[tier] = bytes;
-    if (objects.count(kEnhancedTier)) enhanceReadyAt = made->enhanceReadyAt;
+    if (derived && !derived->names()) settleNow(*this);
+}
+
+bool StoredPhoto::hasObject(const std::string& name) const {
+    settleDerived();
+    return objects.count(name) > 0 || (derived && derived->names()->count(name) > 0);
+}
+
+std::shared_ptr<const std::string> StoredPhoto::object(const std::string& name) const {
+    if (derived) settleNow(*this);
+    auto it = objects.find(name);
+    return it == objects.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -240,6 +263,33 @@ std::int64_t PhotosApi::maxUploadBytes() const {
     return limit ? std::min(*limit, kMaxUploadBytes) : kMaxUploadBytes;
 }
 
+PhotoObjects drawSeedPicture(double hue, int width, int height) {
+    const std::string png = drawnPng(width, height, hue);
+    auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
+    if (!jpeg) return {};
+    auto original = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
+    PhotoObjects objects = sizeTiersOf(*original);
+    objects["original"] = std::move(original);
+    return objects;
+}
+
+namespace {
+
+// The seed shows the same few pictures many times over: each is drawn once
+// per process, by its first reader, and its objects shared (they never
+// change). Draws of one look wait for each other.
+PhotoObjects seedPictureOf(double hue, int width, int height) {
+    using Look = std::tuple<int, int, double>;
+    static std::mutex drawnMutex;
+    static std::map<Look, PhotoObjects> drawn;
+    std::lock_guard lock(drawnMutex);
+    PhotoObjects& objects = drawn[Look{width, height, hue}];
+    if (objects.empty()) objects = drawSeedPicture(hue, width, height);
+    return objects;
+}
+
+}  // namespace
+
 StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string parentId, std::int64_t displayOrder,
                            double hue, int width, int height, std::int64_t createdAt) {
     StoredPhoto p;
@@ -251,22 +301,9 @@ StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string pare
     p.displayOrder = displayOrder;
     p.isPrimary = displayOrder == 0;
     p.finalized = true;
-    // The seed draws the same few pictures many times over; drawn and
-    // encoded once per process, the tiers are shared (they never change).
-    using Look = std::tuple<int, int, double>;
-    static std::mutex drawnMutex;
-    static std::map<Look, std::map<std::string, std::shared_ptr<const std::string>>> drawn;
-    std::lock_guard lock(drawnMutex);
-    auto& objects = drawn[Look{width, height, hue}];
-    if (objects.empty()) {
-        std::string png = drawnPng(width, height, hue);
-        auto jpeg = platform::image::thumbnailJpeg(platform::image::Bytes(png.begin(), png.end()), width, 90);
-        if (!jpeg) return p;
-        p.objects["original"] = std::make_shared<const std::string>(jpeg->begin(), jpeg->end());
-        storeTiersOf(p);
-        objects = p.objects;
-    }
-    p.objects = objects;
+    // A drawn JPEG always decodes, so both size tiers are made from it.
+    p.derived = std::make_shared<const DerivedObjects>([hue, width, height] { return seedPictureOf(hue, width, height); },
+                                                       std::set<std::string>{"original", "medium", "thumb"});
     return p;
 }
 
@@ -276,7 +313,7 @@ void PhotosApi::seed(const SeedOptions&) {
     for (int i = 0; i < 2; ++i) {
         StoredPhoto p = drawnSeedPhoto("seed-photo-" + std::to_string(i + 1), owner, owner + "-gallery", i, i, 1200,
                                        900, clock_());
-        if (p.objects.count("original")) photos_.photos[p.id] = std::move(p);
+        photos_.photos[p.id] = std::move(p);
     }
 }
 
@@ -334,12 +371,13 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
            {"mimeType", p.contentType},
            {"isPrimary", p.isPrimary},
            {"displayOrder", p.displayOrder}};
+    // An upload's tiers are known once made; a seed photo's before it is drawn.
     p.settleDerived();
     if (p.finalized) {
         j["url"] = signedUrl("GET", "/storage/" + p.id + "/original");
         Json urls = Json::object();
         for (const char* tier : {"thumb", "medium", "original"}) {
-            if (p.objects.count(tier)) urls[tier] = signedUrl("GET", "/storage/" + p.id + "/" + tier);
+            if (p.hasObject(tier)) urls[tier] = signedUrl("GET", "/storage/" + p.id + "/" + tier);
         }
         j["urls"] = urls;
     }
@@ -425,14 +463,13 @@ ApiReply PhotosApi::getObject(const ApiRequest& request) const {
     if (!signatureHolds(request)) return errorReply(403, "signature_invalid", "The signed URL is not valid.");
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end() || !it->second.finalized) return notFound();
-    it->second.settleDerived();
-    auto object = it->second.objects.find(request.param("tier"));
-    if (object == it->second.objects.end()) return notFound();
+    const auto object = it->second.object(request.param("tier"));
+    if (!object) return notFound();
     const std::string type = request.param("tier") == "original" ? it->second.contentType : "image/jpeg";
-    const std::string etag = "\"" + sha256Hex(*object->second).substr(0, 32) + "\"";
+    const std::string etag = "\"" + sha256Hex(*object).substr(0, 32) + "\"";
     auto seen = request.headers.find("if-none-match");
     ApiReply reply = seen != request.headers.end() && seen->second == etag ? objectReply("", type)
-                                                                            : objectReply(*object->second, type);
+                                                                            : objectReply(*object, type);
     if (seen != request.headers.end() && seen->second == etag) reply.status = 304;
     reply.headers.push_back({"Cache-Control", kReadCacheControl});
     reply.headers.push_back({"ETag", etag});
@@ -444,7 +481,7 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
     if (it == photos_.photos.end()) return notFound();
     StoredPhoto& p = it->second;
     if (p.ownerId != request.memberId) return forbidden();
-    if (!p.objects.count("original")) return errorReply(409, "no_bytes", "Nothing was uploaded for this photo.");
+    if (!p.hasObject("original")) return errorReply(409, "no_bytes", "Nothing was uploaded for this photo.");
     if (const auto width = uploads_->settings().refusedImageWidth; width && !p.finalized) {
         const auto& original = *p.objects.at("original");
         const auto header = platform::image::readHeader(platform::image::Bytes(original.begin(), original.end()));

@@ -114,7 +114,7 @@ void PostsApi::seed(const SeedOptions&) {
         for (int i = 0; i < plan.photos; ++i) {
             StoredPhoto p = drawnSeedPhoto(demoId("photo", plan.name + "#" + std::to_string(i)), owner, id, i,
                                            (n * 7 + i) % 10 / 10.0, 320, 240, created);
-            if (p.objects.count("original")) photos_.photos[p.id] = std::move(p);
+            photos_.photos[p.id] = std::move(p);
         }
         if (!plan.space.empty()) {
             posts_.shares[id].push_back(

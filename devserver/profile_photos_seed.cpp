@@ -34,7 +34,7 @@ void ProfilePhotosSeed::seed(const SeedOptions&) {
         const std::string owner = demoMemberId(member);
         // Drawn like the other seed photos, square; tiers made as on upload.
         StoredPhoto p = drawnSeedPhoto(photoIdOf(member), owner, owner, 0, hue, 512, 512, clock_());
-        if (p.objects.count("original")) photos_.photos[p.id] = std::move(p);
+        photos_.photos[p.id] = std::move(p);
     }
 }
 

@@ -1,14 +1,18 @@
 // What the server makes of an uploaded photo: the size tiers and the
 // enhanced copy for each kind of upload, the work staying on the thread
-// that asked for it, and the objects made once whoever asks first.
+// that asked for it, and the objects made once whoever asks first; and a
+// seed photo, drawn by its first reader.
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "devserver/enhance_api.h"
 #include "devserver/photo_tiers.h"
@@ -178,6 +182,64 @@ TEST(DevserverPhotoTiersTest, AReaderGetsObjectsNoWorkerMadeAndEveryoneGetsTheSa
     ASSERT_TRUE(seen[0]);
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(shared.objects().at("medium"), seen[0]);
+}
+
+
+TEST(DevserverPhotoTiersTest, ObjectsMadeByAFunctionAreMadeByTheFirstOfManyAskingAtOnceAndNamedBefore) {
+    std::atomic<int> calls{0};
+    const auto bytes = std::make_shared<const std::string>("made");
+    const DerivedObjects later(
+        [&] {
+            ++calls;
+            return PhotoObjects{{"original", bytes}};
+        },
+        {"original"});
+    ASSERT_TRUE(later.names());
+    EXPECT_EQ(*later.names(), std::set<std::string>{"original"});
+    EXPECT_FALSE(later.made());
+    EXPECT_EQ(calls, 0);
+    std::vector<std::thread> askers;
+    std::shared_ptr<const std::string> seen[4];
+    for (auto& s : seen) askers.emplace_back([&] { s = later.objects().at("original"); });
+    for (auto& t : askers) t.join();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(later.made());
+    for (const auto& s : seen) EXPECT_EQ(s, bytes);
+    // An upload's are named only once made.
+    EXPECT_FALSE(DerivedObjects(bytes, 0).names());
+}
+
+TEST(DevserverPhotoTiersTest, ASeedPhotoIsDrawnByItsFirstReadOnceAndAlikeWhicheverObjectIsReadFirst) {
+    // Looks of their own, which nothing else in the process draws.
+    const std::pair<const char*, double> firstReads[] = {{"thumb", 0.31}, {"original", 0.37}, {"medium", 0.43}};
+    for (const auto& [first, hue] : firstReads) {
+        SCOPED_TRACE(first);
+        const PhotoObjects drawnNow = drawSeedPicture(hue, 240, 180);
+        ASSERT_EQ(drawnNow.size(), 3u);
+        const StoredPhoto photo = drawnSeedPhoto("seed", "owner", "parent", 0, hue, 240, 180, 0);
+        const StoredPhoto copy = photo;  // as a request's snapshot holds it
+        ASSERT_TRUE(photo.derived);
+        EXPECT_FALSE(photo.derived->made());
+        for (const auto& [name, bytes] : drawnNow) EXPECT_TRUE(photo.hasObject(name)) << name;
+        EXPECT_FALSE(photo.hasObject(kEnhancedTier));
+        EXPECT_FALSE(photo.derived->made());
+        EXPECT_TRUE(photo.objects.empty());
+
+        // Two readers at once, one of `first`, one of the original, on copies.
+        std::shared_ptr<const std::string> other;
+        std::thread reader([&] { other = copy.object("original"); });
+        const auto firstBytes = photo.object(first);
+        reader.join();
+        ASSERT_TRUE(firstBytes);
+        EXPECT_EQ(*firstBytes, *drawnNow.at(first));
+        EXPECT_EQ(photo.object("original"), other);
+        for (const auto& [name, bytes] : drawnNow) {
+            ASSERT_TRUE(photo.object(name)) << name;
+            EXPECT_EQ(*photo.object(name), *bytes) << name;
+            EXPECT_EQ(photo.object(name), copy.object(name)) << name;
+        }
+        EXPECT_FALSE(photo.object(kEnhancedTier));
+    }
 }
 
 }  // namespace
