@@ -4,6 +4,7 @@
 #include "devserver/access.h"
 #include "devserver/crypto.h"
 #include "devserver/grpc_services.h"
+#include "devserver/http_listener.h"
 #include "devserver/member_store.h"
 #include "devserver/router.h"
 #include "devserver/store.h"
@@ -168,8 +169,8 @@ struct DevServer::Impl {
         // Headers and body leave in separate writes; without this the body
         // waits for the client's delayed acknowledgement (about 40 ms).
         server.set_tcp_nodelay(true);
-        // Stopping waits for every idle kept-alive connection to time out:
-        // one second rather than the library's five.
+        // An idle kept-alive connection is closed after a second rather than
+        // the library's five.
         server.set_keep_alive_timeout(1);
         // The library closes a connection after its fifth request; a client
         // with steady traffic (an upload's request, PUT and finalize) would
@@ -343,9 +344,9 @@ struct DevServer::Impl {
     GrpcServices grpcServices;
     std::vector<std::unique_ptr<Area>> areas;
     std::mutex mutex;
-    httplib::Server http;
+    HttpListener http;
     std::thread thread;
-    httplib::Server storageHttp;
+    HttpListener storageHttp;
     std::thread storageThread;
     std::atomic<int> storagePort{0};
     // Taken once, before the listeners start: read without the store's lock.
@@ -377,7 +378,7 @@ void DevServer::start() {
                             ? impl_->storageHttp.bind_to_any_port(host)
                             : (impl_->storageHttp.bind_to_port(host, impl_->options.storagePort) ? impl_->options.storagePort : -1);
     if (storage <= 0) {
-        impl_->http.stop();
+        impl_->http.halt();
         throw std::runtime_error("cannot bind " + host + ":" + std::to_string(impl_->options.storagePort) +
                                  " for storage (is another server using it?)");
     }
@@ -385,15 +386,15 @@ void DevServer::start() {
     try {
         impl_->startGrpc();
     } catch (...) {
-        impl_->http.stop();
-        impl_->storageHttp.stop();
+        impl_->http.halt();
+        impl_->storageHttp.halt();
         throw;
     }
-    impl_->storageThread = std::thread([this] { impl_->storageHttp.listen_after_bind(); });
+    impl_->storageThread = std::thread([this] { impl_->storageHttp.serve(); });
     while (!impl_->storageHttp.is_running()) std::this_thread::yield();
     impl_->finished = false;
     impl_->thread = std::thread([this] {
-        impl_->http.listen_after_bind();
+        impl_->http.serve();
         impl_->finished = true;
     });
     // The HTTP library ignores a stop that comes before its loop runs, so
@@ -408,11 +409,11 @@ void DevServer::stop() {
         impl_->grpcServer.reset();
     }
     if (impl_->storageThread.joinable()) {
-        impl_->storageHttp.stop();
+        impl_->storageHttp.halt();
         impl_->storageThread.join();
     }
     if (!impl_->thread.joinable()) return;
-    impl_->http.stop();
+    impl_->http.halt();
     impl_->thread.join();
 }
 
