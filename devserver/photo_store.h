@@ -1,6 +1,7 @@
 #pragma once
 // The photos area's part of the store: every photo, uploaded or seeded,
-// with its bytes and size tiers. Bytes are shared, so the copy a write makes stays cheap.
+// with its bytes and size tiers. Bytes are shared, so the copy a write
+// makes stays cheap.
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -35,6 +36,7 @@ public:
     DerivedObjects(std::function<PhotoObjects()> make, std::set<std::string> names);
     // Makes them when nobody has started; waits for whoever has.
     const PhotoObjects& objects() const;
+    // Whether they have been made yet; asking makes nothing.
     bool made() const { return made_.load(std::memory_order_acquire); }
     // The objects' names, when they are known before the objects are made.
     const std::optional<std::set<std::string>>& names() const { return names_; }
@@ -77,6 +79,7 @@ struct StoredPhoto {
     // photo has no such object.
     std::shared_ptr<const std::string> object(const std::string& name) const;
 };
+
 struct PhotoStore {
     std::map<std::string, StoredPhoto> photos;
     std::uint64_t nextId = 1;

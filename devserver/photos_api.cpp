@@ -277,7 +277,7 @@ namespace {
 
 // The seed shows the same few pictures many times over: each is drawn once
 // per process, by its first reader, and its objects shared (they never
-// change). Draws of one look wait for each other.
+// change). One picture is drawn at a time.
 PhotoObjects seedPictureOf(double hue, int width, int height) {
     using Look = std::tuple<int, int, double>;
     static std::mutex drawnMutex;
