@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <gtk/gtk.h>
 
+#include <thread>
+
 #include "embedding/native/messenger.h"
 #include "embedding/native/project.h"
-#include "embedding/native/relocation_tables.h"
+#include "embedding/native/loader_tables.h"
 
 namespace embedding {
 namespace {
@@ -89,8 +91,9 @@ void View::start() {
         return;
     }
     // The application library and the libraries it brought in are
-    // relocated now, all of them: their relocation tables are done with.
-    releaseRelocationTables();
+    // relocated now, all of them: the loader is done with its tables. Giving
+    // them back takes some milliseconds, off the way to the first page.
+    std::thread(releaseLoaderTables).detach();
     // The library stays loaded for the life of the process: its code may
     // still be referenced by callbacks after the view goes.
     auto entry = reinterpret_cast<QvEntryPointFn>(dlsym(library, QV_ENTRY_POINT_SYMBOL));

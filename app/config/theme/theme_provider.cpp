@@ -96,7 +96,13 @@ const SystemBarStyle& ThemeAnimationUtils::darkStyle() {
 void ThemeAnimationUtils::animateSystemOverlay(Brightness b) {
     (void)desktopBrightness();  // remember the desktop's choice before changing it
     g_lastApplied = b == Brightness::dark ? &darkStyle() : &lightStyle();
-    if (GtkSettings* settings = gtk_settings_get_default())
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    // Setting it reloads and reparses GTK's whole theme, even to the value it
+    // already has: at start-up that is the light one, some 15 ms for nothing.
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    if (static_cast<bool>(dark) != (b == Brightness::dark))
         g_object_set(settings, "gtk-application-prefer-dark-theme", b == Brightness::dark, nullptr);
 }
 

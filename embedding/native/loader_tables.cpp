@@ -1,0 +1,149 @@
+#include "embedding/native/loader_tables.h"
+
+#include <elf.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace embedding {
+
+namespace {
+
+#ifndef DT_RELRSZ
+#define DT_RELRSZ 35
+#endif
+#ifndef DT_RELR
+#define DT_RELR 36
+#endif
+
+// The whole pages inside [start, start + size): pages at either end may
+// hold other data that is still read.
+void releasePages(std::uintptr_t start, std::size_t size, std::uintptr_t page) {
+    std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    std::uintptr_t end = (start + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+// Whether [start, start + size) lies in a loaded segment that is neither
+// writable nor executable, so no page of it can hold changed data.
+bool inReadOnlySegment(const dl_phdr_info& info, std::uintptr_t start, std::size_t size) {
+    for (int i = 0; i < info.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info.dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & (PF_W | PF_X)) != 0) continue;
+        std::uintptr_t begin = info.dlpi_addr + ph.p_vaddr;
+        if (start >= begin && start + size <= begin + ph.p_memsz) return true;
+    }
+    return false;
+}
+
+// The number of symbols of a library's dynamic symbol table: the loader's
+// hash tables hold it, the dynamic section does not.
+std::size_t symbolCount(const std::uint32_t* hash, const std::uint32_t* gnuHash) {
+    if (hash) return hash[1];
+    if (!gnuHash) return 0;
+    const std::uint32_t buckets = gnuHash[0], offset = gnuHash[1], bloomWords = gnuHash[2];
+    const auto* bucket = gnuHash + 4 + bloomWords * (sizeof(ElfW(Addr)) / 4);
+    const std::uint32_t* chain = bucket + buckets;
+    std::uint32_t last = 0;
+    for (std::uint32_t b = 0; b < buckets; ++b) last = std::max(last, bucket[b]);
+    if (last < offset) return offset;
+    // The last chain ends with the highest symbol: its entry has the low bit set.
+    while ((chain[last - offset] & 1u) == 0) ++last;
+    return last + 1;
+}
+
+struct Range {
+    std::uintptr_t start;
+    std::size_t size;
+};
+
+int releaseOne(dl_phdr_info* info, size_t, void* data) {
+    const std::uintptr_t page = *static_cast<std::uintptr_t*>(data);
+    // The kernel's own library is no file mapping.
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "linux-vdso")) return 0;
+    const ElfW(Dyn)* dynamic = nullptr;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
+            dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    if (!dynamic) return 0;
+    std::uintptr_t rela = 0, relr = 0, symtab = 0, strtab = 0, versym = 0, hash = 0, gnuHash = 0;
+    std::size_t relaSize = 0, relrSize = 0, strSize = 0, symEntry = sizeof(ElfW(Sym));
+    for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
+        switch (d->d_tag) {
+            case DT_RELA: rela = d->d_un.d_ptr; break;
+            case DT_RELASZ: relaSize = d->d_un.d_val; break;
+            case DT_RELR: relr = d->d_un.d_ptr; break;
+            case DT_RELRSZ: relrSize = d->d_un.d_val; break;
+            case DT_SYMTAB: symtab = d->d_un.d_ptr; break;
+            case DT_SYMENT: symEntry = d->d_un.d_val; break;
+            case DT_STRTAB: strtab = d->d_un.d_ptr; break;
+            case DT_STRSZ: strSize = d->d_un.d_val; break;
+            case DT_VERSYM: versym = d->d_un.d_ptr; break;
+            case DT_HASH: hash = d->d_un.d_ptr; break;
+            case DT_GNU_HASH: gnuHash = d->d_un.d_ptr; break;
+            default: break;
+        }
+    }
+    // The loader turns these addresses into absolute ones where the dynamic
+    // section is writable, and leaves them relative to the base elsewhere.
+    auto absolute = [info](std::uintptr_t p) { return p == 0 || p >= info->dlpi_addr ? p : info->dlpi_addr + p; };
+    rela = absolute(rela), relr = absolute(relr), symtab = absolute(symtab), strtab = absolute(strtab);
+    versym = absolute(versym), hash = absolute(hash), gnuHash = absolute(gnuHash);
+
+    std::vector<Range> tables;
+    auto add = [&](std::uintptr_t start, std::size_t size) {
+        if (start && size && inReadOnlySegment(*info, start, size)) tables.push_back({start, size});
+    };
+    add(rela, relaSize);
+    add(relr, relrSize);
+    add(strtab, strSize);
+    // The hash tables are only read where they lie in a read-only segment.
+    const bool hashesReadable = (hash && inReadOnlySegment(*info, hash, 8)) ||
+                                (gnuHash && inReadOnlySegment(*info, gnuHash, 16));
+    if (hashesReadable) {
+        const auto* h = hash && inReadOnlySegment(*info, hash, 8) ? reinterpret_cast<const std::uint32_t*>(hash)
+                                                                  : nullptr;
+        const auto* g = gnuHash && inReadOnlySegment(*info, gnuHash, 16)
+                            ? reinterpret_cast<const std::uint32_t*>(gnuHash)
+                            : nullptr;
+        const std::size_t symbols = symbolCount(h, g);
+        add(symtab, symbols * symEntry);
+        add(versym, symbols * sizeof(ElfW(Half)));
+        if (h) add(hash, (2 + h[0] + h[1]) * sizeof(std::uint32_t));
+        if (g) {
+            const std::uint32_t buckets = g[0], offset = g[1], bloomWords = g[2];
+            const std::size_t header = 16 + bloomWords * sizeof(ElfW(Addr)) + buckets * 4;
+            add(gnuHash, header + (symbols > offset ? symbols - offset : 0) * 4);
+        }
+    }
+    // Tables a page apart or less go as one: what lies between them is in
+    // the same read-only segment, so it too can only be read back unchanged.
+    std::sort(tables.begin(), tables.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    std::vector<Range> merged;
+    for (const Range& t : tables) {
+        if (!merged.empty() && t.start <= merged.back().start + merged.back().size + page &&
+            inReadOnlySegment(*info, merged.back().start, t.start + t.size - merged.back().start)) {
+            merged.back().size = std::max(merged.back().size, t.start + t.size - merged.back().start);
+        } else {
+            merged.push_back(t);
+        }
+    }
+    for (const Range& r : merged) releasePages(r.start, r.size, page);
+    return 0;
+}
+
+}  // namespace
+
+void releaseLoaderTables() {
+    long size = sysconf(_SC_PAGESIZE);
+    if (size <= 0) return;
+    std::uintptr_t page = static_cast<std::uintptr_t>(size);
+    dl_iterate_phdr(&releaseOne, &page);
+}
+
+}  // namespace embedding
