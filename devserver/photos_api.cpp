@@ -371,8 +371,8 @@ Json PhotosApi::toJson(const StoredPhoto& p) const {
            {"mimeType", p.contentType},
            {"isPrimary", p.isPrimary},
            {"displayOrder", p.displayOrder}};
-    // An upload's tiers are known once made; a seed photo's before it is drawn.
-    p.settleDerived();
+    // An upload's tiers are known once made; a seed photo's before it is drawn
+    // (hasObject settles what needs it).
     if (p.finalized) {
         j["url"] = signedUrl("GET", "/storage/" + p.id + "/original");
         Json urls = Json::object();

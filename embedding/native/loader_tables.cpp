@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace embedding {
@@ -41,19 +42,34 @@ bool inReadOnlySegment(const dl_phdr_info& info, std::uintptr_t start, std::size
     return false;
 }
 
+// The GNU hash table's layout: a header, a bloom filter, the buckets, then
+// one chain entry per symbol from `offset` on.
+struct GnuHash {
+    const std::uint32_t* table;
+    std::uint32_t buckets, offset;
+    const std::uint32_t* bucket;
+    const std::uint32_t* chain;
+
+    explicit GnuHash(const std::uint32_t* t)
+        : table(t), buckets(t[0]), offset(t[1]), bucket(t + 4 + t[2] * (sizeof(ElfW(Addr)) / 4)),
+          chain(bucket + buckets) {}
+
+    std::size_t size(std::size_t symbols) const {
+        const std::uint32_t* end = chain + (symbols > offset ? symbols - offset : 0);
+        return static_cast<std::size_t>(end - table) * sizeof(std::uint32_t);
+    }
+};
+
 // The number of symbols of a library's dynamic symbol table: the loader's
 // hash tables hold it, the dynamic section does not.
-std::size_t symbolCount(const std::uint32_t* hash, const std::uint32_t* gnuHash) {
+std::size_t symbolCount(const std::uint32_t* hash, const std::optional<GnuHash>& gnu) {
     if (hash) return hash[1];
-    if (!gnuHash) return 0;
-    const std::uint32_t buckets = gnuHash[0], offset = gnuHash[1], bloomWords = gnuHash[2];
-    const auto* bucket = gnuHash + 4 + bloomWords * (sizeof(ElfW(Addr)) / 4);
-    const std::uint32_t* chain = bucket + buckets;
+    if (!gnu) return 0;
     std::uint32_t last = 0;
-    for (std::uint32_t b = 0; b < buckets; ++b) last = std::max(last, bucket[b]);
-    if (last < offset) return offset;
+    for (std::uint32_t b = 0; b < gnu->buckets; ++b) last = std::max(last, gnu->bucket[b]);
+    if (last < gnu->offset) return gnu->offset;
     // The last chain ends with the highest symbol: its entry has the low bit set.
-    while ((chain[last - offset] & 1u) == 0) ++last;
+    while ((gnu->chain[last - gnu->offset] & 1u) == 0) ++last;
     return last + 1;
 }
 
@@ -103,23 +119,14 @@ int releaseOne(dl_phdr_info* info, size_t, void* data) {
     add(relr, relrSize);
     add(strtab, strSize);
     // The hash tables are only read where they lie in a read-only segment.
-    const bool hashesReadable = (hash && inReadOnlySegment(*info, hash, 8)) ||
-                                (gnuHash && inReadOnlySegment(*info, gnuHash, 16));
-    if (hashesReadable) {
-        const auto* h = hash && inReadOnlySegment(*info, hash, 8) ? reinterpret_cast<const std::uint32_t*>(hash)
-                                                                  : nullptr;
-        const auto* g = gnuHash && inReadOnlySegment(*info, gnuHash, 16)
-                            ? reinterpret_cast<const std::uint32_t*>(gnuHash)
-                            : nullptr;
-        const std::size_t symbols = symbolCount(h, g);
+    const auto* h = hash && inReadOnlySegment(*info, hash, 8) ? reinterpret_cast<const std::uint32_t*>(hash) : nullptr;
+    std::optional<GnuHash> g;
+    if (gnuHash && inReadOnlySegment(*info, gnuHash, 16)) g.emplace(reinterpret_cast<const std::uint32_t*>(gnuHash));
+    if (const std::size_t symbols = symbolCount(h, g)) {
         add(symtab, symbols * symEntry);
         add(versym, symbols * sizeof(ElfW(Half)));
         if (h) add(hash, (2 + h[0] + h[1]) * sizeof(std::uint32_t));
-        if (g) {
-            const std::uint32_t buckets = g[0], offset = g[1], bloomWords = g[2];
-            const std::size_t header = 16 + bloomWords * sizeof(ElfW(Addr)) + buckets * 4;
-            add(gnuHash, header + (symbols > offset ? symbols - offset : 0) * 4);
-        }
+        if (g) add(gnuHash, g->size(symbols));
     }
     // Tables a page apart or less go as one: what lies between them is in
     // the same read-only segment, so it too can only be read back unchanged.
