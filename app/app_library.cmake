@@ -70,7 +70,14 @@ endif()
 # libvips comes in the image module, loaded on the first image (see
 # platform/image): the application library does not link it.
 add_dependencies(app quorvane_imaging)
+# grpc++ likewise comes in the gRPC module, loaded with the first channel
+# (see app/services/grpc/native). The generated messages' library still names
+# grpc++ for its service stubs, which the application never links in: only
+# libraries something calls into are recorded as needed.
+add_dependencies(app quorvane_grpc)
+target_link_options(app PRIVATE -Wl,--as-needed)
 set_target_properties(app PROPERTIES
+  QUORVANE_GRPC_MODULE ON
   QUORVANE_IMAGING_MODULE ON
   OUTPUT_NAME app
   LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib

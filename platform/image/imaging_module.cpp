@@ -1,10 +1,9 @@
 #include "platform/image/imaging_module.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "platform/async/developer_lines.h"
+#include "platform/async/loadable_module.h"
 
 // Defined when the module's code is linked into this program; a weak
 // reference pulls nothing in, so the application library stays without it.
@@ -14,29 +13,13 @@ namespace platform::image {
 
 std::string imagingModulePath() {
     if (quorvane_imaging_backend) return {};
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&imagingModulePath), &info) == 0 || !info.dli_fname) return kImagingModuleName;
-    std::string self = info.dli_fname;
-    const auto slash = self.rfind('/');
-    return slash == std::string::npos ? std::string(kImagingModuleName)
-                                      : self.substr(0, slash + 1) + kImagingModuleName;
+    return moduleBeside(reinterpret_cast<const void*>(&imagingModulePath), kImagingModuleName);
 }
 
 const ImagingBackend* openImagingModule(const std::string& path, std::string& error) {
-    // Local: the module's libvips symbols never stand in for anyone else's.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        error = why ? why : "cannot open " + path;
-        return nullptr;
-    }
     using Entry = const ImagingBackend* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "quorvane_imaging_backend"));
-    if (!entry) {
-        error = path + " is not the image module";
-        dlclose(library);
-        return nullptr;
-    }
+    auto entry = reinterpret_cast<Entry>(openModuleEntry(path, "quorvane_imaging_backend", "the image module", error));
+    if (!entry) return nullptr;
     // Kept for the life of the process once its entry ran: libvips has
     // registered its types with GObject by then, and they cannot go.
     const ImagingBackend* backend = entry();

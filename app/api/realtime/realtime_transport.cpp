@@ -1,7 +1,5 @@
 #include "app/api/realtime/realtime_transport.h"
 
-#include <grpcpp/channel.h>
-
 #include "app/api/grpc_remote_flags.h"
 #include "app/services/grpc/contract/chat_stream_service_client.h"
 #include "app/services/grpc/contract/feed_stream_service_client.h"

@@ -1,11 +1,8 @@
 #include "app/services/grpc/contract/grpc_channel_factory.h"
+#include "app/services/grpc/contract/grpc_native.h"
 #include "platform/base/ascii.h"
 
 #include <arpa/inet.h>
-#include <grpc/grpc.h>
-#include <grpcpp/create_channel.h>
-#include <grpcpp/support/channel_arguments.h>
-#include <grpcpp/security/credentials.h>
 
 #include <cctype>
 #include <charconv>
@@ -126,12 +123,12 @@ GrpcChannelOutcome createGrpcChannel(const GrpcChannelSettings& settings) {
         out.refusal = "not an http or https origin";
         return out;
     }
-    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    grpcnative::ChannelSpec spec;
+    spec.target = endpoint->target();
+    spec.tls = endpoint->tls;
     if (endpoint->tls) {
-        grpc::SslCredentialsOptions ssl;
         if (!settings.extraRootCertificatesPem.empty())
-            ssl.pem_root_certs = systemRootCertificates() + "\n" + settings.extraRootCertificatesPem;
-        credentials = grpc::SslCredentials(ssl);
+            spec.rootCertificatesPem = systemRootCertificates() + "\n" + settings.extraRootCertificatesPem;
     } else {
         if (!endpoint->isLoopback()) {
             out.refusal = "plain text is allowed only to a loopback address";
@@ -141,15 +138,19 @@ GrpcChannelOutcome createGrpcChannel(const GrpcChannelSettings& settings) {
             out.refusal = "plain text is not allowed by the settings";
             return out;
         }
-        credentials = grpc::InsecureChannelCredentials();
     }
-    grpc::ChannelArguments args;
-    if (!settings.userAgent.empty()) args.SetUserAgentPrefix(settings.userAgent);
-    if (settings.idleTimeout) args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, clampedMs(*settings.idleTimeout));
+    spec.userAgentPrefix = settings.userAgent;
+    if (settings.idleTimeout) spec.idleTimeoutMs = clampedMs(*settings.idleTimeout);
     // The library gives each connection attempt at least this long (its
     // minimum connect time-out), whatever the back-off between attempts.
-    if (settings.connectTimeout) args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, clampedMs(*settings.connectTimeout));
-    out.channel = grpc::CreateCustomChannel(endpoint->target(), credentials, args);
+    if (settings.connectTimeout) spec.minReconnectBackoffMs = clampedMs(*settings.connectTimeout);
+    // grpc++ comes with the first channel.
+    const grpcnative::GrpcBackend* backend = grpcnative::grpcBackend();
+    if (!backend) {
+        out.refusal = "gRPC is not available: " + grpcnative::grpcBackendError();
+        return out;
+    }
+    out.channel = backend->createChannel(spec);
     if (!out.channel) out.refusal = "the channel could not be created";
     return out;
 }

@@ -1,11 +1,5 @@
 #include "app/services/grpc/contract/grpc_client.h"
 
-#include <grpcpp/channel.h>
-#include <grpcpp/client_context.h>
-#include <grpcpp/generic/generic_stub.h>
-#include <grpcpp/support/byte_buffer.h>
-#include <grpcpp/support/client_callback.h>
-
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -13,37 +7,35 @@
 #include <vector>
 
 #include "app/services/grpc/contract/grpc_cancelled_error.h"
+#include "app/services/grpc/contract/grpc_native.h"
 #include "platform/base/ascii.h"
 
 namespace quorvane {
 
 namespace {
 
-grpc::ByteBuffer toBuffer(const std::string& bytes) {
-    grpc::Slice slice(bytes);
-    return grpc::ByteBuffer(&slice, 1);
+namespace native = grpcnative;
+
+std::exception_ptr statusError(const native::Status& status) {
+    return std::make_exception_ptr(
+        GrpcStatusError(static_cast<GrpcStatusCode>(status.code), status.message, status.details));
 }
 
-std::string fromBuffer(const grpc::ByteBuffer& buffer) {
-    std::vector<grpc::Slice> slices;
-    std::string out;
-    if (!buffer.Dump(&slices).ok()) return out;
-    out.reserve(buffer.Length());
-    for (const auto& s : slices) out.append(reinterpret_cast<const char*>(s.begin()), s.size());
-    return out;
+native::CallSpec callSpec(const GrpcCall& call) {
+    native::CallSpec spec;
+    spec.method = std::string(call.method.path);
+    spec.request = call.request;
+    // Header names travel lower-case; grpc++ refuses others.
+    for (const auto& [key, value] : call.metadata) spec.metadata.emplace_back(platform::asciiLower(key), value);
+    spec.deadline = call.deadline;
+    return spec;
 }
 
-std::exception_ptr statusError(const grpc::Status& status) {
-    return std::make_exception_ptr(GrpcStatusError(static_cast<GrpcStatusCode>(status.error_code()),
-                                                   status.error_message(), status.error_details()));
-}
-
-void prepareContext(grpc::ClientContext& context, const GrpcCall& call) {
-    for (const auto& [key, value] : call.metadata) {
-        // Header names travel lower-case; grpc++ refuses others.
-        context.AddMetadata(platform::asciiLower(key), value);
-    }
-    if (call.deadline) context.set_deadline(*call.deadline);
+// Without the module no channel was made here, but a caller may hold one
+// made elsewhere.
+std::exception_ptr noModuleError() {
+    return std::make_exception_ptr(
+        GrpcStatusError(GrpcStatusCode::unavailable, "gRPC is not available: " + native::grpcBackendError()));
 }
 
 std::mutex& orphanMutex() {
@@ -105,7 +97,7 @@ template <class Owner>
 int listenForCancel(const GrpcCall& call, std::weak_ptr<Owner> owner) {
     if (!call.cancelToken) return 0;
     return call.cancelToken->onCancel([owner](const std::string&) {
-        if (auto o = owner.lock()) o->context.TryCancel();
+        if (auto o = owner.lock()) o->cancelCall();
     });
 }
 
@@ -140,125 +132,78 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
         promise.setException(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled")));
         return future;
     }
+    const native::GrpcBackend* backend = native::grpcBackend();
+    if (!backend) {
+        promise.setError(noModuleError());
+        return future;
+    }
 
     struct State {
-        grpc::ClientContext context;
-        grpc::ByteBuffer request;
-        grpc::ByteBuffer response;
-        std::unique_ptr<grpc::GenericStub> stub;
         platform::Promise<std::string> promise;
         LoopHandle loop;
         GrpcCall call;
         int listener = 0;
+        std::weak_ptr<native::Call> handle;
+
+        void cancelCall() {
+            if (auto h = handle.lock()) h->cancel();
+        }
     };
     auto state = std::make_shared<State>();
-    state->request = toBuffer(call.request);
-    state->stub = std::make_unique<grpc::GenericStub>(channel);
     state->promise = std::move(promise);
     state->loop = LoopHandle::current();
-    prepareContext(state->context, call);
+    native::CallSpec spec = callSpec(call);
     state->call = std::move(call);
     state->call.request.clear();
     state->listener = listenForCancel(state->call, std::weak_ptr<State>(state));
 
     loop.beginExternalWork();
     // The answer comes on a gRPC thread; only the loop completes the promise.
-    // The state goes to the loop too: its context may hold the last reference
-    // to the channel, and a channel must not be destroyed on gRPC's own
+    // The call's gRPC objects go to the loop too: they may hold the last
+    // reference to the channel, which must not be destroyed on gRPC's own
     // callback threads.
-    state->stub->UnaryCall(&state->context, std::string(state->call.method.path), grpc::StubOptions(), &state->request,
-                           &state->response, [state](grpc::Status status) mutable {
-                               std::string body;
-                               std::exception_ptr error;
-                               if (status.ok())
-                                   body = fromBuffer(state->response);
-                               else
-                                   error = statusError(status);
-                               // Through the link: an answer after the loop is gone never
-                               // reaches freed memory.
-                               const LoopHandle loop = state->loop;
-                               postToLoop(loop, [state = std::move(state), body = std::move(body), error]() mutable {
-                                   auto promise = std::move(state->promise);
-                                   error = outcomeError(state->call, state->listener, std::move(error));
-                                   state.reset();
-                                   if (error)
-                                       promise.setError(error);
-                                   else
-                                       promise.setValue(std::move(body));
-                               });
-                               loop.link->endWork();
-                           });
+    std::weak_ptr<State> weak = state;
+    auto handle = backend->startUnary(
+        channel, std::move(spec),
+        [state = std::move(state)](native::Status status, std::string body, std::shared_ptr<void> keep) mutable {
+            std::exception_ptr error;
+            if (status.code != 0) {
+                error = statusError(status);
+                body.clear();
+            }
+            // Through the link: an answer after the loop is gone never
+            // reaches freed memory.
+            const LoopHandle loop = state->loop;
+            postToLoop(loop, [state = std::move(state), keep = std::move(keep), body = std::move(body),
+                              error]() mutable {
+                auto promise = std::move(state->promise);
+                error = outcomeError(state->call, state->listener, std::move(error));
+                keep.reset();
+                state.reset();
+                if (error)
+                    promise.setError(error);
+                else
+                    promise.setValue(std::move(body));
+            });
+            loop.link->endWork();
+        });
+    // Still on the loop, so the answer has not been taken yet.
+    if (auto s = weak.lock()) s->handle = std::move(handle);
     return future;
 }
 
-// One server-streaming call. It owns itself from the start until gRPC reports
-// the end, and is then released on the loop; the loop side holds only a weak
-// handle to cancel it.
-class StreamCall final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
-public:
-    using Sink = std::shared_ptr<platform::StreamController<std::string>>;
+// One server-streaming call, as the loop sees it: the sink its frames go to
+// and what cancels it.
+struct StreamState {
+    std::shared_ptr<platform::StreamController<std::string>> sink;
+    LoopHandle loop;
+    GrpcCall call;
+    int listener = 0;
+    std::weak_ptr<native::Call> handle;
 
-    static void start(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call, Sink sink) {
-        auto self = std::shared_ptr<StreamCall>(new StreamCall(std::move(sink)));
-        self->self_ = self;
-        self->request_ = toBuffer(call.request);
-        prepareContext(self->context_, call);
-        std::weak_ptr<StreamCall> weak = self;
-        self->sink_->setOnCancel([weak]() {
-            if (auto c = weak.lock()) c->context_.TryCancel();
-        });
-        self->call_ = std::move(call);
-        self->call_.request.clear();
-        if (self->call_.cancelToken) {
-            self->listener_ = self->call_.cancelToken->onCancel([weak](const std::string&) {
-                if (auto c = weak.lock()) c->context_.TryCancel();
-            });
-        }
-        platform::EventLoop::current().beginExternalWork();
-        grpc::GenericStub stub(channel);
-        stub.PrepareBidiStreamingCall(&self->context_, std::string(self->call_.method.path), grpc::StubOptions(),
-                                      self.get());
-        self->StartWriteLast(&self->request_, grpc::WriteOptions());
-        self->StartRead(&self->response_);
-        self->StartCall();
+    void cancelCall() {
+        if (auto h = handle.lock()) h->cancel();
     }
-
-    void OnReadDone(bool ok) override {
-        if (!ok) return;  // the stream ended; OnDone follows
-        std::string frame = fromBuffer(response_);
-        postToLoop(loop_, [sink = sink_, frame = std::move(frame)]() mutable { sink->add(std::move(frame)); });
-        StartRead(&response_);
-    }
-
-    void OnDone(const grpc::Status& status) override {
-        std::exception_ptr error;
-        if (!status.ok()) error = statusError(status);
-        const LoopHandle loop = loop_;
-        // The call itself is released on the loop: its context may hold the
-        // last reference to the channel, which must not be destroyed on
-        // gRPC's callback threads. Nothing of this object is touched after
-        // the post.
-        postToLoop(loop, [sink = std::move(sink_), error, keep = std::move(self_)]() mutable {
-            error = outcomeError(keep->call_, keep->listener_, std::move(error));
-            if (error) sink->addError(error);
-            sink->close();
-            sink->setOnCancel(nullptr);
-            keep.reset();
-        });
-        loop.link->endWork();
-    }
-
-private:
-    explicit StreamCall(Sink sink) : sink_(std::move(sink)), loop_(LoopHandle::current()) {}
-
-    Sink sink_;
-    LoopHandle loop_;
-    grpc::ClientContext context_;
-    grpc::ByteBuffer request_;
-    grpc::ByteBuffer response_;
-    std::shared_ptr<StreamCall> self_;
-    GrpcCall call_;
-    int listener_ = 0;
 };
 
 platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
@@ -275,7 +220,50 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
         sink->close();
         return stream;
     }
-    StreamCall::start(channel, std::move(call), sink);
+    const native::GrpcBackend* backend = native::grpcBackend();
+    if (!backend) {
+        sink->addError(noModuleError());
+        sink->close();
+        return stream;
+    }
+
+    auto state = std::make_shared<StreamState>();
+    state->sink = sink;
+    state->loop = LoopHandle::current();
+    native::CallSpec spec = callSpec(call);
+    state->call = std::move(call);
+    state->call.request.clear();
+    std::weak_ptr<StreamState> weak = state;
+    sink->setOnCancel([weak]() {
+        if (auto s = weak.lock()) s->cancelCall();
+    });
+    state->listener = listenForCancel(state->call, weak);
+
+    platform::EventLoop::current().beginExternalWork();
+    // Frames keep their order: each is posted from gRPC's thread as it is
+    // read, and the end is posted after the last.
+    auto onFrame = [sink, loop = state->loop](std::string frame) {
+        postToLoop(loop, [sink, frame = std::move(frame)]() mutable { sink->add(std::move(frame)); });
+    };
+    auto onDone = [state](native::Status status, std::shared_ptr<void> keep) mutable {
+        std::exception_ptr error;
+        if (status.code != 0) error = statusError(status);
+        const LoopHandle loop = state->loop;
+        // The call itself is released on the loop: it may hold the last
+        // reference to the channel, which must not be destroyed on gRPC's
+        // callback threads.
+        postToLoop(loop, [state = std::move(state), error, keep = std::move(keep)]() mutable {
+            error = outcomeError(state->call, state->listener, std::move(error));
+            auto sink = state->sink;
+            if (error) sink->addError(error);
+            sink->close();
+            sink->setOnCancel(nullptr);
+            keep.reset();
+            state.reset();
+        });
+        loop.link->endWork();
+    };
+    state->handle = backend->startServerStreaming(channel, std::move(spec), std::move(onFrame), std::move(onDone));
     return stream;
 }
 

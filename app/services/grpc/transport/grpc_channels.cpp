@@ -1,7 +1,5 @@
 #include "app/services/grpc/transport/grpc_channels.h"
 
-#include <grpcpp/channel.h>
-
 #include "app/services/grpc/transport/grpc_auth_interceptor.h"
 #include "platform/state/providers.h"
 

@@ -1,7 +1,5 @@
 #include "app/services/grpc/transport/native_grpc_channel.h"
 
-#include <grpcpp/channel.h>
-
 #include "app/config/root/app_version.h"
 
 namespace quorvane {

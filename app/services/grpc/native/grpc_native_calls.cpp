@@ -1,0 +1,152 @@
+// The gRPC module's code: channels and calls on grpc++ itself, nothing of
+// the event loop. Answers go to the caller's callbacks on gRPC's threads.
+#include <grpc/grpc.h>
+#include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/channel_arguments.h>
+#include <grpcpp/support/client_callback.h>
+
+#include <vector>
+
+#include "app/services/grpc/contract/grpc_native.h"
+
+namespace quorvane::grpcnative {
+
+namespace {
+
+grpc::ByteBuffer toBuffer(const std::string& bytes) {
+    grpc::Slice slice(bytes);
+    return grpc::ByteBuffer(&slice, 1);
+}
+
+std::string fromBuffer(const grpc::ByteBuffer& buffer) {
+    std::vector<grpc::Slice> slices;
+    std::string out;
+    if (!buffer.Dump(&slices).ok()) return out;
+    out.reserve(buffer.Length());
+    for (const auto& s : slices) out.append(reinterpret_cast<const char*>(s.begin()), s.size());
+    return out;
+}
+
+Status statusOf(const grpc::Status& status) {
+    return Status{static_cast<int>(status.error_code()), status.error_message(), status.error_details()};
+}
+
+void prepareContext(grpc::ClientContext& context, const CallSpec& call) {
+    for (const auto& [key, value] : call.metadata) context.AddMetadata(key, value);
+    if (call.deadline) context.set_deadline(*call.deadline);
+}
+
+std::shared_ptr<grpc::Channel> createChannel(const ChannelSpec& spec) {
+    std::shared_ptr<grpc::ChannelCredentials> credentials;
+    if (spec.tls) {
+        grpc::SslCredentialsOptions ssl;
+        ssl.pem_root_certs = spec.rootCertificatesPem;
+        credentials = grpc::SslCredentials(ssl);
+    } else {
+        credentials = grpc::InsecureChannelCredentials();
+    }
+    grpc::ChannelArguments args;
+    if (!spec.userAgentPrefix.empty()) args.SetUserAgentPrefix(spec.userAgentPrefix);
+    if (spec.idleTimeoutMs) args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, *spec.idleTimeoutMs);
+    if (spec.minReconnectBackoffMs) args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, *spec.minReconnectBackoffMs);
+    return grpc::CreateCustomChannel(spec.target, credentials, args);
+}
+
+// One unary call: owned by gRPC's completion until it runs, then by
+// whoever `done` hands it to.
+struct UnaryCall final : Call {
+    grpc::ClientContext context;
+    grpc::ByteBuffer request;
+    grpc::ByteBuffer response;
+    std::unique_ptr<grpc::GenericStub> stub;
+    UnaryDone done;
+
+    void cancel() override { context.TryCancel(); }
+};
+
+std::weak_ptr<Call> startUnary(const std::shared_ptr<grpc::Channel>& channel, CallSpec spec, UnaryDone done) {
+    auto call = std::make_shared<UnaryCall>();
+    call->request = toBuffer(spec.request);
+    call->stub = std::make_unique<grpc::GenericStub>(channel);
+    call->done = std::move(done);
+    prepareContext(call->context, spec);
+    std::weak_ptr<Call> handle = call;
+    UnaryCall* raw = call.get();
+    raw->stub->UnaryCall(&raw->context, spec.method, grpc::StubOptions(), &raw->request, &raw->response,
+                         [call = std::move(call)](grpc::Status status) mutable {
+                             std::string body;
+                             if (status.ok()) body = fromBuffer(call->response);
+                             // Out of the call first: the call may be gone, released
+                             // elsewhere, before `done` returns.
+                             UnaryDone done = std::move(call->done);
+                             done(statusOf(status), std::move(body), std::move(call));
+                         });
+    return handle;
+}
+
+// One server-streaming call. It owns itself from the start until gRPC
+// reports the end, then hands itself to `onDone`.
+class StreamCall final : public Call, public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
+public:
+    static std::weak_ptr<Call> start(const std::shared_ptr<grpc::Channel>& channel, CallSpec spec, FrameRead onFrame,
+                                     StreamDone onDone) {
+        auto self = std::shared_ptr<StreamCall>(new StreamCall(std::move(onFrame), std::move(onDone)));
+        self->self_ = self;
+        self->request_ = toBuffer(spec.request);
+        prepareContext(self->context_, spec);
+        std::weak_ptr<Call> handle = self;
+        grpc::GenericStub stub(channel);
+        stub.PrepareBidiStreamingCall(&self->context_, spec.method, grpc::StubOptions(), self.get());
+        self->StartWriteLast(&self->request_, grpc::WriteOptions());
+        self->StartRead(&self->response_);
+        self->StartCall();
+        return handle;
+    }
+
+    void cancel() override { context_.TryCancel(); }
+
+    void OnReadDone(bool ok) override {
+        if (!ok) return;  // the stream ended; OnDone follows
+        onFrame_(fromBuffer(response_));
+        StartRead(&response_);
+    }
+
+    void OnDone(const grpc::Status& status) override {
+        // Nothing of this object is touched once it is handed on.
+        StreamDone onDone = std::move(onDone_);
+        std::shared_ptr<StreamCall> keep = std::move(self_);
+        onDone(statusOf(status), std::move(keep));
+    }
+
+private:
+    StreamCall(FrameRead onFrame, StreamDone onDone) : onFrame_(std::move(onFrame)), onDone_(std::move(onDone)) {}
+
+    FrameRead onFrame_;
+    StreamDone onDone_;
+    grpc::ClientContext context_;
+    grpc::ByteBuffer request_;
+    grpc::ByteBuffer response_;
+    std::shared_ptr<StreamCall> self_;
+};
+
+std::weak_ptr<Call> startServerStreaming(const std::shared_ptr<grpc::Channel>& channel, CallSpec spec,
+                                         FrameRead onFrame, StreamDone onDone) {
+    return StreamCall::start(channel, std::move(spec), std::move(onFrame), std::move(onDone));
+}
+
+const GrpcBackend kBackend{
+    kGrpcBackendVersion, sizeof(GrpcBackend), createChannel, startUnary, startServerStreaming,
+};
+
+}  // namespace
+
+}  // namespace quorvane::grpcnative
+
+extern "C" __attribute__((visibility("default"))) const quorvane::grpcnative::GrpcBackend* quorvane_grpc_backend() {
+    return &quorvane::grpcnative::kBackend;
+}
