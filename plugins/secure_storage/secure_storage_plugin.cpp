@@ -7,6 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
 #include "embedding/channel_names.h"
 #include "embedding/native/method_channel.h"
 #include "embedding/native/plugin_registry.h"
@@ -27,6 +34,115 @@ const SecretSchema* schema() {
                                    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     return &s;
 }
+
+// What the keyring holds when the plug-in is registered, read on a thread of
+// its own while the application library loads: the application's first reads
+// wait on the keyring's answers before its first page, and would otherwise
+// start only once it has loaded. A read is answered from it only for a key
+// not read before, within a few seconds of registration and before any write
+// or delete. Whatever it cannot tell goes to the keyring as before: a read
+// before it is taken, a key stored twice, and every read when it failed or
+// met a locked item or a value that is not text.
+class Snapshot {
+public:
+    static constexpr gint64 kFreshForUs = 10 * G_USEC_PER_SEC;
+
+    static std::shared_ptr<Snapshot> start() {
+        auto snapshot = std::make_shared<Snapshot>();
+        std::thread([snapshot] { snapshot->take(); }).detach();
+        return snapshot;
+    }
+
+    // The stored value (none when the keyring has no item for the key), or
+    // nothing when the keyring is to be asked.
+    std::optional<std::optional<std::string>> answer(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        const bool first = served_.insert(key).second;
+        if (!first || !ready_ || !usable_ || g_get_monotonic_time() - startedAt_ > kFreshForUs) return std::nullopt;
+        if (unknown_.count(key)) return std::nullopt;
+        auto it = values_.find(key);
+        if (it == values_.end()) return std::optional<std::string>();
+        return std::optional<std::string>(it->second);
+    }
+
+    void invalidate() {
+        std::lock_guard lock(mutex_);
+        usable_ = false;
+    }
+
+    bool waitReady(gint64 timeoutUs) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::microseconds(timeoutUs), [&] { return ready_; });
+    }
+
+private:
+    void take() {
+        // A context of its own: nothing of this thread's work is dispatched
+        // on the application's loop, and the service object is not the
+        // shared one the plug-in's calls use.
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        std::map<std::string, std::string> values;
+        std::set<std::string> unknown;
+        bool ok = false;
+        GError* error = nullptr;
+        SecretService* service =
+            secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        g_clear_error(&error);
+        if (service) {
+            GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+            // Never unlocks: no prompt comes from here.
+            auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
+            GList* items = secret_service_search_sync(service, schema(), attrs, flags, nullptr, &error);
+            g_hash_table_unref(attrs);
+            if (!error) {
+                ok = true;
+                for (GList* l = items; l && ok; l = l->next) {
+                    SecretItem* item = SECRET_ITEM(l->data);
+                    GHashTable* itemAttrs = secret_item_get_attributes(item);
+                    const gchar* key =
+                        itemAttrs ? static_cast<const gchar*>(g_hash_table_lookup(itemAttrs, "key")) : nullptr;
+                    SecretValue* value = secret_item_get_secret(item);
+                    const gchar* text = value ? secret_value_get_text(value) : nullptr;
+                    // A locked item, one without its key or a value that is
+                    // not text: the keyring itself answers every read.
+                    if (!key || !text)
+                        ok = false;
+                    else if (!values.emplace(key, text).second)
+                        unknown.insert(key);
+                    if (value) secret_value_unref(value);
+                    if (itemAttrs) g_hash_table_unref(itemAttrs);
+                }
+            }
+            g_clear_error(&error);
+            g_list_free_full(items, g_object_unref);
+            g_object_unref(service);
+        }
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+        for (const auto& key : unknown) values.erase(key);
+        std::lock_guard lock(mutex_);
+        values_ = std::move(values);
+        unknown_ = std::move(unknown);
+        usable_ = usable_ && ok;
+        ready_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const gint64 startedAt_ = g_get_monotonic_time();
+    bool ready_ = false;
+    bool usable_ = true;
+    std::map<std::string, std::string> values_;
+    std::set<std::string> unknown_;
+    std::set<std::string> served_;
+};
+
+std::mutex gLatestMutex;
+std::weak_ptr<Snapshot> gLatest;
 
 enum class Kind { read, write, remove, readAll, available };
 
@@ -217,7 +333,7 @@ std::string keyArg(const Json& args) {
     return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void handle(const std::string& method, const Json& args, MethodResult result) {
+void handle(Snapshot& snapshot, const std::string& method, const Json& args, MethodResult result) {
     Kind kind;
     if (method == "read")
         kind = Kind::read;
@@ -241,15 +357,52 @@ void handle(const std::string& method, const Json& args, MethodResult result) {
         if (it == args.end() || !it->is_string()) return result.error("bad-args", "a text value is needed");
         value = it->get<std::string>();
     }
+    if (kind == Kind::write || kind == Kind::remove) snapshot.invalidate();
+    if (kind == Kind::read) {
+        if (auto stored = snapshot.answer(key)) {
+            // Answered from the loop, as a keyring answer would be, never
+            // inside the call.
+            struct Answer {
+                MethodResult result;
+                Json value;
+            };
+            auto* answer = new Answer{std::move(result), *stored ? Json{{"found", true}, {"value", **stored}}
+                                                                 : Json{{"found", false}}};
+            g_idle_add(
+                [](gpointer p) -> gboolean {
+                    std::unique_ptr<Answer> a(static_cast<Answer*>(p));
+                    a->result.success(a->value);
+                    return G_SOURCE_REMOVE;
+                },
+                answer);
+            return;
+        }
+    }
     auto* op = new Op(kind, std::move(key), std::move(value), std::move(result));
     secret_service_get(SECRET_SERVICE_OPEN_SESSION, op->cancellable, &onService, op);
 }
 
 }  // namespace
 
+bool waitForSecureStorageSnapshot(int timeoutMs) {
+    std::shared_ptr<Snapshot> snapshot;
+    {
+        std::lock_guard lock(gLatestMutex);
+        snapshot = gLatest.lock();
+    }
+    return snapshot && snapshot->waitReady(gint64(timeoutMs) * 1000);
+}
+
 void registerSecureStoragePlugin(const std::shared_ptr<embedding::PluginRegistrar>& registrar) {
     auto channel = std::make_shared<embedding::MethodChannel>(registrar->messenger(), embedding::channels::kSecureStorage);
-    channel->setMethodCallHandler(&handle);
+    auto snapshot = Snapshot::start();
+    {
+        std::lock_guard lock(gLatestMutex);
+        gLatest = snapshot;
+    }
+    channel->setMethodCallHandler([snapshot](const std::string& method, const Json& args, MethodResult result) {
+        handle(*snapshot, method, args, std::move(result));
+    });
     registrar->messenger()->retain(channel);
 }
 

@@ -1,6 +1,7 @@
 // Secure storage against a real keyring daemon in a private session
 // (registered to run under scripts/with-test-keyring).
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include "embedding/app/clients/secure_storage_client.h"
 #include "plugin_harness.h"
@@ -81,6 +82,78 @@ TEST_F(KeyringTest, MissingKeyArgumentIsRefused) {
     } catch (const embedding::SecureStorageError& e) {
         EXPECT_EQ(e.code(), "bad-args");
     }
+}
+
+// What the keyring held before the plug-in was registered, as an earlier run
+// of the program left it.
+class KeyringAtStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        storeBehindThePlugin("AUTHENTICATED_USER_TOKEN", "tok-at-start");
+        storeBehindThePlugin("AUTHENTICATED_USER_ID", "user-1");
+        plugins::registerSecureStoragePlugin(h.registrar);
+        ASSERT_TRUE(plugins::waitForSecureStorageSnapshot(20000));
+    }
+
+    // Straight into the keyring, under the plug-in's schema.
+    static void storeBehindThePlugin(const char* key, const char* value) {
+        static const SecretSchema schema = {"com.quorvane.SecureStorage",
+                                            SECRET_SCHEMA_NONE,
+                                            {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        GError* error = nullptr;
+        EXPECT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, key, value, nullptr, &error, "key",
+                                               key, nullptr));
+        EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+        g_clear_error(&error);
+    }
+
+    std::optional<std::string> read(const std::string& key) {
+        auto f = storage.read(key);
+        EXPECT_TRUE(h.settle(f));
+        return f.get();
+    }
+
+    PluginHarness h{false};
+    embedding::SecureStorageClient storage{h.app.get()};
+};
+
+TEST_F(KeyringAtStartTest, TheFirstReadsAnswerWhatTheKeyringHeld) {
+    EXPECT_EQ(read("AUTHENTICATED_USER_TOKEN"), std::optional<std::string>("tok-at-start"));
+    EXPECT_EQ(read("AUTHENTICATED_USER_ID"), std::optional<std::string>("user-1"));
+    EXPECT_EQ(read("AUTHENTICATED_USER_REFRESH_TOKEN"), std::nullopt);
+}
+
+// The point of the read at registration: the first read of a key does not
+// wait on the keyring, and so answers what it held then.
+TEST_F(KeyringAtStartTest, AFirstReadAnswersWhatTheKeyringHeldAtRegistration) {
+    storeBehindThePlugin("AUTHENTICATED_USER_ID", "user-2");
+    EXPECT_EQ(read("AUTHENTICATED_USER_ID"), std::optional<std::string>("user-1"));
+    EXPECT_EQ(read("AUTHENTICATED_USER_ID"), std::optional<std::string>("user-2"));
+}
+
+TEST_F(KeyringAtStartTest, AnAnswerStillComesFromTheLoop) {
+    auto f = storage.read("AUTHENTICATED_USER_TOKEN");
+    EXPECT_FALSE(f.isReady());
+    ASSERT_TRUE(h.settle(f));
+    EXPECT_EQ(f.get(), std::optional<std::string>("tok-at-start"));
+}
+
+TEST_F(KeyringAtStartTest, WritesAndDeletesAreWhatLaterReadsSee) {
+    auto written = storage.write("AUTHENTICATED_USER_TOKEN", "tok-new");
+    ASSERT_TRUE(h.settle(written));
+    written.get();
+    auto removed = storage.remove("AUTHENTICATED_USER_ID");
+    ASSERT_TRUE(h.settle(removed));
+    removed.get();
+    EXPECT_EQ(read("AUTHENTICATED_USER_TOKEN"), std::optional<std::string>("tok-new"));
+    EXPECT_EQ(read("AUTHENTICATED_USER_ID"), std::nullopt);
+}
+
+TEST_F(KeyringAtStartTest, AKeyReadAgainIsAskedOfTheKeyring) {
+    EXPECT_EQ(read("AUTHENTICATED_USER_TOKEN"), std::optional<std::string>("tok-at-start"));
+    storeBehindThePlugin("AUTHENTICATED_USER_TOKEN", "tok-changed-elsewhere");
+    EXPECT_EQ(read("AUTHENTICATED_USER_TOKEN"), std::optional<std::string>("tok-changed-elsewhere"));
 }
 
 }  // namespace
