@@ -218,6 +218,23 @@ function(quorvane_classic_link)
   endforeach()
 endfunction()
 
+# quorvane_loadable_module(<name> CODE <static library> ENTRY <function>)
+# A library of the bundle's lib/, lib<name>.so, that the program opens on
+# first use: the static library linked whole, and only its entry function,
+# which answers the module's table of calls, seen from outside.
+function(quorvane_loadable_module name)
+  cmake_parse_arguments(M "" "CODE;ENTRY" "" ${ARGN})
+  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${M_CODE}>")
+  set(_exports ${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map)
+  file(WRITE ${_exports} "{\n  global: ${M_ENTRY};\n  local: *;\n};\n")
+  target_link_options(${name} PRIVATE -Wl,--version-script=${_exports} -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib
+    LINK_DEPENDS ${_exports})
+endfunction()
+
 # quorvane_app_library(<name> SOURCES ... [LIBS ...])
 # A static library of the application; every one of them is linked whole into
 # libapp.so. Headers that everything includes stay light: no gtkmm, grpc or
