@@ -4,6 +4,7 @@
 #include "app/config/router/feature_locations.h"
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/placeholder_page.h"
+#include "app/config/router/route_builders.h"
 #include "platform/async/best_effort.h"
 
 namespace quorvane {
@@ -11,8 +12,6 @@ namespace quorvane {
 using namespace platform;
 
 namespace {
-
-std::string orNone(const std::optional<std::string>& v) { return v ? *v : "(none)"; }
 
 // The page that has arrived under the route's name; until then one that
 // names it and its arguments.
