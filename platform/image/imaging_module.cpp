@@ -16,18 +16,11 @@ std::string imagingModulePath() {
     return moduleBeside(reinterpret_cast<const void*>(&imagingModulePath), kImagingModuleName);
 }
 
+// Kept for the life of the process once its entry ran: libvips has
+// registered its types with GObject by then, and they cannot go.
 const ImagingBackend* openImagingModule(const std::string& path, std::string& error) {
-    using Entry = const ImagingBackend* (*)();
-    auto entry = reinterpret_cast<Entry>(openModuleEntry(path, "quorvane_imaging_backend", "the image module", error));
-    if (!entry) return nullptr;
-    // Kept for the life of the process once its entry ran: libvips has
-    // registered its types with GObject by then, and they cannot go.
-    const ImagingBackend* backend = entry();
-    if (!backend || backend->version != kImagingBackendVersion || backend->size != sizeof(ImagingBackend)) {
-        error = path + " is not the image module of this build";
-        return nullptr;
-    }
-    return backend;
+    return openModuleTable<ImagingBackend>(path, "quorvane_imaging_backend", "the image module",
+                                           kImagingBackendVersion, error);
 }
 
 const ImagingBackend* imagingBackend() {

@@ -122,7 +122,6 @@ private:
         }
         g_main_context_pop_thread_default(context);
         g_main_context_unref(context);
-        for (const auto& key : unknown) values.erase(key);
         std::lock_guard lock(mutex_);
         values_ = std::move(values);
         unknown_ = std::move(unknown);

@@ -11,17 +11,13 @@
 #include "platform/image/image_codec.h"
 #include "platform/image/imaging_module.h"
 #include "platform/image/rgb_raster.h"
+#include "tests/process_maps.h"
 
 namespace {
 
 using namespace platform::image;
 
-bool mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(name) != std::string::npos) return true;
-    return false;
-}
+using testing_support::mapped;
 
 // The bundle's module file, named by the test's environment.
 std::string moduleFile() {

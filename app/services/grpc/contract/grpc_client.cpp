@@ -120,52 +120,63 @@ std::size_t grpcCallsKeptAfterTheirLoop() {
 
 namespace {
 
+// Why a call cannot start at all: no channel, a token that already fired,
+// or grpc++ missing. Null when it can.
+std::exception_ptr refusalBeforeStart(const std::shared_ptr<grpc::Channel>& channel, const GrpcCall& call) {
+    if (!channel) return std::make_exception_ptr(noGrpcChannelError());
+    if (call.cancelToken && call.cancelToken->isCancelled())
+        return std::make_exception_ptr(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled")));
+    if (!native::grpcBackend()) return noModuleError();
+    return nullptr;
+}
+
+// What the loop keeps of a call in flight: the call itself (its token and
+// listener) and the handle that cancels it while gRPC holds it.
+struct CallState {
+    LoopHandle loop = LoopHandle::current();
+    GrpcCall call;
+    int listener = 0;
+    std::weak_ptr<native::Call> handle;
+
+    void cancelCall() {
+        if (auto h = handle.lock()) h->cancel();
+    }
+};
+
+// Takes the call over: the request goes to gRPC, the rest stays here.
+template <class State>
+native::CallSpec adopt(State& state, const std::shared_ptr<State>& owner, GrpcCall call) {
+    native::CallSpec spec = callSpec(call);
+    state.call = std::move(call);
+    state.call.request.clear();
+    state.listener = listenForCancel(state.call, std::weak_ptr<State>(owner));
+    return spec;
+}
+
 platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
     auto& loop = platform::EventLoop::current();
     platform::Promise<std::string> promise(loop);
     auto future = promise.future();
-    if (!channel) {
-        promise.setException(noGrpcChannelError());
-        return future;
-    }
-    if (call.cancelToken && call.cancelToken->isCancelled()) {
-        promise.setException(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled")));
-        return future;
-    }
-    const native::GrpcBackend* backend = native::grpcBackend();
-    if (!backend) {
-        promise.setError(noModuleError());
+    if (std::exception_ptr refusal = refusalBeforeStart(channel, call)) {
+        promise.setError(refusal);
         return future;
     }
 
-    struct State {
+    struct State : CallState {
         platform::Promise<std::string> promise;
-        LoopHandle loop;
-        GrpcCall call;
-        int listener = 0;
-        std::weak_ptr<native::Call> handle;
-
-        void cancelCall() {
-            if (auto h = handle.lock()) h->cancel();
-        }
     };
     auto state = std::make_shared<State>();
     state->promise = std::move(promise);
-    state->loop = LoopHandle::current();
-    native::CallSpec spec = callSpec(call);
-    state->call = std::move(call);
-    state->call.request.clear();
-    state->listener = listenForCancel(state->call, std::weak_ptr<State>(state));
+    native::CallSpec spec = adopt(*state, state, std::move(call));
 
     loop.beginExternalWork();
     // The answer comes on a gRPC thread; only the loop completes the promise.
     // The call's gRPC objects go to the loop too: they may hold the last
     // reference to the channel, which must not be destroyed on gRPC's own
     // callback threads.
-    std::weak_ptr<State> weak = state;
-    auto handle = backend->startUnary(
+    state->handle = native::grpcBackend()->startUnary(
         channel, std::move(spec),
-        [state = std::move(state)](native::Status status, std::string body, std::shared_ptr<void> keep) mutable {
+        [state](native::Status status, std::string body, std::shared_ptr<void> keep) mutable {
             std::exception_ptr error;
             if (status.code != 0) {
                 error = statusError(status);
@@ -187,57 +198,29 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
             });
             loop.link->endWork();
         });
-    // Still on the loop, so the answer has not been taken yet.
-    if (auto s = weak.lock()) s->handle = std::move(handle);
     return future;
 }
-
-// One server-streaming call, as the loop sees it: the sink its frames go to
-// and what cancels it.
-struct StreamState {
-    std::shared_ptr<platform::StreamController<std::string>> sink;
-    LoopHandle loop;
-    GrpcCall call;
-    int listener = 0;
-    std::weak_ptr<native::Call> handle;
-
-    void cancelCall() {
-        if (auto h = handle.lock()) h->cancel();
-    }
-};
 
 platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
     auto sink = std::make_shared<platform::StreamController<std::string>>(
         platform::StreamController<std::string>::Kind::single);
     auto stream = sink->stream();
-    if (!channel) {
-        sink->addError(std::make_exception_ptr(noGrpcChannelError()));
-        sink->close();
-        return stream;
-    }
-    if (call.cancelToken && call.cancelToken->isCancelled()) {
-        sink->addError(std::make_exception_ptr(GrpcCancelledError(call.cancelToken->reason().value_or("cancelled"))));
-        sink->close();
-        return stream;
-    }
-    const native::GrpcBackend* backend = native::grpcBackend();
-    if (!backend) {
-        sink->addError(noModuleError());
+    if (std::exception_ptr refusal = refusalBeforeStart(channel, call)) {
+        sink->addError(refusal);
         sink->close();
         return stream;
     }
 
-    auto state = std::make_shared<StreamState>();
+    struct State : CallState {
+        std::shared_ptr<platform::StreamController<std::string>> sink;
+    };
+    auto state = std::make_shared<State>();
     state->sink = sink;
-    state->loop = LoopHandle::current();
-    native::CallSpec spec = callSpec(call);
-    state->call = std::move(call);
-    state->call.request.clear();
-    std::weak_ptr<StreamState> weak = state;
+    native::CallSpec spec = adopt(*state, state, std::move(call));
+    std::weak_ptr<State> weak = state;
     sink->setOnCancel([weak]() {
         if (auto s = weak.lock()) s->cancelCall();
     });
-    state->listener = listenForCancel(state->call, weak);
 
     platform::EventLoop::current().beginExternalWork();
     // Frames keep their order: each is posted from gRPC's thread as it is
@@ -263,7 +246,8 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
         });
         loop.link->endWork();
     };
-    state->handle = backend->startServerStreaming(channel, std::move(spec), std::move(onFrame), std::move(onDone));
+    state->handle =
+        native::grpcBackend()->startServerStreaming(channel, std::move(spec), std::move(onFrame), std::move(onDone));
     return stream;
 }
 

@@ -39,18 +39,11 @@ std::string grpcModulePath() {
     return platform::moduleBeside(reinterpret_cast<const void*>(&grpcModulePath), kGrpcModuleName);
 }
 
+// Kept for the life of the process: gRPC's threads and channels run code of
+// the module until the process ends.
 const GrpcBackend* openGrpcModule(const std::string& path, std::string& error) {
-    using Entry = const GrpcBackend* (*)();
-    auto entry = reinterpret_cast<Entry>(platform::openModuleEntry(path, "quorvane_grpc_backend", "the gRPC module", error));
-    if (!entry) return nullptr;
-    // Kept for the life of the process: gRPC's threads and channels run code
-    // of the module until the process ends.
-    const GrpcBackend* backend = entry();
-    if (!backend || backend->version != kGrpcBackendVersion || backend->size != sizeof(GrpcBackend)) {
-        error = path + " is not the gRPC module of this build";
-        return nullptr;
-    }
-    return backend;
+    return platform::openModuleTable<GrpcBackend>(path, "quorvane_grpc_backend", "the gRPC module",
+                                                  kGrpcBackendVersion, error);
 }
 
 const GrpcBackend* grpcBackend() { return loaded().backend; }

@@ -9,18 +9,13 @@
 
 #include "app/config/theme/bundled_icons.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/process_maps.h"
 
 using namespace quorvane;
 
 namespace {
 
-bool mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(library) != std::string::npos) return true;
-    return false;
-}
+using testing_support::mapped;
 
 }  // namespace
 

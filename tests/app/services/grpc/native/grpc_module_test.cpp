@@ -7,37 +7,24 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <regex>
-#include <sstream>
 #include <string>
 
 #include "app/services/grpc/contract/grpc_channel_factory.h"
 #include "app/services/grpc/contract/grpc_native.h"
-#include "tests/devserver/devserver_program.h"
+#include "tests/app/services/grpc/native/local_backend_grpc.h"
+#include "tests/process_maps.h"
 
 namespace {
 
 using namespace quorvane;
 using namespace quorvane::grpcnative;
 
-bool mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(name) != std::string::npos) return true;
-    return false;
-}
+using testing_support::mapped;
 
 // The bundle's module file, named by the test's environment.
 std::string moduleFile() {
     const char* file = std::getenv("QUORVANE_GRPC_MODULE_FILE");
     return file ? file : "";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // What a call's end hands over, waited for on this thread.
@@ -135,22 +122,10 @@ TEST(GrpcModule, TheModuleCallsTheLocalBackendOverTls) {
     EXPECT_TRUE(mapped(kGrpcModuleName));
     EXPECT_TRUE(mapped("libgrpc"));
 
-    // The backend program makes its authority in its state folder and says
-    // where, with its gRPC port.
-    const auto state = std::filesystem::temp_directory_path() / ("grpc-module-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(state);
-    devserver_program::Child server;
-    ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(server, {"--port", "0", "--state-dir", state.string()},
-                                                     devserver_program::cleanEnvironment(state.string())));
-    std::smatch m;
-    std::string line;
-    for (int i = 0; i < 20 && !std::regex_search(line, m, std::regex(R"(gRPC over TLS on (\S+) \(authority: ([^;]+);)"));
-         ++i)
-        line = server.readLine();
-    ASSERT_FALSE(m.empty()) << "no gRPC line from the backend";
-    const std::string target = m[1];
-    const std::string authority = readFile(m[2]);
-    ASSERT_NE(authority.find("BEGIN CERTIFICATE"), std::string::npos);
+    grpc_module_test::LocalBackendGrpc backend;
+    ASSERT_NO_FATAL_FAILURE(backend.start());
+    const std::string& target = backend.target;
+    const std::string& authority = backend.authority;
 
     ChannelSpec spec;
     spec.target = target;
@@ -201,7 +176,6 @@ TEST(GrpcModule, TheModuleCallsTheLocalBackendOverTls) {
         EXPECT_EQ(answer.status.code, 12) << answer.status.message;  // UNIMPLEMENTED
         EXPECT_EQ(frames, 0);
     }
-    std::filesystem::remove_all(state);
 }
 
 }  // namespace
