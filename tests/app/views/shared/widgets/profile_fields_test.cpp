@@ -95,6 +95,11 @@ TEST_F(ControlsTest, EmailFieldTakesItsEntryAndValidatesWhenItLosesFocus) {
     auto* field = Gtk::manage(new EmailField({.entry = entry, .key = "profile.email"}));
     auto* other = Gtk::manage(new Gtk::Entry());
     showColumn({field, other});
+    // A window gives its first entry the focus once it is active, whenever
+    // the display says so: the resting field is looked at with the focus
+    // elsewhere.
+    other->grab_focus();
+    settle();
     EXPECT_TRUE(field->get_style_context()->has_class("field-tokens"));
     EXPECT_EQ(accessibleName(field->entry()), "Email");
     EXPECT_EQ(field->entry().get_input_purpose(), Gtk::INPUT_PURPOSE_EMAIL);
