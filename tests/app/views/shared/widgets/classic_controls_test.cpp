@@ -232,6 +232,11 @@ TEST_F(ControlsTest, AnInputFieldCountsHelpsAndFloatsItsLabel) {
     auto* field = Gtk::manage(new InputField(p));
     auto* other = Gtk::manage(new Gtk::Entry());
     showColumn({field, other});
+    // A window gives its first entry the focus once it is active, whenever
+    // the display says so: the resting field is looked at with the focus
+    // elsewhere.
+    other->grab_focus();
+    settle();
     auto texts = uitest::labelTexts(*field);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No patient names."), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "0/5"), texts.end());
