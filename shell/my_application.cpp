@@ -66,6 +66,10 @@ static void my_application_activate(GApplication* application) {
     }
 
     gtk_window_set_default_size(window, 1440, 900);
+    // Where the application centres a window it has no place saved for:
+    // opened there, it is not moved (and copied whole by the X server) on the
+    // way to the first page.
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     set_window_icon(window);
 
     GdkGeometry geometry = {};

@@ -10,6 +10,8 @@
 #include "embedding/abi.h"
 #include "embedding/native/plugin_registry.h"
 
+typedef struct _GdkWindow GdkWindow;
+
 namespace embedding {
 
 class Messenger;
@@ -43,6 +45,8 @@ private:
     explicit View(const std::shared_ptr<Project>& project);
     void scheduleStart();
     void start();
+    void holdFirstPaint();
+    void releaseFirstPaint();
 
     GtkWidget* widget_ = nullptr;
     std::string appLibraryPath_;
@@ -54,6 +58,9 @@ private:
     QvEntryArgs* abi_ = nullptr;
     std::vector<std::string> pluginNames_;
     QvShutdownFn shutdown_ = nullptr;
+    // The window while its first paint waits for the application's content.
+    GdkWindow* heldWindow_ = nullptr;
+    unsigned holdTimer_ = 0;
     bool startScheduled_ = false;
     bool started_ = false;
     bool shutDown_ = false;

@@ -59,15 +59,44 @@ void openTestPreferences(GtkWidget* top) {
         });
 }
 
+// How often the window was painted, and how often before the view had content.
+int draws = 0;
+
+gboolean onDraw(GtkWidget*, cairo_t*, gpointer) {
+    ++draws;
+    report["draws"] = draws;
+    writeReport();
+    return FALSE;
+}
+
+void addContent(GtkWidget* view) {
+    report["drawsBeforeContent"] = draws;
+    GtkWidget* label = gtk_label_new("recording");
+    gtk_container_add(GTK_CONTAINER(view), label);
+    gtk_widget_show(label);
+}
+
+extern "C" const char* quorvane_shell_probe();
+
 void recordingMain() {
     auto& host = embedding::AppHost::instance();
+    report["probe"] = quorvane_shell_probe();
     report["arguments"] = host.entryPointArguments();
     report["dataDirectory"] = host.dataDirectory();
     report["viewHasFocus"] = gtk_widget_has_focus(host.view()) || gtk_widget_is_focus(host.view());
-    GtkWidget* label = gtk_label_new("recording");
-    gtk_container_add(GTK_CONTAINER(host.view()), label);
-    gtk_widget_show(label);
     GtkWidget* top = gtk_widget_get_toplevel(host.view());
+    g_signal_connect(top, "draw", G_CALLBACK(&onDraw), nullptr);
+    // QUORVANE_TEST_CONTENT_AFTER_MS gives the view its content that much
+    // later; QUORVANE_TEST_NO_CONTENT never does.
+    if (const char* after = std::getenv("QUORVANE_TEST_CONTENT_AFTER_MS")) {
+        g_timeout_add(static_cast<guint>(std::atoi(after)), [](gpointer view) -> gboolean {
+            addContent(static_cast<GtkWidget*>(view));
+            writeReport();
+            return G_SOURCE_REMOVE;
+        }, host.view());
+    } else if (!std::getenv("QUORVANE_TEST_NO_CONTENT")) {
+        addContent(host.view());
+    }
     const char* title = gtk_window_get_title(GTK_WINDOW(top));
     report["title"] = title ? title : "";
     GtkWidget* titlebar = gtk_window_get_titlebar(GTK_WINDOW(top));

@@ -363,6 +363,31 @@ TEST(TitleBarTest, HeaderBarUnderGnomeShellPlainTitleUnderOtherManagers) {
     }
 }
 
+// The window's first paint is the application's content, even when the
+// application gives the view its content a while after it started; an
+// application that never does still gets its window painted.
+TEST_F(ShellTest, TheFirstPaintWaitsForTheApplicationsContent) {
+    Program late(RECORDING_BUNDLE, {}, {"QUORVANE_TEST_CONTENT_AFTER_MS=150"});
+    Json report = late.report("draws");
+    ASSERT_TRUE(report.contains("drawsBeforeContent")) << report.dump();
+    EXPECT_EQ(report["drawsBeforeContent"], 0);
+    EXPECT_GE(report["draws"].get<int>(), 1);
+
+    Program never(RECORDING_BUNDLE, {}, {"QUORVANE_TEST_NO_CONTENT=1"});
+    report = never.report("draws");
+    EXPECT_GE(report.value("draws", 0), 1) << report.dump();
+    EXPECT_FALSE(report.contains("drawsBeforeContent"));
+}
+
+// A library preloaded into the program still stands in for functions of the
+// libraries the application library needs.
+TEST_F(ShellTest, APreloadedLibraryStandsInForTheApplicationsLibraries) {
+    Program plain(RECORDING_BUNDLE, {});
+    EXPECT_EQ(plain.report("probe").value("probe", ""), "own");
+    Program preloaded(RECORDING_BUNDLE, {}, {std::string("LD_PRELOAD=") + PROBE_INTERPOSER});
+    EXPECT_EQ(preloaded.report("probe").value("probe", ""), "preloaded");
+}
+
 TEST_F(ShellTest, TheBundleOpensItsPlaceholder) {
     Program program(PRODUCTION_BUNDLE, {});
     Window w = findWindow(program.pid());
