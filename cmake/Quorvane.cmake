@@ -46,16 +46,18 @@ endfunction()
 # that group. The test world, linked with --as-needed, then names neither
 # grpc++ nor libvips: like the application library, a program without the
 # groups loads the bundle's modules on first use, found beside the test world.
-set(QUORVANE_TEST_NATIVE_GROUPS grpc imaging devserver)
+set(QUORVANE_TEST_NATIVE_GROUPS grpc imaging devserver devserver_grpc)
 # The static libraries of each group, the pkg-config modules that tell a
 # program leads to it, and the groups it links in turn.
 set(QUORVANE_TEST_NATIVE_grpc_LIBS app_grpc_native vorn_proto_grpc)
 set(QUORVANE_TEST_NATIVE_grpc_MARKS PkgConfig::GRPCPP PkgConfig::NATIVE_GRPCPP)
 set(QUORVANE_TEST_NATIVE_imaging_LIBS platform_image_vips)
 set(QUORVANE_TEST_NATIVE_imaging_MARKS PkgConfig::VIPS)
-# The local backend serves gRPC and draws with libvips.
+# The local backend draws with libvips; its gRPC server apart.
 set(QUORVANE_TEST_NATIVE_devserver_LIBS devserver_core)
-set(QUORVANE_TEST_NATIVE_devserver_USES grpc imaging)
+set(QUORVANE_TEST_NATIVE_devserver_USES imaging)
+set(QUORVANE_TEST_NATIVE_devserver_grpc_LIBS devserver_grpc)
+set(QUORVANE_TEST_NATIVE_devserver_grpc_USES devserver grpc)
 
 # The static libraries and outside dependencies <libs> link directly.
 function(_quorvane_outside_of libs all out)
@@ -176,7 +178,8 @@ endfunction()
 
 # The native groups a test program leads to through what it lists: a member
 # of the group, or a library that links one or one of the group's marks,
-# however deep; and the groups those use.
+# however deep; and the groups those use (what a member links is its group's
+# to say: the backend links its gRPC server for its own program).
 function(_quorvane_test_groups libs out)
   set(_pending ${libs})
   set(_seen)
@@ -187,12 +190,14 @@ function(_quorvane_test_groups libs out)
       continue()
     endif()
     list(APPEND _seen ${_lib})
+    set(_member FALSE)
     foreach(_group ${QUORVANE_TEST_NATIVE_GROUPS})
       if(_lib IN_LIST QUORVANE_TEST_NATIVE_${_group}_LIBS OR _lib IN_LIST QUORVANE_TEST_NATIVE_${_group}_MARKS)
         list(APPEND _groups ${_group})
+        set(_member TRUE)
       endif()
     endforeach()
-    if(NOT TARGET ${_lib})
+    if(_member OR NOT TARGET ${_lib})
       continue()
     endif()
     get_target_property(_type ${_lib} TYPE)
