@@ -38,30 +38,61 @@ endfunction()
 # and a touched source relinks this one library rather than every test
 # program (test programs do not relink when it changes; they bind to it when
 # they start).
-function(quorvane_test_world)
-  set(_libs)
-  foreach(_dir proto platform embedding app devserver)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${_dir}/CMakeLists.txt)
-      quorvane_targets_under(${CMAKE_SOURCE_DIR}/${_dir} STATIC_LIBRARY _found)
-      list(APPEND _libs ${_found})
-    endif()
-  endforeach()
-  list(REMOVE_ITEM _libs quorvane_json_pch_host)
+#
+# The native code is not in it: grpc++, libvips and the libraries only they
+# bring (about a hundred of the two hundred a test program loaded) cost every
+# test's start-up their mapping and symbol lookups. It comes in a library of
+# its own per group below, which a program links when what it lists leads to
+# that group. The test world, linked with --as-needed, then names neither
+# grpc++ nor libvips: like the application library, a program without the
+# groups loads the bundle's modules on first use, found beside the test world.
+set(QUORVANE_TEST_NATIVE_GROUPS grpc imaging devserver devserver_grpc)
+# The static libraries of each group, the pkg-config modules that tell a
+# program leads to it, and the groups it links in turn.
+set(QUORVANE_TEST_NATIVE_grpc_LIBS app_grpc_native vorn_proto_grpc)
+set(QUORVANE_TEST_NATIVE_grpc_MARKS PkgConfig::GRPCPP PkgConfig::NATIVE_GRPCPP)
+set(QUORVANE_TEST_NATIVE_imaging_LIBS platform_image_vips)
+set(QUORVANE_TEST_NATIVE_imaging_MARKS PkgConfig::VIPS)
+# The local backend draws with libvips; its gRPC server apart.
+set(QUORVANE_TEST_NATIVE_devserver_LIBS devserver_core)
+set(QUORVANE_TEST_NATIVE_devserver_USES imaging)
+set(QUORVANE_TEST_NATIVE_devserver_grpc_LIBS devserver_grpc)
+set(QUORVANE_TEST_NATIVE_devserver_grpc_USES devserver grpc)
+
+# The static libraries and outside dependencies <libs> link directly.
+function(_quorvane_outside_of libs all out)
   set(_outside)
-  foreach(_lib ${_libs})
+  foreach(_lib ${libs})
     get_target_property(_deps ${_lib} LINK_LIBRARIES)
     if(NOT _deps)
       continue()
     endif()
     foreach(_dep ${_deps})
-      if(NOT _dep IN_LIST _libs)
+      if(NOT _dep IN_LIST all)
         list(APPEND _outside ${_dep})
       endif()
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES _outside)
+  set(${out} ${_outside} PARENT_SCOPE)
+endfunction()
+
+function(quorvane_test_world)
+  set(_all)
+  foreach(_dir proto platform embedding app devserver)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      quorvane_targets_under(${CMAKE_SOURCE_DIR}/${_dir} STATIC_LIBRARY _found)
+      list(APPEND _all ${_found})
+    endif()
+  endforeach()
+  list(REMOVE_ITEM _all quorvane_json_pch_host)
+  set(_libs ${_all})
+  foreach(_group ${QUORVANE_TEST_NATIVE_GROUPS})
+    list(REMOVE_ITEM _libs ${QUORVANE_TEST_NATIVE_${_group}_LIBS})
+  endforeach()
+  _quorvane_outside_of("${_libs}" "${_all}" _outside)
   add_library(quorvane_test_world SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-  target_link_options(quorvane_test_world PRIVATE -Wl,-Bsymbolic-functions)
+  target_link_options(quorvane_test_world PRIVATE -Wl,-Bsymbolic-functions -Wl,--as-needed)
   # By file, not by target: CMake would add each library's own dependencies
   # again without the whole-archive feature, which it refuses.
   set(_archives)
@@ -71,29 +102,126 @@ function(quorvane_test_world)
   add_dependencies(quorvane_test_world ${_libs})
   target_link_libraries(quorvane_test_world PRIVATE -Wl,--whole-archive ${_archives} -Wl,--no-whole-archive)
   target_link_libraries(quorvane_test_world PUBLIC ${_outside})
-  foreach(_lib ${_libs})
+  foreach(_lib ${_all})
     target_include_directories(quorvane_test_world SYSTEM INTERFACE
       $<TARGET_PROPERTY:${_lib},INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(quorvane_test_world INTERFACE
       $<TARGET_PROPERTY:${_lib},INTERFACE_COMPILE_DEFINITIONS>)
   endforeach()
-  set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_LIBS ${_libs})
+  # The bundle's modules beside the test world, where the code that loads
+  # them looks (as the application library finds them beside itself).
+  add_dependencies(quorvane_test_world quorvane_grpc quorvane_imaging)
+  foreach(_module quorvane_grpc quorvane_imaging)
+    add_custom_command(TARGET quorvane_test_world POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${_module}>
+              $<TARGET_FILE_DIR:quorvane_test_world>/$<TARGET_FILE_NAME:${_module}>)
+  endforeach()
+
+  # One library per group of native code: its static libraries linked whole,
+  # everything else from the test world or the groups it uses.
+  foreach(_group ${QUORVANE_TEST_NATIVE_GROUPS})
+    set(_target quorvane_test_${_group})
+    set(_members ${QUORVANE_TEST_NATIVE_${_group}_LIBS})
+    _quorvane_outside_of("${_members}" "${_all}" _group_outside)
+    add_library(${_target} SHARED ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_options(${_target} PRIVATE -Wl,-Bsymbolic-functions)
+    set(_archives)
+    foreach(_lib ${_members})
+      list(APPEND _archives $<TARGET_FILE:${_lib}>)
+    endforeach()
+    add_dependencies(${_target} ${_members})
+    target_link_libraries(${_target} PRIVATE -Wl,--whole-archive ${_archives} -Wl,--no-whole-archive)
+    # By file: CMake puts a shared library's dependencies after it on a
+    # program's link line, which would move the test world behind the
+    # groups, where every lookup of its symbols would walk them first.
+    set(_uses quorvane_test_world)
+    foreach(_used ${QUORVANE_TEST_NATIVE_${_group}_USES})
+      list(APPEND _uses quorvane_test_${_used})
+    endforeach()
+    foreach(_used ${_uses})
+      target_link_libraries(${_target} PRIVATE $<TARGET_FILE:${_used}>)
+    endforeach()
+    add_dependencies(${_target} ${_uses})
+    target_link_libraries(${_target} PUBLIC ${_group_outside})
+    list(APPEND _outside ${_group_outside})
+  endforeach()
+  list(REMOVE_DUPLICATES _outside)
+
+  # Every library, native ones included, and everything they link outside:
+  # what a test program may list, and what the benchmarks link.
+  set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_LIBS ${_all})
   set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_OUTSIDE ${_outside})
   # The loader looks every symbol up library by library in load order, and
-  # a test program loads some two hundred: named right after the test world,
+  # a test program loads some hundred: named right after the test world,
   # the libraries most symbols come from load first, which halves the work of
   # every test's start-up (scripts/test-library-order makes the list again).
-  # A library this machine lacks is left out of the order, not the program.
-  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/test-library-order _sonames REGEX "^[^#]")
+  # A line names the groups that bring the library, none for the test world:
+  # a program is given those it loads anyway. A library this machine lacks is
+  # left out of the order, not the program.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/test-library-order _lines REGEX "^[^#]")
   set(_ordered)
-  foreach(_soname ${_sonames})
+  foreach(_line ${_lines})
+    string(REGEX REPLACE "[ \t]+" ";" _fields "${_line}")
+    list(POP_FRONT _fields _soname)
     find_library(_path NAMES ${_soname} NO_CACHE)
     if(_path)
-      list(APPEND _ordered ${_path})
+      if(NOT _fields)
+        set(_fields world)
+      endif()
+      string(REPLACE ";" "," _groups "${_fields}")
+      list(APPEND _ordered "${_groups}=${_path}")
     endif()
     unset(_path)
   endforeach()
   set_property(GLOBAL PROPERTY QUORVANE_TEST_WORLD_ORDER ${_ordered})
+endfunction()
+
+# The native groups a test program leads to through what it lists: a member
+# of the group, or a library that links one or one of the group's marks,
+# however deep; and the groups those use (what a member links is its group's
+# to say: the backend links its gRPC server for its own program).
+function(_quorvane_test_groups libs out)
+  set(_pending ${libs})
+  set(_seen)
+  set(_groups)
+  while(_pending)
+    list(POP_FRONT _pending _lib)
+    if(_lib IN_LIST _seen OR _lib MATCHES "^\\$<|^-")
+      continue()
+    endif()
+    list(APPEND _seen ${_lib})
+    set(_member FALSE)
+    foreach(_group ${QUORVANE_TEST_NATIVE_GROUPS})
+      if(_lib IN_LIST QUORVANE_TEST_NATIVE_${_group}_LIBS OR _lib IN_LIST QUORVANE_TEST_NATIVE_${_group}_MARKS)
+        list(APPEND _groups ${_group})
+        set(_member TRUE)
+      endif()
+    endforeach()
+    if(_member OR NOT TARGET ${_lib})
+      continue()
+    endif()
+    get_target_property(_type ${_lib} TYPE)
+    if(_type STREQUAL "INTERFACE_LIBRARY")
+      set(_deps)
+    else()
+      get_target_property(_deps ${_lib} LINK_LIBRARIES)
+    endif()
+    get_target_property(_interface ${_lib} INTERFACE_LINK_LIBRARIES)
+    foreach(_list _deps _interface)
+      if(${_list})
+        list(APPEND _pending ${${_list}})
+      endif()
+    endforeach()
+  endwhile()
+  set(_closed)
+  while(_groups)
+    list(POP_FRONT _groups _group)
+    if(NOT _group IN_LIST _closed)
+      list(APPEND _closed ${_group})
+      list(APPEND _groups ${QUORVANE_TEST_NATIVE_${_group}_USES})
+    endif()
+  endwhile()
+  set(${out} ${_closed} PARENT_SCOPE)
 endfunction()
 
 # quorvane_link_every_library(<target>...)
@@ -123,6 +251,36 @@ function(quorvane_link_every_library)
     endif()
     add_dependencies(${_target} ${_libs})
     target_link_libraries(${_target} PRIVATE -Wl,--start-group ${_archives} -Wl,--end-group ${_outside})
+  endforeach()
+endfunction()
+
+# What each test program that takes libraries from the test world links
+# right after it: the native groups it leads to and the load order of what
+# it loads.
+function(_quorvane_link_world_programs)
+  get_property(_programs GLOBAL PROPERTY QUORVANE_TEST_WORLD_PROGRAMS)
+  get_property(_order GLOBAL PROPERTY QUORVANE_TEST_WORLD_ORDER)
+  foreach(_program ${_programs})
+    get_target_property(_listed ${_program} QUORVANE_TEST_LISTED)
+    _quorvane_test_groups("${_listed}" _groups)
+    set(_natives)
+    foreach(_group ${_groups})
+      list(APPEND _natives quorvane_test_${_group})
+    endforeach()
+    set(_loaded)
+    foreach(_entry ${_order})
+      string(REGEX MATCH "^[^=]*" _by "${_entry}")
+      string(REGEX REPLACE "^[^=]*=" "" _path "${_entry}")
+      string(REPLACE "," ";" _by "${_by}")
+      foreach(_group world ${_groups})
+        if(_group IN_LIST _by)
+          list(APPEND _loaded ${_path})
+          break()
+        endif()
+      endforeach()
+    endforeach()
+    set_target_properties(${_program} PROPERTIES QUORVANE_TEST_NATIVE_LINK
+      "${_natives};-Wl,--push-state,--no-as-needed;${_loaded};-Wl,--pop-state")
   endforeach()
 endfunction()
 
@@ -173,12 +331,23 @@ function(quorvane_test)
       list(APPEND _libs ${_lib})
     endif()
   endforeach()
+  set(_common quorvane_test_display GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads
+    nlohmann_json::nlohmann_json)
   if(_from_world)
-    get_property(_order GLOBAL PROPERTY QUORVANE_TEST_WORLD_ORDER)
-    list(PREPEND _libs quorvane_test_world -Wl,--push-state,--no-as-needed ${_order} -Wl,--pop-state)
+    # The native groups it needs and their share of the load order are read
+    # from the libraries it lists, however deep, once every library is
+    # defined (_quorvane_link_world_programs).
+    target_link_libraries(${T_NAME} PRIVATE quorvane_test_world "$<TARGET_PROPERTY:QUORVANE_TEST_NATIVE_LINK>"
+      ${_libs} ${_common})
+    set_target_properties(${T_NAME} PROPERTIES QUORVANE_TEST_LISTED "${T_LIBS}")
+    get_property(_deferred GLOBAL PROPERTY QUORVANE_TEST_WORLD_PROGRAMS)
+    if(NOT _deferred)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _quorvane_link_world_programs)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QUORVANE_TEST_WORLD_PROGRAMS ${T_NAME})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${_libs} ${_common})
   endif()
-  target_link_libraries(${T_NAME} PRIVATE ${_libs} quorvane_test_display GTest::gtest GTest::gmock GTest::gtest_main
-    Threads::Threads nlohmann_json::nlohmann_json)
   string(FIND "${T_PCH}" "gtk" _names_gtk)
   if(T_LABEL STREQUAL "ui" OR NOT _names_gtk EQUAL -1)
     target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch_gtk)

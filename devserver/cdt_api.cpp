@@ -1,85 +1,13 @@
 #include "devserver/cdt_api.h"
 
+#include "devserver/grpc_server.h"
 #include "devserver/grpc_services.h"
 #include "devserver/store.h"
-#include "vorn/v1/reference_service.grpc.pb.h"
 
 namespace quorvane::devserver {
 namespace {
 
 using Json = nlohmann::ordered_json;
-namespace v1 = ::vorn::v1;
-
-constexpr const char* kListCdtCodes = "/vorn.v1.ReferenceService/ListCdtCodes";
-constexpr const char* kListCdtCodeStages = "/vorn.v1.ReferenceService/ListCdtCodeStages";
-
-bool isActive(const Json& code) { return code.value("isActive", true); }
-
-std::vector<Json> codesFor(const CdtCatalog& catalog, const std::string& category, bool includeInactive) {
-    std::vector<Json> out;
-    for (const Json& c : catalog.codes) {
-        if (!category.empty() && c.value("category", "") != category) continue;
-        if (!includeInactive && !isActive(c)) continue;
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::vector<Json> stagesFor(const CdtCatalog& catalog, const std::string& code) {
-    auto it = catalog.stages.find(code);
-    return it == catalog.stages.end() ? std::vector<Json>{} : it->second;
-}
-
-void toWire(const Json& c, v1::CdtCode* out) {
-    out->set_code(c.value("code", ""));
-    out->set_category(c.value("category", ""));
-    out->set_short_label(c.value("shortLabel", ""));
-    out->set_display_order(c.value("displayOrder", 0));
-    if (c.contains("adaYear") && c["adaYear"].is_number_integer()) out->set_ada_year(c["adaYear"].get<int>());
-    out->set_is_active(isActive(c));
-    if (c.contains("plainLabel") && c["plainLabel"].is_string()) out->set_plain_label(c["plainLabel"].get<std::string>());
-    if (c.contains("subcategory") && c["subcategory"].is_string())
-        out->set_subcategory(c["subcategory"].get<std::string>());
-    out->set_is_common(c.value("isCommon", false));
-}
-
-class ReferenceService final : public v1::ReferenceService::Service {
-public:
-    ReferenceService(const GrpcServices& services, const CdtCatalog& catalog) : services_(services), catalog_(catalog) {}
-
-    grpc::Status ListCdtCodes(grpc::ServerContext* context, const v1::ListCdtCodesRequest* request,
-                              v1::ListCdtCodesResponse* response) override {
-        return services_.run(context, kListCdtCodes, {}, [&](const GrpcCall&) {
-            for (const Json& c : codesFor(catalog_, request->category(), request->include_inactive()))
-                toWire(c, response->add_codes());
-            return grpc::Status::OK;
-        });
-    }
-
-    grpc::Status ListCdtCodeStages(grpc::ServerContext* context, const v1::ListCdtCodeStagesRequest* request,
-                                   v1::ListCdtCodeStagesResponse* response) override {
-        return services_.run(context, kListCdtCodeStages, {}, [&](const GrpcCall&) {
-            response->set_code(request->code());
-            bool known = false;
-            for (const Json& c : catalog_.codes) known = known || c.value("code", "") == request->code();
-            if (!known) {
-                response->set_error("not_found");
-                return grpc::Status::OK;
-            }
-            for (const Json& s : stagesFor(catalog_, request->code())) {
-                v1::CdtStage* stage = response->add_stages();
-                stage->set_stage_key(s.value("stageKey", ""));
-                stage->set_stage_label(s.value("stageLabel", ""));
-                stage->set_display_order(s.value("displayOrder", 0));
-            }
-            return grpc::Status::OK;
-        });
-    }
-
-private:
-    const GrpcServices& services_;
-    const CdtCatalog& catalog_;
-};
 
 Json code(const char* c, const char* category, const char* label, int order, bool common = false,
           bool active = true) {
@@ -92,6 +20,24 @@ Json stage(const char* key, const char* label, int order) {
 }
 
 }  // namespace
+
+bool cdtCodeIsActive(const nlohmann::ordered_json& code) { return code.value("isActive", true); }
+
+std::vector<nlohmann::ordered_json> cdtCodesFor(const CdtCatalog& catalog, const std::string& category,
+                                                bool includeInactive) {
+    std::vector<Json> out;
+    for (const Json& c : catalog.codes) {
+        if (!category.empty() && c.value("category", "") != category) continue;
+        if (!includeInactive && !cdtCodeIsActive(c)) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<nlohmann::ordered_json> cdtStagesFor(const CdtCatalog& catalog, const std::string& code) {
+    auto it = catalog.stages.find(code);
+    return it == catalog.stages.end() ? std::vector<Json>{} : it->second;
+}
 
 CdtApi::CdtApi(AreaContext& context) : catalog_(context.store.part<CdtCatalog>()) {}
 
@@ -154,9 +100,10 @@ void CdtApi::addRoutes(Router& router) {
 }
 
 void CdtApi::addGrpc(GrpcServices& services) {
-    services.declare(kListCdtCodes, Access::member(), false);
-    services.declare(kListCdtCodeStages, Access::member(), false);
-    services.addService(std::make_shared<ReferenceService>(services, catalog_));
+    services.declare(cdt_methods::kListCdtCodes, Access::member(), false);
+    services.declare(cdt_methods::kListCdtCodeStages, Access::member(), false);
+    if (const GrpcServerCalls* calls = grpcServerCalls())
+        services.addService(calls->referenceService(services, catalog_));
 }
 
 ApiReply CdtApi::listCodes(const ApiRequest& request) const {
@@ -167,7 +114,7 @@ ApiReply CdtApi::listCodes(const ApiRequest& request) const {
         return invalidRequest("Give exactly one of category or includeInactive=true.");
     }
     Json list = Json::array();
-    for (Json& c : codesFor(catalog_, category.value_or(""), inactive.has_value())) list.push_back(std::move(c));
+    for (Json& c : cdtCodesFor(catalog_, category.value_or(""), inactive.has_value())) list.push_back(std::move(c));
     return jsonReply({{"codes", std::move(list)}});
 }
 
@@ -175,7 +122,7 @@ ApiReply CdtApi::listStages(const ApiRequest& request) const {
     const std::optional<std::string> inactive = request.queryValue("includeInactive");
     if (inactive && *inactive != "true") return invalidRequest("includeInactive may only be true.");
     Json list = Json::array();
-    for (Json& s : stagesFor(catalog_, request.param("code"))) list.push_back(std::move(s));
+    for (Json& s : cdtStagesFor(catalog_, request.param("code"))) list.push_back(std::move(s));
     return jsonReply({{"code", request.param("code")}, {"stages", std::move(list)}});
 }
 

@@ -20,6 +20,19 @@ struct CdtCatalog {
     std::map<std::string, std::vector<nlohmann::ordered_json>> stages;
 };
 
+// Codes in serving order: of `category`, or every inactive one too when
+// `includeInactive` (category empty); a code's stages. Both the REST routes
+// and the gRPC service answer these.
+std::vector<nlohmann::ordered_json> cdtCodesFor(const CdtCatalog& catalog, const std::string& category,
+                                                bool includeInactive);
+std::vector<nlohmann::ordered_json> cdtStagesFor(const CdtCatalog& catalog, const std::string& code);
+bool cdtCodeIsActive(const nlohmann::ordered_json& code);
+
+namespace cdt_methods {
+inline constexpr const char* kListCdtCodes = "/vorn.v1.ReferenceService/ListCdtCodes";
+inline constexpr const char* kListCdtCodeStages = "/vorn.v1.ReferenceService/ListCdtCodeStages";
+}  // namespace cdt_methods
+
 class CdtApi : public Area {
 public:
     explicit CdtApi(AreaContext& context);

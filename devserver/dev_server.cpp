@@ -3,6 +3,7 @@
 
 #include "devserver/access.h"
 #include "devserver/crypto.h"
+#include "devserver/grpc_server.h"
 #include "devserver/grpc_services.h"
 #include "devserver/http_listener.h"
 #include "devserver/member_store.h"
@@ -10,9 +11,6 @@
 #include "devserver/store.h"
 #include "devserver/token_service.h"
 
-#include <grpcpp/security/server_credentials.h>
-#include <grpcpp/server.h>
-#include <grpcpp/server_builder.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -291,19 +289,12 @@ struct DevServer::Impl {
 
     void startGrpc() {
         if (!options.grpcPort) return;
+        const GrpcServerCalls* calls = grpcServerCalls();
+        if (!calls) throw std::runtime_error("this program is built without the gRPC server (devserver_grpc)");
         if (!options.grpcTls) options.grpcTls = makeLoopbackTlsMaterial(systemNow());
-        grpc::SslServerCredentialsOptions ssl;
-        ssl.pem_key_cert_pairs.push_back({options.grpcTls->serverKeyPem, options.grpcTls->serverCertificatePem});
-        grpc::ServerBuilder builder;
-        builder.AddListeningPort("127.0.0.1:" + std::to_string(*options.grpcPort), grpc::SslServerCredentials(ssl),
-                                 &grpcPort);
-        // No port sharing, for the same reason as the HTTP server.
-        builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-        for (const auto& service : grpcServices.services()) builder.RegisterService(service.get());
-        grpcServer = builder.BuildAndStart();
-        if (!grpcServer || grpcPort == 0) {
-            grpcServer.reset();
-            grpcPort = 0;
+        grpcServer = calls->start(*options.grpcPort, *options.grpcTls, grpcServices);
+        grpcPort = grpcServer ? grpcServer->port() : 0;
+        if (!grpcServer) {
             throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(*options.grpcPort) +
                                      " for gRPC (is another server using it?)");
         }
@@ -353,7 +344,7 @@ struct DevServer::Impl {
     std::shared_ptr<UploadControls> uploadControls = uploadControlsOf(store);
     std::atomic<bool> finished{false};
     int port = 0;
-    std::unique_ptr<grpc::Server> grpcServer;
+    std::unique_ptr<RunningGrpcServer> grpcServer;
     int grpcPort = 0;
 };
 
@@ -404,10 +395,8 @@ void DevServer::start() {
 
 void DevServer::stop() {
     if (!impl_) return;
-    if (impl_->grpcServer) {
-        impl_->grpcServer->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(1));
-        impl_->grpcServer.reset();
-    }
+    // Shut down within a second.
+    impl_->grpcServer.reset();
     if (impl_->storageThread.joinable()) {
         impl_->storageHttp.halt();
         impl_->storageThread.join();

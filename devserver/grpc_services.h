@@ -3,11 +3,9 @@
 // the access policy of each method; every method handler goes through
 // `run`, which reads the bearer token from the call's metadata, checks the
 // declared policy with the same gate as the REST routes and runs the work in
-// the request transaction. Only the gRPC areas' sources include this header.
+// the request transaction. Declaring needs no grpc++: the services and `run`
+// come with the gRPC server (grpc_server.h).
 #include "devserver/access.h"
-
-#include <grpcpp/server_context.h>
-#include <grpcpp/support/status.h>
 
 #include <functional>
 #include <map>
@@ -16,8 +14,10 @@
 #include <vector>
 
 namespace grpc {
+class ServerContext;
 class Service;
-}
+class Status;
+}  // namespace grpc
 
 namespace quorvane::devserver {
 

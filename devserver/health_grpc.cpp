@@ -1,39 +1,13 @@
 #include "devserver/health_grpc.h"
 
+#include "devserver/grpc_server.h"
 #include "devserver/grpc_services.h"
-#include "health/v1/health.grpc.pb.h"
 
 namespace quorvane::devserver {
-namespace {
-
-class HealthService final : public grpc::health::v1::Health::Service {
-public:
-    explicit HealthService(const GrpcServices& services) : services_(services) {}
-
-    grpc::Status Check(grpc::ServerContext* context, const grpc::health::v1::HealthCheckRequest* request,
-                       grpc::health::v1::HealthCheckResponse* response) override {
-        return services_.run(context, "/grpc.health.v1.Health/Check", {}, [&](const GrpcCall&) {
-            // The server as a whole, or one of the services it runs.
-            const std::string& service = request->service();
-            bool known = service.empty();
-            for (const auto& method : services_.methods()) {
-                if (method.method.rfind("/" + service + "/", 0) == 0) known = true;
-            }
-            response->set_status(known ? grpc::health::v1::HealthCheckResponse::SERVING
-                                       : grpc::health::v1::HealthCheckResponse::SERVICE_UNKNOWN);
-            return grpc::Status::OK;
-        });
-    }
-
-private:
-    const GrpcServices& services_;
-};
-
-}  // namespace
 
 void HealthGrpc::addGrpc(GrpcServices& services) {
     services.declare("/grpc.health.v1.Health/Check", Access::open(), false);
-    services.addService(std::make_shared<HealthService>(services));
+    if (const GrpcServerCalls* calls = grpcServerCalls()) services.addService(calls->healthService(services));
 }
 
 }  // namespace quorvane::devserver

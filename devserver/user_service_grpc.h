@@ -28,6 +28,13 @@ struct ConnectedAppStore {
     std::vector<ConnectedAppGrant> grants;
 };
 
+namespace user_service_methods {
+inline constexpr const char* kSetUserHandle = "/vorn.v1.UserService/SetUserHandle";
+inline constexpr const char* kAcceptPiiPledge = "/vorn.v1.UserService/AcceptPiiPledge";
+inline constexpr const char* kListConnectedApps = "/vorn.v1.UserService/ListConnectedApps";
+inline constexpr const char* kRevokeConnectedApp = "/vorn.v1.UserService/RevokeConnectedApp";
+}  // namespace user_service_methods
+
 class UserServiceGrpc : public Area {
 public:
     explicit UserServiceGrpc(AreaContext& context);
