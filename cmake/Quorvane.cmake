@@ -110,12 +110,7 @@ function(quorvane_test_world)
   endforeach()
   # The bundle's modules beside the test world, where the code that loads
   # them looks (as the application library finds them beside itself).
-  add_dependencies(quorvane_test_world quorvane_grpc quorvane_imaging)
-  foreach(_module quorvane_grpc quorvane_imaging)
-    add_custom_command(TARGET quorvane_test_world POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${_module}>
-              $<TARGET_FILE_DIR:quorvane_test_world>/$<TARGET_FILE_NAME:${_module}>)
-  endforeach()
+  quorvane_modules_beside(quorvane_test_world quorvane_grpc quorvane_imaging)
 
   # One library per group of native code: its static libraries linked whole,
   # everything else from the test world or the groups it uses.
@@ -402,6 +397,19 @@ function(quorvane_loadable_module name)
     OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib
     LINK_DEPENDS ${_exports})
+endfunction()
+
+# quorvane_modules_beside(<target> <module>...)
+# Links the bundle's modules into <target>'s folder once it is built: code
+# loaded from there finds them beside itself, as the application library
+# finds them in the bundle.
+function(quorvane_modules_beside target)
+  add_dependencies(${target} ${ARGN})
+  foreach(_module ${ARGN})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${_module}>
+              $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${_module}>)
+  endforeach()
 endfunction()
 
 # quorvane_app_library(<name> SOURCES ... [LIBS ...])

@@ -11,6 +11,7 @@
 #include "platform/image/image_codec.h"
 #include "platform/image/imaging_module.h"
 #include "platform/image/rgb_raster.h"
+#include "tests/module_checks.h"
 #include "tests/process_maps.h"
 
 namespace {
@@ -20,10 +21,7 @@ using namespace platform::image;
 using testing_support::mapped;
 
 // The bundle's module file, named by the test's environment.
-std::string moduleFile() {
-    const char* file = std::getenv("QUORVANE_IMAGING_MODULE_FILE");
-    return file ? file : "";
-}
+std::string moduleFile() { return testing_support::moduleFileNamedBy("QUORVANE_IMAGING_MODULE_FILE"); }
 
 // A small HEIF made by the libvips the module brought (this program links
 // none of its own): black, `width` x `height`.
@@ -123,20 +121,7 @@ TEST(ImagingModule, MissingModuleGivesTheUsualFailuresAndMapsNothing) {
 }
 
 TEST(ImagingModule, FilesThatAreNotTheModuleAreRefused) {
-    struct Case {
-        const char* what;
-        std::string path;
-    };
-    const Case cases[] = {
-        {"no such file", moduleFile() + ".missing"},
-        {"a library without the table", "libm.so.6"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string error;
-        EXPECT_EQ(openImagingModule(c.path, error), nullptr);
-        EXPECT_FALSE(error.empty());
-    }
+    testing_support::expectFilesThatAreNotTheModuleRefused(moduleFile(), openImagingModule);
     EXPECT_FALSE(mapped("libvips"));
 }
 

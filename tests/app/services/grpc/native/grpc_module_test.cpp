@@ -12,6 +12,7 @@
 #include "app/services/grpc/contract/grpc_channel_factory.h"
 #include "app/services/grpc/contract/grpc_native.h"
 #include "tests/app/services/grpc/native/local_backend_grpc.h"
+#include "tests/module_checks.h"
 #include "tests/process_maps.h"
 
 namespace {
@@ -22,10 +23,7 @@ using namespace quorvane::grpcnative;
 using testing_support::mapped;
 
 // The bundle's module file, named by the test's environment.
-std::string moduleFile() {
-    const char* file = std::getenv("QUORVANE_GRPC_MODULE_FILE");
-    return file ? file : "";
-}
+std::string moduleFile() { return testing_support::moduleFileNamedBy("QUORVANE_GRPC_MODULE_FILE"); }
 
 // What a call's end hands over, waited for on this thread.
 struct Answer {
@@ -95,20 +93,7 @@ TEST(GrpcModule, WithoutTheModuleNoChannelIsMadeAndGrpcIsNotMapped) {
 }
 
 TEST(GrpcModule, FilesThatAreNotTheModuleAreRefused) {
-    struct Case {
-        const char* what;
-        std::string path;
-    };
-    const Case cases[] = {
-        {"no such file", moduleFile() + ".missing"},
-        {"a library without the table", "libm.so.6"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string error;
-        EXPECT_EQ(openGrpcModule(c.path, error), nullptr);
-        EXPECT_FALSE(error.empty());
-    }
+    testing_support::expectFilesThatAreNotTheModuleRefused(moduleFile(), openGrpcModule);
     EXPECT_FALSE(mapped("libgrpc"));
 }
 
