@@ -85,7 +85,7 @@ function(quorvane_test_world)
       list(APPEND _all ${_found})
     endif()
   endforeach()
-  list(REMOVE_ITEM _all quorvane_json_pch_host)
+  list(REMOVE_ITEM _all quorvane_library_pch_host)
   set(_libs ${_all})
   foreach(_group ${QUORVANE_TEST_NATIVE_GROUPS})
     list(REMOVE_ITEM _libs ${QUORVANE_TEST_NATIVE_${_group}_LIBS})
@@ -279,12 +279,10 @@ function(_quorvane_link_world_programs)
   endforeach()
 endfunction()
 
-# quorvane_test(NAME <name> LABEL unit|integration|ui SOURCES ... LIBS ... [PCH header...] [ENV var=value...] [OWN_LINK])
+# quorvane_test(NAME <name> LABEL unit|integration|ui SOURCES ... LIBS ... [ENV var=value...] [OWN_LINK])
 # One GoogleTest program; each test case is registered with CTest and labelled.
-# Its sources are compiled in unity batches (see CMakeLists.txt) with one of
-# the precompiled headers every test program shares (tests/CMakeLists.txt):
-# the GTK one for UI tests and for programs whose PCH list names GTK headers,
-# the plain one otherwise. The PCH list says what the sources lean on.
+# Its sources are compiled in unity batches (see CMakeLists.txt) with the
+# precompiled header every test program shares (tests/CMakeLists.txt).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 # Sanitized programs start and run several times slower; their deadlines
@@ -295,7 +293,7 @@ else()
   set(QUORVANE_TEST_TIME_SCALE 1)
 endif()
 function(quorvane_test)
-  cmake_parse_arguments(T "OWN_LINK" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;PCH;ENV" ${ARGN})
+  cmake_parse_arguments(T "OWN_LINK" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -343,14 +341,9 @@ function(quorvane_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${_libs} ${_common})
   endif()
-  string(FIND "${T_PCH}" "gtk" _names_gtk)
-  if(T_LABEL STREQUAL "ui" OR NOT _names_gtk EQUAL -1)
-    target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch_gtk)
-    # For the header's own text, should the compiler ever read it.
-    target_include_directories(${T_NAME} SYSTEM PRIVATE ${QUORVANE_TEST_PCH_GTK_INCLUDE_DIRS})
-  else()
-    target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch)
-  endif()
+  target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch)
+  # For the header's own text, should the compiler ever read it.
+  target_include_directories(${T_NAME} SYSTEM PRIVATE ${QUORVANE_TEST_PCH_GTK_INCLUDE_DIRS})
   # Should a program's flags ever part from the header's, it builds without
   # the header, slower, rather than fails.
   target_compile_options(${T_NAME} PRIVATE -Wno-error=invalid-pch)
@@ -423,18 +416,69 @@ function(quorvane_app_library name)
   set_property(GLOBAL APPEND PROPERTY QUORVANE_APP_LIBS ${name})
 endfunction()
 
-# nlohmann/json, precompiled once per target that uses it heavily.
 find_package(nlohmann_json 3.11 REQUIRED)
-# One header for all such targets: the libraries are built with the same
-# flags, so it is made once and reused.
-function(quorvane_json_pch target)
-  target_link_libraries(${target} PUBLIC nlohmann_json::nlohmann_json)
-  if(NOT TARGET quorvane_json_pch_host)
-    add_library(quorvane_json_pch_host STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-    target_link_libraries(quorvane_json_pch_host PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
-    target_precompile_headers(quorvane_json_pch_host PRIVATE
-      <nlohmann/json.hpp> <string> <vector> <map> <memory> <optional>)
+
+# One precompiled header for every library of the platform, the application,
+# the plug-ins and the local backend: the standard library, nlohmann/json,
+# GLib and the gtkmm headers most files include, and the async and provider
+# headers nearly every application file does. Parsing those headers was most
+# of a library object's compile time. A library with a precompiled header of
+# its own keeps it. The libraries are built with the same flags, so the
+# header is made once; a library whose flags part from it builds without it,
+# slower, rather than fails. Being precompiled, these headers are seen by
+# every file of those libraries, included or not: a file still includes what
+# it uses, which a build with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON checks.
+set(QUORVANE_LIBRARY_PCH_HEADERS
+  <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory>
+  <optional> <set> <stdexcept> <string> <string_view> <utility> <variant> <vector>
+  <nlohmann/json.hpp> <glib.h> <glibmm/ustring.h> <sigc++/sigc++.h>
+  <gtkmm/box.h> <gtkmm/button.h> <gtkmm/label.h> <gtkmm/stylecontext.h>
+  [["platform/async/future.h"]] [["platform/state/providers.h"]])
+pkg_check_modules(QUORVANE_LIBRARY_PCH_GTKMM REQUIRED IMPORTED_TARGET GLOBAL gtkmm-3.0)
+# quorvane_library_pch(<target>...): libraries without a precompiled header
+# of their own take the shared one.
+function(quorvane_library_pch)
+  if(NOT TARGET quorvane_library_pch_host)
+    add_library(quorvane_library_pch_host STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    target_link_libraries(quorvane_library_pch_host PRIVATE nlohmann_json::nlohmann_json
+      PkgConfig::QUORVANE_LIBRARY_PCH_GTKMM Threads::Threads)
+    target_precompile_headers(quorvane_library_pch_host PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
   endif()
-  target_precompile_headers(${target} REUSE_FROM quorvane_json_pch_host)
-  target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+  foreach(_target ${ARGN})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_own ${_target} PRECOMPILE_HEADERS)
+    get_target_property(_reused ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(NOT _type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$" OR _own OR _reused
+       OR _target STREQUAL "quorvane_library_pch_host")
+      continue()
+    endif()
+    target_precompile_headers(${_target} REUSE_FROM quorvane_library_pch_host)
+    target_compile_options(${_target} PRIVATE -Wno-error=invalid-pch)
+  endforeach()
+endfunction()
+
+# quorvane_program_pch(<target>...): the same header for programs built with
+# the libraries' flags (the benchmarks). A program is position-independent
+# in another way than a library, which a precompiled header must match, so
+# they have a host of their own.
+function(quorvane_program_pch)
+  if(NOT TARGET quorvane_program_pch_host)
+    add_executable(quorvane_program_pch_host ${CMAKE_SOURCE_DIR}/cmake/pch_program_anchor.cpp)
+    target_link_libraries(quorvane_program_pch_host PRIVATE nlohmann_json::nlohmann_json
+      PkgConfig::QUORVANE_LIBRARY_PCH_GTKMM Threads::Threads)
+    target_precompile_headers(quorvane_program_pch_host PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
+  endif()
+  foreach(_target ${ARGN})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_own ${_target} PRECOMPILE_HEADERS)
+    get_target_property(_reused ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(_sources ${_target} SOURCES)
+    list(FILTER _sources INCLUDE REGEX "\\.c$")
+    if(NOT _type STREQUAL "EXECUTABLE" OR _own OR _reused OR _sources
+       OR _target STREQUAL "quorvane_program_pch_host")
+      continue()
+    endif()
+    target_precompile_headers(${_target} REUSE_FROM quorvane_program_pch_host)
+    target_compile_options(${_target} PRIVATE -Wno-error=invalid-pch)
+  endforeach()
 endfunction()

@@ -52,7 +52,6 @@ private:
     std::array<Gtk::Widget*, 3> dots_{};
     CButton* button_ = nullptr;
     int index_ = 0;
-    double dragStart_ = 0;
 };
 
 // The page of the signed-out router's "/onboard".
