@@ -418,10 +418,10 @@ endfunction()
 
 find_package(nlohmann_json 3.11 REQUIRED)
 
-# One precompiled header for every library of the platform, the application,
-# the plug-ins and the local backend: the standard library, nlohmann/json,
-# GLib and the gtkmm headers most files include, and the async and provider
-# headers nearly every application file does. Parsing those headers was most
+# One precompiled header for every library of the platform, the embedding,
+# the application, the plug-ins and the local backend: the standard library,
+# nlohmann/json, GLib and the gtkmm headers most files include, and the async
+# and provider headers nearly every application file does. Parsing those headers was most
 # of a library object's compile time. A library with a precompiled header of
 # its own keeps it. The libraries are built with the same flags, so the
 # header is made once; a library whose flags part from it builds without it,

@@ -2,6 +2,8 @@
 // under the test display.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "embedding/app/clients/screen_client.h"
 #include "embedding/app/errors.h"
 #include "embedding/channel_names.h"

@@ -2,6 +2,7 @@
 // without a display: children are plain boxes of known heights.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>

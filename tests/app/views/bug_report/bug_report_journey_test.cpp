@@ -8,6 +8,7 @@
 #include <gtkmm/textview.h>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 

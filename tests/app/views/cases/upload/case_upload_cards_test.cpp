@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/cases/upload/case_upload_texts.h"
 #include "app/widgets/quorvane/m_button.h"
