@@ -438,23 +438,7 @@ pkg_check_modules(QUORVANE_LIBRARY_PCH_GTKMM REQUIRED IMPORTED_TARGET GLOBAL gtk
 # quorvane_library_pch(<target>...): libraries without a precompiled header
 # of their own take the shared one.
 function(quorvane_library_pch)
-  if(NOT TARGET quorvane_library_pch_host)
-    add_library(quorvane_library_pch_host STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-    target_link_libraries(quorvane_library_pch_host PRIVATE nlohmann_json::nlohmann_json
-      PkgConfig::QUORVANE_LIBRARY_PCH_GTKMM Threads::Threads)
-    target_precompile_headers(quorvane_library_pch_host PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
-  endif()
-  foreach(_target ${ARGN})
-    get_target_property(_type ${_target} TYPE)
-    get_target_property(_own ${_target} PRECOMPILE_HEADERS)
-    get_target_property(_reused ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
-    if(NOT _type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$" OR _own OR _reused
-       OR _target STREQUAL "quorvane_library_pch_host")
-      continue()
-    endif()
-    target_precompile_headers(${_target} REUSE_FROM quorvane_library_pch_host)
-    target_compile_options(${_target} PRIVATE -Wno-error=invalid-pch)
-  endforeach()
+  _quorvane_shared_pch(quorvane_library_pch_host "^(STATIC|SHARED|MODULE)_LIBRARY$" ${ARGN})
 endfunction()
 
 # quorvane_program_pch(<target>...): the same header for programs built with
@@ -462,23 +446,33 @@ endfunction()
 # in another way than a library, which a precompiled header must match, so
 # they have a host of their own.
 function(quorvane_program_pch)
-  if(NOT TARGET quorvane_program_pch_host)
-    add_executable(quorvane_program_pch_host ${CMAKE_SOURCE_DIR}/cmake/pch_program_anchor.cpp)
-    target_link_libraries(quorvane_program_pch_host PRIVATE nlohmann_json::nlohmann_json
+  _quorvane_shared_pch(quorvane_program_pch_host "^EXECUTABLE$" ${ARGN})
+endfunction()
+
+# Makes <host> once, a program or a library as its name says, and has each
+# target of a type matching <types> that has no header of its own, and no C
+# sources (the header is C++), reuse its header.
+function(_quorvane_shared_pch host types)
+  if(NOT TARGET ${host})
+    if(host STREQUAL "quorvane_program_pch_host")
+      add_executable(${host} ${CMAKE_SOURCE_DIR}/cmake/pch_program_anchor.cpp)
+    else()
+      add_library(${host} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    endif()
+    target_link_libraries(${host} PRIVATE nlohmann_json::nlohmann_json
       PkgConfig::QUORVANE_LIBRARY_PCH_GTKMM Threads::Threads)
-    target_precompile_headers(quorvane_program_pch_host PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
+    target_precompile_headers(${host} PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
   endif()
   foreach(_target ${ARGN})
     get_target_property(_type ${_target} TYPE)
     get_target_property(_own ${_target} PRECOMPILE_HEADERS)
     get_target_property(_reused ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
-    get_target_property(_sources ${_target} SOURCES)
-    list(FILTER _sources INCLUDE REGEX "\\.c$")
-    if(NOT _type STREQUAL "EXECUTABLE" OR _own OR _reused OR _sources
-       OR _target STREQUAL "quorvane_program_pch_host")
+    get_target_property(_c_sources ${_target} SOURCES)
+    list(FILTER _c_sources INCLUDE REGEX "\\.c$")
+    if(NOT _type MATCHES "${types}" OR _own OR _reused OR _c_sources OR _target STREQUAL "${host}")
       continue()
     endif()
-    target_precompile_headers(${_target} REUSE_FROM quorvane_program_pch_host)
+    target_precompile_headers(${_target} REUSE_FROM ${host})
     target_compile_options(${_target} PRIVATE -Wno-error=invalid-pch)
   endforeach()
 endfunction()
