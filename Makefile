@@ -12,8 +12,15 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Configured once, and again when the flags given change: the build itself
+# runs CMake again whenever a CMakeLists.txt or cmake/ file changes, and
+# configuring this tree takes some twenty seconds.
+CONFIGURE_ARGS := -G Ninja $(WERROR) $(CMAKE_FLAGS)
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(WERROR) $(CMAKE_FLAGS) > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ "$$(cat $(BUILD_DIR)/configure-args 2>/dev/null)" != "$(CONFIGURE_ARGS)" ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(CONFIGURE_ARGS) > $(BUILD_DIR).configure.log 2>&1 || { cat $(BUILD_DIR).configure.log; exit 1; }; \
+	  echo "$(CONFIGURE_ARGS)" > $(BUILD_DIR)/configure-args; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
