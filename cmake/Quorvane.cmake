@@ -183,7 +183,7 @@ endfunction()
 function(_quorvane_test_groups libs out)
   set(_raw)
   foreach(_lib ${libs})
-    _quorvane_groups_of("${_lib}" _found _reached)
+    _quorvane_groups_of("${_lib}" _found _cyclic)
     list(APPEND _raw ${_found})
   endforeach()
   set(_closed)
@@ -205,30 +205,28 @@ endfunction()
 
 # The groups one library leads to, each library's worked out once for the
 # whole configuration (walking every program's libraries afresh took most of
-# it). <reached> is the depth of the shallowest library on the path being
-# walked that a dependency cycle led back to: a library whose answer lacks
-# what such a library still adds is not kept.
-function(_quorvane_groups_of lib out reached)
+# it). <cyclic> tells that the walk met a library already on its path: what
+# that library adds comes in where it is walked, so answers found on the way
+# there are not kept.
+function(_quorvane_groups_of lib out cyclic)
+  set(${cyclic} FALSE PARENT_SCOPE)
   set(_key _QUORVANE_GROUPS_OF_${lib})
   get_property(_known GLOBAL PROPERTY ${_key} SET)
   if(_known)
     get_property(_groups GLOBAL PROPERTY ${_key})
     set(${out} "${_groups}" PARENT_SCOPE)
-    set(${reached} 1000000 PARENT_SCOPE)
     return()
   endif()
   get_property(_path GLOBAL PROPERTY _QUORVANE_GROUPS_PATH)
-  list(FIND _path "${lib}" _on_path)
-  if(NOT _on_path EQUAL -1)
+  if(lib IN_LIST _path)
     set(${out} "" PARENT_SCOPE)
-    set(${reached} ${_on_path} PARENT_SCOPE)
+    set(${cyclic} TRUE PARENT_SCOPE)
     return()
   endif()
   set(_groups)
-  set(_lowest 1000000)
-  if(lib MATCHES "^\\$<|^-")
-    # A generator expression or a flag leads nowhere.
-  else()
+  set(_met_cycle FALSE)
+  # A generator expression or a flag leads nowhere.
+  if(NOT lib MATCHES "^\\$<|^-")
     set(_member FALSE)
     foreach(_group ${QUORVANE_TEST_NATIVE_GROUPS})
       if(lib IN_LIST QUORVANE_TEST_NATIVE_${_group}_LIBS OR lib IN_LIST QUORVANE_TEST_NATIVE_${_group}_MARKS)
@@ -238,39 +236,29 @@ function(_quorvane_groups_of lib out reached)
     endforeach()
     if(NOT _member AND TARGET ${lib})
       get_target_property(_type ${lib} TYPE)
-      if(_type STREQUAL "INTERFACE_LIBRARY")
-        set(_deps)
-      else()
+      set(_deps)
+      if(NOT _type STREQUAL "INTERFACE_LIBRARY")
         get_target_property(_deps ${lib} LINK_LIBRARIES)
       endif()
       get_target_property(_interface ${lib} INTERFACE_LINK_LIBRARIES)
-      list(LENGTH _path _depth)
       set_property(GLOBAL APPEND PROPERTY _QUORVANE_GROUPS_PATH "${lib}")
-      foreach(_list _deps _interface)
-        if(NOT ${_list})
-          continue()
+      foreach(_dep IN LISTS _deps _interface)
+        _quorvane_groups_of("${_dep}" _found _dep_cyclic)
+        list(APPEND _groups ${_found})
+        if(_dep_cyclic)
+          set(_met_cycle TRUE)
         endif()
-        foreach(_dep ${${_list}})
-          _quorvane_groups_of("${_dep}" _found _dep_reached)
-          list(APPEND _groups ${_found})
-          if(_dep_reached LESS _lowest)
-            set(_lowest ${_dep_reached})
-          endif()
-        endforeach()
       endforeach()
       set_property(GLOBAL PROPERTY _QUORVANE_GROUPS_PATH "${_path}")
       list(REMOVE_DUPLICATES _groups)
-      if(_lowest LESS _depth)
-        set(${out} "${_groups}" PARENT_SCOPE)
-        set(${reached} ${_lowest} PARENT_SCOPE)
-        return()
-      endif()
-      set(_lowest 1000000)
     endif()
   endif()
-  set_property(GLOBAL PROPERTY ${_key} "${_groups}")
+  if(_met_cycle)
+    set(${cyclic} TRUE PARENT_SCOPE)
+  else()
+    set_property(GLOBAL PROPERTY ${_key} "${_groups}")
+  endif()
   set(${out} "${_groups}" PARENT_SCOPE)
-  set(${reached} ${_lowest} PARENT_SCOPE)
 endfunction()
 
 # quorvane_link_every_library(<target>...)
@@ -403,7 +391,7 @@ function(quorvane_test)
   endif()
   target_precompile_headers(${T_NAME} REUSE_FROM quorvane_test_pch)
   # For the header's own text, should the compiler ever read it.
-  target_include_directories(${T_NAME} SYSTEM PRIVATE ${QUORVANE_TEST_PCH_GTK_INCLUDE_DIRS})
+  target_include_directories(${T_NAME} SYSTEM PRIVATE ${QUORVANE_LIBRARY_PCH_GTKMM_INCLUDE_DIRS})
   # Should a program's flags ever part from the header's, it builds without
   # the header, slower, rather than fails.
   target_compile_options(${T_NAME} PRIVATE -Wno-error=invalid-pch)
@@ -481,9 +469,9 @@ find_package(nlohmann_json 3.11 REQUIRED)
 # One precompiled header for every library of the platform, the embedding,
 # the application, the plug-ins and the local backend: the standard library,
 # nlohmann/json, GLib and the gtkmm headers most files include, and the async
-# and provider headers nearly every application file does. Parsing those headers was most
-# of a library object's compile time. A library with a precompiled header of
-# its own keeps it. The libraries are built with the same flags, so the
+# and provider headers nearly every application file does. Parsing those
+# headers was most of a library object's compile time. A library with a
+# precompiled header of its own keeps it. The libraries are built with the same flags, so the
 # header is made once; a library whose flags part from it builds without it,
 # slower, rather than fails. Being precompiled, these headers are seen by
 # every file of those libraries, included or not: a file still includes what
@@ -498,7 +486,11 @@ pkg_check_modules(QUORVANE_LIBRARY_PCH_GTKMM REQUIRED IMPORTED_TARGET GLOBAL gtk
 # quorvane_library_pch(<target>...): libraries without a precompiled header
 # of their own take the shared one.
 function(quorvane_library_pch)
-  _quorvane_shared_pch(quorvane_library_pch_host "^(STATIC|SHARED|MODULE)_LIBRARY$" ${ARGN})
+  if(NOT TARGET quorvane_library_pch_host)
+    add_library(quorvane_library_pch_host STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+    _quorvane_shared_pch_host(quorvane_library_pch_host)
+  endif()
+  _quorvane_reuse_shared_pch(quorvane_library_pch_host "^(STATIC|SHARED|MODULE)_LIBRARY$" ${ARGN})
 endfunction()
 
 # quorvane_program_pch(<target>...): the same header for programs built with
@@ -506,23 +498,22 @@ endfunction()
 # in another way than a library, which a precompiled header must match, so
 # they have a host of their own.
 function(quorvane_program_pch)
-  _quorvane_shared_pch(quorvane_program_pch_host "^EXECUTABLE$" ${ARGN})
+  if(NOT TARGET quorvane_program_pch_host)
+    add_executable(quorvane_program_pch_host ${CMAKE_SOURCE_DIR}/cmake/pch_program_anchor.cpp)
+    _quorvane_shared_pch_host(quorvane_program_pch_host)
+  endif()
+  _quorvane_reuse_shared_pch(quorvane_program_pch_host "^EXECUTABLE$" ${ARGN})
 endfunction()
 
-# Makes <host> once, a program or a library as its name says, and has each
-# target of a type matching <types> that has no header of its own, and no C
-# sources (the header is C++), reuse its header.
-function(_quorvane_shared_pch host types)
-  if(NOT TARGET ${host})
-    if(host STREQUAL "quorvane_program_pch_host")
-      add_executable(${host} ${CMAKE_SOURCE_DIR}/cmake/pch_program_anchor.cpp)
-    else()
-      add_library(${host} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
-    endif()
-    target_link_libraries(${host} PRIVATE nlohmann_json::nlohmann_json
-      PkgConfig::QUORVANE_LIBRARY_PCH_GTKMM Threads::Threads)
-    target_precompile_headers(${host} PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
-  endif()
+function(_quorvane_shared_pch_host host)
+  target_link_libraries(${host} PRIVATE nlohmann_json::nlohmann_json
+    PkgConfig::QUORVANE_LIBRARY_PCH_GTKMM Threads::Threads)
+  target_precompile_headers(${host} PRIVATE ${QUORVANE_LIBRARY_PCH_HEADERS})
+endfunction()
+
+# Each target of a type matching <types> that has no header of its own, and
+# no C sources (the header is C++), reuses <host>'s.
+function(_quorvane_reuse_shared_pch host types)
   foreach(_target ${ARGN})
     get_target_property(_type ${_target} TYPE)
     get_target_property(_own ${_target} PRECOMPILE_HEADERS)
