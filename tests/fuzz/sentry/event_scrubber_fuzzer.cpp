@@ -128,10 +128,19 @@ bool isClientId(const std::string& key, const std::string& value) {
     std::abort();
 }
 
+// The input's own random text, lower-cased, one draw a line. Mutations can
+// spell a piece there (seen: "nd.oka" in ".382.nd.okaxt."), and a piece the
+// input wrote itself is no plant the hooks let through.
+std::string& randomTextOfInput() {
+    static std::string text;
+    return text;
+}
+
 void checkText(const std::string& text, const std::string& where, const std::string& envelope) {
     std::string l = lower(text);
     for (const auto& p : pieces())
-        if (l.find(p) != std::string::npos) fail(p, where, envelope);
+        if (l.find(p) != std::string::npos && randomTextOfInput().find(p) == std::string::npos)
+            fail(p, where, envelope);
 }
 
 // Every key and text of the envelope's JSON lines. Numbers are left out: the
@@ -163,7 +172,11 @@ void checkEnvelope(const std::string& eventId, const std::string& type, const st
 
 struct Source {
     FuzzedDataProvider& p;
-    std::string random() { return p.ConsumeRandomLengthString(120); }
+    std::string random() {
+        std::string r = p.ConsumeRandomLengthString(120);
+        randomTextOfInput() += lower(r) + '\n';
+        return r;
+    }
     // Random text, often with a plant inside.
     std::string text() {
         if (!p.ConsumeBool()) return random();
@@ -370,6 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kConfigured;
     FuzzedDataProvider provider(data, size);
     Source s{provider};
+    randomTextOfInput().clear();
 
     // Breadcrumbs are scrubbed when recorded and travel with the next event.
     Hint hint;
