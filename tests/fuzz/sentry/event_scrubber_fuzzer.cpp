@@ -9,7 +9,8 @@
 // The seeds hold the same shapes with other values (sharing no 6-character
 // piece with a plant), and the run must not learn
 // the planted strings from the oracle's comparisons (-use_cmp=0
-// -use_memmem=0): random text stays free of them.
+// -use_memmem=0). Mutations can still spell a piece in the input's own
+// random text; such a piece is not counted against the hooks.
 //
 // Run longer by hand:
 //   <build>/tests/fuzz/sentry/project/sentry_scrubber_fuzzer -use_cmp=0 -use_memmem=0 -max_total_time=600 <dir>
@@ -128,9 +129,8 @@ bool isClientId(const std::string& key, const std::string& value) {
     std::abort();
 }
 
-// The input's own random text, lower-cased, one draw a line. Mutations can
-// spell a piece there (seen: "nd.oka" in ".382.nd.okaxt."), and a piece the
-// input wrote itself is no plant the hooks let through.
+// The input's own random text, lower-cased, one draw a line (seen spelling
+// "nd.oka" in ".382.nd.okaxt.").
 std::string& randomTextOfInput() {
     static std::string text;
     return text;
