@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -19,6 +20,8 @@ namespace quorvane::devserver {
 class AccessGate;
 class GrpcServices;
 class Router;
+struct ApiReply;
+struct ApiRequest;
 class Store;
 class TokenService;
 
@@ -82,6 +85,11 @@ struct SeedOptions {
     int passwordHashIterations = 100000;
 };
 
+// Looks at a storage request before it takes the store's lock (the pacing
+// of uploads, which must not hold every other request): a refusal it sets
+// is the answer; what it gives back is held until the request is answered.
+using StorageAdmission = std::function<std::shared_ptr<void>(const ApiRequest& request, std::optional<ApiReply>& refusal)>;
+
 class Area {
 public:
     virtual ~Area() = default;
@@ -103,6 +111,8 @@ public:
     // the API listener hands a route those alone, by lower-case name, in
     // ApiRequest::headers.
     virtual std::vector<std::string> requestHeaders() const { return {}; }
+    // Its admission of storage requests, if any (StorageAdmission).
+    virtual StorageAdmission storageAdmission() { return nullptr; }
 };
 
 // How the server makes an area, and the settings the area takes (known

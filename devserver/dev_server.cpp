@@ -1,5 +1,4 @@
 #include "devserver/dev_server.h"
-#include "devserver/upload_controls.h"
 
 #include "devserver/access.h"
 #include "devserver/crypto.h"
@@ -159,6 +158,7 @@ struct DevServer::Impl {
             grpcServices.setArea(area->name());
             area->addGrpc(grpcServices);
             for (const auto& header : area->requestHeaders()) readHeaders.insert(lowerCase(header));
+            if (auto admission = area->storageAdmission()) storageAdmissions.push_back(std::move(admission));
         }
         if (options.testFaults) addFaultRoutes();
         router.setFaults(&faults);
@@ -335,10 +335,15 @@ struct DevServer::Impl {
             request.query.insert(req.params.begin(), req.params.end());
             for (const auto& [name, value] : req.headers) request.headers[lowerCase(name)] = value;
             request.body = req.body;
-            const UploadControls::Put put = uploadControls->begin(req.method);
-            if (put.refusal()) {
-                writeReply(*put.refusal(), res);
-                return;
+            // Held until the request is answered.
+            std::vector<std::shared_ptr<void>> admitted;
+            for (const auto& admit : storageAdmissions) {
+                std::optional<ApiReply> refusal;
+                admitted.push_back(admit(request, refusal));
+                if (refusal) {
+                    writeReply(*refusal, res);
+                    return;
+                }
             }
             ApiReply reply;
             Router::Resolved route = storageRouter.resolve(request.method, request.path);
@@ -427,8 +432,8 @@ struct DevServer::Impl {
     HttpListener storageHttp;
     std::thread storageThread;
     std::atomic<int> storagePort{0};
-    // Taken once, before the listeners start: read without the store's lock.
-    std::shared_ptr<UploadControls> uploadControls = uploadControlsOf(store);
+    // The areas' looks at storage requests, before the store's lock.
+    std::vector<StorageAdmission> storageAdmissions;
     std::atomic<bool> finished{false};
     int port = 0;
     std::unique_ptr<RunningGrpcServer> grpcServer;

@@ -87,9 +87,6 @@ public:
     std::vector<GrpcMethodInfo> methods() const;
     // Where the server keeps its open streams (grpc_streams.h).
     OpenStreams& openStreams() const { return streams_; }
-    void log(const std::string& line) const {
-        if (log_) log_(line);
-    }
 
 private:
     void declare(std::string method, Access access, bool writes);

@@ -622,4 +622,12 @@ std::vector<AreaSetting> PhotosApi::settings() {
              }}};
 }
 
+StorageAdmission PhotosApi::storageAdmission() {
+    return [uploads = uploads_](const ApiRequest& request, std::optional<ApiReply>& refusal) -> std::shared_ptr<void> {
+        auto put = std::make_shared<UploadControls::Put>(uploads->begin(request.method));
+        if (put->refusal()) refusal = *put->refusal();
+        return put;
+    };
+}
+
 }  // namespace quorvane::devserver

@@ -26,6 +26,9 @@ public:
     explicit PhotosApi(AreaContext& context);
     // "storage-url-lifetime": the seconds a signed storage URL stays good.
     static std::vector<AreaSetting> settings();
+    // A storage PUT is paced, counted and failed on request (UploadControls)
+    // before it takes the store's lock, so slow PUTs overlap.
+    StorageAdmission storageAdmission() override;
     std::string name() const override { return "photos"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;

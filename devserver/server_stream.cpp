@@ -1,6 +1,5 @@
 #include "devserver/server_stream.h"
 
-#include <algorithm>
 
 namespace quorvane::devserver {
 namespace {
@@ -58,14 +57,6 @@ void OpenStreams::cancelAll() {
 void OpenStreams::reopen() {
     std::lock_guard lock(mutex_);
     stopped_ = false;
-}
-
-std::size_t OpenStreams::open() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(streams_.begin(), streams_.end(), [](const auto& s) {
-        auto live = s.lock();
-        return live && !live->over();
-    }));
 }
 
 }  // namespace quorvane::devserver

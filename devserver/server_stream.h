@@ -83,11 +83,6 @@ public:
         std::lock_guard lock(mutex_);
         return closed_;
     }
-    std::size_t queued() const {
-        std::lock_guard lock(mutex_);
-        return queue_.size();
-    }
-    std::size_t capacity() const { return capacity_; }
 
     // The transport's side.
     enum class Next { message, idle, end };
@@ -153,7 +148,6 @@ public:
     // Cancels every open stream; later ones too, until reopen().
     void cancelAll();
     void reopen();
-    std::size_t open() const;
 
 private:
     mutable std::mutex mutex_;
