@@ -86,7 +86,8 @@ public:
 
     // StreamFeedEvents: a snapshot (or "resumed" from the request's cursor),
     // then three postings with cursors "1".."3", a step apart; with the
-    // space "endless", postings until the client goes.
+    // space "endless", postings until the client goes, and with "pad" too,
+    // 64 KB of space id each.
     void addGrpc(GrpcServices& services) override {
         services.addService(kStreamProbeFeed, {{"StreamFeedEvents", Access::member()}},
                             [this](const GrpcServices& declared, Store&, const Clock&) {
@@ -107,6 +108,7 @@ private:
                                       grpc::ServerWriter<Feed>* writer) override {
             const std::string method = std::string("/") + kStreamProbeFeed + "/StreamFeedEvents";
             const bool endless = request->space_ids_size() > 0 && request->space_ids(0) == "endless";
+            const bool padded = request->space_ids_size() > 1 && request->space_ids(1) == "pad";
             const int after = request->has_cursor() ? std::stoi(request->cursor()) : 0;
             const bool resumed = request->has_cursor();
             return serveStream<Feed>(
@@ -130,6 +132,7 @@ private:
                                        auto* created = posting.mutable_postable_created();
                                        created->set_postable_id("probe-" + std::to_string(n));
                                        created->set_owner_id(member);
+                                       if (padded) created->set_space_id(std::string(64 * 1024, 'x'));
                                        if (!s->write(std::move(posting))) return;
                                        ++counters->written;
                                    }

@@ -197,6 +197,19 @@ TEST_F(DevserverStreamsTest, AClientThatGoesEndsItsStreamAndItsWriter) {
     EXPECT_EQ(stats()["written"], written) << "the writer stopped with its stream";
 }
 
+TEST_F(DevserverStreamsTest, AStreamWithNothingToSendNoticesItsClientLeaving) {
+    // A second between events: the client leaves long before the next write.
+    auto slow = testOptions(clock());
+    slow.extraAreas = {areaMaker<StreamProbeArea>()};
+    slow.settings["stream-probe-step-ms"] = "1000";
+    startServer(std::move(slow));
+    token_ = api().signIn().access;
+    const int fd = unreadRequest("/stream-probe/events?endless=1");
+    ASSERT_TRUE(eventually([&] { return stats()["written"] == 1; }));
+    ::close(fd);
+    EXPECT_TRUE(eventually([&] { return stats()["closed"] == 1; }, std::chrono::milliseconds(700))) << stats().dump();
+}
+
 TEST_F(DevserverStreamsTest, AClientThatDoesNotReadHoldsItsWriterBack) {
     // Unpaced, 64 KB events, endless: only the client's reading could stop them.
     auto step = testOptions(clock());
@@ -218,6 +231,34 @@ TEST_F(DevserverStreamsTest, AClientThatDoesNotReadHoldsItsWriterBack) {
     EXPECT_LT(last, 200) << "events accepted for a client that reads nothing";
     EXPECT_EQ(stats()["closed"], 0);
     ::close(fd);
+    EXPECT_TRUE(eventually([&] { return stats()["closed"] == 1; })) << stats().dump();
+}
+
+TEST_F(DevserverStreamsTest, AGrpcClientThatDoesNotReadHoldsItsWriterBack) {
+    auto step = testOptions(clock());
+    step.grpcPort = 0;
+    step.extraAreas = {areaMaker<StreamProbeArea>()};
+    step.settings["stream-probe-step-ms"] = "0";
+    startServer(std::move(step));
+    token_ = api().signIn().access;
+    auto stub = feed();
+    v1::StreamFeedEventsRequest request;
+    request.add_space_ids("endless");
+    request.add_space_ids("pad");
+    auto context = call();
+    auto reader = stub->StreamFeedEvents(context.get(), request);
+    int last = -1;
+    ASSERT_TRUE(eventually([&] {
+        const int now = stats()["written"].get<int>();
+        const bool settled = now > 0 && now == last;
+        last = now;
+        if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return settled;
+    }));
+    // The transport's flow-control windows and the queue; unbounded it would be thousands.
+    EXPECT_LT(last, 400) << "postings accepted for a client that reads nothing";
+    context->TryCancel();
+    EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
     EXPECT_TRUE(eventually([&] { return stats()["closed"] == 1; })) << stats().dump();
 }
 
