@@ -55,7 +55,6 @@ public:
         return it == values_.end() ? fallback : it->second;
     }
     void set(const std::string& flag, std::string value) { values_[flag] = std::move(value); }
-    const std::map<std::string, std::string>& values() const { return values_; }
 
 private:
     std::map<std::string, std::string> values_;
