@@ -1,6 +1,5 @@
 #include "devserver/cdt_api.h"
 
-#include "devserver/grpc_server.h"
 #include "devserver/grpc_services.h"
 #include "devserver/store.h"
 
@@ -100,10 +99,10 @@ void CdtApi::addRoutes(Router& router) {
 }
 
 void CdtApi::addGrpc(GrpcServices& services) {
-    services.declare(cdt_methods::kListCdtCodes, Access::member(), false);
-    services.declare(cdt_methods::kListCdtCodeStages, Access::member(), false);
-    if (const GrpcServerCalls* calls = grpcServerCalls())
-        services.addService(calls->referenceService(services, catalog_));
+    services.addService(cdt_methods::kReferenceService, {
+                                                           {"ListCdtCodes", Access::member()},
+                                                           {"ListCdtCodeStages", Access::member()},
+                                                       });
 }
 
 ApiReply CdtApi::listCodes(const ApiRequest& request) const {

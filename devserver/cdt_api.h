@@ -29,6 +29,7 @@ std::vector<nlohmann::ordered_json> cdtStagesFor(const CdtCatalog& catalog, cons
 bool cdtCodeIsActive(const nlohmann::ordered_json& code);
 
 namespace cdt_methods {
+inline constexpr const char* kReferenceService = "vorn.v1.ReferenceService";
 inline constexpr const char* kListCdtCodes = "/vorn.v1.ReferenceService/ListCdtCodes";
 inline constexpr const char* kListCdtCodeStages = "/vorn.v1.ReferenceService/ListCdtCodeStages";
 }  // namespace cdt_methods

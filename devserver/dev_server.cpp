@@ -1,5 +1,4 @@
 #include "devserver/dev_server.h"
-#include "devserver/upload_controls.h"
 
 #include "devserver/access.h"
 #include "devserver/crypto.h"
@@ -8,6 +7,7 @@
 #include "devserver/http_listener.h"
 #include "devserver/member_store.h"
 #include "devserver/router.h"
+#include "devserver/server_stream.h"
 #include "devserver/store.h"
 #include "devserver/token_service.h"
 
@@ -29,16 +29,50 @@ constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
 // Requests one kept-alive connection serves before the server closes it.
 constexpr std::size_t kKeepAliveRequests = 1000;
+// Event streams open at once: each holds a handler thread for its life, so
+// the pool has this many threads more, and one stream over is refused.
+constexpr int kMaxEventStreams = 16;
+// How often an event stream with nothing to send looks whether its client
+// is still there.
+constexpr std::chrono::milliseconds kEventStreamPoll{50};
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 // The storage listener never takes credentials: a request that carries the
 // bearer or a client header is a leak, refused loudly.
 bool carriesCredentials(const httplib::Request& req) {
     for (const auto& [name, value] : req.headers) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = lowerCase(name);
         if (lower == "authorization" || lower.rfind("x-quorvane", 0) == 0) return true;
     }
     return false;
+}
+
+// The value of every declared setting: the one given, else its default.
+AreaSettings settingsOf(const std::vector<AreaMaker>& makers, const std::map<std::string, std::string>& given) {
+    std::map<std::string, const AreaSetting*> declared;
+    AreaSettings settings;
+    for (const auto& maker : makers) {
+        for (const auto& setting : maker.settings) {
+            if (!declared.emplace(setting.flag, &setting).second) {
+                throw std::logic_error("two areas declare the setting " + setting.flag);
+            }
+            settings.set(setting.flag, setting.defaultValue);
+        }
+    }
+    for (const auto& [flag, value] : given) {
+        auto it = declared.find(flag);
+        if (it == declared.end()) throw std::invalid_argument("no area takes the setting " + flag);
+        if (it->second->check) {
+            if (std::string error = it->second->check(value); !error.empty())
+                throw std::invalid_argument(flag + ": " + error);
+        }
+        settings.set(flag, value);
+    }
+    return settings;
 }
 
 std::string errorCodeFor(int status) {
@@ -85,19 +119,19 @@ struct DevServer::Impl {
           tokens(tokenOptions(options)),
           router(gate),
           storageRouter(gate),
-          grpcServices(gate,
-               [this](bool writes, const std::function<void()>& work) {
-                   transaction(writes ? Undo::snapshot : Undo::nothing, work);
-               },
-               options.requestLog) {
+          grpcServices(
+              gate,
+              [this](bool writes, const std::function<void()>& work) {
+                  transaction(writes ? Undo::snapshot : Undo::nothing, work);
+              },
+              options.requestLog, store, options.clock ? options.clock : Clock(systemNow), streams) {
         AreaContext context{store, tokens, options.clock ? options.clock : Clock(systemNow), options.passwordHashIterations,
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
                             options.mailbox};
-        context.filteredFeedStatus = options.filteredFeedStatus;
-        context.storageUrlLifetime = options.storageUrlLifetime.count();
-        context.enhance = options.enhance;
         std::vector<AreaMaker> makers = builtInAreas();
         makers.insert(makers.end(), options.extraAreas.begin(), options.extraAreas.end());
+        context.settings = settingsOf(makers, options.settings);
+        context.withStore = [this](const std::function<void()>& work) { transaction(Undo::nothing, work); };
         std::set<std::string> names;
         for (const auto& make : makers) {
             areas.push_back(make(context));
@@ -105,8 +139,7 @@ struct DevServer::Impl {
                 throw std::logic_error("two areas are named " + areas.back()->name());
             }
         }
-        const SeedOptions seed{options.demoEmail, options.demoPassword, options.passwordHashIterations,
-                               options.grpcAreasOn, options.mapNetworkOn};
+        const SeedOptions seed{options.demoEmail, options.demoPassword, options.passwordHashIterations};
         for (auto& area : areas) area->seed(seed);
 
         MemberStore& members = store.part<MemberStore>();
@@ -124,6 +157,8 @@ struct DevServer::Impl {
             area->addStorageRoutes(storageRouter);
             grpcServices.setArea(area->name());
             area->addGrpc(grpcServices);
+            for (const auto& header : area->requestHeaders()) readHeaders.insert(lowerCase(header));
+            if (auto admission = area->storageAdmission()) storageAdmissions.push_back(std::move(admission));
         }
         if (options.testFaults) addFaultRoutes();
         router.setFaults(&faults);
@@ -132,6 +167,10 @@ struct DevServer::Impl {
         configureHttp();
         configureStorage();
     }
+
+    // The areas go first: their own threads (a stream's writer) may still
+    // take the store's lock.
+    ~Impl() { areas.clear(); }
 
     // One request at a time sees the store, from its access check to its
     // answer. A write that throws leaves the store as it found it.
@@ -145,10 +184,12 @@ struct DevServer::Impl {
             store.recordedWrite(work);
             return;
         }
+        // The parts that record their changes are undone from the log; the
+        // others, and the sessions, from copies.
         Store::Snapshot before = store.snapshot();
         TokenService::Sessions sessionsBefore = tokens.sessions();
         try {
-            work();
+            store.recordedWrite(work);
         } catch (...) {
             store.restore(before);
             tokens.restoreSessions(std::move(sessionsBefore));
@@ -195,12 +236,20 @@ struct DevServer::Impl {
             request.query.insert(req.params.begin(), req.params.end());
             if (req.has_header("Authorization")) request.authorization = req.get_header_value("Authorization");
             if (req.has_header("Content-Type")) request.headers["content-type"] = req.get_header_value("Content-Type");
+            for (const auto& [name, value] : req.headers) {
+                std::string lower = lowerCase(name);
+                if (readHeaders.count(lower) != 0) request.headers.emplace(std::move(lower), value);
+            }
             request.body = req.body;
             ApiReply reply;
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
             Router::Resolved route = router.resolve(request.method, request.path);
             transaction(route.undo, [&] { reply = router.dispatch(request, std::move(route)); });
+            if (reply.events) {
+                serveEvents(std::move(reply.events), res);
+                return;
+            }
             writeReply(reply, res);
         };
         const std::string any = ".*";
@@ -215,10 +264,10 @@ struct DevServer::Impl {
         // Errors the HTTP layer answers by itself (an oversized body, a
         // request it cannot parse) get the same JSON shape as ours.
         // Enough handler threads that answers held back by --latency do not
-        // queue behind each other.
-        if (options.latency.count() > 0) {
-            http.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        }
+        // queue behind each other, and that open event streams leave some.
+        const std::size_t threads =
+            (options.latency.count() > 0 ? 32 : std::size_t{CPPHTTPLIB_THREAD_POOL_COUNT}) + kMaxEventStreams;
+        http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
         http.set_error_handler(httplib::Server::HandlerWithResponse(
             [](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -234,6 +283,44 @@ struct DevServer::Impl {
         }
     }
 
+    // An event stream an area opened: the answer's body is its events, sent
+    // from this handler thread without the store's lock until the stream is
+    // over. A client that goes (a failed write, or a socket no longer
+    // writable while there is nothing to send) cancels it.
+    void serveEvents(std::shared_ptr<SseStream> stream, httplib::Response& res) {
+        if (eventStreamsOpen.fetch_add(1) >= kMaxEventStreams) {
+            --eventStreamsOpen;
+            stream->cancel();
+            writeReply(errorReply(503, "too_many_streams", "Too many streams are open; try again later."), res);
+            return;
+        }
+        streams.add(stream);
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [stream](std::size_t, httplib::DataSink& sink) {
+                SseEvent event;
+                switch (stream->take(event, kEventStreamPoll)) {
+                    case SseStream::Next::message: {
+                        const std::string text = event.wire();
+                        if (sink.write(text.data(), text.size())) return true;
+                        break;
+                    }
+                    case SseStream::Next::idle:
+                        if (sink.is_writable()) return true;
+                        break;
+                    case SseStream::Next::end: sink.done(); return true;
+                }
+                stream->cancel();
+                return false;
+            },
+            [this, stream](bool) {
+                stream->cancel();
+                --eventStreamsOpen;
+            });
+    }
+
     void configureStorage() {
         storageHttp.set_payload_max_length(kMaxStorageBodyBytes);
         tuneListener(storageHttp);
@@ -246,16 +333,17 @@ struct DevServer::Impl {
             request.method = req.method;
             request.path = req.path;
             request.query.insert(req.params.begin(), req.params.end());
-            for (const auto& [name, value] : req.headers) {
-                std::string lower = name;
-                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                request.headers[lower] = value;
-            }
+            for (const auto& [name, value] : req.headers) request.headers[lowerCase(name)] = value;
             request.body = req.body;
-            const UploadControls::Put put = uploadControls->begin(req.method);
-            if (put.refusal()) {
-                writeReply(*put.refusal(), res);
-                return;
+            // Held until the request is answered.
+            std::vector<std::shared_ptr<void>> admitted;
+            for (const auto& admit : storageAdmissions) {
+                std::optional<ApiReply> refusal;
+                admitted.push_back(admit(request, refusal));
+                if (refusal) {
+                    writeReply(*refusal, res);
+                    return;
+                }
             }
             ApiReply reply;
             Router::Resolved route = storageRouter.resolve(request.method, request.path);
@@ -332,7 +420,11 @@ struct DevServer::Impl {
     AccessGate gate;
     Router router;
     Router storageRouter;
+    OpenStreams streams;
+    std::atomic<int> eventStreamsOpen{0};
     GrpcServices grpcServices;
+    // The request headers the areas read (lower case).
+    std::set<std::string> readHeaders;
     std::vector<std::unique_ptr<Area>> areas;
     std::mutex mutex;
     HttpListener http;
@@ -340,8 +432,8 @@ struct DevServer::Impl {
     HttpListener storageHttp;
     std::thread storageThread;
     std::atomic<int> storagePort{0};
-    // Taken once, before the listeners start: read without the store's lock.
-    std::shared_ptr<UploadControls> uploadControls = uploadControlsOf(store);
+    // The areas' looks at storage requests, before the store's lock.
+    std::vector<StorageAdmission> storageAdmissions;
     std::atomic<bool> finished{false};
     int port = 0;
     std::unique_ptr<RunningGrpcServer> grpcServer;
@@ -354,6 +446,7 @@ DevServer::~DevServer() { stop(); }
 
 void DevServer::start() {
     if (impl_->thread.joinable()) return;
+    impl_->streams.reopen();
     const std::string host = "127.0.0.1";
     if (impl_->options.port == 0) {
         impl_->port = impl_->http.bind_to_any_port(host);
@@ -395,6 +488,9 @@ void DevServer::start() {
 
 void DevServer::stop() {
     if (!impl_) return;
+    // Open streams end first: their calls and connections would hold the
+    // listeners' threads.
+    impl_->streams.cancelAll();
     // Shut down within a second.
     impl_->grpcServer.reset();
     if (impl_->storageThread.joinable()) {

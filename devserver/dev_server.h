@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,13 +37,9 @@ struct DevServerOptions {
     std::optional<int> grpcPort;
     // The keys of the gRPC server; none: made for this run.
     std::optional<TlsMaterial> grpcTls;
-    // Backend areas whose remote flag says gRPC ("users").
-    std::vector<std::string> grpcAreasOn;
     // The storage listener's port (0: a free one). It answers the signed
     // URLs only, and 400 to any request that carries credentials.
     int storagePort = 0;
-    // The remote flag "map_network": "on" when set, else "off".
-    bool mapNetworkOn = false;
     // POST and DELETE /test/faults: tests set faults over HTTP.
     bool testFaults = false;
     // Receives the e-mails the server would send, one line each (a reset
@@ -50,13 +47,10 @@ struct DevServerOptions {
     std::function<void(const std::string&)> mailbox;
     // Every API answer waits this long first (benchmarks).
     std::chrono::milliseconds latency{0};
-    // How long a signed storage URL stays good; storage answers 403 after.
-    std::chrono::seconds storageUrlLifetime{600};
-    // 404 or 405: GET /postables/feed answers that status (a backend without
-    // filtered feeds); 0 serves it.
-    int filteredFeedStatus = 0;
-    // What the enhance area answers, and when photos get their enhanced version.
-    EnhanceSettings enhance;
+    // The areas' settings, by flag ({"filtered-feed", "404"}); the others
+    // keep their defaults. A flag no area declares, or a value its area
+    // refuses, stops the start (std::invalid_argument).
+    std::map<std::string, std::string> settings;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
 };
@@ -71,7 +65,8 @@ struct ServedEntry {
 
 class DevServer {
 public:
-    // Throws std::logic_error when the areas' routes or policies conflict.
+    // Throws std::logic_error when the areas' routes, policies or settings
+    // conflict, std::invalid_argument for a setting not taken.
     explicit DevServer(DevServerOptions options);
     ~DevServer();
     DevServer(const DevServer&) = delete;

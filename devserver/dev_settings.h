@@ -1,11 +1,13 @@
 #pragma once
 // The settings of the local backend program, from its command line and its
-// environment (the command line wins).
-#include "devserver/enhance_settings.h"
+// environment (the command line wins): the server's own, and those the
+// areas declare (AreaSetting).
+#include "devserver/area.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,18 +24,15 @@ struct DevSettings {
     std::string demoPassword = kDefaultDemoPassword;
     bool demoPasswordIsDefault = true;
     std::chrono::seconds tokenLifetime{300};
-    // How long a signed storage URL stays good.
-    std::chrono::seconds storageUrlLifetime{600};
     std::string signingKey;  // from the environment only; empty: from the state directory or random
     std::optional<std::filesystem::path> stateDir;  // nullopt: nothing is kept on disk
     std::optional<int> grpcPort;  // nullopt: the port after `port`, or a free one when `port` is 0
-    std::vector<std::string> grpcAreas;  // backend areas whose remote flag says gRPC
-    bool mapNetworkOn = false;           // the remote flag "map_network"
     bool quiet = false;
     bool testFaults = false;  // --test-faults: the /test/faults routes
     int latencyMs = 0;        // --latency: every API answer waits this long
-    int filteredFeedStatus = 0;  // --filtered-feed 404|405: the filtered feed is not served
-    EnhanceSettings enhance;     // --enhance-probe, --enhance-preview, --enhance-delay
+    // The areas' settings that were given, by flag (checked); the others
+    // keep their defaults.
+    std::map<std::string, std::string> areaSettings;
     bool showHelp = false;
 
     std::optional<int> storagePort;  // nullopt: two after `port`, or a free one when `port` is 0
@@ -48,7 +47,9 @@ struct ParsedSettings {
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
-ParsedSettings parseDevSettings(const std::vector<std::string>& args, const EnvironmentLookup& environment);
-std::string devSettingsUsage();
+// `areas`: whose settings are taken besides the server's own.
+ParsedSettings parseDevSettings(const std::vector<std::string>& args, const EnvironmentLookup& environment,
+                                const std::vector<AreaMaker>& areas = builtInAreas());
+std::string devSettingsUsage(const std::vector<AreaMaker>& areas = builtInAreas());
 
 }  // namespace quorvane::devserver

@@ -19,28 +19,45 @@ Json fixedEnhanceStats() { return Json{{"phi_redactions", 1}, {"phi_redaction_re
 
 }  // namespace
 
-std::optional<std::string> applyEnhanceSetting(EnhanceSettings& settings, const std::string& name,
-                                               const std::string& value, const std::string& origin) {
-    if (name == "enhance-probe") {
-        if (value != "on" && value != "off" && value != "404" && value != "503") {
-            return origin + ": the enhance probe is on, off, 404 or 503";
-        }
-        settings.probe = value;
-    } else if (name == "enhance-preview") {
-        if (value != "on" && value != "503") return origin + ": enhance previews are on or 503";
-        settings.previewUnavailable = value == "503";
-    } else if (name == "enhance-delay") {
-        std::int64_t seconds = -1;
-        auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() || seconds < 0 ||
-            seconds > kMaxEnhanceDelaySeconds) {
-            return origin + ": the enhance delay must be a number of seconds from 0 to 600";
-        }
-        settings.readyAfterSeconds = seconds;
-    } else {
-        return std::nullopt;
-    }
-    return std::string();
+std::vector<AreaSetting> enhanceSettingDeclarations() {
+    return {
+        {"enhance-probe", "QUORVANE_DEVSERVER_ENHANCE_PROBE", "on",
+         "on|off|404|503\n                        what GET /photos/enhance_preview answers (default on)",
+         [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" || value == "404" || value == "503"
+                        ? ""
+                        : "the enhance probe is on, off, 404 or 503";
+         }},
+        {"enhance-preview", "QUORVANE_DEVSERVER_ENHANCE_PREVIEW", "on",
+         "on|503\n                        previews served, or answered 503 (default on)",
+         [](const std::string& value) -> std::string {
+             return value == "on" || value == "503" ? "" : "enhance previews are on or 503";
+         }},
+        {"enhance-delay", "QUORVANE_DEVSERVER_ENHANCE_DELAY", "5",
+         "S     seconds from finalize to a photo's enhanced version (default 5)",
+         [](const std::string& value) -> std::string {
+             std::int64_t seconds = -1;
+             auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+             if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() || seconds < 0 ||
+                 seconds > kMaxEnhanceDelaySeconds)
+                 return "the enhance delay must be a number of seconds from 0 to 600";
+             return "";
+         }},
+    };
+}
+
+EnhanceSettings enhanceSettingsFrom(const AreaSettings& settings) {
+    EnhanceSettings out;
+    out.probe = settings.value("enhance-probe", out.probe);
+    out.previewUnavailable = settings.value("enhance-preview", "on") == "503";
+    out.readyAfterSeconds = std::stoll(settings.value("enhance-delay", std::to_string(out.readyAfterSeconds)));
+    return out;
+}
+
+std::map<std::string, std::string> enhanceSettingValues(const EnhanceSettings& settings) {
+    return {{"enhance-probe", settings.probe},
+            {"enhance-preview", settings.previewUnavailable ? "503" : "on"},
+            {"enhance-delay", std::to_string(settings.readyAfterSeconds)}};
 }
 
 std::optional<std::string> fakeEnhancedJpeg(const std::string& bytes) {
@@ -81,7 +98,7 @@ void addPhotoEnhancement(Json& record, const StoredPhoto& photo, std::int64_t no
     record["enhance"] = fixedEnhanceStats();
 }
 
-EnhanceApi::EnhanceApi(AreaContext& context) : settings_(context.enhance) {}
+EnhanceApi::EnhanceApi(AreaContext& context) : settings_(enhanceSettingsFrom(context.settings)) {}
 
 void EnhanceApi::addRoutes(Router& router) {
     router.add("GET", "/photos/enhance_preview", Access::member(), [this](ApiRequest& r) { return probe(r); });

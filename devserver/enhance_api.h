@@ -20,6 +20,7 @@ namespace quorvane::devserver {
 class EnhanceApi : public Area {
 public:
     explicit EnhanceApi(AreaContext& context);
+    static std::vector<AreaSetting> settings() { return enhanceSettingDeclarations(); }
     std::string name() const override { return "enhance"; }
     void addRoutes(Router& router) override;
 

@@ -2,9 +2,13 @@
 // How the local backend's photo enhancement behaves: what the capability
 // probe answers, whether previews are served, and how long after finalize
 // a stored photo stays "pending" before its enhanced version appears.
+#include "devserver/area.h"
+
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::devserver {
 
@@ -18,10 +22,11 @@ struct EnhanceSettings {
     std::int64_t readyAfterSeconds = 5;
 };
 
-// Applies the setting `name` ("enhance-probe", "enhance-preview",
-// "enhance-delay"); none when the name is not one of them, else an error
-// text or "".
-std::optional<std::string> applyEnhanceSetting(EnhanceSettings& settings, const std::string& name,
-                                               const std::string& value, const std::string& origin);
+// The settings "enhance-probe", "enhance-preview" and "enhance-delay"
+// (the enhance area takes them; the photos area reads them too).
+std::vector<AreaSetting> enhanceSettingDeclarations();
+EnhanceSettings enhanceSettingsFrom(const AreaSettings& settings);
+// The same as those settings' values (tests that serve a given enhancement).
+std::map<std::string, std::string> enhanceSettingValues(const EnhanceSettings& settings);
 
 }  // namespace quorvane::devserver

@@ -23,16 +23,22 @@ struct GrpcAreaSetting {
     std::string mode;
 };
 GrpcAreaSetting parseGrpcAreaSetting(const std::string& entry);
+// The entries of a "users,chat:shadow" list, blanks left out.
+std::vector<std::string> grpcAreaEntries(const std::string& list);
 
 class FlagsApi : public Area {
 public:
     explicit FlagsApi(AreaContext& context);
+    // "grpc-areas" (the areas whose flag says gRPC) and "map-network".
+    static std::vector<AreaSetting> settings();
     std::string name() const override { return "flags"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
 
 private:
     RemoteFlagMap& map_;
+    std::vector<std::string> grpcAreasOn_;
+    bool mapNetworkOn_ = false;
 };
 
 }  // namespace quorvane::devserver

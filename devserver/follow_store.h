@@ -12,8 +12,13 @@
 
 namespace quorvane::devserver {
 
+class UndoLog;
+
+// Records its changes in the store's undo log (store.h).
 class FollowStore {
 public:
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
+
     void add(nlohmann::ordered_json follow);
     // The follows `keep` accepts, in the order they were added.
     std::vector<nlohmann::ordered_json> select(const std::function<bool(const nlohmann::ordered_json&)>& keep) const;
@@ -24,6 +29,10 @@ public:
     std::vector<std::string> removeIf(const std::function<bool(const nlohmann::ordered_json&)>& drop);
 
 private:
+    // Drops the follows `drop` accepts; a failed write puts them back where they were.
+    std::vector<nlohmann::ordered_json> removeWhere(const std::function<bool(const nlohmann::ordered_json&)>& drop);
+
+    UndoLog* undo_ = nullptr;
     std::vector<nlohmann::ordered_json> follows_;
 };
 

@@ -14,16 +14,12 @@
 
 namespace quorvane::devserver {
 
-std::shared_ptr<grpc::Service> makeHealthService(const GrpcServices& services);
-std::shared_ptr<grpc::Service> makeReferenceService(const GrpcServices& services, const CdtCatalog& catalog);
-std::shared_ptr<grpc::Service> makeUserService(const GrpcServices& services, MemberStore& members,
-                                               ConnectedAppStore& apps, Clock clock);
-
 namespace {
 
 const char* codeName(grpc::StatusCode code) {
     switch (code) {
         case grpc::StatusCode::OK: return "OK";
+        case grpc::StatusCode::CANCELLED: return "CANCELLED";
         case grpc::StatusCode::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
         case grpc::StatusCode::NOT_FOUND: return "NOT_FOUND";
         case grpc::StatusCode::ALREADY_EXISTS: return "ALREADY_EXISTS";
@@ -73,9 +69,6 @@ std::unique_ptr<RunningGrpcServer> start(int port, const TlsMaterial& tls, const
 
 const GrpcServerCalls kCalls{
     .start = start,
-    .healthService = makeHealthService,
-    .referenceService = makeReferenceService,
-    .userService = makeUserService,
 };
 
 }  // namespace

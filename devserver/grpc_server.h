@@ -1,22 +1,13 @@
 #pragma once
-// The local backend's calls into grpc++ behind a table: its gRPC services and
-// the server that runs them (devserver_grpc). The backend program links them;
-// a test program whose backend runs no gRPC server goes without them, and
-// without grpc++. Areas declare their methods either way.
-#include "devserver/clock.h"
-
+// The local backend's one call into grpc++ behind a table: the server that
+// runs the areas' gRPC services (devserver_grpc). The backend program links
+// it; a test program whose backend runs no gRPC server goes without it, and
+// without grpc++. Areas declare their services either way.
 #include <memory>
-
-namespace grpc {
-class Service;
-}
 
 namespace quorvane::devserver {
 
-struct CdtCatalog;
-struct ConnectedAppStore;
 class GrpcServices;
-class MemberStore;
 struct TlsMaterial;
 
 // A server that runs until destroyed.
@@ -30,10 +21,6 @@ struct GrpcServerCalls {
     // Serves `services` over TLS on 127.0.0.1:`port` (0: a free one); null
     // when the port cannot be bound.
     std::unique_ptr<RunningGrpcServer> (*start)(int port, const TlsMaterial& tls, const GrpcServices& services);
-    std::shared_ptr<grpc::Service> (*healthService)(const GrpcServices& services);
-    std::shared_ptr<grpc::Service> (*referenceService)(const GrpcServices& services, const CdtCatalog& catalog);
-    std::shared_ptr<grpc::Service> (*userService)(const GrpcServices& services, MemberStore& members,
-                                                  ConnectedAppStore& apps, Clock clock);
 };
 
 // The table, or null when the program links no gRPC server.

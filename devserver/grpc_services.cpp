@@ -9,13 +9,39 @@
 extern "C" __attribute__((weak)) const quorvane::devserver::GrpcServerCalls* quorvane_devserver_grpc();
 
 namespace quorvane::devserver {
+namespace {
+
+std::map<std::string, GrpcServiceMaker>& registeredGrpcServices() {
+    static std::map<std::string, GrpcServiceMaker> makers;
+    return makers;
+}
+
+}  // namespace
 
 const GrpcServerCalls* grpcServerCalls() { return quorvane_devserver_grpc ? quorvane_devserver_grpc() : nullptr; }
 
-GrpcServices::GrpcServices(const AccessGate& gate, Transaction transaction, Log log)
-    : gate_(gate), transaction_(std::move(transaction)), log_(std::move(log)) {}
+GrpcServiceRegistration::GrpcServiceRegistration(std::string name, GrpcServiceMaker make) {
+    registeredGrpcServices()[std::move(name)] = std::move(make);
+}
 
-void GrpcServices::addService(std::shared_ptr<grpc::Service> service) { services_.push_back(std::move(service)); }
+GrpcServices::GrpcServices(const AccessGate& gate, Transaction transaction, Log log, Store& store, Clock clock,
+                           OpenStreams& streams)
+    : gate_(gate),
+      transaction_(std::move(transaction)),
+      log_(std::move(log)),
+      store_(store),
+      clock_(std::move(clock)),
+      streams_(streams) {}
+
+void GrpcServices::addService(const std::string& name, std::vector<GrpcMethod> methods, GrpcServiceMaker make) {
+    for (auto& method : methods) declare("/" + name + "/" + method.name, std::move(method.access), method.writes);
+    if (!make) {
+        auto registered = registeredGrpcServices().find(name);
+        if (registered == registeredGrpcServices().end()) return;
+        make = registered->second;
+    }
+    if (auto service = make(*this, store_, clock_)) services_.push_back(std::move(service));
+}
 
 void GrpcServices::declare(std::string method, Access access, bool writes) {
     if (methods_.count(method) != 0) {

@@ -31,8 +31,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<grpc::Service> makeHealthService(const GrpcServices& services) {
-    return std::make_shared<HealthService>(services);
-}
+const GrpcServiceRegistration kHealthServiceRegistration(
+    "grpc.health.v1.Health",
+    [](const GrpcServices& services, Store&, const Clock&) { return std::make_shared<HealthService>(services); });
 
 }  // namespace quorvane::devserver

@@ -47,15 +47,11 @@ int main(int argc, char** argv) {
     options.signingKey = settings.signingKey;
     options.grpcPort = settings.effectiveGrpcPort();
     options.storagePort = settings.effectiveStoragePort();
-    options.grpcAreasOn = settings.grpcAreas;
-    options.mapNetworkOn = settings.mapNetworkOn;
+    options.settings = settings.areaSettings;
     options.testFaults = settings.testFaults;
     // The upload settings' routes come with the other test routes.
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
-    options.filteredFeedStatus = settings.filteredFeedStatus;
-    options.storageUrlLifetime = settings.storageUrlLifetime;
-    options.enhance = settings.enhance;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {
@@ -96,9 +92,9 @@ int main(int argc, char** argv) {
         std::cout << "[devserver] gRPC over TLS on 127.0.0.1:" << server->grpcPort() << " (authority: "
                   << (caFile ? caFile->string() : std::string("made for this run, not stored"))
                   << "; areas on gRPC: ";
-        if (settings.grpcAreas.empty()) std::cout << "none";
-        for (std::size_t i = 0; i < settings.grpcAreas.size(); ++i) std::cout << (i ? "," : "") << settings.grpcAreas[i];
-        std::cout << ")\n";
+        auto grpcAreas = settings.areaSettings.find("grpc-areas");
+        std::cout << (grpcAreas == settings.areaSettings.end() || grpcAreas->second.empty() ? "none" : grpcAreas->second)
+                  << ")\n";
         std::cout << "[devserver] access tokens last " << settings.tokenLifetime.count() << " s; sessions "
                   << (settings.stateDir ? "kept in " + settings.stateDir->string() : std::string("in memory only"))
                   << std::endl;

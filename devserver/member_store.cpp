@@ -1,5 +1,7 @@
 #include "devserver/member_store.h"
 
+#include "devserver/store.h"
+
 #include <stdexcept>
 
 namespace quorvane::devserver {
@@ -26,7 +28,9 @@ void MemberStore::add(Member member) {
     if (byEmail_.count(key) != 0) throw std::invalid_argument("duplicate member e-mail " + key);
     byId_.emplace(member.id, members_.size());
     byEmail_.emplace(std::move(key), members_.size());
+    std::string id = member.id;
     members_.push_back(std::move(member));
+    if (undo_) undo_->onUndo([this, id = std::move(id)] { remove(id); });
 }
 
 std::optional<Member> MemberStore::findByEmail(std::string_view email) const {
@@ -44,6 +48,9 @@ std::optional<Member> MemberStore::findById(std::string_view id) const {
 bool MemberStore::setPasswordHash(std::string_view id, std::string passwordHash) {
     auto it = byId_.find(id);
     if (it == byId_.end()) return false;
+    if (undo_) undo_->onUndo([this, index = it->second, before = members_[it->second].passwordHash] {
+        members_[index].passwordHash = before;
+    });
     members_[it->second].passwordHash = std::move(passwordHash);
     return true;
 }
@@ -51,15 +58,24 @@ bool MemberStore::setPasswordHash(std::string_view id, std::string passwordHash)
 bool MemberStore::remove(std::string_view id) {
     auto it = byId_.find(id);
     if (it == byId_.end()) return false;
-    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    const std::size_t index = it->second;
+    if (undo_) undo_->onUndo([this, index, member = members_[index]] {
+        members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(index), member);
+        reindex();
+    });
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(index));
     // Positions after the removed member moved down by one.
+    reindex();
+    return true;
+}
+
+void MemberStore::reindex() {
     byId_.clear();
     byEmail_.clear();
     for (std::size_t i = 0; i < members_.size(); ++i) {
         byId_.emplace(members_[i].id, i);
         byEmail_.emplace(emailKey(members_[i].record["email"].get<std::string>()), i);
     }
-    return true;
 }
 
 std::optional<nlohmann::ordered_json> MemberStore::record(std::string_view id) const {
@@ -96,6 +112,7 @@ std::optional<nlohmann::ordered_json> MemberStore::update(
     change(changed);
     changed["id"] = record["id"];
     changed["email"] = record["email"];
+    if (undo_) undo_->onUndo([this, index = it->second, before = record] { members_[index].record = before; });
     record = std::move(changed);
     return record;
 }

@@ -19,8 +19,14 @@ struct Member {
     nlohmann::ordered_json record;  // holds "id", "email", "role" and the profile
 };
 
+class UndoLog;
+
+// Records its changes in the store's undo log (store.h): a failed write
+// puts members back without a copy of them all.
 class MemberStore {
 public:
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
+
     // Throws std::invalid_argument when the id or the e-mail is taken or missing.
     void add(Member member);
 
@@ -48,6 +54,10 @@ public:
     static std::string emailKey(std::string_view email);
 
 private:
+    // The indices again, after members moved.
+    void reindex();
+
+    UndoLog* undo_ = nullptr;
     std::vector<Member> members_;
     std::map<std::string, std::size_t, std::less<>> byId_;
     std::map<std::string, std::size_t, std::less<>> byEmail_;

@@ -250,8 +250,8 @@ PhotosApi::PhotosApi(AreaContext& context)
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)),
       uploads_(uploadControlsOf(context.store)),
-      urlLifetime_(context.storageUrlLifetime > 0 ? context.storageUrlLifetime : kUrlLifetime),
-      enhance_(context.enhance),
+      urlLifetime_(std::stoll(context.settings.value("storage-url-lifetime", std::to_string(kUrlLifetime)))),
+      enhance_(enhanceSettingsFrom(context.settings)),
       deriving_(std::make_shared<DerivingWorkers>(uploads_)) {
     uploads_->whenPutsEnd([workers = std::weak_ptr<DerivingWorkers>(deriving_)] {
         if (auto w = workers.lock()) w->wake();
@@ -609,6 +609,25 @@ ApiReply PhotosApi::lastOfParent(const ApiRequest& request) const {
     auto photo = record->find("photo");
     if (photo == record->end() || !photo->is_object()) return notFound("No photos for this owner.");
     return jsonReply(*photo);
+}
+
+std::vector<AreaSetting> PhotosApi::settings() {
+    return {{"storage-url-lifetime", "QUORVANE_DEVSERVER_STORAGE_URL_LIFETIME", std::to_string(kUrlLifetime),
+             "S  seconds a signed storage URL lasts (default 600)", [](const std::string& value) -> std::string {
+                 char* end = nullptr;
+                 const long long seconds = std::strtoll(value.c_str(), &end, 10);
+                 if (value.empty() || *end != '\0' || seconds < 1 || seconds > 86400)
+                     return "the storage URL lifetime must be a number of seconds from 1 to 86400";
+                 return "";
+             }}};
+}
+
+StorageAdmission PhotosApi::storageAdmission() {
+    return [uploads = uploads_](const ApiRequest& request, std::optional<ApiReply>& refusal) -> std::shared_ptr<void> {
+        auto put = std::make_shared<UploadControls::Put>(uploads->begin(request.method));
+        if (put->refusal()) refusal = *put->refusal();
+        return put;
+    };
 }
 
 }  // namespace quorvane::devserver

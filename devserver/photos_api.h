@@ -10,6 +10,7 @@
 #include "devserver/area.h"
 #include "devserver/member_store.h"
 #include "devserver/attestation_store.h"
+#include "devserver/enhance_settings.h"
 #include "devserver/photo_store.h"
 #include "devserver/post_store.h"
 #include "devserver/router.h"
@@ -23,6 +24,11 @@ class UndoLog;
 class PhotosApi : public Area {
 public:
     explicit PhotosApi(AreaContext& context);
+    // "storage-url-lifetime": the seconds a signed storage URL stays good.
+    static std::vector<AreaSetting> settings();
+    // A storage PUT is paced, counted and failed on request (UploadControls)
+    // before it takes the store's lock, so slow PUTs overlap.
+    StorageAdmission storageAdmission() override;
     std::string name() const override { return "photos"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;

@@ -64,7 +64,8 @@ PostsApi::PostsApi(AreaContext& context)
       follows_(context.store.part<FollowStore>()),
       comments_(context.store.part<CommentStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
-      filteredFeedStatus_(context.filteredFeedStatus) {}
+      filteredFeedStatus_(context.settings.value("filtered-feed", "on") == "on" ? 0
+                                                                                : std::stoi(context.settings.value("filtered-feed"))) {}
 
 // The plan of demo_posts.cpp: cases with one to five drawn photos, articles
 // with a delta body or a Markdown description, text posts (one sharing a
@@ -442,6 +443,14 @@ ApiReply PostsApi::removeWritten(const ApiRequest& request, const std::string& k
     std::erase_if(posts_.posts, [&](const Json& p) { return p.value("id", "") == id; });
     posts_.shares.erase(id);
     return jsonReply(Json::object());
+}
+
+std::vector<AreaSetting> PostsApi::settings() {
+    return {{"filtered-feed", "QUORVANE_DEVSERVER_FILTERED_FEED", "on",
+             "on|404|405\n                        GET /postables/feed served, or answered with that status",
+             [](const std::string& value) -> std::string {
+                 return value == "on" || value == "404" || value == "405" ? "" : "the filtered feed is on, 404 or 405";
+             }}};
 }
 
 }  // namespace quorvane::devserver

@@ -22,6 +22,8 @@ class MemberStore;
 class PostsApi : public Area {
 public:
     explicit PostsApi(AreaContext& context);
+    // "filtered-feed": on, or the status GET /postables/feed answers (404, 405).
+    static std::vector<AreaSetting> settings();
     std::string name() const override { return "posts"; }
     void seed(const SeedOptions& options) override;
     void addRoleResolvers(AccessGate& gate) override;

@@ -1,5 +1,6 @@
 #include "devserver/cdt_api.h"
 #include "devserver/grpc_services.h"
+#include "devserver/store.h"
 #include "vorn/v1/reference_service.grpc.pb.h"
 
 #include <grpcpp/server_context.h>
@@ -64,8 +65,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<grpc::Service> makeReferenceService(const GrpcServices& services, const CdtCatalog& catalog) {
-    return std::make_shared<ReferenceService>(services, catalog);
-}
+const GrpcServiceRegistration kReferenceServiceRegistration(
+    cdt_methods::kReferenceService, [](const GrpcServices& services, Store& store, const Clock&) {
+        return std::make_shared<ReferenceService>(services, store.part<CdtCatalog>());
+    });
 
 }  // namespace quorvane::devserver

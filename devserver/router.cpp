@@ -55,6 +55,12 @@ ApiReply jsonReply(nlohmann::ordered_json body, int status) {
     return reply;
 }
 
+ApiReply eventStreamReply(std::shared_ptr<SseStream> stream) {
+    ApiReply reply;
+    reply.events = std::move(stream);
+    return reply;
+}
+
 ApiReply errorReply(int status, std::string code, std::string message) {
     return jsonReply({{"error", std::move(code)}, {"message", std::move(message)}}, status);
 }

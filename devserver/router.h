@@ -7,11 +7,13 @@
 // that the areas only deal with requests and replies.
 #include "devserver/access.h"
 #include "devserver/faults.h"
+#include "devserver/server_stream.h"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,12 +46,18 @@ struct ApiReply {
     int status = 200;
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     std::vector<std::pair<std::string, std::string>> headers;
+    // Set: the answer is this stream of server-sent events (200,
+    // text/event-stream), sent as the area writes it.
+    std::shared_ptr<SseStream> events;
 };
 
 // The token of an "Authorization: Bearer <token>" header value.
 std::optional<std::string> bearerTokenOf(const std::optional<std::string>& authorization);
 
 ApiReply jsonReply(nlohmann::ordered_json body, int status = 200);
+// A stream of server-sent events; the handler hands `stream` to whatever
+// writes it before it returns.
+ApiReply eventStreamReply(std::shared_ptr<SseStream> stream);
 // Every error answer has the body {"error": code, "message": text}.
 ApiReply errorReply(int status, std::string code, std::string message);
 ApiReply invalidRequest(std::string message);
@@ -81,7 +89,7 @@ struct RouteInfo {
 enum class Undo {
     nothing,   // the route only reads
     recorded,  // from the store's undo log, which the handler fills
-    snapshot,  // from a copy of the whole store taken before
+    snapshot,  // from the undo log and a copy of the parts that keep none, and the sessions
 };
 
 class Router {

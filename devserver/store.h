@@ -3,12 +3,16 @@
 // keeps its own part here (one object of a type of its own, made on first
 // use). The server holds one lock for the whole of a request, so a request
 // sees and leaves the store in one piece, whichever areas it touches; a
-// request that fails half-way is undone from a snapshot, or, for a write
-// that records each change before it makes it, from its undo log. The parts
-// hold no locks of their own.
+// request that fails half-way is undone. A part that records its own
+// changes (it has `recordChangesIn(UndoLog&)`, and every change it makes
+// goes through its own methods, which keep what they change in that log
+// first) is undone from the log and never copied, so a write costs what it
+// changes there; the other parts are copied before a write and put back
+// from the copy. The parts hold no locks of their own.
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstddef>
 #include <optional>
 #include <typeindex>
 #include <utility>
@@ -44,12 +48,21 @@ public:
         if (!recording_) return;
         steps_.push_back([&value, before = value]() { value = before; });
     }
+    // After a change: `step` puts it back (it runs with the changes made
+    // since already put back, and is not recorded itself).
+    void onUndo(std::function<void()> step) {
+        if (recording_) steps_.push_back(std::move(step));
+    }
 
 private:
     friend class Store;
     bool recording_ = false;
     std::vector<std::function<void()>> steps_;
 };
+
+// A part that keeps its changes in the store's undo log itself.
+template <class Part>
+concept RecordsItsChanges = requires(Part& part, UndoLog& undo) { part.recordChangesIn(undo); };
 
 class Store {
 public:
@@ -62,11 +75,16 @@ public:
     template <class Part>
     Part& part() {
         auto& slot = parts_[std::type_index(typeid(Part))];
-        if (!slot) slot = std::make_unique<Holder<Part>>();
+        if (!slot) {
+            auto holder = std::make_unique<Holder<Part>>();
+            if constexpr (RecordsItsChanges<Part>) holder->value.recordChangesIn(undo_);
+            slot = std::move(holder);
+        }
         return static_cast<Holder<Part>&>(*slot).value;
     }
 
-    // A copy of every part, to restore when a request fails.
+    // A copy of every part that does not record its changes, to restore
+    // when a request fails.
     class Snapshot {
     public:
         Snapshot(Snapshot&&) = default;
@@ -77,9 +95,11 @@ public:
         std::map<std::type_index, std::unique_ptr<PartHolder>> parts;
     };
     Snapshot snapshot() const;
-    // Puts every part back as the snapshot had it; a part made since goes
-    // back to empty.
+    // Puts those parts back as the snapshot had them; such a part made
+    // since goes back to empty.
     void restore(const Snapshot& snapshot);
+    // How many parts a snapshot copies (the others record their changes).
+    std::size_t copiedParts() const;
 
     // Where a recorded write keeps what it changes.
     UndoLog& undoLog() { return undo_; }
@@ -98,6 +118,7 @@ private:
 
 struct PartHolder {
     virtual ~PartHolder() = default;
+    virtual bool recordsItsChanges() const = 0;
     virtual std::unique_ptr<PartHolder> clone() const = 0;
     virtual void assign(const PartHolder& from) = 0;
     virtual void clear() = 0;
@@ -106,6 +127,7 @@ struct PartHolder {
 template <class Part>
 struct Store::Holder : PartHolder {
     Part value{};
+    bool recordsItsChanges() const override { return RecordsItsChanges<Part>; }
     std::unique_ptr<PartHolder> clone() const override {
         auto copy = std::make_unique<Holder<Part>>();
         copy->value = value;
@@ -117,12 +139,21 @@ struct Store::Holder : PartHolder {
 
 inline Store::Snapshot Store::snapshot() const {
     Snapshot copy;
-    for (const auto& [type, holder] : parts_) copy.parts.emplace(type, holder->clone());
+    for (const auto& [type, holder] : parts_) {
+        if (!holder->recordsItsChanges()) copy.parts.emplace(type, holder->clone());
+    }
     return copy;
+}
+
+inline std::size_t Store::copiedParts() const {
+    std::size_t copied = 0;
+    for (const auto& [type, holder] : parts_) copied += holder->recordsItsChanges() ? 0 : 1;
+    return copied;
 }
 
 inline void Store::restore(const Snapshot& snapshot) {
     for (auto& [type, holder] : parts_) {
+        if (holder->recordsItsChanges()) continue;
         auto saved = snapshot.parts.find(type);
         if (saved == snapshot.parts.end()) {
             holder->clear();

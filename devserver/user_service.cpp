@@ -123,9 +123,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<grpc::Service> makeUserService(const GrpcServices& services, MemberStore& members,
-                                               ConnectedAppStore& apps, Clock clock) {
-    return std::make_shared<UserService>(services, members, apps, std::move(clock));
-}
+const GrpcServiceRegistration kUserServiceRegistration(
+    user_service_methods::kUserService, [](const GrpcServices& services, Store& store, const Clock& clock) {
+        return std::make_shared<UserService>(services, store.part<MemberStore>(), store.part<ConnectedAppStore>(),
+                                             clock);
+    });
 
 }  // namespace quorvane::devserver

@@ -1,7 +1,6 @@
 #include "devserver/user_service_grpc.h"
 
 #include "devserver/demo_seed.h"
-#include "devserver/grpc_server.h"
 #include "devserver/grpc_services.h"
 #include "devserver/member_store.h"
 #include "devserver/store.h"
@@ -10,8 +9,7 @@ namespace quorvane::devserver {
 
 UserServiceGrpc::UserServiceGrpc(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
-      apps_(context.store.part<ConnectedAppStore>()),
-      clock_(context.clock ? context.clock : Clock(systemNow)) {}
+      apps_(context.store.part<ConnectedAppStore>()) {}
 
 void UserServiceGrpc::seed(const SeedOptions&) {
     apps_.grants.push_back(ConnectedAppGrant{seededMemberId(members_, kDemoMemberName),
@@ -22,12 +20,12 @@ void UserServiceGrpc::seed(const SeedOptions&) {
 }
 
 void UserServiceGrpc::addGrpc(GrpcServices& services) {
-    services.declare(user_service_methods::kSetUserHandle, Access::memberInPath("user_id").orAdmin(), true);
-    services.declare(user_service_methods::kAcceptPiiPledge, Access::member(), true);
-    services.declare(user_service_methods::kListConnectedApps, Access::member(), false);
-    services.declare(user_service_methods::kRevokeConnectedApp, Access::member(), true);
-    if (const GrpcServerCalls* calls = grpcServerCalls())
-        services.addService(calls->userService(services, members_, apps_, clock_));
+    services.addService(user_service_methods::kUserService, {
+                                                                {"SetUserHandle", Access::memberInPath("user_id").orAdmin(), true},
+                                                                {"AcceptPiiPledge", Access::member(), true},
+                                                                {"ListConnectedApps", Access::member()},
+                                                                {"RevokeConnectedApp", Access::member(), true},
+                                                            });
 }
 
 }  // namespace quorvane::devserver

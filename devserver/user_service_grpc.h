@@ -29,6 +29,7 @@ struct ConnectedAppStore {
 };
 
 namespace user_service_methods {
+inline constexpr const char* kUserService = "vorn.v1.UserService";
 inline constexpr const char* kSetUserHandle = "/vorn.v1.UserService/SetUserHandle";
 inline constexpr const char* kAcceptPiiPledge = "/vorn.v1.UserService/AcceptPiiPledge";
 inline constexpr const char* kListConnectedApps = "/vorn.v1.UserService/ListConnectedApps";
@@ -45,7 +46,6 @@ public:
 private:
     MemberStore& members_;
     ConnectedAppStore& apps_;
-    Clock clock_;
 };
 
 }  // namespace quorvane::devserver

@@ -41,7 +41,7 @@ TEST_F(DevserverAdminTest, TheAdministratorCheckAnswersTheMemberAndAdministrator
 TEST_F(DevserverAdminTest, TheMapNetworkFlagFollowsItsSetting) {
     EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("map_network", ""), "off");
     DevServerOptions options = testOptions(clock());
-    options.mapNetworkOn = true;
+    options.settings["map-network"] = "on";
     startServer(std::move(options));
     EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("map_network", ""), "on");
 }

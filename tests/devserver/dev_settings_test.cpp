@@ -1,4 +1,5 @@
 #include "devserver/dev_settings.h"
+#include "devserver/flags_api.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(DevserverSettingsTest, DefaultsServeTheDemoOnPort8787) {
     EXPECT_FALSE(s.quiet);
     EXPECT_FALSE(s.testFaults);
     EXPECT_EQ(s.effectiveGrpcPort(), 8788);
-    EXPECT_TRUE(s.grpcAreas.empty());
+    EXPECT_TRUE(s.areaSettings.empty()) << "every area setting keeps its default";
     auto withFaults = parse({"--test-faults"});
     ASSERT_TRUE(withFaults.settings) << withFaults.error;
     EXPECT_TRUE(withFaults.settings->testFaults);
@@ -60,13 +61,14 @@ TEST(DevserverSettingsTest, TheGrpcPortFollowsTheRestPortUnlessSet) {
 TEST(DevserverSettingsTest, GrpcAreasAreNamedBackendAreas) {
     auto parsed = parse({"--grpc-areas", "users,chat"});
     ASSERT_TRUE(parsed.settings) << parsed.error;
-    EXPECT_EQ(parsed.settings->grpcAreas, (std::vector<std::string>{"users", "chat"}));
+    EXPECT_EQ(grpcAreaEntries(parsed.settings->areaSettings.at("grpc-areas")),
+              (std::vector<std::string>{"users", "chat"}));
     auto fromEnv = parse({}, {{"QUORVANE_DEVSERVER_GRPC_AREAS", "users"}});
     ASSERT_TRUE(fromEnv.settings) << fromEnv.error;
-    EXPECT_EQ(fromEnv.settings->grpcAreas, (std::vector<std::string>{"users"}));
+    EXPECT_EQ(grpcAreaEntries(fromEnv.settings->areaSettings.at("grpc-areas")), (std::vector<std::string>{"users"}));
     auto none = parse({"--grpc-areas="}, {{"QUORVANE_DEVSERVER_GRPC_AREAS", "users"}});
     ASSERT_TRUE(none.settings) << none.error;
-    EXPECT_TRUE(none.settings->grpcAreas.empty());
+    EXPECT_TRUE(grpcAreaEntries(none.settings->areaSettings.at("grpc-areas")).empty());
 }
 
 TEST(DevserverSettingsTest, EnvironmentSetsAndTheCommandLineWins) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include "devserver/dev_settings.h"
 #include "devserver/enhance_api.h"
 #include "devserver/photos_api.h"
 #include "devserver/router.h"
@@ -39,7 +40,7 @@ std::string enhanceFromBase64(const std::string& text) {
 class DevserverEnhanceTest : public ::testing::Test {
 protected:
     void build(EnhanceSettings settings) {
-        context.enhance = settings;
+        context.settings = AreaSettings(enhanceSettingValues(settings));
         context.clock = [this] { return now; };
         photos = std::make_unique<PhotosApi>(context);
         enhance = std::make_unique<EnhanceApi>(context);
@@ -114,7 +115,7 @@ TEST_F(DevserverEnhanceTest, TheProbeAnswersAsSet) {
                           Case{"404", 404, Json()}, Case{"503", 503, Json()}}) {
         EnhanceSettings settings;
         settings.probe = c.probe;
-        context.enhance = settings;
+        context.settings = AreaSettings(enhanceSettingValues(settings));
         EnhanceApi area(context);
         AccessGate probeGate;
         probeGate.setAuthenticator([](std::string_view token) -> std::optional<std::string> {
@@ -203,21 +204,22 @@ TEST_F(DevserverEnhanceTest, AFinalizedPhotoIsPendingUntilItsEnhancedVersionIsDu
 }
 
 TEST_F(DevserverEnhanceTest, SettingsComeFromFlagsWithTheirBounds) {
-    EnhanceSettings s;
-    EXPECT_EQ(applyEnhanceSetting(s, "enhance-probe", "503", "--enhance-probe"), "");
+    auto parsed = parseDevSettings({"--enhance-probe", "503", "--enhance-preview", "503", "--enhance-delay", "12"}, {});
+    ASSERT_TRUE(parsed.settings) << parsed.error;
+    const EnhanceSettings s = enhanceSettingsFrom(AreaSettings(parsed.settings->areaSettings));
     EXPECT_EQ(s.probe, "503");
-    EXPECT_EQ(applyEnhanceSetting(s, "enhance-preview", "503", "--enhance-preview"), "");
     EXPECT_TRUE(s.previewUnavailable);
-    EXPECT_EQ(applyEnhanceSetting(s, "enhance-delay", "12", "--enhance-delay"), "");
     EXPECT_EQ(s.readyAfterSeconds, 12);
     for (auto [name, value] : {std::pair{"enhance-probe", "maybe"}, std::pair{"enhance-preview", "off"},
                                std::pair{"enhance-delay", "601"}, std::pair{"enhance-delay", "-1"},
                                std::pair{"enhance-delay", "3s"}}) {
-        auto error = applyEnhanceSetting(s, name, value, std::string("--") + name);
-        ASSERT_TRUE(error) << name;
-        EXPECT_NE(error->find(std::string("--") + name), std::string::npos) << *error;
+        auto refused = parseDevSettings({std::string("--") + name, value}, {});
+        ASSERT_FALSE(refused.settings) << name;
+        EXPECT_NE(refused.error.find(std::string("--") + name), std::string::npos) << refused.error;
     }
-    EXPECT_FALSE(applyEnhanceSetting(s, "latency", "5", "--latency"));
+    auto latency = parseDevSettings({"--latency", "5"}, {});
+    ASSERT_TRUE(latency.settings) << latency.error;
+    EXPECT_EQ(latency.settings->areaSettings.count("latency"), 0u) << "not an area's setting";
 }
 
 // Over HTTP: the content type reaches the area.

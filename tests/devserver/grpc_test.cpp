@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         DevServerOptions options = testOptions(clock());
         options.grpcPort = 0;
-        options.grpcAreasOn = {"users"};
+        options.settings["grpc-areas"] = "users";
         options.requestLog = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);

@@ -12,7 +12,7 @@ class ProfilePhotosTest : public DevServerTest {
 protected:
     void SetUp() override {
         DevServerOptions options = testOptions(clock_);
-        options.storageUrlLifetime = std::chrono::seconds(120);
+        options.settings["storage-url-lifetime"] = "120";
         startServer(std::move(options));
     }
     // The path and query of a signed storage URL, for the storage client.

@@ -50,6 +50,24 @@ public:
             members_.update(id, [](Json& record) { record["city"] = "Nowhere"; });
             throw std::runtime_error("the disk is full");
         });
+        // Every kind of change the recorded parts make, then a failure.
+        router.add("POST", "/probe/:id/every-change", Access::open(), [this](ApiRequest& r) -> ApiReply {
+            const std::string id = r.param("id");
+            members_.add(Member{"probe-new", "", {{"email", "probe.new@quorvane.test"}}});
+            members_.update(id, [](Json& record) { record["city"] = "Nowhere"; });
+            members_.setPasswordHash(id, "not a hash");
+            members_.remove(demoMemberId("grace-liu"));
+            follows_.add({{"id", "probe-follow"}, {"followerId", id}, {"followingId", "probe-new"}, {"followType", "user"}});
+            follows_.removeIf([&](const Json& f) { return f.value("followingId", "") == id; });
+            follows_.removeInvolving(demoMemberId(kDemoMemberName));
+            ledger_.entries["plain"] = 1;
+            throw std::runtime_error("the disk is full");
+        });
+        router.add("GET", "/probe/state", Access::open(), [this](ApiRequest&) {
+            return jsonReply({{"members", members_.records()},
+                              {"follows", follows_.select([](const Json&) { return true; })},
+                              {"ledger", ledger_.entries}});
+        });
         router.add("GET", "/probe/ledger", Access::open(), [this](ApiRequest&) {
             return jsonReply({{"entries", ledger_.entries}, {"writes", ledger_.writes}});
         });
@@ -116,6 +134,49 @@ TEST_F(DevserverTransactionTest, ARecordedWriteThatFailsIsUndoneFromItsRecord) {
     // The failed write's record is gone with it: a later write stands.
     ASSERT_EQ(api().post("/probe/ledger/a", Json::object()).status, 200);
     EXPECT_EQ(api().get("/probe/ledger").body, (Json{{"entries", {{"a", 3}, {"b", 2}}}, {"writes", 3}}));
+}
+
+TEST_F(DevserverTransactionTest, AFailedWriteLeavesNothingOfAnyKindOfChangeBehind) {
+    const std::string id = demoMemberId("marcus-chen");
+    Answer before = api().get("/probe/state");
+    ASSERT_GT(before.body["follows"].size(), 2u);
+
+    Answer failed = api().post("/probe/" + id + "/every-change", Json::object());
+    EXPECT_EQ(failed.status, 500);
+    // Members and follows in their order, and the part that is copied instead.
+    EXPECT_EQ(api().get("/probe/state").body, before.body);
+    EXPECT_EQ(api().signInRaw(memberEmail("marcus-chen"), kTestPassword).status, 200) << "the password hash is back";
+    EXPECT_EQ(api().signInRaw(memberEmail("grace-liu"), kTestPassword).status, 200);
+    EXPECT_EQ(api().signInRaw("probe.new@quorvane.test", kTestPassword).status, 401);
+}
+
+// Members and follows keep their own record: a write copies neither, only
+// the parts that keep none.
+TEST(DevserverUndoLogTest, ASnapshotCopiesOnlyThePartsThatKeepNoRecord) {
+    Store store;
+    MemberStore& members = store.part<MemberStore>();
+    store.part<FollowStore>();
+    ProbeLedger& ledger = store.part<ProbeLedger>();
+    EXPECT_EQ(store.copiedParts(), 1u);
+    members.add(Member{"kept", "", {{"email", "kept@quorvane.test"}}});
+
+    Store::Snapshot before = store.snapshot();
+    EXPECT_THROW(store.recordedWrite([&] {
+        members.add(Member{"added", "", {{"email", "added@quorvane.test"}}});
+        members.update("kept", [](Json& record) { record["city"] = "Nowhere"; });
+        ledger.writes = 3;
+        throw std::runtime_error("half-way");
+    }), std::runtime_error);
+    store.restore(before);
+    EXPECT_FALSE(members.contains("added"));
+    EXPECT_FALSE(members.findByEmail("added@quorvane.test"));
+    EXPECT_FALSE(members.record("kept")->contains("city"));
+    EXPECT_EQ(ledger.writes, 0);
+
+    // Outside a write nothing is kept: a later failure does not undo it.
+    members.remove("kept");
+    EXPECT_THROW(store.recordedWrite([] { throw std::runtime_error("later"); }), std::runtime_error);
+    EXPECT_FALSE(members.contains("kept"));
 }
 
 // The record is kept only inside a recorded write, and a failure puts back

@@ -9,6 +9,7 @@
 #include "app/services/enhance_preview/enhance_preview_service.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"
+#include "devserver/enhance_settings.h"
 #include "tests/devserver/dev_server_fixture.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -32,7 +33,7 @@ protected:
         service.reset();
         client.reset();
         auto options = quorvane::devserver::testing::testOptions(clock_);
-        options.enhance = settings;
+        options.settings = quorvane::devserver::enhanceSettingValues(settings);
         startServer(std::move(options));
         quorvane::ApiConfig config;
         config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server_->port());

@@ -24,7 +24,7 @@ protected:
         options.demoPassword = "test-demo-password";
         options.signingKey = "a signing key for tests, 32+ bytes long";
         options.passwordHashIterations = 1000;
-        options.grpcAreasOn = {"users"};
+        options.settings["grpc-areas"] = "users";
         options.requestLog = [this](const std::string& line) {
             std::lock_guard lock(linesMutex);
             lines.push_back(line);
