@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/image/image_jobs.h"
+
 namespace quorvane {
 
 PickedFile PickedFile::onDisk(std::string path, std::optional<std::string> mimeType, std::uint64_t length) {
@@ -27,6 +29,20 @@ std::vector<std::uint8_t> PickedFile::readBytes() const {
     std::vector<std::uint8_t> out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) throw std::runtime_error("the file cannot be read");
     return out;
+}
+
+platform::Future<std::vector<std::vector<std::uint8_t>>> readPickedFiles(std::vector<PickedFile> files) {
+    if (files.empty()) return platform::makeReadyFuture(std::vector<std::vector<std::uint8_t>>{});
+    return platform::image::imagingPool().run([files = std::move(files)] {
+        std::vector<std::vector<std::uint8_t>> out;
+        out.reserve(files.size());
+        for (const PickedFile& f : files) out.push_back(f.readBytes());
+        return out;
+    });
+}
+
+platform::Future<std::vector<std::uint8_t>> readPickedFile(PickedFile file) {
+    return platform::image::imagingPool().run([file = std::move(file)] { return file.readBytes(); });
 }
 
 }  // namespace quorvane
