@@ -47,14 +47,15 @@ Patterns::Patterns()
       phone(R"((?<![\w.])\+?\(?\d[\d\s().-]{7,}\d(?:\s*(?:x|ext\.?|#)\s*\d{1,6})?(?!\w|\.\w))"),
       digitRun(R"((?<=[A-Za-z_])\d{5,}|\d{7,})"),
       date(R"((?<!\d)(?:\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/]\d{1,2}[-/](?:\d{4}|\d{2})|\d{1,2}\.\d{1,2}\.\d{4})(?!\d))"),
-      localPhone(R"((?<![\w.-])\d{3}[-.]\d{4}(?!\w|[-.]\d))"),
-      monthDate(R"((?<![a-z0-9])(?:\d{1,2}(?:st|nd|rd|th)?[-\s./]?)" MONTH_NAME R"(\.?[-\s./,]*(?:\d{4}|\d{2})|)" MONTH_NAME
-                R"(\.?[-\s./]*\d{1,2}(?:st|nd|rd|th)?,?[-\s./]*(?:\d{4}|\d{2}))(?!\d))",
+      // Glued to any text before or after: a name or a number may run into it.
+      localPhone(R"(\d{3}[-.]\d{4})"),
+      monthDate(R"((?:\d{1,2}(?:st|nd|rd|th)?[-\s./]?)" MONTH_NAME R"(\.?[-\s./,]*(?:\d{4}|\d{2})|(?<![a-z]))" MONTH_NAME
+                R"(\.?[-\s./]*\d{1,2}(?:st|nd|rd|th)?,?[-\s./]*(?:\d{4}|\d{2})))",
                 Regex::caseless),
-      shortDate(R"((?<![\d.])\d{2}\.\d{2}\.\d{2}(?!\d|\.\d))"),
-      labelledNumber(R"((?<![a-z])(?:mrn|mr|chart|record|rec|acct|account|patient|pt|file)[\s#:._-]*(?:no\.?\s*)?\K\d{3,})",
-                     Regex::caseless),
-      toothName(R"((?<![\w.-])(?:[A-Za-z][A-Za-z'-]*?[-_.][Tt]ooth[-_.#]?\d{1,2}|[Tt]ooth[-_.#]?\d{1,2}[-_.][A-Za-z]{2,})(?:[-_.][A-Za-z0-9]+)*)"),
+      shortDate(R"(\d{2}\.\d{2}\.\d{2})"),
+      labelledNumber(R"((?:mrn|chart|record|acct|account|patient)[\s#:._-]*(?:no\.?\s*)?\K\d{3,})", Regex::caseless),
+      // The whole word the tooth sits in.
+      toothName(R"((?<![\w.'-])(?=[\w.'-]*?(?:[A-Za-z][-_.][Tt]ooth[-_.#]?\d|[Tt]ooth[-_.#]?\d{1,2}[-_.][A-Za-z]{2}))[\w.'-]+)"),
       jwt(R"(eyJ[A-Za-z0-9_-]{4,}\.[A-Za-z0-9_-]{4,}(?:\.[A-Za-z0-9_-]*)?)"),
       opaqueRun(R"((?<![A-Za-z0-9])(?=[A-Za-z]*\d)(?=\d*[A-Za-z])[A-Za-z0-9]{16,}(?![A-Za-z0-9]))"),
       url(R"(https?://[^\s"'<>\\]+)", Regex::caseless),

@@ -381,10 +381,14 @@ std::size_t heapInUse() {
 }
 
 TEST_F(EventStreamTest, ALongIdThenManyTinyEventsToAReaderThatWaitsStayWithinTheDefaultCaps) {
+    // 20,000 one-byte events under a 64 KB id, then more under a short one,
+    // more than the wire may run ahead of the reader.
     const std::string id(64 * 1024, 'i');
-    constexpr int total = 20000;
+    constexpr int underLongId = 20000, total = 100000;
     std::string body = "id: " + id + "\n";
-    for (int i = 0; i < total; ++i) body += "data:x\n\n";
+    for (int i = 0; i < underLongId; ++i) body += "data:x\n\n";
+    body += "id: 1\n";
+    for (int i = underLongId; i < total; ++i) body += "data:y\n\n";
     server.server().Post("/flood", [&body](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("text/event-stream", [&body](size_t offset, httplib::DataSink& sink) {
             if (offset >= body.size()) {
@@ -420,10 +424,10 @@ TEST_F(EventStreamTest, ALongIdThenManyTinyEventsToAReaderThatWaitsStayWithinThe
         const EventBatch& batch = f.get();
         if (batch.empty()) break;
         for (ServerSentEventView ev : batch) {
-            ASSERT_EQ(ev.data, "x");
-            ASSERT_EQ(ev.lastEventId, id);
+            const bool early = got++ < static_cast<std::size_t>(underLongId);
+            ASSERT_EQ(ev.data, early ? "x" : "y");
+            ASSERT_EQ(ev.lastEventId, early ? std::string_view(id) : std::string_view("1"));
         }
-        got += batch.size();
         peak = std::max(peak, heapInUse());
     }
     EXPECT_EQ(got, static_cast<std::size_t>(total));

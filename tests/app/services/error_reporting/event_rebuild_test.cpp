@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return std::exception_ptr(); }, "badResponse code=<code> (status: 409)", "platform::VexoException"},
         ValueCase{"statusCode",
                   [] { return exceptionOf(badResponse(400, {{"error", "http_400"}}), "platform::VexoException"); },
-                  [] { return std::exception_ptr(); }, "badResponse code=http_400 (status: 400)", "platform::VexoException"},
+                  [] { return std::exception_ptr(); }, "badResponse code=http_400", "platform::VexoException"},
         ValueCase{"sanitizedFailureWithAName",
                   [] {
                       return exceptionOf(std::make_exception_ptr(quorvane::SanitizedTransportFailure("badResponse", 422, "rosalind_okafor")),

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"toothBeforeName", "x tooth14-Okafor y", "x <redacted-text> y"},
         TextCase{"wordsThatLookCloseStay", "decoded 12 bytes in 250 ms, tooth 14 chart ready",
                  "decoded 12 bytes in 250 ms, tooth 14 chart ready"},
+        TextCase{"gluedToText", "xyz555-0142 a15Jan1980 901.15.80 vMRN:447192 jane.doeOkafor-tooth-14-MOD",
+                 "xyz<redacted-phone> a<redacted-date> <redacted-phone> vMRN:<redacted-number> <redacted-text>"},
         TextCase{"chartLine", "Chart of Jane Doe, DOB 01/15/1980, MRN 4471923",
                  "Chart of Jane Doe, DOB <redacted-date>, MRN <redacted-number>"},
         TextCase{"releaseStays", "quorvane@1.4.0+42 started", "quorvane@1.4.0+42 started"},
