@@ -1,5 +1,6 @@
 #include "app/models/photo/picked_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -32,7 +33,13 @@ std::vector<std::uint8_t> PickedFile::readBytes() const {
 }
 
 platform::Future<std::vector<std::vector<std::uint8_t>>> readPickedFiles(std::vector<PickedFile> files) {
-    if (files.empty()) return platform::makeReadyFuture(std::vector<std::vector<std::uint8_t>>{});
+    // Bytes already in memory need no worker.
+    if (std::all_of(files.begin(), files.end(), [](const PickedFile& f) { return f.isInMemory(); })) {
+        std::vector<std::vector<std::uint8_t>> out;
+        out.reserve(files.size());
+        for (PickedFile& f : files) out.push_back(std::move(*f.bytes));
+        return platform::makeReadyFuture(std::move(out));
+    }
     return platform::image::imagingPool().run([files = std::move(files)] {
         std::vector<std::vector<std::uint8_t>> out;
         out.reserve(files.size());
@@ -42,6 +49,7 @@ platform::Future<std::vector<std::vector<std::uint8_t>>> readPickedFiles(std::ve
 }
 
 platform::Future<std::vector<std::uint8_t>> readPickedFile(PickedFile file) {
+    if (file.isInMemory()) return platform::makeReadyFuture(std::move(*file.bytes));
     return platform::image::imagingPool().run([file = std::move(file)] { return file.readBytes(); });
 }
 
