@@ -1000,8 +1000,8 @@ std::optional<std::string> scrubbing::reportedErrorCode(const std::optional<std:
     return kUnknownCode;
 }
 
-// The machine codes the backend answers with: those the contract and the
-// product's specification name, and the status names of gRPC. Sorted.
+// The machine codes the backend answers with: those of its contract and of
+// the product's flows, and the status names of gRPC. Sorted at first use.
 const std::vector<std::string>& scrubbing::knownErrorCodes() {
     static const std::vector<std::string> codes = [] {
         std::vector<std::string> v{
