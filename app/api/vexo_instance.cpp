@@ -28,6 +28,13 @@ bool isSecureBase(const std::string& baseUrl) {
     return origin->scheme == "https" || platform::isLoopbackHost(origin->host);
 }
 
+// These clients carry the bearer, the password or a body: a redirect is
+// followed only while each hop is an address credentials may go to.
+void followOnlyWhereCredentialsGo(platform::BaseOptions& options, const ApiConfig& config) {
+    options.followRedirects = true;
+    options.wire.redirectRule = [config](const std::string& uri) { return credentialsAllowed(config, uri); };
+}
+
 }  // namespace
 
 VexoInstance::VexoInstance(std::shared_ptr<const RestSessionHooks> hooks, ApiConfig config)
@@ -73,6 +80,7 @@ std::shared_ptr<platform::Vexo> VexoInstance::build(std::optional<std::string> b
     } else {
         options.timeouts = {30s, 30s, 60s};
     }
+    followOnlyWhereCredentialsGo(options, config_);
     secureBase_ = isSecureBase(base);
     if (!secureBase_)
         devLine("refusing the REST base URL \"" + base +
@@ -118,6 +126,7 @@ std::shared_ptr<platform::Vexo> buildPublicVexo(const ApiConfig& config) {
     options.baseUrl = config.apiBaseUrl;
     options.headers.set("Content-Type", "application/json");
     options.timeouts = {30s, platform::Duration(0), 60s};
+    followOnlyWhereCredentialsGo(options, config);
     return platform::Vexo::create(std::move(options));
 }
 
@@ -127,6 +136,7 @@ std::shared_ptr<platform::Vexo> buildSsoPublicVexo(const ApiConfig& config) {
     for (const auto& [name, value] : ssoClientHeaders(config)) options.headers.set(name, value);
     options.headers.set("Content-Type", "application/json");
     options.timeouts = {15s, 30s, 30s};
+    followOnlyWhereCredentialsGo(options, config);
     return platform::Vexo::create(std::move(options));
 }
 

@@ -13,6 +13,7 @@
 #include "app/views/shared/widgets/c_button.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/async/combinators.h"
+#include "platform/http/url.h"
 #include "platform/http/vexo.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
@@ -60,6 +61,12 @@ Future<DesktopUpdateDecision> runCheck(std::string manifestUrl, std::string down
         options.responseType = platform::ResponseType::text;
         options.connectTimeout = DesktopUpdateChecker::kRequestTimeout;
         options.validateStatus = [](int) { return true; };
+        // The manifest may move within its own https origin, nowhere else.
+        options.followRedirects = true;
+        options.redirectRule = [origin = platform::uriOrigin(manifestUrl)](const std::string& uri) {
+            auto hop = platform::uriOrigin(uri);
+            return origin && hop && *hop == *origin && hop->scheme == "https";
+        };
         auto request = http->get(manifestUrl, {}, options);
         auto bounded = platform::timeout(std::move(request), DesktopUpdateChecker::kRequestTimeout);
         platform::Response response = co_await std::move(bounded);

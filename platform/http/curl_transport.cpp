@@ -1,5 +1,6 @@
 #include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
+#include "platform/http/url.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -391,6 +392,39 @@ struct CurlTransport::Impl {
         return t.headers.has("Location") && static_cast<int>(t.redirects.size()) < t.spec.maxRedirects;
     }
 
+    // Where the redirect being read would lead: its Location resolved
+    // against the address it answered.
+    static std::optional<std::string> hopTarget(const Transfer& t) {
+        char* current = nullptr;
+        if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current) return std::nullopt;
+        const std::string location = t.headers.value("Location").value_or("");
+        CURLU* u = curl_url();
+        if (!u) return std::nullopt;
+        std::optional<std::string> target;
+        char* out = nullptr;
+        if (curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK &&
+            curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_URL, &out, 0) == CURLUE_OK && out)
+            target = out;
+        curl_free(out);
+        curl_url_cleanup(u);
+        return target;
+    }
+
+    // Why the hop being read must not be followed, if it must not.
+    static std::optional<std::string> refusedHop(const Transfer& t) {
+        auto target = hopTarget(t);
+        auto first = uriOrigin(t.spec.url);
+        auto hop = target ? uriOrigin(*target) : std::nullopt;
+        if (!first || !hop) return std::string("redirect refused: not an http(s) address");
+        if (first->scheme == "https" && hop->scheme != "https") return std::string("redirect refused: it leaves https");
+        if (t.spec.sameOriginHops && !(*hop == *first))
+            return std::string("redirect refused: the request's body or credential would go to another origin");
+        if (t.spec.redirectRule && !t.spec.redirectRule(*target))
+            return std::string("redirect refused: the address is not allowed");
+        return std::nullopt;
+    }
+
     // Opens the download's temporary file for a 2xx answer; other answers
     // keep their body in memory for the failure.
     static void openDownload(Transfer& t) {
@@ -437,6 +471,11 @@ struct CurlTransport::Impl {
         if (trimmed.empty()) {
             if (t->status >= 100 && t->status < 200) return n;
             if (willFollow(*t)) {
+                if (auto refused = refusedHop(*t)) {
+                    // Stopped before the next hop goes out.
+                    t->fail(TransferFailure::redirectRefused, std::move(*refused));
+                    return 0;
+                }
                 t->redirects.push_back(RedirectRecord{t->status, t->method, t->headers.value("Location").value_or("")});
                 if (t->status == 303 || ((t->status == 301 || t->status == 302) && t->method == "POST"))
                     t->method = "GET";
@@ -525,9 +564,10 @@ struct CurlTransport::Impl {
         if (s.url.rfind("https://", 0) == 0) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        const char* protocols = s.httpsOnly ? "https" : "http,https";
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        const bool https = s.url.rfind("https://", 0) == 0;
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, s.httpsOnly ? "https" : "http,https");
+        // A hop never drops TLS.
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, s.httpsOnly || https ? "https" : "http,https");
         if (!s.plainHeaders) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         if (!s.hostMappings.empty()) {
             for (const auto& m : s.hostMappings) t.resolveList = curl_slist_append(t.resolveList, m.c_str());

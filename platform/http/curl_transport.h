@@ -28,6 +28,7 @@ enum class TransferFailure {
     connectionError,
     unknown,
     bodyTooLarge,
+    redirectRefused,  // a hop failed the redirect rules; the 3xx is the answer
 };
 
 struct TransferPart {
@@ -57,8 +58,11 @@ struct TransferSpec {
     std::int64_t connectTimeoutMs = 0;  // 0: no limit
     std::int64_t sendTimeoutMs = 0;
     std::int64_t receiveTimeoutMs = 0;
-    bool followRedirects = true;
+    bool followRedirects = false;
     int maxRedirects = 5;
+    // The request carries a body or a credential: hops stay on its origin.
+    bool sameOriginHops = false;
+    RedirectRule redirectRule;
     ResponseType responseType = ResponseType::json;
     bool wantProgress = false;
     std::string trustedRootsFile;

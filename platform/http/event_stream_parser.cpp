@@ -41,6 +41,12 @@ std::size_t EventBatch::bytesFrom(std::size_t first) const {
     return bytes;
 }
 
+std::size_t EventBatch::heldBytes() const {
+    std::size_t bytes = 0;
+    for (const Part& p : parts_) bytes += p.text.size() + p.records.size() * sizeof(Record);
+    return bytes;
+}
+
 EventBatch EventBatch::slice(std::size_t first, std::size_t count) const {
     EventBatch b;
     for (const Part& p : parts_) {
@@ -50,8 +56,13 @@ EventBatch EventBatch::slice(std::size_t first, std::size_t count) const {
             continue;
         }
         std::size_t last = std::min(p.records.size(), first + count);
+        // The events' text, and the id they share, which may sit before them.
         std::size_t begin = p.records[first].data;
         std::size_t end = last < p.records.size() ? p.records[last].data : p.text.size();
+        for (std::size_t i = first; i < last; ++i) {
+            begin = std::min(begin, p.records[i].id);
+            end = std::max(end, p.records[i].id + p.records[i].idSize);
+        }
         Part& q = b.parts_.emplace_back();
         q.text.assign(p.text, begin, end - begin);
         q.records.assign(p.records.begin() + static_cast<std::ptrdiff_t>(first),
@@ -93,8 +104,16 @@ void EventStreamParser::feed(std::string_view chunk, std::vector<ServerSentEvent
     for (ServerSentEventView ev : batch) out.push_back(ev.owned());
 }
 
-void EventStreamParser::feed(std::string_view chunk, EventBatch& out) {
+void EventStreamParser::feed(std::string_view chunk, EventBatch& out) { feed(chunk, out, FeedRoom{}); }
+
+std::size_t EventStreamParser::feed(std::string_view chunk, EventBatch& out, FeedRoom room) {
+    const std::size_t given = chunk.size();
+    std::size_t taken = 0;
+    room_ = room;
+    fedEvents_ = 0;
+    full_ = false;
     part_ = &out.partFor(chunk.size() + carry_.size());
+    fedFrom_ = part_->text.size();
     if (hasData_) {
         // The event begun in an earlier chunk goes on in this batch.
         dataStart_ = part_->text.size();
@@ -115,6 +134,7 @@ void EventStreamParser::feed(std::string_view chunk, EventBatch& out) {
                 chunk.remove_prefix(take);
                 started_ = true;
             }
+            taken = given - chunk.size();
         } else {
             started_ = true;
             if (have > 0) {
@@ -125,15 +145,17 @@ void EventStreamParser::feed(std::string_view chunk, EventBatch& out) {
             }
         }
     }
-    if (started_) scan(chunk, out);
+    if (started_ && !tooLarge_) taken += scan(chunk, out);
+    else if (!started_) taken = given;
     if (hasData_) {
         carry_.assign(part_->text, dataStart_, std::string::npos);
         part_->text.resize(dataStart_);
     }
     part_ = nullptr;
+    return taken;
 }
 
-void EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
+std::size_t EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
     std::size_t pos = 0;
     const std::size_t n = chunk.size();
     if (skipLf_ && n > 0) {
@@ -144,6 +166,7 @@ void EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
     // Most streams end their lines in LF alone: one search per line then.
     const bool hasCr = n > pos && std::memchr(chunk.data() + pos, '\r', n - pos) != nullptr;
     while (pos < n) {
+        if (full_ || tooLarge_) return pos;
         const char* begin = chunk.data() + pos;
         const std::size_t left = static_cast<std::size_t>(end - begin);
         const void* lf = std::memchr(begin, '\n', left);
@@ -154,7 +177,8 @@ void EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
         }
         if (stop == end) {
             line_.append(begin, end);
-            return;
+            if (maxEventBytes_ > 0 && pendingBytes() > maxEventBytes_) tooLarge_ = true;
+            return n;
         }
         std::string_view text(begin, static_cast<std::size_t>(stop - begin));
         if (line_.empty()) {
@@ -173,7 +197,9 @@ void EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
                 skipLf_ = true;
             }
         }
+        if (maxEventBytes_ > 0 && pendingBytes() > maxEventBytes_) tooLarge_ = true;
     }
+    return n;
 }
 
 void EventStreamParser::line(std::string_view text, EventBatch& out) {
@@ -209,7 +235,10 @@ void EventStreamParser::field(std::string_view name, std::string_view value) {
     } else if (name == "event") {
         type_.assign(value);
     } else if (name == "id") {
-        if (value.find('\0') == std::string_view::npos) lastEventId_.assign(value);
+        if (value.find('\0') == std::string_view::npos && value != lastEventId_) {
+            lastEventId_.assign(value);
+            ++idVersion_;
+        }
     } else if (name == "retry") {
         if (value.empty() || value.size() > 18) return;
         std::int64_t ms = 0;
@@ -223,15 +252,24 @@ void EventStreamParser::field(std::string_view name, std::string_view value) {
 
 void EventStreamParser::dispatch(EventBatch& out) {
     if (hasData_) {
-        std::string& text = part_->text;
+        EventBatch::Part& part = *part_;
+        std::string& text = part.text;
         static constexpr std::string_view fallbackType = "message";
         std::string_view type = type_.empty() ? fallbackType : std::string_view(type_);
-        EventBatch::Record r{dataStart_, dataSize_, text.size(), type.size(), text.size() + type.size(),
-                             lastEventId_.size()};
+        EventBatch::Record r{dataStart_, dataSize_, text.size(), type.size(), 0, lastEventId_.size()};
         text.append(type);
-        text.append(lastEventId_);
-        part_->records.push_back(r);
+        // The id goes on from event to event: the part keeps one copy of it.
+        if (part.idAt == std::string::npos || part.idVersion != idVersion_) {
+            part.idAt = text.size();
+            part.idVersion = idVersion_;
+            text.append(lastEventId_);
+        }
+        r.id = part.idAt;
+        part.records.push_back(r);
         ++out.size_;
+        ++fedEvents_;
+        const std::size_t used = text.size() - std::min(fedFrom_, text.size()) + fedEvents_ * sizeof(EventBatch::Record);
+        if (fedEvents_ >= room_.events || used >= room_.bytes) full_ = true;
     }
     hasData_ = false;
     dataSize_ = 0;

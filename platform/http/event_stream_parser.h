@@ -41,6 +41,10 @@ class EventBatch {
     struct Part {
         std::string text;
         std::vector<Record> records;
+        // Where this part holds the parser's last event id, written once per
+        // change of the id, not once per event.
+        std::size_t idAt = std::string::npos;
+        std::uint64_t idVersion = 0;
         ServerSentEventView view(std::size_t i) const;
     };
 
@@ -56,6 +60,8 @@ public:
     ServerSentEventView operator[](std::size_t i) const;
     // Bytes of text the events from `first` on hold.
     std::size_t bytesFrom(std::size_t first) const;
+    // Bytes the batch's buffers take, their records included.
+    std::size_t heldBytes() const;
     // A batch of events [first, first + count) of this one.
     EventBatch slice(std::size_t first, std::size_t count) const;
     // Drops the leading buffers whose events all come before `first`;
@@ -102,20 +108,37 @@ private:
     std::size_t size_ = 0;
 };
 
+// How much a feed may add to its batch before it stops, right after an
+// event: at least one event always fits.
+struct FeedRoom {
+    std::size_t events = SIZE_MAX;
+    std::size_t bytes = SIZE_MAX;  // as heldBytes() counts them
+};
+
 class EventStreamParser {
 public:
     // Parses `chunk`, appending every event it completes to `out`.
     void feed(std::string_view chunk, EventBatch& out);
     void feed(std::string_view chunk, std::vector<ServerSentEvent>& out);
+    // Parses `chunk` until it ends, the room is used up or the event being
+    // read passes maxEventBytes; returns how many of its bytes were taken.
+    std::size_t feed(std::string_view chunk, EventBatch& out, FeedRoom room);
 
-    // Bytes held for an event or a line not yet complete.
-    std::size_t pendingBytes() const { return line_.size() + dataSize_ + type_.size(); }
+    // A larger event (its id counted) stops the parse: tooLarge() says so.
+    // 0: no limit.
+    void setMaxEventBytes(std::size_t bytes) { maxEventBytes_ = bytes; }
+    bool tooLarge() const { return tooLarge_; }
+
+    // Bytes held for an event or a line not yet complete, the last event id
+    // (which every later event carries) included.
+    std::size_t pendingBytes() const { return line_.size() + dataSize_ + type_.size() + lastEventId_.size(); }
     // The last "retry:" value in milliseconds.
     std::optional<std::int64_t> retryMs() const { return retryMs_; }
     const std::string& lastEventId() const { return lastEventId_; }
 
 private:
-    void scan(std::string_view chunk, EventBatch& out);
+    // Bytes of `chunk` taken.
+    std::size_t scan(std::string_view chunk, EventBatch& out);
     void line(std::string_view text, EventBatch& out);
     void field(std::string_view name, std::string_view value);
     void dispatch(EventBatch& out);
@@ -133,7 +156,15 @@ private:
     bool hasData_ = false;
     std::string type_;
     std::string lastEventId_;
+    std::uint64_t idVersion_ = 1;  // changes with lastEventId_
     std::optional<std::int64_t> retryMs_;
+    std::size_t maxEventBytes_ = 0;
+    bool tooLarge_ = false;
+    // The feed's room and what it used.
+    FeedRoom room_;
+    std::size_t fedEvents_ = 0;
+    std::size_t fedFrom_ = 0;  // heldBytes() of the part's text at the start
+    bool full_ = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/http/event_stream_reader.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -48,7 +50,9 @@ Future<std::shared_ptr<EventStreamReader>> EventStreamReader::open(std::shared_p
 }
 
 EventStreamReader::EventStreamReader(Response response, EventStreamRequest request, std::shared_ptr<StreamFlow> flow)
-    : response_(std::move(response)), request_(std::move(request)), flow_(std::move(flow)) {}
+    : response_(std::move(response)), request_(std::move(request)), flow_(std::move(flow)) {
+    parser_.setMaxEventBytes(request_.maxEventBytes);
+}
 
 EventStreamReader::~EventStreamReader() {
     // A reader dropped mid-stream stops its transfer.
@@ -77,28 +81,75 @@ void EventStreamReader::start() {
         });
 }
 
-void EventStreamReader::onChunk(const std::string& chunk) {
-    if (stopped_ || ended_) return;
-    // Counted before the chunk is taken in, so a chunk on its way counts too.
-    std::size_t held = queue_.bytesFrom(head_) + parser_.pendingBytes() + static_cast<std::size_t>(flow_->outstanding());
+bool EventStreamReader::full() const {
+    return unread() >= request_.maxUnreadEvents || queue_.heldBytes() >= request_.maxUnreadBytes;
+}
+
+void EventStreamReader::noteHeld() {
+    // The unparsed bytes count among the outstanding ones, with the chunks
+    // still on their way.
+    std::size_t held = queue_.heldBytes() + parser_.pendingBytes() +
+                       static_cast<std::size_t>(std::max<std::int64_t>(0, flow_->outstanding()));
     if (held > stats_.peakBufferedBytes) stats_.peakBufferedBytes = held;
-    parser_.feed(chunk, queue_);
-    flow_->consumed(chunk.size());
-    if (parser_.pendingBytes() > request_.maxEventBytes) {
-        onFailure(std::make_exception_ptr(
-            VexoException::bodyTooLarge(response_.requestOptions, static_cast<std::int64_t>(request_.maxEventBytes))));
-        flow_->stop("event too large");
-        return;
-    }
     if (unread() > stats_.peakUnread) stats_.peakUnread = unread();
+}
+
+std::size_t EventStreamReader::parse(std::string_view bytes) {
+    std::size_t taken = 0;
+    while (taken < bytes.size() && !stopped_ && !parser_.tooLarge()) {
+        if (full()) break;
+        FeedRoom room;
+        room.events = request_.maxUnreadEvents - unread();
+        room.bytes = request_.maxUnreadBytes - queue_.heldBytes();
+        std::size_t n = parser_.feed(bytes.substr(taken), queue_, room);
+        taken += n;
+        // Parsed bytes are the wire's to send again.
+        flow_->consumed(n);
+        noteHeld();
+        if (parser_.tooLarge()) {
+            if (!failure_)
+                failure_ = std::make_exception_ptr(VexoException::bodyTooLarge(
+                    response_.requestOptions, static_cast<std::int64_t>(request_.maxEventBytes)));
+            if (!ended_) flow_->stop("event too large");
+            unparsed_.clear();
+            unparsedAt_ = 0;
+            return bytes.size();
+        }
+    }
+    return taken;
+}
+
+void EventStreamReader::parseWaiting() {
+    if (unparsedAt_ >= unparsed_.size()) return;
+    unparsedAt_ += parse(std::string_view(unparsed_).substr(unparsedAt_));
+    if (unparsedAt_ >= unparsed_.size()) {
+        unparsed_.clear();
+        unparsedAt_ = 0;
+    } else if (unparsedAt_ > unparsed_.size() / 2) {
+        unparsed_.erase(0, unparsedAt_);
+        unparsedAt_ = 0;
+    }
+}
+
+void EventStreamReader::onChunk(const std::string& chunk) {
+    if (stopped_ || ended_ || failure_) return;
+    std::size_t taken = 0;
+    if (unparsedAt_ >= unparsed_.size()) taken = parse(chunk);
+    if (taken < chunk.size()) {
+        // Past the bound: kept as it came and not counted as taken in, so the
+        // wire's own window holds it back as well.
+        unparsed_.append(chunk, taken, std::string::npos);
+    }
+    noteHeld();
     // A reader already waiting takes the events first; the wire is held only
     // for what is still unread after that.
     settle();
-    if (unread() > request_.maxUnreadEvents && !flow_->isHeld()) flow_->hold(true);
+    if (full() && !flow_->isHeld()) flow_->hold(true);
 }
 
 void EventStreamReader::onFailure(std::exception_ptr error) {
     if (stopped_ || ended_ || failure_) return;
+    // After the events that came before it, the unparsed ones included.
     failure_ = std::move(error);
     settle();
 }
@@ -138,6 +189,7 @@ EventBatch EventStreamReader::popBurst(std::size_t max) {
 
 void EventStreamReader::settle() {
     if (!waiting()) return;
+    if (unread() == 0) parseWaiting();
     if (unread() > 0) {
         if (waiter_) {
             auto p = std::move(*waiter_);
@@ -154,6 +206,7 @@ void EventStreamReader::settle() {
         }
         return;
     }
+    if (unparsedAt_ < unparsed_.size()) return;
     if (!failure_ && !ended_) return;
     if (failure_) ended_ = true;
     if (waiter_) {
@@ -174,7 +227,10 @@ void EventStreamReader::settle() {
 }
 
 void EventStreamReader::release() {
-    if (flow_->isHeld() && unread() <= request_.maxUnreadEvents / 2) flow_->hold(false);
+    parseWaiting();
+    if (flow_->isHeld() && unparsedAt_ >= unparsed_.size() && unread() <= request_.maxUnreadEvents / 2 &&
+        queue_.heldBytes() <= request_.maxUnreadBytes / 2)
+        flow_->hold(false);
 }
 
 Future<std::optional<ServerSentEvent>> EventStreamReader::next() {
@@ -206,6 +262,8 @@ void EventStreamReader::cancel(const std::string& reason) {
     cancelReason_ = reason;
     queue_.clear();
     head_ = 0;
+    unparsed_.clear();
+    unparsedAt_ = 0;
     bool wasRunning = !ended_ && !failure_;
     ended_ = true;
     if (wasRunning) flow_->stop(reason);

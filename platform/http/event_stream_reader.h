@@ -4,10 +4,11 @@
 // open() sends the request through the client's whole chain (a refused
 // status, a 401 with its refresh and replay, time-outs: all as for any
 // request) and completes once a valid answer's headers are in. Events are
-// then pulled with next(), in order, on the loop. While more than
-// maxUnreadEvents are unread the transfer is paused; it resumes once the
-// reader is down to half of that. Once the stream has begun nothing is
-// replayed: a failure ends it. The reader keeps its client alive.
+// then pulled with next(), in order, on the loop. Unread events are bounded
+// by count and by bytes: at the bound the reader parses no further, what
+// the wire delivers waits unparsed and the transfer is paused; it resumes
+// once the reader is down to half of both. Once the stream has begun
+// nothing is replayed: a failure ends it. The reader keeps its client alive.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -33,9 +34,12 @@ struct EventStreamRequest {
     std::optional<Duration> receiveTimeout;
     std::optional<CancelToken> cancelToken;
     std::size_t maxUnreadEvents = 1024;
+    // Bytes the unread events may take (their buffers and records).
+    std::size_t maxUnreadBytes = 1024 * 1024;
     // Delivered bytes the wire may run ahead of the reader.
     std::size_t byteWindow = 256 * 1024;
-    // A longer event fails the stream as bodyTooLarge.
+    // A longer event (its last event id counted) fails the stream as
+    // bodyTooLarge.
     std::size_t maxEventBytes = 1024 * 1024;
     // Cap on the whole body; 0: none.
     std::int64_t maxBodyBytes = 0;
@@ -45,7 +49,7 @@ class EventStreamReader : public std::enable_shared_from_this<EventStreamReader>
 public:
     struct Stats {
         std::size_t peakUnread = 0;         // most events waiting at once
-        std::size_t peakBufferedBytes = 0;  // most bytes held: unread events, a partial event, chunks on the way
+        std::size_t peakBufferedBytes = 0;  // most bytes held: unread events, a partial event, bytes not parsed yet
         int pauses = 0;
         int resumes = 0;
     };
@@ -77,6 +81,12 @@ private:
     EventStreamReader(Response response, EventStreamRequest request, std::shared_ptr<StreamFlow> flow);
     void start();
     void onChunk(const std::string& chunk);
+    // Parses from `bytes` while there is room; returns the bytes taken.
+    std::size_t parse(std::string_view bytes);
+    // Parses what waits unparsed while there is room.
+    void parseWaiting();
+    bool full() const;
+    void noteHeld();
     void onFailure(std::exception_ptr error);
     void onEnd();
     void settle();
@@ -94,6 +104,9 @@ private:
     // a burst that takes everything takes the whole batch.
     EventBatch queue_;
     std::size_t head_ = 0;
+    // Delivered and not parsed: the wire's bytes past the bound.
+    std::string unparsed_;
+    std::size_t unparsedAt_ = 0;
     std::optional<Promise<std::optional<ServerSentEvent>>> waiter_;
     std::optional<Promise<EventBatch>> batchWaiter_;
     std::size_t batchMax_ = 0;

@@ -116,7 +116,9 @@ struct BaseOptions {
     Timeouts timeouts;
     ValidateStatus validateStatus;  // empty: 200..299
     ResponseType responseType = ResponseType::json;
-    bool followRedirects = true;
+    // Off unless a client asks: a followed hop re-sends what the request
+    // carries.
+    bool followRedirects = false;
     int maxRedirects = 5;
     Extras extra;
     // A PEM file of extra trusted roots, added to the system's.
@@ -141,6 +143,8 @@ struct Options {
     std::optional<std::int64_t> maxBodyBytes;
     std::string downloadPath;
     std::shared_ptr<StreamFlow> flow;
+    // Checked together with the client's: a hop passes both.
+    RedirectRule redirectRule;
 };
 
 // A request as it travels through the interceptors and to the wire.
@@ -155,7 +159,7 @@ struct RequestOptions {
     ResponseType responseType = ResponseType::json;
     ValidateStatus validateStatus;
     Timeouts timeouts;
-    bool followRedirects = true;
+    bool followRedirects = false;
     int maxRedirects = 5;
     std::optional<CancelToken> cancelToken;
     ProgressCallback onSendProgress;

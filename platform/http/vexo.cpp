@@ -108,6 +108,9 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
         spec.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
     for (auto& line : suppressed) spec.headerLines.push_back(std::move(line));
+    // What a hop to another origin would hand over with the request.
+    spec.sameOriginHops = spec.body != TransferSpec::Body::none || headers.has("Authorization") ||
+                          headers.has("Cookie") || headers.has("Proxy-Authorization");
     return std::nullopt;
 }
 
@@ -120,6 +123,7 @@ VexoException failureFor(const RequestOptions& o, const DoneEvent& ev) {
         case TransferFailure::badCertificate: return VexoException::badCertificate(o, ev.errorMessage);
         case TransferFailure::connectionError: return VexoException::connectionError(o, err(), ev.errorMessage);
         case TransferFailure::bodyTooLarge: return VexoException::bodyTooLarge(o, o.wire.maxBodyBytes);
+        case TransferFailure::redirectRefused:
         case TransferFailure::unknown:
         case TransferFailure::none: break;
     }
@@ -223,6 +227,17 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         if (finished) return;
         auto self = shared_from_this();
         finish();
+        if (ev.failure == TransferFailure::redirectRefused) {
+            // The redirect is the answer, and never a valid one.
+            Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+            r.connection = ev.connection;
+            r.redirects = ev.redirects;
+            r.isRedirect = !ev.redirects.empty();
+            promise.setException(VexoException(VexoExceptionType::badResponse, options, std::move(r),
+                                               std::make_exception_ptr(std::runtime_error(ev.errorMessage)),
+                                               ev.errorMessage));
+            return;
+        }
         if (ev.failure != TransferFailure::none) {
             VexoException failure = failureFor(options, ev);
             if (streaming) {

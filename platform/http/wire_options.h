@@ -3,6 +3,7 @@
 // transport may add by itself, where it may go, how much of the answer it
 // keeps and where the body is written.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "platform/http/stream_flow.h"
 
 namespace platform {
+
+// Whether a redirect may be followed to `uri` (absolute). Runs on the
+// transport's thread: it may only read what it holds.
+using RedirectRule = std::function<bool(const std::string& uri)>;
 
 struct WireOptions {
     // Only the caller's headers go out: no Accept, Accept-Encoding or
@@ -28,6 +33,11 @@ struct WireOptions {
     std::string downloadPath;
     // Back-pressure and stop for a streamed answer.
     std::shared_ptr<StreamFlow> flow;
+    // Each hop of a followed redirect must pass it (empty: no rule of the
+    // caller's). Whatever it says, no hop goes from https to plain http, nor
+    // to another origin when the request carries a body or a credential; a
+    // refused hop fails the request.
+    RedirectRule redirectRule;
 };
 
 // What the wire reports about the connection that carried an answer.

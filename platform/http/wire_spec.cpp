@@ -7,6 +7,15 @@ WireOptions composeWire(const BaseOptions& base, const Options& call) {
     if (call.maxBodyBytes) w.maxBodyBytes = *call.maxBodyBytes;
     if (!call.downloadPath.empty()) w.downloadPath = call.downloadPath;
     if (call.flow) w.flow = call.flow;
+    if (call.redirectRule) {
+        if (w.redirectRule) {
+            w.redirectRule = [client = w.redirectRule, own = call.redirectRule](const std::string& uri) {
+                return client(uri) && own(uri);
+            };
+        } else {
+            w.redirectRule = call.redirectRule;
+        }
+    }
     return w;
 }
 
@@ -20,6 +29,7 @@ std::optional<std::string> applyWire(const RequestOptions& request, TransferSpec
     spec.hostMappings = w.hostMappings;
     spec.maxBodyBytes = w.maxBodyBytes > 0 ? w.maxBodyBytes : 0;
     spec.downloadPath = w.downloadPath;
+    spec.redirectRule = w.redirectRule;
     if (request.responseType == ResponseType::stream) spec.flow = w.flow;
     return std::nullopt;
 }

@@ -394,6 +394,9 @@ Future<std::shared_ptr<ImageDiskCache>> ImageDiskCache::open(ImageDiskCacheConfi
         b.timeouts.connect = std::chrono::seconds(15);
         b.timeouts.receive = std::chrono::seconds(30);
         b.wire.plainHeaders = true;
+        // Images may move; the wire keeps the bearer of an API image on the
+        // API's origin.
+        b.followRedirects = true;
         state->client = Vexo::create(std::move(b));
     }
     state->config = std::move(config);

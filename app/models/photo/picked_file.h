@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/future.h"
+
 namespace quorvane {
 
 struct PickedFile {
@@ -27,5 +29,11 @@ struct PickedFile {
 
     friend bool operator==(const PickedFile&, const PickedFile&) = default;
 };
+
+// The bytes of each file, in order, read on the imaging pool: camera photos
+// are megabytes each, too long a read for the window's thread. Fails as
+// readBytes does.
+platform::Future<std::vector<std::vector<std::uint8_t>>> readPickedFiles(std::vector<PickedFile> files);
+platform::Future<std::vector<std::uint8_t>> readPickedFile(PickedFile file);
 
 }  // namespace quorvane

@@ -11,6 +11,9 @@ namespace {
 
 // "." of ECMAScript without dot-all: anything but a line terminator.
 #define ANY_IN_LINE R"([^\n\r\x{2028}\x{2029}])"
+#define MONTH_NAME                                                                                            \
+    R"((?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|)" \
+    R"(oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)(?![a-z]))"
 
 std::string escapeLiteral(const std::string& s) {
     std::string out;
@@ -44,6 +47,15 @@ Patterns::Patterns()
       phone(R"((?<![\w.])\+?\(?\d[\d\s().-]{7,}\d(?:\s*(?:x|ext\.?|#)\s*\d{1,6})?(?!\w|\.\w))"),
       digitRun(R"((?<=[A-Za-z_])\d{5,}|\d{7,})"),
       date(R"((?<!\d)(?:\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/]\d{1,2}[-/](?:\d{4}|\d{2})|\d{1,2}\.\d{1,2}\.\d{4})(?!\d))"),
+      // Glued to any text before or after: a name or a number may run into it.
+      localPhone(R"(\d{3}[-.]\d{4})"),
+      monthDate(R"((?:\d{1,2}(?:st|nd|rd|th)?[-\s./]?)" MONTH_NAME R"(\.?[-\s./,]*(?:\d{4}|\d{2})|(?<![a-z]))" MONTH_NAME
+                R"(\.?[-\s./]*\d{1,2}(?:st|nd|rd|th)?,?[-\s./]*(?:\d{4}|\d{2})))",
+                Regex::caseless),
+      shortDate(R"(\d{2}\.\d{2}\.\d{2})"),
+      labelledNumber(R"((?:mrn|chart|record|acct|account|patient)[\s#:._-]*(?:no\.?\s*)?\K\d{3,})", Regex::caseless),
+      // The whole word the tooth sits in.
+      toothName(R"((?<![\w.'-])(?=[\w.'-]*?(?:[A-Za-z][-_.][Tt]ooth[-_.#]?\d|[Tt]ooth[-_.#]?\d{1,2}[-_.][A-Za-z]{2}))[\w.'-]+)"),
       jwt(R"(eyJ[A-Za-z0-9_-]{4,}\.[A-Za-z0-9_-]{4,}(?:\.[A-Za-z0-9_-]*)?)"),
       opaqueRun(R"((?<![A-Za-z0-9])(?=[A-Za-z]*\d)(?=\d*[A-Za-z])[A-Za-z0-9]{16,}(?![A-Za-z0-9]))"),
       url(R"(https?://[^\s"'<>\\]+)", Regex::caseless),
@@ -55,7 +67,6 @@ Patterns::Patterns()
              "?name|display" ANY_IN_LINE "?name|email|phone|address|npi|mrn|dob|birth|patient|reflection)",
              Regex::caseless),
       diagnosticToken(R"(^[A-Za-z0-9_.$:@+<>/\\-]{1,160}$)"),
-      bodyKey(R"(^[A-Za-z_][A-Za-z0-9_.-]{0,39}$)"),
       functionName(R"(^[^\r\n]{1,200}$)"),
       sourceFile(R"(^[A-Za-z0-9_.-]{1,160}\.(js|ts|tsx|jsx|java|kt|swift|m|mm|c|cc|cpp|h|rs|py|go)$)", Regex::caseless),
       uuid(R"(^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$)"),

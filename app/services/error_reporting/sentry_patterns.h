@@ -23,6 +23,17 @@ struct Patterns {
     // ("MRN4471923", "jane_5035550142").
     Regex digitRun;
     Regex date;
+    // A local number of seven digits ("555-0142").
+    Regex localPhone;
+    // A date with the month's name ("15Jan1980", "Jan 15, 1980") or a
+    // two-digit year between points ("01.15.80").
+    Regex monthDate;
+    Regex shortDate;
+    // A short record or chart number after its label ("MRN:447192",
+    // "chart-88213"): the match is the number, the label stays.
+    Regex labelledNumber;
+    // A tooth glued to a name ("Okafor-tooth-14-MOD", "tooth14-Okafor").
+    Regex toothName;
     Regex jwt;
     // A long run of letters and digits mixed: a key, a signature or a token
     // that no detector can read.
@@ -34,7 +45,6 @@ struct Patterns {
     Regex whitespace;
     Regex phiKey;
     Regex diagnosticToken;
-    Regex bodyKey;
     Regex functionName;
     Regex sourceFile;
     Regex uuid;

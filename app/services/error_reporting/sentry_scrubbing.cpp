@@ -35,6 +35,7 @@ const sentry_patterns::Patterns& P() { return sentry_patterns::get(); }
 constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kMaxText = 200;
 const std::string kRedactedText = "<redacted-text>";
+const std::string kUnknownCode = "<code>";
 
 // The detectors of personal data in text, in the order they are applied, with
 // what each match becomes.
@@ -48,7 +49,12 @@ const Detector kDetectors[] = {
     {&sentry_patterns::Patterns::handle, "<redacted-handle>"},
     {&sentry_patterns::Patterns::jwt, "<redacted-token>"},
     {&sentry_patterns::Patterns::phone, "<redacted-phone>"},
+    {&sentry_patterns::Patterns::toothName, "<redacted-text>"},
+    {&sentry_patterns::Patterns::monthDate, "<redacted-date>"},
     {&sentry_patterns::Patterns::date, "<redacted-date>"},
+    {&sentry_patterns::Patterns::shortDate, "<redacted-date>"},
+    {&sentry_patterns::Patterns::labelledNumber, "<redacted-number>"},
+    {&sentry_patterns::Patterns::localPhone, "<redacted-phone>"},
     {&sentry_patterns::Patterns::digitRun, "<redacted-number>"},
     {&sentry_patterns::Patterns::opaqueRun, "<redacted-token>"},
 };
@@ -491,14 +497,9 @@ std::optional<std::string> scrubbing::safeTypeName(const std::optional<std::stri
 }
 
 std::optional<std::string> scrubbing::safeBodyKey(const std::string& key) {
-    if (key.size() > kMaxInput) return std::nullopt;
-    try {
-        std::string k = validUtf8(key);
-        if (!P().bodyKey.found(k) || detectable(k)) return std::nullopt;
-        return k;
-    } catch (const RegexLimitError&) {
-        return std::nullopt;
-    }
+    const auto& keys = scrubbing::sentBodyKeys();
+    if (!std::binary_search(keys.begin(), keys.end(), key)) return std::nullopt;
+    return key;
 }
 
 std::optional<std::string> scrubbing::safeSourceFile(const std::optional<std::string>& text) {
@@ -564,15 +565,19 @@ std::optional<std::string> scrubbing::safeExceptionValue(const std::exception_pt
     if (!error) return std::nullopt;
     if (auto http = httpFailureOf(error)) {
         std::string v = kindName(http->kind);
-        if (auto code = undetected(scrubbing::machineErrorCodeOf(http->body))) v += " code=" + *code;
+        if (auto code = scrubbing::reportedErrorCode(scrubbing::machineErrorCodeOf(http->body))) v += " code=" + *code;
         return v;
     }
     try {
         std::rethrow_exception(error);
     } catch (const SanitizedTransportFailure& f) {
-        return SanitizedTransportFailure(undetected(f.type()).value_or("unknown"), httpStatus(f.status()),
-                                         undetected(f.code()))
-            .toString();
+        auto code = scrubbing::reportedErrorCode(f.code());
+        const bool known = code && *code != kUnknownCode;
+        std::string text = SanitizedTransportFailure(undetected(f.type()).value_or("unknown"), httpStatus(f.status()),
+                                                     known ? code : std::nullopt)
+                               .toString();
+        if (code && !known) text.insert(text.size() - 1, " code=" + *code);
+        return text;
     } catch (const AuthFailureSignal& s) {
         auto kind = scrubbing::safeDiagnosticToken(s.kindName());
         auto reason = scrubbing::safeDiagnosticToken(s.reasonName());
@@ -980,6 +985,50 @@ std::optional<std::string> scrubbing::machineErrorCodeOf(const nlohmann::ordered
     auto it = body->find("error");
     if (it == body->end() || !it->is_string()) return std::nullopt;
     return SanitizedTransportFailure::_acceptMachineErrorCode(it->get<std::string>());
+}
+
+std::optional<std::string> scrubbing::reportedErrorCode(const std::optional<std::string>& code) {
+    if (!code) return std::nullopt;
+    const std::string c = tb::trim(validUtf8(*code));
+    if (c.empty()) return std::nullopt;
+    const auto& known = scrubbing::knownErrorCodes();
+    if (std::binary_search(known.begin(), known.end(), c)) return c;
+    // "http_" and a status says no more than the status.
+    if (c.size() == 8 && c.compare(0, 5, "http_") == 0 && c[5] >= '1' && c[5] <= '5' &&
+        std::all_of(c.begin() + 6, c.end(), [](char d) { return d >= '0' && d <= '9'; }))
+        return c;
+    return kUnknownCode;
+}
+
+// The machine codes the backend answers with: those of its contract and of
+// the product's flows, and the status names of gRPC. Sorted at first use.
+const std::vector<std::string>& scrubbing::knownErrorCodes() {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> v{
+            "aborted", "access_denied", "account_exists", "already_exists", "already_requested",
+            "attachment_removed", "attestation_required", "authentication_required", "bug_report_closed",
+            "calibration_unavailable", "cancelled", "clinical_authority_required", "code_expired", "conflict",
+            "credential_vault_unavailable", "current_password_required", "data_loss", "deadline_exceeded",
+            "email_verification_expired", "email_verification_required", "expired_link", "failed_precondition",
+            "forbidden", "gone", "handle_malformed", "handle_reserved", "handle_taken", "header_mismatch",
+            "internal", "invalid_argument", "invalid_client", "invalid_code", "invalid_confirmation_token",
+            "invalid_consent_token", "invalid_current_password", "invalid_grant", "invalid_request",
+            "invalid_scope", "invalid_token", "job_not_found", "last_admin", "method_not_allowed", "no_bytes",
+            "no_location", "no_photo_access", "no_picture", "not_found", "not_implemented", "npi_on_account",
+            "out_of_range", "owner_role_immutable", "password_reset_required", "permission_denied",
+            "pipeline_unavailable", "plan_round_limit", "possible_phi", "rate_limited", "request_failed",
+            "resend_too_soon", "resource_exhausted", "round_closed", "rubric_slot_taken", "rubric_version_stale",
+            "server_error", "short_id_malformed", "signature_invalid", "size_mismatch", "social_link_expired",
+            "social_only", "storage_unavailable", "support_unavailable", "temporarily_unavailable", "timed_out",
+            "too_early", "too_large", "too_many_attempts", "too_many_codes", "too_many_requests",
+            "unauthenticated", "unauthorized", "unavailable", "unimplemented", "unknown", "unknown_attachment",
+            "unsupported_grant_type", "unsupported_image", "unsupported_media_type", "unsupported_response_type",
+            "unsupported_type", "validation_failed", "verification_email_failed", "watermarks_disabled",
+            "weak_password"};
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return codes;
 }
 
 }  // namespace quorvane

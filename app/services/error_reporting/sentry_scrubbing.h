@@ -36,8 +36,11 @@ std::optional<std::string> safeBaseName(const std::optional<std::string>& path);
 std::optional<std::string> safeRouteText(const std::optional<std::string>& text);
 std::optional<std::string> safeRouteTemplate(const std::optional<std::string>& text);
 std::optional<std::string> safeTypeName(const std::optional<std::string>& text);
-// A request body's key, kept in diagnostics when it reads as a field name.
+// A request body's key, kept in diagnostics when it is one of the keys the
+// app's own requests send (`sentBodyKeys`); the body may be keyed by what
+// the member typed.
 std::optional<std::string> safeBodyKey(const std::string& key);
+const std::vector<std::string>& sentBodyKeys();
 
 // -- event rebuild -----------------------------------------------------------------
 Event safeEvent(const Event& event);
@@ -71,5 +74,10 @@ std::optional<Breadcrumb> scrubBeforeBreadcrumb(std::optional<Breadcrumb> crumb,
 // -- noise and transport failures ------------------------------------------------------
 bool isWrongPassword(std::optional<int> status, const std::optional<std::string>& code);
 std::optional<std::string> machineErrorCodeOf(const nlohmann::ordered_json* body);
+// A server's error code as a report may carry it: one of the codes the
+// backend contract names (or "http_" and a status), else "<code>". A code
+// is the server's word: any other could be whatever the request held.
+std::optional<std::string> reportedErrorCode(const std::optional<std::string>& code);
+const std::vector<std::string>& knownErrorCodes();
 
 }  // namespace quorvane::scrubbing

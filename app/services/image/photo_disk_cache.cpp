@@ -93,6 +93,9 @@ std::shared_ptr<platform::Vexo> PhotoDiskCache::downloadClient() {
         b.timeouts.receive = std::chrono::seconds(30);
         b.responseType = platform::ResponseType::bytes;
         b.wire.plainHeaders = true;
+        // Signed storage addresses may move; the wire keeps any credential
+        // on its own origin.
+        b.followRedirects = true;
         downloads_ = platform::Vexo::create(std::move(b));
     }
     return downloads_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/services/error_reporting/diagnostics_snapshot.h"
+#include "app/api/api_config.h"
 #include "app/services/support/support_config.h"
 #include "app/services/support/support_submission.h"
 #include "platform/async/future.h"
@@ -16,7 +17,7 @@ class BugReportService {
 public:
     // `bearerToken` is empty when there is none; no client: a fresh plain one.
     BugReportService(std::string userId, std::string userEmail, std::string bearerToken,
-                     SupportConfig config = supportConfig(), std::shared_ptr<platform::Vexo> client = nullptr);
+                     ApiConfig config = apiConfig(), std::shared_ptr<platform::Vexo> client = nullptr);
 
     // `attachments`: {"objectPath", "filename", "contentType"} each.
     platform::Future<SupportSubmissionResult> submitBugReport(nlohmann::ordered_json attachments,
@@ -32,7 +33,7 @@ private:
     std::string userId_;
     std::string userEmail_;
     std::string bearerToken_;
-    SupportConfig config_;
+    ApiConfig config_;
     std::shared_ptr<platform::Vexo> client_;
 };
 

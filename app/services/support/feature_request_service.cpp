@@ -9,7 +9,7 @@ namespace quorvane {
 using Json = nlohmann::ordered_json;
 
 FeatureRequestService::FeatureRequestService(std::string userId, std::string userEmail, std::string bearerToken,
-                                             SupportConfig config, std::shared_ptr<platform::Vexo> client)
+                                             ApiConfig config, std::shared_ptr<platform::Vexo> client)
     : userId_(std::move(userId)),
       userEmail_(std::move(userEmail)),
       bearerToken_(std::move(bearerToken)),

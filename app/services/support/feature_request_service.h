@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/api/api_config.h"
 #include "app/services/support/support_config.h"
 #include "app/services/support/support_submission.h"
 #include "platform/async/future.h"
@@ -15,7 +16,7 @@ namespace quorvane {
 class FeatureRequestService {
 public:
     FeatureRequestService(std::string userId, std::string userEmail, std::string bearerToken,
-                          SupportConfig config = supportConfig(), std::shared_ptr<platform::Vexo> client = nullptr);
+                          ApiConfig config = apiConfig(), std::shared_ptr<platform::Vexo> client = nullptr);
 
     // `usageContext`: {"currentRoute", "recentRoutes", "appVersion", "platform"} or none.
     platform::Future<SupportSubmissionResult> submitFeatureRequest(std::optional<std::string> currentWorkaround,
@@ -33,7 +34,7 @@ private:
     std::string userId_;
     std::string userEmail_;
     std::string bearerToken_;
-    SupportConfig config_;
+    ApiConfig config_;
     std::shared_ptr<platform::Vexo> client_;
 };
 

@@ -52,10 +52,10 @@ SupportSubmissionResult readSupportAnswer(int status, const std::string& body, c
 }
 
 platform::Future<SupportSubmissionResult> sendSupportSubmission(std::shared_ptr<platform::Vexo> client,
-                                                                SupportConfig config, SupportRequest request,
+                                                                ApiConfig config, SupportRequest request,
                                                                 Json body, std::string bearerToken) {
-    const std::string url = config.supportBaseUrl + request.path;
-    const bool allowed = isSupportUrlAllowed(url, config);
+    const std::string url = config.apiBaseUrl + request.path;
+    const bool allowed = credentialsAllowed(config, url);
     try {
         if (!allowed) throw SupportSubmissionException("the support address is not allowed");
         platform::Options options;

@@ -12,6 +12,7 @@
 
 #include "app/models/support/support_triage.h"
 #include "app/services/error_reporting/diagnostics_snapshot.h"
+#include "app/api/api_config.h"
 #include "app/services/support/support_config.h"
 #include "platform/async/future.h"
 
@@ -71,7 +72,7 @@ struct SupportRequest {
 // outside the support host is refused before anything is sent. Failures are
 // written to the developer log by type and passed on.
 platform::Future<SupportSubmissionResult> sendSupportSubmission(std::shared_ptr<platform::Vexo> client,
-                                                                SupportConfig config, SupportRequest request,
+                                                                ApiConfig config, SupportRequest request,
                                                                 nlohmann::ordered_json body, std::string bearerToken);
 
 // The environment of a snapshot with this build's version and build number.

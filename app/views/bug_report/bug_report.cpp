@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/core/errors/developer_log.h"
 #include "app/core/errors/log_ui_error.h"
@@ -283,7 +284,7 @@ Future<std::optional<SupportSubmissionResult>> BugReport::submit(std::shared_ptr
         if (auto prefs = self->ref().read(sharedPreferencesProvider)) bearer = currentBearer(*prefs);
         DiagnosticsSnapshot snapshot = self->ref().notifier(diagnosticsServiceProvider)->snapshot(screenSize);
         BugReportService service(member->id.value_or("unknown"), member->email.value_or("unknown"),
-                                 bearer.value_or(""), self->ref().read(supportConfigProvider));
+                                 bearer.value_or(""), self->ref().read(apiConfigProvider));
         Json attachments = Json::array();
         int n = 0;
         for (const auto& item : self->state().completedAttachments()) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
@@ -66,7 +67,7 @@ Future<std::optional<SupportSubmissionResult>> FeatureRequest::submit(std::share
             usageContext = featureUsageContext(self->ref().notifier(diagnosticsServiceProvider)->snapshot());
         });
         FeatureRequestService service(member->id.value_or("unknown"), member->email.value_or("unknown"),
-                                      bearer.value_or(""), self->ref().read(supportConfigProvider));
+                                      bearer.value_or(""), self->ref().read(apiConfigProvider));
         auto sending = service.submitFeatureRequest(std::move(currentWorkaround), featureType, goal, importance,
                                                     priority, std::move(usageContext));
         SupportSubmissionResult result = co_await std::move(sending);

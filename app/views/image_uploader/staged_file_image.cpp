@@ -64,7 +64,9 @@ platform::Future<void> loadStagedBytes(StagedFileImage* view, platform::WidgetLi
     std::string error;
     platform::PixbufPtr pixbuf;
     try {
-        std::vector<std::uint8_t> bytes = file.readBytes();
+        auto reading = readPickedFile(std::move(file));
+        std::vector<std::uint8_t> bytes = co_await std::move(reading);
+        if (!alive) co_return;
         auto decoding = platform::decodeImage(platform::image::imagingPool(), std::move(bytes));
         pixbuf = co_await std::move(decoding);
     } catch (const std::exception& e) {

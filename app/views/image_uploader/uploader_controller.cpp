@@ -175,7 +175,10 @@ platform::Future<void> UploaderController::previewWorker(std::shared_ptr<Queue> 
         setStatus(path, EnhanceStatus::enhancing);
         EnhancePreviewResponse answer{std::nullopt, EnhancePreviewFailure::transient};
         try {
-            auto previewF = services_.preview(file->readBytes());
+            auto readingF = readPickedFile(*file);
+            ImageBytes bytes = co_await std::move(readingF);
+            if (disposed()) co_return;
+            auto previewF = services_.preview(std::move(bytes));
             answer = co_await std::move(previewF);
         } catch (...) {
             answer = EnhancePreviewResponse{std::nullopt, EnhancePreviewFailure::transient};
@@ -362,10 +365,12 @@ platform::Future<std::optional<StagedFile>> UploaderController::rotateOnce(Stage
     auto self = shared_from_this();
     ImageBytes bytes;
     try {
-        bytes = file->readBytes();
+        auto readingF = readPickedFile(*file);
+        bytes = co_await std::move(readingF);
     } catch (...) {
         co_return std::nullopt;
     }
+    if (disposed()) co_return std::nullopt;
     std::optional<ImageBytes> turned;
     try {
         auto rotateF = services_.rotate(std::move(bytes), turns);
@@ -427,7 +432,9 @@ platform::Future<bool> UploaderController::saveAnnotatedImage(AnnotationDrawing 
     setLoading(true);
     std::optional<ImageBytes> composited;
     try {
-        auto compositeF = services_.composite(std::move(drawing), file->readBytes());
+        auto readingF = readPickedFile(*file);
+        ImageBytes bytes = co_await std::move(readingF);
+        auto compositeF = services_.composite(std::move(drawing), std::move(bytes));
         composited = co_await std::move(compositeF);
     } catch (...) {
         platform::noteIgnoredFailure("drawing compositing", std::current_exception());
@@ -448,7 +455,9 @@ platform::Future<void> UploaderController::applyFilter(int index) {
     const StagedFile file = state().files[static_cast<std::size_t>(index)];
     std::optional<FilterPickerRequest> request;
     try {
-        ImageBytes bytes = file->readBytes();
+        auto readingF = readPickedFile(*file);
+        ImageBytes bytes = co_await std::move(readingF);
+        if (disposed()) co_return;
         auto decodeF = services_.decodeForFilter(bytes, kFilterPreviewWidth);
         request = co_await std::move(decodeF);
         if (request) request->sourceBytes = std::move(bytes);

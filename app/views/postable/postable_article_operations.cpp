@@ -21,14 +21,15 @@ using postable_ops::reportDirect;
 
 namespace {
 
-// New photos of an article: positions count from 1 for the names, orders
-// from `firstOrder`; only the first may be the cover.
-std::vector<PhotoModel> articlePhotoRecords(const std::vector<PickedFile>& files, const std::string& articleId,
+// New photos of an article, from the files' bytes: positions count from 1
+// for the names, orders from `firstOrder`; only the first may be the cover.
+std::vector<PhotoModel> articlePhotoRecords(const std::vector<PickedFile>& files,
+                                            std::vector<std::vector<std::uint8_t>> bytes, const std::string& articleId,
                                             bool firstIsCover, std::int64_t firstOrder) {
     std::vector<PhotoModel> out;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        out.push_back(localPhotoOf(files[i], articleId, static_cast<int>(i) + 1, firstIsCover && i == 0,
-                                   firstOrder + static_cast<std::int64_t>(i)));
+    for (std::size_t i = 0; i < files.size() && i < bytes.size(); ++i) {
+        out.push_back(localPhotoOf(files[i], std::move(bytes[i]), articleId, static_cast<int>(i) + 1,
+                                   firstIsCover && i == 0, firstOrder + static_cast<std::int64_t>(i)));
     }
     return out;
 }
@@ -58,7 +59,10 @@ Future<void> PostableController::createArticle(ArticleModel article, std::vector
     if (const PostableState* s = current()) publish(s->copyWith({.updateStatus = StateStatus::loading}));
     std::exception_ptr failure;
     try {
-        auto photos = std::make_shared<std::vector<PhotoModel>>(articlePhotoRecords(files, article.id(), true, 0));
+        auto reading = readPickedFiles(files);
+        auto bytes = co_await std::move(reading);
+        auto photos =
+            std::make_shared<std::vector<PhotoModel>>(articlePhotoRecords(files, std::move(bytes), article.id(), true, 0));
         auto creating = postableRepository_->createArticle(article);
         co_await std::move(creating);
         auto uploading = uploadArticlePhotosInOrder(galleryRepository_, photos);
@@ -96,8 +100,10 @@ Future<void> PostableController::updateArticle(ArticleModel article, std::vector
     try {
         const auto& images = article.images();
         const bool hasCover = std::any_of(images.begin(), images.end(), [](const PhotoModel& p) { return p.isPrimary; });
-        auto added = std::make_shared<std::vector<PhotoModel>>(
-            articlePhotoRecords(newFiles, article.id(), !hasCover, static_cast<std::int64_t>(images.size())));
+        auto reading = readPickedFiles(newFiles);
+        auto bytes = co_await std::move(reading);
+        auto added = std::make_shared<std::vector<PhotoModel>>(articlePhotoRecords(
+            newFiles, std::move(bytes), article.id(), !hasCover, static_cast<std::int64_t>(images.size())));
         auto uploading = uploadArticlePhotosInOrder(galleryRepository_, added);
         failed = co_await std::move(uploading);
         std::set<std::string> removedIds;

@@ -48,12 +48,12 @@ platform::DateTime localNow() {
         std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()));
 }
 
-PhotoModel localPhotoOf(const PickedFile& file, const std::string& parentId, int position, bool isPrimary,
-                        std::int64_t displayOrder) {
+PhotoModel localPhotoOf(const PickedFile& file, std::vector<std::uint8_t> bytes, const std::string& parentId,
+                        int position, bool isPrimary, std::int64_t displayOrder) {
     PhotoModel p;
     p.id = newUuid();
     p.createdAt = localNow();
-    p.body = file.readBytes();
+    p.body = std::move(bytes);
     p.parentId = parentId;
     p.mimeType = resolveUploadMimeType(file.mimeType, file.name());
     p.name = neutralPhotoName(p.mimeType, position);
@@ -78,16 +78,16 @@ using postable_ops::reportDirect;
 
 namespace {
 
-// The case's photo records, in file order, with the per-file choices.
-// `primaryIndex` names the cover among the files (none when out of range);
-// orders count from `firstOrder`.
-std::vector<PhotoModel> casePhotoRecords(const CasePhotoInputs& r, const std::string& caseId, int primaryIndex,
-                                         std::int64_t firstOrder = 0) {
+// The case's photo records, in file order, with the per-file choices, from
+// the files' bytes. `primaryIndex` names the cover among the files (none
+// when out of range); orders count from `firstOrder`.
+std::vector<PhotoModel> casePhotoRecords(const CasePhotoInputs& r, std::vector<std::vector<std::uint8_t>> bytes,
+                                         const std::string& caseId, int primaryIndex, std::int64_t firstOrder = 0) {
     std::vector<PhotoModel> out;
-    for (std::size_t i = 0; i < r.files.size(); ++i) {
+    for (std::size_t i = 0; i < r.files.size() && i < bytes.size(); ++i) {
         const PickedFile& f = r.files[i];
-        PhotoModel p = localPhotoOf(f, caseId, static_cast<int>(i) + 1, static_cast<int>(i) == primaryIndex,
-                                    firstOrder + static_cast<std::int64_t>(i));
+        PhotoModel p = localPhotoOf(f, std::move(bytes[i]), caseId, static_cast<int>(i) + 1,
+                                    static_cast<int>(i) == primaryIndex, firstOrder + static_cast<std::int64_t>(i));
         p.cdtCode = r.cdtCode;
         p.toothNumber = r.toothNumber;
         auto pick = [&](const std::map<std::string, std::string>& m) -> std::optional<std::string> {
@@ -259,7 +259,9 @@ Future<void> PostableController::createCase(CaseCreateRequest request) {
     std::vector<CaseTreatmentModel> treatments;
     std::exception_ptr failure;
     try {
-        photos = casePhotoRecords(request, caseId, request.primaryFileIndex);
+        auto reading = readPickedFiles(request.files);
+        auto bytes = co_await std::move(reading);
+        photos = casePhotoRecords(request, std::move(bytes), caseId, request.primaryFileIndex);
         for (CaseTreatmentModel t : page.caseTreatments()) {
             t.postableId = caseId;
             treatments.push_back(std::move(t));
@@ -437,7 +439,9 @@ Future<MultiSpacePostResult> PostableController::createInSpaces(CaseCreateReques
         std::exception_ptr failure;
         try {
             CaseModel one = page.copyWith({.id = caseId, .spaceId = space});
-            std::vector<PhotoModel> photos = casePhotoRecords(request, caseId, request.primaryFileIndex);
+            auto reading = readPickedFiles(request.files);
+            auto bytes = co_await std::move(reading);
+            std::vector<PhotoModel> photos = casePhotoRecords(request, std::move(bytes), caseId, request.primaryFileIndex);
             auto creating = postableRepository_->createCase(one);
             co_await std::move(creating);
             if (!photos.empty()) remembered.emplace_back(caseId, photos);
@@ -628,7 +632,10 @@ Future<void> PostableController::editCase(CaseEditRequest request) {
         const std::vector<PhotoModel>& currentPhotos = edited.photos();
         const bool hasCover = std::any_of(currentPhotos.begin(), currentPhotos.end(), [](const PhotoModel& p) { return p.isPrimary; });
         const std::size_t n = currentPhotos.size();
-        std::vector<PhotoModel> added = casePhotoRecords(request, id, hasCover ? -1 : 0, static_cast<std::int64_t>(n));
+        auto reading = readPickedFiles(request.files);
+        auto bytes = co_await std::move(reading);
+        std::vector<PhotoModel> added =
+            casePhotoRecords(request, std::move(bytes), id, hasCover ? -1 : 0, static_cast<std::int64_t>(n));
         auto attesting = requireAttestation(request.attestation, static_cast<int>(added.size()), id);
         co_await std::move(attesting);
         for (auto& p : added) {

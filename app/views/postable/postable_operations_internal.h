@@ -16,10 +16,11 @@ namespace quorvane::postable_ops {
 std::string newUuid();
 platform::DateTime localNow();
 
-// A photo record of a picked file, not sent yet: a new id, the file's bytes,
-// the neutral name for its 1-based position, the resolved type.
-PhotoModel localPhotoOf(const PickedFile& file, const std::string& parentId, int position, bool isPrimary,
-                        std::int64_t displayOrder);
+// A photo record of a picked file, not sent yet: a new id, the file's bytes
+// (as readPickedFiles read them, off the window's thread), the neutral name for its 1-based position,
+// the resolved type.
+PhotoModel localPhotoOf(const PickedFile& file, std::vector<std::uint8_t> bytes, const std::string& parentId,
+                        int position, bool isPrimary, std::int64_t displayOrder);
 
 // Straight to the error-reporting client with the current stack trace.
 void reportDirect(std::exception_ptr failure, const std::string& function, platform::sentry::Hint hint = {});

@@ -159,6 +159,38 @@ TEST_F(DesktopUpdateGateTest, CheckerAsksWithoutCacheOrTokenAndDecides) {
     EXPECT_FALSE(server.requests()[0].hasHeader("Authorization"));
 }
 
+TEST_F(DesktopUpdateGateTest, TheManifestFollowsRedirectsOnlyWithinItsHttpsOrigin) {
+    testing_http::LoopbackServer otherTls{
+        std::make_unique<httplib::SSLServer>(certificate.certPath().c_str(), certificate.keyPath().c_str())};
+    testing_http::LoopbackServer plain;
+    for (auto* s : {&otherTls, &plain}) {
+        s->server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(manifest("9.0.0"), "application/json");
+        });
+        s->start();
+    }
+    server.server().Get("/moved.json", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/manifest.json"); });
+    server.server().Get("/away.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(otherTls.url("/manifest.json", "https"));
+    });
+    server.server().Get("/plain.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.url("/manifest.json"));
+    });
+    answer = manifest("1.5.0+3");
+    auto check = [&](const std::string& path) {
+        DesktopUpdateChecker c(server.url(path, "https"), "downloads.quorvane.test", trustingClient(),
+                               [] { return platform::makeReadyFuture(std::optional<std::string>("1.4.0+12")); });
+        Future<DesktopUpdateDecision> f = c.check();
+        settle([&] { return f.isReady(); });
+        return f.isReady() ? f.get() : DesktopUpdateDecision{};
+    };
+    EXPECT_EQ(check("/moved.json"), (DesktopUpdateDecision{DesktopUpdateStatus::available, "1.5.0+3", kDownload}));
+    EXPECT_EQ(check("/away.json"), DesktopUpdateDecision{});
+    EXPECT_EQ(check("/plain.json"), DesktopUpdateDecision{});
+    EXPECT_TRUE(otherTls.requests().empty());
+    EXPECT_TRUE(plain.requests().empty());
+}
+
 TEST_F(DesktopUpdateGateTest, EveryFailureOfTheCheckIsNone) {
     struct Case {
         int status;

@@ -1,7 +1,8 @@
 // Fuzzes the privacy hooks with a planted secret. Every input carries known
 // personal strings (names, e-mail addresses, phone numbers, record numbers,
-// dates of birth, paths with a user name, signed storage links, tokens) in
-// fields it picks at random, among random text. The hooks rebuild the event,
+// dates of birth, paths with a user name, signed storage links, tokens, and
+// the same as one word) in fields it picks at random, among random text; a
+// one-word name that reads like any code arrives as the server's error code. The hooks rebuild the event,
 // the transaction and the stored breadcrumbs, and the envelope that would be
 // sent must hold none of those strings, nor any 6-character piece of one.
 // The oracle knows what was planted, not how the scrubbers look for it.
@@ -74,6 +75,24 @@ const std::vector<Plant>& plants() {
          {"Jyb2thZm9yIn0", "c2lnbmF0dXJlLXNlY3JldA"}},
         {"/profile/rosalindokafor", {"rosalindokafor"}},
         {"/@rosalind-okafor", {"rosalind-okafor"}},
+        // One word, in any field.
+        {"555-0142", {"555-0142"}},
+        {"15Jan1980", {"15jan1980"}},
+        {"01.15.80", {"01.15.80"}},
+        {"MRN:447192", {"447192"}},
+        {"chart-88213", {"88213"}},
+        {"Okafor-tooth-14-MOD", {"okafor-tooth"}},
+    };
+    return p;
+}
+
+// One word that no pattern can tell from a code, planted where the server's
+// words arrive: its error code.
+const std::vector<Plant>& codePlants() {
+    static const std::vector<Plant> p{
+        {"Jose.Nunez", {"jose.nunez"}},     {"RosalindOkafor", {"rosalindokafor"}},
+        {"jane_doe", {"jane_doe"}},         {"drjanesmith", {"drjanesmith"}},
+        {"1428-Elm-St-Apt-4B", {"1428-elm"}}, {"555-0142", {"555-0142"}},
     };
     return p;
 }
@@ -88,7 +107,9 @@ std::string lower(std::string s) {
 const std::vector<std::string>& pieces() {
     static const std::vector<std::string> out = [] {
         std::vector<std::string> v;
-        for (const auto& p : plants())
+        std::vector<Plant> all = plants();
+        all.insert(all.end(), codePlants().begin(), codePlants().end());
+        for (const auto& p : all)
             for (const auto& s : p.secrets) {
                 std::string l = lower(s);
                 if (l.size() <= 6) v.push_back(l);
@@ -188,6 +209,12 @@ struct Source {
             default: return random() + plant.text + random();
         }
     }
+    // A server's error code: often one of the one-word plants.
+    std::string code() {
+        if (!p.ConsumeBool()) return text();
+        const auto& all = codePlants();
+        return all[p.ConsumeIntegralInRange<std::size_t>(0, all.size() - 1)].text;
+    }
     std::optional<std::string> maybe() {
         if (!p.ConsumeBool()) return std::nullopt;
         return text();
@@ -239,11 +266,11 @@ std::exception_ptr throwable(Source& s) {
         case 1: return std::make_exception_ptr(quorvane::AuthFailureSignal(s.text(), s.text(), s.number()));
         case 2:
             return std::make_exception_ptr(
-                quorvane::SanitizedTransportFailure(s.text(), static_cast<int>(s.number()), s.maybe()));
+                quorvane::SanitizedTransportFailure(s.text(), static_cast<int>(s.number()), s.code()));
         case 3: {
             platform::Response r;
             r.statusCode = static_cast<int>(s.number());
-            r.data = platform::ResponseData::fromJson(nlohmann::ordered_json{{"error", s.text()}, {"message", s.text()}});
+            r.data = platform::ResponseData::fromJson(nlohmann::ordered_json{{"error", s.code()}, {"message", s.text()}});
             return std::make_exception_ptr(platform::VexoException::badResponse(platform::RequestOptions(), r));
         }
         default: return nullptr;

@@ -3,10 +3,24 @@
 // refresh of a 401 before the stream begins.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <thread>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EVENT_STREAM_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define EVENT_STREAM_TEST_ASAN 1
+#endif
+#ifdef EVENT_STREAM_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "platform/async/combinators.h"
 #include "platform/async/test_event_loop.h"
@@ -148,6 +162,52 @@ TEST(EventStreamParserTest, ALargeBatchSpreadOverSeveralBuffersReadsAsOne) {
     ASSERT_EQ(batch.size(), want.size() - dropped);
     EXPECT_EQ(batch[1000 - dropped].owned(), want[1000]);
     EXPECT_EQ(batch[batch.size() - 1].owned(), want.back());
+}
+
+TEST(EventStreamParserTest, TheLastEventIdIsKeptOncePerChangeAndCountsTowardTheEventCap) {
+    const std::string id(64 * 1024, 'i');
+    EventStreamParser p;
+    p.setMaxEventBytes(1024 * 1024);
+    EventBatch batch;
+    std::string wire = "id: " + id + "\n";
+    for (int i = 0; i < 2000; ++i) wire += "data:x\n\n";
+    wire += "id: 7\ndata:y\n\n";
+    p.feed(wire, batch);
+    ASSERT_EQ(batch.size(), 2001u);
+    EXPECT_EQ(batch[0].owned(), sse("x", "message", id));
+    EXPECT_EQ(batch[1999].owned(), sse("x", "message", id));
+    EXPECT_EQ(batch[2000].owned(), sse("y", "message", "7"));
+    // One copy of the long id, not one per event.
+    EXPECT_LT(batch.heldBytes(), id.size() + 2001 * 100);
+    EventBatch tail = batch.slice(1500, 501);
+    EXPECT_EQ(tail[0].owned(), sse("x", "message", id));
+    EXPECT_EQ(tail[500].owned(), sse("y", "message", "7"));
+    EXPECT_FALSE(p.tooLarge());
+
+    // An id that alone passes the cap fails the stream, as a long event does.
+    EventStreamParser capped;
+    capped.setMaxEventBytes(16 * 1024);
+    EventBatch out;
+    capped.feed("id: " + std::string(20 * 1024, 'j') + "\n", out);
+    EXPECT_TRUE(capped.tooLarge());
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(EventStreamParserTest, AFeedStopsRightAfterTheEventThatFillsItsRoom) {
+    EventStreamParser p;
+    EventBatch batch;
+    const std::string wire = "data: 1\n\ndata: 2\r\n\r\ndata: 3\n\ndata: 4\n\n";
+    std::size_t taken = p.feed(wire, batch, FeedRoom{2, SIZE_MAX});
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_EQ(wire.substr(taken), "data: 3\n\ndata: 4\n\n");
+    // A room of one byte still takes one whole event.
+    taken += p.feed(std::string_view(wire).substr(taken), batch, FeedRoom{SIZE_MAX, 1});
+    ASSERT_EQ(batch.size(), 3u);
+    taken += p.feed(std::string_view(wire).substr(taken), batch, FeedRoom{});
+    EXPECT_EQ(taken, wire.size());
+    std::vector<ServerSentEvent> got;
+    for (ServerSentEventView ev : batch) got.push_back(ev.owned());
+    EXPECT_EQ(got, (std::vector<ServerSentEvent>{sse("1"), sse("2"), sse("3"), sse("4")}));
 }
 
 TEST(EventStreamParserTest, ReadsRetryOnlyWhenItIsDigits) {
@@ -308,6 +368,71 @@ TEST_F(EventStreamTest, TenThousandEventsToASlowReaderPauseTheTransferAndStayBou
     // Unread events: the bound, plus what the window and the chunks on their
     // way (at most 16 KB each) held when the reader asked for the pause.
     EXPECT_LT(stats.peakUnread, 32u + (16u * 1024u + 2u * 16u * 1024u) / 60u);
+}
+
+// Heap bytes in use, as the allocator counts them (all threads).
+std::size_t heapInUse() {
+#ifdef EVENT_STREAM_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+TEST_F(EventStreamTest, ALongIdThenManyTinyEventsToAReaderThatWaitsStayWithinTheDefaultCaps) {
+    // 20,000 one-byte events under a 64 KB id, then more under a short one,
+    // more than the wire may run ahead of the reader.
+    const std::string id(64 * 1024, 'i');
+    constexpr int underLongId = 20000, total = 100000;
+    std::string body = "id: " + id + "\n";
+    for (int i = 0; i < underLongId; ++i) body += "data:x\n\n";
+    body += "id: 1\n";
+    for (int i = underLongId; i < total; ++i) body += "data:y\n\n";
+    server.server().Post("/flood", [&body](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            std::size_t n = std::min<std::size_t>(16 * 1024, body.size() - offset);
+            return sink.write(body.data() + offset, n);
+        });
+    });
+    server.start();
+    const EventStreamRequest defaults;
+    const std::size_t caps = defaults.maxUnreadBytes + defaults.maxEventBytes + defaults.byteWindow;
+    EventStreamRequest r;
+    r.path = "/flood";
+    const std::size_t before = heapInUse();
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    // Nobody reads: the wire runs until the reader's bound pauses it.
+    loop.runUntilIdle();
+    const std::size_t waiting = heapInUse();
+    EXPECT_LT(waiting > before ? waiting - before : 0, 4 * caps);
+    EXPECT_GT(reader->stats().pauses, 0);
+    EXPECT_LE(reader->unread(), defaults.maxUnreadEvents);
+
+    // Then every event comes, in order, each with the one id, and the reader
+    // never holds more while it is read.
+    std::size_t got = 0, peak = waiting;
+    for (;;) {
+        auto f = reader->nextBatch();
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        const EventBatch& batch = f.get();
+        if (batch.empty()) break;
+        for (ServerSentEventView ev : batch) {
+            const bool early = got++ < static_cast<std::size_t>(underLongId);
+            ASSERT_EQ(ev.data, early ? "x" : "y");
+            ASSERT_EQ(ev.lastEventId, early ? std::string_view(id) : std::string_view("1"));
+        }
+        peak = std::max(peak, heapInUse());
+    }
+    EXPECT_EQ(got, static_cast<std::size_t>(total));
+    EXPECT_LT(peak > before ? peak - before : 0, 4 * caps);
+    EXPECT_LT(reader->stats().peakBufferedBytes, 2 * caps);
 }
 
 TEST_F(EventStreamTest, CancelMidStreamStopsTheTransfer) {

@@ -211,11 +211,19 @@ TEST_F(VexoTest, PerRequestHeadersAndExtrasOverrideTheClient) {
     EXPECT_EQ(extraInt(r.requestOptions.extra, "n"), 3);
 }
 
-TEST_F(VexoTest, FollowsRedirectsUnlessSwitchedOff) {
+TEST_F(VexoTest, FollowsRedirectsWhenAskedUnlessSwitchedOff) {
     server.server().Get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
     server.server().Get("/new", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"at\":\"new\"}", "application/json"); });
     server.start();
-    auto c = client();
+    // Not followed by default: a followed hop re-sends what the request carries.
+    auto plain = failureOf(loop, client()->get("/old"));
+    EXPECT_EQ(plain.type, VexoExceptionType::badResponse);
+    EXPECT_EQ(plain.response->statusCode, 302);
+    EXPECT_EQ(server.count("/new"), 0u);
+
+    BaseOptions following;
+    following.followRedirects = true;
+    auto c = client(following);
     Response followed = settle(loop, c->get("/old"));
     EXPECT_EQ(followed.statusCode, 200);
     EXPECT_TRUE(followed.isRedirect);
@@ -231,6 +239,59 @@ TEST_F(VexoTest, FollowsRedirectsUnlessSwitchedOff) {
     EXPECT_EQ(e.response->statusCode, 302);
     EXPECT_EQ(e.response->headers.value("Location"), "/new");
     EXPECT_EQ(server.count("/new"), 1u);
+}
+
+TEST_F(VexoTest, AHopNeverTakesABodyOrACredentialToAnotherOriginAndPassesTheRules) {
+    LoopbackServer elsewhere;
+    elsewhere.server().Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    elsewhere.server().Post(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    elsewhere.start();
+    const std::string away = elsewhere.url("/taken");
+    server.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(away, 302); });
+    server.server().Post("/away", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(away, 307); });
+    server.server().Get("/here", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landed", 307); });
+    server.server().Get("/landed", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    BaseOptions following;
+    following.followRedirects = true;
+    auto c = client(following);
+
+    Options bearer;
+    bearer.headers.set("Authorization", "Bearer T");
+    Options cookie;
+    cookie.headers.set("Cookie", "s=1");
+    Options ruledOut;
+    ruledOut.redirectRule = [](const std::string& uri) { return uri.find("/taken") == std::string::npos; };
+    struct Case {
+        const char* name;
+        Future<Response> request;
+    };
+    std::vector<Case> refused;
+    refused.push_back({"a JSON body", c->post("/away", json{{"password", "secret"}})});
+    refused.push_back({"a bearer", c->get("/away", {}, bearer)});
+    refused.push_back({"a cookie", c->get("/away", {}, cookie)});
+    refused.push_back({"the call's rule", c->get("/away", {}, ruledOut)});
+    for (auto& r : refused) {
+        auto e = failureOf(loop, r.request);
+        EXPECT_EQ(e.type, VexoExceptionType::badResponse) << r.name;
+        ASSERT_TRUE(e.response) << r.name;
+        EXPECT_EQ(e.response->headers.value("Location"), away) << r.name;
+        EXPECT_NE(e.message.find("redirect refused"), std::string::npos) << r.name << ": " << e.message;
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    // The client's rule holds for every call, whatever the call's own says.
+    BaseOptions ruled = following;
+    ruled.wire.redirectRule = [](const std::string& uri) { return uri.find("/landed") != std::string::npos; };
+    Options anything;
+    anything.redirectRule = [](const std::string&) { return true; };
+    EXPECT_EQ(failureOf(loop, client(ruled)->get("/away", {}, anything)).type, VexoExceptionType::badResponse);
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_EQ(settle(loop, client(ruled)->get("/here", {}, anything)).statusCode, 200);
+
+    // Nothing carried: the hop may go elsewhere.
+    EXPECT_EQ(settle(loop, c->get("/away")).statusCode, 200);
+    EXPECT_EQ(elsewhere.count("/taken"), 1u);
 }
 
 TEST_F(VexoTest, StreamedAnswerDeliversChunksAsTheyArrive) {

@@ -57,6 +57,8 @@ std::shared_ptr<platform::Vexo> makeClient(const ApiConfig& config) {
     options.timeouts.receive = std::chrono::seconds(15);
     // Every status is an answer to read, never an error.
     options.validateStatus = [](int) { return true; };
+    // The refresh token never goes after a redirect.
+    options.followRedirects = false;
     return platform::Vexo::create(std::move(options));
 }
 

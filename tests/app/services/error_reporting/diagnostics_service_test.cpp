@@ -125,16 +125,17 @@ TEST_F(Diagnostics, ApiErrorsKeepNamesNotValuesAndPathTemplates) {
     EXPECT_EQ(dumped.find("limit"), std::string::npos);
 }
 
-// A map keyed by addresses or handles puts the data in its keys: only keys
-// that read as field names are kept.
+// A map keyed by addresses, handles or names puts the data in its keys: only
+// keys the app's own requests send are kept.
 TEST_F(Diagnostics, BodyKeysThatAreDataAreDropped) {
     auto svc = service();
     svc->recordApiError("/auth/login", "POST",
-                        {"email", "jane.doe@clinic.com", "jane.doe@clinic", "first_name", "rokafor_5035550142",
-                         std::string(41, 'k'), std::string(40, 'k'), "two words", "MRN12345678901", "user.settings"},
+                        {"email", "jane.doe@clinic.com", "jane.doe@clinic", "password", "rokafor_5035550142",
+                         std::string(40, 'k'), "two words", "MRN12345678901", "user.settings", "Jose.Nunez",
+                         "RosalindOkafor", "jane_doe", "drjanesmith", "1428-Elm-St-Apt-4B", "spaceId"},
                         400);
     EXPECT_EQ(svc->snapshot().recentApiErrors.at(0).requestBodyKeys,
-              (std::vector<std::string>{"email", "first_name", std::string(40, 'k'), "user.settings"}));
+              (std::vector<std::string>{"email", "password", "spaceId"}));
 }
 
 // A path that no router or endpoint builder declares is recorded as unmatched:

@@ -155,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [] { return std::exception_ptr(); }, "badResponse code=possible_phi (status: 422)",
                   "platform::VexoException"},
+        // A code the contract does not name is whatever the server echoed.
+        ValueCase{"oneWordCodeOfTheServer",
+                  [] { return exceptionOf(badResponse(400, {{"error", "jane_doe"}}), "platform::VexoException"); },
+                  [] { return std::exception_ptr(); }, "badResponse code=<code> (status: 400)", "platform::VexoException"},
+        ValueCase{"nameAsCode",
+                  [] { return exceptionOf(badResponse(409, {{"error", "drjanesmith"}}), "platform::VexoException"); },
+                  [] { return std::exception_ptr(); }, "badResponse code=<code> (status: 409)", "platform::VexoException"},
+        ValueCase{"statusCode",
+                  [] { return exceptionOf(badResponse(400, {{"error", "http_400"}}), "platform::VexoException"); },
+                  [] { return std::exception_ptr(); }, "badResponse code=http_400", "platform::VexoException"},
+        ValueCase{"sanitizedFailureWithAName",
+                  [] {
+                      return exceptionOf(std::make_exception_ptr(quorvane::SanitizedTransportFailure("badResponse", 422, "rosalind_okafor")),
+                                         "quorvane::SanitizedTransportFailure");
+                  },
+                  [] { return std::exception_ptr(); },
+                  "SanitizedTransportFailure(type=badResponse status=422 code=<code>)", "SanitizedTransportFailure"},
         ValueCase{"statusFromTheEventError",
                   [] { return exceptionOf(std::make_exception_ptr(std::runtime_error("x"))); },
                   [] { return badResponse(500); }, "(status: 500)", "std::runtime_error"},

@@ -16,6 +16,7 @@
 #include "app/services/auth/store/credential_keys.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/support/bug_report_attachment_service.h"
+#include "app/api/vexo_instance.h"
 #include "app/services/support/support_config.h"
 #include "app/views/bug_report/bug_report.h"
 #include "app/views/feature_request/feature_request.h"
@@ -101,7 +102,7 @@ protected:
         for (auto& e : extra) o.overrides.push_back(std::move(e));
         o.overrides.push_back(currentUserProvider.overrideWithValue(member));
         o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
-        o.overrides.push_back(supportConfigProvider.overrideWithValue(SupportConfig{api.url(), true}));
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(ApiConfig{api.url()}));
         o.overrides.push_back(bugReportAttachmentServiceProvider.overrideWithValue(service));
         container = std::make_unique<ProviderContainer>(std::move(o));
         subscription = platform::listen(*container, bugReportProvider, [](const auto*, const auto&) {});

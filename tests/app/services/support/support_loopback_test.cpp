@@ -244,6 +244,23 @@ TEST_F(SupportLoopbackTest, AFeatureRequestSendsItsFieldsAndReadsTheTriage) {
     EXPECT_EQ(request->state().issueNumber, 3);  // kept from the last accepted one
 }
 
+TEST_F(SupportLoopbackTest, TheBearerGoesOnlyWhereTheApiBaseSendsCredentials) {
+    // The API base alone decides: moved to this server, support goes there.
+    const SupportRequest bug{"/support/bug", "Failed to submit bug report: ", "Error submitting bug report: "};
+    auto sent = settle(sendSupportSubmission(createSupportHttpClient(), ApiConfig{api.url()}, bug, Json{{"k", 1}}, "tok"));
+    EXPECT_EQ(sent.issueNumber, 1);
+    ASSERT_EQ(api.count("/support/bug"), 1u);
+    EXPECT_EQ(api.last().header("Authorization"), "Bearer tok");
+
+    // Bases that credentials may not go to: refused before anything is sent.
+    for (const std::string base : {"http://example.com", "http://10.0.0.1:8080", "http://localhost.example:80"}) {
+        auto refused = sendSupportSubmission(createSupportHttpClient(), ApiConfig{base}, bug, Json{{"k", 1}}, "tok");
+        loop.runUntilIdle();
+        ASSERT_TRUE(refused.hasError()) << base;
+    }
+    EXPECT_EQ(api.count("/support/bug"), 1u);
+}
+
 TEST(SupportClient, AStalledSubmissionEndsAndRedirectsAreNotFollowed) {
     platform::TestEventLoop loop;
     auto client = createSupportHttpClient();

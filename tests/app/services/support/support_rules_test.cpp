@@ -1,6 +1,6 @@
 // The rules of support submissions and attachments that need no network:
 // content types and names, the size limit and texts, the answers read, the
-// request bodies, the addresses and headers that may be used.
+// request bodies, the headers that may be used.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -152,28 +152,6 @@ TEST(SupportAnswers, RefusalsCarryTheirWords) {
     EXPECT_THROW(readSupportAnswer(200, "[1]", "p"), std::runtime_error);
 }
 
-TEST(SupportAddresses, OnlyTheSupportHostOverHttpsOrLoopbackWhereAllowed) {
-    const SupportConfig prod{"https://api.quorvane.com", false};
-    const SupportConfig dev{"http://127.0.0.1:8787", true};
-    struct Case {
-        SupportConfig config;
-        std::string url;
-        bool allowed;
-    };
-    const std::vector<Case> cases = {
-        {prod, "https://api.quorvane.com/support/bug", true},
-        {prod, "http://api.quorvane.com/support/bug", false},
-        {prod, "https://api.quorvane.com.evil.example/support/bug", false},
-        {prod, "https://user@api.quorvane.com/support/bug", false},
-        {prod, "https://api.quorvane.com:8443/support/bug", false},
-        {dev, "http://127.0.0.1:8787/support/bug", true},
-        {dev, "http://127.0.0.1:9999/support/bug", false},
-        {SupportConfig{"http://127.0.0.1:8787", false}, "http://127.0.0.1:8787/support/bug", false},
-        {SupportConfig{"http://example.com", true}, "http://example.com/support/bug", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(isSupportUrlAllowed(c.url, c.config), c.allowed) << c.url;
-}
-
 DiagnosticsSnapshot snapshotOnRoute(const std::string& route) {
     DiagnosticsSnapshot s;
     s.currentRoute = route;
@@ -193,7 +171,7 @@ std::vector<std::string> keysOf(const Json& object) {
 
 TEST(SupportBodies, ABugReportKeepsItsKeyOrderAndLeavesOutEmptyAttachments) {
     platform::TestEventLoop loop;
-    BugReportService service("u1", "unknown", "", SupportConfig{"https://api.quorvane.com", false});
+    BugReportService service("u1", "unknown", "", ApiConfig{"https://api.quorvane.com"});
     Json body = service.requestBody(Json::array(), snapshotOnRoute("/case/:caseId"), "blocking", "It froze", "",
                                     "2026-01-01T10:00:00.000");
     EXPECT_EQ(keysOf(body), (std::vector<std::string>{"whatHappened", "whatTrying", "severity", "user", "app",
@@ -216,7 +194,7 @@ TEST(SupportBodies, ABugReportKeepsItsKeyOrderAndLeavesOutEmptyAttachments) {
 
 TEST(SupportBodies, AFeatureRequestSendsItsWorkaroundOnlyWhenTypedAndItsUsage) {
     platform::TestEventLoop loop;
-    FeatureRequestService service("u1", "ana@example.com", "tok", SupportConfig{"https://api.quorvane.com", false});
+    FeatureRequestService service("u1", "ana@example.com", "tok", ApiConfig{"https://api.quorvane.com"});
     const Json usage = featureUsageContext(snapshotOnRoute("/profile/:handle"));
     EXPECT_EQ(keysOf(usage), (std::vector<std::string>{"currentRoute", "recentRoutes", "appVersion", "platform"}));
     EXPECT_EQ(usage["recentRoutes"], (Json::array({"/", "/profile/:handle"})));

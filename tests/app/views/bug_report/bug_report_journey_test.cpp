@@ -14,7 +14,6 @@
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
-#include "app/services/support/support_config.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/auth/widgets/c_button.h"
@@ -68,8 +67,7 @@ TEST_F(BugReportJourneyTest, TheShortcutFilesAReportWithTheScreenshotAndAFile) {
     openStore();
     store->setBool("IS_FIRST_TIME", false).ignore();
     loop.runUntilIdle();
-    makeContainer({supportConfigProvider.overrideWithValue(SupportConfig{backendUrl, true}),
-                   bugReportMediaPickerProvider.overrideWithValue(std::static_pointer_cast<BugReportMediaPicker>(picker))});
+    makeContainer({bugReportMediaPickerProvider.overrideWithValue(std::static_pointer_cast<BugReportMediaPicker>(picker))});
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(1440, 900);
     window->show();

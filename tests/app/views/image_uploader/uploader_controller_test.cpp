@@ -7,6 +7,7 @@
 #include "app/views/image_uploader/uploader_controller.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
+#include "tests/app/models/photo/fifo_photo.h"
 #include "tests/app/views/image_uploader/uploader_test_doubles.h"
 
 using quorvane::EnhancePreviewFailure;
@@ -320,6 +321,37 @@ TEST_F(UploaderControllerTest, DraftsAndCoverBounds) {
 }
 
 // --- rotation ----------------------------------------------------------------
+
+TEST_F(UploaderControllerTest, AStagedPhotoIsReadOffTheWindowThreadForEveryEdit) {
+    struct Row {
+        const char* name;
+        std::function<void(UploaderController&)> run;
+        std::function<ImageBytes(quorvane::testing::StagingDoubles&)> seen;
+    };
+    const std::vector<Row> rows = {
+        {"rotation", [](UploaderController& c) { c.rotateImage(0).ignore(); },
+         [](auto& d) { return d.rotations.empty() ? ImageBytes{} : d.rotations[0]->bytes; }},
+        {"drawing", [](UploaderController& c) { c.saveAnnotatedImage(quorvane::AnnotationDrawing{}, 0).ignore(); },
+         [](auto& d) { return d.composites.empty() ? ImageBytes{} : d.composites[0]->bytes; }},
+        {"filter", [](UploaderController& c) { c.applyFilter(0).ignore(); },
+         [](auto& d) { return d.filters.empty() ? ImageBytes{} : d.filters[0]->request.sourceBytes; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        makeContainer(quorvane::ImagingCapabilityAnswer::on);
+        photo_testing::FifoPhoto photo(stagingBytesOf("camera bytes"));
+        ASSERT_TRUE(photo.made());
+        auto staged = controller()->uploadMedia(false, {PickedFile::onDisk(photo.path(), std::string("image/jpeg"))});
+        loop.runUntilIdle();
+        ASSERT_TRUE(staged.isReady());
+        r.run(*controller());
+        // Read here, the call would have waited for the writer.
+        EXPECT_FALSE(photo.writerWent());
+        photo.release();
+        loop.runUntilIdle();
+        EXPECT_EQ(r.seen(doubles), stagingBytesOf("camera bytes"));
+    }
+}
 
 TEST_F(UploaderControllerTest, TwoQuickTapsMakeTwoEncodesOfOneQuarterTurn) {
     stage({"a.jpg"}, false);

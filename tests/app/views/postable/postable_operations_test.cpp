@@ -7,6 +7,7 @@
 
 #include "app/providers/spaces/space_by_id.h"
 #include "platform/state/providers.h"
+#include "tests/app/models/photo/fifo_photo.h"
 #include "tests/app/views/postable/harness.h"
 
 namespace postable_fakes {
@@ -165,6 +166,48 @@ TEST_F(OpsTest, CreateCaseAttestsOnlyWithPhotosAndQueuesTheLocalPhotos) {
         } else {
             EXPECT_TRUE(h().queue->batches.empty());
         }
+        TearDown();
+    }
+}
+
+TEST_F(OpsTest, PhotoFilesAreReadOffTheWindowThread) {
+    const std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xD9};
+    struct Row {
+        const char* name;
+        std::function<Future<void>(PostableController&, const PickedFile&)> run;
+        const char* created;
+    };
+    const std::vector<Row> rows = {
+        {"a case", [this](PostableController& c, const PickedFile& f) {
+             CaseCreateRequest req = request("c1", std::nullopt, 0);
+             req.files.push_back(f);
+             return c.createCase(req);
+         }, "createCase"},
+        {"an article", [](PostableController& c, const PickedFile& f) {
+             ArticleFields a;
+             a.id = "a1";
+             a.ownerId = "me";
+             a.title = "Notes";
+             return c.createArticle(ArticleModel(std::move(a)), {f});
+         }, "createArticle"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        start();
+        photo_testing::FifoPhoto photo(jpeg);
+        ASSERT_TRUE(photo.made());
+        auto running = r.run(*controller(), PickedFile::onDisk(photo.path(), std::string("image/jpeg")));
+        // Read here, the call would have waited for the writer.
+        EXPECT_FALSE(photo.writerWent());
+        photo.release();
+        done(running);
+        EXPECT_EQ(h().calls.of(r.created).size(), 1u);
+        // The bytes that came through the pipe went with the photo.
+        const PhotoModel* sent = !h().queue->batches.empty()  ? &h().queue->batches[0].photos.at(0)
+                                 : !h().gallery->uploaded.empty() ? &h().gallery->uploaded[0]
+                                                                 : nullptr;
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->body, std::optional<std::vector<std::uint8_t>>(jpeg));
         TearDown();
     }
 }
