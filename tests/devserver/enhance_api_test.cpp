@@ -48,6 +48,7 @@ protected:
             if (token == "good") return std::string("uploader");
             return std::nullopt;
         });
+        photos->addRoleResolvers(gate);
         photos->addRoutes(router);
         enhance->addRoutes(router);
         photos->addStorageRoutes(storage);
