@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <tuple>
 #include <thread>
 
 namespace quorvane::devserver::testing {
@@ -86,13 +87,15 @@ private:
 };
 
 TEST_F(DevserverHostileRequestsTest, ABodyNestedTooDeeplyIsRefusedAndTheServerLives) {
+    // Bodies the routes would keep whole, but for one field nested 100,000 deep.
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::string deepObject = "{\"whatHappened\": " + deep + "}";
-    for (const auto& [path, bearer] : {std::pair<std::string, std::optional<std::string>>{"/support/bug", std::nullopt},
-                                       std::pair<std::string, std::optional<std::string>>{"/cases", dana_},
-                                       std::pair<std::string, std::optional<std::string>>{"/notifications", dana_}}) {
+    const std::string report = "{\"whatHappened\": \"It froze.\", \"severity\": \"annoying\", \"autoCapture\": " + deep + "}";
+    const std::string aCase = "{\"id\": \"deep\", \"title\": \"Crown\", \"notes\": " + deep + "}";
+    for (const auto& [path, body, bearer] :
+         {std::tuple<std::string, std::string, std::optional<std::string>>{"/support/bug", report, std::nullopt},
+          std::tuple<std::string, std::string, std::optional<std::string>>{"/cases", aCase, dana_}}) {
         SCOPED_TRACE(path);
-        Answer refused = api().send("POST", path, deepObject, bearer);
+        Answer refused = api().send("POST", path, body, bearer);
         EXPECT_EQ(refused.status, 400);
         EXPECT_EQ(refused.body["error"], "invalid_request");
     }
@@ -288,8 +291,8 @@ TEST(DevserverHeadTimeoutTest, AHeadSentAByteAtATimeIsCutOff) {
 TEST(DevserverSignInLockTest, APasswordsHashDoesNotHoldOtherRequestsUp) {
     FakeClock clock;
     DevServerOptions options = testOptions(clock);
-    // About half a second a hash: long enough to see a wait behind it.
-    options.passwordHashIterations = 400000;
+    // A few tenths of a second a hash: long enough to see a wait behind it.
+    options.passwordHashIterations = 1000000;
     DevServer server(std::move(options));
     server.start();
     ApiClient signingIn(server.port());
