@@ -98,7 +98,7 @@ ApiReply FollowsApi::followersBatch(const ApiRequest& request) const {
     if (!body) return error;
     BodyFields fields(*body);
     const auto ids = fields.texts("followingIds", 500);
-    const auto kind = fields.oneOf("followType", {"user", "connect", "post"});
+    const auto kind = fields.text("followType", 100);
     if (!fields.ok()) return fields.refusal();
     if (!ids) return invalidRequest("\"followingIds\" must be a list of at most 500 ids");
     const std::string type = kind.value_or("post");

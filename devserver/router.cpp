@@ -249,18 +249,6 @@ std::optional<std::vector<std::string>> BodyFields::texts(const char* key, std::
     return out;
 }
 
-std::optional<std::string> BodyFields::oneOf(const char* key, const std::vector<std::string>& values) {
-    auto value = text(key);
-    if (!value) return std::nullopt;
-    if (std::find(values.begin(), values.end(), *value) == values.end()) {
-        std::string names;
-        for (std::size_t i = 0; i < values.size(); ++i) names += (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + values[i];
-        fail(key, "must be " + names + ".");
-        return std::nullopt;
-    }
-    return value;
-}
-
 ApiReply accessDenied(AccessOutcome outcome) {
     switch (outcome) {
         case AccessOutcome::missingToken:

@@ -114,8 +114,6 @@ public:
     std::optional<bool> flag(const char* key);
     std::optional<std::int64_t> whole(const char* key, std::int64_t low, std::int64_t high);
     std::optional<std::vector<std::string>> texts(const char* key, std::size_t maxItems);
-    // Text from a fixed set of values.
-    std::optional<std::string> oneOf(const char* key, const std::vector<std::string>& values);
 
     bool ok() const { return !fault_; }
     const ApiReply& refusal() const { return *fault_; }
