@@ -131,8 +131,9 @@ public:
     enum class Head { whole, timedOut, conflictingLengths, unread };
     // Reads the next request's head into the buffer before the library
     // parses it, by `until`. `unread`: the peer closed, or the head is too
-    // large to be a head (the library refuses it).
-    Head readHead(Deadline until) {
+    // large to be a head (the library refuses it), or `halted` became
+    // readable (the server stops).
+    Head readHead(Deadline until, int halted) {
         if (offset_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + offset_, filled_ - offset_);
             filled_ -= offset_;
@@ -150,8 +151,9 @@ public:
             scanned = filled_;
             if (filled_ >= kMaxHeadBytes) return Head::unread;
             if (filled_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxHeadBytes));
-            pollfd fd{sock_, POLLIN, 0};
-            if (pollUntil(&fd, 1, until) <= 0) return Head::timedOut;
+            std::array<pollfd, 2> fds{pollfd{sock_, POLLIN, 0}, pollfd{halted, POLLIN, 0}};
+            if (pollUntil(fds.data(), fds.size(), until) <= 0) return Head::timedOut;
+            if (fds[1].revents != 0) return Head::unread;
             const ssize_t got = receive(buffer_.data() + filled_, buffer_.size() - filled_);
             if (got <= 0) return Head::unread;
             filled_ += static_cast<std::size_t>(got);
@@ -258,7 +260,7 @@ bool HttpListener::process_and_close_socket(socket_t sock) {
     bool answered = false;
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
         if (!stream.buffered() && !awaitRequest(sock)) break;
-        const auto head = stream.readHead(std::chrono::steady_clock::now() + headTimeout_);
+        const auto head = stream.readHead(std::chrono::steady_clock::now() + headTimeout_, halted_);
         if (head == ConnectionStream::Head::timedOut) {
             answerAndClose(sock, 408, "Request Timeout", "request_timeout", "The request took too long to arrive.");
             break;

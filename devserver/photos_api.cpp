@@ -414,6 +414,13 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    BodyFields fields(*body);
+    for (const char* key : {"parentId", "caption", "cdtCode", "procedureStage", "toothNumber", "displayVariant"}) {
+        fields.text(key, 10000);
+    }
+    fields.flag("isPrimary");
+    fields.whole("displayOrder", -1000000, 1000000);
+    if (!fields.ok()) return fields.refusal();
     auto id = bodyText(*body, "id");
     auto contentType = bodyText(*body, "contentType");
     if (!id || !contentType) return invalidRequest("id and contentType are required.");

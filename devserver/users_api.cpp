@@ -238,7 +238,7 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
     const std::string now = utcTimestamp(clock_());
     for (const auto& [key, value] : body->items()) {
         if (key == "aboutYouComplete" || key == "aboutYouDismissed") {
-            if (!value.is_boolean()) return invalidRequest(key + " must be true or false.");
+            if (!value.is_boolean()) return invalidField(key, key + " must be true or false.");
             if (value.get<bool>()) {
                 changes.emplace_back(key == "aboutYouComplete" ? "aboutYouCompletedAt" : "aboutYouDismissedAt", now);
             }
@@ -247,7 +247,7 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
         const EditableField* field = findEditable(key);
         if (field == nullptr) return invalidRequest("The field " + key + " cannot be changed here.");
         if (!hasType(value, field->type)) {
-            return invalidRequest("The field " + key + " must be " + typeName(field->type) + ".");
+            return invalidField(key, "The field " + key + " must be " + typeName(field->type) + ".");
         }
         if (key == "npi" && value.is_string() && !value.get_ref<const std::string&>().empty()) {
             // One member's NPI, and a real one: another's would show as theirs.
