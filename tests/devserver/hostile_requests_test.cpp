@@ -127,6 +127,8 @@ TEST_F(DevserverHostileRequestsTest, AFieldOfTheWrongTypeIsRefusedByName) {
          Json{{"postableId", "c-new"}, {"attestation", "deidentified"}, {"photoCount", 4294967296LL}}, "photoCount"},
         {"batch kind", "/follows/batch/by_following_ids", Json{{"followingIds", Json::array({dana})}, {"followType", 5}},
          "followType"},
+        {"photo cover", "/photos/upload/request", Json{{"id", "p"}, {"contentType", "image/jpeg"}, {"isPrimary", "yes"}},
+         "isPrimary"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -135,6 +137,9 @@ TEST_F(DevserverHostileRequestsTest, AFieldOfTheWrongTypeIsRefusedByName) {
         EXPECT_EQ(refused.body["error"], "invalid_request");
         EXPECT_EQ(refused.body["field"], row.field);
     }
+    Answer profile = api().patch("/users/profile/" + dana, Json{{"graduationYear", "2020"}}, dana_);
+    EXPECT_EQ(profile.status, 400);
+    EXPECT_EQ(profile.body["field"], "graduationYear");
     // Nothing was stored by the refused writes.
     EXPECT_EQ(api().get("/postables/c-yes", dana_).status, 404);
     Answer page = api().get("/postables", dana_);

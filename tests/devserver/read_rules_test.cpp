@@ -4,6 +4,7 @@
 // member who is not the one a profile photo belongs to.
 #include "dev_server_fixture.h"
 
+#include "devserver/access.h"
 #include "devserver/area.h"
 #include "devserver/photo_store.h"
 #include "devserver/router.h"
@@ -167,6 +168,84 @@ TEST_F(DevserverReadRulesTest, AMembersOwnPhotosAreThatMembersAlone) {
     // Another member's photos of Dana's are still not Marcus's to clear.
     ASSERT_EQ(api().post("/test/stray_photo", Json{{"id", "stray-3"}, {"ownerId", dana}, {"parentId", dana}}).status, 200);
     EXPECT_EQ(api().del("/photos/parent/" + dana, marcus_).status, 403);
+}
+
+// The gate and the router alone: rules deferring to each other, a rule
+// nobody gives, a resource in the body, and the optional member.
+class DevserverReadRuleGateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gate.setAuthenticator([](std::string_view token) -> std::optional<std::string> {
+            if (token == "ann" || token == "bob") return std::string(token);
+            return std::nullopt;
+        });
+        gate.addReadRule("post", [](std::string_view id, std::string_view member) {
+            if (id == "gone") return ReadVerdict::missing();
+            return id == "club" && member != "ann" ? ReadVerdict::forbid() : ReadVerdict::allow();
+        });
+        gate.addReadRule("photo", [](std::string_view id, std::string_view) {
+            return ReadVerdict::as("post", id == "p-club" ? "club" : id == "p-gone" ? "gone" : "open");
+        });
+        gate.addRoleResolver("post", [](std::string_view id, std::string_view member)
+                                         -> std::optional<std::vector<std::string>> {
+            if (id == "gone") return std::nullopt;
+            return member == "ann" ? std::vector<std::string>{"owner"} : std::vector<std::string>{};
+        });
+    }
+    ApiReply send(const std::string& method, const std::string& path, const std::string& token, std::string body = "") {
+        ApiRequest r;
+        r.method = method;
+        r.path = path;
+        r.body = std::move(body);
+        if (!token.empty()) r.authorization = "Bearer " + token;
+        return router.dispatch(r);
+    }
+    AccessGate gate;
+    Router router{gate};
+};
+
+TEST_F(DevserverReadRuleGateTest, RulesAreFollowedToTheOneThatDecides) {
+    EXPECT_EQ(gate.mayRead("photo", "p-club", "ann"), AccessOutcome::allowed);
+    EXPECT_EQ(gate.mayRead("photo", "p-club", "bob"), AccessOutcome::forbidden);
+    EXPECT_EQ(gate.mayRead("photo", "p-gone", "ann"), AccessOutcome::noSuchResource);
+    EXPECT_EQ(gate.mayRead("photo", "p-open", "bob"), AccessOutcome::allowed);
+    gate.addReadRule("loop", [](std::string_view id, std::string_view) { return ReadVerdict::as("loop", std::string(id)); });
+    EXPECT_THROW(gate.mayRead("loop", "x", "ann"), std::logic_error);
+    EXPECT_THROW(gate.addReadRule("post", [](std::string_view, std::string_view) { return ReadVerdict::allow(); }),
+                 std::logic_error);
+
+    router.add("GET", "/photos/:id", Access::readerOf("photo", "id"), [](ApiRequest&) { return jsonReply(Json::object()); });
+    EXPECT_EQ(Access::readerOf("photo", "id").describe(), "reader of photo :id");
+    EXPECT_EQ(send("GET", "/photos/p-club", "ann").status, 200);
+    EXPECT_EQ(send("GET", "/photos/p-club", "bob").status, 403);
+    EXPECT_EQ(send("GET", "/photos/p-gone", "ann").status, 404);
+    EXPECT_EQ(send("GET", "/photos/p-open", "").status, 401);
+
+    router.add("GET", "/comments/:id", Access::readerOf("comment", "id"), [](ApiRequest&) { return jsonReply(Json::object()); });
+    EXPECT_THROW(router.checkPolicies(gate), std::logic_error);
+}
+
+TEST_F(DevserverReadRuleGateTest, APolicyCanNameAResourceGivenInTheBody) {
+    const Access owner = Access::roleIn("post", "postableId", {"owner"}).fromBody();
+    EXPECT_EQ(owner.describe(), "post owner of body postableId");
+    router.add("POST", "/treatments", owner, [](ApiRequest& r) { return jsonReply(Json(r.memberId)); });
+    EXPECT_EQ(send("POST", "/treatments", "ann", R"({"postableId": "club"})").status, 200);
+    EXPECT_EQ(send("POST", "/treatments", "bob", R"({"postableId": "club"})").status, 403);
+    EXPECT_EQ(send("POST", "/treatments", "ann", R"({"postableId": "gone"})").status, 404);
+    EXPECT_EQ(send("POST", "/treatments", "", R"({"postableId": "club"})").status, 401);
+    ApiReply missing = send("POST", "/treatments", "ann", R"({"postableId": 7})");
+    EXPECT_EQ(missing.status, 400);
+    EXPECT_EQ(missing.body["field"], "postableId");
+    EXPECT_EQ(send("POST", "/treatments", "ann", "[1]").status, 400);
+}
+
+TEST_F(DevserverReadRuleGateTest, AnOptionalMemberIsKnownWhenTheTokenHolds) {
+    router.add("POST", "/report", Access::optionalMember(), [](ApiRequest& r) { return jsonReply(Json(r.memberId)); });
+    EXPECT_EQ(send("POST", "/report", "ann").body, Json("ann"));
+    EXPECT_EQ(send("POST", "/report", "forged").body, Json(""));
+    EXPECT_EQ(send("POST", "/report", "").body, Json(""));
+    EXPECT_THROW(router.addOutsideLock("POST", "/slow", Access::member(), [](ApiRequest&) { return jsonReply(Json()); }),
+                 std::logic_error);
 }
 
 }  // namespace
