@@ -34,7 +34,9 @@ AuthApi::AuthApi(AreaContext& context)
       decoyHash_(hashPassword(randomToken(16), context.passwordHashIterations)) {}
 
 void AuthApi::addRoutes(Router& router) {
-    router.add("POST", "/sso/public/auth/v2", Access::open(), [this](ApiRequest& r) { return signIn(r); });
+    // The password's hash takes a good part of a second: others' requests
+    // go on meanwhile.
+    router.addOutsideLock("POST", "/sso/public/auth/v2", Access::open(), [this](ApiRequest& r) { return signIn(r); });
     router.add("POST", "/sso/oauth/token", Access::open(), [this](ApiRequest& r) { return token(r); });
     router.add("POST", "/sso/oauth/revoke", Access::open(), [this](ApiRequest& r) { return revoke(r); });
 }
@@ -47,13 +49,20 @@ ApiReply AuthApi::signIn(const ApiRequest& request) {
     auto password = textField(*body, "password");
     if (!email || !password) return invalidRequest("Both email and password are required.");
 
-    auto member = members_.findByEmail(*email);
-    bool matches = verifyPassword(*password, member ? member->passwordHash : decoyHash_);
-    if (!member || !matches) {
-        // The same answer for an unknown address and a wrong password.
-        return errorReply(401, "invalid_grant", "The email or password is not correct.");
-    }
-    return tokenReply(tokens_.signIn(member->id));
+    std::optional<Member> member;
+    request.locked(Undo::nothing, [&] { member = members_.findByEmail(*email); });
+    // Without the store's lock.
+    const bool matches = verifyPassword(*password, member ? member->passwordHash : decoyHash_);
+    ApiReply reply = errorReply(401, "invalid_grant", "The email or password is not correct.");
+    if (!member || !matches) return reply;  // the same answer for an unknown address and a wrong password
+    request.locked(Undo::snapshot, [&] {
+        // The password may have changed, or the member gone, while it was checked.
+        auto now = members_.findByEmail(*email);
+        if (now && now->id == member->id && now->passwordHash == member->passwordHash) {
+            reply = tokenReply(tokens_.signIn(member->id));
+        }
+    });
+    return reply;
 }
 
 ApiReply AuthApi::token(const ApiRequest& request) {

@@ -12,8 +12,7 @@ using Json = nlohmann::ordered_json;
 CommentsApi::CommentsApi(AreaContext& context)
     : comments_(context.store.part<CommentStore>()),
       members_(context.store.part<MemberStore>()),
-      posts_(context.store.part<PostStore>()),
-      spaces_(context.store.part<SpaceStore>()) {}
+      posts_(context.store.part<PostStore>()) {}
 
 // The number of comments each demo post's plan names, by its colleagues.
 void CommentsApi::seed(const SeedOptions&) {
@@ -46,8 +45,7 @@ ApiReply CommentsApi::counts(const ApiRequest& request) const {
     Json data = Json::object();
     for (const Json& id : *ids) {
         if (!id.is_string()) return invalidRequest("\"postableIds\" must be a list of ids");
-        const Json* post = posts_.find(id.get<std::string>());
-        if (post == nullptr || !spaces_.mayRead(post->value("spaceId", ""), request.memberId)) continue;
+        if (posts_.find(id.get<std::string>()) == nullptr || !request.mayRead("post", id.get<std::string>())) continue;
         data[id.get<std::string>()] = comments_.countOf(id.get<std::string>());
     }
     return jsonReply(Json{{"data", std::move(data)}});

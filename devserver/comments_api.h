@@ -25,7 +25,6 @@ private:
     CommentStore& comments_;
     const MemberStore& members_;
     const PostStore& posts_;
-    const SpaceStore& spaces_;
 };
 
 }  // namespace quorvane::devserver

@@ -245,7 +245,12 @@ struct DevServer::Impl {
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
             Router::Resolved route = router.resolve(request.method, request.path);
-            transaction(route.undo, [&] { reply = router.dispatch(request, std::move(route)); });
+            if (route.outsideLock) {
+                request.underLock = [this](Undo undo, const std::function<void()>& work) { transaction(undo, work); };
+                reply = router.dispatch(request, std::move(route));
+            } else {
+                transaction(route.undo, [&] { reply = router.dispatch(request, std::move(route)); });
+            }
             if (reply.events) {
                 serveEvents(std::move(reply.events), res);
                 return;

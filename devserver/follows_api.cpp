@@ -28,8 +28,7 @@ Json listOf(std::vector<Json> follows) {
 FollowsApi::FollowsApi(AreaContext& context)
     : follows_(context.store.part<FollowStore>()),
       members_(context.store.part<MemberStore>()),
-      posts_(context.store.part<PostStore>()),
-      spaces_(context.store.part<SpaceStore>()) {}
+      posts_(context.store.part<PostStore>()) {}
 
 // Who follows whom among the seeded members, and the pending connect
 // requests: the demo member has colleagues (follows both ways), a follower,
@@ -66,9 +65,19 @@ void FollowsApi::seed(const SeedOptions&) {
 }
 
 
+void FollowsApi::addRoleResolvers(AccessGate& gate) {
+    // A follow's target: a post's likes are read as the post is; a member's
+    // followers by any member.
+    gate.addReadRule("followed", [this](std::string_view id, std::string_view) {
+        const std::string target(id);
+        if (posts_.find(target) != nullptr || posts_.removedOwners.count(target)) return ReadVerdict::as("post", target);
+        return ReadVerdict::allow();
+    });
+}
+
 void FollowsApi::addRoutes(Router& router) {
     router.add("GET", "/follows/:id", Access::member(), [this](ApiRequest& r) { return following(r); });
-    router.add("GET", "/follows/by_following_id/:id", Access::member(),
+    router.add("GET", "/follows/by_following_id/:id", Access::readerOf("followed", "id"),
                [this](ApiRequest& r) { return followers(r); });
     router.add("GET", "/follows/connect/:id", Access::memberInPath("id").orAdmin(),
                [this](ApiRequest& r) { return connectRequests(r); });
@@ -87,17 +96,23 @@ ApiReply FollowsApi::followersBatch(const ApiRequest& request) const {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    const Json* ids = body->contains("followingIds") ? &(*body)["followingIds"] : nullptr;
-    if (ids == nullptr || !ids->is_array() || ids->size() > 500) {
-        return invalidRequest("\"followingIds\" must be a list of at most 500 ids");
-    }
-    const std::string kind = body->value("followType", "post");
+    BodyFields fields(*body);
+    const auto ids = fields.texts("followingIds", 500);
+    const auto kind = fields.text("followType", 100);
+    if (!fields.ok()) return fields.refusal();
+    if (!ids) return invalidRequest("\"followingIds\" must be a list of at most 500 ids");
+    const std::string type = kind.value_or("post");
+    const std::string& me = request.memberId;
+    const bool admin = members_.isAdmin(me);
     Json data = Json::object();
-    for (const Json& id : *ids) {
-        if (!id.is_string()) return invalidRequest("\"followingIds\" must be a list of ids");
-        const std::string target = id.get<std::string>();
+    for (const std::string& target : *ids) {
+        // What the member may not read answers as nothing follows it.
+        const bool readable = request.mayRead("followed", target);
         data[target] = listOf(follows_.select([&](const Json& f) {
-            return f.value("followingId", "") == target && f.value("followType", "") == kind;
+            if (!readable || f.value("followingId", "") != target || f.value("followType", "") != type) return false;
+            // Pending connect requests are their two members' (and the
+            // administrators'), as GET /follows/connect/:id has them.
+            return type != "connect" || admin || target == me || f.value("followerId", "") == me;
         }));
     }
     return jsonReply(Json{{"data", std::move(data)}});
@@ -124,12 +139,19 @@ Json FollowsApi::connect(const std::string& a, const std::string& b) {
 std::optional<FollowsApi::Described> FollowsApi::described(const ApiRequest& request, ApiReply& error) {
     auto body = readJsonObject(request, error);
     if (!body) return std::nullopt;
+    BodyFields fields(*body);
+    fields.text("id", 200);
+    const auto kind = fields.text("followType");
+    if (!fields.ok()) {
+        error = fields.refusal();
+        return std::nullopt;
+    }
     if (!text(*body, "followerId") || !text(*body, "followingId")) {
         error = invalidRequest("followerId and followingId are required.");
         return std::nullopt;
     }
     Described d{*body, (*body)["followerId"].get<std::string>(), (*body)["followingId"].get<std::string>(),
-                body->value("followType", "user")};
+                kind.value_or("user")};
     if (d.from != request.memberId) {
         error = forbidden();
         return std::nullopt;
@@ -146,7 +168,7 @@ ApiReply FollowsApi::create(const ApiRequest& request) {
     const std::string& to = follow->to;
     const std::string& kind = follow->kind;
     std::string id = text(body, "id") ? body["id"].get<std::string>() : demoId("follow", from + ">" + to + ":" + kind);
-    if (kind == "post") return like(id, from, to, request.memberId);
+    if (kind == "post") return like(id, from, to, request);
     if (kind != "user" && kind != "connect") return invalidRequest("followType must be user, connect or post.");
     if (from == to) return invalidRequest("A member cannot follow themselves.");
     if (!members_.contains(to)) return notFound("No such member.");
@@ -183,10 +205,12 @@ ApiReply FollowsApi::remove(const ApiRequest& request) {
 
 // A like of a post the member may see; liking twice keeps one like.
 ApiReply FollowsApi::like(const std::string& id, const std::string& from, const std::string& postId,
-                          const std::string& memberId) {
+                          const ApiRequest& request) {
     const Json* post = posts_.find(postId);
     if (post == nullptr || posts_.deleted.count(postId)) return notFound("No such post.");
-    if (!spaces_.mayRead(post->value("spaceId", ""), memberId)) return forbidden();
+    if (const auto outcome = request.readOutcome("post", postId); outcome != AccessOutcome::allowed) {
+        return accessDenied(outcome);
+    }
     if (follows_.select([&](const Json& f) { return between(f, from, postId, "post"); }).empty()) {
         if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
         follows_.add({{"id", id}, {"followerId", from}, {"followingId", postId}, {"followType", "post"}});
@@ -222,8 +246,11 @@ ApiReply FollowsApi::accept(const ApiRequest& request) {
 
 ApiReply FollowsApi::following(const ApiRequest& request) const {
     const std::string id = request.param("id");
-    return jsonReply(listOf(
-        follows_.select([&](const Json& f) { return !isConnect(f) && f.value("followerId", "") == id; })));
+    // Likes of posts the reader may not see are left out.
+    return jsonReply(listOf(follows_.select([&](const Json& f) {
+        return !isConnect(f) && f.value("followerId", "") == id &&
+               (f.value("followType", "") != "post" || request.mayRead("followed", f.value("followingId", "")));
+    })));
 }
 
 ApiReply FollowsApi::followers(const ApiRequest& request) const {

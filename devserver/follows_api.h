@@ -21,6 +21,7 @@ public:
     explicit FollowsApi(AreaContext& context);
     std::string name() const override { return "follows"; }
     void seed(const SeedOptions& options) override;
+    void addRoleResolvers(AccessGate& gate) override;
     void addRoutes(Router& router) override;
 
 private:
@@ -38,8 +39,7 @@ private:
     ApiReply remove(const ApiRequest& request);
     ApiReply removeDescribed(const ApiRequest& request);
     ApiReply removeOfFollowed(const ApiRequest& request);
-    ApiReply like(const std::string& id, const std::string& from, const std::string& postId,
-                  const std::string& memberId);
+    ApiReply like(const std::string& id, const std::string& from, const std::string& postId, const ApiRequest& request);
     ApiReply accept(const ApiRequest& request);
     ApiReply followersBatch(const ApiRequest& request) const;
     // Drops the connect requests between the two and adds the missing member
@@ -49,7 +49,6 @@ private:
     FollowStore& follows_;
     const MemberStore& members_;
     const PostStore& posts_;
-    const SpaceStore& spaces_;
 };
 
 }  // namespace quorvane::devserver

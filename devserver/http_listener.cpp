@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::devserver {
@@ -60,6 +63,61 @@ bool addressOf(const sockaddr_storage& address, socklen_t length, std::string& i
     return true;
 }
 
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// Whether the head's Content-Length headers (or the values of one, comma
+// separated) name more than one length.
+bool lengthsDisagree(std::string_view head) {
+    std::optional<std::string_view> first;
+    std::size_t start = head.find('\n');  // after the request line
+    while (start != std::string_view::npos && start + 1 < head.size()) {
+        const std::size_t end = head.find('\n', start + 1);
+        std::string_view line = head.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+        start = end;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !sameIgnoringCase(trimmed(line.substr(0, colon)), "content-length")) continue;
+        std::string_view values = line.substr(colon + 1);
+        while (true) {
+            const std::size_t comma = values.find(',');
+            const std::string_view value = trimmed(values.substr(0, comma));
+            if (first && *first != value) return true;
+            if (!first) first = value;
+            if (comma == std::string_view::npos) break;
+            values.remove_prefix(comma + 1);
+        }
+    }
+    return false;
+}
+
+void answerAndClose(socket_t sock, int status, const char* reason, const char* code, const char* message) {
+    const std::string body = std::string("{\"error\":\"") + code + "\",\"message\":\"" + message + "\"}";
+    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body;
+    std::size_t sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t n = ::send(sock, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
 // One connection's socket for the requests it carries, read through a
 // buffer (the library reads a request's head a byte at a time). Reads and
 // writes wait as long as the server's timeouts allow.
@@ -69,6 +127,38 @@ public:
         : sock_(sock), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs), buffer_(4096) {}
 
     bool buffered() const { return offset_ < filled_; }
+
+    enum class Head { whole, timedOut, conflictingLengths, unread };
+    // Reads the next request's head into the buffer before the library
+    // parses it, by `until`. `unread`: the peer closed, or the head is too
+    // large to be a head (the library refuses it), or `halted` became
+    // readable (the server stops).
+    Head readHead(Deadline until, int halted) {
+        if (offset_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + offset_, filled_ - offset_);
+            filled_ -= offset_;
+            offset_ = 0;
+        }
+        std::size_t scanned = 0;
+        for (;;) {
+            const std::string_view seen(buffer_.data(), filled_);
+            for (const char* end : {"\r\n\r\n", "\n\n"}) {
+                const std::size_t at = seen.find(end, scanned > 3 ? scanned - 3 : 0);
+                if (at != std::string_view::npos) {
+                    return lengthsDisagree(seen.substr(0, at)) ? Head::conflictingLengths : Head::whole;
+                }
+            }
+            scanned = filled_;
+            if (filled_ >= kMaxHeadBytes) return Head::unread;
+            if (filled_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxHeadBytes));
+            std::array<pollfd, 2> fds{pollfd{sock_, POLLIN, 0}, pollfd{halted, POLLIN, 0}};
+            if (pollUntil(fds.data(), fds.size(), until) <= 0) return Head::timedOut;
+            if (fds[1].revents != 0) return Head::unread;
+            const ssize_t got = receive(buffer_.data() + filled_, buffer_.size() - filled_);
+            if (got <= 0) return Head::unread;
+            filled_ += static_cast<std::size_t>(got);
+        }
+    }
 
     bool is_readable() const override { return buffered() || ready(sock_, POLLIN, readTimeoutMs_); }
     // As the library answers: not to a peer that has closed its end.
@@ -170,6 +260,15 @@ bool HttpListener::process_and_close_socket(socket_t sock) {
     bool answered = false;
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
         if (!stream.buffered() && !awaitRequest(sock)) break;
+        const auto head = stream.readHead(std::chrono::steady_clock::now() + headTimeout_, halted_);
+        if (head == ConnectionStream::Head::timedOut) {
+            answerAndClose(sock, 408, "Request Timeout", "request_timeout", "The request took too long to arrive.");
+            break;
+        }
+        if (head == ConnectionStream::Head::conflictingLengths) {
+            answerAndClose(sock, 400, "Bad Request", "invalid_request", "The request has conflicting Content-Length headers.");
+            break;
+        }
         bool closed = false;
         answered = process_request(stream, left == 1, closed, nullptr);
         if (!answered || closed) break;

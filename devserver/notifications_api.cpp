@@ -3,6 +3,8 @@
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
 
+#include <algorithm>
+
 namespace quorvane::devserver {
 namespace {
 
@@ -10,6 +12,31 @@ using Json = nlohmann::ordered_json;
 
 bool hasText(const Json& body, const char* key) {
     return body.contains(key) && body[key].is_string() && !body[key].get<std::string>().empty();
+}
+
+// The notification types the client knows, by their wire names.
+const std::vector<std::string>& notificationTypes() {
+    static const std::vector<std::string> types = {
+        "casePost", "caseComment", "caseLike", "articlePost", "articleComment", "articleLike", "textPost",
+        "follow", "connectRequest", "connectAccept", "followBack", "addedToChatGroup", "directMessage",
+        "groupChatMessage", "like", "space_join_request", "space_join_request_approved",
+        "space_join_request_denied", "space_member_joined", "cbdeFeedback", "cbdeSubmission",
+        "cbdeCalibrationInvite", "jobInterest", "weeklyDigest", "veskaDigest"};
+    return types;
+}
+
+std::string textOf(const Json& record, const char* key) {
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The name a notification shows for its sender, from the member's record:
+// the preferred first name, else the first name, with the last name.
+std::string senderNameOf(const Json& record) {
+    std::string first = textOf(record, "preferredFirstName");
+    if (first.empty()) first = textOf(record, "firstName");
+    const std::string last = textOf(record, "lastName");
+    return first.empty() ? last : last.empty() ? first : first + " " + last;
 }
 
 }  // namespace
@@ -55,14 +82,20 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    for (const char* key : {"senderId", "receiverId", "type", "referenceId"}) {
-        if (!hasText(*body, key)) return invalidRequest(std::string(key) + " is required.");
+    BodyFields fields(*body);
+    const std::string sender = fields.requiredText("senderId", 200);
+    const std::string receiver = fields.requiredText("receiverId", 200);
+    const std::string type = fields.requiredText("type", 100);
+    const std::string reference = fields.requiredText("referenceId", 200);
+    const auto secondary = fields.text("secReferenceId", 200);
+    fields.text("senderName", 200);  // sent by the client, but the record's name is the one shown
+    if (!fields.ok()) return fields.refusal();
+    const auto& types = notificationTypes();
+    if (std::find(types.begin(), types.end(), type) == types.end()) {
+        return invalidField("type", "\"type\" is not a known notification type.");
     }
-    if ((*body)["senderId"] != request.memberId) return forbidden();
-    const std::string sender = (*body)["senderId"];
-    const std::string receiver = (*body)["receiverId"];
+    if (sender != request.memberId) return forbidden();
     if (!members_.contains(receiver)) return notFound("No such member.");
-    const std::string type = (*body)["type"];
     if (type == "casePost" || type == "articlePost") {
         const bool follows = !follows_.select([&](const Json& f) {
                                   return f.value("followerId", "") == receiver && f.value("followingId", "") == sender &&
@@ -71,18 +104,20 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
         if (!follows) return forbidden("Only a follower hears of a new post.");
     }
     if (type == "caseLike" || type == "articleLike") {
-        const Json* post = posts_.find((*body)["referenceId"].get<std::string>());
+        const Json* post = posts_.find(reference);
         if (post == nullptr) return notFound("No such post.");
         if (post->value("ownerId", "") != receiver) return forbidden("A like is told to the post's owner.");
     }
-    const std::string id = demoId("notification", std::to_string(store_.notifications.size()) + ":" + body->dump());
+    const auto senderRecord = members_.record(sender);
+    const std::string id = demoId("notification", std::to_string(store_.notifications.size()) + ":" + sender + ">" +
+                                                      receiver + ":" + type + ":" + reference);
     store_.notifications.push_back({{"id", id},
-                                    {"senderId", (*body)["senderId"]},
-                                    {"receiverId", (*body)["receiverId"]},
-                                    {"type", (*body)["type"]},
-                                    {"referenceId", (*body)["referenceId"]},
-                                    {"secReferenceId", body->value("secReferenceId", Json(nullptr))},
-                                    {"senderName", body->value("senderName", "")},
+                                    {"senderId", sender},
+                                    {"receiverId", receiver},
+                                    {"type", type},
+                                    {"referenceId", reference},
+                                    {"secReferenceId", secondary ? Json(*secondary) : Json(nullptr)},
+                                    {"senderName", senderRecord ? senderNameOf(*senderRecord) : std::string()},
                                     {"createdAt", clock_()},
                                     {"read", false}});
     // The answer is the new notification's id.

@@ -45,6 +45,26 @@ std::string lowerKey(const std::string& name, const std::string& address, const 
 
 }  // namespace
 
+std::optional<std::string> checkedNpi(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+        else if (c != ' ' && c != '-') return std::nullopt;
+    }
+    if (digits.size() != 10) return std::nullopt;
+    int sum = 24;  // the digits of the prefix 80840
+    for (int i = 0; i < 9; ++i) {
+        int digit = digits[static_cast<std::size_t>(i)] - '0';
+        if (i % 2 == 0) {
+            digit *= 2;
+            if (digit > 9) digit -= 9;
+        }
+        sum += digit;
+    }
+    if (digits[9] - '0' != (10 - sum % 10) % 10) return std::nullopt;
+    return digits;
+}
+
 std::string npiPracticeId(std::string_view shortName) { return demoId("practice", shortName); }
 
 NpiApi::NpiApi(AreaContext& context) : store_(context.store.part<NpiStore>()) {}

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@
 namespace quorvane::devserver {
 
 std::string npiPracticeId(std::string_view shortName);
+
+// The digits of an NPI as written (blanks and dashes dropped) when they are
+// ten and the last is their check digit (Luhn over the prefix 80840 and the
+// first nine), else nullopt.
+std::optional<std::string> checkedNpi(std::string_view text);
 
 struct NpiRegistryRecord {
     std::string npi;

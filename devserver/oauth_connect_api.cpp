@@ -7,6 +7,7 @@
 #include "devserver/crypto.h"
 #include "devserver/demo_seed.h"
 #include "devserver/store.h"
+#include "devserver/user_service_grpc.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -61,8 +62,8 @@ std::string authorityOf(const std::string& uri) {
 OAuthConnectApi::OAuthConnectApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       store_(context.store.part<OAuthConnectStore>()),
+      apps_(context.store.part<ConnectedAppStore>()),
       allParts_(context.store),
-      tokens_(context.tokens),
       clock_(context.clock) {}
 
 void OAuthConnectApi::seed(const SeedOptions&) {
@@ -78,7 +79,7 @@ void OAuthConnectApi::seed(const SeedOptions&) {
 
 void OAuthConnectApi::addRoutes(Router& router) {
     // Open: a signed-out caller is sent to the sign-in page, as a browser would be.
-    router.add("GET", "/sso/oauth/authorize", Access::open(), [this](ApiRequest& r) { return authorize(r); });
+    router.add("GET", "/sso/oauth/authorize", Access::optionalMember(), [this](ApiRequest& r) { return authorize(r); });
     router.add("POST", "/sso/oauth/consent", Access::member(), [this](ApiRequest& r) { return consent(r); });
     router.add("GET", "/sso/users/me/identities", Access::member(),
                [this](ApiRequest& r) { return identities(r); });
@@ -102,10 +103,8 @@ ApiReply OAuthConnectApi::authorize(const ApiRequest& request) {
     if (std::find(client->redirectUris.begin(), client->redirectUris.end(), redirectUri) == client->redirectUris.end())
         return invalidRequest("That redirect address is not registered for this client.");
 
-    auto token = request.bearerToken();
-    std::optional<std::string> memberId = token ? tokens_.verifyAccessToken(*token) : std::nullopt;
-    if (!memberId || !members_.contains(*memberId))
-        return redirectReply("/login?next=" + encoded(request.path));
+    if (request.memberId.empty()) return redirectReply("/login?next=" + encoded(request.path));
+    const std::string* memberId = &request.memberId;
 
     const std::string state = request.queryValue("state").value_or("");
     if (request.queryValue("response_type").value_or("code") != "code")
@@ -114,8 +113,10 @@ ApiReply OAuthConnectApi::authorize(const ApiRequest& request) {
         request.queryValue("code_challenge_method").value_or("S256") != "S256")
         return redirectReply(withQuery(redirectUri, {{"error", "invalid_request"}, {"state", state}}));
 
-    const auto allowed = store_.consents.find(*memberId);
-    if (client->needsConsent && (allowed == store_.consents.end() || !allowed->second.count(clientId))) {
+    const bool allowed = std::any_of(apps_.grants.begin(), apps_.grants.end(), [&](const ConnectedAppGrant& grant) {
+        return grant.memberId == *memberId && grant.clientId == clientId;
+    });
+    if (client->needsConsent && !allowed) {
         std::string consentToken = randomToken(24);
         const std::int64_t expires = clock_() + kConsentLifetimeSeconds;
         store_.pendingConsents[consentToken] = {*memberId, clientId, redirectUri, state, expires};
@@ -156,7 +157,15 @@ ApiReply OAuthConnectApi::consent(const ApiRequest& request) {
     if (decision->get<std::string>() == "deny")
         return jsonReply(
             {{"redirect_to", withQuery(pending.redirectUri, {{"error", "access_denied"}, {"state", pending.state}})}});
-    store_.consents[pending.memberId].insert(pending.clientId);
+    const bool known = std::any_of(apps_.grants.begin(), apps_.grants.end(), [&](const ConnectedAppGrant& grant) {
+        return grant.memberId == pending.memberId && grant.clientId == pending.clientId;
+    });
+    for (const auto& client : store_.clients) {
+        if (client.clientId != pending.clientId || known) continue;
+        std::vector<std::string> scopes;
+        for (const auto& [scope, description] : client.scopes) scopes.push_back(scope);
+        apps_.grants.push_back(ConnectedAppGrant{pending.memberId, client.clientId, client.name, scopes, clock_()});
+    }
     return jsonReply({{"redirect_to", redirectWithCode(pending.memberId, pending.redirectUri, pending.state)}});
 }
 

@@ -39,10 +39,12 @@ struct LinkedIdentity {
     bool privateRelay = false;
 };
 
+struct ConnectedAppStore;
+
 struct OAuthConnectStore {
     std::vector<OAuthClient> clients;
-    // member id -> the clients it allowed
-    std::map<std::string, std::set<std::string>, std::less<>> consents;
+    // The consents given are the member's connected apps (ConnectedAppStore),
+    // which the user service lists and revokes.
     std::map<std::string, PendingConsent, std::less<>> pendingConsents;  // by consent token
     std::map<std::string, std::string, std::less<>> codes;               // code -> member id
     std::map<std::string, std::vector<LinkedIdentity>, std::less<>> identities;
@@ -66,9 +68,9 @@ private:
 
     MemberStore& members_;
     OAuthConnectStore& store_;
+    ConnectedAppStore& apps_;
     // For the avatar import area's Google pictures.
     Store& allParts_;
-    TokenService& tokens_;
     Clock clock_;
 };
 

@@ -61,6 +61,11 @@ ApiReply PeopleSearchApi::search(const ApiRequest& request) const {
     for (const Json& record : members_.records()) {
         const std::string id = textOf(record, "id");
         if (id == request.memberId || record.value("isInternal", false) == true) continue;
+        // A member who has said no to being found is not listed.
+        if (auto discoverable = record.find("networkDiscoverable");
+            discoverable != record.end() && discoverable->is_boolean() && !discoverable->get<bool>()) {
+            continue;
+        }
         if (!positions.empty() && !positions.count(textOf(record, "position"))) continue;
         if (!schools.empty() && !schools.count(textOf(record, "dentalSchoolId"))) continue;
         if (!matchesText(record, q)) continue;

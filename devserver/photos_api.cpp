@@ -317,16 +317,39 @@ void PhotosApi::seed(const SeedOptions&) {
     }
 }
 
+void PhotosApi::addRoleResolvers(AccessGate& gate) {
+    gate.addReadRule("photo", [this](std::string_view photoId, std::string_view) {
+        auto it = photos_.photos.find(std::string(photoId));
+        if (it == photos_.photos.end() || !it->second.finalized) return ReadVerdict::missing();
+        return ReadVerdict::as("photo parent", it->second.parentId);
+    });
+    // A parent the posts do not know (a member, a gallery, a case not made
+    // yet) shows its photos to any member.
+    gate.addReadRule("photo parent", [this](std::string_view parentId, std::string_view) {
+        const std::string id(parentId);
+        if (posts_.find(id) != nullptr || posts_.removedOwners.count(id)) return ReadVerdict::as("post", id);
+        return ReadVerdict::allow();
+    });
+}
+
+bool PhotosApi::holdsParent(const std::string& parentId, const std::string& memberId) const {
+    if (parentId == memberId) return true;
+    if (const auto* post = posts_.find(parentId)) return post->value("ownerId", "") == memberId;
+    auto removed = posts_.removedOwners.find(parentId);
+    return removed != posts_.removedOwners.end() && removed->second == memberId;
+}
+
 void PhotosApi::addRoutes(Router& router) {
     const Access member = Access::member();
+    const Access parentReader = Access::readerOf("photo parent", "id");
     router.addReading("POST", "/photos/batch/by_parents", member, [this](ApiRequest& r) { return byParents(r); });
-    router.add("GET", "/photos/parent/:id/last", member, [this](ApiRequest& r) { return lastOfParent(r); });
-    router.add("GET", "/photos/parent/:id", member, [this](ApiRequest& r) { return ofParent(r); });
+    router.add("GET", "/photos/parent/:id/last", parentReader, [this](ApiRequest& r) { return lastOfParent(r); });
+    router.add("GET", "/photos/parent/:id", parentReader, [this](ApiRequest& r) { return ofParent(r); });
     router.add("DELETE", "/photos/parent/:id", member, [this](ApiRequest& r) { return removeOfParent(r); });
     // The upload's steps run for every photo: undone from what they record.
     router.addRecorded("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
     router.addRecorded("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
-    router.add("GET", "/photos/:id", member, [this](ApiRequest& r) { return one(r); });
+    router.add("GET", "/photos/:id", Access::readerOf("photo", "id"), [this](ApiRequest& r) { return one(r); });
     router.add("DELETE", "/photos/:id", member, [this](ApiRequest& r) { return removeOne(r); });
     router.add("PATCH", "/photos/actions/primary/:id", member, [this](ApiRequest& r) { return markPrimary(r); });
     router.add("PATCH", "/photos/actions/reorder", member, [this](ApiRequest& r) { return reorder(r); });
@@ -391,6 +414,13 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    BodyFields fields(*body);
+    for (const char* key : {"parentId", "caption", "cdtCode", "procedureStage", "toothNumber", "displayVariant"}) {
+        fields.text(key, 10000);
+    }
+    fields.flag("isPrimary");
+    fields.whole("displayOrder", -1000000, 1000000);
+    if (!fields.ok()) return fields.refusal();
     auto id = bodyText(*body, "id");
     auto contentType = bodyText(*body, "contentType");
     if (!id || !contentType) return invalidRequest("id and contentType are required.");
@@ -408,6 +438,8 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     // Photos go under a post only by its owner; a parent the posts do not
     // know yet is the uploader's own (a case's photos go up before the case).
     const std::string parentId = bodyText(*body, "parentId").value_or("");
+    // A member's own photos (the profile photo) are that member's alone.
+    if (parentId != request.memberId && members_.contains(parentId)) return forbidden();
     if (const auto* post = posts_.find(parentId)) {
         if (post->value("ownerId", "") != request.memberId) return forbidden();
         // A case's photos wait for the member's privacy attestation.
@@ -511,7 +543,7 @@ ApiReply PhotosApi::one(const ApiRequest& request) const {
 ApiReply PhotosApi::removeOne(const ApiRequest& request) {
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end()) return notFound();
-    if (it->second.ownerId != request.memberId) return forbidden();
+    if (it->second.ownerId != request.memberId && !holdsParent(it->second.parentId, request.memberId)) return forbidden();
     photos_.photos.erase(it);
     return jsonReply(Json::object());
 }
@@ -524,9 +556,9 @@ ApiReply PhotosApi::ofParent(const ApiRequest& request) const {
 
 ApiReply PhotosApi::removeOfParent(const ApiRequest& request) {
     const auto photos = photos_.ofParent(request.param("id"));
-    const bool admin = members_.isAdmin(request.memberId);
+    const bool mayClear = members_.isAdmin(request.memberId) || holdsParent(request.param("id"), request.memberId);
     for (const StoredPhoto* p : photos)
-        if (p->ownerId != request.memberId && !admin) return forbidden();
+        if (p->ownerId != request.memberId && !mayClear) return forbidden();
     std::vector<std::string> ids;
     for (const StoredPhoto* p : photos) ids.push_back(p->id);
     for (const auto& id : ids) photos_.photos.erase(id);
@@ -537,8 +569,10 @@ ApiReply PhotosApi::markPrimary(const ApiRequest& request) {
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end() || !it->second.finalized) return notFound();
     if (it->second.ownerId != request.memberId) return forbidden();
+    // The cover among the member's own photos of that parent: another
+    // uploader's stays as it is.
     for (auto& [id, p] : photos_.photos)
-        if (p.parentId == it->second.parentId) p.isPrimary = false;
+        if (p.parentId == it->second.parentId && p.ownerId == it->second.ownerId) p.isPrimary = false;
     it->second.isPrimary = true;
     return jsonReply(toJson(it->second));
 }
@@ -585,6 +619,8 @@ ApiReply PhotosApi::byParents(const ApiRequest& request) const {
     Json data = Json::object();
     for (const auto& id : *ids) {
         const std::string& key = id.get_ref<const std::string&>();
+        // Parents the member may not read answer nothing, as parents without photos.
+        if (!request.mayRead("photo parent", key)) continue;
         Json list = Json::array();
         for (const StoredPhoto* p : photos_.ofParent(key)) list.push_back(toJson(*p));
         if (auto record = members_.record(key)) {

@@ -41,7 +41,14 @@ public:
     // with the URL, so a client cannot change it.
     static constexpr const char* kReadCacheControl = "private, max-age=3600";
 
+    // Photos are read as their parent is: a post's as the post, a member's
+    // (the profile photos) by any member.
+    void addRoleResolvers(AccessGate& gate) override;
+
 private:
+    // Who may change the photos of `parentId` beside their uploaders: the
+    // member whose photos they are, or the post's owner.
+    bool holdsParent(const std::string& parentId, const std::string& memberId) const;
     ApiReply byParents(const ApiRequest& request) const;
     ApiReply lastOfParent(const ApiRequest& request) const;
     ApiReply requestUpload(const ApiRequest& request);

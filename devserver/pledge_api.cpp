@@ -44,22 +44,19 @@ ApiReply PledgeApi::recordAttestation(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    auto postable = body->find("postableId");
-    auto attestation = body->find("attestation");
-    auto count = body->find("photoCount");
-    if (postable == body->end() || !postable->is_string() || attestation == body->end() || !attestation->is_string() ||
-        attestation->get<std::string>().empty() || count == body->end() || !count->is_number_integer() ||
-        count->get<int>() < 0)
-        return invalidRequest("postableId, attestation and photoCount are required.");
+    BodyFields fields(*body);
+    const std::string postableId = fields.requiredText("postableId", 200);
+    const std::string attestation = fields.requiredText("attestation", 200);
+    // A case carries a few dozen photos at most; a count past int would wrap.
+    const auto count = fields.whole("photoCount", 0, 10000);
+    if (!fields.ok()) return fields.refusal();
+    if (!count) return invalidField("photoCount", "postableId, attestation and photoCount are required.");
     // Only the post's author attests for its photos. A case is attested
     // before it is created, so a post not made yet is the attester's own.
-    const Json* post = posts_.find(postable->get<std::string>());
+    const Json* post = posts_.find(postableId);
     if (post && post->value("ownerId", "") != request.memberId) return forbidden();
-    attestations_.attestations.push_back(
-        {postable->get<std::string>(), request.memberId, attestation->get<std::string>(), count->get<int>()});
-    return jsonReply({{"postableId", postable->get<std::string>()}, {"attestation", attestation->get<std::string>()},
-                      {"photoCount", count->get<int>()}},
-                     201);
+    attestations_.attestations.push_back({postableId, request.memberId, attestation, static_cast<int>(*count)});
+    return jsonReply({{"postableId", postableId}, {"attestation", attestation}, {"photoCount", *count}}, 201);
 }
 
 }  // namespace quorvane::devserver

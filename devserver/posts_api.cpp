@@ -140,6 +140,28 @@ void PostsApi::addRoleResolvers(AccessGate& gate) {
         if (post->value("ownerId", "") == memberId) return std::vector<std::string>{"owner"};
         return std::vector<std::string>{};
     });
+    // Every read of a post or of what hangs off it (photos, treatments,
+    // likes, comments) is decided here.
+    gate.addReadRule("post", [this](std::string_view postId, std::string_view memberId) {
+        const auto* post = posts_.find(std::string(postId));
+        if (post == nullptr) {
+            // A deleted case's owner may still see what hung off it.
+            auto removed = posts_.removedOwners.find(std::string(postId));
+            if (removed == posts_.removedOwners.end()) return ReadVerdict::missing();
+            return removed->second == memberId ? ReadVerdict::allow() : ReadVerdict::missing();
+        }
+        return readVerdict(*post, memberId);
+    });
+}
+
+ReadVerdict PostsApi::readVerdict(const Json& post, std::string_view memberId) const {
+    const bool author = post.value("ownerId", "") == memberId;
+    auto published = post.find("published");
+    if (!author && published != post.end() && published->is_boolean() && !published->get<bool>()) {
+        return ReadVerdict::missing();
+    }
+    if (!spaces_.mayRead(post.value("spaceId", ""), std::string(memberId))) return ReadVerdict::forbid();
+    return ReadVerdict::allow();
 }
 
 void PostsApi::addRoutes(Router& router) {
@@ -148,9 +170,10 @@ void PostsApi::addRoutes(Router& router) {
     router.add("GET", "/postables", member, [this](ApiRequest& r) { return page(r); });
     router.add("GET", "/postables/feed", member, [this](ApiRequest& r) { return feed(r); });
     router.add("GET", "/postables/space_postables/:sid", member, [this](ApiRequest& r) { return spacePosts(r); });
-    router.add("GET", "/postables/:id", member, [this](ApiRequest& r) { return one(r); });
+    const Access reader = Access::readerOf("post", "id");
+    router.add("GET", "/postables/:id", reader, [this](ApiRequest& r) { return one(r); });
     router.add("POST", "/postables", member, [this](ApiRequest& r) { return createText(r); });
-    router.add("GET", "/postables/:id/spaces", member, [this](ApiRequest& r) { return sharedSpaces(r); });
+    router.add("GET", "/postables/:id/spaces", reader, [this](ApiRequest& r) { return sharedSpaces(r); });
     router.add("POST", "/postables/:id/spaces", owner, [this](ApiRequest& r) { return share(r); });
     router.add("DELETE", "/postables/:id/spaces/:sid", owner, [this](ApiRequest& r) { return unshare(r); });
     const Access ownerOrAdmin = owner.orAdmin();
@@ -167,7 +190,7 @@ std::vector<const Json*> PostsApi::visible(const std::string& memberId, bool wit
     for (const Json& p : posts_.posts) {
         if (posts_.deleted.count(p.value("id", ""))) continue;
         if (!withPolls && p.value("postableType", "") == "poll") continue;
-        if (!spaces_.mayRead(p.value("spaceId", ""), memberId)) continue;
+        if (readVerdict(p, memberId).kind != ReadVerdict::Kind::allowed) continue;
         out.push_back(&p);
     }
     std::stable_sort(out.begin(), out.end(), [](const Json* a, const Json* b) {
@@ -265,7 +288,6 @@ ApiReply PostsApi::one(const ApiRequest& request) const {
     const Json* post = posts_.find(id);
     if (post == nullptr) return notFound("No such post.");
     if (posts_.deleted.count(id)) return errorReply(410, "gone", "This post was removed.");
-    if (!spaces_.mayRead(post->value("spaceId", ""), request.memberId)) return forbidden();
     return jsonReply(*post);
 }
 
@@ -273,25 +295,28 @@ ApiReply PostsApi::createText(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    if (body->value("postableType", "text") != "text") return invalidRequest("only text posts are made here");
-    const Json* text = body->contains("description") ? &(*body)["description"] : nullptr;
-    if (text == nullptr || !text->is_string() || text->get<std::string>().empty()) {
-        return invalidRequest("\"description\" must be text");
-    }
-    std::string id = body->contains("id") && (*body)["id"].is_string() ? (*body)["id"].get<std::string>() : "";
+    BodyFields fields(*body);
+    const auto type = fields.text("postableType");
+    const auto text = fields.text("description");
+    const auto givenId = fields.text("id", 200);
+    const auto spaceId = fields.text("spaceId", 200);
+    const auto published = fields.flag("published");
+    if (!fields.ok()) return fields.refusal();
+    if (type.value_or("text") != "text") return invalidRequest("only text posts are made here");
+    if (!text || text->empty()) return invalidRequest("\"description\" must be text");
+    std::string id = givenId.value_or("");
     if (id.empty()) id = demoId("text", "created-" + std::to_string(posts_.posts.size()) + "-" + request.memberId);
     if (posts_.find(id) != nullptr) return errorReply(409, "conflict", "That id is taken.");
     Json post{{"id", id}, {"ownerId", request.memberId}, {"postableType", "text"}, {"description", *text}};
-    if (body->contains("spaceId") && (*body)["spaceId"].is_string()) {
-        const std::string sid = (*body)["spaceId"].get<std::string>();
-        const StoredSpace* space = spaces_.find(sid);
+    if (spaceId) {
+        const StoredSpace* space = spaces_.find(*spaceId);
         if (space == nullptr) return notFound("No such space.");
         if (!space->hasMember(request.memberId)) return forbidden();
-        post["spaceId"] = sid;
-        posts_.shares[id].push_back(Json{{"spaceId", sid}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
+        post["spaceId"] = *spaceId;
+        posts_.shares[id].push_back(Json{{"spaceId", *spaceId}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
     }
     post["createdAt"] = utcTimestamp(clock_());
-    post["published"] = body->value("published", true);
+    post["published"] = published.value_or(true);
     post["status"] = "active";
     posts_.posts.insert(posts_.posts.begin(), post);
     return jsonReply(post, 201);
@@ -319,7 +344,6 @@ ApiReply PostsApi::sharedSpaces(const ApiRequest& request) const {
     const std::string id = request.param("id");
     const Json* post = posts_.find(id);
     if (post == nullptr || posts_.deleted.count(id)) return notFound("No such post.");
-    if (!spaces_.mayRead(post->value("spaceId", ""), request.memberId)) return forbidden();
     return jsonReply(Json{{"data", sharesOf(id)}});
 }
 
@@ -370,6 +394,18 @@ bool writableKey(const std::string& key) {
            key != "isCaseDetailsFetched" && key != "isArticleDetailsFetched";
 }
 
+// The fields of a case or an article that have a type of their own: a
+// wrong one is refused rather than stored.
+std::optional<ApiReply> wrongTypes(const Json& body) {
+    BodyFields fields(body);
+    for (const char* key : {"id", "ownerId", "title", "description", "deltaContent", "spaceId", "primaryCdtCode"}) {
+        fields.text(key);
+    }
+    for (const char* key : {"published", "featured"}) fields.flag(key);
+    if (!fields.ok()) return fields.refusal();
+    return std::nullopt;
+}
+
 // The field of a case's text that may name a patient, if any.
 std::optional<std::string> patientField(const Json& body) {
     for (const char* key : {"title", "description"}) {
@@ -385,6 +421,7 @@ ApiReply PostsApi::createWritten(const ApiRequest& request, const std::string& k
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    if (auto refusal = wrongTypes(*body)) return *refusal;
     auto id = bodyText(*body, "id");
     auto title = bodyText(*body, "title");
     if (!id || id->empty() || !title) return invalidRequest("id and title must be text.");
@@ -416,6 +453,7 @@ ApiReply PostsApi::updateWritten(const ApiRequest& request, const std::string& k
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    if (auto refusal = wrongTypes(*body)) return *refusal;
     const std::string id = request.param("id");
     Json* post = nullptr;
     for (Json& p : posts_.posts) {

@@ -47,6 +47,9 @@ private:
 
     // Listed posts the member may see, newest first.
     std::vector<const nlohmann::ordered_json*> visible(const std::string& memberId, bool withPolls) const;
+    // The read rule of posts: a private space's posts go to its members, an
+    // unpublished post to its author alone.
+    ReadVerdict readVerdict(const nlohmann::ordered_json& post, std::string_view memberId) const;
     nlohmann::ordered_json withActivity(const nlohmann::ordered_json& post) const;
     nlohmann::ordered_json sharesOf(const std::string& postId) const;
 

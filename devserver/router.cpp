@@ -20,6 +20,67 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// Whether `text` nests arrays and objects deeper than `limit`, counted
+// outside strings. Malformed text is left to the parser.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF): what a JSON answer can carry.
+bool isUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        std::uint32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(length) > text.size()) return false;
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ApiRequest::param(const std::string& name) const {
@@ -34,6 +95,14 @@ std::optional<std::string> ApiRequest::queryValue(const std::string& name) const
 }
 
 std::optional<std::string> ApiRequest::bearerToken() const { return bearerTokenOf(authorization); }
+
+bool ApiRequest::mayRead(std::string_view resource, std::string_view id) const {
+    return readOutcome(resource, id) == AccessOutcome::allowed;
+}
+
+AccessOutcome ApiRequest::readOutcome(std::string_view resource, std::string_view id) const {
+    return gate == nullptr ? AccessOutcome::forbidden : gate->mayRead(resource, id, memberId);
+}
 
 std::optional<std::string> bearerTokenOf(const std::optional<std::string>& authorization) {
     if (!authorization) return std::nullopt;
@@ -85,6 +154,10 @@ std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const ch
 }
 
 std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, ApiReply& error) {
+    if (nestsDeeperThan(request.body, kMaxBodyDepth)) {
+        error = invalidRequest("The body is nested too deeply.");
+        return std::nullopt;
+    }
     auto value = nlohmann::ordered_json::parse(request.body, nullptr, false);
     if (value.is_discarded()) {
         error = invalidRequest("The body is not valid JSON.");
@@ -95,6 +168,91 @@ std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, 
         return std::nullopt;
     }
     return value;
+}
+
+ApiReply invalidField(const std::string& field, const std::string& message) {
+    ApiReply reply = invalidRequest(message);
+    reply.body["field"] = field;
+    return reply;
+}
+
+const nlohmann::ordered_json* BodyFields::find(const char* key) const {
+    auto it = body_.find(key);
+    return it == body_.end() || it->is_null() ? nullptr : &*it;
+}
+
+void BodyFields::fail(const char* key, const std::string& message) {
+    if (!fault_) fault_ = invalidField(key, "\"" + std::string(key) + "\" " + message);
+}
+
+std::optional<std::string> BodyFields::text(const char* key, std::size_t maxLength) {
+    const auto* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_string()) {
+        fail(key, "must be text.");
+        return std::nullopt;
+    }
+    if (value->get_ref<const std::string&>().size() > maxLength) {
+        fail(key, "is longer than " + std::to_string(maxLength) + " characters.");
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+std::string BodyFields::requiredText(const char* key, std::size_t maxLength) {
+    const bool present = find(key) != nullptr;
+    auto value = text(key, maxLength);
+    if (present && !value) return {};
+    if (!value || value->empty()) {
+        fail(key, "is required.");
+        return {};
+    }
+    return *value;
+}
+
+std::optional<bool> BodyFields::flag(const char* key) {
+    const auto* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_boolean()) {
+        fail(key, "must be true or false.");
+        return std::nullopt;
+    }
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> BodyFields::whole(const char* key, std::int64_t low, std::int64_t high) {
+    const auto* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    const std::string range = "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ".";
+    // Unsigned numbers past the signed range are too large whatever the range.
+    if (!value->is_number_integer() || (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(high))) {
+        fail(key, range);
+        return std::nullopt;
+    }
+    const auto number = value->get<std::int64_t>();
+    if (number < low || number > high) {
+        fail(key, range);
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<std::vector<std::string>> BodyFields::texts(const char* key, std::size_t maxItems) {
+    const auto* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_array() || value->size() > maxItems) {
+        fail(key, "must be a list of at most " + std::to_string(maxItems) + " texts.");
+        return std::nullopt;
+    }
+    std::vector<std::string> out;
+    for (const auto& item : *value) {
+        if (!item.is_string()) {
+            fail(key, "must be a list of texts.");
+            return std::nullopt;
+        }
+        out.push_back(item.get<std::string>());
+    }
+    return out;
 }
 
 ApiReply accessDenied(AccessOutcome outcome) {
@@ -128,7 +286,7 @@ void Router::add(std::string method, std::string pattern, Access access, Handler
             throw std::logic_error("route " + where() + " has an unnamed or repeated parameter");
         }
     }
-    if (!access.param().empty() && params.count(access.param()) == 0) {
+    if (!access.param().empty() && !access.paramInBody() && params.count(access.param()) == 0) {
         throw std::logic_error("route " + where() + ": its access policy names :" + access.param() +
                                ", which the path does not have");
     }
@@ -155,6 +313,11 @@ void Router::checkPolicies(const AccessGate& gate) const {
             throw std::logic_error("route " + route.info.method + " " + route.info.pattern + " (area " +
                                    route.info.area + ") needs roles in \"" + access.resource() +
                                    "\", which no area resolves");
+        }
+        if (access.kind() == Access::Kind::readerOfResource && !gate.hasReadRule(access.resource())) {
+            throw std::logic_error("route " + route.info.method + " " + route.info.pattern + " (area " +
+                                   route.info.area + ") reads \"" + access.resource() +
+                                   "\", whose read rule no area gives");
         }
     }
 }
@@ -213,6 +376,16 @@ void Router::addRecorded(std::string method, std::string pattern, Access access,
     routes_.back().info.recordsUndo = true;
 }
 
+void Router::addOutsideLock(std::string method, std::string pattern, Access access, Handler handler) {
+    // The access check runs without the lock too, so it must need no store.
+    if (access.kind() != Access::Kind::open) {
+        throw std::logic_error("route " + method + " " + pattern + " (area " + area_ +
+                               ") runs outside the store's lock and so must be open");
+    }
+    add(std::move(method), std::move(pattern), std::move(access), std::move(handler));
+    routes_.back().info.outsideLock = true;
+}
+
 const Router::Route* Router::find(const std::string& method, const std::vector<std::string>& segments,
                                   std::map<std::string, std::string>& bestParams, bool& pathKnown) const {
     pathKnown = false;
@@ -248,6 +421,7 @@ Router::Resolved Router::resolve(const std::string& method, const std::string& p
     Resolved resolved;
     resolved.route = find(method, split(path), resolved.params, resolved.pathKnown);
     resolved.undo = method == "GET" ? Undo::nothing : undoOf(resolved.route);
+    resolved.outsideLock = resolved.route != nullptr && resolved.route->info.outsideLock;
     return resolved;
 }
 
@@ -260,9 +434,30 @@ ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {
         return notFound();
     }
     request.pathParams = std::move(resolved.params);
-    AccessDecision decision = gate_.check(best->info.access, request.bearerToken(), request.pathParams);
+    // Answers carry what requests send back (an id, a state): text that is
+    // not UTF-8 could not be written as JSON.
+    for (const auto& [name, value] : request.pathParams) {
+        if (!isUtf8(value)) return invalidField(name, "\"" + name + "\" is not valid UTF-8 text.");
+    }
+    for (const auto& [name, value] : request.query) {
+        if (!isUtf8(name) || !isUtf8(value)) return invalidField(isUtf8(name) ? name : "query", "The query is not valid UTF-8 text.");
+    }
+    const Access& access = best->info.access;
+    std::map<std::string, std::string> policyParams = request.pathParams;
+    if (access.paramInBody()) {
+        // The resource the policy names is given in the body.
+        if (!request.bearerToken()) return accessDenied(AccessOutcome::missingToken);
+        ApiReply error;
+        auto body = readJsonObject(request, error);
+        if (!body) return error;
+        BodyFields fields(*body);
+        policyParams[access.param()] = fields.requiredText(access.param().c_str());
+        if (!fields.ok()) return fields.refusal();
+    }
+    AccessDecision decision = gate_.check(access, request.bearerToken(), policyParams);
     if (decision.outcome != AccessOutcome::allowed) return accessDenied(decision.outcome);
     request.memberId = decision.memberId;
+    request.gate = &gate_;
     if (faults_) {
         if (auto status = faults_->take(best->info.method, best->info.pattern)) {
             return errorReply(*status, "injected_fault", "A fault set for this test.");

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,13 @@
 #include <vector>
 
 namespace quorvane::devserver {
+
+// How the server undoes a request whose handler throws.
+enum class Undo {
+    nothing,   // the route only reads
+    recorded,  // from the store's undo log, which the handler fills
+    snapshot,  // from the undo log and a copy of the parts that keep none, and the sessions
+};
 
 struct ApiRequest {
     std::string method;
@@ -35,11 +43,27 @@ struct ApiRequest {
     // Filled by the router.
     std::map<std::string, std::string> pathParams;
     std::string memberId;  // the acting member, on routes that are not open
+    // On a route added with addOutsideLock: runs `work` under the store's
+    // lock, undone as `undo` says when it throws. Filled by the server.
+    std::function<void(Undo undo, const std::function<void()>& work)> underLock;
 
     std::string param(const std::string& name) const;
     std::optional<std::string> queryValue(const std::string& name) const;
     // The token of an "Authorization: Bearer <token>" header.
     std::optional<std::string> bearerToken() const;
+    // Whether the acting member may read the resource, by the read rule of
+    // its kind (a list leaves out what this refuses).
+    bool mayRead(std::string_view resource, std::string_view id) const;
+    // The same as the gate answers it: allowed, forbidden or noSuchResource.
+    AccessOutcome readOutcome(std::string_view resource, std::string_view id) const;
+    // `work` under the store's lock where the server runs the handler
+    // without it (underLock), else at once.
+    void locked(Undo undo, const std::function<void()>& work) const {
+        if (underLock) underLock(undo, work);
+        else work();
+    }
+
+    const AccessGate* gate = nullptr;  // filled by the router
 };
 
 struct ApiReply {
@@ -66,11 +90,49 @@ ApiReply forbidden(std::string message = "You may not do that.");
 // 422 "possible_phi": the text of `field` may identify a patient.
 ApiReply possiblePhi(std::string field, std::string message);
 
+// Bodies nested deeper than this are refused: copying and writing a JSON
+// value recurse, and a deep enough one ends the process.
+inline constexpr int kMaxBodyDepth = 32;
+
 // The request body as a JSON object. Anything else (empty, malformed, an
-// array) fills `error` with a 400 answer and gives nullopt.
+// array, nested deeper than kMaxBodyDepth) fills `error` with a 400 answer
+// and gives nullopt.
 std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, ApiReply& error);
 // A text member of a body read that way; nullopt when absent or not text.
 std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const char* key);
+
+// 400 "invalid_request" naming the field: {"error", "message", "field"}.
+ApiReply invalidField(const std::string& field, const std::string& message);
+
+// The fields of a JSON body, each read with its type (and range) checked:
+// a field that is there with the wrong type is a fault, kept as a 400 that
+// names it; absent and null fields read as nullopt. Read every field, then
+// look at ok() once:
+//   BodyFields fields(*body);
+//   auto kind = fields.text("followType");
+//   auto published = fields.flag("published");
+//   if (!fields.ok()) return fields.refusal();
+class BodyFields {
+public:
+    explicit BodyFields(const nlohmann::ordered_json& body) : body_(body) {}
+
+    std::optional<std::string> text(const char* key, std::size_t maxLength = 100000);
+    // Text that must be there and not empty.
+    std::string requiredText(const char* key, std::size_t maxLength = 100000);
+    std::optional<bool> flag(const char* key);
+    std::optional<std::int64_t> whole(const char* key, std::int64_t low, std::int64_t high);
+    std::optional<std::vector<std::string>> texts(const char* key, std::size_t maxItems);
+
+    bool ok() const { return !fault_; }
+    const ApiReply& refusal() const { return *fault_; }
+
+private:
+    const nlohmann::ordered_json* find(const char* key) const;
+    void fail(const char* key, const std::string& message);
+
+    const nlohmann::ordered_json& body_;
+    std::optional<ApiReply> fault_;
+};
 
 // The answer to a refused access check: 401 "invalid_token" with a
 // WWW-Authenticate challenge, 403 "forbidden" or 404 "not_found".
@@ -83,13 +145,7 @@ struct RouteInfo {
     Access access;
     bool readsOnly = false;  // a GET, or a POST that only looks things up
     bool recordsUndo = false;  // keeps its changes in the store's undo log
-};
-
-// How the server undoes a request whose handler throws.
-enum class Undo {
-    nothing,   // the route only reads
-    recorded,  // from the store's undo log, which the handler fills
-    snapshot,  // from the undo log and a copy of the parts that keep none, and the sessions
+    bool outsideLock = false;  // takes the store's lock itself (request.underLock)
 };
 
 class Router {
@@ -103,6 +159,8 @@ public:
     // under the lock then does not look again.
     struct Resolved {
         Undo undo = Undo::snapshot;
+        // The handler takes the store's lock itself, through request.underLock.
+        bool outsideLock = false;
 
     private:
         friend class Router;
@@ -127,7 +185,12 @@ public:
     // store's undo log first, and changes nothing else (no sessions): the
     // server undoes it from that log rather than from a snapshot.
     void addRecorded(std::string method, std::string pattern, Access access, Handler handler);
-    // Throws std::logic_error when a route needs roles that no area resolves.
+    // An open route whose handler does slow work that needs no store (a
+    // password's hash) without the store's lock, and takes it through
+    // request.underLock for what does.
+    void addOutsideLock(std::string method, std::string pattern, Access access, Handler handler);
+    // Throws std::logic_error when a route needs roles that no area
+    // resolves, or a read rule that no area gives.
     void checkPolicies(const AccessGate& gate) const;
 
     // Unknown paths answer 404, known paths with another method 405, refused

@@ -1,5 +1,6 @@
 #include "devserver/support_api.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -35,7 +36,6 @@ bool supportUnavailableFromEnvironment() {
 SupportApi::SupportApi(AreaContext& context)
     : store_(context.store.part<SupportStore>()),
       members_(context.store.part<MemberStore>()),
-      tokens_(context.tokens),
       clock_(context.clock),
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)) {}
@@ -43,9 +43,9 @@ SupportApi::SupportApi(AreaContext& context)
 void SupportApi::seed(const SeedOptions&) { store_.unavailable = supportUnavailableFromEnvironment(); }
 
 void SupportApi::addRoutes(Router& router) {
-    // Open: a displaced session sends its report without a bearer.
-    router.add("POST", "/support/bug", Access::open(), [this](ApiRequest& r) { return submit(r, "bug"); });
-    router.add("POST", "/support/feature", Access::open(), [this](ApiRequest& r) { return submit(r, "feature"); });
+    // A displaced session sends its report without a valid bearer.
+    router.add("POST", "/support/bug", Access::optionalMember(), [this](ApiRequest& r) { return submit(r, "bug"); });
+    router.add("POST", "/support/feature", Access::optionalMember(), [this](ApiRequest& r) { return submit(r, "feature"); });
     router.add("POST", "/support/bug/attachments/sign", Access::member(),
                [this](ApiRequest& r) { return signAttachment(r); });
     router.add("GET", "/support/submissions", Access::admin(), [this](ApiRequest& r) { return listSubmissions(r); });
@@ -55,15 +55,12 @@ void SupportApi::addStorageRoutes(Router& router) {
     router.add("PUT", "/support-uploads/:slot", Access::open(), [this](ApiRequest& r) { return putAttachment(r); });
 }
 
-std::string SupportApi::memberOfBearer(const ApiRequest& request) const {
-    auto token = request.bearerToken();
-    if (!token) return "";
-    auto member = tokens_.verifyAccessToken(*token);
-    return member && members_.contains(*member) ? *member : "";
-}
-
 ApiReply SupportApi::submit(const ApiRequest& request, const std::string& kind) {
     if (store_.unavailable) return supportUnavailable();
+    const bool anonymous = request.memberId.empty();
+    if (request.body.size() > (anonymous ? kMaxAnonymousReportBytes : kMaxMemberReportBytes)) {
+        return errorReply(413, "payload_too_large", "This report is too large to send.");
+    }
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
@@ -93,7 +90,16 @@ ApiReply SupportApi::submit(const ApiRequest& request, const std::string& kind) 
     Json kept = *body;
     kept["kind"] = kind;
     kept["issueNumber"] = number;
-    kept["memberId"] = memberOfBearer(request);
+    kept["memberId"] = request.memberId;
+    if (anonymous) {
+        std::size_t anonymousKept = 0;
+        for (const Json& s : store_.submissions) anonymousKept += s.value("memberId", "").empty() ? 1 : 0;
+        if (anonymousKept >= kMaxAnonymousReports) {
+            auto oldest = std::find_if(store_.submissions.begin(), store_.submissions.end(),
+                                       [](const Json& s) { return s.value("memberId", "").empty(); });
+            store_.submissions.erase(oldest);
+        }
+    }
     store_.submissions.push_back(kept);
     std::int64_t queued = 0;
     for (const Json& s : store_.submissions)

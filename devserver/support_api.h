@@ -49,6 +49,12 @@ public:
     void addStorageRoutes(Router& router) override;
 
     static constexpr std::int64_t kMaxAttachmentBytes = 104857600;
+    // What a report may weigh: anyone may send one without signing in, and
+    // every one is kept until the server stops.
+    static constexpr std::size_t kMaxAnonymousReportBytes = 256 * 1024;
+    static constexpr std::size_t kMaxMemberReportBytes = 1024 * 1024;
+    // Reports without a member kept at most; older ones make room.
+    static constexpr std::size_t kMaxAnonymousReports = 100;
     static constexpr std::int64_t kUploadLifetime = 900;
 
 private:
@@ -57,11 +63,9 @@ private:
     ApiReply putAttachment(const ApiRequest& request);
     ApiReply listSubmissions(const ApiRequest& request) const;
     std::string signatureOf(const std::string& slotId, std::int64_t date) const;
-    std::string memberOfBearer(const ApiRequest& request) const;
 
     SupportStore& store_;
     const MemberStore& members_;
-    TokenService& tokens_;
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
     std::string signingKey_;

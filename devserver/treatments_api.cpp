@@ -14,7 +14,7 @@ bool isText(const Json& object, const char* key) { return object.contains(key) &
 }  // namespace
 
 TreatmentsApi::TreatmentsApi(AreaContext& context)
-    : treatments_(context.store.part<TreatmentStore>()), posts_(context.store.part<PostStore>()) {}
+    : treatments_(context.store.part<TreatmentStore>()) {}
 
 // The catalogue out of code order (the client sorts it), and treatments on
 // two of the first demo cases and a few of the others.
@@ -67,9 +67,10 @@ void TreatmentsApi::addRoutes(Router& router) {
         for (const auto& t : treatments_.catalogue) list.push_back(t);
         return jsonReply(std::move(list));
     });
-    router.add("POST", "/postable_treatments", Access::member(), [this](ApiRequest& r) { return create(r); });
+    router.add("POST", "/postable_treatments", Access::roleIn("post", "postableId", {"owner"}).fromBody(),
+               [this](ApiRequest& r) { return create(r); });
     router.addReading("POST", "/postable_treatments/batch", Access::member(), [this](ApiRequest& r) { return batch(r); });
-    router.add("GET", "/postable_treatments/by_post_id/:id", Access::member(),
+    router.add("GET", "/postable_treatments/by_post_id/:id", Access::readerOf("post", "id"),
                [this](ApiRequest& r) { return ofPost(r); });
     router.add("DELETE", "/postable_treatments/by_post_id/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
                [this](ApiRequest& r) { return removeOfPost(r); });
@@ -94,9 +95,7 @@ ApiReply TreatmentsApi::create(const ApiRequest& request) {
     bool known = false;
     for (const auto& t : treatments_.catalogue) known = known || t.value("id", "") == treatmentId;
     if (!known) return invalidRequest("No treatment has that id.");
-    const Json* post = posts_.find((*body)["postableId"]);
-    if (post == nullptr) return notFound("No post has that id.");
-    if (post->value("ownerId", "") != request.memberId) return forbidden();
+    // The policy has found the post and its owner.
     Json stored{{"id", demoId("postable-treatment", "created-" + std::to_string(treatments_.nextId++))},
                 {"treatmentId", treatmentId},
                 {"areas", (*body)["areas"]},
@@ -115,6 +114,7 @@ ApiReply TreatmentsApi::batch(const ApiRequest& request) const {
     Json data = Json::object();
     for (const Json& id : *ids) {
         if (!id.is_string()) return invalidRequest("Every post id must be text.");
+        if (!request.mayRead("post", id.get<std::string>())) continue;
         Json list = attachedTo(id.get<std::string>());
         if (!list.empty()) data[id.get<std::string>()] = std::move(list);
     }
@@ -122,9 +122,7 @@ ApiReply TreatmentsApi::batch(const ApiRequest& request) const {
 }
 
 ApiReply TreatmentsApi::ofPost(const ApiRequest& request) const {
-    const std::string id = request.param("id");
-    if (posts_.find(id) == nullptr) return notFound("No post has that id.");
-    return jsonReply(attachedTo(id));
+    return jsonReply(attachedTo(request.param("id")));
 }
 
 ApiReply TreatmentsApi::removeOfPost(const ApiRequest& request) {

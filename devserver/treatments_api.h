@@ -35,7 +35,6 @@ private:
     nlohmann::ordered_json attachedTo(const std::string& postId) const;
 
     TreatmentStore& treatments_;
-    const PostStore& posts_;
 };
 
 }  // namespace quorvane::devserver

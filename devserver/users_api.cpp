@@ -1,6 +1,7 @@
 #include "devserver/users_api.h"
 
 #include "devserver/demo_seed.h"
+#include "devserver/npi_api.h"
 #include "devserver/store.h"
 
 #include <charconv>
@@ -237,7 +238,7 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
     const std::string now = utcTimestamp(clock_());
     for (const auto& [key, value] : body->items()) {
         if (key == "aboutYouComplete" || key == "aboutYouDismissed") {
-            if (!value.is_boolean()) return invalidRequest(key + " must be true or false.");
+            if (!value.is_boolean()) return invalidField(key, key + " must be true or false.");
             if (value.get<bool>()) {
                 changes.emplace_back(key == "aboutYouComplete" ? "aboutYouCompletedAt" : "aboutYouDismissedAt", now);
             }
@@ -246,7 +247,21 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
         const EditableField* field = findEditable(key);
         if (field == nullptr) return invalidRequest("The field " + key + " cannot be changed here.");
         if (!hasType(value, field->type)) {
-            return invalidRequest("The field " + key + " must be " + typeName(field->type) + ".");
+            return invalidField(key, "The field " + key + " must be " + typeName(field->type) + ".");
+        }
+        if (key == "npi" && value.is_string() && !value.get_ref<const std::string&>().empty()) {
+            // One member's NPI, and a real one: another's would show as theirs.
+            auto npi = checkedNpi(value.get<std::string>());
+            if (!npi) return invalidField("npi", "That NPI doesn't look right. Check the digits.");
+            for (const auto& other : members_.records()) {
+                if (other.value("id", "") == id) continue;
+                auto held = other.find("npi");
+                if (held != other.end() && held->is_string() && checkedNpi(held->get<std::string>()) == npi) {
+                    return errorReply(409, "npi_taken", "Another member holds this NPI.");
+                }
+            }
+            changes.emplace_back(field->key, *npi);
+            continue;
         }
         changes.emplace_back(field->key, value);
     }

@@ -49,6 +49,7 @@ protected:
             if (token == "good") return std::string("uploader");
             return std::nullopt;
         });
+        photos->addRoleResolvers(gate);
         photos->addRoutes(router);
         enhance->addRoutes(router);
         photos->addStorageRoutes(storage);

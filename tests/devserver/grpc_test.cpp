@@ -169,3 +169,46 @@ TEST_F(DevserverGrpcTest, TheFlagsNameTheAreasStartedOnGrpc) {
 
 }  // namespace
 }  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+// The consent given on the sign-on service is the connected app the user
+// service lists and revokes: one store.
+TEST_F(DevserverGrpcTest, AnOutsideAppsConsentIsListedAndRevokedThroughTheUserService) {
+    const std::string dana = api().signIn().access;
+    const std::string authorize =
+        "/sso/oauth/authorize?client_id=case-helper&redirect_uri=http%3A%2F%2F127.0.0.1%3A47012%2Fcallback"
+        "&code_challenge=abc&code_challenge_method=S256&response_type=code&state=s1";
+    Answer challenge = api().get(authorize, dana);
+    ASSERT_EQ(challenge.status, 200) << challenge.body.dump();
+    ASSERT_EQ(challenge.body["consent_required"], true);
+    ASSERT_EQ(api().post("/sso/oauth/consent", Json{{"consent_token", challenge.body["consent_token"]}, {"decision", "allow"}}, dana)
+                  .status,
+              200);
+    EXPECT_EQ(api().get(authorize, dana).status, 302);
+
+    auto users = v1::UserService::NewStub(channel_);
+    v1::ListConnectedAppsResponse apps;
+    auto list = call(dana);
+    ASSERT_TRUE(users->ListConnectedApps(list.get(), {}, &apps).ok());
+    ASSERT_EQ(apps.apps_size(), 2);
+    EXPECT_EQ(apps.apps(1).client_id(), "case-helper");
+    EXPECT_EQ(apps.apps(1).name(), "Case Helper");
+    EXPECT_EQ(apps.apps(1).scopes_size(), 2);
+
+    v1::RevokeConnectedAppRequest revoke;
+    revoke.set_client_id("case-helper");
+    v1::RevokeConnectedAppResponse revoked;
+    auto revoking = call(dana);
+    ASSERT_TRUE(users->RevokeConnectedApp(revoking.get(), revoke, &revoked).ok());
+    EXPECT_EQ(revoked.error(), "");
+    EXPECT_EQ(revoked.revoked_consents(), 1);
+    // Revoked, the app asks for consent again.
+    Answer again = api().get(authorize, dana);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["consent_required"], true);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing

@@ -22,6 +22,7 @@ protected:
             if (token == "good") return std::string("no-photo");
             return std::nullopt;
         });
+        photos.addRoleResolvers(gate);
         photos.addRoutes(router);
     }
     ApiReply send(std::string method, std::string path, std::string body = "",
