@@ -275,7 +275,9 @@ private:
         cancel_->signal_clicked().connect([this] { handle_->close(false); });
         submit_ = Gtk::make_managed<Gtk::Button>();
         submit_->set_name(BugReportDialog::kSubmitButton);
-        submit_->get_style_context()->add_class("suggested-action");
+        // The design system's primary button, not the toolkit's blue.
+        submit_->get_style_context()->add_class("m-button");
+        submit_->get_style_context()->add_class("primary");
         submitLabel_ = Gtk::make_managed<Gtk::Label>("Submit Bug");
         submitSpinner_ = Gtk::make_managed<Gtk::Spinner>();
         auto* submitBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
