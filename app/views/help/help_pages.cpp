@@ -11,8 +11,8 @@
 #include "app/utils/unicode_text.h"
 #include "app/views/help/help_article_view.h"
 #include "app/views/help/help_search_field.h"
-#include "app/views/launcher/floating_launcher.h"
 #include "app/views/roadmap/providers/roadmap_providers.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/roadmap/widgets/public_page_bar.h"
 #include "app/views/shared/widgets/small_views.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -26,12 +26,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/scroll_into_view.h"
 #include "platform/ui/ui_styles.h"
-#include "platform/ui/widget_watch.h"
-#include <glibmm/main.h>
 #include <gtkmm/bin.h>
-
-#include <algorithm>
-#include <cmath>
 
 #include "platform/state/providers.h"
 
@@ -55,30 +50,11 @@ void clear(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
 }
 
-constexpr int kHelpEndSpace = 32;
-
-// The room under the page's end: its own space, or more where the floating
-// launcher sits over the bottom of the page, so the last lines and chevrons
-// scroll clear of it.
-int helpEndSpace(Gtk::Widget& page) {
-    const double launcher = FloatingLauncher::reservedBottomExtent(page, FloatingLauncher::routeLocationOf(page));
-    return std::max(kHelpEndSpace, static_cast<int>(std::ceil(launcher)) + FloatingLauncher::kHalo);
-}
-
 void scrollable(Gtk::ScrolledWindow& scrolled, Gtk::Box& content) {
     scrolled.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     content.set_margin_start(16);
     content.set_margin_end(16);
-    content.set_margin_bottom(kHelpEndSpace);
-    // The launcher's room follows the window (wide or narrow) and the page.
-    scrolled.signal_size_allocate().connect([&scrolled, &content](Gtk::Allocation&) {
-        const int space = helpEndSpace(scrolled);
-        if (space == content.get_margin_bottom()) return;
-        Glib::signal_idle().connect_once(
-            [watch = platform::WidgetWatch(content), space] {
-                if (Gtk::Widget* alive = watch.get()) alive->set_margin_bottom(space);
-            });
-    });
+    keepLauncherRoom(scrolled, content, 32);
     auto* viewport = Gtk::manage(new Gtk::Viewport(scrolled.get_hadjustment(), scrolled.get_vadjustment()));
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
     viewport->add(content);

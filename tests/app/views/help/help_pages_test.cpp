@@ -184,7 +184,9 @@ TEST_F(HelpPagesTest, ThePagesEndScrollsClearOfTheFloatingLauncher) {
     open("/help");
     Gtk::Widget* contact = find<Gtk::Widget>("help-contact-card");
     ASSERT_NE(contact, nullptr);
-    auto adjustment = scroll()->get_vadjustment();
+    auto* scrolled = Glib::wrap(GTK_SCROLLED_WINDOW(gtk_widget_get_ancestor(contact->gobj(), GTK_TYPE_SCROLLED_WINDOW)));
+    ASSERT_NE(scrolled, nullptr);
+    auto adjustment = scrolled->get_vadjustment();
     EXPECT_TRUE(viewtest::runUntil(loop, [&] {
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
         int x = 0, y = 0;

@@ -159,6 +159,19 @@ TEST_F(RoadmapPageTest, AChangesPlatformChipsStandInOneRowSixApart) {
     EXPECT_LT(chips[0]->get_allocated_width(), 120);
 }
 
+// The round launcher sits 28 above the window's bottom and is 48 high: the
+// list's end scrolls clear of it.
+TEST_F(RoadmapPageTest, TheListsEndScrollsClearOfTheFloatingLauncher) {
+    open("/roadmap");
+    ASSERT_NE(list(), nullptr);
+    auto* viewport = dynamic_cast<Gtk::Bin*>(list()->get_child());
+    ASSERT_NE(viewport, nullptr);
+    Gtk::Widget* column = viewport->get_child();
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return column->get_margin_bottom() >= 28 + 48; }))
+        << column->get_margin_bottom();
+}
+
 TEST_F(RoadmapPageTest, WithoutTheSectionTheListStaysAtItsTop) {
     open("/roadmap");
     viewtest::settle(loop);
