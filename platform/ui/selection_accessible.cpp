@@ -22,6 +22,11 @@ AtkStateSet* refStateSet(AtkObject* obj) {
     auto* parent = ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)));
     AtkStateSet* set = parent->ref_state_set(obj);
     GtkWidget* w = GTK_IS_ACCESSIBLE(obj) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(obj)) : nullptr;
+    if (!set) {
+        // A toolkit accessible whose widget is gone may answer no set.
+        set = atk_state_set_new();
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    }
     if (!w) return set;
     const int s = selectionOf(w);
     if (!(s & kOurs)) return set;

@@ -137,6 +137,13 @@ std::string themeCss(const ThemeData& t) {
       << "tooltip, tooltip.background { background-color: @inverse_surface; color: @on_inverse_surface; "
          "border-radius: 6px; border: none; box-shadow: none; }\n"
       << "tooltip label { color: @on_inverse_surface; " << font(tt.bodySmall, false) << " }\n";
+    // Keyboard focus: the design system's ring on every control that draws
+    // one, in place of the toolkit's faint dashed line. Filled controls
+    // carry it outside, where it shows against the surface around them.
+    o << "*:focus { outline-style: solid; outline-width: 2px; outline-color: alpha(@primary, 0.6); }\n"
+      << "button.create-button:focus { outline-offset: 2px; -gtk-outline-radius: 26px; }\n"
+      << "button.filled:focus, button.fab:focus, button.m-button.primary:focus, "
+         "button.m-button.destructive:focus { outline-offset: 2px; -gtk-outline-radius: 10px; }\n";
 #define QUORVANE_TEXT_CLASS(name) o << ".text-" << kebab(#name) << " { " << font(tt.name) << " }\n";
     QUORVANE_TEXT_STYLES(QUORVANE_TEXT_CLASS)
 #undef QUORVANE_TEXT_CLASS

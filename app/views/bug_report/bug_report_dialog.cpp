@@ -1,5 +1,6 @@
 #include "app/views/bug_report/bug_report_dialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -172,9 +173,16 @@ private:
 
 class BugReportDialogView : public Gtk::Box {
 public:
+    // The form's height until the window is known, the least it takes, and
+    // what the dialog around the form takes of the window's height: its
+    // title block and buttons, its padding and a margin above and below.
+    static constexpr int kFormHeight = 520;
+    static constexpr int kSmallestForm = 320;
+    static constexpr int kDialogChrome = 224;
+
     BugReportDialogView(platform::ProviderContainer& container, std::shared_ptr<platform::DialogHandle<bool>> handle,
                         std::optional<AttachmentFile> screenshot, std::string routePath, platform::WidgetWatch context)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
           container_(container),
           handle_(std::move(handle)),
           screenshot_(std::move(screenshot)),
@@ -204,10 +212,28 @@ private:
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller->set_propagate_natural_height(true);
-        scroller->set_max_content_height(520);
-        auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+        scroller->set_max_content_height(kFormHeight);
+        auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
         scroller->add(*form);
         pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+        // The form grows with the window, so at the usual sizes the picture
+        // of the screen and its tick stand above the fold, not under it. Its
+        // wrapped lines are measured at the width they have.
+        signal_size_allocate().connect([this, scroller, form](Gtk::Allocation&) {
+            const Gtk::Widget* top = get_toplevel();
+            const int width = scroller->get_allocated_width();
+            if (!top || !top->get_is_toplevel() || width <= 1) return;
+            const int room = std::max(kSmallestForm, top->get_allocated_height() - kDialogChrome);
+            int minimum = 0, natural = 0;
+            form->get_preferred_height_for_width(width, minimum, natural);
+            const int shown = std::min(natural, room);
+            if (room == scroller->get_max_content_height() && shown == scroller->get_min_content_height()) return;
+            Glib::signal_idle().connect_once(lifetime_.guard([scroller, room, shown] {
+                scroller->set_min_content_height(-1);
+                scroller->set_max_content_height(room);
+                scroller->set_min_content_height(shown);
+            }));
+        });
 
         if (!routePath_.empty()) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -265,7 +291,7 @@ private:
         trying_ = Gtk::make_managed<InputField>(std::move(trying));
         form->pack_start(*trying_, Gtk::PACK_SHRINK);
 
-        attachments_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        attachments_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
         form->pack_start(*attachments_, Gtk::PACK_SHRINK);
 
         auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -275,7 +301,9 @@ private:
         cancel_->signal_clicked().connect([this] { handle_->close(false); });
         submit_ = Gtk::make_managed<Gtk::Button>();
         submit_->set_name(BugReportDialog::kSubmitButton);
-        submit_->get_style_context()->add_class("suggested-action");
+        // The design system's primary button, not the toolkit's blue.
+        submit_->get_style_context()->add_class("m-button");
+        submit_->get_style_context()->add_class("primary");
         submitLabel_ = Gtk::make_managed<Gtk::Label>("Submit Bug");
         submitSpinner_ = Gtk::make_managed<Gtk::Spinner>();
         auto* submitBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);

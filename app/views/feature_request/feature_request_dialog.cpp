@@ -140,7 +140,9 @@ private:
         cancel_->signal_clicked().connect([this] { handle_->close(false); });
         submit_ = Gtk::make_managed<Gtk::Button>();
         submit_->set_name(FeatureRequestDialog::kSubmitButton);
-        submit_->get_style_context()->add_class("suggested-action");
+        // The design system's primary button, not the toolkit's blue.
+        submit_->get_style_context()->add_class("m-button");
+        submit_->get_style_context()->add_class("primary");
         auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         submitLabel_ = Gtk::make_managed<Gtk::Label>("Submit Request");
         spinner_ = Gtk::make_managed<Gtk::Spinner>();

@@ -12,6 +12,7 @@
 #include "app/views/help/help_article_view.h"
 #include "app/views/help/help_search_field.h"
 #include "app/views/roadmap/providers/roadmap_providers.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/roadmap/widgets/public_page_bar.h"
 #include "app/views/shared/widgets/small_views.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -53,7 +54,7 @@ void scrollable(Gtk::ScrolledWindow& scrolled, Gtk::Box& content) {
     scrolled.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     content.set_margin_start(16);
     content.set_margin_end(16);
-    content.set_margin_bottom(32);
+    keepLauncherRoom(scrolled, content, 32);
     auto* viewport = Gtk::manage(new Gtk::Viewport(scrolled.get_hadjustment(), scrolled.get_vadjustment()));
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
     viewport->add(content);

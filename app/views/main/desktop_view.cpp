@@ -90,6 +90,9 @@ public:
 
         rail_.set_name("main-rail");
         rail_.set_valign(Gtk::ALIGN_FILL);
+        // The rail is as wide as its form says; the content takes the rest,
+        // whatever a widget inside the rail would like.
+        rail_.set_hexpand(false);
         railBox_.set_margin_start(12);
         railBox_.set_margin_end(12);
         railBox_.set_margin_bottom(12);

@@ -16,6 +16,7 @@
 #include "app/core/errors/user_message.h"
 #include "app/views/roadmap/providers/roadmap_providers.h"
 #include "app/views/roadmap/widgets/changelog_section.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/roadmap/widgets/public_page_bar.h"
 #include "app/views/roadmap/widgets/roadmap_item_card.h"
 #include "app/views/shared/widgets/small_views.h"
@@ -147,7 +148,7 @@ public:
         column_.set_margin_start(16);
         column_.set_margin_end(16);
         column_.set_margin_top(8);
-        column_.set_margin_bottom(32);
+        keepLauncherRoom(*this, column_, 32);
         column_.pack_start(sectionsBox_, Gtk::PACK_SHRINK);
         column_.pack_end(changelog_, Gtk::PACK_SHRINK);
         auto* viewport = Gtk::manage(new Gtk::Viewport(get_hadjustment(), get_vadjustment()));

@@ -47,8 +47,18 @@ AtkObjectClass* parentClassOf(AtkObject* obj) {
     return ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)));
 }
 
+// What a node whose widget is gone reports. Some toolkit accessibles (an
+// entry's) answer no set at all then, which assistive technology walking
+// its cache of nodes takes as a fault on every walk.
+AtkStateSet* defunctStateSet() {
+    AtkStateSet* set = atk_state_set_new();
+    atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    return set;
+}
+
 AtkStateSet* refStateSet(AtkObject* obj) {
     AtkStateSet* set = parentClassOf(obj)->ref_state_set(obj);
+    if (!set) return defunctStateSet();
     if (GtkWidget* w = widgetOf(obj)) {
         if (const Extra* e = extraOf(w, false)) {
             if (e->selectable) {

@@ -26,6 +26,9 @@ AccountAvatar::AccountAvatar(int side)
     style->add_class("account-avatar");
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
+    // A square of its side, whatever its content would like.
+    set_hexpand(false);
+    set_vexpand(false);
     fill_ = Gtk::CssProvider::create();
     style->add_provider(fill_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     initials_.set_halign(Gtk::ALIGN_CENTER);
@@ -56,20 +59,31 @@ void AccountAvatar::setSide(int side) {
     attrs.insert(size);
     initials_.set_attributes(attrs);
     glyph_->setSize(0.45 * side);
-    photoId_.reset();  // the photo is drawn again at the new side
+    // The photo is made again at the new side.
+    if (photoMember_) {
+        photoId_.reset();
+        const UserModel member = *photoMember_;
+        showPhoto(member);
+    }
 }
 
 void AccountAvatar::showPhoto(const UserModel& member) {
     const bool has = member.photo && (!member.photo->id.empty() || member.photo->hasImageData());
     const std::optional<std::string> id = has ? std::optional<std::string>(member.photo->id) : std::nullopt;
+    if (has)
+        photoMember_ = member;
+    else
+        photoMember_.reset();
     if (id == photoId_ && (photo_ != nullptr) == has) return;
     photoId_ = id;
     if (photo_) platform::discardChild(*this, *photo_);
     photo_ = nullptr;
     if (!has) return;
+    // The photo is the avatar's own square, with the avatar's corners.
     CachedImageParams p = memberAvatarParams(member, side_ / 2.0, ImageShape::rectangle);
+    p.cornerRadius = side_ <= 48 ? 10 : 12;
     photo_ = Gtk::make_managed<CachedImage>(std::move(p));
-    pack_start(*photo_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*photo_, Gtk::PACK_SHRINK);
     photo_->show_all();
 }
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app/config/theme/color.h"
+#include "app/models/user/user_model.h"
 
 namespace quorvane {
 
 class CachedImage;
 class MIcon;
-struct UserModel;
 
 class AccountAvatar : public Gtk::Box {
 public:
@@ -43,6 +43,8 @@ private:
     Glib::RefPtr<Gtk::CssProvider> fill_;
     CachedImage* photo_ = nullptr;
     std::optional<std::string> photoId_;
+    // The member whose photo shows, to make it again at another side.
+    std::optional<UserModel> photoMember_;
     void showPhoto(const UserModel& member);
 };
 

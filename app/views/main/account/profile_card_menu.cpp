@@ -33,6 +33,9 @@ struct MenuEntry {
 
 constexpr MenuEntry kEntries[] = {
     {"view-profile", "person_outline", "View profile", false},
+    // The me hub, which the desktop reaches only from here: its
+    // invitations and design-system rows have no other way in.
+    {"me", "account_circle", "Me", false},
     {"settings", "settings_rounded", "Settings", false},
     {nullptr, nullptr, nullptr, false},
     {"help", "help_outline", "Help", false},
@@ -195,6 +198,12 @@ void ProfileCardMenu::choose(std::string id) {
     SentryService& reporting = SentryService::instance();
     if (id == "view-profile") {
         if (auto view = params_.onViewProfile) view();
+    } else if (id == "me") {
+        if (router) {
+            MainPageRoute route;
+            route.tab = MainTabs::id(MainTab::me);
+            route.go(*router);
+        }
     } else if (id == "settings") {
         if (router) SettingsPageRoute{}.go(*router);
     } else if (id == "help") {

@@ -1,6 +1,6 @@
 #pragma once
 // The account card at the top of a navigation rail and its menu: view
-// profile, settings, help, roadmap and sign out. A tap on the card opens the
+// profile, the me hub, settings, help, roadmap and sign out. A tap on the card opens the
 // menu when it is closed and closes it when it is open; choosing an item
 // closes the menu and then runs the item. The menu is drawn in the window's
 // overlay, 4 below the card; Escape or a click beside it closes it.

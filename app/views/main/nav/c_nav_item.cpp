@@ -17,7 +17,7 @@ namespace {
 void ensureNavItemStyles() {
     installScreenStyleOnce("nav-item",
         ".nav-item { background-image: none; background-color: transparent; border: none; box-shadow: none; "
-        "border-radius: 12px; padding: 0; outline-offset: -2px; }\n"
+        "border-radius: 12px; padding: 0; outline-offset: -2px; -gtk-outline-radius: 10px; }\n"
         ".nav-item:hover { background-color: alpha(@primary, 0.059); }\n"
         ".nav-item.selected, .nav-item.selected:hover { background-color: alpha(@primary, 0.078); }\n"
         ".nav-item:active { background-color: alpha(@on_surface, 0.125); }\n"

@@ -113,6 +113,9 @@ Gtk::Widget* AppNavShell::rail(bool compact) {
     auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     outer->set_name("app-nav-shell-rail");
     outer->set_size_request(inner + 24, -1);
+    // As wide as its form, whatever a widget inside would like; the page
+    // takes the rest.
+    outer->set_hexpand(false);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);

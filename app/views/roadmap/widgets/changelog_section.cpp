@@ -1,12 +1,12 @@
 #include "app/views/roadmap/widgets/changelog_section.h"
 
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_card.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/ui/chip_row.h"
 #include "platform/ui/discard_child.h"
 
 namespace quorvane {
@@ -36,12 +36,10 @@ Gtk::Widget* changelogLine(const ChangelogItem& item) {
     column->pack_start(*line(item.summary, nullptr), Gtk::PACK_SHRINK);
     const auto labels = item.platformLabels();
     if (!labels.empty()) {
-        auto* chips = Gtk::manage(new Gtk::FlowBox());
-        chips->set_selection_mode(Gtk::SELECTION_NONE);
-        chips->set_column_spacing(6);
-        chips->set_row_spacing(6);
-        chips->set_homogeneous(false);
-        chips->set_halign(Gtk::ALIGN_START);
+        // Packed from the start and wrapped by width: a flow box gave each
+        // chip a line of its own beside the wrapping summary.
+        auto* chips = Gtk::manage(new platform::ChipRow(6, 6));
+        chips->set_name("changelog-platform-chips");
         for (const auto& label : labels) {
             auto* chip = Gtk::manage(new Gtk::EventBox());
             chip->set_visible_window(true);
@@ -52,7 +50,7 @@ Gtk::Widget* changelogLine(const ChangelogItem& item) {
             text->set_margin_top(3);
             text->set_margin_bottom(3);
             chip->add(*text);
-            chips->add(*chip);
+            chips->append(*chip);
         }
         column->pack_start(*chips, Gtk::PACK_SHRINK);
     }

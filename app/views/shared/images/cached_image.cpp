@@ -58,7 +58,7 @@ void ensureCachedImageStyles() {
 
 std::string roundedCss(const CachedImageParams& p) {
     if (p.shape == ImageShape::circle) return "border-radius: 9999px;";
-    return "border-radius: 8px;";
+    return "border-radius: " + std::to_string(static_cast<int>(cachedImageClipRadius(p))) + "px;";
 }
 
 }  // namespace
@@ -121,7 +121,10 @@ std::optional<int> cachedImageDecodeWidth(const CachedImageParams& p) {
     return fixedDecodeWidth(p.radius);
 }
 
-double cachedImageClipRadius(const CachedImageParams& p) { return p.shape == ImageShape::circle ? p.radius : 8; }
+double cachedImageClipRadius(const CachedImageParams& p) {
+    if (p.shape == ImageShape::circle) return p.radius;
+    return p.cornerRadius.value_or(8);
+}
 
 CachedImage::CachedImage(CachedImageParams params)
     : Glib::ObjectBase("QuorvaneCachedImage"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), params_(std::move(params)) {
@@ -132,6 +135,11 @@ CachedImage::CachedImage(CachedImageParams params)
         set_size_request(side, side);
         set_halign(Gtk::ALIGN_CENTER);
         set_valign(Gtk::ALIGN_CENTER);
+        // A box of a fixed side never asks for more room: without this the
+        // canvas's wish to fill whatever it gets would reach every container
+        // above it, and a rail holding an avatar would take half the window.
+        set_hexpand(false);
+        set_vexpand(false);
     }
     if (params_.excludeFromSemantics) a11y::exclude(*this);
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {

@@ -35,6 +35,8 @@ struct CachedImageParams {
     // Half the box side; 0 or less: the layout gives the size.
     double radius = 0;
     ImageShape shape = ImageShape::circle;
+    // The rectangle's corner radius; 8 when unset.
+    std::optional<double> cornerRadius;
     ImageTier tier = ImageTier::thumb;
     std::optional<std::string> avatarSeed;
     std::optional<std::string> avatarInitials;
@@ -73,7 +75,8 @@ CachedImageChoice chooseCachedImageSource(const CachedImageParams& params, const
 CachedImageFallback chooseCachedImageFallback(const CachedImageParams& params);
 // radius × 6 rounded when the radius is positive.
 std::optional<int> cachedImageDecodeWidth(const CachedImageParams& params);
-// The clip radius: `radius` for the circle, 8 for the rectangle.
+// The clip radius: `radius` for the circle, `cornerRadius` (8 when unset)
+// for the rectangle.
 double cachedImageClipRadius(const CachedImageParams& params);
 
 class CachedImage : public Gtk::Box {

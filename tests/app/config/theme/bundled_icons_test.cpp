@@ -44,3 +44,15 @@ TEST(BundledIcons, TheSpinnerDrawsTheBundledRingInItsColourWithoutLoadingLibrsvg
     EXPECT_FALSE(mapped("librsvg"));
     EXPECT_FALSE(mapped("libpixbufloader-svg"));
 }
+
+// A name the desktop's icon theme lacks would show the missing-image icon.
+TEST(BundledIcons, TheThumbsUpTheFeatureRequestAsksForIsFoundAmongTheBundledIcons) {
+    uitest::ensureGtk();
+    ASSERT_TRUE(BundledIcons::install());
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, "thumbs-up-symbolic", 16, GtkIconLookupFlags(0));
+    ASSERT_NE(info, nullptr);
+    const std::string file = gtk_icon_info_get_filename(info);
+    g_object_unref(info);
+    EXPECT_EQ(file.rfind(BundledIcons::iconDirectory() + "/", 0), 0u) << file;
+}

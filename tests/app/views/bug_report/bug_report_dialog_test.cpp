@@ -456,6 +456,37 @@ TEST_F(BugReportDialogTest, TheScreenshotTileShowsItsPreviewAndReadsAsOneNode) {
     EXPECT_TRUE(named<Gtk::CheckButton>(BugReportDialog::kIncludeScreenshot)->get_active());
 }
 
+// In a window 900 high the form grows so that the screen's picture and its
+// tick show without scrolling, and the dialog still fits the window.
+TEST_F(BugReportDialogTest, TheScreenshotsTickStandsAboveTheFold) {
+    auto opened = open();
+    pump();
+    auto* include = named<Gtk::CheckButton>(BugReportDialog::kIncludeScreenshot);
+    ASSERT_NE(include, nullptr);
+    GtkWidget* scroller = gtk_widget_get_ancestor(GTK_WIDGET(include->gobj()), GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_NE(scroller, nullptr);
+    auto inWindow = [&](GtkWidget* w) {
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(w, GTK_WIDGET(window->gobj()), 0, 0, &x, &y);
+        return y;
+    };
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] {
+        const int tickBottom = inWindow(GTK_WIDGET(include->gobj())) + include->get_allocated_height();
+        return tickBottom <= inWindow(scroller) + gtk_widget_get_allocated_height(scroller);
+    })) << "the tick is " << inWindow(GTK_WIDGET(include->gobj())) << " down, the form ends at "
+        << inWindow(scroller) + gtk_widget_get_allocated_height(scroller) << " (at most "
+        << gtk_scrolled_window_get_max_content_height(GTK_SCROLLED_WINDOW(scroller)) << ", "
+        << gtk_widget_get_allocated_height(scroller) << " high, in a window " << window->get_allocated_height()
+        << " high)";
+    EXPECT_LE(inWindow(scroller) + gtk_widget_get_allocated_height(scroller), window->get_allocated_height());
+    Gtk::Widget* submit = one(BugReportDialog::kSubmitButton);
+    ASSERT_NE(submit, nullptr);
+    EXPECT_LE(inWindow(GTK_WIDGET(submit->gobj())) + submit->get_allocated_height(), window->get_allocated_height());
+    // The design system's primary button.
+    EXPECT_TRUE(submit->get_style_context()->has_class("m-button"));
+    EXPECT_TRUE(submit->get_style_context()->has_class("primary"));
+}
+
 TEST_F(BugReportDialogTest, UploadingAndFailedTilesReadAsOneNodeWithTheirControls) {
     picker->files = {fileOf("clip.mp4", "mp4data")};
     stallUploads = true;

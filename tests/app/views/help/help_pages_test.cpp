@@ -178,6 +178,23 @@ TEST_F(HelpPagesTest, TheLandingPageShowsDoorsStartHereAndSearchesEverything) {
     EXPECT_EQ(router->location(), "/help/faq");
 }
 
+// The round launcher sits 28 above the window's bottom and is 48 high: the
+// page's last card scrolls clear of it.
+TEST_F(HelpPagesTest, ThePagesEndScrollsClearOfTheFloatingLauncher) {
+    open("/help");
+    Gtk::Widget* contact = find<Gtk::Widget>("help-contact-card");
+    ASSERT_NE(contact, nullptr);
+    auto* scrolled = Glib::wrap(GTK_SCROLLED_WINDOW(gtk_widget_get_ancestor(contact->gobj(), GTK_TYPE_SCROLLED_WINDOW)));
+    ASSERT_NE(scrolled, nullptr);
+    auto adjustment = scrolled->get_vadjustment();
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        int x = 0, y = 0;
+        contact->translate_coordinates(*window, 0, 0, x, y);
+        return y + contact->get_allocated_height() <= window->get_allocated_height() - 76;
+    })) << "the end of the page stays under the launcher";
+}
+
 TEST_F(HelpPagesTest, SignInReturnsToTheSamePageWithItsAnchor) {
     open("/help/faq?section=faq-contact-support");
     find<Gtk::Button>("help-sign-in")->clicked();

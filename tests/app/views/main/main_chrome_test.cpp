@@ -5,6 +5,7 @@
 #include "main_view_test_support.h"
 
 #include <atk/atk.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
@@ -23,6 +24,15 @@
 #include "app/providers/notifications/show_notifications.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/services/auth/session/session_state.h"
+#include "app/views/main/account/account_avatar.h"
+#include "app/views/shared/images/cached_image.h"
+#include "app/repositories/roadmap/roadmap_repository_provider.h"
+#include "app/views/help/help_pages.h"
+#include "app/views/roadmap/roadmap_page.h"
+#include "tests/app/views/roadmap/fake_roadmap_repository.h"
+#include "app/views/main/account/hoverable_profile_header.h"
+#include "app/views/main/account/profile_card_menu.h"
+#include "app/views/main/account/profile_drawer_header.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -56,6 +66,26 @@ UserModel dana() {
     return m;
 }
 
+// A square PNG of one colour, as a member's uploaded photo.
+std::vector<std::uint8_t> photoPng(int side) {
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, side, side);
+    pixbuf->fill(0x3a7bd5ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixbuf->save_to_buffer(buffer, size, "png");
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    g_free(buffer);
+    return bytes;
+}
+
+UserModel withPhoto(UserModel member) {
+    PhotoModel photo;
+    photo.id = "7d3c1a90-2b4e-4f6a-8c1d-0e9f8a7b6c5d";
+    photo.body = photoPng(320);
+    member.photo = photo;
+    return member;
+}
+
 class MainChromeTest : public MainViewTest {
 protected:
     static void SetUpTestSuite() { startThemedGtk(); }
@@ -67,7 +97,7 @@ protected:
 
     // The signed-in router in a window, with the map gate, the
     // administrator check and anything else the test says.
-    void mount(std::vector<ProviderOverride> extra = {}, int width = 1200) {
+    void mount(std::vector<ProviderOverride> extra = {}, int width = 1200, int height = 760) {
         ProviderContainer::Options options;
         options.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
         options.overrides.push_back(windowPreferencesProvider.overrideWithValue(std::make_shared<WindowPreferences>()));
@@ -75,7 +105,15 @@ protected:
         options.overrides.push_back(memberIs(member));
         options.overrides.push_back(getAuthStatusProvider.overrideWithValue(AuthStatus::authenticated));
         options.overrides.push_back(imperativePushBecomesLocationProvider.overrideWithValue(true));
-        options.overrides.push_back(mainPageRegistered());
+        if (extraPages.empty()) {
+            options.overrides.push_back(mainPageRegistered());
+        } else {
+            auto hooks = std::make_shared<RouterHooks>(RouterHooks::defaults());
+            hooks->pages = extraPages;
+            hooks->pages["main"] = buildMainPage;
+            options.overrides.push_back(
+                routerHooksProvider.overrideWithValue(std::shared_ptr<const RouterHooks>(std::move(hooks))));
+        }
         for (auto& o : extra) options.overrides.push_back(std::move(o));
         container = std::make_unique<ProviderContainer>(std::move(options));
         router = AppRouter::authenticatedRouterConfig(*container);
@@ -85,7 +123,7 @@ protected:
         ProviderScope::attach(*host, *container);
         host->add(*createNavigator(router));
         window->add(*host);
-        showAt(width);
+        showAt(width, height);
     }
     void showAt(int width, int height = 760) {
         window->set_default_size(width, height);
@@ -154,6 +192,8 @@ protected:
 
     RecordedBreadcrumbs breadcrumbs;
     UserModel member = dana();
+    // Pages the routers build besides the main page.
+    std::map<std::string, PageBuilder> extraPages;
 };
 
 // Each widget's name, minimum and allocated width, for a failure message.
@@ -472,6 +512,161 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     CreateInvitePageRoute invite;
     invite.contextType = "application";
     EXPECT_EQ(router->location(), invite.location());
+}
+
+// Where a widget is drawn in the window, and the box assistive technology
+// reports for it (its accessible extents in window coordinates).
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << b.x << "," << b.y << " " << b.width << "x" << b.height;
+}
+Box drawnBox(Gtk::Widget& widget, Gtk::Widget& window) {
+    Box b{.width = widget.get_allocated_width(), .height = widget.get_allocated_height()};
+    widget.translate_coordinates(window, 0, 0, b.x, b.y);
+    return b;
+}
+Box accessibleBox(Gtk::Widget& widget) {
+    Box b;
+    AtkObject* node = gtk_widget_get_accessible(GTK_WIDGET(widget.gobj()));
+    if (ATK_IS_COMPONENT(node)) atk_component_get_extents(ATK_COMPONENT(node), &b.x, &b.y, &b.width, &b.height, ATK_XY_WINDOW);
+    return b;
+}
+
+struct LayoutCase {
+    const char* member;
+    bool photo;
+    int width, height;
+};
+const LayoutCase kLayoutCases[] = {
+    {"with initials", false, 1440, 900},
+    {"with initials", false, 1200, 800},
+    {"with a photo", true, 1440, 900},
+    {"with a photo", true, 1200, 800},
+};
+std::string describe(const LayoutCase& c) {
+    return std::string("a member ") + c.member + " at " + std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+// The rail keeps its 284 at the window's left edge and the content takes
+// the rest, whether the account card shows initials or a photo; what
+// assistive technology reads is where it is drawn.
+TEST_F(MainChromeTest, TheRailAndTheContentShareTheWindowWithOrWithoutAPhoto) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(describe(c));
+        member = c.photo ? withPhoto(dana()) : dana();
+        mount({adminIs(false), mapGate(MapGate::off)}, c.width, c.height);
+        EXPECT_EQ(railWidth(), 284) << widths(named("main-desktop-view"), 0);
+        Box rail = drawnBox(*named("main-rail"), *window);
+        EXPECT_EQ(rail.x, 0);
+        Box column = drawnBox(*named("main-column"), *window);
+        EXPECT_EQ(column.x, 284);
+        EXPECT_EQ(column.width, c.width - 284);
+
+        auto* card = dynamic_cast<ProfileCardMenu*>(named("desktop-rail-account"));
+        ASSERT_NE(card, nullptr);
+        AccountAvatar& avatar = card->header().memberBlock().avatar();
+        EXPECT_EQ(avatar.photoView() != nullptr, c.photo);
+        EXPECT_EQ(avatar.get_allocated_width(), 68);
+        EXPECT_EQ(avatar.get_allocated_height(), 68);
+        if (c.photo) {
+            EXPECT_EQ(avatar.photoView()->get_allocated_width(), 68);
+            EXPECT_EQ(avatar.photoView()->get_allocated_height(), 68);
+        }
+        // Every entry lies inside the rail, "Colleagues" too.
+        for (const char* key : {"desktop-rail-feed", "desktop-rail-messages", "desktop-rail-colleagues"}) {
+            CNavItem* entry = item(key);
+            ASSERT_NE(entry, nullptr) << key;
+            Box box = drawnBox(entry->button(), *window);
+            EXPECT_GE(box.x, rail.x) << key;
+            EXPECT_LE(box.x + box.width, rail.x + rail.width) << key;
+            EXPECT_EQ(accessibleBox(entry->button()), box) << key;
+        }
+        EXPECT_EQ(accessibleBox(card->header()), drawnBox(card->header(), *window));
+        Gtk::Widget* search = named("main-search-field");
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(accessibleBox(*search), drawnBox(*search, *window));
+        EXPECT_GE(drawnBox(*search, *window).x, 284);
+        shot(std::string("main_chrome_") + (c.photo ? "photo_" : "initials_") + std::to_string(c.width));
+
+        // Collapsed, the photo shrinks with the card to its 48.
+        if (c.photo && c.width == 1440) {
+            collapseButton()->button().clicked();
+            finishAnimations();
+            EXPECT_EQ(railWidth(), 124);
+            ASSERT_NE(avatar.photoView(), nullptr);
+            runUntil(loop, [&] { return avatar.get_allocated_width() == 48; });
+            EXPECT_EQ(avatar.get_allocated_width(), 48);
+            EXPECT_EQ(avatar.photoView()->get_allocated_width(), 48);
+            EXPECT_EQ(drawnBox(*named("main-column"), *window).x, 124);
+            collapseButton()->button().clicked();
+            finishAnimations();
+        }
+        window.reset();
+        settle(loop, 2);
+    }
+}
+
+// Help and the roadmap, in the page shell: the same rail at the left edge,
+// the page beside it.
+TEST_F(MainChromeTest, ThePageShellKeepsItsRailWithOrWithoutAPhoto) {
+    for (const LayoutCase& c : kLayoutCases) {
+        for (const std::string& location : {FeatureLocations::help(), FeatureLocations::roadmap()}) {
+            SCOPED_TRACE(describe(c) + " on " + location);
+            member = c.photo ? withPhoto(dana()) : dana();
+            // The real pages, with a roadmap that answers at once.
+            extraPages = {{"help", buildHelpPage}, {"roadmap", buildRoadmapPage}};
+            auto roadmap = std::make_shared<roadmaptest::FakeRoadmapRepository>();
+            roadmap->entries = {roadmaptest::entry(2026, 5, 2, "Export cards", {"desktop", "ios"})};
+            mount({adminIs(false), mapGate(MapGate::off),
+                   pageShellWrapperProvider.overrideWithValue(appNavShellWrapper()),
+                   roadmapRepositoryProvider.overrideWithValue(std::shared_ptr<RoadmapRepository>(roadmap))},
+                  c.width, c.height);
+            go(location);
+            finishAnimations();
+            EXPECT_EQ(shellRailWidth(), 284);
+            Gtk::Widget* row = named("app-nav-shell-desktop");
+            ASSERT_NE(row, nullptr);
+            auto children = dynamic_cast<Gtk::Container*>(row)->get_children();
+            ASSERT_EQ(children.size(), 2u);
+            EXPECT_EQ(drawnBox(*children[0], *window).x, 0);
+            Box page = drawnBox(*children[1], *window);
+            EXPECT_EQ(page.x, 284);
+            EXPECT_EQ(page.width, c.width - 284);
+            auto* card = dynamic_cast<ProfileCardMenu*>(named("app-nav-shell-account"));
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->header().memberBlock().avatar().get_allocated_width(), 68);
+            EXPECT_EQ(accessibleBox(card->header()), drawnBox(card->header(), *window));
+            CNavItem* colleagues = item("app-nav-shell-colleagues");
+            ASSERT_NE(colleagues, nullptr);
+            EXPECT_EQ(accessibleBox(colleagues->button()), drawnBox(colleagues->button(), *window));
+            window.reset();
+            settle(loop, 2);
+        }
+    }
+}
+
+// The desktop has no "Me" destination of its own: the account card's menu
+// opens the me hub in the main page's slot for it.
+TEST_F(MainChromeTest, TheAccountMenuOpensTheMeHubOnTheDesktop) {
+    MainPageSlots slots;
+    addMeHubPage(slots);
+    mount({adminIs(false), mapGate(MapGate::off), mainPageSlotsProvider.overrideWithValue(slots)}, 1440, 900);
+    auto* card = dynamic_cast<ProfileCardMenu*>(named("desktop-rail-account"));
+    ASSERT_NE(card, nullptr);
+    card->toggleMenu();
+    settle(loop);
+    auto* me = dynamic_cast<Gtk::Button*>(named("desktop-rail-me"));
+    ASSERT_NE(me, nullptr);
+    me->clicked();
+    settle(loop);
+    finishAnimations();
+    EXPECT_EQ(router->location(), "/?tab=me");
+    EXPECT_NE(named("main-desktop-view"), nullptr);
+    EXPECT_NE(named("me-invite"), nullptr);
+    EXPECT_FALSE(card->menuOpen());
 }
 
 TEST(AppNavShellRuleTest, FormsByWidthWishesAndSignIn) {

@@ -14,6 +14,7 @@
 #include "app/views/roadmap/providers/roadmap_providers.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
+#include "platform/ui/chip_row.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/roadmap/fake_roadmap_repository.h"
@@ -138,6 +139,37 @@ TEST_F(RoadmapPageTest, TheChangelogSectionJumpsOnceEvenWhenTheChangelogComesLat
     repository->heldChangelogReads.back().setValue({entry(2026, 6, 1)});
     viewtest::settle(loop);
     EXPECT_EQ(scrollValue(), 0);
+}
+
+TEST_F(RoadmapPageTest, AChangesPlatformChipsStandInOneRowSixApart) {
+    open("/roadmap?section=changelog");
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return named("changelog-platform-chips") != nullptr; }));
+    auto* row = dynamic_cast<platform::ChipRow*>(named("changelog-platform-chips"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return row->get_allocated_width() > 1; }));
+    const auto chips = row->items();
+    ASSERT_EQ(chips.size(), 2u);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    chips[0]->translate_coordinates(*row, 0, 0, x0, y0);
+    chips[1]->translate_coordinates(*row, 0, 0, x1, y1);
+    EXPECT_EQ(y1, y0);
+    EXPECT_EQ(x1, x0 + chips[0]->get_allocated_width() + 6);
+    // Each chip is as wide as its label, not a share of the row.
+    EXPECT_LT(chips[0]->get_allocated_width() + chips[1]->get_allocated_width() + 6, row->get_allocated_width() + 1);
+    EXPECT_LT(chips[0]->get_allocated_width(), 120);
+}
+
+// The round launcher sits 28 above the window's bottom and is 48 high: the
+// list's end scrolls clear of it.
+TEST_F(RoadmapPageTest, TheListsEndScrollsClearOfTheFloatingLauncher) {
+    open("/roadmap");
+    ASSERT_NE(list(), nullptr);
+    auto* viewport = dynamic_cast<Gtk::Bin*>(list()->get_child());
+    ASSERT_NE(viewport, nullptr);
+    Gtk::Widget* column = viewport->get_child();
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return column->get_margin_bottom() >= 28 + 48; }))
+        << column->get_margin_bottom();
 }
 
 TEST_F(RoadmapPageTest, WithoutTheSectionTheListStaysAtItsTop) {

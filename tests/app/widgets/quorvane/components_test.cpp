@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/switch.h>
 
+#include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_avatar.h"
 #include "app/widgets/quorvane/m_badge.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -384,4 +386,19 @@ TEST_F(Components, IconTilesAreDecorative) {
     EXPECT_EQ(minW, 36);
     SampleBadge sample;
     EXPECT_EQ(uitest::labelTexts(sample), std::vector<std::string>{"SAMPLE"});
+}
+
+// Assistive technology keeps the nodes it has seen and asks them for their
+// states on every walk: a named entry's node that outlives its entry says
+// it is defunct, rather than answering no set at all.
+TEST_F(Components, ANamedEntrysNodeThatOutlivesItsEntryReportsItDefunct) {
+    auto* entry = new Gtk::Entry();
+    a11y::setName(*entry, "Search");
+    AtkObject* node = ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(GTK_WIDGET(entry->gobj()))));
+    delete entry;
+    AtkStateSet* set = atk_object_ref_state_set(node);
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(atk_state_set_contains_state(set, ATK_STATE_DEFUNCT));
+    g_object_unref(set);
+    g_object_unref(node);
 }

@@ -169,9 +169,9 @@ TEST_F(AccountCardTest, TheItemsAreKeyedByThePrefixAndTheItemId) {
         const char* key;
         const char* text;
     };
-    const Item items[] = {{"desktop-rail-view-profile", "View profile"}, {"desktop-rail-settings", "Settings"},
-                          {"desktop-rail-help", "Help"},                 {"desktop-rail-roadmap", "Roadmap"},
-                          {"desktop-rail-logout", "Sign out"}};
+    const Item items[] = {{"desktop-rail-view-profile", "View profile"}, {"desktop-rail-me", "Me"},
+                          {"desktop-rail-settings", "Settings"},         {"desktop-rail-help", "Help"},
+                          {"desktop-rail-roadmap", "Roadmap"},           {"desktop-rail-logout", "Sign out"}};
     int lastY = -1;
     for (const auto& item : items) {
         Gtk::Widget* w = named(item.key);
@@ -188,7 +188,7 @@ TEST_F(AccountCardTest, TheItemsAreKeyedByThePrefixAndTheItemId) {
         EXPECT_EQ(w->get_style_context()->has_class("danger"), std::string(item.key) == "desktop-rail-logout");
     }
     EXPECT_EQ(ProfileCardMenu::itemIds(),
-              (std::vector<std::string>{"view-profile", "settings", "help", "roadmap", "logout"}));
+              (std::vector<std::string>{"view-profile", "me", "settings", "help", "roadmap", "logout"}));
 }
 
 TEST_F(AccountCardTest, ItemsCloseTheMenuAndNavigate) {
@@ -200,6 +200,7 @@ TEST_F(AccountCardTest, ItemsCloseTheMenuAndNavigate) {
         const char* breadcrumb;
     };
     const Case cases[] = {{"view-profile", "/@janed", false, nullptr},
+                          {"me", "/?tab=me", false, nullptr},
                           {"settings", "/settings", false, nullptr},
                           {"help", "/help", true, "HelpNavButtonPressed"},
                           {"roadmap", "/roadmap", false, "RoadmapNavButtonPressed"}};
