@@ -146,7 +146,6 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     Future<void> pushTap = resolvePendingPushTapBounded(container, store, result.authenticatedUserToken);
     co_await std::move(pushTap);
     // 12.
-    sessionGenerationCounter().increment();
     platform::invalidate(container, getAuthStatusProvider);
 }
 
@@ -162,6 +161,9 @@ Future<void> establishSession(ProviderContainer& container, AuthResult result, M
     std::shared_ptr<Preferences> store = preferencesOf(container);
     const bool wasLatched = displacedSessionLatched();
     const Snapshot before = snapshotOf(*store);
+    // The new session's generation starts before its first credential is
+    // written: whatever the previous one started is dropped from here on.
+    advanceSessionGeneration();
     setDisplacedSessionLatch(false);
     std::exception_ptr failure;
     try {
