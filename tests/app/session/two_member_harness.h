@@ -129,15 +129,25 @@ protected:
         SessionTest::TearDown();
     }
 
-    // Runs the loop on virtual time, not waiting for answers still held on
-    // the wire, until `done` (at most 60 virtual seconds).
+    // Runs the loop until `done`, without waiting for answers still held on
+    // the wire: virtual time moves on 10 ms at a time, each step after the
+    // outside answers had a moment of real time to arrive (at most 30
+    // virtual seconds).
     template <class P>
     bool settleOpen(P done) {
-        for (int i = 0; i < 1200 && !done(); ++i) {
-            loop.advanceOpen(50ms);
-            loop.runUntil([] { return true; }, std::chrono::milliseconds(5));
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            if (loop.runUntil(done, std::chrono::milliseconds(15))) break;
+            loop.advanceOpen(10ms);
         }
         return done();
+    }
+
+    // Lets `d` of virtual time pass the same way.
+    void settleFor(platform::Duration d) {
+        for (platform::Duration passed{0}; passed < d; passed += 10ms) {
+            loop.runUntil([] { return false; }, std::chrono::milliseconds(2));
+            loop.advanceOpen(10ms);
+        }
     }
 
     // A's sign-out through the member's own button, while A's work is in flight.

@@ -136,7 +136,7 @@ TEST_F(TwoMemberTest, AFeedPageAndAMemberLookupAnsweredLateLeaveBsCachesEmpty) {
     posts->held.front().setValue(PostablePage{false, 1, {std::make_shared<CaseModel>(caseOf("case-of-a", kMemberA))}});
     profileHold.release();
     ASSERT_TRUE(loop.runUntil([&] { return lookup.isReady(); }));
-    settleOpen([] { return false; });
+    settleFor(1s);
 
     EXPECT_FALSE(holdsPost(*container, "case-of-a"));
     EXPECT_EQ(platform::read(*container, lazyUsersProvider).count("colleague-of-a"), 0u);
@@ -146,8 +146,9 @@ TEST_F(TwoMemberTest, AFeedPageAndAMemberLookupAnsweredLateLeaveBsCachesEmpty) {
 
 TEST_F(TwoMemberTest, TheBugReportBOpensCarriesNoDiagnosticsOfA) {
     auto failing = api()->get("/broken");
-    loop.runUntil([&] { return failing.isReady(); });
-    loop.runUntilIdle();
+    ASSERT_TRUE(settleOpen([&] { return failing.isReady(); }));
+    EXPECT_TRUE(failing.hasError());
+    failing.ignore();
     ASSERT_EQ(platform::notifier(*container, diagnosticsServiceProvider)->snapshot().recentApiErrors.size(), 1u);
 
     switchToB();
