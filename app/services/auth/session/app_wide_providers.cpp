@@ -6,9 +6,9 @@ namespace quorvane {
 
 const std::set<std::string>& appWideProviderNames() {
     static const std::set<std::string> names = {
-        // Theme and the window.
-        "themeProvider", "platformBrightnessProvider", "currentThemeBrightnessProvider", "windowPreferencesProvider",
-        "fullscreenProvider", "sidebarCollapsedProvider",
+        // Theme, the desktop's settings and the window.
+        "themeProvider", "platformBrightnessProvider", "currentThemeBrightnessProvider", "darkPreferenceProvider",
+        "reducedMotionProvider", "windowPreferencesProvider", "fullscreenProvider", "sidebarCollapsedProvider",
         // Preferences and the database holder.
         "sharedPreferencesProvider", "localDatabaseProvider",
         // Flags.
@@ -20,8 +20,8 @@ const std::set<std::string>& appWideProviderNames() {
         // The transport: its clients cancel their requests at the session end.
         "apiConfigProvider", "restSessionHooksProvider", "vexoInstanceProvider", "tokenRefreshServiceProvider",
         "grpcTransportConfigProvider", "grpcEndpointsProvider", "grpcChannelsProvider", "grpcAuthInterceptorProvider",
-        "grpcCallObserverProvider", "restFallbackProvider", "realtimeAuthProvider", "pollingConnectivitySourceProvider",
-        "appLifecycleSourceProvider",
+        "grpcCallObserverProvider", "restFallbackProvider", "realtimeAuthProvider",
+        "pollingConnectivitySourceProvider", "appLifecycleSourceProvider",
         // The session machinery, which runs across the change of member.
         "sessionStepsProvider", "expiredSessionGuardProvider", "getAuthStatusProvider", "authControllerProvider",
         "authRepositoryProvider", "logoutProvider", "startupSessionRestoreProvider", "startupWorkReleasedProvider",
