@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
 #include "platform/http/interceptor.h"
 
@@ -31,6 +32,8 @@ struct RestSessionHooks {
     std::function<void()> clearExpiredSession;
     // Changes at every sign-in and sign-out.
     std::function<std::uint64_t()> sessionGeneration;
+    // The current generation's token, cancelled when it ends (gRPC calls carry it).
+    std::function<platform::CancelToken()> sessionCancelToken;
     // Reports a failed token refresh (kind token refresh) with the status.
     std::function<void(AuthFailure reason, int statusCode)> reportTokenRefreshFailure;
     // Appends to the ring of recent API errors (status 0: no response).

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/async/future.h"
@@ -13,6 +14,8 @@
 namespace platform {
 
 // An asynchronous notifier: build() answers a Future; state is AsyncValue.
+// As with Notifier, each build of the element has its own notifier, and one
+// of an earlier build (or of an ended session scope) answers mounted() false.
 template <class T>
 class AsyncNotifier {
 public:
@@ -21,13 +24,25 @@ public:
     virtual ~AsyncNotifier() = default;
     virtual Future<T> build() = 0;
 
-    const AsyncValue<T>& state() const { return *element_->peek(); }
+    const AsyncValue<T>& state() const {
+        AsyncElement<T>* e = live();
+        if (!e || !e->peek()) throw std::logic_error("notifier state read while it has none");
+        return *e->peek();
+    }
     void setState(AsyncValue<T> next) {
-        if (element_ && !element_->isDisposed()) element_->setState(std::move(next));
+        if (mounted()) element_->setState(std::move(next));
     }
     void setValue(T v) { setState(AsyncValue<T>::data(std::move(v))); }
-    bool mounted() const { return element_ && !element_->isDisposed(); }
-    Future<T> future() const { return element_->future(); }
+    // True while this notifier's build is the element's current one.
+    bool mounted() const {
+        AsyncElement<T>* e = live();
+        return e && !e->isDisposed() && e->generation() == builtIn_;
+    }
+    Future<T> future() const {
+        AsyncElement<T>* e = live();
+        if (!e) return Future<T>::failed(std::make_exception_ptr(std::logic_error("notifier released")));
+        return e->future();
+    }
 
 protected:
     const Ref& ref() const { return ref_; }
@@ -35,7 +50,10 @@ protected:
 private:
     template <class N>
     friend class AsyncNotifierElement;
+    AsyncElement<T>* live() const { return element_ && !elementHold_.expired() ? element_ : nullptr; }
     AsyncElement<T>* element_ = nullptr;
+    std::weak_ptr<ElementBase> elementHold_;
+    std::uint64_t builtIn_ = 0;
     Ref ref_;
 };
 
@@ -46,19 +64,18 @@ public:
     using Factory = std::function<std::shared_ptr<N>()>;
     AsyncNotifierElement(ProviderContainer& c, const ProviderDefBase& d, Factory f)
         : AsyncElement<T>(c, d), factory_(std::move(f)) {}
-    ~AsyncNotifierElement() override {
-        if (notifier_) notifier_->element_ = nullptr;
-    }
     std::shared_ptr<N> notifier() {
         this->ensureBuilt();
         return notifier_;
     }
     void performBuild() override {
-        if (!notifier_) {
-            notifier_ = factory_();
-            notifier_->element_ = this;
-        }
-        notifier_->ref_ = this->makeRef();
+        notifier_ = factory_();
+        // Through the base: a notifier's own members may share these names.
+        AsyncNotifier<T>& base = *notifier_;
+        base.element_ = this;
+        base.elementHold_ = this->weak_from_this();
+        base.builtIn_ = this->generation();
+        base.ref_ = this->makeRef();
         this->beginLoading();
         std::uint64_t gen = this->generation();
         Future<T> f;
@@ -77,6 +94,10 @@ public:
             else
                 el->settleValue(*v);
         });
+    }
+    void discardState() override {
+        AsyncElement<T>::discardState();
+        notifier_.reset();
     }
 
 private:

@@ -4,14 +4,19 @@
 //
 //   inline const StateProvider<bool> fullscreenProvider("fullscreenProvider", [](Ref) { return false; },
 //                                                       Lifetime::kept);
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/state/provider.h"
 
 namespace platform {
 
+// A notifier belongs to one build of its element: a rebuild, and the end of
+// the session scope, make a new one. A coroutine of an earlier build finds
+// mounted() false after its awaits, and its setState does nothing.
 template <class S>
 class Notifier {
 public:
@@ -19,15 +24,23 @@ public:
     virtual ~Notifier() = default;
     virtual S build() = 0;
 
-    const S& state() const { return *element_->peek(); }
+    const S& state() const {
+        StateElement<S>* e = live();
+        if (!e || !e->peek()) throw std::logic_error("notifier state read while it has none");
+        return *e->peek();
+    }
     void setState(S next) {
-        if (element_ && !element_->isDisposed()) element_->setState(std::move(next));
+        if (mounted()) element_->setState(std::move(next));
     }
     template <class F>
     void update(F f) {
         setState(f(state()));
     }
-    bool mounted() const { return element_ && !element_->isDisposed(); }
+    // True while this notifier's build is the element's current one.
+    bool mounted() const {
+        StateElement<S>* e = live();
+        return e && !e->isDisposed() && e->generation() == builtIn_;
+    }
 
 protected:
     const Ref& ref() const { return ref_; }
@@ -35,7 +48,10 @@ protected:
 private:
     template <class N>
     friend class NotifierElement;
+    StateElement<S>* live() const { return element_ && !elementHold_.expired() ? element_ : nullptr; }
     StateElement<S>* element_ = nullptr;
+    std::weak_ptr<ElementBase> elementHold_;
+    std::uint64_t builtIn_ = 0;
     Ref ref_;
 };
 
@@ -45,24 +61,27 @@ public:
     using Factory = std::function<std::shared_ptr<N>()>;
     NotifierElement(ProviderContainer& c, const ProviderDefBase& d, Factory f)
         : StateElement<typename N::State>(c, d), factory_(std::move(f)) {}
-    ~NotifierElement() override {
-        if (notifier_) notifier_->element_ = nullptr;
-    }
     std::shared_ptr<N> notifier() {
         this->ensureBuilt();
         return notifier_;
     }
     void performBuild() override {
-        if (!notifier_) {
-            notifier_ = factory_();
-            notifier_->element_ = this;
-        }
-        notifier_->ref_ = this->makeRef();
+        notifier_ = factory_();
+        // Through the base: a notifier's own members may share these names.
+        Notifier<typename N::State>& base = *notifier_;
+        base.element_ = this;
+        base.elementHold_ = this->weak_from_this();
+        base.builtIn_ = this->generation();
+        base.ref_ = this->makeRef();
         try {
             this->setState(notifier_->build());
         } catch (...) {
             this->setError(std::current_exception());
         }
+    }
+    void discardState() override {
+        StateElement<typename N::State>::discardState();
+        notifier_.reset();
     }
 
 private:

@@ -10,7 +10,8 @@
 // are in provider_family.h, and providers.h brings all of them. A header that
 // only declares a provider or names it in a signature needs provider_types.h.
 // Lifetime::autoDispose providers are released when nothing uses them;
-// Lifetime::kept ones live as long as the container. Coroutine builders take
+// Lifetime::kept ones live as long as the container's session scope (or the
+// container, when the session end counts them app-wide). Coroutine builders take
 // Ref by value and check ref.mounted() after each co_await; their lambda
 // captures live in the definition, so capture only what outlives it.
 #include <functional>
@@ -174,6 +175,11 @@ protected:
     void clearListeners() override {
         for (auto& en : entries_) en->active = false;
         entries_.clear();
+    }
+    void discardState() override {
+        state_.reset();
+        previous_.reset();
+        error_ = nullptr;
     }
 
     std::optional<S> state_;

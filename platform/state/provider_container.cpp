@@ -46,6 +46,7 @@ void ElementBase::ensureBuilt() {
     auto keep = shared_from_this();
     tearDown();
     ++generation_;
+    sessionScope_ = container_->sessionScope();
     dirty_ = false;
     building_ = true;
     try {
@@ -173,6 +174,15 @@ void ElementBase::tearDown() {
     }
 }
 
+void ElementBase::resetForScopeEnd() {
+    auto keep = shared_from_this();
+    retryTimer.cancel();
+    retryCount = 0;
+    tearDown();
+    ++generation_;
+    discardState();
+}
+
 void ElementBase::dispose() {
     if (disposed_) return;
     auto keep = shared_from_this();
@@ -266,6 +276,38 @@ void ProviderContainer::forget(ElementBase* e) {
     auto keep = it->second;
     elements_.erase(it);
     keep->dispose();
+}
+
+void ProviderContainer::forEachElement(const std::function<void(const ElementBase&)>& f) const {
+    auto held = elements_;
+    for (const auto& [def, e] : held) f(*e);
+}
+
+void ProviderContainer::endSessionScope(const ScopeTest& appWide) {
+    ++sessionScope_;
+    std::vector<std::shared_ptr<ElementBase>> ending;
+    for (const auto& [def, e] : elements_)
+        if (!appWide || !appWide(*def)) ending.push_back(e);
+    // First every ending element lets go of what it built, so that only
+    // listeners from outside the scope (and app-wide dependents) remain.
+    for (auto& e : ending) {
+        try {
+            e->resetForScopeEnd();
+        } catch (...) {
+            reportUnhandledError(std::current_exception(), "provider scope end");
+        }
+    }
+    for (auto& e : ending) {
+        if (e->isDisposed()) continue;
+        if (e->subscriptions_ > 0 || !e->dependents_.empty()) {
+            // Rebuilt from nothing for whoever still listens.
+            e->built_ = true;
+            e->dirty_ = false;
+            e->markDirty();
+        } else {
+            forget(e.get());
+        }
+    }
 }
 
 void ProviderContainer::forEachObserver(const std::function<void(ProviderObserver&)>& f) const {

@@ -8,6 +8,10 @@
 // the next microtask, others on their next read. Auto-release providers are
 // released on the next task after the last listener, dependent and keep-alive
 // link is gone.
+//
+// A container holds one session scope at a time: endSessionScope drops
+// every provider's state but those the caller names as app-wide, so nothing
+// built for one member survives into the next member's session.
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -35,6 +39,8 @@ class ProviderDefBase : public std::enable_shared_from_this<ProviderDefBase> {
 public:
     virtual ~ProviderDefBase() = default;
     std::string name;
+    // The family's name for a family member, empty otherwise.
+    std::string familyName;
     bool autoDispose = true;
     RetryPolicy retry;  // the provider's own; overrides the container's rule
     // Called when an element of this definition is gone (families use it to
@@ -105,6 +111,9 @@ public:
     bool isBuilt() const { return built_; }
     bool isDisposed() const { return disposed_; }
     std::uint64_t generation() const { return generation_; }
+    // The container's session scope this element was last built in.
+    std::uint64_t sessionScope() const { return sessionScope_; }
+    bool hasDependents() const { return !dependents_.empty(); }
 
     // Edges: this element watched `dep`. `changed` (may be empty) tells
     // whether a change of dep is relevant (watching a selected part).
@@ -129,6 +138,8 @@ public:
     virtual void performBuild() = 0;
     virtual void notifyListeners() = 0;
     virtual void clearListeners() = 0;
+    // Forgets the state (and a notifier) so the next build starts afresh.
+    virtual void discardState() = 0;
 
     void dispose();
 
@@ -138,6 +149,9 @@ public:
 
 protected:
     void tearDown();
+    // Ends what the element built in the scope that is ending: its Refs
+    // unmount and its state goes; listeners stay.
+    void resetForScopeEnd();
 
     ProviderContainer* container_;
     const ProviderDefBase* def_;
@@ -168,6 +182,7 @@ private:
     bool disposed_ = false;
     bool disposeCheckScheduled_ = false;
     std::uint64_t generation_ = 0;
+    std::uint64_t sessionScope_ = 0;
 };
 
 // A root override: for one definition, how its element is made instead.
@@ -197,6 +212,19 @@ public:
     bool exists(const ProviderDefBase& def) const { return existing(def) != nullptr; }
     void invalidate(const ProviderDefBase& def);
     std::size_t elementCount() const { return elements_.size(); }
+    // Every element the container holds, in no particular order.
+    void forEachElement(const std::function<void(const ElementBase&)>& f) const;
+
+    // Whether a provider outlives a session scope.
+    using ScopeTest = std::function<bool(const ProviderDefBase&)>;
+    // Ends the current session scope and opens the next. Every element that
+    // `appWide` does not keep loses its state: one nobody listens to is
+    // released, one with listeners or dependents rebuilds from nothing on
+    // the next microtask (its notifier made anew). Refs and notifiers of the
+    // ended scope answer mounted() false from here on.
+    void endSessionScope(const ScopeTest& appWide);
+    // Grows by one at every endSessionScope.
+    std::uint64_t sessionScope() const { return sessionScope_; }
 
     const Options& options() const { return options_; }
     EventLoop& loop() const { return *loop_; }
@@ -215,6 +243,7 @@ private:
     std::vector<std::weak_ptr<ElementBase>> pendingRebuilds_;
     bool flushScheduled_ = false;
     bool destroying_ = false;
+    std::uint64_t sessionScope_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

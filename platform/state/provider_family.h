@@ -71,7 +71,9 @@ public:
         }
         Handle h = state_->make(arg, state_->name + "(" + providerArgText(arg) + ")");
         std::weak_ptr<State> weak = state_;
-        const_cast<ProviderDefBase&>(h.def()).onElementGone = [weak, arg]() {
+        auto& def = const_cast<ProviderDefBase&>(h.def());
+        def.familyName = state_->name;
+        def.onElementGone = [weak, arg]() {
             if (auto s = weak.lock()) s->releaseIfUnused(arg);
         };
         state_->members.emplace(arg, h);

@@ -8,9 +8,7 @@
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
 #include "app/config/router/router_hooks.h"
-#include "app/providers/spaces/space_session_scope.h"
 #include "app/providers/user/current_user_controller.h"
-#include "app/providers/user/user_session_scope.h"
 #include "app/providers/user/user_cache_sync.h"
 #include "app/providers/user/user_display_cache.h"
 #include "app/services/auth/store/session_preferences.h"
@@ -112,10 +110,6 @@ std::shared_ptr<const SessionSteps> arrivedSessionSteps() {
     addNpiPurgeStep(*steps);
     addPhotoCachePurgeSteps(*steps);
     addUserDisplayCachePurgeStep(*steps);
-    addUserSessionScopedProviders(steps->scopedProviders);
-    addSpaceSessionScopedProviders(steps->scopedProviders);
-    addCaseUploadQueueSessionScope(steps->scopedProviders);
-    addCdtUserPrefsSessionScope(steps->scopedProviders);
     return steps;
 }
 

@@ -90,7 +90,7 @@ Future<std::optional<UserModel>> fetchWithRetries(MemberFetcher fetch, std::stri
 }
 
 Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Preferences> store, AuthResult result,
-                               MemberFetcher fetchMember) {
+                               MemberFetcher fetchMember, std::optional<std::string> openFor) {
     const std::string expiry = tokenExpiryText(result.authenticatedUserTokenExpiresAt);
     std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
     const platform::Duration limit = steps->sessionCredentialWriteLimit;
@@ -134,8 +134,9 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     // The unsent work another member left on this device goes now.
     Future<void> keptWork = settleKeptUnsentWork(container, store, memberId);
     co_await std::move(keptWork);
-    // 7, 8.
-    resetSessionScopedProviders(container);
+    // 7, 8. A new member's session starts from nothing; the member whose
+    // session is open (signing in again after a password change) keeps it.
+    if (openFor != std::optional<std::string>(memberId)) resetSessionScopedProviders(container);
     Future<void> photoCache = platform::settled("photo disk cache purge", [&] { return steps->photoDiskCachePurge(container); });
     co_await std::move(photoCache);
     // 9.
@@ -146,7 +147,6 @@ Future<void> establishingSteps(ProviderContainer& container, std::shared_ptr<Pre
     Future<void> pushTap = resolvePendingPushTapBounded(container, store, result.authenticatedUserToken);
     co_await std::move(pushTap);
     // 12.
-    sessionGenerationCounter().increment();
     platform::invalidate(container, getAuthStatusProvider);
 }
 
@@ -162,10 +162,16 @@ Future<void> establishSession(ProviderContainer& container, AuthResult result, M
     std::shared_ptr<Preferences> store = preferencesOf(container);
     const bool wasLatched = displacedSessionLatched();
     const Snapshot before = snapshotOf(*store);
+    // The member whose session is open now, if any.
+    std::optional<std::string> openFor;
+    if (!wasLatched && authStatusFromPrefs(*store) == AuthStatus::authenticated) openFor = currentUid(*store);
+    // The new session's generation starts before its first credential is
+    // written: whatever the previous one started is dropped from here on.
+    advanceSessionGeneration();
     setDisplacedSessionLatch(false);
     std::exception_ptr failure;
     try {
-        Future<void> steps = establishingSteps(container, store, result, std::move(fetchMember));
+        Future<void> steps = establishingSteps(container, store, result, std::move(fetchMember), openFor);
         co_await std::move(steps);
     } catch (...) {
         failure = std::current_exception();

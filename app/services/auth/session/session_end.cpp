@@ -8,6 +8,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/core/buses/app_buses.h"
+#include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_state.h"
@@ -106,15 +107,37 @@ void signalEnd(ProviderContainer& container) {
     bestEffort("report user clear", [] { SentryService::instance().clearUser(); });
 }
 
-bool survives(const std::string& key, bool keepUnsentWork) {
+// The first thing every end of a session does: from here on a late answer,
+// a refresh or a fallback leg of the ending session is dropped, and its gRPC
+// calls and the refresh in flight are cancelled.
+void beginSessionEnd(ProviderContainer& container) {
+    bestEffort("session generation", [] { advanceSessionGeneration(); });
+    bestEffort("refresh cancel", [&] {
+        if (auto service = platform::read(container, tokenRefreshServiceProvider)) service->cancelPending();
+    });
+}
+
+// The record of kept work outlives every sign-out; each owner leaves it by
+// signing out explicitly or by signing in again.
+bool survives(const std::string& key) {
     const auto& keys = signOutSurvivingKeys();
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
     if (key.rfind(kSurvivingKeyPrefix, 0) == 0) return true;
-    return keepUnsentWork && key == kUnsentWorkOwnerKey;
+    return key == kUnsentWorkOwnerKey;
 }
 
-void recordKeptWork(Preferences& prefs, const std::optional<std::string>& uid) {
-    if (uid && !uid->empty()) prefs.setString(kUnsentWorkOwnerKey, *uid).ignore();
+void addKeptWorkOwner(Preferences& prefs, const std::optional<std::string>& uid) {
+    if (!uid || uid->empty()) return;
+    std::vector<std::string> owners = keptUnsentWorkOwners(prefs);
+    if (std::find(owners.begin(), owners.end(), *uid) == owners.end()) owners.push_back(*uid);
+    setKeptUnsentWorkOwners(prefs, owners).ignore();
+}
+
+// True when the record holds someone else's kept work.
+bool othersKeepWork(const Preferences& prefs, const std::optional<std::string>& uid) {
+    for (const auto& owner : keptUnsentWorkOwners(prefs))
+        if (!uid || owner != *uid) return true;
+    return false;
 }
 
 }  // namespace
@@ -124,22 +147,6 @@ const std::vector<std::string>& signOutSurvivingKeys() {
                                                   "NOTIFICATION_PROMPT_DENIED", "NOTIFICATION_PROMPT_SNOOZED_UNTIL",
                                                   "PUSH_DEVICE_OPTED_OUT"};
     return keys;
-}
-
-const std::vector<std::string>& sessionScopedProviderOrder() {
-    static const std::vector<std::string> order = {
-        "currentUserControllerProvider", "currentUserProvider", "currentUserDisplayNameProvider",
-        "currentUserProfessionalNameProvider", "currentUserPhotoProvider", "currentUserPhotoModelProvider",
-        "googlePhotoOfferPendingProvider", "currentUserEmailProvider", "currentUserIdProvider",
-        "currentUserFollowerUIDsProvider", "allUsersControllerProvider", "lazyUsersProvider",
-        "usersControllerProvider", "userCacheSyncProvider", "userDataControllerProvider",
-        "visibleUsersTrackerProvider", "postableControllerProvider", "caseUploadQueueProvider",
-        "spacePostablesProvider", "spaceFeedCacheProvider", "notificationsControllerProvider", "spacesDataProvider",
-        "userMembershipsProvider", "userPracticeMembershipsProvider", "userDisplayCacheProvider",
-        "userMembershipsGroupedProvider", "invitesDataProvider", "pendingInviteRecoveryProvider",
-        "pendingMessagesProvider", "chatLatestMessageProvider", "unifiedMessagePollingControllerProvider",
-        "currentUIDProvider", "currentUIDAsyncProvider"};
-    return order;
 }
 
 void resetSessionScopedProviders(ProviderContainer& container) {
@@ -152,16 +159,7 @@ void resetSessionScopedProviders(ProviderContainer& container) {
     bestEffort("live images clear", [&] {
         if (steps.clearLiveImages) steps.clearLiveImages();
     });
-    const auto& order = sessionScopedProviderOrder();
-    auto entries = all->scopedProviders;
-    std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-        auto rank = [&](const std::string& n) {
-            auto it = std::find(order.begin(), order.end(), n);
-            return static_cast<std::size_t>(it - order.begin());
-        };
-        return rank(a.first) < rank(b.first);
-    });
-    for (auto& [name, invalidate] : entries) invalidate(container);
+    container.endSessionScope(isAppWideProvider);
 }
 
 void resetExpiredSessionGuard(ProviderContainer& container) {
@@ -176,6 +174,7 @@ bool expiredSessionGuardSet(ProviderContainer& container) {
 void clearExpiredSession(ProviderContainer& container, std::string message, bool stashRoute) {
     if (expiredSessionGuardSet(container)) return;
     platform::notifier(container, expiredSessionGuardProvider)->setState(true);
+    beginSessionEnd(container);
 
     std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     bool displaced = false;
@@ -208,7 +207,7 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
         for (const char* key : {kAuthenticatedUserId, kAuthenticatedUserToken, kAuthenticatedUserTokenExpiresAt,
                                 kAuthenticatedUserRefreshToken, kIsJwtToken})
             bestEffort("credential removal", [&] { prefs->remove(key).ignore(); });
-        bestEffort("kept work record", [&] { recordKeptWork(*prefs, uid); });
+        bestEffort("kept work record", [&] { addKeptWorkOwner(*prefs, uid); });
     }
     PurgeOptions options;
     options.pushBearer = bearer;
@@ -283,17 +282,25 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
 }
 
 LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork) {
+    beginSessionEnd(container);
     bestEffort("request cancel", [&] { platform::notifier(container, vexoInstanceProvider(std::nullopt))->cancelAllRequests(); });
+
+    std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
+    std::optional<std::string> uid;
+    bool othersKept = false;
+    if (prefs) {
+        bestEffort("member id read", [&] { uid = currentUid(*prefs); });
+        bestEffort("kept work read", [&] { othersKept = othersKeepWork(*prefs, uid); });
+    }
 
     PurgeOptions options;
     options.signOutOfPush = false;
-    options.keepUnsentWork = keepUnsentWork;
+    // Another member's kept drafts and crops stay on the device for them.
+    options.keepUnsentWork = keepUnsentWork || othersKept;
     Future<void> purge = settled(purgeSessionData(container, options), "session purge");
 
     std::vector<Future<void>> removals;
-    if (std::shared_ptr<Preferences> prefs = preferencesOrNull(container)) {
-        std::optional<std::string> uid;
-        bestEffort("member id read", [&] { uid = currentUid(*prefs); });
+    if (prefs) {
         auto removeKey = [&](const std::string& key) {
             bestEffort("key removal", [&] { removals.push_back(settled(prefs->remove(key), "key removal")); });
         };
@@ -303,8 +310,17 @@ LocalSignOut signOutThisDevice(ProviderContainer& container, bool keepUnsentWork
         std::vector<std::string> keys;
         bestEffort("key listing", [&] { keys = prefs->getKeys(); });
         for (const auto& key : keys)
-            if (!survives(key, keepUnsentWork)) removeKey(key);
-        if (keepUnsentWork) bestEffort("kept work record", [&] { recordKeptWork(*prefs, uid); });
+            if (!survives(key)) removeKey(key);
+        if (keepUnsentWork) {
+            bestEffort("kept work record", [&] { addKeptWorkOwner(*prefs, uid); });
+        } else if (uid) {
+            // An explicit sign-out deletes the member's own kept work.
+            bestEffort("kept work record", [&] {
+                std::vector<std::string> owners = keptUnsentWorkOwners(*prefs);
+                if (std::erase(owners, *uid) == 0) return;
+                removals.push_back(settled(setKeptUnsentWorkOwners(*prefs, owners), "kept work record"));
+            });
+        }
     }
     Future<void> credentialRemoval = settled(platform::allOf(std::move(removals)), "credential removal");
 
@@ -327,6 +343,7 @@ Future<void> logout(ProviderContainer& container, bool keepUnsentWork) {
     } catch (...) {
         platform::noteIgnoredFailure("sign-out credential read", std::current_exception());
     }
+    beginSessionEnd(container);
 
     Future<void> pushUnregistration = makeReadyFuture();
     bestEffort("push unregistration", [&] {
@@ -466,27 +483,38 @@ Future<bool> ensureSignInPageShown(ProviderContainer& container) {
     }
 }
 
-Future<void> settleKeptUnsentWork(ProviderContainer& container, std::shared_ptr<Preferences> store,
-                                  std::string memberId) {
-    if (!store) co_return;
-    std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
-    std::optional<std::string> owner;
-    bestEffort("kept work owner read", [&] { owner = store->getString(kUnsentWorkOwnerKey); });
-    if (!owner) co_return;
-    bool done = *owner == memberId || owner->empty();
-    if (!done) {
-        // The record goes only once that member's drafts are gone: a purge
-        // that failed or did not finish is tried again at the next sign-in.
-        try {
-            Future<void> purge = steps->draftPurgeForUser(container, *owner);
-            Future<void> purged = platform::timeout(std::move(purge), steps->logoutStepTimeout);
-            co_await std::move(purged);
-            done = true;
-        } catch (...) {
-            done = false;
-        }
+std::vector<std::string> keptUnsentWorkOwners(const Preferences& store) {
+    std::vector<std::string> owners;
+    std::optional<std::string> text = store.getString(kUnsentWorkOwnerKey);
+    if (!text) return owners;
+    std::size_t from = 0;
+    while (from < text->size()) {
+        std::size_t to = text->find('\n', from);
+        if (to == std::string::npos) to = text->size();
+        if (to > from) owners.push_back(text->substr(from, to - from));
+        from = to + 1;
     }
-    if (done) bestEffort("kept work record removal", [&] { store->remove(kUnsentWorkOwnerKey).ignore(); });
+    return owners;
+}
+
+Future<bool> setKeptUnsentWorkOwners(Preferences& store, const std::vector<std::string>& owners) {
+    if (owners.empty()) return store.remove(kUnsentWorkOwnerKey);
+    std::string text;
+    for (const auto& owner : owners) {
+        if (!text.empty()) text += '\n';
+        text += owner;
+    }
+    return store.setString(kUnsentWorkOwnerKey, text);
+}
+
+Future<void> settleKeptUnsentWork(ProviderContainer&, std::shared_ptr<Preferences> store, std::string memberId) {
+    if (!store || memberId.empty()) co_return;
+    std::vector<std::string> owners;
+    bestEffort("kept work owner read", [&] { owners = keptUnsentWorkOwners(*store); });
+    // The member's own work resumes; every other member's stays theirs.
+    if (std::erase(owners, memberId) == 0) co_return;
+    Future<void> written = settled("kept work record", [&] { return setKeptUnsentWorkOwners(*store, owners); });
+    co_await std::move(written);
 }
 
 }  // namespace quorvane

@@ -7,8 +7,9 @@
 //
 // A member's unsent work (case drafts, pending photo uploads, assessment
 // drafts, the grade outbox) outlives an end by expiry or idle log-off and is
-// kept for that member's next sign-in; an explicit sign-out, and the sign-in
-// of a different member, delete it.
+// kept, under that member's id, for their next sign-in; another member
+// signing in and out meanwhile neither sees nor deletes it. Only its owner's
+// explicit sign-out (or discard) deletes it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +35,8 @@ inline constexpr const char* kDisplacedSessionMessage =
 // kSurvivingKeyPrefix.
 const std::vector<std::string>& signOutSurvivingKeys();
 inline constexpr const char* kSurvivingKeyPrefix = "pendingInviteDismissed:";
-// The member whose unsent work was kept when the session ended by expiry or
-// idle log-off.
+// The members whose unsent work was kept when their session ended by expiry
+// or idle log-off, one id a line.
 inline constexpr const char* kUnsentWorkOwnerKey = "SESSION_UNSENT_WORK_OWNER";
 
 // Ends an expired or displaced session once; later calls do nothing until
@@ -59,24 +60,9 @@ struct PurgeOptions {
 // steps are done; never fails. The steps are those of sessionStepsProvider.
 platform::Future<void> purgeSessionData(platform::ProviderContainer& container, PurgeOptions options = {});
 
-// Clears the display caches and invalidates every session-scoped provider,
-// in their fixed order.
+// Clears the display caches and ends the container's session scope: every
+// provider but the app-wide ones (app_wide_providers.h) loses what it held.
 void resetSessionScopedProviders(platform::ProviderContainer& container);
-
-// The session-scoped providers in the order they are reset; a provider a
-// feature lists is invalidated in its slot (names outside this list after
-// the listed ones, in the order of SessionSteps::scopedProviders).
-const std::vector<std::string>& sessionScopedProviderOrder();
-// The entry that invalidates `provider`, or every member of a family.
-// Definitions live as long as the program, so the entry may keep a reference.
-template <class P>
-SessionScopedProvider sessionScoped(const P& provider) {
-    return {provider.name(), [&provider](platform::ProviderContainer& c) { platform::invalidate(c, provider); }};
-}
-template <class F>
-SessionScopedProvider sessionScopedFamily(const F& family) {
-    return {family.name(), [&family](platform::ProviderContainer& c) { platform::invalidateFamily(c, family); }};
-}
 
 struct LocalSignOut {
     platform::Future<void> credentialRemoval;
@@ -103,10 +89,13 @@ platform::Future<void> runLogoutFromTap(platform::ProviderContainer& container, 
 // once when it stays, and falls back to signOutHardReload.
 platform::Future<bool> ensureSignInPageShown(platform::ProviderContainer& container);
 
-// At a sign-in: the unsent work kept for another member is deleted; the
-// record of kept work is dropped once nothing of it is left to delete (a
-// failed purge keeps it for the next sign-in). Never fails.
+// At a sign-in: the member's own kept work resumes, so the member leaves the
+// record; work kept for other members stays as it is. Never fails.
 platform::Future<void> settleKeptUnsentWork(platform::ProviderContainer& container,
                                             std::shared_ptr<platform::Preferences> store, std::string memberId);
+// The record of kept work: its owners, in the order they were added.
+std::vector<std::string> keptUnsentWorkOwners(const platform::Preferences& store);
+// Writes the record; an empty list removes it.
+platform::Future<bool> setKeptUnsentWorkOwners(platform::Preferences& store, const std::vector<std::string>& owners);
 
 }  // namespace quorvane

@@ -34,15 +34,6 @@ Future<void> nothingToDo() { return makeReadyFuture(); }
 
 }  // namespace
 
-void putSessionScopedProvider(SessionScopedProviders& into, SessionScopedProvider entry) {
-    std::erase_if(into, [&](const auto& e) { return e.first == entry.first; });
-    into.push_back(std::move(entry));
-}
-
-void putSessionScopedProviders(SessionScopedProviders& into, SessionScopedProviders entries) {
-    for (auto& entry : entries) putSessionScopedProvider(into, std::move(entry));
-}
-
 SessionSteps::SessionSteps()
     : photoDiskCachePurge([](platform::ProviderContainer&) { return makeReadyFuture(); }),
       databasePurge([](platform::ProviderContainer& c) { return dbHelperOf(c).clearDB(); }),

@@ -40,16 +40,8 @@ struct SessionPurgeSteps {
     std::function<platform::Future<void>()> signOutMessagingCredential;
 };
 
-// A session-scoped provider: its name and how it is invalidated.
-using SessionScopedProvider = std::pair<std::string, std::function<void(platform::ProviderContainer&)>>;
-using SessionScopedProviders = std::vector<SessionScopedProvider>;
-// Adds `entry`, replacing one of the same name.
-void putSessionScopedProvider(SessionScopedProviders& into, SessionScopedProvider entry);
-// Adds each of `entries` in their order.
-void putSessionScopedProviders(SessionScopedProviders& into, SessionScopedProviders entries);
-
 struct SessionSteps {
-    // Every step at its default, and no session-scoped provider.
+    // Every step at its default.
     SessionSteps();
 
     // Empties the photo disk cache of the container (default: nothing to
@@ -85,9 +77,6 @@ struct SessionSteps {
         flushPendingInvitePhoto;
 
     SessionPurgeSteps purge;
-    // Invalidated at every reset of the session-scoped state; the production
-    // wiring lists those of its features.
-    SessionScopedProviders scopedProviders;
 
     // -- time limits -----------------------------------------------------------
     platform::Duration logoutStepTimeout;        // 5 s

@@ -19,6 +19,7 @@ std::shared_ptr<const RestSessionHooks> makeRestSessionHooks(platform::ProviderC
     platform::ProviderContainer* c = &container;
     hooks->clearExpiredSession = [c] { clearExpiredSession(*c); };
     hooks->sessionGeneration = [] { return sessionGeneration(); };
+    hooks->sessionCancelToken = [] { return sessionCancelToken(); };
     hooks->recordApiError = [c](const std::string& path, const std::string& method,
                                 const std::vector<std::string>& bodyKeys, int status) {
         platform::notifier(*c, diagnosticsServiceProvider)->recordApiError(path, method, bodyKeys, status);

@@ -74,6 +74,22 @@ SessionCounter& sessionGenerationCounter() {
 
 std::uint64_t sessionGeneration() { return sessionGenerationCounter().value(); }
 
+namespace {
+platform::CancelToken& currentSessionToken() {
+    static platform::CancelToken token;
+    return token;
+}
+}  // namespace
+
+void advanceSessionGeneration() {
+    platform::CancelToken ended = currentSessionToken();
+    currentSessionToken() = platform::CancelToken();
+    sessionGenerationCounter().increment();
+    platform::bestEffort("session token cancel", [&] { ended.cancel("session ended"); });
+}
+
+platform::CancelToken sessionCancelToken() { return currentSessionToken(); }
+
 SessionCounter& sessionEndedSignal() {
     static SessionCounter counter;
     return counter;
@@ -86,7 +102,7 @@ SessionCounter& appRemountEpoch() {
 
 void notifySessionEnded() {
     platform::bestEffort("session end signal", [] {
-        sessionGenerationCounter().increment();
+        advanceSessionGeneration();
         sessionEndedSignal().increment();
     });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/services/auth/session/auth_status.h"
+#include "platform/async/cancel_token.h"
 #include "platform/state/provider_types.h"
 
 namespace platform {
@@ -48,6 +49,13 @@ private:
 // an older generation is dropped by its receiver.
 SessionCounter& sessionGenerationCounter();
 std::uint64_t sessionGeneration();
+// Starts the next generation and cancels the token of the one that ends.
+// Sign-in and every session end call it before anything else they do, so
+// nothing started under the old generation carries the next member's data.
+void advanceSessionGeneration();
+// The current generation's token: cancelled when the generation ends. gRPC
+// calls and streams carry it.
+platform::CancelToken sessionCancelToken();
 
 // Grows by one at every session end (expiry, displacement, sign-out). The
 // shell, the remote flags and the realtime streams listen to it.

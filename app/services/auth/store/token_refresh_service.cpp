@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/api/rest_session_hooks.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/services/auth/store/auth_failure_reporter.h"
@@ -69,6 +70,11 @@ struct TokenRefreshService::Account {
     std::optional<std::string> memberId;
 };
 
+struct TokenRefreshService::Started {
+    std::uint64_t generation = 0;
+    Account account;
+};
+
 std::shared_ptr<TokenRefreshService> TokenRefreshService::create(std::shared_ptr<platform::Preferences> store,
                                                                  Options options) {
     return std::shared_ptr<TokenRefreshService>(new TokenRefreshService(std::move(store), std::move(options)));
@@ -84,6 +90,20 @@ TokenRefreshService::TokenRefreshService(std::shared_ptr<platform::Preferences> 
 DateTime TokenRefreshService::now() const {
     if (options_.now) return options_.now();
     return DateTime::fromWallTime(platform::EventLoop::current().wallNow()).toLocal();
+}
+
+std::uint64_t TokenRefreshService::generation() const {
+    return options_.sessionGeneration ? options_.sessionGeneration() : 0;
+}
+
+bool TokenRefreshService::stillCurrent(const Started& started) const {
+    return generation() == started.generation && belongsTo(started.account);
+}
+
+void TokenRefreshService::cancelPending() {
+    platform::CancelToken ended = cancel_;
+    cancel_ = platform::CancelToken();
+    ended.cancel("session ended");
 }
 
 std::optional<DisplacedSession> TokenRefreshService::takeDisplacedSession() {
@@ -131,6 +151,7 @@ Future<bool> TokenRefreshService::refresh() {
     const std::optional<std::string> accessBefore = store_->getString(kAuthenticatedUserToken);
     const std::optional<std::string> refreshBefore = store_->getString(kAuthenticatedUserRefreshToken);
     const Account remembered = account();
+    const Started started{generation(), remembered};
 
     // Lets pending work of the loop (a sign-in writing new credentials) run first.
     {
@@ -150,7 +171,7 @@ Future<bool> TokenRefreshService::refresh() {
     }
 
     if (!changed || !storedAccessTokenUsable(*store_, now())) {
-        Future<std::optional<TokenRefreshFailure>> exchanging = exchange(*refreshToken);
+        Future<std::optional<TokenRefreshFailure>> exchanging = exchange(*refreshToken, started);
         const std::optional<TokenRefreshFailure> outcome = co_await exchanging;
         if (!outcome) {
             lastFailure_.reset();
@@ -176,7 +197,7 @@ Future<bool> TokenRefreshService::refresh() {
             co_return false;
         }
         if (!storedAccessTokenUsable(*store_, now())) {
-            Future<std::optional<TokenRefreshFailure>> second = exchange(*rotated);
+            Future<std::optional<TokenRefreshFailure>> second = exchange(*rotated, started);
             lastFailure_ = co_await second;
             co_return !lastFailure_;
         }
@@ -187,7 +208,7 @@ Future<bool> TokenRefreshService::refresh() {
     co_return true;
 }
 
-Future<std::optional<TokenRefreshFailure>> TokenRefreshService::exchange(std::string refreshToken) {
+Future<std::optional<TokenRefreshFailure>> TokenRefreshService::exchange(std::string refreshToken, Started started) {
     auto self = shared_from_this();
     auto& reporter = AuthFailureReporter::instance();
     // The refresh token never leaves for an origin the credentials may not go to.
@@ -202,8 +223,12 @@ Future<std::optional<TokenRefreshFailure>> TokenRefreshService::exchange(std::st
         // Sent even when it has expired: the server ties the refresh to it.
         if (auto stored = nonEmpty(store_->getString(kAuthenticatedUserToken)))
             call.headers.set("Authorization", "Bearer " + *stored);
-        Future<platform::Response> posting = client_->post("/oauth/token", platform::RequestData(body), {}, call);
+        Future<platform::Response> posting =
+            client_->post("/oauth/token", platform::RequestData(body), {}, call, cancel_);
         const platform::Response answer = co_await posting;
+        // The session it was asked for ended meanwhile (a sign-out, another
+        // member's sign-in): the answer is not this session's to keep.
+        if (!stillCurrent(started)) co_return TokenRefreshFailure::transient;
         const Json* json = answer.data.json();
 
         if (answer.statusCode == 200) {
@@ -245,6 +270,7 @@ Future<std::optional<TokenRefreshFailure>> TokenRefreshService::exchange(std::st
         }
         co_return TokenRefreshFailure::transient;
     } catch (const platform::VexoException& failure) {
+        if (!stillCurrent(started)) co_return TokenRefreshFailure::transient;
         reporter.reportVexo(AuthFailureKind::tokenRefresh, failure);
         co_return TokenRefreshFailure::unavailable;
     } catch (...) {
@@ -295,6 +321,8 @@ const platform::Provider<std::shared_ptr<TokenRefreshService>> tokenRefreshServi
     [](platform::Ref ref) {
         TokenRefreshService::Options options;
         options.config = ref.read(apiConfigProvider);
+        std::shared_ptr<const RestSessionHooks> hooks = ref.read(restSessionHooksProvider);
+        if (hooks) options.sessionGeneration = hooks->sessionGeneration;
         return TokenRefreshService::create(ref.read(sharedPreferencesProvider), std::move(options));
     },
     platform::Lifetime::kept);

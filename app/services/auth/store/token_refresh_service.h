@@ -8,6 +8,7 @@
 // directly from two places at once.
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "app/api/api_config.h"
 #include "app/services/auth/store/token_refresh_failure.h"
+#include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 #include "platform/time/date_time.h"
@@ -43,6 +45,9 @@ public:
         std::function<platform::DateTime()> now;
         // Told after new tokens were stored (the messaging credential mirror).
         std::function<void()> tokenChanged;
+        // The session generation; an answer that arrives after it changed
+        // is dropped. None: only the account is compared.
+        std::function<std::uint64_t()> sessionGeneration;
     };
 
     static std::shared_ptr<TokenRefreshService> create(std::shared_ptr<platform::Preferences> store,
@@ -60,6 +65,8 @@ public:
     std::optional<platform::Duration> retryAfter() const { return retryAfter_; }
     // The finding of the last refresh, once: a second call answers none.
     std::optional<DisplacedSession> takeDisplacedSession();
+    // Cancels the exchange in flight (the session it was for has ended).
+    void cancelPending();
 
     // 400 or 401 with {"error": "invalid_grant"}. `body` may be null.
     static bool isRefreshTokenRejected(int status, const nlohmann::ordered_json* body);
@@ -69,7 +76,12 @@ public:
 private:
     TokenRefreshService(std::shared_ptr<platform::Preferences> store, Options options);
     struct Account;
-    platform::Future<std::optional<TokenRefreshFailure>> exchange(std::string refreshToken);
+    // What a refresh remembers when it starts: its answer is stored only
+    // while both still hold.
+    struct Started;
+    platform::Future<std::optional<TokenRefreshFailure>> exchange(std::string refreshToken, Started started);
+    bool stillCurrent(const Started& started) const;
+    std::uint64_t generation() const;
     platform::Future<bool> storeAnswer(std::string accessToken, platform::DateTime expiry,
                                        std::optional<std::string> refreshToken);
     Account account() const;
@@ -79,6 +91,7 @@ private:
     std::shared_ptr<platform::Preferences> store_;
     Options options_;
     std::shared_ptr<platform::Vexo> client_;
+    platform::CancelToken cancel_;
     std::optional<TokenRefreshFailure> lastFailure_;
     std::optional<platform::Duration> retryAfter_;
     std::optional<DisplacedSession> displaced_;

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/grpc_remote_flags.h"
+#include "app/api/rest_session_hooks.h"
+#include "app/api/vexo_instance.h"
 #include "app/config/root/app_version.h"
 #include "app/flavors.h"
 #include "app/services/grpc/transport/grpc_endpoint_resolver.h"
@@ -53,10 +55,12 @@ const platform::Provider<std::shared_ptr<RestFallback>> restFallbackProvider(
     [](platform::Ref ref) {
         // Read at each call, so a changed flag applies to the next call; a
         // dispatcher that outlived its container runs REST only.
+        std::shared_ptr<const RestSessionHooks> hooks = ref.read(restSessionHooksProvider);
         return std::make_shared<RestFallback>(
             [ref](GrpcArea area) { return ref.mounted() ? ref.read(grpcModeProvider(area)) : GrpcMode::off; },
             ref.watch(grpcCallObserverProvider),
-            [ref]() { return ref.mounted() && ref.read(grpcEndpointsProvider).count(GrpcService::api) > 0; });
+            [ref]() { return ref.mounted() && ref.read(grpcEndpointsProvider).count(GrpcService::api) > 0; },
+            hooks ? hooks->sessionGeneration : SessionGenerationReader{});
     },
     platform::Lifetime::kept);
 

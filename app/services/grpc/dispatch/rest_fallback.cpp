@@ -66,8 +66,11 @@ AfterGrpcFailure decideAfterGrpcFailure(const std::exception_ptr& failure, bool 
 }  // namespace rest_fallback_detail
 
 RestFallback::RestFallback(ModeReader modeReader, std::shared_ptr<GrpcCallObserver> observer,
-                           EndpointTest hasApiEndpoint)
-    : modeReader_(std::move(modeReader)), observer_(std::move(observer)), hasApiEndpoint_(std::move(hasApiEndpoint)) {}
+                           EndpointTest hasApiEndpoint, SessionGenerationReader generation)
+    : modeReader_(std::move(modeReader)),
+      observer_(std::move(observer)),
+      hasApiEndpoint_(std::move(hasApiEndpoint)),
+      generation_(std::move(generation)) {}
 
 GrpcMode RestFallback::readMode(GrpcArea area) const {
     if (!hasApiEndpoint_ || !hasApiEndpoint_()) return GrpcMode::off;

@@ -9,6 +9,10 @@
 //
 // The calls are plain callables answering futures, so repositories hand in
 // their REST request and their gRPC method without this file knowing either.
+//
+// A call belongs to the session it started in: when the session generation
+// changed while gRPC ran, its answer is dropped and no REST leg is sent; the
+// caller gets SessionExpiredException.
 #include <concepts>
 #include <cstdint>
 #include <exception>
@@ -20,6 +24,7 @@
 #include <utility>
 
 #include "app/api/grpc_remote_flags.h"
+#include "app/services/auth/store/session_expired_exception.h"
 #include "app/services/grpc/dispatch/grpc_call_event.h"
 #include "app/services/grpc/dispatch/grpc_shadow_call.h"
 #include "platform/async/future.h"
@@ -31,6 +36,8 @@ using BackendCall = std::function<platform::Future<T>()>;
 
 // Whether an error that is not a gRPC status may be answered over REST.
 using RecoverableErrorTest = std::function<bool(std::exception_ptr)>;
+// The session generation; none: every call counts as of the current session.
+using SessionGenerationReader = std::function<std::uint64_t()>;
 
 template <class T>
 struct ReadOptions {
@@ -126,9 +133,15 @@ platform::Future<T> timedRest(GrpcCallRecorder record, BackendCall<T> rest, Grpc
     }
 }
 
+inline std::uint64_t generationNow(const SessionGenerationReader& generation) {
+    return generation ? generation() : 0;
+}
+
 template <class T>
 platform::Future<T> grpcFirst(GrpcCallRecorder record, BackendCall<T> grpc, BackendCall<T> rest, bool idempotent,
-                              RecoverableErrorTest recoverableError) {
+                              RecoverableErrorTest recoverableError, SessionGenerationReader generation,
+                              std::string operation) {
+    const std::uint64_t startedIn = generationNow(generation);
     CallStopwatch watch;
     std::exception_ptr failure;
     std::optional<platform::detail::Stored<T>> value;
@@ -145,6 +158,12 @@ platform::Future<T> grpcFirst(GrpcCallRecorder record, BackendCall<T> grpc, Back
         failure = std::current_exception();
     }
     const std::int64_t grpcMs = watch.elapsedMs();
+    // The session ended while gRPC ran: its answer is not the next
+    // session's, and a REST leg would go out with the next member's bearer.
+    if (generationNow(generation) != startedIn) {
+        record(failure ? GrpcCallOutcome::grpcError : GrpcCallOutcome::grpc, failure, grpcMs);
+        throw SessionExpiredException(operation);
+    }
     if (!failure) {
         record(GrpcCallOutcome::grpc, nullptr, grpcMs);
         if constexpr (!std::is_void_v<T>) co_return std::move(*value);
@@ -219,7 +238,8 @@ public:
     using EndpointTest = std::function<bool()>;
 
     // `observer` may be null: nothing is recorded then.
-    RestFallback(ModeReader modeReader, std::shared_ptr<GrpcCallObserver> observer, EndpointTest hasApiEndpoint);
+    RestFallback(ModeReader modeReader, std::shared_ptr<GrpcCallObserver> observer, EndpointTest hasApiEndpoint,
+                 SessionGenerationReader generation = {});
 
     // The area's mode when a gRPC endpoint exists, off otherwise. Read fresh
     // for every call, so a changed flag applies to the next one.
@@ -234,13 +254,13 @@ public:
                       "a read answers a value that can be compared and handed back");
         static_assert(std::is_same_v<rest_fallback_detail::CallValue<R>, T>, "both calls answer the same type");
         namespace d = rest_fallback_detail;
-        GrpcCallRecorder record(observer_, area, std::move(operation));
+        GrpcCallRecorder record(observer_, area, operation);
         BackendCall<T> grpc(std::move(grpcCall));
         BackendCall<T> rest(std::move(restCall));
         switch (readMode(area)) {
             case GrpcMode::on:
                 return d::grpcFirst<T>(std::move(record), std::move(grpc), std::move(rest), true,
-                                       std::move(options.recoverableError));
+                                       std::move(options.recoverableError), generation_, std::move(operation));
             case GrpcMode::shadow:
                 return d::shadowRead<T>(std::move(record), std::move(grpc), std::move(rest),
                                         std::move(options.equals));
@@ -256,11 +276,11 @@ public:
     platform::Future<T> write(GrpcArea area, G grpcCall, bool idempotent, std::string operation, R restCall) const {
         static_assert(std::is_same_v<rest_fallback_detail::CallValue<R>, T>, "both calls answer the same type");
         namespace d = rest_fallback_detail;
-        GrpcCallRecorder record(observer_, area, std::move(operation));
+        GrpcCallRecorder record(observer_, area, operation);
         BackendCall<T> rest(std::move(restCall));
         if (writeMode(area) == GrpcMode::on)
             return d::grpcFirst<T>(std::move(record), BackendCall<T>(std::move(grpcCall)), std::move(rest),
-                                   idempotent, nullptr);
+                                   idempotent, nullptr, generation_, std::move(operation));
         return d::timedRest<T>(std::move(record), std::move(rest), GrpcCallOutcome::rest, nullptr);
     }
 
@@ -268,6 +288,7 @@ private:
     ModeReader modeReader_;
     std::shared_ptr<GrpcCallObserver> observer_;
     EndpointTest hasApiEndpoint_;
+    SessionGenerationReader generation_;
 };
 
 }  // namespace quorvane

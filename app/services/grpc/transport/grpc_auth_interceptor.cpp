@@ -107,10 +107,38 @@ platform::Future<std::string> refreshAndReplay(std::shared_ptr<const Parts> part
 }  // namespace
 
 GrpcAuthInterceptor::GrpcAuthInterceptor(RealtimeAuth auth, SessionEndHandler onSessionEnd,
-                                         SessionGeneration generation)
-    : parts_(std::make_shared<const Parts>(Parts{std::move(auth), std::move(onSessionEnd), std::move(generation)})) {}
+                                         SessionGeneration generation, SessionToken sessionToken)
+    : parts_(std::make_shared<const Parts>(
+          Parts{std::move(auth), std::move(onSessionEnd), std::move(generation), std::move(sessionToken)})) {}
+
+namespace {
+
+// The call's own token joined with its session's: the end of the session
+// cancels the call too. Answers the listener to remove once the call ended.
+std::function<void()> joinSession(GrpcCall& call, const GrpcAuthInterceptor::SessionToken& sessionToken) {
+    if (!sessionToken) return [] {};
+    platform::CancelToken session = sessionToken();
+    platform::CancelToken joined;
+    int ownListener = 0;
+    std::optional<platform::CancelToken> own = call.cancelToken;
+    if (own) ownListener = own->onCancel([joined](const std::string& reason) mutable { joined.cancel(reason); });
+    int sessionListener = session.onCancel([joined](const std::string& reason) mutable { joined.cancel(reason); });
+    call.cancelToken = joined;
+    return [session, sessionListener, own, ownListener] {
+        session.removeListener(sessionListener);
+        if (own) own->removeListener(ownListener);
+    };
+}
+
+}  // namespace
 
 platform::Future<std::string> GrpcAuthInterceptor::interceptUnary(GrpcCall call, const UnaryInvoker& next) {
+    std::function<void()> leave = joinSession(call, parts_->sessionToken);
+    platform::Future<std::string> answer = intercept(std::move(call), next);
+    return answer.whenComplete([leave] { leave(); });
+}
+
+platform::Future<std::string> GrpcAuthInterceptor::intercept(GrpcCall call, const UnaryInvoker& next) {
     auto token = tokenOf(*parts_);
     auto& loop = platform::EventLoop::current();
     CallClock clock{&loop, loop.now(), std::nullopt};
@@ -125,6 +153,9 @@ platform::Future<std::string> GrpcAuthInterceptor::interceptUnary(GrpcCall call,
 }
 
 platform::Stream<std::string> GrpcAuthInterceptor::interceptStreaming(GrpcCall call, const StreamInvoker& next) {
+    // A stream lives until its session ends at the latest; its listener on
+    // the session's token goes with that token.
+    joinSession(call, parts_->sessionToken);
     return next(withBearer(std::move(call), tokenOf(*parts_)));
 }
 
@@ -139,7 +170,7 @@ const platform::Provider<std::shared_ptr<GrpcAuthInterceptor>> grpcAuthIntercept
             if (hooks->clearExpiredSession) hooks->clearExpiredSession();
         };
         return std::make_shared<GrpcAuthInterceptor>(std::move(auth), std::move(onSessionEnd),
-                                                     hooks->sessionGeneration);
+                                                     hooks->sessionGeneration, hooks->sessionCancelToken);
     },
     platform::Lifetime::kept);
 

@@ -26,8 +26,12 @@ public:
     using SessionEndHandler = std::function<void(GrpcSessionEndReason)>;
     // Changes at every sign-in and session end.
     using SessionGeneration = std::function<std::uint64_t()>;
+    // The current session's token, cancelled when the session ends: every
+    // call and stream is cancelled with it.
+    using SessionToken = std::function<platform::CancelToken()>;
 
-    GrpcAuthInterceptor(RealtimeAuth auth, SessionEndHandler onSessionEnd, SessionGeneration generation = {});
+    GrpcAuthInterceptor(RealtimeAuth auth, SessionEndHandler onSessionEnd, SessionGeneration generation = {},
+                        SessionToken sessionToken = {});
 
     // The first attempt with the bearer. On UNAUTHENTICATED: a refresh; when
     // the backend was unavailable for it, UNAVAILABLE "token refresh
@@ -43,9 +47,12 @@ public:
         RealtimeAuth auth;
         SessionEndHandler onSessionEnd;
         SessionGeneration generation;
+        SessionToken sessionToken;
     };
 
 private:
+    // The bearer, the refresh and the replay of one unary call.
+    platform::Future<std::string> intercept(GrpcCall call, const UnaryInvoker& next);
     std::shared_ptr<const Parts> parts_;
 };
 

@@ -4,7 +4,6 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/current_uid_provider.h"
-#include "app/services/auth/session/session_end.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
 
@@ -65,9 +64,5 @@ void CdtUserPrefsNotifier::toggleFavorite(const std::string& code) {
 
 const platform::NotifierProvider<CdtUserPrefsNotifier> cdtUserPrefsProvider("cdtUserPrefsProvider",
                                                                             platform::Lifetime::kept);
-
-void addCdtUserPrefsSessionScope(SessionScopedProviders& into) {
-    putSessionScopedProvider(into, sessionScoped(cdtUserPrefsProvider));
-}
 
 }  // namespace quorvane

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/services/auth/session/session_hooks.h"
 #include "platform/state/notifier_provider.h"
 
 namespace platform {
@@ -52,7 +51,5 @@ private:
 
 // Rebuilt whenever the signed-in member changes, and reset with the session.
 extern const platform::NotifierProvider<CdtUserPrefsNotifier> cdtUserPrefsProvider;
-// Its entry in the session-scoped providers.
-void addCdtUserPrefsSessionScope(SessionScopedProviders& into);
 
 }  // namespace quorvane

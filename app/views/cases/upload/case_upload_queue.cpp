@@ -10,7 +10,6 @@
 #include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/gallery/gallery_repository_provider.h"
-#include "app/services/auth/session/session_end.h"
 #include "app/utils/photo_upload.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "platform/async/combinators.h"
@@ -704,18 +703,5 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
 const platform::NotifierProvider<CaseUploadQueue> caseUploadQueueProvider("caseUploadQueueProvider",
                                                                         platform::Lifetime::kept);
 
-// Sign-out disposes the queue before it is rebuilt, so no late transfer or
-// record write of the member runs after the purge.
-void addCaseUploadQueueSessionScope(SessionScopedProviders& into) {
-    putSessionScopedProvider(into, {"caseUploadQueueProvider", [](platform::ProviderContainer& c) {
-                                        if (!platform::exists(c, caseUploadQueueProvider)) return;
-                                        try {
-                                            platform::notifier(c, caseUploadQueueProvider)->dispose();
-                                        } catch (...) {
-                                            // A queue that failed to build holds nothing to stop.
-                                        }
-                                        platform::invalidate(c, caseUploadQueueProvider);
-                                    }});
-}
 
 }  // namespace quorvane

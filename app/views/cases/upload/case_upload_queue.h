@@ -19,7 +19,6 @@
 #include "app/models/photo/picked_file.h"
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/cases/case_draft.h"
-#include "app/services/auth/session/session_hooks.h"
 #include "app/views/cases/upload/case_upload_batch.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/event_loop.h"
@@ -126,10 +125,8 @@ private:
     std::map<std::pair<std::string, std::string>, platform::Future<void>> preparing_;
 };
 
-// Kept while the session lasts; the session reset disposes it.
+// Kept while the session lasts; the end of the session scope disposes it.
 extern const platform::NotifierProvider<CaseUploadQueue> caseUploadQueueProvider;
-// The queue's entry in the session-scoped providers.
-void addCaseUploadQueueSessionScope(SessionScopedProviders& into);
 
 // The failure text of an upload the server refused as too large.
 inline constexpr const char* kCasePhotoTooLargeText = "This photo is too large to upload.";

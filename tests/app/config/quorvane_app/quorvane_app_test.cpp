@@ -35,7 +35,9 @@
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
+#include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/session/auth_controller.h"
+#include "app/views/postable/postable_controller.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_state.h"
@@ -609,17 +611,43 @@ TEST_F(ProductionWiringTest, TheWindowsPhotosGoThroughTheRootsStoreInTheUsersCac
     EXPECT_EQ(storeF.get()->directory(), dir + "/cache/quorvane/" + kPhotoDiskCacheStoreKey);
 }
 
-TEST_F(ProductionWiringTest, EachAreasProvidersAreResetWithTheSession) {
+// Every provider the production wiring made for a member, after the sign-in
+// and the feed's first page: the sign-out leaves none of them holding what
+// was built for that member, but the reviewed app-wide ones. The next member
+// then signs in to their own data.
+TEST_F(ProductionWiringTest, ASignOutLeavesNoProviderHoldingTheMembersData) {
     start();
-    std::vector<std::string> names;
-    for (const auto& [name, invalidate] : sessionStepsOf(*container)->scopedProviders) names.push_back(name);
-    for (const char* expected : {"currentUIDProvider", "currentUserControllerProvider", "userByIdProvider",
-                                 "userDisplayCacheProvider", "isQuorvaneAdminProvider", "spaceRoleLookupProvider",
-                                 "caseUploadQueueProvider", "cdtUserPrefsProvider"})
-        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
-    // Without the wiring, none.
-    platform::ProviderContainer bare;
-    EXPECT_TRUE(sessionStepsOf(bare)->scopedProviders.empty());
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown() && member(); }));
+    auto feedLoaded = [&] {
+        auto feed = platform::read(*container, postableControllerProvider);
+        return feed.valueOrNull() && !feed.valueOrNull()->postables.empty();
+    };
+    ASSERT_TRUE(runAdvancing(feedLoaded));
+    const std::string first = *member()->id;
+    std::vector<std::string> membersProviders;
+    container->forEachElement([&](const platform::ElementBase& e) {
+        if (!isAppWideProvider(e.def()) && e.isBuilt()) membersProviders.push_back(e.def().name);
+    });
+    EXPECT_GT(membersProviders.size(), 20u);
+    const std::uint64_t firstScope = container->sessionScope();
+
+    auto out = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return out.isReady() && loginPage() != nullptr; }));
+    std::vector<std::string> holding;
+    container->forEachElement([&](const platform::ElementBase& e) {
+        if (isAppWideProvider(e.def()) || !e.isBuilt()) return;
+        if (e.sessionScope() <= firstScope) holding.push_back(e.def().name);
+    });
+    std::string names;
+    for (const auto& n : holding) names += n + " ";
+    EXPECT_TRUE(holding.empty()) << "still built for the first member: " << names;
+    EXPECT_FALSE(feedLoaded());
+
+    signInFromThePage(kDemoPassword, "alex.morgan@quorvane.test");
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown() && member() && member()->id != first; }));
+    EXPECT_EQ(member()->email, std::optional<std::string>("alex.morgan@quorvane.test"));
 }
 
 TEST_F(ProductionWiringTest, APageOutsideTheMainPageKeepsTheNavigationShell) {

@@ -8,7 +8,6 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_providers.h"
-#include "app/providers/user/user_session_scope.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/store/credential_keys.h"
@@ -72,10 +71,6 @@ protected:
             if (!id) return Promise<std::string>().future();
             return makeReadyFuture(*id);
         }));
-        // The member's providers reset with the session, as the app lists them.
-        auto steps = std::make_shared<SessionSteps>();
-        addUserSessionScopedProviders(steps->scopedProviders);
-        o.overrides.push_back(sessionStepsProvider.overrideWithValue(steps));
         return std::make_unique<ProviderContainer>(std::move(o));
     }
     // Watched, as a screen would: it rebuilds when the member id arrives.

@@ -4,7 +4,9 @@
 #include "app/api/vexo_instance.h"
 #include "app/config/router/app_router.h"
 #include "app/services/auth/session/auth_controller.h"
+#include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/session/auth_repository.h"
+#include "app/services/auth/store/token_refresh_service.h"
 #include "app/services/auth/session/member_draft_purge.h"
 #include "app/services/auth/store/session_expired_exception.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -19,6 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+
+// A member's own value that no area registers anywhere.
+const platform::StateProvider<std::string> memberNoteProvider("memberNoteProvider",
+                                                              [](platform::Ref) { return std::string(); },
+                                                              platform::Lifetime::kept);
 
 class SessionEndTest : public SessionTest {
 protected:
@@ -227,9 +234,7 @@ TEST_F(SessionEndTest, FailingPurgeStepIsReportedAndTheOthersStillRun) {
     steps->purge.clearNpiSharedCache = [] { throw std::runtime_error("npi cache"); };
     steps->purge.clearImageCache = [&] { ++imageCacheClears; };
     steps->pushLogout = [] { return platform::makeFailedFuture<void>(std::runtime_error("push")); };
-    int scoped = 0;
-    putSessionScopedProvider(steps->scopedProviders,
-                             {"currentUserProvider", [&](platform::ProviderContainer&) { ++scoped; }});
+    platform::notifier(c, memberNoteProvider)->setState("ana's note");
 
     auto done = purgeSessionData(c);
     loop.runUntilIdle();
@@ -238,20 +243,47 @@ TEST_F(SessionEndTest, FailingPurgeStepIsReportedAndTheOthersStillRun) {
     EXPECT_EQ(failedSteps, (std::vector<std::string>{"npi_shared_cache", "push_logout"}));
     // Once by the session reset, once by its own step.
     EXPECT_EQ(imageCacheClears, 2);
-    EXPECT_EQ(scoped, 1);
+    EXPECT_EQ(platform::read(c, memberNoteProvider), "");
     EXPECT_EQ(photoCachePurges, 1);
 }
 
-TEST_F(SessionEndTest, SessionScopedProvidersAreResetInTheirFixedOrder) {
+TEST_F(SessionEndTest, EveryProviderButTheAppWideOnesIsResetWithTheSession) {
     auto& c = signedIn();
-    std::vector<std::string> order;
-    for (const char* name : {"extraFeatureProvider", "currentUIDProvider", "currentUserProvider",
-                             "currentUserControllerProvider"})
-        putSessionScopedProvider(steps->scopedProviders,
-                                 {name, [&order, name](platform::ProviderContainer&) { order.push_back(name); }});
+    platform::notifier(c, memberNoteProvider)->setState("ana's note");
+    auto buses = platform::read(c, appBusesProvider);
+    auto prefs = platform::read(c, sharedPreferencesProvider);
+    auto service = platform::read(c, tokenRefreshServiceProvider);
+    // Nobody registered the note: a provider is the member's unless the
+    // session end counts it app-wide.
+    EXPECT_FALSE(isAppWideProvider(memberNoteProvider.def()));
     resetSessionScopedProviders(c);
-    EXPECT_EQ(order, (std::vector<std::string>{"currentUserControllerProvider", "currentUserProvider",
-                                               "currentUIDProvider", "extraFeatureProvider"}));
+    loop.runUntilIdle();
+    EXPECT_EQ(platform::read(c, memberNoteProvider), "");
+    EXPECT_EQ(platform::read(c, appBusesProvider), buses);
+    EXPECT_EQ(platform::read(c, sharedPreferencesProvider), prefs);
+    EXPECT_EQ(platform::read(c, tokenRefreshServiceProvider), service);
+}
+
+// A request a page issues while the sign-out runs already belongs to no
+// session: the generation moves on, and the session's gRPC token is
+// cancelled, before any purge step.
+TEST_F(SessionEndTest, TheGenerationMovesOnBeforeAnyPurgeStep) {
+    auto& c = signedIn();
+    const std::uint64_t before = sessionGeneration();
+    platform::CancelToken sessionToken = sessionCancelToken();
+    std::optional<std::uint64_t> seenByPurge;
+    bool tokenCancelledByThen = false;
+    steps->photoDiskCachePurge = [&](platform::ProviderContainer&) {
+        seenByPurge = sessionGeneration();
+        tokenCancelledByThen = sessionToken.isCancelled();
+        return platform::makeReadyFuture();
+    };
+    LocalSignOut local = signOutThisDevice(c);
+    ASSERT_TRUE(seenByPurge);
+    EXPECT_GT(*seenByPurge, before);
+    EXPECT_TRUE(tokenCancelledByThen);
+    EXPECT_FALSE(sessionCancelToken().isCancelled());
+    loop.runUntilIdle();
 }
 
 TEST_F(SessionEndTest, ShellThatStaysIsRemountedOnceThenReloaded) {
@@ -346,42 +378,53 @@ TEST_F(UnsentWorkTest, ExpiryKeepsItForTheSameMembersNextSignIn) {
     EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
 }
 
-TEST_F(UnsentWorkTest, IdleLogOffKeepsItAndADifferentMemberSigningInPurgesIt) {
+TEST_F(UnsentWorkTest, AnotherMembersSignInAndSignOutLeaveTheKeptWorkToItsOwner) {
+    auto copy = saveBytesToTemporaryFile({1, 2, 3}, "edited_photo_1.jpg");
+    ASSERT_TRUE(copy);
     auto done = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
     loop.runUntilIdle();
     ASSERT_TRUE(done.isReady());
     EXPECT_EQ(status(), AuthStatus::unauthenticated);
     EXPECT_EQ(rowKeys(), memberRows);
-    addRow("cbde_drafts", "cbde_draft_self_member-12_s1");
-    signInAs("member-2");
-    EXPECT_EQ(rowKeys(), (std::vector<std::string>{"cbde_draft_self_member-12_s1"}));
-}
-
-TEST_F(UnsentWorkTest, AFailedPurgeOfKeptWorkIsTriedAgainAtTheNextSignIn) {
-    auto done = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
-    loop.runUntilIdle();
-    ASSERT_TRUE(done.isReady());
-    ASSERT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
     std::vector<std::string> purged;
-    bool failing = true;
     steps->draftPurgeForUser = [&](platform::ProviderContainer& c, std::string id) -> platform::Future<void> {
         purged.push_back(id);
-        if (failing) return platform::Future<void>::failed(std::make_exception_ptr(std::runtime_error("disk full")));
         return purgeMemberDrafts(dbHelperOf(c), std::move(id));
     };
+
+    // Member 2 comes and goes: member 1's drafts, uploads and edited copies stay.
     signInAs("member-2");
-    EXPECT_EQ(purged, std::vector<std::string>{"member-1"});
     EXPECT_EQ(rowKeys(), memberRows);
-    // Kept, so the next sign-in tries again.
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
+    addRow("case_create_drafts", "case_draft_member-2");
+    auto out = runLogoutFromTap(*container);
+    loop.runUntilIdle();
+    ASSERT_TRUE(out.isReady());
+    EXPECT_EQ(purged, std::vector<std::string>{"member-2"});
+    EXPECT_EQ(rowKeys(), memberRows);
+    EXPECT_TRUE(std::filesystem::exists(copy->path));
     EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), "member-1");
 
-    // The next sign-in's settling, with a purge that works.
-    failing = false;
-    auto settled = settleKeptUnsentWork(*container, store, "member-3");
+    // Its owner comes back to it.
+    signInAs("member-1");
+    EXPECT_EQ(rowKeys(), memberRows);
+    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
+}
+
+TEST_F(UnsentWorkTest, TheRecordListsEveryMemberWhoseWorkIsKept) {
+    auto first = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(first.isReady());
+    signInAs("member-2");
+    auto second = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(second.isReady());
+    EXPECT_EQ(keptUnsentWorkOwners(*store), (std::vector<std::string>{"member-1", "member-2"}));
+    auto settled = settleKeptUnsentWork(*container, store, "member-1");
     loop.runUntilIdle();
     ASSERT_TRUE(settled.isReady());
-    EXPECT_TRUE(rowKeys().empty());
-    EXPECT_EQ(store->getString(kUnsentWorkOwnerKey), std::nullopt);
+    EXPECT_EQ(keptUnsentWorkOwners(*store), std::vector<std::string>{"member-2"});
+    EXPECT_EQ(rowKeys(), memberRows);
 }
 
 TEST_F(UnsentWorkTest, ExplicitSignOutPurgesIt) {

@@ -58,21 +58,5 @@ TEST(SessionStepsTest, AnOverrideStaysInItsContainer) {
     EXPECT_EQ(sessionStepsOf(plain)->logoutStepTimeout, platform::Duration(5s));
 }
 
-TEST(SessionStepsTest, AScopedProviderOfTheSameNameReplacesTheEarlierOne) {
-    SessionScopedProviders entries;
-    int first = 0, second = 0;
-    putSessionScopedProvider(entries, {"a", [&](platform::ProviderContainer&) { ++first; }});
-    putSessionScopedProvider(entries, {"b", [](platform::ProviderContainer&) {}});
-    putSessionScopedProvider(entries, {"a", [&](platform::ProviderContainer&) { ++second; }});
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].first, "b");
-    EXPECT_EQ(entries[1].first, "a");
-    platform::TestEventLoop loop;
-    platform::ProviderContainer container;
-    entries[1].second(container);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
-}
-
 }  // namespace
 }  // namespace quorvane

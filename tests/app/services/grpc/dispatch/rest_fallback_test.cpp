@@ -15,7 +15,9 @@
 #include "app/services/grpc/contract/client_defaults.h"
 #include "app/services/grpc/contract/grpc_channel_factory.h"
 #include "app/services/grpc/contract/in_band_error.h"
+#include "app/services/grpc/contract/grpc_status_error.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo.h"
 #include "tests/app/services/grpc/contract/loopback_server.h"
@@ -490,6 +492,55 @@ TEST_F(RestFallbackTest, WorksWithoutAnObserverAndSurvivesAFailingOne) {
     auto b = failing.read(GrpcArea::chat, grpcCall("ok:grpc-room"), "listChatRooms", restCall(false));
     drain();
     EXPECT_EQ(b.get(), "grpc-room");
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A call belongs to the session it started in: once the generation moved on
+// while gRPC ran, neither its answer nor a REST leg reaches the next session.
+TEST(RestFallbackSession, AnAnswerAfterTheSessionChangedIsDroppedAndNoRestLegGoesOut) {
+    struct Row {
+        const char* name;
+        bool grpcFails;
+        bool sessionChanges;
+        bool restSent;
+        bool expired;
+    };
+    const Row rows[] = {
+        {"success after the change", false, true, false, true},
+        {"failure after the change", true, true, false, true},
+        {"failure in the same session", true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        platform::TestEventLoop loop;
+        std::uint64_t generation = 4;
+        auto observer = std::make_shared<RecordingObserver>();
+        RestFallback fallback([](GrpcArea) { return GrpcMode::on; }, observer, [] { return true; },
+                              [&] { return generation; });
+        platform::Promise<int> grpcAnswer;
+        int restLegs = 0;
+        auto pending = fallback.write(
+            GrpcArea::users, [&] { return grpcAnswer.future(); }, /*idempotent=*/true, "AcceptConnection",
+            [&] {
+                ++restLegs;
+                return platform::Future<int>::ready(2);
+            });
+        if (row.sessionChanges) ++generation;
+        if (row.grpcFails)
+            grpcAnswer.setError(std::make_exception_ptr(GrpcStatusError(GrpcStatusCode::unavailable, "reset")));
+        else
+            grpcAnswer.setValue(1);
+        loop.runUntilIdle();
+        ASSERT_TRUE(pending.isReady()) << row.name;
+        EXPECT_EQ(restLegs > 0, row.restSent) << row.name;
+        EXPECT_EQ(pending.hasError() && platform::errorAs<SessionExpiredException>(pending.error()) != nullptr,
+                  row.expired)
+            << row.name;
+    }
 }
 
 }  // namespace

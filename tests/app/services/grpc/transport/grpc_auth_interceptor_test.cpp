@@ -265,3 +265,47 @@ TEST_F(GrpcAuthInterceptorTest, ConcurrentCallsEachAskTheSessionForTheSharedRefr
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The end of a session cancels its calls and streams: each carries the
+// session's token joined with its own.
+TEST(GrpcSessionEnd, CallsAndStreamsOfTheEndingSessionAreCancelled) {
+    platform::TestEventLoop loop;
+    platform::CancelToken session;
+    GrpcAuthInterceptor interceptor(
+        RealtimeAuth{}, nullptr, [] { return std::uint64_t(1); }, [&] { return session; });
+    std::optional<platform::CancelToken> unaryToken, streamToken, ownToken;
+    platform::Promise<std::string> answer;
+    GrpcCall withOwn;
+    platform::CancelToken own;
+    withOwn.cancelToken = own;
+    auto pending = interceptor.interceptUnary(GrpcCall{}, [&](GrpcCall c) {
+        unaryToken = c.cancelToken;
+        return answer.future();
+    });
+    auto stream = interceptor.interceptStreaming(GrpcCall{}, [&](GrpcCall c) {
+        streamToken = c.cancelToken;
+        return platform::Stream<std::string>();
+    });
+    auto mine = interceptor.interceptUnary(withOwn, [&](GrpcCall c) {
+        ownToken = c.cancelToken;
+        return platform::Future<std::string>::ready("done");
+    });
+    ASSERT_TRUE(unaryToken && streamToken && ownToken);
+    // The caller's own cancel still reaches its call.
+    own.cancel("closed by the page");
+    EXPECT_TRUE(ownToken->isCancelled());
+    EXPECT_FALSE(unaryToken->isCancelled());
+
+    session.cancel("session ended");
+    EXPECT_TRUE(unaryToken->isCancelled());
+    EXPECT_TRUE(streamToken->isCancelled());
+    answer.setValue("late");
+    loop.runUntilIdle();
+    EXPECT_TRUE(pending.isReady());
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -205,10 +205,6 @@ struct QueueHarness {
         o.overrides.push_back(caseUploadSettledReportProvider.overrideWithValue(
             [log](std::int64_t ms, int failed, int photos) { log->push_back({ms, failed, photos}); }));
         o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(memberId));
-        // The session reset disposes the queue, as in the app.
-        auto steps = std::make_shared<SessionSteps>();
-        addCaseUploadQueueSessionScope(steps->scopedProviders);
-        o.overrides.push_back(sessionStepsProvider.overrideWithValue(steps));
         for (auto& e : extra) o.overrides.push_back(std::move(e));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         sub = platform::listen(*container, caseUploadQueueProvider,

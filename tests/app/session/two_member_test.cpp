@@ -1,0 +1,159 @@
+// Member A's work still in flight when A signs out and member B signs in:
+// a late token refresh, a case create with photos, a gRPC call falling back
+// to REST, a feed page and a member lookup answered late, and the bug
+// report B opens. None of it may reach B's session, and nothing may go out
+// with B's bearer for A.
+#include "tests/app/session/two_member_harness.h"
+
+#include "app/api/grpc_remote_flags.h"
+#include "app/models/enums/phi_attestation.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/services/error_reporting/diagnostics_service.h"
+#include "app/services/grpc/contract/grpc_status_error.h"
+#include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
+#include "app/services/grpc/dispatch/rest_fallback.h"
+#include "app/services/grpc/transport/grpc_endpoint_resolver.h"
+#include "app/services/auth/store/session_expired_exception.h"
+#include "app/services/auth/store/token_refresh_service.h"
+#include "platform/async/errors.h"
+#include "app/views/postable/postable_controller.h"
+
+namespace quorvane::two_member {
+namespace {
+
+PickedFile clinicalPhoto(const std::string& path) {
+    return PickedFile::inMemory(path, std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}, std::string("image/jpeg"));
+}
+
+CaseModel caseOf(const std::string& id, const std::string& owner) {
+    CaseFields f;
+    f.id = id;
+    f.ownerId = owner;
+    f.title = "Crown";
+    f.description = "Notes";
+    f.published = true;
+    f.createdAt = platform::DateTime::utc(2026, 1, 6, 9);
+    return CaseModel(std::move(f));
+}
+
+bool holdsPost(platform::ProviderContainer& c, const std::string& id) {
+    auto state = platform::read(c, postableControllerProvider);
+    if (!state.valueOrNull()) return false;
+    for (const auto& p : state.valueOrNull()->postables)
+        if (p->id() == id) return true;
+    return false;
+}
+
+TEST_F(TwoMemberTest, ATokenRefreshAnsweredAfterTheSwitchLeavesOnlyBsTokens) {
+    const std::string aRefreshed = tokenAnswer(kMemberA, "refresh-a2");
+    {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        refreshBody = aRefreshed;
+    }
+    tokenHold.hold();
+    auto service = platform::read(*container, tokenRefreshServiceProvider);
+    auto refreshing = service->refresh();
+    ASSERT_TRUE(loop.runUntil([&] { return tokenHold.arrived() == 1; }));
+
+    switchToB();
+    tokenHold.release();
+    loop.runUntil([&] { return refreshing.isReady(); });
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+
+    const std::string aToken = nlohmann::json::parse(aRefreshed)["access_token"];
+    EXPECT_EQ(store->getString(kAuthenticatedUserId), kMemberB);
+    EXPECT_EQ(subjectOf(store->getString(kAuthenticatedUserToken)), kMemberB);
+    EXPECT_EQ(store->getString(kAuthenticatedUserRefreshToken), "refresh-new");
+    for (const auto& [key, value] : keyring->values) {
+        EXPECT_EQ(value.find("refresh-a2"), std::string::npos) << key;
+        EXPECT_EQ(value.find(aToken), std::string::npos) << key;
+    }
+}
+
+TEST_F(TwoMemberTest, ACaseCreatedWithPhotosAcrossTheSwitchUploadsAndRecordsNothingOfA) {
+    auto watching = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, postableControllerProvider).hasValue(); }));
+    posts->holdCreates = true;
+    CaseCreateRequest request;
+    request.theCase = caseOf("case-of-a", kMemberA);
+    request.attestation = PhiAttestation::deidentified;
+    request.files = {clinicalPhoto("/picked/a-1.jpg"), clinicalPhoto("/picked/a-2.jpg")};
+    auto creating = platform::notifier(*container, postableControllerProvider)->createCase(request);
+    ASSERT_TRUE(settleOpen([&] { return posts->heldCreates.size() == 1; }));
+
+    switchToB();
+    // The backend answers A's create only now.
+    posts->heldCreates.front().setValue();
+    ASSERT_TRUE(settleOpen([&] { return creating.isReady(); }));
+
+    EXPECT_TRUE(queue->batches.empty()) << "A's photos went into B's upload queue";
+    EXPECT_TRUE(calls.of("enqueue").empty());
+    EXPECT_FALSE(holdsPost(*container, "case-of-a"));
+    watching.close();
+}
+
+TEST_F(TwoMemberTest, AGrpcCallFailingAfterTheSwitchSendsNoRestLeg) {
+    GrpcEndpointMap endpoints;
+    endpoints[GrpcService::api] = GrpcEndpoint{true, "api.example", 443};
+    container.reset();
+    loop.runUntilIdle();
+    makeContainer({grpcEndpointsProvider.overrideWithValue(endpoints),
+                   grpcModeProvider(GrpcArea::users).overrideWithValue(GrpcMode::on)});
+    auto fallback = platform::read(*container, restFallbackProvider);
+    platform::Promise<std::string> grpcAnswer;
+    auto client = api();
+    auto accepting = fallback->write(
+        GrpcArea::users, [&] { return grpcAnswer.future(); }, /*idempotent=*/true, "AcceptConnection",
+        [client]() -> platform::Future<std::string> {
+            return client->get("/fallback/rest").then([](const platform::Response&) { return std::string("rest"); });
+        });
+
+    switchToB();
+    grpcAnswer.setError(std::make_exception_ptr(GrpcStatusError(GrpcStatusCode::unavailable, "connection reset")));
+    ASSERT_TRUE(settleOpen([&] { return accepting.isReady(); }));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+
+    EXPECT_TRUE(bearersOfRestLegs().empty()) << "A's write went out over REST under B's session";
+    ASSERT_TRUE(accepting.hasError());
+    EXPECT_NE(platform::errorAs<SessionExpiredException>(accepting.error()), nullptr);
+}
+
+TEST_F(TwoMemberTest, AFeedPageAndAMemberLookupAnsweredLateLeaveBsCachesEmpty) {
+    posts->hold = true;
+    auto feed = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    auto members = platform::listen(*container, allUsersControllerProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return posts->held.size() == 1; }));
+    ASSERT_TRUE(settleOpen([&] {
+        auto all = platform::read(*container, allUsersControllerProvider);
+        return all.hasValue() && !all.isLoading();
+    }));
+    profileHold.hold();
+    auto lookup = platform::notifier(*container, allUsersControllerProvider)->loadSingleUser("colleague-of-a");
+    ASSERT_TRUE(loop.runUntil([&] { return profileHold.arrived() == 1; }));
+
+    switchToB();
+    // A's first page and A's colleague arrive now.
+    posts->held.front().setValue(PostablePage{false, 1, {std::make_shared<CaseModel>(caseOf("case-of-a", kMemberA))}});
+    profileHold.release();
+    ASSERT_TRUE(loop.runUntil([&] { return lookup.isReady(); }));
+    settleFor(1s);
+
+    EXPECT_FALSE(holdsPost(*container, "case-of-a"));
+    EXPECT_EQ(platform::read(*container, lazyUsersProvider).count("colleague-of-a"), 0u);
+    feed.close();
+    members.close();
+}
+
+TEST_F(TwoMemberTest, TheBugReportBOpensCarriesNoDiagnosticsOfA) {
+    auto failing = api()->get("/broken");
+    ASSERT_TRUE(settleOpen([&] { return failing.isReady(); }));
+    EXPECT_TRUE(failing.hasError());
+    failing.ignore();
+    ASSERT_EQ(platform::notifier(*container, diagnosticsServiceProvider)->snapshot().recentApiErrors.size(), 1u);
+
+    switchToB();
+    EXPECT_TRUE(platform::notifier(*container, diagnosticsServiceProvider)->snapshot().recentApiErrors.empty());
+}
+
+}  // namespace
+}  // namespace quorvane::two_member
