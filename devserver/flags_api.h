@@ -12,7 +12,7 @@ namespace quorvane::devserver {
 
 // The flags area's part of the store.
 struct RemoteFlagMap {
-    RecordedValue<nlohmann::ordered_json> flags = nlohmann::ordered_json::object();
+    RecordedValue<nlohmann::ordered_json> flags{nlohmann::ordered_json::object()};
 
     void recordChangesIn(UndoLog& undo) { flags.recordChangesIn(undo); }
 };

@@ -84,7 +84,7 @@ struct StoredPhoto {
 
 struct PhotoStore {
     RecordedMap<std::string, StoredPhoto> photos;
-    RecordedValue<std::uint64_t> nextId = 1;
+    RecordedValue<std::uint64_t> nextId{1};
 
     void recordChangesIn(UndoLog& undo) {
         photos.recordChangesIn(undo);

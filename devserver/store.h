@@ -68,12 +68,17 @@ concept RecordsItsChanges = requires(Part& part, UndoLog& undo) { part.recordCha
 // The containers a part keeps its data in: read as the standard ones, and
 // changed only through methods that keep the change in the log first. Undo
 // steps run newest first, so a step finds the container as the change left
-// it and may name places by index.
+// it and may name places by index. None is assigned whole: that would
+// change it unrecorded (and drop the log it records in).
 template <class T>
 class RecordedList {
 public:
     using value_type = T;
     using const_iterator = typename std::vector<T>::const_iterator;
+
+    RecordedList() = default;
+    RecordedList(const RecordedList&) = delete;
+    RecordedList& operator=(const RecordedList&) = delete;
 
     void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
 
@@ -152,6 +157,10 @@ public:
     using mapped_type = Value;
     using const_iterator = typename Map::const_iterator;
 
+    RecordedMap() = default;
+    RecordedMap(const RecordedMap&) = delete;
+    RecordedMap& operator=(const RecordedMap&) = delete;
+
     void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
 
     const_iterator begin() const { return entries_.begin(); }
@@ -208,6 +217,10 @@ class RecordedSet {
 public:
     using const_iterator = typename std::set<Key, Compare>::const_iterator;
 
+    RecordedSet() = default;
+    RecordedSet(const RecordedSet&) = delete;
+    RecordedSet& operator=(const RecordedSet&) = delete;
+
     void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
 
     const_iterator begin() const { return keys_.begin(); }
@@ -244,7 +257,9 @@ template <class T>
 class RecordedValue {
 public:
     RecordedValue() = default;
-    RecordedValue(T value) : value_(std::move(value)) {}
+    explicit RecordedValue(T value) : value_(std::move(value)) {}
+    RecordedValue(const RecordedValue&) = delete;
+    RecordedValue& operator=(const RecordedValue&) = delete;
 
     void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
 

@@ -40,7 +40,7 @@ SupportApi::SupportApi(AreaContext& context)
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)) {}
 
-void SupportApi::seed(const SeedOptions&) { store_.unavailable = supportUnavailableFromEnvironment(); }
+void SupportApi::seed(const SeedOptions&) { store_.unavailable.set(supportUnavailableFromEnvironment()); }
 
 void SupportApi::addRoutes(Router& router) {
     // A displaced session sends its report without a valid bearer.

@@ -37,8 +37,8 @@ struct SupportStore {
     RecordedList<nlohmann::ordered_json> submissions;
     // Signed upload slots by their id.
     RecordedMap<std::string, SupportAttachmentSlot> attachments;
-    RecordedValue<std::int64_t> nextIssueNumber = 101;
-    RecordedValue<bool> unavailable = false;
+    RecordedValue<std::int64_t> nextIssueNumber{101};
+    RecordedValue<bool> unavailable{false};
 
     void recordChangesIn(UndoLog& undo) {
         submissions.recordChangesIn(undo);

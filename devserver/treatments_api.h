@@ -16,7 +16,7 @@ struct TreatmentStore {
     RecordedList<nlohmann::ordered_json> catalogue;
     // {"id", "treatmentId", "areas", "postableId"} records.
     RecordedList<nlohmann::ordered_json> attached;
-    RecordedValue<int> nextId = 1;
+    RecordedValue<int> nextId{1};
 
     void recordChangesIn(UndoLog& undo) {
         catalogue.recordChangesIn(undo);
