@@ -2,6 +2,8 @@
 // The photo attestations members gave, one part of the store: the pledge
 // area records them, the photos area asks for one before it takes a case's
 // photos.
+#include "devserver/store.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@ struct Attestation {
 };
 
 struct AttestationStore {
-    std::vector<Attestation> attestations;
+    RecordedList<Attestation> attestations;
+
+    void recordChangesIn(UndoLog& undo) { attestations.recordChangesIn(undo); }
 
     bool has(const std::string& postableId) const {
         return std::any_of(attestations.begin(), attestations.end(),

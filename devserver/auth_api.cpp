@@ -55,7 +55,7 @@ ApiReply AuthApi::signIn(const ApiRequest& request) {
     const bool matches = verifyPassword(*password, member ? member->passwordHash : decoyHash_);
     ApiReply reply = errorReply(401, "invalid_grant", "The email or password is not correct.");
     if (!member || !matches) return reply;  // the same answer for an unknown address and a wrong password
-    request.locked(Undo::snapshot, [&] {
+    request.locked(Undo::recorded, [&] {
         // The password may have changed, or the member gone, while it was checked.
         auto now = members_.findByEmail(*email);
         if (now && now->id == member->id && now->passwordHash == member->passwordHash) {

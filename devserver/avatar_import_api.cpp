@@ -57,8 +57,8 @@ std::vector<std::string> AvatarImportApi::membersWithGooglePicture() {
 void AvatarImportApi::seed(const SeedOptions&) {
     for (const auto& [name, hue] : kGooglePictures) {
         const std::string member = demoMemberId(name);
-        store_.googlePictures[member] =
-            drawnSeedPhoto(demoId("google-picture", name), member, member, 0, hue, 600, 600, clock_()).derived;
+        store_.googlePictures.set(member,
+            drawnSeedPhoto(demoId("google-picture", name), member, member, 0, hue, 600, 600, clock_()).derived);
     }
 }
 
@@ -90,7 +90,7 @@ ApiReply AvatarImportApi::importPhoto(const ApiRequest& request) {
     const auto picture = googlePictureOf(request.memberId);
     if (!picture) return errorReply(404, "no_picture", "There is no Google picture for this account.");
     StoredPhoto photo;
-    photo.id = demoId("avatar-import", request.memberId + "#" + std::to_string(++store_.imports));
+    photo.id = demoId("avatar-import", request.memberId + "#" + std::to_string(++store_.imports.edit()));
     photo.ownerId = request.memberId;
     photo.parentId = request.memberId;
     photo.createdAt = clock_();
@@ -107,7 +107,8 @@ ApiReply AvatarImportApi::importPhoto(const ApiRequest& request) {
     Json record{{"id", photo.id},       {"parentId", photo.parentId}, {"mimeType", photo.contentType},
                 {"isPrimary", true},    {"displayOrder", 0},          {"createdAt", utcTimestamp(photo.createdAt)},
                 {"url", url}};
-    photos_.photos[photo.id] = std::move(photo);
+    const std::string photoId = photo.id;
+    photos_.photos.set(photoId, std::move(photo));
     members_.update(request.memberId, [&](Json& member) { member["photo"] = record; });
     return jsonReply({{"url", url}});
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
@@ -20,8 +21,13 @@ struct PhotoStore;
 
 struct AvatarImportStore {
     // Member id to the picture, drawn (its "original" JPEG) on first read.
-    std::map<std::string, std::shared_ptr<const DerivedObjects>> googlePictures;
-    std::uint64_t imports = 0;
+    RecordedMap<std::string, std::shared_ptr<const DerivedObjects>> googlePictures;
+    RecordedValue<std::uint64_t> imports;
+
+    void recordChangesIn(UndoLog& undo) {
+        googlePictures.recordChangesIn(undo);
+        imports.recordChangesIn(undo);
+    }
 };
 
 // Whether `memberId` has a Google picture in `store`.

@@ -44,7 +44,7 @@ CdtApi::CdtApi(AreaContext& context) : catalog_(context.store.part<CdtCatalog>()
 // inactive ones, per-tooth periodontal codes, codes without stages, and
 // D2990, which lies in the restorative range but is served as adjunctive.
 void CdtApi::seed(const SeedOptions&) {
-    catalog_.codes = {
+    std::vector<Json> codes = {
         code("D0120", "diagnostic", "Periodic check-up", 10, true),
         code("D0140", "diagnostic", "Focused exam", 20, true),
         code("D0210", "diagnostic", "Full mouth images (retired)", 30, false, false),
@@ -71,26 +71,27 @@ void CdtApi::seed(const SeedOptions&) {
         code("D9110", "adjunctive", "Pain relief visit", 10),
         code("D9944", "adjunctive", "Night guard (retired)", 20, false, false),
     };
-    catalog_.codes[5]["plainLabel"] = "Sealing the grooves of a back tooth";
-    catalog_.codes[6]["plainLabel"] = "Cap over the whole tooth";
-    catalog_.codes[6]["subcategory"] = "crowns_single";
-    catalog_.codes[13]["subcategory"] = "scaling_root_planing";
+    codes[5]["plainLabel"] = "Sealing the grooves of a back tooth";
+    codes[6]["plainLabel"] = "Cap over the whole tooth";
+    codes[6]["subcategory"] = "crowns_single";
+    codes[13]["subcategory"] = "scaling_root_planing";
     // A code without a year, as older rows of the set have.
-    catalog_.codes[2].erase("adaYear");
+    codes[2].erase("adaYear");
+    catalog_.codes.assign(std::move(codes));
 
-    catalog_.stages["D2740"] = {stage("pre_op", "Before", 1), stage("preparation", "Preparation", 2),
-                                stage("intraop", "Try-in", 3), stage("final_restoration", "Seated crown", 4),
-                                stage("followup", "Follow-up", 5)};
-    catalog_.stages["D3330"] = {stage("pre_op", "Before", 1), stage("isolation", "Isolation", 2),
-                                stage("working_length", "Working length", 3), stage("cone_fit", "Cone fit", 4),
-                                stage("post_obturation", "After filling", 5), stage("recall", "Recall", 6)};
-    catalog_.stages["D4341"] = {stage("pre_op", "Before", 1), stage("post_scaling", "After scaling", 2),
-                                stage("maintenance", "Maintenance", 3)};
-    catalog_.stages["D6010"] = {stage("pre_op", "Before", 1), stage("surgical_exposure", "Exposure", 2),
-                                stage("post_placement", "Placed", 3), stage("healing", "Healing", 4),
-                                stage("abutment_seated", "Abutment seated", 5)};
-    catalog_.stages["D7140"] = {stage("pre_op", "Before", 1), stage("immediate_postop", "Right after", 2),
-                                stage("recovery", "Recovery", 3)};
+    catalog_.stages.set("D2740", {stage("pre_op", "Before", 1), stage("preparation", "Preparation", 2),
+                                    stage("intraop", "Try-in", 3), stage("final_restoration", "Seated crown", 4),
+                                    stage("followup", "Follow-up", 5)});
+    catalog_.stages.set("D3330", {stage("pre_op", "Before", 1), stage("isolation", "Isolation", 2),
+                                    stage("working_length", "Working length", 3), stage("cone_fit", "Cone fit", 4),
+                                    stage("post_obturation", "After filling", 5), stage("recall", "Recall", 6)});
+    catalog_.stages.set("D4341", {stage("pre_op", "Before", 1), stage("post_scaling", "After scaling", 2),
+                                    stage("maintenance", "Maintenance", 3)});
+    catalog_.stages.set("D6010", {stage("pre_op", "Before", 1), stage("surgical_exposure", "Exposure", 2),
+                                    stage("post_placement", "Placed", 3), stage("healing", "Healing", 4),
+                                    stage("abutment_seated", "Abutment seated", 5)});
+    catalog_.stages.set("D7140", {stage("pre_op", "Before", 1), stage("immediate_postop", "Right after", 2),
+                                    stage("recovery", "Recovery", 3)});
 }
 
 void CdtApi::addRoutes(Router& router) {

@@ -5,6 +5,7 @@
 // Every call needs a signed-in member. The descriptors are invented for the
 // demo, never the licensed texts.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/router.h"
 
 #include <map>
@@ -16,8 +17,13 @@ namespace quorvane::devserver {
 
 // The area's part of the store: codes in serving order, stages by code.
 struct CdtCatalog {
-    std::vector<nlohmann::ordered_json> codes;
-    std::map<std::string, std::vector<nlohmann::ordered_json>> stages;
+    RecordedList<nlohmann::ordered_json> codes;
+    RecordedMap<std::string, std::vector<nlohmann::ordered_json>> stages;
+
+    void recordChangesIn(UndoLog& undo) {
+        codes.recordChangesIn(undo);
+        stages.recordChangesIn(undo);
+    }
 };
 
 // Codes in serving order: of `category`, or every inactive one too when

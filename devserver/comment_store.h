@@ -1,6 +1,8 @@
 #pragma once
 // The comments of posts, as one part of the store: each a JSON record with
 // "id", "postableId", "creatorId", "commentText" and "createdAt".
+#include "devserver/store.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -9,7 +11,9 @@
 namespace quorvane::devserver {
 
 struct CommentStore {
-    std::vector<nlohmann::ordered_json> comments;
+    RecordedList<nlohmann::ordered_json> comments;
+
+    void recordChangesIn(UndoLog& undo) { comments.recordChangesIn(undo); }
 
     int countOf(const std::string& postId) const {
         int n = 0;

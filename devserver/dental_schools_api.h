@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
@@ -16,7 +17,9 @@ namespace quorvane::devserver {
 std::string dentalSchoolId(std::string_view shortName);
 
 struct DentalSchoolStore {
-    std::vector<nlohmann::ordered_json> schools;
+    RecordedList<nlohmann::ordered_json> schools;
+
+    void recordChangesIn(UndoLog& undo) { schools.recordChangesIn(undo); }
 };
 
 class DentalSchoolsApi : public Area {

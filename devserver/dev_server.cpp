@@ -122,9 +122,10 @@ struct DevServer::Impl {
           grpcServices(
               gate,
               [this](bool writes, const std::function<void()>& work) {
-                  transaction(writes ? Undo::snapshot : Undo::nothing, work);
+                  transaction(writes ? Undo::recorded : Undo::nothing, work);
               },
               options.requestLog, store, options.clock ? options.clock : Clock(systemNow), streams) {
+        tokens.recordChangesIn(store.undoLog());
         AreaContext context{store, tokens, options.clock ? options.clock : Clock(systemNow), options.passwordHashIterations,
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
                             options.mailbox};
@@ -173,28 +174,16 @@ struct DevServer::Impl {
     ~Impl() { areas.clear(); }
 
     // One request at a time sees the store, from its access check to its
-    // answer. A write that throws leaves the store as it found it.
+    // answer. A write that throws leaves the store, and the sessions, as it
+    // found them: every part and the sessions keep their changes in the
+    // store's undo log, so nothing is copied.
     void transaction(Undo undo, const std::function<void()>& work) {
         std::lock_guard lock(mutex);
         if (undo == Undo::nothing) {
             work();
             return;
         }
-        if (undo == Undo::recorded) {
-            store.recordedWrite(work);
-            return;
-        }
-        // The parts that record their changes are undone from the log; the
-        // others, and the sessions, from copies.
-        Store::Snapshot before = store.snapshot();
-        TokenService::Sessions sessionsBefore = tokens.sessions();
-        try {
-            store.recordedWrite(work);
-        } catch (...) {
-            store.restore(before);
-            tokens.restoreSessions(std::move(sessionsBefore));
-            throw;
-        }
+        store.recordedWrite(work);
     }
 
     static void tuneListener(httplib::Server& server) {

@@ -61,17 +61,18 @@ FlagsApi::FlagsApi(AreaContext& context)
 
 void FlagsApi::seed(const SeedOptions&) {
     // Features add their switches here as they land.
-    for (const auto& area : grpcFlagAreas()) map_.flags["grpc_" + area] = "off";
+    auto& flags = map_.flags.edit();
+    for (const auto& area : grpcFlagAreas()) flags["grpc_" + area] = "off";
     for (const auto& entry : grpcAreasOn_) {
         const GrpcAreaSetting setting = parseGrpcAreaSetting(entry);
-        if (map_.flags.contains("grpc_" + setting.area)) map_.flags["grpc_" + setting.area] = setting.mode;
+        if (flags.contains("grpc_" + setting.area)) flags["grpc_" + setting.area] = setting.mode;
     }
-    map_.flags["product_events"] = "on";
-    map_.flags["map_network"] = mapNetworkOn_ ? "on" : "off";
+    flags["product_events"] = "on";
+    flags["map_network"] = mapNetworkOn_ ? "on" : "off";
 }
 
 void FlagsApi::addRoutes(Router& router) {
-    router.add("GET", "/app/flags", Access::member(), [this](ApiRequest&) { return jsonReply({{"flags", map_.flags}}); });
+    router.add("GET", "/app/flags", Access::member(), [this](ApiRequest&) { return jsonReply({{"flags", map_.flags.get()}}); });
 }
 
 }  // namespace quorvane::devserver

@@ -3,6 +3,7 @@
 // member. Every backend area reads "off" (REST) unless the server was
 // started with it switched to gRPC.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/router.h"
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,9 @@ namespace quorvane::devserver {
 
 // The flags area's part of the store.
 struct RemoteFlagMap {
-    nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+    RecordedValue<nlohmann::ordered_json> flags{nlohmann::ordered_json::object()};
+
+    void recordChangesIn(UndoLog& undo) { flags.recordChangesIn(undo); }
 };
 
 // The backend areas that have a "grpc_" flag.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/member_store.h"
 #include "devserver/photo_store.h"
 #include "devserver/router.h"
@@ -16,7 +17,9 @@ namespace quorvane::devserver {
 
 // The labels written, each with its "photoId", in order.
 struct ImageLabelStore {
-    std::vector<nlohmann::ordered_json> labels;
+    RecordedList<nlohmann::ordered_json> labels;
+
+    void recordChangesIn(UndoLog& undo) { labels.recordChangesIn(undo); }
 };
 
 class ImageLabelsApi : public Area {

@@ -74,7 +74,7 @@ void NotificationsApi::addRoutes(Router& router) {
 ApiReply NotificationsApi::removeAbout(const ApiRequest& request) {
     const std::string id = request.param("id");
     const auto before = store_.notifications.size();
-    std::erase_if(store_.notifications, [&](const Json& n) { return n.value("referenceId", "") == id; });
+    store_.notifications.eraseIf([&](const Json& n) { return n.value("referenceId", "") == id; });
     return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
 }
 
@@ -133,7 +133,7 @@ ApiReply NotificationsApi::removeBetween(const ApiRequest& request) {
     }
     if ((*body)["senderId"] != request.memberId && (*body)["receiverId"] != request.memberId) return forbidden();
     const auto before = store_.notifications.size();
-    std::erase_if(store_.notifications, [&](const Json& n) {
+    store_.notifications.eraseIf([&](const Json& n) {
         for (const char* key : {"senderId", "receiverId", "type", "referenceId"}) {
             if (n[key] != (*body)[key]) return false;
         }

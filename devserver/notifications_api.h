@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/follow_store.h"
 #include "devserver/member_store.h"
 #include "devserver/post_store.h"
@@ -21,7 +22,9 @@ namespace quorvane::devserver {
 
 // The notifications sent, in order.
 struct NotificationStore {
-    std::vector<nlohmann::ordered_json> notifications;
+    RecordedList<nlohmann::ordered_json> notifications;
+
+    void recordChangesIn(UndoLog& undo) { notifications.recordChangesIn(undo); }
 };
 
 class NotificationsApi : public Area {

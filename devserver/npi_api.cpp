@@ -70,14 +70,14 @@ std::string npiPracticeId(std::string_view shortName) { return demoId("practice"
 NpiApi::NpiApi(AreaContext& context) : store_(context.store.part<NpiStore>()) {}
 
 void NpiApi::seed(const SeedOptions&) {
-    store_.records = {
+    store_.records.assign({
         {"1234567893", demoMemberId("dana-reyes"), "DANA", "REYES", "DDS", "120 MAIN ST", "ANN ARBOR", "MI", "481041234",
          "7345550100", "1223G0001X", "Dentist, General Practice", "D-10442"},
         {"1987654328", demoMemberId("marcus-chen"), "MARCUS", "CHEN", "DMD", "455 MARKET ST", "SAN FRANCISCO", "CA",
          "94105", "4155550199", "1223E0200X", "Dentist, Endodontics", "E-55120"},
         {"1122334455", demoMemberId("priya-natarajan"), "PRIYA", "NATARAJAN", "DDS, MS", "9 BEACON ST", "BOSTON", "MA",
          "02108", "6175550143", "1223X0400X", "Dentist, Orthodontics", "O-7781"},
-    };
+    });
     // Dana Reyes is already linked to her practice: importing it again skips it.
     store_.practices.push_back({npiPracticeId("reyes-family-dentistry"), "Reyes Family Dentistry", "120 Main St",
                                 "Ann Arbor", "MI"});

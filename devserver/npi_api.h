@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
@@ -58,9 +59,15 @@ struct NpiPracticeRelationship {
 };
 
 struct NpiStore {
-    std::vector<NpiRegistryRecord> records;
-    std::vector<NpiPractice> practices;
-    std::vector<NpiPracticeRelationship> relationships;
+    RecordedList<NpiRegistryRecord> records;
+    RecordedList<NpiPractice> practices;
+    RecordedList<NpiPracticeRelationship> relationships;
+
+    void recordChangesIn(UndoLog& undo) {
+        records.recordChangesIn(undo);
+        practices.recordChangesIn(undo);
+        relationships.recordChangesIn(undo);
+    }
 };
 
 class NpiApi : public Area {

@@ -74,7 +74,7 @@ void OAuthConnectApi::seed(const SeedOptions&) {
                               {{"profile:read", "Read your profile"}, {"cases:read", "Read your cases"}},
                               true});
     const std::string demo = seededMemberId(members_, kDemoMemberName);
-    store_.identities[demo] = {{"google", "dana.reyes@gmail.example", false}};
+    store_.identities.set(demo, {{"google", "dana.reyes@gmail.example", false}});
 }
 
 void OAuthConnectApi::addRoutes(Router& router) {
@@ -88,7 +88,7 @@ void OAuthConnectApi::addRoutes(Router& router) {
 std::string OAuthConnectApi::redirectWithCode(const std::string& memberId, const std::string& redirectUri,
                                               const std::string& state) {
     std::string code = randomToken(24);
-    store_.codes[code] = memberId;
+    store_.codes.set(code, memberId);
     return withQuery(redirectUri, {{"code", code}, {"state", state}});
 }
 
@@ -119,7 +119,7 @@ ApiReply OAuthConnectApi::authorize(const ApiRequest& request) {
     if (client->needsConsent && !allowed) {
         std::string consentToken = randomToken(24);
         const std::int64_t expires = clock_() + kConsentLifetimeSeconds;
-        store_.pendingConsents[consentToken] = {*memberId, clientId, redirectUri, state, expires};
+        store_.pendingConsents.set(consentToken, {*memberId, clientId, redirectUri, state, expires});
         Json scopes = Json::array();
         for (const auto& [scope, description] : client->scopes)
             scopes.push_back({{"scope", scope}, {"description", description}});
@@ -151,7 +151,7 @@ ApiReply OAuthConnectApi::consent(const ApiRequest& request) {
     if (it == store_.pendingConsents.end() || it->second.memberId != request.memberId)
         return errorReply(400, "invalid_consent_token", "That consent request is not valid. Start again.");
     PendingConsent pending = it->second;
-    store_.pendingConsents.erase(it);
+    store_.pendingConsents.erase(token->get<std::string>());
     if (clock_() >= pending.expiresAt)
         return errorReply(400, "invalid_consent_token", "That consent request has expired. Start again.");
     if (decision->get<std::string>() == "deny")

@@ -5,6 +5,7 @@
 // for a client the member has not allowed yet), the member's consent
 // decision, and the outside sign-in identities linked to a member.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/member_store.h"
 #include "devserver/router.h"
 #include "devserver/token_service.h"
@@ -42,12 +43,19 @@ struct LinkedIdentity {
 struct ConnectedAppStore;
 
 struct OAuthConnectStore {
-    std::vector<OAuthClient> clients;
+    RecordedList<OAuthClient> clients;
     // The consents given are the member's connected apps (ConnectedAppStore),
     // which the user service lists and revokes.
-    std::map<std::string, PendingConsent, std::less<>> pendingConsents;  // by consent token
-    std::map<std::string, std::string, std::less<>> codes;               // code -> member id
-    std::map<std::string, std::vector<LinkedIdentity>, std::less<>> identities;
+    RecordedMap<std::string, PendingConsent> pendingConsents;  // by consent token
+    RecordedMap<std::string, std::string> codes;               // code -> member id
+    RecordedMap<std::string, std::vector<LinkedIdentity>> identities;
+
+    void recordChangesIn(UndoLog& undo) {
+        clients.recordChangesIn(undo);
+        pendingConsents.recordChangesIn(undo);
+        codes.recordChangesIn(undo);
+        identities.recordChangesIn(undo);
+    }
 };
 
 class OAuthConnectApi : public Area {

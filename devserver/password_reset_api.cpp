@@ -33,7 +33,7 @@ PasswordResetApi::PasswordResetApi(AreaContext& context)
 
 void PasswordResetApi::seed(const SeedOptions&) {
     // A link that ran out long ago, for the expired-link page.
-    resets_.resets[kExpiredSeedId] = {seededMemberId(members_, kDemoMemberName), 0, false, 0};
+    resets_.resets.set(kExpiredSeedId, {seededMemberId(members_, kDemoMemberName), 0, false, 0});
 }
 
 void PasswordResetApi::addRoutes(Router& router) {
@@ -52,7 +52,7 @@ ApiReply PasswordResetApi::requestReset(const ApiRequest& request) {
     // The same answer whether or not the address is a member's.
     if (auto member = members_.findByEmail(MemberStore::emailKey(*email))) {
         std::string id = randomToken(18);
-        resets_.resets[id] = {member->id, clock_() + kLifetimeSeconds, false, 0};
+        resets_.resets.set(id, {member->id, clock_() + kLifetimeSeconds, false, 0});
         auto redirect = bodyText(*body, "redirect_url");
         if (!redirect) redirect = request.queryValue("redirect_url");
         if (mailbox_)
@@ -66,7 +66,8 @@ ApiReply PasswordResetApi::setPassword(const ApiRequest& request) {
     auto it = resets_.resets.find(request.param("correspondenceId"));
     if (it == resets_.resets.end() || it->second.used)
         return notFound("This reset link was not found or has been used.");
-    PasswordReset& reset = it->second;
+    const std::string correspondenceId = it->first;
+    PasswordReset& reset = resets_.resets.edit(correspondenceId);
     if (++reset.attempts > kMaxAttempts)
         return errorReply(429, "too_many_attempts", "Too many attempts. Wait and try again.");
     if (clock_() >= reset.expiresAt)

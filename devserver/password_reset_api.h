@@ -3,6 +3,7 @@
 // for a reset records it and mails its link (to the server's mailbox); the
 // link's page sets the new password once, within an hour.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/member_store.h"
 #include "devserver/router.h"
 
@@ -20,7 +21,9 @@ struct PasswordReset {
 
 // The resets asked for, by correspondence id.
 struct PasswordResetStore {
-    std::map<std::string, PasswordReset, std::less<>> resets;
+    RecordedMap<std::string, PasswordReset> resets;
+
+    void recordChangesIn(UndoLog& undo) { resets.recordChangesIn(undo); }
 };
 
 class PasswordResetApi : public Area {

@@ -1,7 +1,9 @@
 #pragma once
 // The photos area's part of the store: every photo, uploaded or seeded,
-// with its bytes and size tiers. Bytes are shared, so the copy a write
-// makes stays cheap.
+// with its bytes and size tiers. Bytes are shared, so the copy of an entry
+// a write keeps stays cheap.
+#include "devserver/store.h"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -81,8 +83,13 @@ struct StoredPhoto {
 };
 
 struct PhotoStore {
-    std::map<std::string, StoredPhoto> photos;
-    std::uint64_t nextId = 1;
+    RecordedMap<std::string, StoredPhoto> photos;
+    RecordedValue<std::uint64_t> nextId{1};
+
+    void recordChangesIn(UndoLog& undo) {
+        photos.recordChangesIn(undo);
+        nextId.recordChangesIn(undo);
+    }
 
     std::vector<const StoredPhoto*> ofParent(const std::string& parentId) const;
 };

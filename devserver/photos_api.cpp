@@ -243,7 +243,6 @@ std::vector<const StoredPhoto*> PhotoStore::ofParent(const std::string& parentId
 PhotosApi::PhotosApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
-      undo_(context.store.undoLog()),
       posts_(context.store.part<PostStore>()),
       attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
@@ -313,7 +312,8 @@ void PhotosApi::seed(const SeedOptions&) {
     for (int i = 0; i < 2; ++i) {
         StoredPhoto p = drawnSeedPhoto("seed-photo-" + std::to_string(i + 1), owner, owner + "-gallery", i, i, 1200,
                                        900, clock_());
-        photos_.photos[p.id] = std::move(p);
+        const std::string id = p.id;
+        photos_.photos.set(id, std::move(p));
     }
 }
 
@@ -347,8 +347,8 @@ void PhotosApi::addRoutes(Router& router) {
     router.add("GET", "/photos/parent/:id", parentReader, [this](ApiRequest& r) { return ofParent(r); });
     router.add("DELETE", "/photos/parent/:id", member, [this](ApiRequest& r) { return removeOfParent(r); });
     // The upload's steps run for every photo: undone from what they record.
-    router.addRecorded("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
-    router.addRecorded("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
+    router.add("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
+    router.add("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
     router.add("GET", "/photos/:id", Access::readerOf("photo", "id"), [this](ApiRequest& r) { return one(r); });
     router.add("DELETE", "/photos/:id", member, [this](ApiRequest& r) { return removeOne(r); });
     router.add("PATCH", "/photos/actions/primary/:id", member, [this](ApiRequest& r) { return markPrimary(r); });
@@ -356,7 +356,7 @@ void PhotosApi::addRoutes(Router& router) {
 }
 
 void PhotosApi::addStorageRoutes(Router& router) {
-    router.addRecorded("PUT", "/storage/:id", Access::open(), [this](ApiRequest& r) { return putObject(r); });
+    router.add("PUT", "/storage/:id", Access::open(), [this](ApiRequest& r) { return putObject(r); });
     router.add("GET", "/storage/:id/:tier", Access::open(), [this](ApiRequest& r) { return getObject(r); });
 }
 
@@ -447,9 +447,8 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
             return errorReply(428, "attestation_required", "Confirm the privacy statement first.");
         }
     }
-    undo_.keepValue(photos_.nextId);
     StoredPhoto p;
-    p.id = "photo-" + std::to_string(photos_.nextId++) + "-" + toHex(randomBytes(4));
+    p.id = "photo-" + std::to_string(photos_.nextId.edit()++) + "-" + toHex(randomBytes(4));
     p.ownerId = request.memberId;
     p.parentId = parentId;
     p.createdAt = clock_();
@@ -468,8 +467,8 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
                {"signedUrl", signedUrl("PUT", path)},
                {"maxUploadBytes", maxUploadBytes()},
                {"requiredHeaders", Json{{"Content-Type", p.contentType}}}};
-    undo_.keepEntry(photos_.photos, p.id);
-    photos_.photos[p.id] = std::move(p);
+    const std::string photoId = p.id;
+    photos_.photos.set(photoId, std::move(p));
     return jsonReply(reply);
 }
 
@@ -486,8 +485,7 @@ ApiReply PhotosApi::putObject(ApiRequest& request) {
     }
     // Moved, not copied: this runs under the store's lock, and every other
     // request waits while megabytes are copied.
-    undo_.keepEntry(photos_.photos, it->first);
-    it->second.objects["original"] = std::make_shared<const std::string>(std::move(request.body));
+    photos_.photos.edit(it->first).objects["original"] = std::make_shared<const std::string>(std::move(request.body));
     return jsonReply(Json::object());
 }
 
@@ -511,7 +509,7 @@ ApiReply PhotosApi::getObject(const ApiRequest& request) const {
 ApiReply PhotosApi::finalize(const ApiRequest& request) {
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end()) return notFound();
-    StoredPhoto& p = it->second;
+    const StoredPhoto& p = it->second;
     if (p.ownerId != request.memberId) return forbidden();
     if (!p.hasObject("original")) return errorReply(409, "no_bytes", "Nothing was uploaded for this photo.");
     if (const auto width = uploads_->settings().refusedImageWidth; width && !p.finalized) {
@@ -527,9 +525,9 @@ ApiReply PhotosApi::finalize(const ApiRequest& request) {
         }
     }
     if (!p.finalized) {
-        undo_.keepEntry(photos_.photos, p.id);
-        p.finalized = true;
-        p.derived = deriveLater(*deriving_, p.objects.at("original"), clock_(), enhance_);
+        StoredPhoto& changed = photos_.photos.edit(p.id);
+        changed.finalized = true;
+        changed.derived = deriveLater(*deriving_, changed.objects.at("original"), clock_(), enhance_);
     }
     return jsonReply(Json{{"url", signedUrl("GET", "/storage/" + p.id + "/original")}});
 }
@@ -544,7 +542,7 @@ ApiReply PhotosApi::removeOne(const ApiRequest& request) {
     auto it = photos_.photos.find(request.param("id"));
     if (it == photos_.photos.end()) return notFound();
     if (it->second.ownerId != request.memberId && !holdsParent(it->second.parentId, request.memberId)) return forbidden();
-    photos_.photos.erase(it);
+    photos_.photos.erase(it->first);
     return jsonReply(Json::object());
 }
 
@@ -571,10 +569,14 @@ ApiReply PhotosApi::markPrimary(const ApiRequest& request) {
     if (it->second.ownerId != request.memberId) return forbidden();
     // The cover among the member's own photos of that parent: another
     // uploader's stays as it is.
-    for (auto& [id, p] : photos_.photos)
-        if (p.parentId == it->second.parentId && p.ownerId == it->second.ownerId) p.isPrimary = false;
-    it->second.isPrimary = true;
-    return jsonReply(toJson(it->second));
+    const StoredPhoto chosen = it->second;
+    std::vector<std::string> covers;
+    for (const auto& [id, p] : photos_.photos)
+        if (p.parentId == chosen.parentId && p.ownerId == chosen.ownerId && p.isPrimary) covers.push_back(id);
+    for (const auto& id : covers) photos_.photos.edit(id).isPrimary = false;
+    StoredPhoto& cover = photos_.photos.edit(chosen.id);
+    cover.isPrimary = true;
+    return jsonReply(toJson(cover));
 }
 
 ApiReply PhotosApi::reorder(const ApiRequest& request) {
@@ -596,7 +598,7 @@ ApiReply PhotosApi::reorder(const ApiRequest& request) {
         }
         auto it = photos_.photos.find(id->get<std::string>());
         if (it == photos_.photos.end() || it->second.parentId != parent->get<std::string>()) return notFound();
-        it->second.displayOrder = order->get<std::int64_t>();
+        photos_.photos.edit(it->first).displayOrder = order->get<std::int64_t>();
     }
     Json updated = Json::array();
     for (const StoredPhoto* p : photos_.ofParent(parent->get<std::string>())) updated.push_back(toJson(*p));

@@ -19,7 +19,6 @@
 namespace quorvane::devserver {
 
 class DerivingWorkers;
-class UndoLog;
 
 class PhotosApi : public Area {
 public:
@@ -70,7 +69,6 @@ private:
     const MemberStore& members_;
     PhotoStore& photos_;
     // The upload's three steps keep what they change here.
-    UndoLog& undo_;
     const PostStore& posts_;
     const AttestationStore& attestations_;
     Clock clock_;

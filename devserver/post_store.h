@@ -3,6 +3,8 @@
 // JSON record with at least "id", "ownerId" and "postableType", newest
 // first. The posts area seeds and serves them and answers who owns a post;
 // other areas (case treatments) refer to posts by id.
+#include "devserver/store.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -13,14 +15,21 @@
 namespace quorvane::devserver {
 
 struct PostStore {
-    std::vector<nlohmann::ordered_json> posts;
+    RecordedList<nlohmann::ordered_json> posts;
     // Withdrawn posts stay known (410) but are never listed.
-    std::set<std::string> deleted;
+    RecordedSet<std::string> deleted;
     // Post id to the spaces it is shared to: {"spaceId", "sharedAt", "sharedBy"}.
-    std::map<std::string, std::vector<nlohmann::ordered_json>> shares;
+    RecordedMap<std::string, std::vector<nlohmann::ordered_json>> shares;
     // Post id to its owner, for cases and articles their owner deleted: the
     // owner may still clear what hung off them (photos, likes, notices).
-    std::map<std::string, std::string> removedOwners;
+    RecordedMap<std::string, std::string> removedOwners;
+
+    void recordChangesIn(UndoLog& undo) {
+        posts.recordChangesIn(undo);
+        deleted.recordChangesIn(undo);
+        shares.recordChangesIn(undo);
+        removedOwners.recordChangesIn(undo);
+    }
 
     const nlohmann::ordered_json* find(const std::string& id) const {
         for (const auto& p : posts) {

@@ -1,6 +1,7 @@
 #include "devserver/posts_api.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 
 #include "devserver/access.h"
@@ -115,10 +116,11 @@ void PostsApi::seed(const SeedOptions&) {
         for (int i = 0; i < plan.photos; ++i) {
             StoredPhoto p = drawnSeedPhoto(demoId("photo", plan.name + "#" + std::to_string(i)), owner, id, i,
                                            (n * 7 + i) % 10 / 10.0, 320, 240, created);
-            photos_.photos[p.id] = std::move(p);
+            const std::string photoId = p.id;
+            photos_.photos.set(photoId, std::move(p));
         }
         if (!plan.space.empty()) {
-            posts_.shares[id].push_back(
+            posts_.shares.edit(id).push_back(
                 Json{{"spaceId", demoSpaceId(plan.space)}, {"sharedAt", utcTimestamp(created)}, {"sharedBy", owner}});
         }
         if (plan.deleted) posts_.deleted.insert(id);
@@ -313,12 +315,12 @@ ApiReply PostsApi::createText(const ApiRequest& request) {
         if (space == nullptr) return notFound("No such space.");
         if (!space->hasMember(request.memberId)) return forbidden();
         post["spaceId"] = *spaceId;
-        posts_.shares[id].push_back(Json{{"spaceId", *spaceId}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
+        posts_.shares.edit(id).push_back(Json{{"spaceId", *spaceId}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
     }
     post["createdAt"] = utcTimestamp(clock_());
     post["published"] = published.value_or(true);
     post["status"] = "active";
-    posts_.posts.insert(posts_.posts.begin(), post);
+    posts_.posts.insert(0, post);
     return jsonReply(post, 201);
 }
 
@@ -355,7 +357,7 @@ ApiReply PostsApi::share(const ApiRequest& request) {
     if (ids == nullptr || !ids->is_array() || ids->empty()) return invalidRequest("\"spaceIds\" must be a list of ids");
     const std::string id = request.param("id");
     if (posts_.find(id) == nullptr) return notFound("No such post.");
-    auto& shares = posts_.shares[id];
+    auto& shares = posts_.shares.edit(id);
     for (const Json& sid : *ids) {
         if (!sid.is_string()) return invalidRequest("\"spaceIds\" must be a list of ids");
         const StoredSpace* space = spaces_.find(sid.get<std::string>());
@@ -375,9 +377,10 @@ ApiReply PostsApi::unshare(const ApiRequest& request) {
     const std::string sid = request.param("sid");
     auto it = posts_.shares.find(id);
     if (it == posts_.shares.end()) return notFound("The post is not shared there.");
-    const auto before = it->second.size();
-    std::erase_if(it->second, [&](const Json& s) { return s.value("spaceId", "") == sid; });
-    if (it->second.size() == before) return notFound("The post is not shared there.");
+    const bool shared = std::any_of(it->second.begin(), it->second.end(),
+                                    [&](const Json& s) { return s.value("spaceId", "") == sid; });
+    if (!shared) return notFound("The post is not shared there.");
+    std::erase_if(posts_.shares.edit(id), [&](const Json& s) { return s.value("spaceId", "") == sid; });
     return jsonReply(Json::object());
 }
 
@@ -438,14 +441,14 @@ ApiReply PostsApi::createWritten(const ApiRequest& request, const std::string& k
         const StoredSpace* space = spaces_.find(*sid);
         if (space == nullptr) return notFound("No such space.");
         if (!space->hasMember(request.memberId)) return forbidden();
-        posts_.shares[*id].push_back(Json{{"spaceId", *sid}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
+        posts_.shares.edit(*id).push_back(Json{{"spaceId", *sid}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
     } else {
         post.erase("spaceId");
     }
     post["createdAt"] = utcTimestamp(clock_());
     if (kind == "article") post["editedAt"] = post["createdAt"];
     if (!post.contains("published")) post["published"] = true;
-    posts_.posts.insert(posts_.posts.begin(), post);
+    posts_.posts.insert(0, post);
     return jsonReply(post, 201);
 }
 
@@ -455,10 +458,11 @@ ApiReply PostsApi::updateWritten(const ApiRequest& request, const std::string& k
     if (!body) return error;
     if (auto refusal = wrongTypes(*body)) return *refusal;
     const std::string id = request.param("id");
-    Json* post = nullptr;
-    for (Json& p : posts_.posts) {
-        if (p.value("id", "") == id) post = &p;
+    std::optional<std::size_t> place;
+    for (std::size_t i = 0; i < posts_.posts.size(); ++i) {
+        if (posts_.posts[i].value("id", "") == id) place = i;
     }
+    const Json* post = place ? &posts_.posts[*place] : nullptr;
     if (post == nullptr || post->value("postableType", "") != kind) return notFound("No such " + kind + ".");
     if (auto owner = bodyText(*body, "ownerId"); owner && *owner != post->value("ownerId", "")) {
         return forbidden("A post keeps its owner.");
@@ -466,19 +470,20 @@ ApiReply PostsApi::updateWritten(const ApiRequest& request, const std::string& k
     if (kind == "case") {
         if (auto field = patientField(*body)) return possiblePhi(*field, "This looks like it may name a patient. Remove it to post.");
     }
+    Json& changed = posts_.posts.edit(*place);
     for (auto it = body->begin(); it != body->end(); ++it) {
-        if (writableKey(it.key()) && it.key() != "spaceId") (*post)[it.key()] = it.value();
+        if (writableKey(it.key()) && it.key() != "spaceId") changed[it.key()] = it.value();
     }
-    if (kind == "article") (*post)["editedAt"] = utcTimestamp(clock_());
-    return jsonReply(*post);
+    if (kind == "article") changed["editedAt"] = utcTimestamp(clock_());
+    return jsonReply(changed);
 }
 
 ApiReply PostsApi::removeWritten(const ApiRequest& request, const std::string& kind) {
     const std::string id = request.param("id");
     const Json* post = posts_.find(id);
     if (post == nullptr || post->value("postableType", "") != kind) return notFound("No such " + kind + ".");
-    posts_.removedOwners[id] = post->value("ownerId", "");
-    std::erase_if(posts_.posts, [&](const Json& p) { return p.value("id", "") == id; });
+    posts_.removedOwners.set(id, post->value("ownerId", ""));
+    posts_.posts.eraseIf([&](const Json& p) { return p.value("id", "") == id; });
     posts_.shares.erase(id);
     return jsonReply(Json::object());
 }

@@ -34,7 +34,8 @@ void ProfilePhotosSeed::seed(const SeedOptions&) {
         const std::string owner = demoMemberId(member);
         // Drawn like the other seed photos, square; tiers made as on upload.
         StoredPhoto p = drawnSeedPhoto(photoIdOf(member), owner, owner, 0, hue, 512, 512, clock_());
-        photos_.photos[p.id] = std::move(p);
+        const std::string id = p.id;
+        photos_.photos.set(id, std::move(p));
     }
 }
 

@@ -73,7 +73,7 @@ void RoadmapApi::seed(const SeedOptions&) {
         order += 10;
         if (std::string(s.stage) == "shipped") item["shippedAt"] = utcTimestamp(now - 20 * 86400);
         roadmap.items.push_back(std::move(item));
-        auto& voters = roadmap.voters[id];
+        auto& voters = roadmap.voters.edit(id);
         for (const char* voter : s.voters) voters.insert(seededMemberId(members, voter));
     }
     const std::int64_t day = 86400;
@@ -104,7 +104,7 @@ void RoadmapApi::addRoutes(Router& router) {
     router.add("DELETE", "/roadmap/:id/vote", Access::member(),
                [this](ApiRequest& r) { return changeVote(r, false); });
     router.add("GET", "/public/changelog", Access::open(), [this](ApiRequest&) {
-        return jsonReply(Json{{"changelog", store_.part<RoadmapStore>().releases}});
+        return jsonReply(Json{{"changelog", store_.part<RoadmapStore>().releases.items()}});
     });
 }
 
@@ -128,7 +128,7 @@ ApiReply RoadmapApi::changeVote(const ApiRequest& request, bool voting) {
                              [&](const Json& i) { return i.value("id", "") == id; });
     if (item == roadmap.items.end()) return notFound("No roadmap item with this id.");
     if (item->value("kind", "") != "feature") return invalidRequest("Known issues take no votes.");
-    auto& voters = roadmap.voters[id];
+    auto& voters = roadmap.voters.edit(id);
     if (voting)
         voters.insert(request.memberId);
     else

@@ -12,16 +12,23 @@
 #include <nlohmann/json.hpp>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/router.h"
 
 namespace quorvane::devserver {
 
 struct RoadmapStore {
     // Each item as the API writes it, without the vote fields.
-    std::vector<nlohmann::ordered_json> items;
+    RecordedList<nlohmann::ordered_json> items;
     // The members who voted, by item id.
-    std::map<std::string, std::set<std::string>> voters;
-    std::vector<nlohmann::ordered_json> releases;
+    RecordedMap<std::string, std::set<std::string>> voters;
+    RecordedList<nlohmann::ordered_json> releases;
+
+    void recordChangesIn(UndoLog& undo) {
+        items.recordChangesIn(undo);
+        voters.recordChangesIn(undo);
+        releases.recordChangesIn(undo);
+    }
 };
 
 // The id of a seeded roadmap item, from its short name.

@@ -371,11 +371,6 @@ void Router::addReading(std::string method, std::string pattern, Access access, 
     routes_.back().info.readsOnly = true;
 }
 
-void Router::addRecorded(std::string method, std::string pattern, Access access, Handler handler) {
-    add(std::move(method), std::move(pattern), std::move(access), std::move(handler));
-    routes_.back().info.recordsUndo = true;
-}
-
 void Router::addOutsideLock(std::string method, std::string pattern, Access access, Handler handler) {
     // The access check runs without the lock too, so it must need no store.
     if (access.kind() != Access::Kind::open) {
@@ -405,9 +400,8 @@ bool Router::readsOnly(const std::string& method, const std::string& path) const
 }
 
 Undo Router::undoOf(const Route* route) {
-    if (route == nullptr) return Undo::snapshot;
-    if (route->info.readsOnly) return Undo::nothing;
-    return route->info.recordsUndo ? Undo::recorded : Undo::snapshot;
+    if (route != nullptr && route->info.readsOnly) return Undo::nothing;
+    return Undo::recorded;
 }
 
 Undo Router::undoOf(const std::string& method, const std::string& path) const {

@@ -26,8 +26,7 @@ namespace quorvane::devserver {
 // How the server undoes a request whose handler throws.
 enum class Undo {
     nothing,   // the route only reads
-    recorded,  // from the store's undo log, which the handler fills
-    snapshot,  // from the undo log and a copy of the parts that keep none, and the sessions
+    recorded,  // from the store's undo log, which the parts and the sessions fill
 };
 
 struct ApiRequest {
@@ -144,7 +143,6 @@ struct RouteInfo {
     std::string area;
     Access access;
     bool readsOnly = false;  // a GET, or a POST that only looks things up
-    bool recordsUndo = false;  // keeps its changes in the store's undo log
     bool outsideLock = false;  // takes the store's lock itself (request.underLock)
 };
 
@@ -158,7 +156,7 @@ public:
     // needs its undo kind before it takes the store's lock, and the dispatch
     // under the lock then does not look again.
     struct Resolved {
-        Undo undo = Undo::snapshot;
+        Undo undo = Undo::recorded;
         // The handler takes the store's lock itself, through request.underLock.
         bool outsideLock = false;
 
@@ -179,12 +177,8 @@ public:
     // pattern lacks.
     void add(std::string method, std::string pattern, Access access, Handler handler);
     // A route that changes nothing whatever its method (a batch lookup sent
-    // as POST): the server runs it without taking a snapshot to undo.
+    // as POST): the server runs it without recording a write to undo.
     void addReading(std::string method, std::string pattern, Access access, Handler handler);
-    // A write whose handler keeps every change it makes to the store in the
-    // store's undo log first, and changes nothing else (no sessions): the
-    // server undoes it from that log rather than from a snapshot.
-    void addRecorded(std::string method, std::string pattern, Access access, Handler handler);
     // An open route whose handler does slow work that needs no store (a
     // password's hash) without the store's lock, and takes it through
     // request.underLock for what does.
@@ -203,7 +197,7 @@ public:
     // routes added with addReading.
     bool readsOnly(const std::string& method, const std::string& path) const;
     // How the route that would answer is undone; an unknown route answers
-    // without a handler but is undone from a snapshot all the same.
+    // without a handler but is undone as a write all the same.
     Undo undoOf(const std::string& method, const std::string& path) const;
 
     std::vector<RouteInfo> routes() const;

@@ -2,6 +2,8 @@
 // The spaces the local backend knows, as one part of the store: public
 // ones anyone may read, and private ones whose posts go to their members
 // only.
+#include "devserver/store.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -20,7 +22,9 @@ struct StoredSpace {
 };
 
 struct SpaceStore {
-    std::vector<StoredSpace> spaces;
+    RecordedList<StoredSpace> spaces;
+
+    void recordChangesIn(UndoLog& undo) { spaces.recordChangesIn(undo); }
 
     const StoredSpace* find(const std::string& id) const {
         for (const auto& s : spaces) {

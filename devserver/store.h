@@ -3,30 +3,31 @@
 // keeps its own part here (one object of a type of its own, made on first
 // use). The server holds one lock for the whole of a request, so a request
 // sees and leaves the store in one piece, whichever areas it touches; a
-// request that fails half-way is undone. A part that records its own
+// request that fails half-way is undone. Every part records its own
 // changes (it has `recordChangesIn(UndoLog&)`, and every change it makes
-// goes through its own methods, which keep what they change in that log
-// first) is undone from the log and never copied, so a write costs what it
-// changes there; the other parts are copied before a write and put back
-// from the copy. The parts hold no locks of their own.
+// goes through its own methods, or the recorded containers below, which
+// keep what they change in that log first): a failed write is undone from
+// the log and no part is ever copied, so a write costs what it changes.
+// The parts hold no locks of their own.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
-#include <cstddef>
 #include <optional>
+#include <set>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
 namespace quorvane::devserver {
 
-struct PartHolder;
-
 // What a recorded write changed, as steps that put it back, newest last.
 // Outside a recorded write nothing is kept.
 class UndoLog {
 public:
     bool recording() const { return recording_; }
+    // How many steps the write under way has kept.
+    std::size_t kept() const { return steps_.size(); }
     // Before the entry at `key` changes (or is added): it comes back as it
     // is now, or goes again when there is none.
     template <class Map>
@@ -64,104 +65,259 @@ private:
 template <class Part>
 concept RecordsItsChanges = requires(Part& part, UndoLog& undo) { part.recordChangesIn(undo); };
 
+// The containers a part keeps its data in: read as the standard ones, and
+// changed only through methods that keep the change in the log first. Undo
+// steps run newest first, so a step finds the container as the change left
+// it and may name places by index. None is assigned whole: that would
+// change it unrecorded (and drop the log it records in).
+template <class T>
+class RecordedList {
+public:
+    using value_type = T;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    RecordedList() = default;
+    RecordedList(const RecordedList&) = delete;
+    RecordedList& operator=(const RecordedList&) = delete;
+
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
+
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](std::size_t place) const { return items_[place]; }
+    const T& front() const { return items_.front(); }
+    const T& back() const { return items_.back(); }
+    const std::vector<T>& items() const { return items_; }
+
+    void push_back(T value) {
+        items_.push_back(std::move(value));
+        if (undo_) undo_->onUndo([this] { items_.pop_back(); });
+    }
+    void insert(std::size_t place, T value) {
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(place), std::move(value));
+        if (undo_) undo_->onUndo([this, place] { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(place)); });
+    }
+    // The entry at `place`, kept first, to change now (before the list
+    // changes again).
+    T& edit(std::size_t place) {
+        if (undo_) undo_->onUndo([this, place, before = items_[place]] { items_[place] = before; });
+        return items_[place];
+    }
+    void erase(std::size_t place) {
+        if (undo_) {
+            undo_->onUndo([this, place, before = items_[place]] {
+                items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(place), before);
+            });
+        }
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(place));
+    }
+    // Drops the entries `drop` accepts; a failed write puts them back
+    // where they were. Answers how many went.
+    template <class Drop>
+    std::size_t eraseIf(Drop drop) {
+        // Each dropped entry with the place it had.
+        std::vector<std::pair<std::size_t, T>> dropped;
+        std::vector<T> kept;
+        kept.reserve(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (drop(std::as_const(items_[i]))) {
+                dropped.emplace_back(i, std::move(items_[i]));
+            } else {
+                kept.push_back(std::move(items_[i]));
+            }
+        }
+        items_ = std::move(kept);
+        const std::size_t count = dropped.size();
+        if (undo_ && count > 0) {
+            undo_->onUndo([this, dropped = std::move(dropped)] {
+                for (const auto& [place, item] : dropped)
+                    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(place), item);
+            });
+        }
+        return count;
+    }
+    // Every entry at once (a reorder, a reset): the old list is kept whole.
+    void assign(std::vector<T> items) {
+        if (undo_) undo_->onUndo([this, before = items_] { items_ = before; });
+        items_ = std::move(items);
+    }
+
+private:
+    UndoLog* undo_ = nullptr;
+    std::vector<T> items_;
+};
+
+template <class Key, class Value, class Compare = std::less<>>
+class RecordedMap {
+public:
+    using Map = std::map<Key, Value, Compare>;
+    using key_type = Key;
+    using mapped_type = Value;
+    using const_iterator = typename Map::const_iterator;
+
+    RecordedMap() = default;
+    RecordedMap(const RecordedMap&) = delete;
+    RecordedMap& operator=(const RecordedMap&) = delete;
+
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    template <class K>
+    const_iterator find(const K& key) const { return entries_.find(key); }
+    template <class K>
+    std::size_t count(const K& key) const { return entries_.count(key); }
+    template <class K>
+    bool contains(const K& key) const { return entries_.find(key) != entries_.end(); }
+    template <class K>
+    const Value& at(const K& key) const { return entries_.at(key); }
+    const Map& entries() const { return entries_; }
+
+    // The entry at `key` (made empty when there is none), kept first, to
+    // change now.
+    Value& edit(const Key& key) {
+        if (undo_) undo_->keepEntry(entries_, key);
+        return entries_[key];
+    }
+    void set(const Key& key, Value value) {
+        if (undo_) undo_->keepEntry(entries_, key);
+        entries_.insert_or_assign(key, std::move(value));
+    }
+    // False when there was none.
+    template <class K>
+    bool erase(const K& key) {
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return false;
+        if (undo_) undo_->keepEntry(entries_, it->first);
+        entries_.erase(it);
+        return true;
+    }
+    // Drops the entries `drop` accepts (given key and value); answers how many.
+    template <class Drop>
+    std::size_t eraseIf(Drop drop) {
+        std::vector<Key> keys;
+        for (const auto& [key, value] : entries_) {
+            if (drop(key, value)) keys.push_back(key);
+        }
+        for (const auto& key : keys) erase(key);
+        return keys.size();
+    }
+
+private:
+    UndoLog* undo_ = nullptr;
+    Map entries_;
+};
+
+template <class Key, class Compare = std::less<>>
+class RecordedSet {
+public:
+    using const_iterator = typename std::set<Key, Compare>::const_iterator;
+
+    RecordedSet() = default;
+    RecordedSet(const RecordedSet&) = delete;
+    RecordedSet& operator=(const RecordedSet&) = delete;
+
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
+
+    const_iterator begin() const { return keys_.begin(); }
+    const_iterator end() const { return keys_.end(); }
+    std::size_t size() const { return keys_.size(); }
+    bool empty() const { return keys_.empty(); }
+    template <class K>
+    std::size_t count(const K& key) const { return keys_.count(key); }
+    template <class K>
+    bool contains(const K& key) const { return keys_.find(key) != keys_.end(); }
+
+    // False when it was there already.
+    bool insert(const Key& key) {
+        if (!keys_.insert(key).second) return false;
+        if (undo_) undo_->onUndo([this, key] { keys_.erase(key); });
+        return true;
+    }
+    // False when there was none.
+    bool erase(const Key& key) {
+        auto it = keys_.find(key);
+        if (it == keys_.end()) return false;
+        if (undo_) undo_->onUndo([this, kept = *it] { keys_.insert(kept); });
+        keys_.erase(it);
+        return true;
+    }
+
+private:
+    UndoLog* undo_ = nullptr;
+    std::set<Key, Compare> keys_;
+};
+
+// One value of a part (a counter, a switch, a small document).
+template <class T>
+class RecordedValue {
+public:
+    RecordedValue() = default;
+    explicit RecordedValue(T value) : value_(std::move(value)) {}
+    RecordedValue(const RecordedValue&) = delete;
+    RecordedValue& operator=(const RecordedValue&) = delete;
+
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
+
+    const T& get() const { return value_; }
+    operator const T&() const { return value_; }
+    // The value, kept first, to change now.
+    T& edit() {
+        if (undo_) undo_->keepValue(value_);
+        return value_;
+    }
+    void set(T value) { edit() = std::move(value); }
+
+private:
+    UndoLog* undo_ = nullptr;
+    T value_{};
+};
+
 class Store {
 public:
     Store() = default;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // The area's part; made empty on first use. A reference stays valid for
-    // the life of the store (restores assign into it).
+    // The area's part; made empty on first use, and from then on keeping
+    // its changes in undoLog(). A reference stays valid for the life of the
+    // store.
     template <class Part>
     Part& part() {
+        static_assert(RecordsItsChanges<Part>,
+                      "a part of the store records its changes (recordChangesIn(UndoLog&)): no part is copied");
         auto& slot = parts_[std::type_index(typeid(Part))];
         if (!slot) {
             auto holder = std::make_unique<Holder<Part>>();
-            if constexpr (RecordsItsChanges<Part>) holder->value.recordChangesIn(undo_);
+            holder->value.recordChangesIn(undo_);
             slot = std::move(holder);
         }
         return static_cast<Holder<Part>&>(*slot).value;
     }
 
-    // A copy of every part that does not record its changes, to restore
-    // when a request fails.
-    class Snapshot {
-    public:
-        Snapshot(Snapshot&&) = default;
-
-    private:
-        friend class Store;
-        Snapshot() = default;
-        std::map<std::type_index, std::unique_ptr<PartHolder>> parts;
-    };
-    Snapshot snapshot() const;
-    // Puts those parts back as the snapshot had them; such a part made
-    // since goes back to empty.
-    void restore(const Snapshot& snapshot);
-    // How many parts a snapshot copies (the others record their changes).
-    std::size_t copiedParts() const;
-
-    // Where a recorded write keeps what it changes.
+    // Where a write keeps what it changes.
     UndoLog& undoLog() { return undo_; }
-    // Runs `work`, a write that keeps every change in undoLog() before it
-    // makes it; when it throws, its changes are undone, newest first, and
+    // Runs `work`, a write whose every change is kept in undoLog() before
+    // it is made; when it throws, its changes are undone, newest first, and
     // the exception goes on. Costs what the write changes, not a copy of
-    // every part.
+    // any part.
     void recordedWrite(const std::function<void()>& work);
 
 private:
+    struct PartHolder {
+        virtual ~PartHolder() = default;
+    };
     template <class Part>
-    struct Holder;
+    struct Holder : PartHolder {
+        Part value{};
+    };
     std::map<std::type_index, std::unique_ptr<PartHolder>> parts_;
     UndoLog undo_;
 };
-
-struct PartHolder {
-    virtual ~PartHolder() = default;
-    virtual bool recordsItsChanges() const = 0;
-    virtual std::unique_ptr<PartHolder> clone() const = 0;
-    virtual void assign(const PartHolder& from) = 0;
-    virtual void clear() = 0;
-};
-
-template <class Part>
-struct Store::Holder : PartHolder {
-    Part value{};
-    bool recordsItsChanges() const override { return RecordsItsChanges<Part>; }
-    std::unique_ptr<PartHolder> clone() const override {
-        auto copy = std::make_unique<Holder<Part>>();
-        copy->value = value;
-        return copy;
-    }
-    void assign(const PartHolder& from) override { value = static_cast<const Holder<Part>&>(from).value; }
-    void clear() override { value = Part{}; }
-};
-
-inline Store::Snapshot Store::snapshot() const {
-    Snapshot copy;
-    for (const auto& [type, holder] : parts_) {
-        if (!holder->recordsItsChanges()) copy.parts.emplace(type, holder->clone());
-    }
-    return copy;
-}
-
-inline std::size_t Store::copiedParts() const {
-    std::size_t copied = 0;
-    for (const auto& [type, holder] : parts_) copied += holder->recordsItsChanges() ? 0 : 1;
-    return copied;
-}
-
-inline void Store::restore(const Snapshot& snapshot) {
-    for (auto& [type, holder] : parts_) {
-        if (holder->recordsItsChanges()) continue;
-        auto saved = snapshot.parts.find(type);
-        if (saved == snapshot.parts.end()) {
-            holder->clear();
-        } else {
-            holder->assign(*saved->second);
-        }
-    }
-}
 
 inline void Store::recordedWrite(const std::function<void()>& work) {
     undo_.recording_ = true;

@@ -40,7 +40,7 @@ SupportApi::SupportApi(AreaContext& context)
       storageBaseUrl_(context.storageBaseUrl),
       signingKey_(randomBytes(32)) {}
 
-void SupportApi::seed(const SeedOptions&) { store_.unavailable = supportUnavailableFromEnvironment(); }
+void SupportApi::seed(const SeedOptions&) { store_.unavailable.set(supportUnavailableFromEnvironment()); }
 
 void SupportApi::addRoutes(Router& router) {
     // A displaced session sends its report without a valid bearer.
@@ -85,7 +85,7 @@ ApiReply SupportApi::submit(const ApiRequest& request, const std::string& kind) 
                !bodyText(*body, "importance")) {
         return invalidRequest("goal, featureType, priority and importance are required.");
     }
-    const std::int64_t number = store_.nextIssueNumber++;
+    const std::int64_t number = store_.nextIssueNumber.edit()++;
     const std::string identifier = (kind == "bug" ? "BUG-" : "FR-") + std::to_string(number);
     Json kept = *body;
     kept["kind"] = kind;
@@ -97,7 +97,7 @@ ApiReply SupportApi::submit(const ApiRequest& request, const std::string& kind) 
         if (anonymousKept >= kMaxAnonymousReports) {
             auto oldest = std::find_if(store_.submissions.begin(), store_.submissions.end(),
                                        [](const Json& s) { return s.value("memberId", "").empty(); });
-            store_.submissions.erase(oldest);
+            store_.submissions.erase(static_cast<std::size_t>(oldest - store_.submissions.begin()));
         }
     }
     store_.submissions.push_back(kept);
@@ -142,7 +142,7 @@ ApiReply SupportApi::signAttachment(const ApiRequest& request) {
     const std::int64_t now = clock_();
     SupportAttachmentSlot slot{"bug-reports/" + request.memberId + "/" + slotId + "/" + *filename, *contentType, bytes,
                                request.memberId, now, false};
-    store_.attachments[slotId] = slot;
+    store_.attachments.set(slotId, slot);
     const std::string url = storageBaseUrl_() + "/support-uploads/" + slotId + "?x-goog-date=" + std::to_string(now) +
                             "&x-goog-signature=" + signatureOf(slotId, now);
     return jsonReply(Json{{"objectPath", slot.objectPath},
@@ -173,7 +173,7 @@ ApiReply SupportApi::putAttachment(const ApiRequest& request) {
     if (static_cast<std::int64_t>(request.body.size()) != it->second.sizeBytes ||
         header("content-length") != std::to_string(it->second.sizeBytes))
         return errorReply(403, "size_mismatch", "The object's size is not the one signed.");
-    it->second.uploaded = true;
+    store_.attachments.edit(it->first).uploaded = true;
     return jsonReply(Json::object());
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/member_store.h"
 #include "devserver/router.h"
 
@@ -33,11 +34,18 @@ struct SupportAttachmentSlot {
 struct SupportStore {
     // Each as received, with "kind" ("bug" or "feature"), "issueNumber" and
     // "memberId" ("" without a bearer) added.
-    std::vector<nlohmann::ordered_json> submissions;
+    RecordedList<nlohmann::ordered_json> submissions;
     // Signed upload slots by their id.
-    std::map<std::string, SupportAttachmentSlot> attachments;
-    std::int64_t nextIssueNumber = 101;
-    bool unavailable = false;
+    RecordedMap<std::string, SupportAttachmentSlot> attachments;
+    RecordedValue<std::int64_t> nextIssueNumber{101};
+    RecordedValue<bool> unavailable{false};
+
+    void recordChangesIn(UndoLog& undo) {
+        submissions.recordChangesIn(undo);
+        attachments.recordChangesIn(undo);
+        nextIssueNumber.recordChangesIn(undo);
+        unavailable.recordChangesIn(undo);
+    }
 };
 
 class SupportApi : public Area {

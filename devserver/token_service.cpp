@@ -3,6 +3,7 @@
 #include "devserver/crypto.h"
 #include "devserver/jwt.h"
 #include "devserver/state_directory.h"
+#include "devserver/store.h"
 
 #include <algorithm>
 #include <iostream>
@@ -41,14 +42,37 @@ IssuedTokens TokenService::issueLocked(const std::string& memberId) {
     tokens.accessToken = accessToken(memberId);
     tokens.refreshToken = randomToken(32);
     tokens.expiresIn = options_.accessTokenLifetime.count();
-    sessions_[sha256Hex(tokens.refreshToken)] =
-        Session{memberId, options_.clock() + options_.refreshTokenLifetime.count()};
+    const std::string hash = sha256Hex(tokens.refreshToken);
+    keepSessionLocked(hash);
+    sessions_[hash] = Session{memberId, options_.clock() + options_.refreshTokenLifetime.count()};
     return tokens;
 }
 
 void TokenService::pruneLocked() {
     const std::int64_t now = options_.clock();
-    std::erase_if(sessions_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second.expiresAt <= now) {
+            keepSessionLocked(it->first);
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TokenService::keepSessionLocked(const std::string& hash) {
+    if (!undo_) return;
+    auto it = sessions_.find(hash);
+    std::optional<Session> before;
+    if (it != sessions_.end()) before = it->second;
+    undo_->onUndo([this, hash, before = std::move(before)] {
+        std::lock_guard lock(mutex_);
+        if (before)
+            sessions_.insert_or_assign(hash, *before);
+        else
+            sessions_.erase(hash);
+        saveSessionsLocked();
+    });
 }
 
 IssuedTokens TokenService::signIn(const std::string& memberId) {
@@ -64,6 +88,7 @@ std::optional<IssuedTokens> TokenService::refresh(std::string_view refreshToken)
     auto it = sessions_.find(sha256Hex(refreshToken));
     if (it == sessions_.end()) return std::nullopt;
     Session session = it->second;
+    keepSessionLocked(it->first);
     sessions_.erase(it);
     if (session.expiresAt <= options_.clock()) {
         saveSessionsLocked();
@@ -76,9 +101,12 @@ std::optional<IssuedTokens> TokenService::refresh(std::string_view refreshToken)
 
 bool TokenService::revoke(std::string_view refreshToken) {
     std::lock_guard lock(mutex_);
-    bool removed = sessions_.erase(sha256Hex(refreshToken)) > 0;
-    if (removed) saveSessionsLocked();
-    return removed;
+    auto it = sessions_.find(sha256Hex(refreshToken));
+    if (it == sessions_.end()) return false;
+    keepSessionLocked(it->first);
+    sessions_.erase(it);
+    saveSessionsLocked();
+    return true;
 }
 
 std::size_t TokenService::revokeAll(std::string_view memberId) {
@@ -86,6 +114,7 @@ std::size_t TokenService::revokeAll(std::string_view memberId) {
     std::size_t removed = 0;
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         if (it->second.memberId == memberId) {
+            keepSessionLocked(it->first);
             it = sessions_.erase(it);
             ++removed;
         } else {
@@ -99,19 +128,6 @@ std::size_t TokenService::revokeAll(std::string_view memberId) {
 TokenService::Sessions TokenService::sessions() const {
     std::lock_guard lock(mutex_);
     return sessions_;
-}
-
-void TokenService::restoreSessions(Sessions sessions) {
-    std::lock_guard lock(mutex_);
-    if (sessions.size() == sessions_.size() &&
-        std::equal(sessions.begin(), sessions.end(), sessions_.begin(), [](const auto& a, const auto& b) {
-            return a.first == b.first && a.second.memberId == b.second.memberId &&
-                   a.second.expiresAt == b.second.expiresAt;
-        })) {
-        return;
-    }
-    sessions_ = std::move(sessions);
-    saveSessionsLocked();
 }
 
 std::optional<std::string> TokenService::verifyAccessToken(std::string_view token) const {

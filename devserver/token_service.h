@@ -34,9 +34,16 @@ struct IssuedTokens {
     std::int64_t expiresIn = 0;  // seconds the access token is valid
 };
 
+class UndoLog;
+
+// The sessions record their changes in the store's undo log (store.h), as
+// the store's parts do: a failed write puts back the sessions it began or
+// ended, and the session file with them.
 class TokenService {
 public:
     explicit TokenService(TokenServiceOptions options);
+
+    void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
 
     // A new session: an access token and a fresh refresh token.
     IssuedTokens signIn(const std::string& memberId);
@@ -58,12 +65,13 @@ public:
         std::int64_t expiresAt = 0;
     };
     using Sessions = std::map<std::string, Session, std::less<>>;  // by SHA-256 of the refresh token
-    // The live sessions, to put back when a request that changed them fails.
+    // The live sessions.
     Sessions sessions() const;
-    void restoreSessions(Sessions sessions);
 
 private:
-
+    // Before the session of `hash` changes (or is added or ended): a failed
+    // write puts it back as it is now.
+    void keepSessionLocked(const std::string& hash);
     std::string accessToken(const std::string& memberId) const;
     IssuedTokens issueLocked(const std::string& memberId);
     void pruneLocked();
@@ -71,6 +79,7 @@ private:
     void saveSessionsLocked() const;
 
     TokenServiceOptions options_;
+    UndoLog* undo_ = nullptr;
     mutable std::mutex mutex_;
     Sessions sessions_;
 };

@@ -96,7 +96,7 @@ ApiReply TreatmentsApi::create(const ApiRequest& request) {
     for (const auto& t : treatments_.catalogue) known = known || t.value("id", "") == treatmentId;
     if (!known) return invalidRequest("No treatment has that id.");
     // The policy has found the post and its owner.
-    Json stored{{"id", demoId("postable-treatment", "created-" + std::to_string(treatments_.nextId++))},
+    Json stored{{"id", demoId("postable-treatment", "created-" + std::to_string(treatments_.nextId.edit()++))},
                 {"treatmentId", treatmentId},
                 {"areas", (*body)["areas"]},
                 {"postableId", (*body)["postableId"]}};
@@ -127,7 +127,7 @@ ApiReply TreatmentsApi::ofPost(const ApiRequest& request) const {
 
 ApiReply TreatmentsApi::removeOfPost(const ApiRequest& request) {
     const std::string id = request.param("id");
-    std::erase_if(treatments_.attached, [&](const Json& t) { return t.value("postableId", "") == id; });
+    treatments_.attached.eraseIf([&](const Json& t) { return t.value("postableId", "") == id; });
     ApiReply reply;
     reply.status = 204;
     return reply;

@@ -3,6 +3,7 @@
 // to posts. Reads need a signed-in member; attaching and deleting a post's
 // treatments only the post's owner may do.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/post_store.h"
 #include "devserver/router.h"
 
@@ -12,10 +13,16 @@
 namespace quorvane::devserver {
 
 struct TreatmentStore {
-    std::vector<nlohmann::ordered_json> catalogue;
+    RecordedList<nlohmann::ordered_json> catalogue;
     // {"id", "treatmentId", "areas", "postableId"} records.
-    std::vector<nlohmann::ordered_json> attached;
-    int nextId = 1;
+    RecordedList<nlohmann::ordered_json> attached;
+    RecordedValue<int> nextId{1};
+
+    void recordChangesIn(UndoLog& undo) {
+        catalogue.recordChangesIn(undo);
+        attached.recordChangesIn(undo);
+        nextId.recordChangesIn(undo);
+    }
 };
 
 class TreatmentsApi : public Area {

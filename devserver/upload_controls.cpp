@@ -14,6 +14,10 @@ using Json = nlohmann::ordered_json;
 
 struct UploadControlsPart {
     std::shared_ptr<UploadControls> controls = std::make_shared<UploadControls>();
+
+    // The pointer never changes; the controls are a test's settings, with
+    // their own lock, and stay as a test set them whatever a write does.
+    void recordChangesIn(UndoLog&) {}
 };
 
 }  // namespace

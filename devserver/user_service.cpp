@@ -101,12 +101,9 @@ public:
     grpc::Status RevokeConnectedApp(grpc::ServerContext* context, const v1::RevokeConnectedAppRequest* request,
                                     v1::RevokeConnectedAppResponse* response) override {
         return services_.run(context, kRevokeConnectedApp, {}, [&](const GrpcCall& call) {
-            auto& grants = apps_.grants;
-            auto gone = std::remove_if(grants.begin(), grants.end(), [&](const ConnectedAppGrant& grant) {
+            const auto revoked = static_cast<std::int64_t>(apps_.grants.eraseIf([&](const ConnectedAppGrant& grant) {
                 return grant.memberId == call.memberId && grant.clientId == request->client_id();
-            });
-            const auto revoked = static_cast<std::int64_t>(grants.end() - gone);
-            grants.erase(gone, grants.end());
+            }));
             if (revoked == 0) response->set_error("not_found");
             response->set_revoked_tokens(revoked);
             response->set_revoked_consents(revoked);

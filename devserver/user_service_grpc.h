@@ -6,6 +6,7 @@
 // Failures the client reads in-band ("already_exists", "invalid_argument",
 // "not_found") come in the answer's "error" field.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/clock.h"
 
 #include <string>
@@ -25,7 +26,9 @@ struct ConnectedAppGrant {
 
 // The connected apps' part of the store.
 struct ConnectedAppStore {
-    std::vector<ConnectedAppGrant> grants;
+    RecordedList<ConnectedAppGrant> grants;
+
+    void recordChangesIn(UndoLog& undo) { grants.recordChangesIn(undo); }
 };
 
 namespace user_service_methods {

@@ -37,9 +37,15 @@ ApiReply WaitlistApi::activate(const ApiRequest& request) {
     if (!body) return error;
     auto token = bodyText(*body, "activationToken");
     if (!token || token->empty()) return activationRefused(400, "An activation token is required.");
-    ApprovedApplication* application = nullptr;
-    for (auto& a : applications_.approved)
-        if (!a.activationToken.empty() && constantTimeEquals(a.activationToken, *token)) application = &a;
+    const ApprovedApplication* application = nullptr;
+    std::size_t place = 0;
+    for (std::size_t i = 0; i < applications_.approved.size(); ++i) {
+        const auto& a = applications_.approved[i];
+        if (!a.activationToken.empty() && constantTimeEquals(a.activationToken, *token)) {
+            application = &a;
+            place = i;
+        }
+    }
     if (!application || application->activated) return activationRefused(400, kLinkNoLongerValid);
     auto password = bodyText(*body, "password");
     if (!password || password->size() < 8)
@@ -55,12 +61,13 @@ ApiReply WaitlistApi::activate(const ApiRequest& request) {
                      {"role", "dentist"},       {"handle", application->name},  {"isInternal", false},
                      {"piiPledgeVersion", nullptr}};
     members_.add(std::move(member));
-    application->activated = true;
-    application->activationToken.clear();
+    ApprovedApplication& activated = applications_.approved.edit(place);
+    activated.activated = true;
+    activated.activationToken.clear();
     return jsonReply({{"success", true},
                       {"message", "Your account is active."},
-                      {"userId", demoMemberId(application->name)},
-                      {"email", application->email}});
+                      {"userId", demoMemberId(activated.name)},
+                      {"email", activated.email}});
 }
 
 ApiReply WaitlistApi::resendActivation(const ApiRequest& request) {
@@ -70,8 +77,9 @@ ApiReply WaitlistApi::resendActivation(const ApiRequest& request) {
     auto email = bodyText(*body, "email");
     if (!email || MemberStore::emailKey(*email).empty()) return invalidRequest("An email address is required.");
     const std::string key = MemberStore::emailKey(*email);
-    for (auto& a : applications_.approved) {
-        if (a.activated || MemberStore::emailKey(a.email) != key) continue;
+    for (std::size_t i = 0; i < applications_.approved.size(); ++i) {
+        if (applications_.approved[i].activated || MemberStore::emailKey(applications_.approved[i].email) != key) continue;
+        ApprovedApplication& a = applications_.approved.edit(i);
         if (++a.resends > kMaxResends) return errorReply(429, "too_many_requests", "Too many requests. Wait and try again.");
         a.activationToken = randomToken(18);
         if (mailbox_) mailbox_("activation link for " + key + ": http://127.0.0.1/activate/" + a.activationToken);

@@ -4,6 +4,7 @@
 // the activation of an approved application: its e-mailed token and a
 // password make the member.
 #include "devserver/area.h"
+#include "devserver/store.h"
 #include "devserver/member_store.h"
 #include "devserver/router.h"
 
@@ -21,7 +22,9 @@ struct ApprovedApplication {
 };
 
 struct ApplicationStore {
-    std::vector<ApprovedApplication> approved;
+    RecordedList<ApprovedApplication> approved;
+
+    void recordChangesIn(UndoLog& undo) { approved.recordChangesIn(undo); }
 };
 
 class WaitlistApi : public Area {

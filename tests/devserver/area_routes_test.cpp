@@ -230,11 +230,10 @@ TEST(DevserverAccessTest, PoliciesDescribeThemselvesAsTheReadmeWritesThem) {
 namespace quorvane::devserver::testing {
 namespace {
 
-// Only a route that declares it looks things up skips the snapshot that
-// undoes a failed write; a write undoes from its own record only when its
-// route says it keeps one; every other POST, PATCH or DELETE keeps the
-// snapshot.
-TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsOrRecordsRunWithoutASnapshot) {
+// Only a GET or a route that declares it looks things up runs without a
+// recorded write; every other POST, PUT, PATCH or DELETE, an unknown one
+// too, is undone from the store's undo log when it fails.
+TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsRunWithoutARecordedWrite) {
     AccessGate gate;
     Router router{gate};
     auto ok = [](ApiRequest&) { return jsonReply(Json::object()); };
@@ -242,8 +241,8 @@ TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsOrRecordsRunWithoutASna
     router.add("POST", "/things", Access::open(), ok);
     router.addReading("POST", "/things/batch/lookup", Access::open(), ok);
     router.add("POST", "/things/:id", Access::open(), ok);
-    router.addRecorded("PUT", "/things/:id", Access::open(), ok);
-    router.addRecorded("POST", "/things/:id/finalize", Access::open(), ok);
+    router.add("PUT", "/things/:id", Access::open(), ok);
+    router.add("POST", "/things/:id/finalize", Access::open(), ok);
     struct Case {
         const char* method;
         const char* path;
@@ -251,11 +250,11 @@ TEST(DevserverRouterReadsTest, OnlyGetsAndDeclaredLookupsOrRecordsRunWithoutASna
     };
     for (const Case& c :
          {Case{"GET", "/things/7", Undo::nothing}, Case{"GET", "/nowhere", Undo::nothing},
-          Case{"POST", "/things", Undo::snapshot}, Case{"POST", "/things/batch/lookup", Undo::nothing},
-          Case{"POST", "/things/batch", Undo::snapshot}, Case{"POST", "/nowhere", Undo::snapshot},
-          Case{"DELETE", "/things/batch/lookup", Undo::snapshot}, Case{"PUT", "/things/7", Undo::recorded},
-          Case{"POST", "/things/7/finalize", Undo::recorded}, Case{"DELETE", "/things/7", Undo::snapshot},
-          Case{"PUT", "/nowhere", Undo::snapshot}}) {
+          Case{"POST", "/things", Undo::recorded}, Case{"POST", "/things/batch/lookup", Undo::nothing},
+          Case{"POST", "/things/batch", Undo::recorded}, Case{"POST", "/nowhere", Undo::recorded},
+          Case{"DELETE", "/things/batch/lookup", Undo::recorded}, Case{"PUT", "/things/7", Undo::recorded},
+          Case{"POST", "/things/7/finalize", Undo::recorded}, Case{"DELETE", "/things/7", Undo::recorded},
+          Case{"PUT", "/nowhere", Undo::recorded}}) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         EXPECT_EQ(router.readsOnly(c.method, c.path), c.undo == Undo::nothing);
         EXPECT_EQ(router.undoOf(c.method, c.path), c.undo);
@@ -274,7 +273,7 @@ TEST(DevserverRouterReadsTest, AResolvedRequestGoesToTheRouteItWasResolvedTo) {
     };
     router.add("GET", "/things/:id", Access::open(), named("one"));
     router.add("GET", "/things/batch", Access::open(), named("batch"));
-    router.addRecorded("POST", "/things/:id/finalize", Access::open(), named("finalize"));
+    router.add("POST", "/things/:id/finalize", Access::open(), named("finalize"));
     struct Case {
         const char* method;
         const char* path;

@@ -92,7 +92,7 @@ protected:
         p.createdAt = now;
         p.contentType = "image/jpeg";
         p.objects["original"] = std::make_shared<const std::string>(bytes);
-        store.part<PhotoStore>().photos[id] = p;
+        store.part<PhotoStore>().photos.set(id, p);
     }
 
     std::int64_t now = 1'700'000'000;

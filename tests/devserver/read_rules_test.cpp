@@ -30,7 +30,8 @@ public:
             StoredPhoto p = drawnSeedPhoto(body->value("id", ""), body->value("ownerId", ""), body->value("parentId", ""),
                                            5, 0.5, 64, 64, kStartTime);
             p.isPrimary = true;
-            photos_.photos[p.id] = std::move(p);
+            const std::string id = p.id;
+            photos_.photos.set(id, std::move(p));
             return jsonReply(Json::object());
         });
     }
