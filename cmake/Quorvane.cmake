@@ -433,7 +433,7 @@ function(quorvane_loadable_module name)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${M_CODE}>")
   set(_exports ${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map)
   file(WRITE ${_exports} "{\n  global: ${M_ENTRY};\n  local: *;\n};\n")
-  target_link_options(${name} PRIVATE -Wl,--version-script=${_exports} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${_exports} ${QUORVANE_NO_UNDEFINED})
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib
