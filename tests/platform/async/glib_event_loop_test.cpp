@@ -224,7 +224,8 @@ TEST(GLibEventLoop, WorkQueuedWhileTheLoopIsDestroyedAttachesNoSource) {
             GLibEventLoop loop;
             auto dropped = std::make_shared<PostsWhenDropped>();
             dropped->onDrop = [&loop, &ran, &c] { c.queue(loop, ran); };
-            loop.post([dropped] {});
+            // Held by a timer that never came due: dropped with its source.
+            loop.postDelayed(1h, [dropped] {});
             dropped.reset();
         }
         g_usleep(3000);  // a timer asked for then would be due by now
