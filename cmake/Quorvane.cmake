@@ -337,6 +337,9 @@ find_package(GTest REQUIRED)
 # (the test's own and that of listing its cases) stretch with them.
 if(QUORVANE_SANITIZE)
   set(QUORVANE_TEST_TIME_SCALE 3)
+  # Reports name functions and lines (clang 16's own symbolizer is not
+  # packaged apart; any version reads the line tables).
+  find_program(QUORVANE_SYMBOLIZER NAMES llvm-symbolizer-16 llvm-symbolizer)
 else()
   set(QUORVANE_TEST_TIME_SCALE 1)
 endif()
@@ -403,6 +406,12 @@ function(quorvane_test)
   if(QUORVANE_SANITIZE)
     # Leaks that belong to system libraries, each listed with its reason.
     list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+    # Undefined behaviour fails the test, as a memory error does, with the
+    # stack of where it happened.
+    list(APPEND T_ENV "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    if(QUORVANE_SYMBOLIZER)
+      list(APPEND T_ENV "ASAN_SYMBOLIZER_PATH=${QUORVANE_SYMBOLIZER}")
+    endif()
   endif()
   if(T_ENV)
     list(APPEND _props ENVIRONMENT "${T_ENV}")
