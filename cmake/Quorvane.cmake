@@ -414,7 +414,15 @@ function(quorvane_test)
     endif()
   endif()
   if(T_ENV)
-    list(APPEND _props ENVIRONMENT "${T_ENV}")
+    # Set by coreutils' env in front of the program (and of its emulator,
+    # when it has one), not as the ENVIRONMENT property: each discovered test
+    # is given its properties as one flat list, where every variable after the
+    # first was read as the name of a property and the test never had it.
+    get_target_property(_emulator ${T_NAME} CROSSCOMPILING_EMULATOR)
+    if(NOT _emulator)
+      set(_emulator)
+    endif()
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${QUORVANE_ENV};${T_ENV};${_emulator}")
   endif()
   # Names carry their program, so two programs may share a suite name. A
   # table case is named by its own name (or index), never by its printed
