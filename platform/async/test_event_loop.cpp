@@ -175,9 +175,13 @@ bool TestEventLoop::runTurn() {
     // Everything due as the turn begins (every timer due at the same time
     // fires in it, before any of their tasks runs), in attach order.
     std::vector<TimerKey> due;
-    for (const auto& [key, entry] : timers_) {
-        if (key.first > now_) break;
-        if (!entry.state->cancelled) due.push_back(key);
+    for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now_;) {
+        if (it->second.state->cancelled) {
+            it = timers_.erase(it);
+            continue;
+        }
+        due.push_back(it->first);
+        ++it;
     }
     std::sort(due.begin(), due.end(), [](const TimerKey& a, const TimerKey& b) { return a.second < b.second; });
     const std::optional<std::uint64_t> dispatch = dispatchSeq_;
