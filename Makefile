@@ -32,10 +32,15 @@ test: build
 run: build
 	@GRPC_AREAS=$(GRPC_AREAS) scripts/run-dev $(BUILD_DIR)
 
-# Unit and integration tests under AddressSanitizer and UBSan.
+# Unit and integration tests under AddressSanitizer and UBSan, in build-asan.
+# ASAN_TARGETS builds only those programs and ASAN_TESTS (a CTest regular
+# expression) runs only those tests; both empty: every one.
+ASAN_TARGETS ?=
+ASAN_TESTS ?=
 test-asan:
-	@$(MAKE) BUILD_DIR=build-asan CMAKE_FLAGS="-DQUORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" build
-	@scripts/run-tests build-asan -LE ui
+	@$(MAKE) BUILD_DIR=build-asan CMAKE_FLAGS="-DQUORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" configure
+	@cmake --build build-asan -j $(JOBS) $(if $(ASAN_TARGETS),--target $(ASAN_TARGETS))
+	@scripts/run-tests build-asan -LE ui $(if $(ASAN_TESTS),-R '$(ASAN_TESTS)')
 
 bench: build
 	@for b in $(BUILD_DIR)/bin/*_bench; do echo "== $$b"; $$b; done

@@ -43,7 +43,7 @@ set_property(TARGET app ${_quorvane_app_static} APPEND PROPERTY COMPILE_OPTIONS 
 
 target_link_options(app PRIVATE
   -Wl,--version-script=${_quorvane_app_exports}
-  -Wl,--no-undefined
+  ${QUORVANE_NO_UNDEFINED}
   -Wl,-z,pack-relative-relocs
   -Wl,--gc-sections)
 # Packed relocations need the loader's version tag, which this mold does not

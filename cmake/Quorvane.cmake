@@ -337,6 +337,9 @@ find_package(GTest REQUIRED)
 # (the test's own and that of listing its cases) stretch with them.
 if(QUORVANE_SANITIZE)
   set(QUORVANE_TEST_TIME_SCALE 3)
+  # Reports name functions and lines (clang 16's own symbolizer is not
+  # packaged apart; any version reads the line tables).
+  find_program(QUORVANE_SYMBOLIZER NAMES llvm-symbolizer-16 llvm-symbolizer)
 else()
   set(QUORVANE_TEST_TIME_SCALE 1)
 endif()
@@ -403,9 +406,23 @@ function(quorvane_test)
   if(QUORVANE_SANITIZE)
     # Leaks that belong to system libraries, each listed with its reason.
     list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+    # Undefined behaviour fails the test, as a memory error does, with the
+    # stack of where it happened.
+    list(APPEND T_ENV "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    if(QUORVANE_SYMBOLIZER)
+      list(APPEND T_ENV "ASAN_SYMBOLIZER_PATH=${QUORVANE_SYMBOLIZER}")
+    endif()
   endif()
   if(T_ENV)
-    list(APPEND _props ENVIRONMENT "${T_ENV}")
+    # Set by coreutils' env in front of the program (and of its emulator,
+    # when it has one), not as the ENVIRONMENT property: each discovered test
+    # is given its properties as one flat list, where every variable after the
+    # first was read as the name of a property and the test never had it.
+    get_target_property(_emulator ${T_NAME} CROSSCOMPILING_EMULATOR)
+    if(NOT _emulator)
+      set(_emulator)
+    endif()
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${QUORVANE_ENV};${T_ENV};${_emulator}")
   endif()
   # Names carry their program, so two programs may share a suite name. A
   # table case is named by its own name (or index), never by its printed
@@ -433,7 +450,7 @@ function(quorvane_loadable_module name)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${M_CODE}>")
   set(_exports ${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map)
   file(WRITE ${_exports} "{\n  global: ${M_ENTRY};\n  local: *;\n};\n")
-  target_link_options(${name} PRIVATE -Wl,--version-script=${_exports} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${_exports} ${QUORVANE_NO_UNDEFINED})
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_BUNDLE_DIR}/lib

@@ -36,7 +36,8 @@ void runShutdown(uint32_t budgetMs) {
     static bool ran = false;
     if (ran || !gHost) return;
     ran = true;
-    GMainContext* context = g_main_context_ref_thread_default();
+    platform::GLibEventLoop& loop = *gHost->loop_;
+    GMainContext* context = g_main_context_ref(loop.context());
     const gint64 deadline = g_get_monotonic_time() + gint64(budgetMs) * 1000;
     // Wakes the context when the budget is spent, so a step that never
     // answers cannot hold the program open.
@@ -55,8 +56,9 @@ void runShutdown(uint32_t budgetMs) {
             platform::reportUnhandledError(std::current_exception(), "shutdown step");
             continue;
         }
-        while (done.valid() && !done.isReady() && !late && g_get_monotonic_time() < deadline)
-            g_main_context_iteration(context, TRUE);
+        // Through the loop: started from one of its tasks (a quit after
+        // signing out), the steps' own tasks still run meanwhile.
+        while (done.valid() && !done.isReady() && !late && g_get_monotonic_time() < deadline) loop.iterate();
         if (!done.valid()) continue;
         if (!done.isReady()) {
             platform::DeveloperLines::write("[embedding] shutdown step \"" + s.name + "\" did not finish in time");

@@ -55,7 +55,8 @@ int runEntryPoint(const QvEntryArgs* args, void (*main)());
 
 // The body of the library's exported shutdown call: runs the shutdown steps
 // on the UI loop, turning the main context until each is done or the budget
-// is spent. Runs once.
+// is spent. Runs once, from any context: a signal handler, or a task or
+// continuation of the loop itself.
 void runShutdown(uint32_t budgetMs);
 
 }  // namespace embedding

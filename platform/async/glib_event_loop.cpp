@@ -34,6 +34,12 @@ struct ExternalData {
     std::shared_ptr<GLibEventLoop*> self;
 };
 
+// A timer asked for while the loop is being destroyed: it never runs.
+TimerHandle refusedTimer(std::shared_ptr<TimerHandle::State> state) {
+    state->cancelled = true;
+    return TimerHandle(std::move(state));
+}
+
 }  // namespace
 
 GLibEventLoop::GLibEventLoop() : self_(std::make_shared<GLibEventLoop*>(this)) {
@@ -41,6 +47,9 @@ GLibEventLoop::GLibEventLoop() : self_(std::make_shared<GLibEventLoop*>(this)) {
 }
 
 GLibEventLoop::~GLibEventLoop() {
+    // What the queued work's destructors post below must not attach a source
+    // that would call into this loop once it is freed.
+    destroying_ = true;
     closeThreadLink();
     {
         std::lock_guard<std::mutex> lock(externalMutex_);
@@ -98,7 +107,15 @@ GSource* GLibEventLoop::attachTimer(unsigned ms, void* data) {
 }
 
 void GLibEventLoop::scheduleDispatch() {
-    if (dispatchScheduled_ || inDispatch_) return;
+    if (dispatchScheduled_ || destroying_) return;
+    // Work queued by the running task is drained when it returns, unless the
+    // task turns the main context itself (a shutdown waiting for its steps):
+    // what that nested iteration queues needs a source of its own.
+    if (inDispatch_ && g_main_depth() <= dispatchDepth_) return;
+    attachDispatch();
+}
+
+void GLibEventLoop::attachDispatch() {
     dispatchScheduled_ = true;
     GSource* src = g_idle_source_new();
     g_source_set_priority(src, G_PRIORITY_DEFAULT);
@@ -126,7 +143,12 @@ void GLibEventLoop::drainMicrotasks() {
 
 void GLibEventLoop::dispatchTasks() {
     dispatchScheduled_ = false;
+    // Also entered from an iteration nested in a task: the outer dispatch
+    // goes on with what is left once this one returns.
+    const bool outerInDispatch = inDispatch_;
+    const int outerDepth = dispatchDepth_;
     inDispatch_ = true;
+    dispatchDepth_ = g_main_depth();
     drainMicrotasks();
     // Run what is queued now; tasks posted meanwhile wait for the next turn so
     // input and drawing are not starved.
@@ -137,7 +159,8 @@ void GLibEventLoop::dispatchTasks() {
         runGuarded(t);
         drainMicrotasks();
     }
-    inDispatch_ = false;
+    inDispatch_ = outerInDispatch;
+    dispatchDepth_ = outerDepth;
     if (!tasks_.empty() || !microtasks_.empty()) scheduleDispatch();
 }
 
@@ -154,6 +177,7 @@ void GLibEventLoop::postMicrotask(Task task) {
 
 TimerHandle GLibEventLoop::postDelayed(Duration delay, Task task) {
     auto state = std::make_shared<TimerHandle::State>();
+    if (destroying_) return refusedTimer(std::move(state));
     auto shared = std::make_shared<Task>(wrap(std::move(task)));
     auto* td = new TimerData{this, state, [state, shared]() { return oneShotTimerTask(state, shared); }, false};
     guint ms = delay.count() <= 0 ? 0 : static_cast<guint>((delay.count() + 999) / 1000);
@@ -164,6 +188,7 @@ TimerHandle GLibEventLoop::postDelayed(Duration delay, Task task) {
 TimerHandle GLibEventLoop::postPeriodic(Duration interval, std::function<void()> task) {
     auto state = std::make_shared<TimerHandle::State>();
     state->periodic = true;
+    if (destroying_) return refusedTimer(std::move(state));
     auto fn = wrapPeriodic(std::move(task));
     auto* td = new TimerData{this, state, [state, fn]() { return periodicTimerTask(state, fn); }, true};
     guint ms = interval.count() <= 1000 ? 1 : static_cast<guint>(interval.count() / 1000);
@@ -177,7 +202,7 @@ void GLibEventLoop::addPostFrameCallback(Task task) {
 }
 
 void GLibEventLoop::requestFrame() {
-    if (frameRequested_) return;
+    if (frameRequested_ || destroying_) return;
     frameRequested_ = true;
     if (frameRequester_) {
         frameRequester_();
@@ -250,6 +275,14 @@ MonoTime GLibEventLoop::now() const { return MonoTime(Duration(g_get_monotonic_t
 
 WallTime GLibEventLoop::wallNow() const {
     return std::chrono::time_point_cast<Duration>(std::chrono::system_clock::now());
+}
+
+void GLibEventLoop::iterate() {
+    // From inside a task, what it queued before turning the context has no
+    // source yet: it would wait for the task, which waits for it.
+    if (inDispatch_ && !dispatchScheduled_ && !destroying_ && (!tasks_.empty() || !microtasks_.empty()))
+        attachDispatch();
+    g_main_context_iteration(context_, TRUE);
 }
 
 void GLibEventLoop::run() {

@@ -35,6 +35,11 @@ public:
     // Runs the GLib main context until quit() (for programs without GTK's own loop).
     void run();
     void quit();
+    // Turns the main context once, waiting until something is due, from any
+    // context, a running task included (a shutdown waiting for its steps):
+    // the work queued so far then runs in it.
+    void iterate();
+    GMainContext* context() const { return context_; }
 
     // Internal: called by GLib sources.
     void dispatchTasks();
@@ -44,6 +49,7 @@ public:
 
 private:
     void scheduleDispatch();
+    void attachDispatch();
     void drainMicrotasks();
     GSource* attachTimer(unsigned ms, void* data);
 
@@ -57,6 +63,11 @@ private:
     GSource* frameSource_ = nullptr;
     std::set<GSource*> timers_;
     bool inDispatch_ = false;
+    // The main-context depth the running dispatch was called at: a source
+    // dispatched deeper runs in an iteration nested inside a task.
+    int dispatchDepth_ = 0;
+    // Set first thing in the destructor: no source may be attached after it.
+    bool destroying_ = false;
     bool frameRequested_ = false;
     std::function<void()> frameRequester_;
     bool running_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "platform/async/call_context.h"
 
@@ -33,14 +34,17 @@ TestEventLoop::~TestEventLoop() {
     }
 }
 
-void TestEventLoop::post(Task task) { tasks_.push_back(wrap(std::move(task))); }
+void TestEventLoop::post(Task task) {
+    tasks_.push_back(wrap(std::move(task)));
+    scheduleDispatch();
+}
 
 void TestEventLoop::postMicrotask(Task task) { microtasks_.push_back(wrap(std::move(task))); }
 
 TimerHandle TestEventLoop::postDelayed(Duration delay, Task task) {
     if (delay < Duration::zero()) delay = Duration::zero();
     auto state = std::make_shared<TimerHandle::State>();
-    auto key = std::make_pair(now_ + delay, timerSeq_++);
+    auto key = std::make_pair(now_ + delay, sourceSeq_++);
     TimerEntry entry{state, std::make_shared<Task>(wrap(std::move(task))), nullptr, {}};
     timers_.emplace(key, std::move(entry));
     return TimerHandle(state);
@@ -51,7 +55,7 @@ TimerHandle TestEventLoop::postPeriodic(Duration interval, std::function<void()>
     auto state = std::make_shared<TimerHandle::State>();
     state->periodic = true;
     auto fn = wrapPeriodic(std::move(task));
-    auto key = std::make_pair(now_ + interval, timerSeq_++);
+    auto key = std::make_pair(now_ + interval, sourceSeq_++);
     timers_.emplace(key, TimerEntry{state, nullptr, fn, interval});
     return TimerHandle(state);
 }
@@ -90,6 +94,7 @@ void TestEventLoop::takeExternal(bool wait) {
     while (!external_.empty()) {
         tasks_.push_back(std::move(external_.front()));
         external_.pop_front();
+        scheduleDispatch();
     }
 }
 
@@ -124,18 +129,80 @@ bool TestEventLoop::pumpFrame() {
     return true;
 }
 
-void TestEventLoop::runUntilIdle() {
+void TestEventLoop::scheduleDispatch() {
+    if (inDispatch_ || dispatchSeq_) return;
+    dispatchSeq_ = sourceSeq_++;
+}
+
+void TestEventLoop::dispatchTasks() {
+    dispatchSeq_.reset();
+    const bool outer = inDispatch_;
+    inDispatch_ = true;
+    drainMicrotasks();
+    // What was queued when the turn began; what those tasks post waits for
+    // the next turn, behind the timers that are due by then.
+    std::size_t n = tasks_.size();
+    for (std::size_t i = 0; i < n && runOneTask(); ++i) {
+    }
+    inDispatch_ = outer;
+    if (!tasks_.empty() || !microtasks_.empty()) scheduleDispatch();
+}
+
+void TestEventLoop::fireTimer(const TimerKey& key) {
+    // A task earlier in the turn may have cancelled it.
+    auto it = timers_.find(key);
+    if (it == timers_.end()) return;
+    TimerEntry entry = std::move(it->second);
+    timers_.erase(it);
+    if (entry.state->cancelled) return;
+    if (key.first > now_) now_ = key.first;
+    if (entry.interval > Duration::zero()) {
+        tasks_.push_back(periodicTimerTask(entry.state, entry.periodicTask));
+        // A periodic source stays where it was attached.
+        auto interval = entry.interval;
+        timers_.emplace(std::make_pair(key.first + interval, key.second), std::move(entry));
+    } else {
+        tasks_.push_back(oneShotTimerTask(entry.state, entry.task));
+    }
+    scheduleDispatch();
+}
+
+bool TestEventLoop::runTurn() {
+    drainMicrotasks();
+    takeExternal(false);
+    // Tasks queued by a task that runs the loop itself have no dispatch yet.
+    if (!tasks_.empty() && !dispatchSeq_) dispatchSeq_ = sourceSeq_++;
+    // Everything due as the turn begins (every timer due at the same time
+    // fires in it, before any of their tasks runs), in attach order.
+    std::vector<TimerKey> due;
+    for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now_;) {
+        if (it->second.state->cancelled) {
+            it = timers_.erase(it);
+            continue;
+        }
+        due.push_back(it->first);
+        ++it;
+    }
+    std::sort(due.begin(), due.end(), [](const TimerKey& a, const TimerKey& b) { return a.second < b.second; });
+    const std::optional<std::uint64_t> dispatch = dispatchSeq_;
+    if (due.empty() && !dispatch) return false;
+    std::size_t i = 0;
+    for (; i < due.size() && (!dispatch || due[i].second < *dispatch); ++i) fireTimer(due[i]);
+    if (dispatch) dispatchTasks();
+    for (; i < due.size(); ++i) fireTimer(due[i]);
+    return true;
+}
+
+void TestEventLoop::runQueues(bool waitForOutside) {
     // A callback that asks for a frame from every frame would never go idle.
     int framesLeft = 100;
     for (;;) {
-        drainMicrotasks();
-        takeExternal(false);
-        if (runOneTask()) continue;
-        if (fireNextTimerUpTo(now_)) continue;
+        if (runTurn()) continue;
         if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
             pumpFrame();
             continue;
         }
+        if (!waitForOutside) return;
         bool pending;
         {
             std::lock_guard<std::mutex> lock(externalMutex_);
@@ -146,11 +213,9 @@ void TestEventLoop::runUntilIdle() {
     }
 }
 
-bool TestEventLoop::fireNextTimerUpTo(MonoTime limit) {
-    // Every timer due at the earliest due time fires now: each queues its
-    // task, which checks for a cancel made in between when it runs.
-    bool fired = false;
-    std::optional<MonoTime> due;
+void TestEventLoop::runUntilIdle() { runQueues(true); }
+
+std::optional<MonoTime> TestEventLoop::nextTimerDue(MonoTime limit) {
     while (!timers_.empty()) {
         auto it = timers_.begin();
         if (it->second.state->cancelled) {
@@ -158,50 +223,26 @@ bool TestEventLoop::fireNextTimerUpTo(MonoTime limit) {
             continue;
         }
         if (it->first.first > limit) break;
-        if (due && it->first.first != *due) break;
-        due = it->first.first;
-        TimerEntry entry = std::move(it->second);
-        timers_.erase(it);
-        if (*due > now_) now_ = *due;
-        if (entry.interval > Duration::zero()) {
-            tasks_.push_back(periodicTimerTask(entry.state, entry.periodicTask));
-            auto interval = entry.interval;
-            timers_.emplace(std::make_pair(*due + interval, timerSeq_++), std::move(entry));
-        } else {
-            tasks_.push_back(oneShotTimerTask(entry.state, entry.task));
-        }
-        fired = true;
+        return it->first.first;
     }
-    return fired;
+    return std::nullopt;
 }
 
 void TestEventLoop::advance(Duration d) {
     MonoTime target = now_ + d;
     runUntilIdle();
-    while (fireNextTimerUpTo(target)) runUntilIdle();
+    while (auto due = nextTimerDue(target)) {
+        now_ = std::max(now_, *due);
+        runUntilIdle();
+    }
     now_ = target;
     runUntilIdle();
-}
-
-void TestEventLoop::runReady() {
-    int framesLeft = 100;
-    for (;;) {
-        drainMicrotasks();
-        takeExternal(false);
-        if (runOneTask()) continue;
-        if (fireNextTimerUpTo(now_)) continue;
-        if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
-            pumpFrame();
-            continue;
-        }
-        return;
-    }
 }
 
 bool TestEventLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
-        runReady();
+        runQueues(false);
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return done();
         // In short slices: `done` may hang on another thread's state too.
@@ -213,10 +254,13 @@ bool TestEventLoop::runUntil(const std::function<bool()>& done, std::chrono::mil
 
 void TestEventLoop::advanceOpen(Duration d) {
     MonoTime target = now_ + d;
-    runReady();
-    while (fireNextTimerUpTo(target)) runReady();
+    runQueues(false);
+    while (auto due = nextTimerDue(target)) {
+        now_ = std::max(now_, *due);
+        runQueues(false);
+    }
     now_ = target;
-    runReady();
+    runQueues(false);
 }
 
 std::size_t TestEventLoop::pendingTimers() const {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/async/event_loop.h"
 
@@ -29,6 +30,10 @@ public:
 
     // Runs microtasks, tasks and (when autoPumpFrames) requested frames until
     // nothing is left that is due now. Waits for outstanding external work.
+    // Turns as the GLib loop does: each turn, the timers due and the task
+    // queue run in the order their sources were attached, and the task queue
+    // runs only the tasks it held when its turn began, so a task that posts
+    // another does not keep a due timer waiting.
     void runUntilIdle();
     // Moves virtual time forward by `d`, firing due timers in order, each at
     // its own due time, draining the queues after each. A timer that fires
@@ -59,12 +64,21 @@ private:
         std::shared_ptr<std::function<void()>> periodicTask;  // periodic
         Duration interval{};
     };
+    using TimerKey = std::pair<MonoTime, std::uint64_t>;  // due time, attach order
     bool runOneTask();
     void drainMicrotasks();
     void takeExternal(bool wait);
-    // Runs what is due now; outside answers only when they have arrived.
-    void runReady();
-    bool fireNextTimerUpTo(MonoTime limit);
+    // As the GLib loop's idle source: one dispatch of the task queue is
+    // pending at a time, attached after the sources that came before it.
+    void scheduleDispatch();
+    void dispatchTasks();
+    void fireTimer(const TimerKey& key);
+    // One turn of the loop; false when nothing was due.
+    bool runTurn();
+    // Runs what is due now, waiting for outside work still open or not.
+    void runQueues(bool waitForOutside);
+    // The earliest timer due by `limit`, cancelled ones dropped on the way.
+    std::optional<MonoTime> nextTimerDue(MonoTime limit);
 
     MonoTime now_{};
     WallTime wallBase_;
@@ -74,8 +88,11 @@ private:
     bool frameRequested_ = false;
     bool autoPumpFrames_ = true;
     int framesDrawn_ = 0;
-    std::multimap<std::pair<MonoTime, std::uint64_t>, TimerEntry> timers_;
-    std::uint64_t timerSeq_ = 0;
+    std::multimap<TimerKey, TimerEntry> timers_;
+    // Attach order shared by timers and the task queue's dispatch.
+    std::uint64_t sourceSeq_ = 0;
+    std::optional<std::uint64_t> dispatchSeq_;
+    bool inDispatch_ = false;
 
     std::mutex externalMutex_;
     std::condition_variable externalCv_;

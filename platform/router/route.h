@@ -100,6 +100,9 @@ struct GoRoute {
     PageBuilder builder{};
     Redirect redirect{};
     ExitGuard onExit{};
+    // The guard asks the person ("Discard changes?"): it has no time limit,
+    // since they answer when they choose.
+    bool onExitAsksUser = false;
     // Throws when the matched state cannot be read (a query value that does
     // not convert); the navigation then ends on the error page.
     std::function<void(const RouterState&)> check{};

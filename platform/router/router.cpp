@@ -419,8 +419,11 @@ Future<bool> Router::confirmExit(std::shared_ptr<Router> self, std::vector<PageE
         if (!it->route || !it->route->onExit) continue;
         bool ok = false;
         try {
-            auto pendingOk = withinLimit(it->route->onExit(ctx, it->state), self->config_.guardTimeLimit, false,
-                                         "the exit guard of " + it->state.fullPath);
+            auto answer = it->route->onExit(ctx, it->state);
+            auto pendingOk = it->route->onExitAsksUser
+                                 ? std::move(answer)
+                                 : withinLimit(std::move(answer), self->config_.guardTimeLimit, false,
+                                               "the exit guard of " + it->state.fullPath);
             ok = co_await std::move(pendingOk);
         } catch (...) {
             reportUnhandledError(std::current_exception(), "route exit guard");

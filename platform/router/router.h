@@ -51,7 +51,8 @@ struct RouterConfig {
     PageBuilder errorBuilder{};
     // How long a redirect or an exit guard may take. One that has not
     // answered by then is reported and counts as no redirect / "stay", so a
-    // future that never completes cannot stall every later navigation.
+    // future that never completes cannot stall every later navigation. A
+    // guard that asks the person (`GoRoute::onExitAsksUser`) has no limit.
     Duration guardTimeLimit = std::chrono::seconds(10);
 };
 

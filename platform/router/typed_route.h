@@ -15,6 +15,8 @@
 // A record may also declare
 //   Future<std::optional<std::string>> redirect(RouteContext&, const RouterState&) const;
 //   Future<bool> onExit(RouteContext&, const RouterState&) const;
+// and, for an exit guard that asks the person, so has no time limit,
+//   static constexpr bool exitGuardAsksUser = true;
 // fromState() is run when the location is reached; when it throws (a query
 // value that does not convert) the navigation ends on the error page.
 #include <any>
@@ -98,6 +100,7 @@ GoRoute typedGoRoute(std::string path, std::string name, std::vector<GoRoute> ro
     }
     if constexpr (requires(const R& r, RouteContext& c, const RouterState& s) { r.onExit(c, s); }) {
         g.onExit = [](RouteContext& ctx, const RouterState& s) { return R::fromState(s).onExit(ctx, s); };
+        if constexpr (requires { R::exitGuardAsksUser; }) g.onExitAsksUser = R::exitGuardAsksUser;
     }
     return g;
 }

@@ -79,7 +79,9 @@ struct EditCasePageRoute : platform::TypedRoute {
     std::any caseModel;
     QV_ROUTE_COMMON(EditCasePageRoute);
     std::any extra() const override { return caseModel; }
+    // Asks "Discard your changes?" when the case was changed.
     platform::Future<bool> onExit(RouteContext& ctx, const RouterState& state) const;
+    static constexpr bool exitGuardAsksUser = true;
 };
 
 struct ImageCommentViewRoute : platform::TypedRoute {

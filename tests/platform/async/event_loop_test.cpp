@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,35 @@ TEST(TestEventLoop, DebounceRearmedBetweenFireAndDispatchRunsOnce) {
     arm();
     loop.advance(300ms);
     EXPECT_EQ(runs, (std::vector<long>{200}));
+}
+
+// As on the GLib loop, a task that posts itself again runs once per turn,
+// and a timer due meanwhile has its turn: polling and debouncing code sees
+// its timers while other work keeps the loop busy.
+TEST(TestEventLoop, ASelfRepostingTaskLetsADueTimerRun) {
+    TestEventLoop loop;
+    int reposts = 0;
+    int repostsWhenTheTimerRan = -1;
+    std::function<void()> again = [&] {
+        if (repostsWhenTheTimerRan >= 0 || ++reposts >= 1000) return;
+        loop.post(again);
+    };
+    loop.post(again);
+    loop.postDelayed(0ms, [&] { repostsWhenTheTimerRan = reposts; });
+    loop.runUntilIdle();
+    EXPECT_GE(repostsWhenTheTimerRan, 0);
+    EXPECT_LE(repostsWhenTheTimerRan, 2);
+
+    // Also a timer that comes due while time moves on.
+    reposts = 0;
+    repostsWhenTheTimerRan = -1;
+    loop.postDelayed(100ms, [&] {
+        loop.post(again);
+        loop.postDelayed(0ms, [&] { repostsWhenTheTimerRan = reposts; });
+    });
+    loop.advance(100ms);
+    EXPECT_GE(repostsWhenTheTimerRan, 0);
+    EXPECT_LE(repostsWhenTheTimerRan, 2);
 }
 
 // Loops destroyed out of creation order leave the newest live one current.

@@ -9,6 +9,7 @@
 
 #include "platform/async/combinators.h"
 #include "platform/async/glib_event_loop.h"
+#include "platform/async/test_event_loop.h"
 #include "platform/async/worker_pool.h"
 
 using namespace platform;
@@ -185,4 +186,148 @@ TEST(GLibEventLoop, AWorkerJobThatOutlivesItsLoopDoesNotReachIt) {
     held.unlock();
     pool.reset();  // joins once the job has answered
     EXPECT_TRUE(ran);
+}
+
+namespace {
+
+// Runs `onDrop` when the task holding it is dropped, as the frame of a
+// coroutine that posts from its destructor would.
+struct PostsWhenDropped {
+    std::function<void()> onDrop;
+    ~PostsWhenDropped() {
+        if (onDrop) onDrop();
+    }
+};
+
+}  // namespace
+
+// Queued work dropped by the destructor may queue more; nothing of it may be
+// attached to the context, where it would call into the freed loop.
+TEST(GLibEventLoop, WorkQueuedWhileTheLoopIsDestroyedAttachesNoSource) {
+    struct Case {
+        const char* name;
+        std::function<void(GLibEventLoop&, bool&)> queue;
+    };
+    const std::vector<Case> cases = {
+        {"post", [](GLibEventLoop& l, bool& ran) { l.post([&ran] { ran = true; }); }},
+        {"microtask", [](GLibEventLoop& l, bool& ran) { l.postMicrotask([&ran] { ran = true; }); }},
+        {"timer", [](GLibEventLoop& l, bool& ran) { l.postDelayed(0ms, [&ran] { ran = true; }); }},
+        {"periodic", [](GLibEventLoop& l, bool& ran) { l.postPeriodic(1ms, [&ran] { ran = true; }); }},
+        {"frame", [](GLibEventLoop& l, bool& ran) { l.addPostFrameCallback([&ran] { ran = true; }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateContext ctx;
+        bool ran = false;
+        TimerHandle refused;
+        {
+            GLibEventLoop loop;
+            auto dropped = std::make_shared<PostsWhenDropped>();
+            dropped->onDrop = [&loop, &ran, &c] { c.queue(loop, ran); };
+            // Held by a timer that never came due: dropped with its source.
+            loop.postDelayed(1h, [dropped] {});
+            dropped.reset();
+        }
+        g_usleep(3000);  // a timer asked for then would be due by now
+        EXPECT_FALSE(g_main_context_pending(ctx.get()));
+        ctx.drain();
+        EXPECT_FALSE(ran);
+    }
+}
+
+// A task that turns the main context itself (a shutdown waiting for its
+// steps) still sees what it waits for: posted tasks, continuations, timers
+// and answers from other threads.
+TEST(GLibEventLoop, AnIterationNestedInATaskRunsTheWorkItWaitsFor) {
+    PrivateContext ctx;
+    GLibEventLoop loop;
+    WorkerPool pool(1);
+    // Wakes the nested iteration now and then, so that a fault shows as a
+    // failed expectation rather than a test that never ends.
+    GSource* tick = g_timeout_source_new(20);
+    g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(tick, ctx.get());
+    bool posted = false, continued = false, timer = false, answered = false, finished = false;
+    loop.post([&] {
+        loop.post([&] { posted = true; });
+        Promise<void> settled(loop);
+        auto continuation = settled.future().then([&] { continued = true; });
+        loop.post([settled]() mutable { settled.setValue(); });
+        loop.postDelayed(1ms, [&] { timer = true; });
+        auto answer = pool.run([] { return 1; }).then([&](int) { answered = true; });
+        const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (!(posted && continued && timer && answered) && g_get_monotonic_time() < deadline)
+            g_main_context_iteration(ctx.get(), TRUE);
+        continuation.ignore();
+        answer.ignore();
+        finished = true;
+    });
+    while (!finished) g_main_context_iteration(ctx.get(), TRUE);
+    g_source_destroy(tick);
+    g_source_unref(tick);
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(continued);
+    EXPECT_TRUE(timer);
+    EXPECT_TRUE(answered);
+}
+
+// The test loop interleaves tasks and due timers as the GLib loop does: the
+// same work, run on each, comes out in the same order.
+TEST(GLibEventLoop, TheTestLoopRunsTasksAndDueTimersInTheSameOrder) {
+    using Order = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(EventLoop&, Order&)> start;
+    };
+    // A task that posts itself again `times` times, noting each run.
+    auto reposting = [](EventLoop& loop, Order& order, std::string name, int times) {
+        auto self = std::make_shared<std::function<void(int)>>();
+        *self = [&loop, &order, name, times, weak = std::weak_ptr<std::function<void(int)>>(self)](int run) {
+            order.push_back(name + std::to_string(run));
+            auto next = weak.lock();
+            if (next && run < times) loop.post([next, run] { (*next)(run + 1); });
+        };
+        loop.post([self] { (*self)(1); });
+    };
+    const std::vector<Case> cases = {
+        {"a timer due before a reposting task",
+         [&](EventLoop& l, Order& o) {
+             l.postDelayed(0ms, [&o] { o.push_back("T"); });
+             reposting(l, o, "A", 3);
+         }},
+        {"a timer posted by a reposting task",
+         [&](EventLoop& l, Order& o) {
+             l.post([&l, &o, reposting] {
+                 o.push_back("first");
+                 l.postDelayed(0ms, [&o] { o.push_back("T"); });
+                 reposting(l, o, "A", 3);
+             });
+         }},
+        {"timers due together behind a task that posts",
+         [](EventLoop& l, Order& o) {
+             l.post([&l, &o] {
+                 o.push_back("A");
+                 l.post([&o] { o.push_back("B"); });
+             });
+             l.postDelayed(0ms, [&o] { o.push_back("T1"); });
+             l.postDelayed(0ms, [&o] { o.push_back("T2"); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Order onGLib, onTest;
+        {
+            PrivateContext ctx;
+            GLibEventLoop loop;
+            c.start(loop, onGLib);
+            ctx.drain();
+        }
+        {
+            TestEventLoop loop;
+            c.start(loop, onTest);
+            loop.runUntilIdle();
+        }
+        EXPECT_EQ(onTest, onGLib);
+        EXPECT_FALSE(onGLib.empty());
+    }
 }

@@ -519,6 +519,37 @@ TEST_F(RouterTest, ARedirectOrGuardThatNeverAnswersDoesNotStallTheRouter) {
     EXPECT_EQ(r->location(), "/guarded");
 }
 
+// A guard that asks the person waits for their answer, whichever it is;
+// one that does not ask keeps the limit (above).
+TEST_F(RouterTest, AGuardThatAsksThePersonHasNoTimeLimit) {
+    for (bool leave : {true, false}) {
+        SCOPED_TRACE(leave ? "leave" : "stay");
+        std::optional<Promise<bool>> answer;
+        RouterConfig cfg{.routes = {
+            GoRoute{.path = "/", .name = "main"},
+            GoRoute{.path = "/form",
+                    .onExit = [&](RouteContext&, const RouterState&) {
+                        answer.emplace(loop);
+                        return answer->future();
+                    },
+                    .onExitAsksUser = true},
+        }};
+        cfg.guardTimeLimit = 2s;
+        auto r = Router::create(cfg);
+        r->go("/form");
+        loop.runUntilIdle();
+        r->go("/");
+        loop.advance(1h);
+        EXPECT_TRUE(r->isNavigating());
+        EXPECT_EQ(r->location(), "/form");
+        ASSERT_TRUE(answer.has_value());
+        answer->setValue(leave);
+        loop.runUntilIdle();
+        EXPECT_FALSE(r->isNavigating());
+        EXPECT_EQ(r->location(), leave ? "/" : "/form");
+    }
+}
+
 TEST_F(RouterTest, AnExtraOfTheWrongTypeIsAClearErrorNotACrash) {
     RouterState s;
     s.fullPath = "/case/:caseId";

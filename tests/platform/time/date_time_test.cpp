@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/time/civil_date.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
@@ -106,4 +108,14 @@ TEST(Clock, FixedClockMovesOnlyWhenTold) {
     EXPECT_TRUE(clock.now().isAtSameMomentAs(DateTime::utc(2024, 1, 1)));
     clock.advance(90s);
     EXPECT_TRUE(clock.now().isAtSameMomentAs(DateTime::utc(2024, 1, 1, 0, 1, 30)));
+}
+
+// The zone and locale the cases above assume: every variable the program's
+// test declaration gives it is set, not only the first.
+TEST(TimeTestEnvironment, EveryVariableTheProgramIsGivenIsSet) {
+    EXPECT_STREQ(std::getenv("TZ"), "America/New_York");
+    EXPECT_STREQ(std::getenv("LANG"), "en_US.UTF-8");
+    const char* all = std::getenv("LC_ALL");
+    ASSERT_NE(all, nullptr);
+    EXPECT_STREQ(all, "");
 }

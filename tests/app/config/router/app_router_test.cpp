@@ -147,6 +147,24 @@ TEST_F(SignedInRouterTest, EditedCaseIsLeftOnlyWhenTheGuardAgrees) {
     EXPECT_EQ(r->location(), "/case/9");
 }
 
+// The guard asks the member: however long they take, their answer holds.
+TEST_F(SignedInRouterTest, AnEditedCaseGuardWaitsForTheMemberWithoutATimeLimit) {
+    std::optional<Promise<bool>> asked;
+    hooks->confirmRouteExit = [&](RouteContext&, const RouterState&) {
+        asked.emplace(loop);
+        return asked->future();
+    };
+    auto r = signedIn();
+    go(r, "/case/9/edit");
+    r->pop();
+    loop.advance(10min);
+    EXPECT_EQ(r->location(), "/case/9/edit");
+    ASSERT_TRUE(asked.has_value());
+    asked->setValue(true);
+    loop.runUntilIdle();
+    EXPECT_EQ(r->location(), "/case/9");
+}
+
 TEST_F(SignedInRouterTest, TheRouterIsMadeOnceAndKeepsItsLocation) {
     auto r = signedIn();
     go(r, "/?tab=messages");

@@ -161,7 +161,8 @@ TEST(CarryEnrichmentTest, FreshPhotosWinPreviousLikesFillIn) {
                                                       .copyWith({.commentCount = 2,
                                                                  .images = std::vector<PhotoModel>{PhotoModel{.id = "i"}},
                                                                  .isArticleDetailsFetched = true}));
-    const auto& a = static_cast<const ArticleModel&>(*carryPostableEnrichment(anArticle("a"), article));
+    const auto carriedArticle = carryPostableEnrichment(anArticle("a"), article);
+    const auto& a = static_cast<const ArticleModel&>(*carriedArticle);
     EXPECT_EQ(a.images().size(), 1u);
     EXPECT_EQ(a.commentCount(), std::optional<int>(2));
 }

@@ -213,6 +213,13 @@ struct QueueHarness {
     ~QueueHarness() {
         sub.close();
         container.reset();
+        // A cancelled transfer ends, as the real repository's does: no upload
+        // stays suspended past the test, holding the queue it belongs to.
+        for (const auto& t : gallery->open()) {
+            PhotoUploadOutcome cancelled;
+            cancelled.cancelled = true;
+            t->answer.setValue(cancelled);
+        }
         loop.runUntilIdle();
     }
     std::shared_ptr<CaseUploadQueue> queue() { return platform::notifier(*container, caseUploadQueueProvider); }
