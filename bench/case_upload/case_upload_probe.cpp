@@ -40,7 +40,7 @@
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/cases/upload/case_upload_queue.h"
 #include "bench/curl_multi_batch.h"
-#include "devserver/demo_seed.h"
+#include "devserver/server/demo_seed.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/http/interceptor.h"
 #include "platform/image/image_codec.h"

@@ -31,7 +31,7 @@
 #include "app/repositories/treatments/treatments_provider.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/postable/postable_controller.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"

@@ -26,7 +26,7 @@
 #include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/provider_container.h"

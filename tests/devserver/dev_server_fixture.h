@@ -1,9 +1,9 @@
 #pragma once
 // Runs the local backend in this process on a free loopback port, with a
 // clock the test moves by hand, and talks to it over real HTTP.
-#include "devserver/crypto.h"
-#include "devserver/demo_seed.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/crypto.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/dev_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -6,11 +6,11 @@
 // the area's own, which reads the store under its lock once and writes
 // without it; counters tell the tests how many streams opened, closed and
 // how many events were accepted.
-#include "devserver/area.h"
-#include "devserver/grpc_streams.h"
-#include "devserver/member_store.h"
-#include "devserver/router.h"
-#include "devserver/store.h"
+#include "devserver/server/area.h"
+#include "devserver/server/grpc_streams.h"
+#include "devserver/areas/user/member_store.h"
+#include "devserver/server/router.h"
+#include "devserver/server/store.h"
 #include "vorn/v1/realtime.grpc.pb.h"
 
 #include <atomic>

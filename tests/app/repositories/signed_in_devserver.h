@@ -9,7 +9,7 @@
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"
 

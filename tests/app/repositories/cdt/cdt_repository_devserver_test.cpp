@@ -11,7 +11,7 @@
 #include "app/repositories/cdt/cdt_repository.h"
 #include "app/services/grpc/contract/reference_service_client.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/services/error_reporting/service_fixture.h"

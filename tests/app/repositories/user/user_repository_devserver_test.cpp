@@ -13,8 +13,8 @@
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/user/change_password_exception.h"
 #include "app/repositories/user/user_repository.h"
-#include "devserver/demo_seed.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"
 

@@ -7,8 +7,8 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/services/assistant/ai_service.h"
-#include "devserver/demo_seed.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 

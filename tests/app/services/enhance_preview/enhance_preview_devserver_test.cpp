@@ -9,7 +9,7 @@
 #include "app/services/enhance_preview/enhance_preview_service.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"
-#include "devserver/enhance_settings.h"
+#include "devserver/areas/enhance_preview/enhance_settings.h"
 #include "tests/devserver/dev_server_fixture.h"
 #include "tests/platform/image/image_fixtures.h"
 

@@ -33,7 +33,7 @@
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/main/main_page.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/dev_server.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/router.h"
 #include "../../services/auth/store/memory_store.h"

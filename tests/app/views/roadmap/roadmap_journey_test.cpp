@@ -13,7 +13,7 @@
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
 #include "app/views/auth/widgets/c_button.h"
-#include "devserver/roadmap_api.h"
+#include "devserver/areas/roadmap/roadmap_api.h"
 #include "platform/ui/pull_to_refresh.h"
 
 using namespace quorvane;

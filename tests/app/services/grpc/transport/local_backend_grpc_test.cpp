@@ -7,7 +7,7 @@
 #include "app/services/grpc/contract/grpc_channel_warmup.h"
 #include "app/services/grpc/contract/user_service_client.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
-#include "devserver/dev_server.h"
+#include "devserver/server/dev_server.h"
 #include "tests/app/services/grpc/transport/transport_fixture.h"
 
 namespace quorvane {

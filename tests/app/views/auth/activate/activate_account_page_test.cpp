@@ -9,7 +9,7 @@
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/input_field.h"
 #include "app/views/auth/widgets/password_field.h"
-#include "devserver/waitlist_api.h"
+#include "devserver/areas/waitlist/waitlist_api.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"

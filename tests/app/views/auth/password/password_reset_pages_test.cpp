@@ -11,7 +11,7 @@
 #include "app/views/auth/widgets/c_button.h"
 #include "app/views/auth/widgets/c_dialog.h"
 #include "app/views/auth/widgets/password_field.h"
-#include "devserver/password_reset_api.h"
+#include "devserver/areas/password_reset/password_reset_api.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"

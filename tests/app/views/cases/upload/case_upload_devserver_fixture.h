@@ -15,7 +15,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/db/db_helper.h"
-#include "devserver/demo_seed.h"
+#include "devserver/server/demo_seed.h"
 #include "platform/db/database.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/cases/upload/upload_fakes.h"

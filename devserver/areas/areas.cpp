@@ -1,0 +1,71 @@
+// The one list of the server's areas. A new area adds its line here, after
+// the areas its seed refers to.
+#include "devserver/areas/account/account_api.h"
+#include "devserver/areas/admin/admin_api.h"
+#include "devserver/areas/auth/auth_api.h"
+#include "devserver/areas/cdt/cdt_api.h"
+#include "devserver/areas/comments/comments_api.h"
+#include "devserver/areas/dental_schools/dental_schools_api.h"
+#include "devserver/areas/enhance_preview/enhance_api.h"
+#include "devserver/areas/product_events/events_api.h"
+#include "devserver/areas/flags/flags_api.h"
+#include "devserver/areas/follow/follows_api.h"
+#include "devserver/server/health_grpc.h"
+#include "devserver/areas/image_labels/image_labels_api.h"
+#include "devserver/areas/notifications/notifications_api.h"
+#include "devserver/areas/npi/npi_api.h"
+#include "devserver/areas/oauth/oauth_connect_api.h"
+#include "devserver/areas/password_reset/password_reset_api.h"
+#include "devserver/areas/people_search/people_search_api.h"
+#include "devserver/areas/pledge/pledge_api.h"
+#include "devserver/areas/photo/photos_api.h"
+#include "devserver/areas/postable/posts_api.h"
+#include "devserver/areas/profile_photo/profile_photos_seed.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/treatments/treatments_api.h"
+#include "devserver/areas/user/user_service_grpc.h"
+#include "devserver/areas/user/users_api.h"
+#include "devserver/areas/waitlist/waitlist_api.h"
+#include "devserver/areas/support/support_api.h"
+#include "devserver/areas/analytics/analytics_api.h"
+#include "devserver/areas/roadmap/roadmap_api.h"
+#include "devserver/areas/avatar_import/avatar_import_api.h"
+
+namespace quorvane::devserver {
+
+std::vector<AreaMaker> builtInAreas() {
+    return {
+        areaMaker<UsersApi>(),
+        areaMaker<AuthApi>(),
+        areaMaker<AccountApi>(),
+        areaMaker<FollowsApi>(),
+        areaMaker<PhotosApi>(),
+        areaMaker<ProfilePhotosSeed>(),
+        areaMaker<FlagsApi>(),
+        areaMaker<EventsApi>(),
+        areaMaker<WaitlistApi>(),
+        areaMaker<NotificationsApi>(),
+        areaMaker<PeopleSearchApi>(),
+        areaMaker<DentalSchoolsApi>(),
+        areaMaker<AdminApi>(),
+        areaMaker<HealthGrpc>(),
+        areaMaker<UserServiceGrpc>(),
+        areaMaker<CdtApi>(),
+        areaMaker<SpacesApi>(),
+        areaMaker<PostsApi>(),
+        areaMaker<CommentsApi>(),
+        areaMaker<TreatmentsApi>(),
+        areaMaker<PasswordResetApi>(),
+        areaMaker<PledgeApi>(),
+        areaMaker<OAuthConnectApi>(),
+        areaMaker<ImageLabelsApi>(),
+        areaMaker<SupportApi>(),
+        areaMaker<AnalyticsApi>(),
+        areaMaker<EnhanceApi>(),
+        areaMaker<RoadmapApi>(),
+        areaMaker<AvatarImportApi>(),
+        areaMaker<NpiApi>(),
+    };
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,78 @@
+#include "devserver/areas/flags/flags_api.h"
+
+#include "devserver/server/store.h"
+
+#include <algorithm>
+
+namespace quorvane::devserver {
+
+const std::vector<std::string>& grpcFlagAreas() {
+    static const std::vector<std::string> areas = {
+        "chat",          "notifications", "feed",    "posts",     "spaces", "profiles", "users",    "organizations",
+        "galleries",     "invites",       "schedules", "jobs",    "cbde",   "locations", "assistant"};
+    return areas;
+}
+
+GrpcAreaSetting parseGrpcAreaSetting(const std::string& entry) {
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string::npos) return {entry, "on"};
+    return {entry.substr(0, colon), entry.substr(colon + 1)};
+}
+
+std::vector<std::string> grpcAreaEntries(const std::string& list) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma > start) entries.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return entries;
+}
+
+std::vector<AreaSetting> FlagsApi::settings() {
+    return {
+        {"grpc-areas", "QUORVANE_DEVSERVER_GRPC_AREAS", "",
+         "LIST     backend areas the remote flags switch to gRPC, comma-separated\n"
+         "                        (area:shadow for shadow mode)\n"
+         "                        (users, chat, ...; default none)",
+         [](const std::string& value) -> std::string {
+             for (const auto& entry : grpcAreaEntries(value)) {
+                 const GrpcAreaSetting setting = parseGrpcAreaSetting(entry);
+                 if (std::find(grpcFlagAreas().begin(), grpcFlagAreas().end(), setting.area) == grpcFlagAreas().end())
+                     return "no backend area is called " + setting.area;
+                 if (setting.mode != "on" && setting.mode != "shadow" && setting.mode != "off")
+                     return "the mode of " + setting.area + " must be on, shadow or off";
+             }
+             return "";
+         }},
+        {"map-network", "QUORVANE_DEVSERVER_MAP_NETWORK", "off", "on|off  the remote flag map_network (default off)",
+         [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the map network is on or off";
+         }},
+    };
+}
+
+FlagsApi::FlagsApi(AreaContext& context)
+    : map_(context.store.part<RemoteFlagMap>()),
+      grpcAreasOn_(grpcAreaEntries(context.settings.value("grpc-areas"))),
+      mapNetworkOn_(context.settings.value("map-network") == "on") {}
+
+void FlagsApi::seed(const SeedOptions&) {
+    // Features add their switches here as they land.
+    auto& flags = map_.flags.edit();
+    for (const auto& area : grpcFlagAreas()) flags["grpc_" + area] = "off";
+    for (const auto& entry : grpcAreasOn_) {
+        const GrpcAreaSetting setting = parseGrpcAreaSetting(entry);
+        if (flags.contains("grpc_" + setting.area)) flags["grpc_" + setting.area] = setting.mode;
+    }
+    flags["product_events"] = "on";
+    flags["map_network"] = mapNetworkOn_ ? "on" : "off";
+}
+
+void FlagsApi::addRoutes(Router& router) {
+    router.add("GET", "/app/flags", Access::member(), [this](ApiRequest&) { return jsonReply({{"flags", map_.flags.get()}}); });
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,238 @@
+#include "devserver/areas/npi/npi_api.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/store.h"
+#include "platform/base/ascii.h"
+
+namespace quorvane::devserver {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool tenDigits(const std::string& npi) {
+    return npi.size() == 10 && std::all_of(npi.begin(), npi.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const char* const kRelationshipTypes[] = {"owner",    "partner",       "associate",
+                                          "employee", "past_employee", "interested_in"};
+
+bool knownRelationship(const std::string& type) {
+    return std::any_of(std::begin(kRelationshipTypes), std::end(kRelationshipTypes),
+                       [&](const char* t) { return type == t; });
+}
+
+// A text member that must be there and not be blank.
+bool filledText(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return false;
+    const std::string& t = it->get_ref<const std::string&>();
+    return t.find_first_not_of(" \t") != std::string::npos;
+}
+
+// Absent, null or of the given kind.
+bool optionalOf(const Json& object, const char* key, bool (Json::*kind)() const noexcept) {
+    auto it = object.find(key);
+    return it == object.end() || it->is_null() || ((*it).*kind)();
+}
+
+std::string lowerKey(const std::string& name, const std::string& address, const std::string& city,
+                     const std::string& state) {
+    return platform::asciiLower(name + "|" + address + "|" + city + "|" + state);
+}
+
+}  // namespace
+
+std::optional<std::string> checkedNpi(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') digits += c;
+        else if (c != ' ' && c != '-') return std::nullopt;
+    }
+    if (digits.size() != 10) return std::nullopt;
+    int sum = 24;  // the digits of the prefix 80840
+    for (int i = 0; i < 9; ++i) {
+        int digit = digits[static_cast<std::size_t>(i)] - '0';
+        if (i % 2 == 0) {
+            digit *= 2;
+            if (digit > 9) digit -= 9;
+        }
+        sum += digit;
+    }
+    if (digits[9] - '0' != (10 - sum % 10) % 10) return std::nullopt;
+    return digits;
+}
+
+std::string npiPracticeId(std::string_view shortName) { return demoId("practice", shortName); }
+
+NpiApi::NpiApi(AreaContext& context) : store_(context.store.part<NpiStore>()) {}
+
+void NpiApi::seed(const SeedOptions&) {
+    store_.records.assign({
+        {"1234567893", demoMemberId("dana-reyes"), "DANA", "REYES", "DDS", "120 MAIN ST", "ANN ARBOR", "MI", "481041234",
+         "7345550100", "1223G0001X", "Dentist, General Practice", "D-10442"},
+        {"1987654328", demoMemberId("marcus-chen"), "MARCUS", "CHEN", "DMD", "455 MARKET ST", "SAN FRANCISCO", "CA",
+         "94105", "4155550199", "1223E0200X", "Dentist, Endodontics", "E-55120"},
+        {"1122334455", demoMemberId("priya-natarajan"), "PRIYA", "NATARAJAN", "DDS, MS", "9 BEACON ST", "BOSTON", "MA",
+         "02108", "6175550143", "1223X0400X", "Dentist, Orthodontics", "O-7781"},
+    });
+    // Dana Reyes is already linked to her practice: importing it again skips it.
+    store_.practices.push_back({npiPracticeId("reyes-family-dentistry"), "Reyes Family Dentistry", "120 Main St",
+                                "Ann Arbor", "MI"});
+    store_.relationships.push_back({demoId("practice-relationship", "dana-reyes-reyes-family-dentistry"),
+                                    demoMemberId("dana-reyes"), npiPracticeId("reyes-family-dentistry"), "owner",
+                                    true});
+}
+
+void NpiApi::addRoutes(Router& router) {
+    router.add("GET", "/api/npi/validate", Access::member(), [this](ApiRequest& r) { return validate(r); });
+    router.add("GET", "/public/npi/:npi", Access::open(), [this](ApiRequest& r) { return publicLookup(r); });
+    router.add("POST", "/api/practices/import-from-npi", Access::member(),
+               [this](ApiRequest& r) { return importFromNpi(r); });
+}
+
+const NpiRegistryRecord* NpiApi::record(const std::string& npi) const {
+    for (const auto& r : store_.records)
+        if (r.npi == npi) return &r;
+    return nullptr;
+}
+
+// The registry's own result format, relayed.
+ApiReply NpiApi::validate(const ApiRequest& request) const {
+    const std::string npi = request.queryValue("npi").value_or("");
+    if (!tenDigits(npi)) return invalidRequest("npi must be exactly 10 digits.");
+    const NpiRegistryRecord* r = record(npi);
+    if (!r) return jsonReply(Json{{"result_count", 0}, {"results", Json::array()}});
+    Json taxonomy{{"code", r->taxonomyCode}, {"desc", r->taxonomyDesc}, {"primary", true},
+                  {"state", r->state},       {"license", r->license}};
+    Json location{{"address_purpose", "LOCATION"}, {"address_1", r->address1}, {"address_2", ""},
+                  {"city", r->city},               {"state", r->state},        {"postal_code", r->postalCode},
+                  {"telephone_number", r->phone}};
+    Json mailing = location;
+    mailing["address_purpose"] = "MAILING";
+    Json result{{"number", r->npi},
+                {"basic", {{"first_name", r->firstName}, {"last_name", r->lastName}, {"credential", r->credential}}},
+                {"addresses", Json::array({location, mailing})},
+                {"practiceLocations", Json::array()},
+                {"taxonomies", Json::array({taxonomy})}};
+    return jsonReply(Json{{"result_count", 1}, {"results", Json::array({result})}});
+}
+
+// The flat form of the public route.
+ApiReply NpiApi::publicLookup(const ApiRequest& request) const {
+    const std::string npi = request.param("npi");
+    if (!tenDigits(npi)) return invalidRequest("npi must be exactly 10 digits.");
+    const NpiRegistryRecord* r = record(npi);
+    if (!r) return jsonReply(Json{{"success", true}, {"data", {{"found", false}, {"npi", npi}}}});
+    Json data{{"found", true},
+              {"npi", r->npi},
+              {"firstName", r->firstName},
+              {"lastName", r->lastName},
+              {"credential", r->credential},
+              {"practiceAddress1", r->address1},
+              {"practiceAddress2", ""},
+              {"city", r->city},
+              {"state", r->state},
+              {"practicePostalCode", r->postalCode},
+              {"practicePhone", r->phone},
+              {"taxonomies", Json::array({{{"code", r->taxonomyCode},
+                                           {"desc", r->taxonomyDesc},
+                                           {"primary", true},
+                                           {"state", r->state},
+                                           {"license", r->license}}})}};
+    return jsonReply(Json{{"success", true}, {"data", std::move(data)}});
+}
+
+ApiReply NpiApi::importFromNpi(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto locations = body->find("locations");
+    if (locations == body->end() || !locations->is_array() || locations->empty())
+        return invalidRequest("locations must be a non-empty list.");
+    for (const char* flag : {"create_locations", "per_location_roles"}) {
+        auto it = body->find(flag);
+        if (it == body->end() || !it->is_boolean() || !it->get<bool>())
+            return invalidRequest(std::string(flag) + " must be true.");
+    }
+    for (const Json& l : *locations) {
+        if (!l.is_object() || !filledText(l, "practice_name") || !filledText(l, "address_line1") ||
+            !filledText(l, "city") || !filledText(l, "state"))
+            return invalidRequest("Each location needs practice_name, address_line1, city and state.");
+        auto type = l.find("relationship_type");
+        if (type == l.end() || !type->is_string() || !knownRelationship(type->get<std::string>()))
+            return invalidRequest("Each location needs a known relationship_type.");
+        auto current = l.find("is_current");
+        if (current == l.end() || !current->is_boolean()) return invalidRequest("is_current must be true or false.");
+        if (!optionalOf(l, "start_date", &Json::is_string) || !optionalOf(l, "end_date", &Json::is_string) ||
+            !optionalOf(l, "latitude", &Json::is_number) || !optionalOf(l, "longitude", &Json::is_number))
+            return invalidRequest("Dates must be text and coordinates numbers.");
+    }
+
+    Json imported = Json::array(), skipped = Json::array();
+    std::int64_t created = 0, linked = 0, relationships = 0;
+    for (const Json& l : *locations) {
+        const std::string name = l["practice_name"].get<std::string>();
+        const std::string address = l["address_line1"].get<std::string>();
+        const std::string city = l["city"].get<std::string>();
+        const std::string state = l["state"].get<std::string>();
+        const std::string key = lowerKey(name, address, city, state);
+        auto practice = std::find_if(store_.practices.begin(), store_.practices.end(), [&](const NpiPractice& p) {
+            return lowerKey(p.name, p.address1, p.city, p.state) == key;
+        });
+        std::string action = "linked_existing";
+        if (practice == store_.practices.end()) {
+            const std::string id = demoId("practice", key + "#" + std::to_string(store_.practices.size()));
+            store_.practices.push_back({id, name, address, city, state});
+            practice = std::prev(store_.practices.end());
+            action = "created_new";
+            ++created;
+        } else {
+            ++linked;
+        }
+        const std::string practiceId = practice->id;
+        auto existing = std::find_if(store_.relationships.begin(), store_.relationships.end(),
+                                     [&](const NpiPracticeRelationship& r) {
+                                         return r.memberId == request.memberId && r.practiceId == practiceId;
+                                     });
+        if (existing != store_.relationships.end()) {
+            skipped.push_back({{"location_id", nullptr},
+                               {"practice_id", practiceId},
+                               {"relationship_id", existing->id},
+                               {"practice_name", name},
+                               {"action", "already_linked"},
+                               {"is_primary_practice", false},
+                               {"location_skipped", true}});
+            continue;
+        }
+        const std::string relationshipId =
+            demoId("practice-relationship", request.memberId + "-" + practiceId);
+        store_.relationships.push_back({relationshipId, request.memberId, practiceId,
+                                        l["relationship_type"].get<std::string>(), l["is_current"].get<bool>()});
+        ++relationships;
+        imported.push_back({{"location_id", demoId("practice-location", practiceId)},
+                            {"practice_id", practiceId},
+                            {"relationship_id", relationshipId},
+                            {"practice_name", name},
+                            {"action", action},
+                            {"is_primary_practice", relationships == 1},
+                            {"location_skipped", false}});
+    }
+    Json summary{{"total", locations->size()},
+                 {"practices_created", created},
+                 {"practices_linked", linked},
+                 {"locations_created", created},
+                 {"locations_skipped", skipped.size()},
+                 {"relationships_created", relationships},
+                 {"errors", 0}};
+    return jsonReply(Json{{"success", true},
+                          {"data",
+                           {{"imported", std::move(imported)},
+                            {"skipped_locations", std::move(skipped)},
+                            {"errors", Json::array()},
+                            {"summary", std::move(summary)}}}});
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,89 @@
+#pragma once
+// The NPI registry lookups and the import of a member's NPI practice
+// locations. A few registry records with valid check digits are seeded,
+// each naming the seeded member it describes (demoMemberId); every other
+// well-formed number is not found. Imported practices and the members'
+// relationships to them are kept in memory; practice ids come from their
+// names (npiPracticeId("reyes-family-dentistry")).
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/server/area.h"
+#include "devserver/server/store.h"
+#include "devserver/server/router.h"
+
+namespace quorvane::devserver {
+
+std::string npiPracticeId(std::string_view shortName);
+
+// The digits of an NPI as written (blanks and dashes dropped) when they are
+// ten and the last is their check digit (Luhn over the prefix 80840 and the
+// first nine), else nullopt.
+std::optional<std::string> checkedNpi(std::string_view text);
+
+struct NpiRegistryRecord {
+    std::string npi;
+    std::string memberId;
+    std::string firstName;
+    std::string lastName;
+    std::string credential;
+    std::string address1;
+    std::string city;
+    std::string state;
+    std::string postalCode;
+    std::string phone;
+    std::string taxonomyCode;
+    std::string taxonomyDesc;
+    std::string license;
+};
+
+struct NpiPractice {
+    std::string id;
+    std::string name;
+    std::string address1;
+    std::string city;
+    std::string state;
+};
+
+struct NpiPracticeRelationship {
+    std::string id;
+    std::string memberId;
+    std::string practiceId;
+    std::string relationshipType;
+    bool isCurrent = true;
+};
+
+struct NpiStore {
+    RecordedList<NpiRegistryRecord> records;
+    RecordedList<NpiPractice> practices;
+    RecordedList<NpiPracticeRelationship> relationships;
+
+    void recordChangesIn(UndoLog& undo) {
+        records.recordChangesIn(undo);
+        practices.recordChangesIn(undo);
+        relationships.recordChangesIn(undo);
+    }
+};
+
+class NpiApi : public Area {
+public:
+    explicit NpiApi(AreaContext& context);
+    std::string name() const override { return "npi"; }
+    void seed(const SeedOptions& options) override;
+    void addRoutes(Router& router) override;
+
+private:
+    ApiReply validate(const ApiRequest& request) const;
+    ApiReply publicLookup(const ApiRequest& request) const;
+    ApiReply importFromNpi(const ApiRequest& request);
+    const NpiRegistryRecord* record(const std::string& npi) const;
+
+    NpiStore& store_;
+};
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,88 @@
+#include "devserver/areas/postable/demo_posts.h"
+
+#include <stdexcept>
+
+#include "devserver/server/demo_seed.h"
+#include "devserver/areas/postable/posts_api.h"
+
+namespace quorvane::devserver {
+
+namespace {
+
+// The demo member likes nothing: the follows a member makes would otherwise
+// mix likes into the member's list of followed colleagues.
+std::vector<DemoPost> makePlan() {
+    std::vector<DemoPost> plan = {
+        // The three cases other areas (treatments) have known by name.
+        {"crown-upper-molar", "case", "dana-reyes", "", "Ceramic crown · #3", 3, {"marcus-chen", "priya-natarajan"}, 2},
+        {"molar-root-canal", "case", "dana-reyes", "endo-forum", "Root canal, molar · #14", 2, {"marcus-chen"}, 1},
+        {"implant-lower-left", "case", "marcus-chen", "implant-study-club", "Implant body placement · #19", 4,
+         {"grace-liu"}, 3},
+        {"welcome-article", "article", "grace-liu", "", "Photographing shade matches", 1, {"sam-okafor"}, 2},
+        {"ref-share", "text", "priya-natarajan", "", "", 0, {}, 0},
+        {"endo-poll", "poll", "marcus-chen", "endo-forum", "Which irrigant do you reach for first?", 0, {}, 0},
+        {"retracted-note", "text", "helen-brooks", "", "This note was withdrawn.", 0, {}, 0, true},
+    };
+    const char* owners[] = {"dana-reyes", "marcus-chen", "priya-natarajan", "grace-liu", "helen-brooks", "sam-okafor"};
+    const char* spaces[] = {"", "endo-forum", "", "restorative-circle", "", "implant-study-club"};
+    const char* titles[] = {"Composite veneer", "Inlay, onlay", "Bridge prep", "Scaling and root planing",
+                            "Post and core", "Pulpotomy", "Sinus lift", "Night guard", "Extraction, third molar"};
+    for (int i = 0; i < 19; ++i) {
+        DemoPost p;
+        p.name = "case-" + std::to_string(i + 1);
+        p.kind = "case";
+        p.owner = owners[i % 6];
+        p.space = spaces[i % 6];
+        p.title = std::string(titles[i % 9]) + " · #" + std::to_string(2 + i);
+        p.photos = 1 + i % 5;
+        if (i % 3 == 0) p.likers = {"grace-liu", "helen-brooks"};
+        if (i % 3 == 1) p.likers = {"sam-okafor"};
+        p.comments = i % 4;
+        plan.push_back(std::move(p));
+    }
+    for (int i = 0; i < 7; ++i) {
+        DemoPost p;
+        p.name = "article-" + std::to_string(i + 1);
+        p.kind = "article";
+        p.owner = owners[(i + 2) % 6];
+        p.space = i == 3 ? "restorative-circle" : "";
+        p.title = "Notes on technique, part " + std::to_string(i + 1);
+        p.photos = i % 2;
+        if (i % 2 == 0) p.likers = {"marcus-chen"};
+        p.comments = i % 3;
+        plan.push_back(std::move(p));
+    }
+    for (int i = 0; i < 7; ++i) {
+        DemoPost p;
+        p.name = "text-" + std::to_string(i + 1);
+        p.kind = "text";
+        p.owner = owners[(i + 1) % 6];
+        p.space = i == 2 ? "endo-forum" : "";
+        p.title = "Quick question from the chair, number " + std::to_string(i + 1) + ".";
+        if (i % 2 == 1) p.likers = {"priya-natarajan"};
+        plan.push_back(std::move(p));
+    }
+    // Newest first by the order above, an hour apart.
+    for (std::size_t i = 0; i < plan.size(); ++i) plan[i].ageHours = static_cast<int>(i) + 1;
+    return plan;
+}
+
+}  // namespace
+
+const std::vector<DemoPost>& demoPosts() {
+    static const std::vector<DemoPost> plan = makePlan();
+    return plan;
+}
+
+std::string demoPostId(const DemoPost& post) {
+    return post.kind == "case" ? demoCaseId(post.name) : demoId(post.kind, post.name);
+}
+
+const DemoPost& demoPost(const std::string& name) {
+    for (const auto& p : demoPosts()) {
+        if (p.name == name) return p;
+    }
+    throw std::logic_error("no demo post is called " + name);
+}
+
+}  // namespace quorvane::devserver

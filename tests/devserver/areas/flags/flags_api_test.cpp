@@ -1,0 +1,27 @@
+#include "tests/devserver/dev_server_fixture.h"
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class DevserverFlagsTest : public DevServerTest {};
+
+TEST_F(DevserverFlagsTest, TheFlagsArriveUnderFlagsWithEveryAreaOnRest) {
+    Answer answer = api().get("/app/flags", api().signIn().access);
+    ASSERT_EQ(answer.status, 200);
+    ASSERT_TRUE(answer.body["flags"].is_object());
+    const Json& flags = answer.body["flags"];
+    for (const char* area : {"chat", "notifications", "feed", "posts", "spaces", "profiles", "users",
+                             "organizations", "galleries", "invites", "schedules", "jobs", "cbde", "locations",
+                             "assistant"}) {
+        EXPECT_EQ(flags.value(std::string("grpc_") + area, ""), "off") << area;
+    }
+}
+
+TEST_F(DevserverFlagsTest, TheFlagsNeedASignedInMember) {
+    Answer answer = api().get("/app/flags");
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(answer.body["error"], "invalid_token");
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing

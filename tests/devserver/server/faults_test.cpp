@@ -1,0 +1,61 @@
+#include "tests/devserver/dev_server_fixture.h"
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class DevserverFaultsTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerOptions options = testOptions(clock_);
+        options.testFaults = true;
+        startServer(std::move(options));
+    }
+};
+
+TEST_F(DevserverFaultsTest, TheNextAnswersOfARouteGetTheStatusThenTheHandlerAnswersAgain) {
+    const std::string bearer = api().signIn().access;
+    Answer armed = api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"status", 503}, {"count", 2}});
+    ASSERT_EQ(armed.status, 200) << armed.body.dump();
+
+    // A refused call does not use a fault up, nor does another route.
+    EXPECT_EQ(api().get("/app/flags").status, 401);
+    EXPECT_EQ(api().get("/photos/parent/" + demoId(), bearer).status, 200);
+    for (int i = 0; i < 2; ++i) {
+        Answer failed = api().get("/app/flags", bearer);
+        EXPECT_EQ(failed.status, 503);
+        EXPECT_EQ(failed.body.value("error", ""), "injected_fault");
+    }
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+
+    // Cleared before they are used up.
+    api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"count", 5}});
+    EXPECT_EQ(api().del("/test/faults", std::nullopt).status, 200);
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+}
+
+TEST_F(DevserverFaultsTest, BadFaultsAreRefused) {
+    for (const Json& body : {Json{{"method", "GET"}, {"route", "/app/flags"}}, Json{{"route", "/app/flags"}, {"status", 500}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 99}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"count", "two"}}}) {
+        EXPECT_EQ(api().post("/test/faults", body).status, 400) << body.dump();
+    }
+}
+
+TEST_F(DevserverFaultsTest, StorageRoutesTakeFaultsToo) {
+    server_->faults().failNext("GET", "/storage/:id/:tier", 500, 1);
+    httplib::Client storage("127.0.0.1", server_->storagePort());
+    auto first = storage.Get("/storage/anything/thumb");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 500);
+    // Then the handler again: an unsigned read is refused.
+    auto second = storage.Get("/storage/anything/thumb");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, 403);
+}
+
+TEST_F(DevServerTest, FaultsCannotBeSetOverHttpUnlessAsked) {
+    EXPECT_EQ(api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"status", 503}}).status, 404);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
