@@ -7,7 +7,7 @@
 
 #include "app/services/screen_crop/screen_crop_page.h"
 #include "app/utils/temporary_files.h"
-#include "app/views/image_uploader/uploader_controller.h"
+#include "app/views/photo/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/widget_watch.h"

@@ -7,11 +7,11 @@
 
 #include "app/services/screen_crop/screen_crop_page.h"
 #include "app/services/screen_crop/screen_crop_switch.h"
-#include "app/views/image_uploader/uploader_controller.h"
+#include "app/views/photo/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/image_uploader/uploader_test_doubles.h"
+#include "tests/app/views/photo/uploader_test_doubles.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
 
