@@ -1,6 +1,6 @@
-#include "app/core/startup/startup_gate.h"
+#include "app/startup/startup_gate.h"
 
-#include "app/core/startup/journey_trace.h"
+#include "app/startup/journey_trace.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {

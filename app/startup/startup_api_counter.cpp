@@ -1,6 +1,6 @@
-#include "app/core/startup/startup_api_counter.h"
+#include "app/startup/startup_api_counter.h"
 
-#include "app/core/startup/journey_trace.h"
+#include "app/startup/journey_trace.h"
 #include "platform/router/typed_route.h"
 
 namespace quorvane {
