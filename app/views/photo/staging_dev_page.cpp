@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/services/screen_crop/screen_crop_flow.h"
-#include "app/services/screen_crop/screen_crop_switch.h"
+#include "app/views/screen_crop/screen_crop_flow.h"
+#include "app/views/screen_crop/screen_crop_switch.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/photo/before_after_slider.h"
 #include "app/views/photo/composer_image_drop_target.h"

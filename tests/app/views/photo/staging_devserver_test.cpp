@@ -19,7 +19,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/router_hooks.h"
-#include "app/services/screen_crop/screen_crop_page.h"
+#include "app/views/screen_crop/screen_crop_page.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/annotation/image_annotation_view.h"
 #include "app/views/photo/photo_drop_scope.h"

@@ -1,4 +1,4 @@
-#include "app/services/screen_crop/screen_crop_switch.h"
+#include "app/views/screen_crop/screen_crop_switch.h"
 
 #include <cctype>
 #include <string>

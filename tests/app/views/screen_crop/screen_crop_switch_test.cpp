@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/services/screen_crop/screen_crop_switch.h"
+#include "app/views/screen_crop/screen_crop_switch.h"
 
 using quorvane::Flavor;
 

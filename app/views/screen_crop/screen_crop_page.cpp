@@ -1,4 +1,4 @@
-#include "app/services/screen_crop/screen_crop_page.h"
+#include "app/views/screen_crop/screen_crop_page.h"
 
 #include <gdk/gdk.h>
 #include <gdkmm/general.h>

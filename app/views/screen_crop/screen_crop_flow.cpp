@@ -1,11 +1,11 @@
-#include "app/services/screen_crop/screen_crop_flow.h"
+#include "app/views/screen_crop/screen_crop_flow.h"
 
 #include <gtkmm/widget.h>
 
 #include <any>
 #include <memory>
 
-#include "app/services/screen_crop/screen_crop_page.h"
+#include "app/views/screen_crop/screen_crop_page.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/photo/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"

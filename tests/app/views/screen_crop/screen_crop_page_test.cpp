@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/services/screen_crop/screen_crop_page.h"
-#include "app/services/screen_crop/screen_crop_switch.h"
+#include "app/views/screen_crop/screen_crop_page.h"
+#include "app/views/screen_crop/screen_crop_switch.h"
 #include "app/views/photo/uploader_controller.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/screen_crop/screen_crop_flow.h"
+#include "app/views/screen_crop/screen_crop_flow.h"
 #include "platform/ui/image_decode.h"
 #include "platform/ui/widget_lifetime.h"
 
