@@ -15,7 +15,7 @@
 #include "app/views/auth/widgets/auth_page_parts.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/best_effort.h"

@@ -12,7 +12,7 @@
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/async/best_effort.h"
 #include "platform/ui/frame_callbacks.h"

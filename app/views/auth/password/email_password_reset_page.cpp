@@ -14,7 +14,7 @@
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/auth_page_parts.h"
 #include "app/views/shared/widgets/c_button.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_overlays.h"

@@ -13,7 +13,7 @@
 #include "app/views/auth/password/password_reset_dialog.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_overlays.h"

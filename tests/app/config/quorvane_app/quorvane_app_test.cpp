@@ -51,7 +51,7 @@
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "platform/router/route_requests.h"
 #include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"

@@ -34,7 +34,7 @@
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "app/views/main/account/profile_drawer_header.h"

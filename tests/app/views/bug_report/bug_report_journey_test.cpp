@@ -17,7 +17,7 @@
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/shared/widgets/c_button.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/views/bug_report/bug_report_dialog.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"

@@ -11,7 +11,7 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "devserver/roadmap_api.h"
 #include "platform/ui/pull_to_refresh.h"

@@ -8,7 +8,7 @@
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "devserver/waitlist_api.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"

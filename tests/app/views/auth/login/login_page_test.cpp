@@ -17,7 +17,7 @@
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
 

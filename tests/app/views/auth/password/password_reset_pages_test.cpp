@@ -10,7 +10,7 @@
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "devserver/password_reset_api.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"

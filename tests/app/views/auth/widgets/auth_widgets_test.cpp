@@ -8,7 +8,7 @@
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/auth/widgets/login_brand_mark.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;

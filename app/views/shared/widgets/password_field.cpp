@@ -1,4 +1,4 @@
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 
 #include <gtkmm/entry.h>
 #include <gtkmm/stylecontext.h>
