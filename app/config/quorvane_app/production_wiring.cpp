@@ -1,7 +1,7 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
 #include "app/api/endpoints.h"
-#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
 #include "app/config/quorvane_app/session_services.h"

@@ -6,7 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"

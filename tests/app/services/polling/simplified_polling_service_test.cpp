@@ -2,7 +2,7 @@
 // activity and network, suspension, the pollNow join and the failure pause.
 #include <gtest/gtest.h>
 
-#include "app/api/polling/simplified_polling_service.h"
+#include "app/services/polling/simplified_polling_service.h"
 #include "platform/async/combinators.h"
 #include "platform/async/test_event_loop.h"
 

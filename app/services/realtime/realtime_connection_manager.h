@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/api/realtime/realtime_event_sink.h"
-#include "app/api/realtime/realtime_polling_gate.h"
-#include "app/api/realtime/realtime_stream_runner.h"
+#include "app/services/realtime/realtime_event_sink.h"
+#include "app/services/realtime/realtime_polling_gate.h"
+#include "app/services/realtime/realtime_stream_runner.h"
 #include "platform/state/notifier_provider.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 // streams are healthy, release it when they fail, poll it at once on demand.
 #include <memory>
 
-#include "app/api/polling/simplified_polling_service.h"
+#include "app/services/polling/simplified_polling_service.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 

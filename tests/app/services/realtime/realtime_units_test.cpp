@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/grpc_remote_flags.h"
-#include "app/api/realtime/realtime_chat_typing.h"
-#include "app/api/realtime/realtime_event_sink.h"
-#include "app/api/realtime/realtime_stream_runner.h"
+#include "app/services/realtime/realtime_chat_typing.h"
+#include "app/services/realtime/realtime_event_sink.h"
+#include "app/services/realtime/realtime_stream_runner.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/providers.h"
-#include "tests/app/api/realtime/realtime_test_support.h"
+#include "tests/app/services/realtime/realtime_test_support.h"
 
 using namespace quorvane;
 namespace rt = quorvane::testing;

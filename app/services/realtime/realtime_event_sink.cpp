@@ -1,8 +1,8 @@
-#include "app/api/realtime/realtime_event_sink.h"
+#include "app/services/realtime/realtime_event_sink.h"
 
 #include <algorithm>
 
-#include "app/api/realtime/realtime_chat_typing.h"
+#include "app/services/realtime/realtime_chat_typing.h"
 #include "app/services/grpc/contract/realtime_frames.h"
 #include "platform/async/best_effort.h"
 #include "platform/state/providers.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api/realtime/realtime_transport.h"
+#include "app/services/realtime/realtime_transport.h"
 #include "app/api/realtime_auth.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/api/realtime/realtime_transport.h"
+#include "app/services/realtime/realtime_transport.h"
 #include "tests/platform/prefs/memory_preferences.h"
 #include "platform/async/future.h"
 #include "platform/prefs/preferences.h"

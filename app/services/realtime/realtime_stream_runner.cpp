@@ -1,4 +1,4 @@
-#include "app/api/realtime/realtime_stream_runner.h"
+#include "app/services/realtime/realtime_stream_runner.h"
 
 #include <algorithm>
 #include <cmath>

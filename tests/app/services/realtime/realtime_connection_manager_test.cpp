@@ -3,14 +3,14 @@
 // test loop: session changes, foreground and background, and suppression.
 #include <gtest/gtest.h>
 
-#include "app/api/realtime/realtime_chat_typing.h"
-#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_chat_typing.h"
+#include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/root/root_providers.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
-#include "tests/app/api/realtime/realtime_test_support.h"
+#include "tests/app/services/realtime/realtime_test_support.h"
 
 using namespace quorvane;
 using namespace std::chrono_literals;

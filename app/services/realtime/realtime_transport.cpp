@@ -1,4 +1,4 @@
-#include "app/api/realtime/realtime_transport.h"
+#include "app/services/realtime/realtime_transport.h"
 
 #include "app/api/grpc_remote_flags.h"
 #include "app/services/grpc/contract/chat_stream_service_client.h"

@@ -2,9 +2,9 @@
 // frames and cursors, silence, back-off, token rejection and refusal.
 #include <gtest/gtest.h>
 
-#include "app/api/realtime/realtime_stream_runner.h"
+#include "app/services/realtime/realtime_stream_runner.h"
 #include "platform/async/test_event_loop.h"
-#include "tests/app/api/realtime/realtime_test_support.h"
+#include "tests/app/services/realtime/realtime_test_support.h"
 
 using namespace quorvane;
 namespace rt = quorvane::testing;

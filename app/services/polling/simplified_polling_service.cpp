@@ -1,4 +1,4 @@
-#include "app/api/polling/simplified_polling_service.h"
+#include "app/services/polling/simplified_polling_service.h"
 
 #include <cmath>
 #include <sstream>

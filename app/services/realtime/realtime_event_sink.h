@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/api/realtime/realtime_polling_gate.h"
-#include "app/api/realtime/realtime_transport.h"
+#include "app/services/realtime/realtime_polling_gate.h"
+#include "app/services/realtime/realtime_transport.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/provider_types.h"
 

@@ -1,4 +1,4 @@
-#include "app/api/realtime/realtime_chat_typing.h"
+#include "app/services/realtime/realtime_chat_typing.h"
 
 #include <algorithm>
 

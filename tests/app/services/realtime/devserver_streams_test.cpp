@@ -8,7 +8,7 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
-#include "app/api/realtime/realtime_transport.h"
+#include "app/services/realtime/realtime_transport.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/event_stream_reader.h"
 #include "tests/devserver/dev_server_fixture.h"

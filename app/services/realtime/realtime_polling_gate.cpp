@@ -1,4 +1,4 @@
-#include "app/api/realtime/realtime_polling_gate.h"
+#include "app/services/realtime/realtime_polling_gate.h"
 
 #include "platform/state/providers.h"
 

@@ -1,8 +1,8 @@
-#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_connection_manager.h"
 
 #include <sstream>
 
-#include "app/api/realtime/realtime_chat_typing.h"
+#include "app/services/realtime/realtime_chat_typing.h"
 #include "app/config/root/root_providers.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/session_preferences.h"
