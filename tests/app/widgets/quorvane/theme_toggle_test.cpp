@@ -4,7 +4,7 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/config/theme/theme_provider.h"
-#include "app/config/theme/theme_toggle_button.h"
+#include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/prefs/file_preferences.h"

@@ -1,4 +1,4 @@
-#include "app/config/theme/theme_toggle_button.h"
+#include "app/widgets/quorvane/theme_toggle_button.h"
 
 #include <cairomm/context.h>
 #include <gdkmm/frameclock.h>
