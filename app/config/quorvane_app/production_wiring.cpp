@@ -134,6 +134,7 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     // container counts its own.
     overrides.push_back(floatingLauncherSuppressionProvider.overrideWith(
         [](platform::Ref) { return FloatingLauncherSuppression::countingWindowLayers(); }));
+    overrides.push_back(launcherFullScreenHoldOverride());
     MeHubHooks meHub;
     addMeHubSupportDialogs(meHub);
     overrides.push_back(meHubHooksProvider.overrideWithValue(std::move(meHub)));
