@@ -1,5 +1,5 @@
 // Method functions against a real gRPC server on loopback over TLS.
-#include "app/config/di/grpc_method.h"
+#include "app/services/grpc/dispatch/grpc_method.h"
 
 #include "app/services/grpc/contract/chat_service_client.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
