@@ -1,11 +1,11 @@
-#include "app/utils/share_link.h"
+#include "app/widgets/shared/share_link.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
-#include "app/utils/copy_to_clipboard.h"
-#include "app/utils/share_origin.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
+#include "app/widgets/shared/share_origin.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/state/providers.h"

@@ -1,4 +1,4 @@
-#include "app/utils/share_origin.h"
+#include "app/widgets/shared/share_origin.h"
 
 #include <gtkmm/widget.h>
 

@@ -5,9 +5,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "app/utils/copy_to_clipboard.h"
-#include "app/utils/share_link.h"
-#include "app/utils/share_origin.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
+#include "app/widgets/shared/share_link.h"
+#include "app/widgets/shared/share_origin.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"

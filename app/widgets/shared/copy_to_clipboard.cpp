@@ -1,4 +1,4 @@
-#include "app/utils/copy_to_clipboard.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 
 #include <gtkmm/widget.h>
 
