@@ -13,7 +13,7 @@
 #include "app/providers/user/user_display_cache.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
-#include "app/services/photo/photo_purge_steps.h"
+#include "app/providers/photo/photo_purge_steps.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/session_hooks.h"

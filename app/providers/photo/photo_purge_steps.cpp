@@ -1,4 +1,4 @@
-#include "app/services/photo/photo_purge_steps.h"
+#include "app/providers/photo/photo_purge_steps.h"
 
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/services/auth/session/session_hooks.h"
