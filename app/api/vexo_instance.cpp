@@ -180,4 +180,12 @@ platform::Duration retryDelay(int attempt, std::optional<platform::Duration> giv
     return platform::Duration(base << attempt);
 }
 
+std::shared_ptr<platform::Vexo> containerApiClient(const platform::Ref& ref) {
+    return ref.read(vexoInstanceProvider(std::nullopt));
+}
+
+std::shared_ptr<platform::Vexo> containerSignOnClient(const platform::Ref& ref) {
+    return ref.read(vexoInstanceProvider(ref.read(apiConfigProvider).ssoBaseUrl()));
+}
+
 }  // namespace quorvane

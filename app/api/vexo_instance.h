@@ -91,4 +91,9 @@ extern const platform::Provider<ApiConfig> apiConfigProvider;
 // argument: the API base URL). Never disposed.
 extern const platform::NotifierProviderFamily<VexoInstance, std::optional<std::string>> vexoInstanceProvider;
 
+// The shared REST client of the API base URL.
+std::shared_ptr<platform::Vexo> containerApiClient(const platform::Ref& ref);
+// The shared REST client of the sign-on base URL (the API base and "/sso").
+std::shared_ptr<platform::Vexo> containerSignOnClient(const platform::Ref& ref);
+
 }  // namespace quorvane

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/views/image_uploader/dropped_files.h"
+#include "app/views/photo/dropped_files.h"
 #include "bench/tool_timing.h"
 #include "platform/async/test_event_loop.h"
 

@@ -1,19 +1,10 @@
 #include "app/config/di/providers.h"
 
-#include "app/api/vexo_instance.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
-
-std::shared_ptr<platform::Vexo> containerApiClient(const platform::Ref& ref) {
-    return ref.read(vexoInstanceProvider(std::nullopt));
-}
-
-std::shared_ptr<platform::Vexo> containerSignOnClient(const platform::Ref& ref) {
-    return ref.read(vexoInstanceProvider(ref.read(apiConfigProvider).ssoBaseUrl()));
-}
 
 CurrentUserIdFunction containerCurrentUserId(const platform::Ref& ref) {
     std::shared_ptr<platform::Preferences> preferences = ref.read(sharedPreferencesProvider);

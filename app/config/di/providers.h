@@ -16,12 +16,13 @@
 #include <optional>
 #include <string>
 
+#include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/user_providers.h"
 #include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/repositories/cdt/cdt_providers.h"
 #include "app/repositories/follow/follow_repository_provider.h"
-#include "app/repositories/gallery/gallery_repository_provider.h"
+#include "app/repositories/photo/gallery_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/services/auth/session/auth_repository.h"
@@ -29,18 +30,10 @@
 #include "app/services/product_events/product_events_providers.h"
 #include "platform/state/provider_types.h"
 
-namespace platform {
-class Vexo;
-}
-
 namespace quorvane {
 
-// What the builders read once, when they build.
-// The shared REST client of the API base URL.
-std::shared_ptr<platform::Vexo> containerApiClient(const platform::Ref& ref);
-// The shared REST client of the sign-on base URL (the API base and "/sso").
-std::shared_ptr<platform::Vexo> containerSignOnClient(const platform::Ref& ref);
-
+// What the builders read once, when they build (the REST clients are
+// vexo_instance.h's containerApiClient and containerSignOnClient).
 // The signed-in member's id, read from the preferences at each call; none
 // while signed out or while the displaced-session latch is set.
 using CurrentUserIdFunction = std::function<std::optional<std::string>()>;

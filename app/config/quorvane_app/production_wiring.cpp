@@ -1,7 +1,7 @@
 #include "app/config/quorvane_app/production_wiring.h"
 
 #include "app/api/endpoints.h"
-#include "app/api/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
 #include "app/config/quorvane_app/session_services.h"
@@ -13,7 +13,7 @@
 #include "app/providers/user/user_display_cache.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/grpc/transport/grpc_channel_warmup_provider.h"
-#include "app/services/image/photo_purge_steps.h"
+#include "app/providers/photo/photo_purge_steps.h"
 #include "app/services/product_events/app_opened_tracker.h"
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -26,7 +26,7 @@
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/views/auth/social/social_views.h"
 #include "app/views/cases/procedure/procedure_dev_page.h"
-#include "app/views/image_uploader/staging_dev_page.h"
+#include "app/views/photo/staging_dev_page.h"
 #include "app/views/profile_photo/profile_photo_dev_page.h"
 #include "app/views/profile_photo/profile_photo_prompt.h"
 #include "app/services/npi/npi_validation_service.h"
@@ -134,6 +134,7 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     // container counts its own.
     overrides.push_back(floatingLauncherSuppressionProvider.overrideWith(
         [](platform::Ref) { return FloatingLauncherSuppression::countingWindowLayers(); }));
+    overrides.push_back(launcherFullScreenHoldOverride());
     MeHubHooks meHub;
     addMeHubSupportDialogs(meHub);
     overrides.push_back(meHubHooksProvider.overrideWithValue(std::move(meHub)));

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/api/endpoints.h"
-#include "app/config/di/providers.h"
+#include "app/api/vexo_instance.h"
 #include "app/flavors.h"
 #include "app/providers/user/current_user_controller.h"
 #include "platform/http/vexo.h"

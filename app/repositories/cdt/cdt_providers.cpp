@@ -1,7 +1,7 @@
 #include "app/repositories/cdt/cdt_providers.h"
 
 #include "app/api/vexo_instance.h"
-#include "app/config/di/grpc_method.h"
+#include "app/services/grpc/dispatch/grpc_method.h"
 #include "app/services/grpc/contract/reference_service_client.h"
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "platform/state/cache_for.h"

@@ -9,7 +9,7 @@
 #include "app/repositories/user/change_password_exception.h"
 #include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository_exception.h"
-#include "app/services/auth/store/session_expired_exception.h"
+#include "app/api/session_expired_exception.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"

@@ -5,14 +5,14 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/regex.h"
 #include "app/services/error_reporting/sentry_patterns.h"
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/services/error_reporting/session_expired_exception.h"
+#include "app/api/session_expired_exception.h"
 #include "app/services/error_reporting/sign_in_failure.h"
 #include "platform/async/errors.h"
 #include "platform/sentry/exception_info.h"

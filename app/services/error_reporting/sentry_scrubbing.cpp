@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/regex.h"
 #include "app/services/error_reporting/route_template.h"

@@ -1,7 +1,7 @@
 // Failed calls whose requests hold passwords or tokens are reported only as a
 // SanitizedTransportFailure; classified authentication failures are grouped
 // by kind and reason.
-#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"

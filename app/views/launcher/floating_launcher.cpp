@@ -14,6 +14,7 @@
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/launcher/launcher_panel.h"
 #include "app/views/launcher/launcher_style.h"
+#include "app/widgets/shared/full_screen_hold.h"
 #include "platform/async/combinators.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -154,6 +155,15 @@ std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionOf(platf
 std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionNear(Gtk::Widget& context) {
     platform::ProviderContainer* container = launcherContainerOf(context);
     return container ? floatingLauncherSuppressionOf(container) : nullptr;
+}
+
+platform::ProviderOverride launcherFullScreenHoldOverride() {
+    return fullScreenHoldProvider.overrideWithValue([](Gtk::Widget& viewer) -> std::shared_ptr<void> {
+        auto suppression = floatingLauncherSuppressionNear(viewer);
+        if (!suppression) return nullptr;
+        suppression->push();
+        return std::shared_ptr<void>(suppression.get(), [suppression](void*) { suppression->pop(); });
+    });
 }
 
 LauncherModalObserver::LauncherModalObserver(std::shared_ptr<FloatingLauncherSuppression> suppression)

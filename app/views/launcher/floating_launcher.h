@@ -14,6 +14,7 @@
 #include "app/views/launcher/launcher_model.h"
 #include "platform/async/future.h"
 #include "platform/router/back_dispatcher.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/widget_lifetime.h"
 
@@ -103,6 +104,9 @@ std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionOf(platf
 // That of the container `context` is shown under (its router's, else its
 // scope's); null outside any container.
 std::shared_ptr<FloatingLauncherSuppression> floatingLauncherSuppressionNear(Gtk::Widget& context);
+// Full-screen viewers hide the launcher of the container they are placed
+// under while they live (the wiring puts this in the seam).
+platform::ProviderOverride launcherFullScreenHoldOverride();
 
 // Counts every layer the window's overlay hosts open (dialogs, sheets,
 // menus) into `suppression` while it lives.

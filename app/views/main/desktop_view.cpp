@@ -11,7 +11,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/config/router/main_routes.h"
-#include "app/config/theme/theme_toggle_button.h"
+#include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/providers/notifications/show_notifications.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/config/root/root_providers.h"
-#include "app/core/startup/journey_trace.h"
+#include "app/startup/journey_trace.h"
 #include "app/utils/gtk_window_manager.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/main/account/profile_card_menu.h"

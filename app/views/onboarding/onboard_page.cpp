@@ -10,7 +10,7 @@
 #include "app/config/router/main_routes.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/auth_styles.h"
-#include "app/views/auth/widgets/c_button.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "app/views/auth/widgets/login_brand_mark.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"

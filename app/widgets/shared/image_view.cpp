@@ -9,9 +9,9 @@
 #include "app/core/errors/user_message.h"
 #include "app/providers/photo/fresh_photo_url_provider.h"
 #include "app/providers/photo/photo_decoder_provider.h"
-#include "app/services/image/photo_disk_cache.h"
-#include "app/views/launcher/floating_launcher.h"
+#include "app/services/photo/photo_disk_cache.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/full_screen_hold.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
@@ -137,8 +137,13 @@ ImageView::ImageView(Params params)
         a11y::setName(body_, *params_.accessibilityLabel);
     }
     page_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
-    auto* suppress = Gtk::manage(new SuppressFloatingLauncher(page_));
-    pack_start(*suppress, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(page_, Gtk::PACK_EXPAND_WIDGET);
+    // Made before it is placed: the hold is that of the scope it is placed in.
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+        if (fullScreenHold_) return;
+        if (platform::ProviderContainer* container = platform::ProviderScope::of(*this))
+            if (auto hold = platform::read(*container, fullScreenHoldProvider)) fullScreenHold_ = hold(*this);
+    });
     showLoading();
     show_all_children();
     // The sources are read from the scope the page is shown in.

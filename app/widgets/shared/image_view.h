@@ -1,6 +1,7 @@
 #pragma once
 // The full-page view of one photo or local image, zoomable, with a top bar
-// titled "Image". While it is shown the floating launcher is hidden. Where
+// titled "Image". While it is placed it holds fullScreenHoldProvider's hold
+// (the wiring's hides the floating launcher). Where
 // the photo's pixels come from is ImageViewSources: decoded bytes first,
 // then the photo's signed address; a local file always works.
 #include <gtkmm/box.h>
@@ -80,6 +81,7 @@ private:
     Shown shown_ = Shown::loading;
     std::string message_;
     bool started_ = false;
+    std::shared_ptr<void> fullScreenHold_;
     platform::WidgetLifetime lifetime_;
 };
 

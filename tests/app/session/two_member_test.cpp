@@ -13,7 +13,7 @@
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/grpc/transport/grpc_endpoint_resolver.h"
-#include "app/services/auth/store/session_expired_exception.h"
+#include "app/api/session_expired_exception.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "platform/async/errors.h"
 #include "app/views/postable/postable_controller.h"

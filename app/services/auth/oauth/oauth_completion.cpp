@@ -9,7 +9,7 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/views/auth/widgets/c_dialog.h"
+#include "app/views/shared/widgets/c_dialog.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"

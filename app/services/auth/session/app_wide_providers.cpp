@@ -27,7 +27,7 @@ const std::set<std::string>& appWideProviderNames() {
         "authRepositoryProvider", "logoutProvider", "startupSessionRestoreProvider", "startupWorkReleasedProvider",
         "signedInShellShownProvider", "userActivityTrackerProvider",
         // The shell: its buses, router state and window layers live as long as the window.
-        "appBusesProvider", "appRouterStateProvider", "floatingLauncherSuppressionProvider",
+        "appBusesProvider", "appRouterStateProvider", "floatingLauncherSuppressionProvider", "fullScreenHoldProvider",
     };
     return names;
 }

@@ -24,7 +24,7 @@
 #include <utility>
 
 #include "app/api/grpc_remote_flags.h"
-#include "app/services/auth/store/session_expired_exception.h"
+#include "app/api/session_expired_exception.h"
 #include "app/services/grpc/dispatch/grpc_call_event.h"
 #include "app/services/grpc/dispatch/grpc_shadow_call.h"
 #include "platform/async/future.h"

@@ -8,7 +8,7 @@
 #include "app/models/user/user_model.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/auth/session/session_state.h"
-#include "app/views/auth/widgets/c_button.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/router.h"

@@ -7,7 +7,7 @@
 #include "app/db/db_helper.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/views/auth/widgets/c_dialog.h"
+#include "app/views/shared/widgets/c_dialog.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/widget_watch.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/services/error_reporting/session_expired_exception.h"
+#include "app/api/session_expired_exception.h"
 #include "app/services/error_reporting/sign_in_failure.h"
 #include "platform/async/errors.h"
 #include "tests/app/services/error_reporting/test_failures.h"

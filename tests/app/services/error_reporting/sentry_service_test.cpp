@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/services/error_reporting/auth_failure_signal.h"
+#include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/sentry/navigation_observer.h"

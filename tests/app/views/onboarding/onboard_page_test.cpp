@@ -8,7 +8,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/config/theme/theme_style.h"
-#include "app/views/auth/widgets/c_button.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "app/views/onboarding/onboard_page.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/gtk/navigator.h"

@@ -12,7 +12,7 @@
 #include "app/providers/spaces/space_by_id.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/photo/gallery_repository.h"
 #include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/postable/postable_controller.h"

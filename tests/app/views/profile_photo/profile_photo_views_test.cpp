@@ -25,7 +25,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
-#include "tests/app/api/realtime/realtime_test_support.h"
+#include "tests/app/services/realtime/realtime_test_support.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/dev_server_fixture.h"
 #include "tests/platform/image/image_fixtures.h"

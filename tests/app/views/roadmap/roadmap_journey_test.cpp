@@ -10,9 +10,9 @@
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/views/auth/login/sign_in_form.h"
-#include "app/views/auth/widgets/input_field.h"
-#include "app/views/auth/widgets/password_field.h"
-#include "app/views/auth/widgets/c_button.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "app/views/shared/widgets/password_field.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "devserver/areas/roadmap/roadmap_api.h"
 #include "platform/ui/pull_to_refresh.h"
 

@@ -234,9 +234,11 @@ protected:
     std::vector<std::unique_ptr<platform::ProviderContainer>> containers;
     ImageView* open(ImageView::Params p, bool ownSources = true) {
         platform::ProviderContainer::Options options;
+        // The launcher's hold, as the production wiring puts it in.
+        options.overrides = {launcherFullScreenHoldOverride()};
         if (ownSources)
-            options.overrides = {
-                imageViewSourcesProvider.overrideWithValue(std::static_pointer_cast<ImageViewSources>(sources))};
+            options.overrides.push_back(
+                imageViewSourcesProvider.overrideWithValue(std::static_pointer_cast<ImageViewSources>(sources)));
         containers.push_back(std::make_unique<platform::ProviderContainer>(std::move(options)));
         ImageView* view = nullptr;
         show(

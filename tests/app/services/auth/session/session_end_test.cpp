@@ -8,7 +8,7 @@
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "app/services/auth/session/member_draft_purge.h"
-#include "app/services/auth/store/session_expired_exception.h"
+#include "app/api/session_expired_exception.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/temporary_files.h"

@@ -15,9 +15,9 @@
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/auth/login/sign_in_form_controller.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
-#include "app/views/auth/widgets/c_button.h"
-#include "app/views/auth/widgets/input_field.h"
-#include "app/views/auth/widgets/password_field.h"
+#include "app/views/shared/widgets/c_button.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
 

@@ -10,7 +10,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
-#include "app/views/auth/widgets/c_button.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "platform/state/providers.h"
 
 using namespace quorvane;

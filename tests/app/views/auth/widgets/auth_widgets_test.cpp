@@ -5,10 +5,10 @@
 
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/auth_link_error_view.h"
-#include "app/views/auth/widgets/c_button.h"
-#include "app/views/auth/widgets/input_field.h"
+#include "app/views/shared/widgets/c_button.h"
+#include "app/views/shared/widgets/input_field.h"
 #include "app/views/auth/widgets/login_brand_mark.h"
-#include "app/views/auth/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;

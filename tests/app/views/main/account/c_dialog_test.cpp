@@ -6,7 +6,7 @@
 #include <gtkmm/button.h>
 
 #include "app/config/theme/theme_style.h"
-#include "app/views/auth/widgets/c_dialog.h"
+#include "app/views/shared/widgets/c_dialog.h"
 #include "platform/ui/overlay_host.h"
 
 using namespace quorvane;

@@ -2,7 +2,7 @@
 #include <gtkmm/entry.h>
 
 #include "app/views/shared/widgets/profile_fields.h"
-#include "app/widgets/password_field.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "tests/app/views/shared/widgets/shared_controls_test_support.h"
 
 namespace quorvane {

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to the shared controls; kept so older includes still build.
-#include "app/views/shared/widgets/c_dialog.h"
