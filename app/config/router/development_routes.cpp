@@ -1,0 +1,22 @@
+#include "app/config/router/development_routes.h"
+
+#include "app/config/router/feature_locations.h"
+#include "app/config/router/route_builders.h"
+#include "app/flavors.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+std::vector<GoRoute> designSystemRoutes() {
+    std::vector<GoRoute> routes{plainRoute(FeatureLocations::designSystem(), DevelopmentRouteNames::designSystem, "DesignSystemGalleryPage")};
+    // Widgets that wait for their page, shown in development builds only.
+    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::procedureDev(), DevelopmentRouteNames::procedure, "ProcedureDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::stagingDev(), DevelopmentRouteNames::staging, "StagingDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), DevelopmentRouteNames::profilePhoto, "ProfilePhotoDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), DevelopmentRouteNames::npi, "NpiDevPage"));
+    return routes;
+}
+
+}  // namespace quorvane
