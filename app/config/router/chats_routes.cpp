@@ -1,12 +1,12 @@
 #include "app/config/router/chats_routes.h"
 
-#include "app/widgets/quorvane/m_states.h"
-#include "platform/router/router.h"
-#include "app/config/router/router_hooks.h"
-#include "app/config/router/route_loading_page.h"
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/placeholder_page.h"
 #include "app/config/router/route_builders.h"
+#include "app/config/router/route_loading_page.h"
+#include "app/config/router/router_hooks.h"
+#include "app/widgets/quorvane/m_states.h"
+#include "platform/router/router.h"
 
 namespace quorvane {
 

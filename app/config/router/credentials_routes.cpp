@@ -104,7 +104,8 @@ std::vector<GoRoute> credentialVaultRoutes() {
         credentialEdit,
         placeholderRoute(":credentialId", "credential-detail", "CredentialDetailPage",
                          [](const RouterState& s) {
-                             return keyedArguments(routeParam(s, "credentialId"), {{"credentialId", routeParam(s, "credentialId")}});
+                             const std::string id = routeParam(s, "credentialId");
+                             return keyedArguments(id, {{"credentialId", id}});
                          }),
     };
     GoRoute vault = placeholderRoute(

@@ -9,13 +9,16 @@ namespace quorvane {
 using namespace platform;
 
 std::vector<GoRoute> designSystemRoutes() {
-    std::vector<GoRoute> routes{plainRoute(FeatureLocations::designSystem(), DevelopmentRouteNames::designSystem, "DesignSystemGalleryPage")};
+    using Names = DevelopmentRouteNames;
+    std::vector<GoRoute> routes{plainRoute(FeatureLocations::designSystem(), Names::designSystem, "DesignSystemGalleryPage")};
     // Widgets that wait for their page, shown in development builds only.
-    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::procedureDev(), DevelopmentRouteNames::procedure, "ProcedureDevPage"));
-    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::stagingDev(), DevelopmentRouteNames::staging, "StagingDevPage"));
     if (F::appFlavor != Flavor::prod)
-        routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), DevelopmentRouteNames::profilePhoto, "ProfilePhotoDevPage"));
-    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), DevelopmentRouteNames::npi, "NpiDevPage"));
+        routes.push_back(plainRoute(FeatureLocations::procedureDev(), Names::procedure, "ProcedureDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::stagingDev(), Names::staging, "StagingDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), Names::profilePhoto, "ProfilePhotoDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), Names::npi, "NpiDevPage"));
     return routes;
 }
 

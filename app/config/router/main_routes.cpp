@@ -24,68 +24,60 @@ Gtk::Widget* MainPageRoute::build(RouteContext& ctx, const RouterState& s) const
 // The tree
 
 std::vector<GoRoute> mainPageRoutes() {
-    return {typedGoRoute<MainPageRoute>(
-        "/", MainPageRoute::kName,
-        {
-            typedGoRoute<PersonalProfilePageRoute>(
-                "account", PersonalProfilePageRoute::kName,
-                {
-                    typedGoRoute<ProfileSettingsPageRoute>("settings", ProfileSettingsPageRoute::kName),
-                    typedGoRoute<OrganizationMembershipsPageRoute>("organizations", OrganizationMembershipsPageRoute::kName),
-                }),
-            typedGoRoute<InvitesListPageRoute>("invites", InvitesListPageRoute::kName,
-                                               {typedGoRoute<CreateInvitePageRoute>("create", CreateInvitePageRoute::kName)}),
-            typedGoRoute<AuthedInviteLinkPageRoute>("invite/:inviteId", AuthedInviteLinkPageRoute::kName),
-            typedGoRoute<AuthedPasswordResetPageRoute>("reset-password/:correspondenceId", AuthedPasswordResetPageRoute::kName),
-            typedGoRoute<CaseDetailPageRoute>("case/:caseId", CaseDetailPageRoute::kName,
-                                              {
-                                                  typedGoRoute<EditCasePageRoute>("edit", EditCasePageRoute::kName),
-                                                  typedGoRoute<ImageCommentViewRoute>("image-comment", ImageCommentViewRoute::kName),
-                                              }),
-            typedGoRoute<MessagesPageRoute>("chat/:chatId", MessagesPageRoute::kName,
-                                            {
-                                                typedGoRoute<ChatDetailsRoute>("details", ChatDetailsRoute::kName),
-                                                typedGoRoute<EditChatPageRoute>("edit", EditChatPageRoute::kName),
-                                            }),
-            typedGoRoute<ArticlePageRoute>("article/:articleId", ArticlePageRoute::kName,
-                                           {typedGoRoute<EditArticlePageRoute>("edit", EditArticlePageRoute::kName)}),
-            typedGoRoute<CreateArticlePageRoute>("create-article", CreateArticlePageRoute::kName),
-            typedGoRoute<CreateChatRoute>("create-chat", CreateChatRoute::kName),
-            typedGoRoute<CreateCasePageRoute>("create-case", CreateCasePageRoute::kName),
-            typedGoRoute<CreateSpacePageRoute>("create-space", CreateSpacePageRoute::kName),
-            typedGoRoute<PublicProfilePageRoute>("public-profile/:uid", PublicProfilePageRoute::kName),
-            typedGoRoute<SettingsPageRoute>("settings", SettingsPageRoute::kName),
-            typedGoRoute<ChangePasswordPageRoute>("password", ChangePasswordPageRoute::kName),
-            typedGoRoute<NotificationsPageRoute>("notifications", NotificationsPageRoute::kName),
-            typedGoRoute<ColleaguesPageRoute>("colleagues", ColleaguesPageRoute::kName),
-            typedGoRoute<RoadmapPageRoute>("roadmap", RoadmapPageRoute::kName),
-            typedGoRoute<MyProgressPageRoute>("me/progress", MyProgressPageRoute::kName),
-            typedGoRoute<ActivateAccountPageRoute>("activate/:token", ActivateAccountPageRoute::kName),
-            typedGoRoute<SpaceDetailPageRoute>(
-                "space/:spaceId", SpaceDetailPageRoute::kName,
-                {
-                    typedGoRoute<SpacePostFeedPageRoute>("feed", SpacePostFeedPageRoute::kName),
-                    typedGoRoute<StudentPortfolioPageRoute>("students/:studentId", StudentPortfolioPageRoute::kName),
-                }),
-            typedGoRoute<AdminDashboardPageRoute>(
-                "admin", AdminDashboardPageRoute::kName,
-                {
-                    typedGoRoute<SpaceListManagementPageRoute>("spaces", SpaceListManagementPageRoute::kName),
-                    typedGoRoute<SpaceAnalyticsPageRoute>("spaces/analytics", SpaceAnalyticsPageRoute::kName),
-                    typedGoRoute<AdminSpaceDetailPageRoute>("spaces/:spaceId", AdminSpaceDetailPageRoute::kName),
-                    typedGoRoute<UserListManagementPageRoute>("users", UserListManagementPageRoute::kName),
-                    typedGoRoute<UserInvitationPageRoute>("users/invite", UserInvitationPageRoute::kName),
-                    typedGoRoute<UserAnalyticsPageRoute>("users/analytics", UserAnalyticsPageRoute::kName),
-                    typedGoRoute<AdminManagementPageRoute>("users/admins", AdminManagementPageRoute::kName),
-                    typedGoRoute<WaitlistManagementPageRoute>(
-                        "waitlist", WaitlistManagementPageRoute::kName,
-                        {typedGoRoute<WaitlistApplicationDetailsPageRoute>("application/:applicationId",
-                                                                           WaitlistApplicationDetailsPageRoute::kName)}),
-                    typedGoRoute<EmailTemplatesPageRoute>(
-                        "emails/templates", EmailTemplatesPageRoute::kName,
-                        {typedGoRoute<EmailTemplateEditorPageRoute>(":templateId", EmailTemplateEditorPageRoute::kName)}),
-                }),
-        })};
+    return {typedRoute<MainPageRoute>(
+        "/", {
+                 typedRoute<PersonalProfilePageRoute>("account",
+                                                      {
+                                                          typedRoute<ProfileSettingsPageRoute>("settings"),
+                                                          typedRoute<OrganizationMembershipsPageRoute>("organizations"),
+                                                      }),
+                 typedRoute<InvitesListPageRoute>("invites", {typedRoute<CreateInvitePageRoute>("create")}),
+                 typedRoute<AuthedInviteLinkPageRoute>("invite/:inviteId"),
+                 typedRoute<AuthedPasswordResetPageRoute>("reset-password/:correspondenceId"),
+                 typedRoute<CaseDetailPageRoute>("case/:caseId",
+                                                 {
+                                                     typedRoute<EditCasePageRoute>("edit"),
+                                                     typedRoute<ImageCommentViewRoute>("image-comment"),
+                                                 }),
+                 typedRoute<MessagesPageRoute>("chat/:chatId",
+                                               {
+                                                   typedRoute<ChatDetailsRoute>("details"),
+                                                   typedRoute<EditChatPageRoute>("edit"),
+                                               }),
+                 typedRoute<ArticlePageRoute>("article/:articleId", {typedRoute<EditArticlePageRoute>("edit")}),
+                 typedRoute<CreateArticlePageRoute>("create-article"),
+                 typedRoute<CreateChatRoute>("create-chat"),
+                 typedRoute<CreateCasePageRoute>("create-case"),
+                 typedRoute<CreateSpacePageRoute>("create-space"),
+                 typedRoute<PublicProfilePageRoute>("public-profile/:uid"),
+                 typedRoute<SettingsPageRoute>("settings"),
+                 typedRoute<ChangePasswordPageRoute>("password"),
+                 typedRoute<NotificationsPageRoute>("notifications"),
+                 typedRoute<ColleaguesPageRoute>("colleagues"),
+                 typedRoute<RoadmapPageRoute>("roadmap"),
+                 typedRoute<MyProgressPageRoute>("me/progress"),
+                 typedRoute<ActivateAccountPageRoute>("activate/:token"),
+                 typedRoute<SpaceDetailPageRoute>("space/:spaceId",
+                                                  {
+                                                      typedRoute<SpacePostFeedPageRoute>("feed"),
+                                                      typedRoute<StudentPortfolioPageRoute>("students/:studentId"),
+                                                  }),
+                 typedRoute<AdminDashboardPageRoute>(
+                     "admin",
+                     {
+                         typedRoute<SpaceListManagementPageRoute>("spaces"),
+                         typedRoute<SpaceAnalyticsPageRoute>("spaces/analytics"),
+                         typedRoute<AdminSpaceDetailPageRoute>("spaces/:spaceId"),
+                         typedRoute<UserListManagementPageRoute>("users"),
+                         typedRoute<UserInvitationPageRoute>("users/invite"),
+                         typedRoute<UserAnalyticsPageRoute>("users/analytics"),
+                         typedRoute<AdminManagementPageRoute>("users/admins"),
+                         typedRoute<WaitlistManagementPageRoute>(
+                             "waitlist", {typedRoute<WaitlistApplicationDetailsPageRoute>("application/:applicationId")}),
+                         typedRoute<EmailTemplatesPageRoute>("emails/templates",
+                                                             {typedRoute<EmailTemplateEditorPageRoute>(":templateId")}),
+                     }),
+             })};
 }
 
 // ---------------------------------------------------------------------------

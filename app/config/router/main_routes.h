@@ -21,12 +21,12 @@
 #include "app/config/router/invites_routes.h"
 #include "app/config/router/notifications_routes.h"
 #include "app/config/router/roadmap_routes.h"
+#include "app/config/router/route_record.h"
 #include "app/config/router/settings_routes.h"
 #include "app/config/router/spaces_routes.h"
 #include "app/config/router/users_routes.h"
-#include "app/config/router/route_record.h"
-#include "platform/ui/widget_lifetime.h"
 #include "platform/router/typed_route.h"
+#include "platform/ui/widget_lifetime.h"
 
 namespace quorvane {
 

@@ -12,6 +12,7 @@
 #include "app/config/router/feature_locations.h"
 #include "app/config/router/placeholder_page.h"
 #include "platform/router/route.h"
+#include "platform/router/typed_route.h"
 
 namespace quorvane {
 
@@ -40,6 +41,12 @@ PageArguments keyedArguments(std::string key, PageArguments args);
 
 // The path parameter, or "" when the route has none of that name.
 std::string routeParam(const platform::RouterState& s, const char* key);
+
+// A typed route under the name its record declares.
+template <class R>
+platform::GoRoute typedRoute(std::string path, std::vector<platform::GoRoute> children = {}) {
+    return platform::typedGoRoute<R>(std::move(path), R::kName, std::move(children));
+}
 
 // The query value, or "(none)" when it is missing.
 std::string queryOrNone(const platform::RouterState& s, const char* key);
