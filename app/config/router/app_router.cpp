@@ -93,7 +93,7 @@ bool isInAppLocation(ProviderContainer& container, const std::string& location) 
 }
 
 Gtk::Widget* notFoundPage(RouteContext& ctx, const RouterState& s) {
-    if (Gtk::Widget* page = arrivedPage(ctx, s, "not-found")) return page;
+    if (Gtk::Widget* page = arrivedPage(ctx, s, AppRouter::kNotFoundRouteName)) return page;
     return placeholderPage("NotFoundPage", {{"location", s.uri.path()}});
 }
 

@@ -27,7 +27,7 @@ ChangePasswordPageRoute ChangePasswordPageRoute::fromState(const RouterState&) {
 std::string ChangePasswordPageRoute::location() const { return "/password"; }
 
 Gtk::Widget* ChangePasswordPageRoute::build(RouteContext& ctx, const RouterState& s) const {
-    if (Gtk::Widget* page = arrivedPage(ctx, s, "change-password")) return page;
+    if (Gtk::Widget* page = arrivedPage(ctx, s, kName)) return page;
     return placeholderPage("ResetPassScreen");
 }
 

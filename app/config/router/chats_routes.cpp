@@ -111,9 +111,9 @@ Gtk::Widget* chatMediaRouteEntry(RouteContext& ctx, const std::string& chatId,
 std::vector<GoRoute> chatMediaRoutes() {
     GoRoute g;
     g.path = "/chat/:chatId/media";
-    g.name = "chat-media";
+    g.name = ChatRouteNames::media;
     g.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
-        if (Gtk::Widget* page = arrivedPage(ctx, s, "chat-media")) return page;
+        if (Gtk::Widget* page = arrivedPage(ctx, s, ChatRouteNames::media)) return page;
         return chatMediaRouteEntry(ctx, routeParam(s, "chatId"), extraIf<ChatMediaMessages>(s));
     };
     return {g};

@@ -45,6 +45,10 @@ struct ChatMediaMessage {
 };
 using ChatMediaMessages = std::vector<ChatMediaMessage>;
 
+struct ChatRouteNames {
+    static constexpr const char* media = "chat-media";
+};
+
 // The chat's photos.
 std::vector<platform::GoRoute> chatMediaRoutes();
 

@@ -14,7 +14,7 @@ RoadmapPageRoute RoadmapPageRoute::fromState(const RouterState&) { return {}; }
 std::string RoadmapPageRoute::location() const { return "/roadmap"; }
 
 Gtk::Widget* RoadmapPageRoute::build(RouteContext& ctx, const RouterState& s) const {
-    Gtk::Widget* page = arrivedPage(ctx, s, "roadmap");
+    Gtk::Widget* page = arrivedPage(ctx, s, kName);
     return inPageShell(ctx, page ? page : placeholderPage("RoadmapPage", {{"section", orNone(queryText(s, "section"))}}),
                        PageShellOptions{false, "", FeatureLocations::roadmap()});
 }
