@@ -8,6 +8,7 @@
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/main_routes.h"
+#include "app/config/router/onboarding_routes.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/config/router/placeholder_page.h"
 #include "platform/async/best_effort.h"
@@ -92,14 +93,14 @@ bool isInAppLocation(ProviderContainer& container, const std::string& location) 
 }
 
 Gtk::Widget* notFoundPage(RouteContext& ctx, const RouterState& s) {
-    if (Gtk::Widget* page = arrivedPage(ctx, s, "not-found")) return page;
+    if (Gtk::Widget* page = arrivedPage(ctx, s, AppRouter::kNotFoundRouteName)) return page;
     return placeholderPage("NotFoundPage", {{"location", s.uri.path()}});
 }
 
 std::vector<GoRoute> notFoundRoutes() {
     GoRoute g;
     g.path = "/not-found";
-    g.name = "not-found";
+    g.name = AppRouter::kNotFoundRouteName;
     g.builder = notFoundPage;
     return {g};
 }
@@ -221,12 +222,11 @@ std::shared_ptr<Router> makeSignedOutRouter(ProviderContainer& container) {
     auto add = [&cfg](std::vector<GoRoute> routes) {
         for (auto& r : routes) cfg.routes.push_back(std::move(r));
     };
-    add({placeholderRoute("/onboard", "onboard", "OnboardPage"),
-         placeholderRoute("/roadmap", "public-roadmap", "RoadmapPage",
-                          [](const RouterState& s) { return PageArguments{{"section", queryOrNone(s, "section")}}; })});
+    add(onboardingRoutes());
+    add(publicRoadmapRoutes());
     add(changelogRoutes());
     add(helpRoutes());
-    GoRoute login = placeholderRoute("/login", "login", "LoginPage", [](const RouterState& s) {
+    GoRoute login = placeholderRoute("/login", LoginPageRoute::kName, "LoginPage", [](const RouterState& s) {
         return PageArguments{{"intendedRoute", queryOrNone(s, "intendedRoute")},
                              {"passwordReset", boolText(s.queryParameter("password_reset_success") == "true")},
                              {"pendingAuthorize", boolText(PendingOAuthAuthorize::pending())}};
@@ -255,13 +255,13 @@ std::shared_ptr<Router> makeSignedOutRouter(ProviderContainer& container) {
                           [](const RouterState& s) {
                               return PageArguments{{"inviteId", s.pathParameter("inviteId").value_or("")}};
                           }),
-         placeholderRoute("/signin/no-account", "social-no-account", "SocialNoAccountPage"),
-         placeholderRoute("/reset-password/:correspondenceId", "reset-password", "EmailPasswordResetPage",
+         placeholderRoute("/signin/no-account", AuthRouteNames::socialNoAccount, "SocialNoAccountPage"),
+         placeholderRoute("/reset-password/:correspondenceId", AuthRouteNames::resetPassword, "EmailPasswordResetPage",
                           [](const RouterState& s) {
                               return PageArguments{{"correspondenceId", s.pathParameter("correspondenceId").value_or("")},
                                                    {"openedSignedIn", "false"}};
                           }),
-         placeholderRoute("/activate/:token", "activate-account", "ActivateAccountPage", [](const RouterState& s) {
+         placeholderRoute("/activate/:token", AuthRouteNames::activateAccount, "ActivateAccountPage", [](const RouterState& s) {
              return PageArguments{{"token", s.pathParameter("token").value_or("")}, {"openedSignedIn", "false"}};
          })});
     add(AppRouter::publicLinkRoutes(false));

@@ -22,6 +22,9 @@ class AppRouter {
 public:
     AppRouter() = delete;
 
+    // Where an unknown location ends on both routers.
+    static constexpr const char* kNotFoundRouteName = "not-found";
+
     // The container's routers, made on first use with the container attached.
     static std::shared_ptr<platform::Router> authenticatedRouterConfig(platform::ProviderContainer& container);
     static std::shared_ptr<platform::Router> loginRouterConfig(platform::ProviderContainer& container);

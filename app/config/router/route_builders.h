@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the route tables share: a route whose page is the arrived
 // one (by route name) or a placeholder naming its arguments, optionally in
-// the page shell; query values and extras read leniently.
+// the page shell; path parameters, query values and extras read leniently.
 #include <any>
 #include <functional>
 #include <optional>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/config/router/feature_locations.h"
+#include "app/config/router/placeholder_page.h"
 #include "platform/router/route.h"
+#include "platform/router/typed_route.h"
 
 namespace quorvane {
 
@@ -21,6 +23,30 @@ using RouteArguments = std::function<std::vector<std::pair<std::string, std::str
 platform::GoRoute placeholderRoute(std::string path, std::string name, std::string page, RouteArguments args = nullptr,
                                    std::vector<platform::GoRoute> children = {},
                                    std::optional<PageShellOptions> shell = std::nullopt);
+
+// A route of a page that takes no arguments.
+platform::GoRoute plainRoute(std::string path, std::string name, std::string page);
+
+// The page that has arrived under the route's name; until then one that
+// names it and its arguments.
+Gtk::Widget* arrivedOrPlaceholder(platform::RouteContext& ctx, const platform::RouterState& s, const std::string& page,
+                                  const PageArguments& args = {});
+
+// The navigation shell around pages outside the main page comes with the
+// page shell; until then the page names it.
+PageArguments inShell(bool wideOnly, PageArguments args, const std::string& location = {});
+
+// The arguments with the page's key (the id that makes it a page of its own).
+PageArguments keyedArguments(std::string key, PageArguments args);
+
+// The path parameter, or "" when the route has none of that name.
+std::string routeParam(const platform::RouterState& s, const char* key);
+
+// A typed route under the name its record declares.
+template <class R>
+platform::GoRoute typedRoute(std::string path, std::vector<platform::GoRoute> children = {}) {
+    return platform::typedGoRoute<R>(std::move(path), R::kName, std::move(children));
+}
 
 // The query value, or "(none)" when it is missing.
 std::string queryOrNone(const platform::RouterState& s, const char* key);

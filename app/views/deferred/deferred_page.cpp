@@ -239,35 +239,35 @@ void addPlainDeferred(RouterHooks& hooks, const char* name) {
 
 void addDeferredPages(RouterHooks& hooks) {
     using Units = std::shared_ptr<CodeUnits>;
-    addDeferred<CaseDetailPageRoute>(hooks, "case", [](const CaseDetailPageRoute& r, Units units) {
+    addDeferred<CaseDetailPageRoute>(hooks, CaseDetailPageRoute::kName, [](const CaseDetailPageRoute& r, Units units) {
         return DeferredCaseDetailPage{r.caseId, r.scrollToComments.value_or(false), r.showFeedback.value_or(false)}
             .build(std::move(units));
     });
-    addDeferred<ImageCommentViewRoute>(hooks, "image-comment", [](const ImageCommentViewRoute& r, Units units) {
+    addDeferred<ImageCommentViewRoute>(hooks, ImageCommentViewRoute::kName, [](const ImageCommentViewRoute& r, Units units) {
         return DeferredImageCommentView{r.caseId}.build(std::move(units));
     });
-    addDeferred<AdminSpaceDetailPageRoute>(hooks, "admin-space-detail",
+    addDeferred<AdminSpaceDetailPageRoute>(hooks, AdminSpaceDetailPageRoute::kName,
                                            [](const AdminSpaceDetailPageRoute& r, Units units) {
                                                return DeferredAdminSpaceDetailPage{r.spaceId, r.tab}.build(std::move(units));
                                            });
     addDeferred<WaitlistApplicationDetailsPageRoute>(
-        hooks, "admin-waitlist-application-details", [](const WaitlistApplicationDetailsPageRoute& r, Units units) {
+        hooks, WaitlistApplicationDetailsPageRoute::kName, [](const WaitlistApplicationDetailsPageRoute& r, Units units) {
             return DeferredWaitlistApplicationDetailsPage{r.applicationId}.build(std::move(units));
         });
-    addDeferred<EmailTemplateEditorPageRoute>(hooks, "admin-email-template-editor",
+    addDeferred<EmailTemplateEditorPageRoute>(hooks, EmailTemplateEditorPageRoute::kName,
                                               [](const EmailTemplateEditorPageRoute& r, Units units) {
                                                   return DeferredEmailTemplateEditorPage{r.templateId}.build(std::move(units));
                                               });
-    addPlainDeferred<DeferredMyProgressPage>(hooks, "my-progress");
-    addPlainDeferred<DeferredAdminDashboardPage>(hooks, "admin");
-    addPlainDeferred<DeferredSpaceListManagementPage>(hooks, "admin-spaces");
-    addPlainDeferred<DeferredSpaceAnalyticsPage>(hooks, "admin-spaces-analytics");
-    addPlainDeferred<DeferredUserListManagementPage>(hooks, "admin-users");
-    addPlainDeferred<DeferredUserInvitationPage>(hooks, "admin-users-invite");
-    addPlainDeferred<DeferredUserAnalyticsPage>(hooks, "admin-users-analytics");
-    addPlainDeferred<DeferredAdminManagementPage>(hooks, "admin-users-admins");
-    addPlainDeferred<DeferredWaitlistManagementPage>(hooks, "admin-waitlist");
-    addPlainDeferred<DeferredEmailTemplatesPage>(hooks, "admin-email-templates");
+    addPlainDeferred<DeferredMyProgressPage>(hooks, MyProgressPageRoute::kName);
+    addPlainDeferred<DeferredAdminDashboardPage>(hooks, AdminDashboardPageRoute::kName);
+    addPlainDeferred<DeferredSpaceListManagementPage>(hooks, SpaceListManagementPageRoute::kName);
+    addPlainDeferred<DeferredSpaceAnalyticsPage>(hooks, SpaceAnalyticsPageRoute::kName);
+    addPlainDeferred<DeferredUserListManagementPage>(hooks, UserListManagementPageRoute::kName);
+    addPlainDeferred<DeferredUserInvitationPage>(hooks, UserInvitationPageRoute::kName);
+    addPlainDeferred<DeferredUserAnalyticsPage>(hooks, UserAnalyticsPageRoute::kName);
+    addPlainDeferred<DeferredAdminManagementPage>(hooks, AdminManagementPageRoute::kName);
+    addPlainDeferred<DeferredWaitlistManagementPage>(hooks, WaitlistManagementPageRoute::kName);
+    addPlainDeferred<DeferredEmailTemplatesPage>(hooks, EmailTemplatesPageRoute::kName);
 }
 
 }  // namespace quorvane

@@ -572,6 +572,29 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
 }
 
+// Each feature registers its pages under the names its routes declare: no
+// registered page is left without a route of one of the two routers.
+TEST_F(ProductionWiringTest, EveryRegisteredPageIsThePageOfADeclaredRoute) {
+    start();
+    const auto hooks = platform::read(*container, routerHooksProvider);
+    ASSERT_FALSE(hooks->pages.empty());
+    auto declares = [](platform::Router& router, const std::string& name) {
+        try {
+            (void)router.namedLocation(name);
+            return true;
+        } catch (const std::invalid_argument& e) {
+            // A route with path parameters is declared all the same.
+            return std::string(e.what()).find("needs the parameter") != std::string::npos;
+        }
+    };
+    auto signedIn = AppRouter::authenticatedRouterConfig(*container);
+    auto signedOut = AppRouter::loginRouterConfig(*container);
+    for (const auto& [name, page] : hooks->pages)
+        EXPECT_TRUE(declares(*signedIn, name) || declares(*signedOut, name)) << name;
+    EXPECT_TRUE(hooks->pages.count(MainPageRoute::kName));
+    EXPECT_TRUE(hooks->pages.count(AppRouter::kNotFoundRouteName));
+}
+
 TEST_F(ProductionWiringTest, TheMainPageAndThePagesLoadedOnDemandAreTheRegisteredOnes) {
     storeSessionFromBackend(1h);
     start();

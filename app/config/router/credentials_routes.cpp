@@ -1,0 +1,123 @@
+#include "app/config/router/credentials_routes.h"
+
+#include "app/config/root/main_tab.h"
+#include "app/config/router/feature_locations.h"
+#include "app/config/router/feature_routes.h"
+#include "app/config/router/route_builders.h"
+#include "app/config/router/route_loading_page.h"
+#include "platform/router/router.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+namespace {
+
+MErrorState::Params vaultError(std::exception_ptr) {
+    MErrorState::Params p;
+    p.title = "Something went wrong";
+    return p;
+}
+
+template <class F>
+Future<VaultRecord> loadOrId(const F& loader, const std::string& id) {
+    if (loader) return loader(id);
+    return makeReadyFuture(VaultRecord{id, true});
+}
+
+// The credential and CE-entry editors that load their record first.
+Gtk::Widget* vaultFormRoute(const std::string& title, std::function<Future<VaultRecord>()> load,
+                            std::function<Gtk::Widget*(const VaultRecord&)> build) {
+    auto* page = Gtk::make_managed<LoadingRoutePage<VaultRecord>>(title, std::move(load), std::move(build), vaultError);
+    page->set_name("vault-form-route");
+    return page;
+}
+
+// Holds a page and refuses Back without history: the feed opens instead.
+class CredentialsBackScope : public Gtk::Box {
+public:
+    CredentialsBackScope(Router& router, const std::string& pageKey, Gtk::Widget& child)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+        set_name("credentials-back-scope");
+        pack_start(child, Gtk::PACK_EXPAND_WIDGET);
+        child.show();
+        std::weak_ptr<Router> weak = router.weak_from_this();
+        scope_ = router.backDispatcher().addPopScope(
+            pageKey,
+            [weak] {
+                auto r = weak.lock();
+                return r && r->canPop();
+            },
+            [weak] {
+                if (auto r = weak.lock()) r->go(MainTabs::location(MainTab::feed));
+            });
+    }
+
+private:
+    BackDispatcher::Registration scope_;
+};
+
+}  // namespace
+
+std::vector<GoRoute> credentialVaultRoutes() {
+    auto ceForm = [](const char* mode) {
+        return [mode](const RouterState&) { return PageArguments{{"mode", mode}}; };
+    };
+    GoRoute ceEdit;
+    ceEdit.path = "ce/:entryId";
+    ceEdit.name = "ce-entry-edit";
+    ceEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        const std::string id = routeParam(s, "entryId");
+        auto extraction = extraIf<CeExtraction>(s);
+        return vaultFormRoute(
+            "CE entry", [id, seams = featureRouteSeamsOf(ctx)] { return loadOrId(seams->getCeEntry, id); },
+            [id, extraction](const VaultRecord& entry) {
+                return placeholderPage("CeEntryFormPage",
+                                       keyedArguments(id, {{"mode", entry.confirmed ? "edit" : "confirmDraft"},
+                                                  {"entry", entry.id},
+                                                  {"extraction", extraction ? orNone(extraction->title) : "(none)"}}));
+            });
+    };
+    GoRoute credentialEdit;
+    credentialEdit.path = ":credentialId/edit";
+    credentialEdit.name = "credential-edit";
+    credentialEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        const std::string id = routeParam(s, "credentialId");
+        return vaultFormRoute(
+            "Edit credential", [id, seams = featureRouteSeamsOf(ctx)] { return loadOrId(seams->getCredential, id); },
+            [id](const VaultRecord& credential) {
+                return placeholderPage("CredentialFormPage", keyedArguments(id, {{"credential", credential.id}}));
+            });
+    };
+    std::vector<GoRoute> children{
+        placeholderRoute("new", "credential-new", "CredentialFormPage",
+                         [](const RouterState& s) {
+                             auto preset = extraIf<CredentialFormPreset>(s);
+                             auto kind = extraIf<std::string>(s);
+                             return PageArguments{{"credential", "(none)"},
+                                                  {"preset", preset ? preset->kind : "(none)"},
+                                                  {"initialKind", orNone(kind)}};
+                         }),
+        placeholderRoute("ce/new", "ce-entry-new", "CeEntryFormPage", ceForm("create")),
+        placeholderRoute("ce/faculty", "ce-entry-faculty", "CeEntryFormPage", ceForm("facultyCredit")),
+        ceEdit,
+        credentialEdit,
+        placeholderRoute(":credentialId", "credential-detail", "CredentialDetailPage",
+                         [](const RouterState& s) {
+                             const std::string id = routeParam(s, "credentialId");
+                             return keyedArguments(id, {{"credentialId", id}});
+                         }),
+    };
+    GoRoute vault = placeholderRoute(
+        FeatureLocations::credentials(), "settings-credentials", "CredentialsVaultPage",
+        [](const RouterState& s) { return PageArguments{{"openAddCe", boolText(s.queryParameter("add") == "ce")}}; },
+        std::move(children), PageShellOptions{true, "ce", FeatureLocations::credentials()});
+    auto build = vault.builder;
+    vault.builder = [build](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        Gtk::Widget* page = build(ctx, s);
+        return Gtk::make_managed<CredentialsBackScope>(ctx.router(), s.pageKey, *page);
+    };
+    return {vault};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,25 @@
+#include "app/config/router/development_routes.h"
+
+#include "app/config/router/feature_locations.h"
+#include "app/config/router/route_builders.h"
+#include "app/flavors.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+std::vector<GoRoute> designSystemRoutes() {
+    using Names = DevelopmentRouteNames;
+    std::vector<GoRoute> routes{plainRoute(FeatureLocations::designSystem(), Names::designSystem, "DesignSystemGalleryPage")};
+    // Widgets that wait for their page, shown in development builds only.
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::procedureDev(), Names::procedure, "ProcedureDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::stagingDev(), Names::staging, "StagingDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), Names::profilePhoto, "ProfilePhotoDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), Names::npi, "NpiDevPage"));
+    return routes;
+}
+
+}  // namespace quorvane

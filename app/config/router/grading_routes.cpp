@@ -1,0 +1,15 @@
+#include "app/config/router/grading_routes.h"
+
+#include "app/config/router/feature_locations.h"
+#include "app/config/router/route_builders.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+std::vector<GoRoute> gradingRoutes() {
+    return {placeholderRoute(FeatureLocations::grading(), "grading", "GradingQueuePage", nullptr, {},
+                             PageShellOptions{false, "", FeatureLocations::grading()})};
+}
+
+}  // namespace quorvane

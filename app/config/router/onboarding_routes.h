@@ -1,0 +1,15 @@
+#pragma once
+// The first launch's onboarding, on the signed-out router.
+#include <vector>
+
+#include "platform/router/route.h"
+
+namespace quorvane {
+
+struct OnboardingRouteNames {
+    static constexpr const char* onboard = "onboard";
+};
+
+std::vector<platform::GoRoute> onboardingRoutes();
+
+}  // namespace quorvane

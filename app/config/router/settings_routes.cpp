@@ -1,0 +1,35 @@
+#include "app/config/router/settings_routes.h"
+
+#include "app/config/router/feature_locations.h"
+#include "app/config/router/placeholder_page.h"
+#include "app/config/router/route_builders.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+SettingsPageRoute SettingsPageRoute::fromState(const RouterState&) { return {}; }
+
+std::string SettingsPageRoute::location() const { return "/settings"; }
+
+Gtk::Widget* SettingsPageRoute::build(RouteContext&, const RouterState&) const {
+    return placeholderPage("ProfileSettingsPage", {{"initialTabIndex", "5"}});
+}
+
+std::vector<GoRoute> connectedAppsRoutes() {
+    return {
+        plainRoute("/settings/connected-apps", "connected-apps", "ConnectedAppsPage"),
+        plainRoute("/settings/privacy", "privacy-security", "PrivacySecurityPage"),
+        plainRoute("/settings/privacy/blocked", "privacy-blocked-members", "BlockedMembersPage"),
+        plainRoute("/settings/privacy/sessions", "privacy-active-sessions", "ActiveSessionsPage"),
+        plainRoute("/settings/sign-in-methods", "sign-in-methods", "SignInMethodsPage"),
+        plainRoute("/settings/link-sign-in", "social-link-confirm", "SocialLinkConfirmPage"),
+        plainRoute(FeatureLocations::oauthConsent(), SettingsRouteNames::oauthConsent, "OAuthConsentPage"),
+    };
+}
+
+std::vector<GoRoute> watermarkRoutes() {
+    return {plainRoute("/settings/watermarks", "settings-watermarks", "WatermarksSettingsPage")};
+}
+
+}  // namespace quorvane

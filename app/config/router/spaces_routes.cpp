@@ -1,0 +1,59 @@
+#include "app/config/router/spaces_routes.h"
+
+#include "app/config/router/placeholder_page.h"
+#include "app/config/router/route_builders.h"
+
+namespace quorvane {
+
+using namespace platform;
+
+CreateSpacePageRoute CreateSpacePageRoute::fromState(const RouterState&) { return {}; }
+
+std::string CreateSpacePageRoute::location() const { return "/create-space"; }
+
+Gtk::Widget* CreateSpacePageRoute::build(RouteContext&, const RouterState&) const {
+    return placeholderPage("CreateSpacePage");
+}
+
+SpaceDetailPageRoute SpaceDetailPageRoute::fromState(const RouterState& s) {
+    SpaceDetailPageRoute r;
+    r.spaceId = pathParam(s, "spaceId");
+    return r;
+}
+
+std::string SpaceDetailPageRoute::location() const { return LocationBuilder().path("/space").segment(spaceId).build(); }
+
+Gtk::Widget* SpaceDetailPageRoute::build(RouteContext&, const RouterState&) const {
+    return placeholderPage("SpaceDetailView", {{"spaceId", spaceId}});
+}
+
+SpacePostFeedPageRoute SpacePostFeedPageRoute::fromState(const RouterState& s) {
+    SpacePostFeedPageRoute r;
+    r.spaceId = pathParam(s, "spaceId");
+    return r;
+}
+
+std::string SpacePostFeedPageRoute::location() const {
+    return LocationBuilder().path("/space").segment(spaceId).path("/feed").build();
+}
+
+Gtk::Widget* SpacePostFeedPageRoute::build(RouteContext&, const RouterState&) const {
+    return placeholderPage("SpacePostFeed", {{"spaceId", spaceId}});
+}
+
+StudentPortfolioPageRoute StudentPortfolioPageRoute::fromState(const RouterState& s) {
+    StudentPortfolioPageRoute r;
+    r.spaceId = pathParam(s, "spaceId");
+    r.studentId = pathParam(s, "studentId");
+    return r;
+}
+
+std::string StudentPortfolioPageRoute::location() const {
+    return LocationBuilder().path("/space").segment(spaceId).path("/students").segment(studentId).build();
+}
+
+Gtk::Widget* StudentPortfolioPageRoute::build(RouteContext&, const RouterState&) const {
+    return placeholderPage("StudentPortfolioPage", {{"spaceId", spaceId}, {"studentId", studentId}});
+}
+
+}  // namespace quorvane
