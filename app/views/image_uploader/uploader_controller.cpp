@@ -60,7 +60,7 @@ UploaderState UploaderController::build() {
     // Held for the controller's life so the capability is probed once, not
     // each time a run asks.
     availability_ = ref().listen(enhancePreviewAvailableProvider, [](const bool*, const bool&) {});
-    ref().onDispose([this] { disposed_ = true; });
+    ref().onDispose([this] { lifetime_.end(); });
     return UploaderState{};
 }
 

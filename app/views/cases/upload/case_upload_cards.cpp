@@ -144,7 +144,7 @@ CaseUploadProgressCard::CaseUploadProgressCard(platform::ProviderContainer& cont
 }
 
 CaseUploadProgressCard::~CaseUploadProgressCard() {
-    *alive_ = false;
+    lifetime_.end();
     linger_.cancel();
     queue_->unwatch(caseId_);
 }
@@ -165,9 +165,9 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
 
     if (b.allDone() && !lingerStarted_) {
         lingerStarted_ = true;
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         linger_ = platform::EventLoop::current().postDelayed(kLinger, [this, alive] {
-            if (alive.lock() && *alive.lock()) queue_->dismiss(caseId_);
+            if (alive) queue_->dismiss(caseId_);
         });
     }
 
@@ -340,10 +340,10 @@ void CaseUploadProgressCard::editCaption(int position) {
             return box;
         },
         options);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     const std::string localId = item.localId;
     closed.then([this, alive, localId](std::optional<Result> result) {
-              if (!result || !alive.lock() || !*alive.lock()) return;
+              if (!result || !alive) return;
               queue_->retryWithCaption(caseId_, localId, *result);
           })
         .ignore();
@@ -362,9 +362,9 @@ void CaseUploadProgressCard::confirmRemoval() {
     o.cancelLabel = "Keep";
     o.destructive = true;
     auto answer = platform::showConfirmationDialog(*this, o);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     answer.then([this, alive, failed](bool yes) {
-              if (!yes || !alive.lock() || !*alive.lock()) return;
+              if (!yes || !alive) return;
               for (const auto& id : failed) queue_->removeFailed(caseId_, id);
           })
         .ignore();
@@ -389,10 +389,10 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
         hasBatch_ = has;
         rebuild();
     });
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     auto uid = platform::readFuture(container, currentUIDAsyncProvider);
     uid.then([this, alive](std::string memberId) -> platform::Future<std::optional<CaseUploadRecord>> {
-           if (!alive.lock() || !*alive.lock() || memberId.empty())
+           if (!alive || memberId.empty())
                return platform::Future<std::optional<CaseUploadRecord>>::ready(std::nullopt);
            memberId_ = memberId;
            auto store = platform::read(container_, caseDraftStoreProvider);
@@ -402,7 +402,7 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
            return storeHeldUntil(store, std::move(loading));
        })
         .then([this, alive](std::optional<CaseUploadRecord> record) {
-            if (!alive.lock() || !*alive.lock()) return;
+            if (!alive) return;
             record_ = std::move(record);
             rebuild();
         })
@@ -410,7 +410,7 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
     rebuild();
 }
 
-CaseUploadRecoveryCard::~CaseUploadRecoveryCard() { *alive_ = false; }
+CaseUploadRecoveryCard::~CaseUploadRecoveryCard() { lifetime_.end(); }
 
 void CaseUploadRecoveryCard::setInputs(std::set<std::int64_t> uploadedDisplayOrders, bool detailsLoaded) {
     uploaded_ = std::move(uploadedDisplayOrders);
@@ -438,11 +438,11 @@ void CaseUploadRecoveryCard::rebuild() {
     if (missing.empty()) {
         hide();
         // Every recorded photo is on the server: the record goes after this frame.
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         const CaseUploadRecord held = *record_;
         auto& loop = platform::EventLoop::current();
         loop.addPostFrameCallback([this, alive, held] {
-            if (alive.lock() && *alive.lock() && record_ == held) forget();
+            if (alive && record_ == held) forget();
         });
         loop.requestFrame();
         return;
@@ -471,10 +471,10 @@ void CaseUploadRecoveryCard::resend() {
     const std::vector<int> missing = missingRecordedPhotos(*record_, uploaded_);
     rebuild();
     auto queue = platform::notifier(container_, caseUploadQueueProvider);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     queue->resumeFromRecord(missing, *record_, memberId_)
         .then([this, alive](int gone) {
-            if (!alive.lock() || !*alive.lock()) return;
+            if (!alive) return;
             busy_ = false;
             record_.reset();
             if (gone > 0) message_ = caseUploadRecoveryGoneMessage(gone);

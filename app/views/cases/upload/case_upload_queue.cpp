@@ -90,7 +90,7 @@ Future<void> waitQuietly(Future<void> previous) {
 
 CaseUploadBatches CaseUploadQueue::build() {
     ++generation_;
-    disposed_ = false;
+    lifetime_.renew();
     inFlight_ = 0;
     stopwatches_.clear();
     reportedCases_.clear();
@@ -111,8 +111,8 @@ CaseUploadBatches CaseUploadQueue::build() {
 }
 
 void CaseUploadQueue::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
+    if (!lifetime_.alive()) return;
+    lifetime_.end();
     auto tokens = std::move(cancelTokens_);
     cancelTokens_.clear();
     for (auto& t : tokens) t.cancel(kDisposedReason);
@@ -136,7 +136,7 @@ Future<void> CaseUploadQueue::pendingRecordWrite(const std::string& caseId) cons
 
 void CaseUploadQueue::enqueue(std::string caseId, std::vector<PhotoModel> photos, std::vector<std::string> spaceIds,
                               std::optional<std::vector<PickedFile>> localFiles, CasePhotoUploaded onUploaded) {
-    if (photos.empty() || disposed_ || !mounted()) return;
+    if (photos.empty() || !lifetime_.alive() || !mounted()) return;
     if (onUploaded) onUploadedHooks_[caseId] = std::move(onUploaded);
     if (localFiles && localFiles->size() == photos.size())
         keepRecord(caseId, photos, std::move(*localFiles), generation_).ignore();
@@ -166,7 +166,7 @@ std::optional<std::pair<std::string, std::string>> CaseUploadQueue::nextQueued()
 }
 
 void CaseUploadQueue::pump() {
-    if (disposed_ || !mounted()) return;
+    if (!lifetime_.alive() || !mounted()) return;
     while (inFlight_ < kMaxInFlight) {
         auto next = nextQueued();
         if (!next) break;
@@ -196,7 +196,7 @@ void CaseUploadQueue::pump() {
 // with its request and a later attempt prepares nothing again. Each
 // prepared copy replaces the photo's original bytes.
 void CaseUploadQueue::prepareAhead() {
-    if (disposed_ || !mounted()) return;
+    if (!lifetime_.alive() || !mounted()) return;
     for (const auto& b : state().batches()) {
         for (const auto& i : b.items) {
             if (preparing_.size() >= static_cast<std::size_t>(kMaxInFlight)) return;
@@ -444,7 +444,7 @@ void CaseUploadQueue::replaceInCase(const std::string& caseId, const std::string
 
 void CaseUploadQueue::retry(const std::string& caseId, const std::string& localId) {
     const CaseUploadBatch* batch = state().find(caseId);
-    if (!batch || disposed_) return;
+    if (!batch || !lifetime_.alive()) return;
     bool changed = false;
     std::vector<CasePhotoUpload> items = batch->items;
     for (auto& i : items) {
@@ -469,7 +469,7 @@ void CaseUploadQueue::retryAllFailed(const std::string& caseId) {
 void CaseUploadQueue::retryWithCaption(const std::string& caseId, const std::string& localId,
                                        std::optional<std::string> caption) {
     const CaseUploadBatch* batch = state().find(caseId);
-    if (!batch || disposed_) return;
+    if (!batch || !lifetime_.alive()) return;
     const std::string trimmed = trimmedText(caption);
     const std::optional<std::string> next = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
     std::optional<std::int64_t> displayOrder;
@@ -582,7 +582,7 @@ std::function<bool()> CaseUploadQueue::liveness() {
 
 void CaseUploadQueue::writeRecord(const std::string& caseId, CaseUploadRecord record) {
     auto owner = recordOwners_.find(caseId);
-    if (owner == recordOwners_.end() || disposed_) return;
+    if (owner == recordOwners_.end() || !lifetime_.alive()) return;
     records_[caseId] = record;
     auto store = readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
     if (!store) return;
@@ -602,7 +602,7 @@ void CaseUploadQueue::dropRecord(const std::string& caseId) {
     const std::string memberId = owner->second;
     recordOwners_.erase(owner);
     auto store = readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
-    if (!store || disposed_) return;
+    if (!store || !lifetime_.alive()) return;
     auto live = liveness();
     // Kept as the case's last write, so a record made again later for the
     // case is written after this delete.
