@@ -1,7 +1,5 @@
 #include "app/views/cases/upload/case_upload_queue.h"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 
 #include "app/config/drop_image_downscale_config/drop_image_downscale_config.h"
@@ -11,6 +9,7 @@
 #include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/utils/photo_upload.h"
+#include "app/utils/uuid_text.h"
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "platform/async/combinators.h"
 #include "platform/image/image_jobs.h"
@@ -26,14 +25,6 @@ using platform::Future;
 
 namespace {
 
-std::string freshClientId() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return std::string(text);
-}
-
 platform::DateTime queueNow() {
     return platform::DateTime::fromWallTime(
         std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()));
@@ -41,7 +32,7 @@ platform::DateTime queueNow() {
 
 PhotoModel underNewId(const PhotoModel& photo) {
     PhotoModel next = photo;
-    next.id = freshClientId();
+    next.id = newUuidText();
     return next;
 }
 
@@ -667,7 +658,7 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
             }
         }
         PhotoModel p;
-        p.id = freshClientId();
+        p.id = newUuidText();
         p.createdAt = queueNow();
         if (prepared) {
             p.body = std::move(prepared->bytes);
