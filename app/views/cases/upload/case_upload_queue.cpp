@@ -14,6 +14,7 @@
 #include "platform/async/combinators.h"
 #include "platform/image/image_jobs.h"
 #include "platform/state/providers.h"
+#include "platform/state/read_or.h"
 #include "platform/time/date_time.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries inside
@@ -47,15 +48,6 @@ std::string trimmedText(const std::optional<std::string>& text) {
 std::string lastPathSegment(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-template <class T, class P>
-T readOr(platform::Ref ref, const P& provider, T fallback) {
-    try {
-        return ref.read(provider);
-    } catch (...) {
-        return fallback;
-    }
 }
 
 // The file's bytes, empty when it cannot be read.
@@ -93,7 +85,7 @@ CaseUploadBatches CaseUploadQueue::build() {
     resumedCases_.clear();
     bodies_.clear();
     preparing_.clear();
-    gallery_ = readOr<std::shared_ptr<GalleryRepository>>(ref(), galleryRepositoryProvider, nullptr);
+    gallery_ = platform::readOr<std::shared_ptr<GalleryRepository>>(ref(), galleryRepositoryProvider, nullptr);
     std::weak_ptr<CaseUploadQueue> weak = weak_from_this();
     ref().onDispose([weak] {
         if (auto self = weak.lock()) self->dispose();
@@ -575,7 +567,7 @@ void CaseUploadQueue::writeRecord(const std::string& caseId, CaseUploadRecord re
     auto owner = recordOwners_.find(caseId);
     if (owner == recordOwners_.end() || !lifetime_.alive()) return;
     records_[caseId] = record;
-    auto store = readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
+    auto store = platform::readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
     if (!store) return;
     auto live = liveness();
     recordWrites_[caseId] =
@@ -592,7 +584,7 @@ void CaseUploadQueue::dropRecord(const std::string& caseId) {
     if (owner == recordOwners_.end()) return;
     const std::string memberId = owner->second;
     recordOwners_.erase(owner);
-    auto store = readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
+    auto store = platform::readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
     if (!store || !lifetime_.alive()) return;
     auto live = liveness();
     // Kept as the case's last write, so a record made again later for the
@@ -623,8 +615,8 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
     const std::uint64_t generation = generation_;
     int unreadable = 0;
     if (!alive(generation)) co_return 0;
-    const bool downscale = readOr<bool>(ref(), dropImageDownscaleEnabledProvider, false);
-    ResumedPhotoPreparation prepare = readOr<ResumedPhotoPreparation>(ref(), resumedPhotoPreparationProvider, {});
+    const bool downscale = platform::readOr<bool>(ref(), dropImageDownscaleEnabledProvider, false);
+    ResumedPhotoPreparation prepare = platform::readOr<ResumedPhotoPreparation>(ref(), resumedPhotoPreparationProvider, {});
     std::vector<PhotoModel> photos;
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(record.photos.size())) continue;
