@@ -1,3 +1,4 @@
+#include "platform/async/errors.h"
 #include "platform/image/image_disk_cache.h"
 
 #include <glib.h>
@@ -301,14 +302,9 @@ Future<CachedImageFile> fetchNow(StatePtr s, std::string url, std::string key, H
     }
     if (failure) {
         // A refusal means the image is gone or no longer ours to see.
-        int status = 0;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const VexoException& e) {
-            status = e.statusCode();
-        } catch (...) {
-            // No reply, so no status: the entry stays.
-        }
+        // No reply, so no status: the entry stays.
+        const auto* reply = errorAs<VexoException>(failure);
+        const int status = reply ? reply->statusCode() : 0;
         if (entry && status >= 400 && status < 500) {
             auto removeF = removeEntry(s, key, entry->file);
             co_await std::move(removeF);

@@ -25,6 +25,7 @@
 #include "app/views/postable/postable_operations_internal.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/providers.h"
@@ -94,14 +95,7 @@ std::vector<PhotoModel> casePhotoRecords(const CasePhotoInputs& r, std::vector<s
 }
 
 bool isAttestationFailure(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const AttestationNotRecordedException&) {
-        return true;
-    } catch (...) {
-        // Any other failure is not the attestation's.
-    }
-    return false;
+    return platform::errorAs<AttestationNotRecordedException>(failure) != nullptr;
 }
 
 // A whole number from 1 to 32, blanks around it allowed.

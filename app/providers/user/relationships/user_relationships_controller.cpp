@@ -14,6 +14,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/providers.h"
@@ -34,14 +35,7 @@ FollowModel newFollow(const std::string& from, const std::string& to, FollowKind
 }
 
 std::string textOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        // Not a std::exception: nothing to quote.
-    }
-    return "unknown error";
+    return platform::describeError(error);
 }
 
 const FollowModel* firstOf(const Follows& list, const std::string& from, const std::string& to, FollowKind kind) {
