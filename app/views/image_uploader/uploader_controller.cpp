@@ -140,6 +140,7 @@ platform::Future<void> UploaderController::runEnhancePreviews(std::vector<Staged
         co_await std::move(capabilityF);
     } catch (...) {
         // A failed probe reads as previews being off.
+        platform::noteIgnoredFailure("imaging capability probe", std::current_exception());
     }
     if (disposed()) co_return;
     if (!previewsAvailable()) {

@@ -4,6 +4,7 @@
 #include "app/utils/input_validators.h"
 #include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 
 namespace quorvane {
@@ -126,6 +127,7 @@ platform::Future<void> LoginPageController::checkEmailAvailability() {
         available = co_await std::move(answer);
     } catch (...) {
         // A check that could not run never blocks the application.
+        platform::noteIgnoredFailure("email availability check", std::current_exception());
     }
     // An answer for an older text is dropped: the later check settles it.
     if (!alive || trimmedEmail() != e) co_return;

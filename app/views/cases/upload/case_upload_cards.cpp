@@ -19,6 +19,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
 #include "platform/image/image_jobs.h"
 #include "platform/image/image_memory_cache.h"
 #include "platform/router/router.h"
@@ -488,13 +489,12 @@ void CaseUploadRecoveryCard::forget() {
     record_.reset();
     rebuild();
     if (!held || memberId_.empty()) return;
-    try {
+    // The record expires with the next purge.
+    platform::bestEffort("upload record clearing", [&] {
         auto store = platform::read(container_, caseDraftStoreProvider);
         auto clearing = store->clearUploadRecord(memberId_, caseId_);
         storeHeldUntil(store, std::move(clearing)).ignore();
-    } catch (...) {
-        // The record expires with the next purge.
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "app/utils/photo_upload.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/cases/upload/case_upload_ports.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/image/image_jobs.h"
 #include "platform/state/providers.h"
@@ -61,13 +62,8 @@ Future<std::vector<std::uint8_t>> readRecordedFile(std::string path) {
     });
 }
 
-Future<void> waitQuietly(Future<void> previous) {
-    try {
-        co_await std::move(previous);
-    } catch (...) {
-        // An earlier write's failure does not stop the next one.
-    }
-}
+// An earlier write's failure does not stop the next one.
+Future<void> waitQuietly(Future<void> previous) { return platform::settled(std::move(previous), "earlier record write"); }
 
 }  // namespace
 
@@ -216,6 +212,7 @@ Future<void> CaseUploadQueue::prepare(std::string caseId, std::string localId, s
         ready = co_await std::move(pending);
     } catch (...) {
         // Bytes that do not prepare go as they are, and the upload refuses them.
+        platform::noteIgnoredFailure("photo preparation", std::current_exception());
     }
     if (!alive(generation)) co_return;
     preparing_.erase(key);
@@ -331,11 +328,8 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
         auto hook = onUploadedHooks_.find(caseId);
         if (hook != onUploadedHooks_.end() && hook->second) {
             CasePhotoUploaded call = hook->second;
-            try {
-                call(*stored, item.photo.isPrimary);
-            } catch (...) {
-                // The hook's own work; the upload stands.
-            }
+            // The hook's own work; the upload stands.
+            platform::bestEffort("uploaded photo hook", [&] { call(*stored, item.photo.isPrimary); });
         }
     } else {
         std::optional<std::string> refusal;
@@ -371,23 +365,21 @@ void CaseUploadQueue::maybeSettled(const std::string& caseId) {
     const CaseUploadBatch* found = state().find(caseId);
     if (!found || !found->settled()) return;
     const CaseUploadBatch batch = *found;
-    try {
+    // The lists reload another time.
+    platform::bestEffort("feed invalidation", [&] {
         if (auto host = ref().read(caseUploadHostProvider)) host->invalidateFeeds(batch.spaceIds);
-    } catch (...) {
-        // The lists reload another time.
-    }
+    });
     if (reportedCases_.insert(caseId).second) {
         std::int64_t elapsedMs = 0;
         if (auto it = stopwatches_.find(caseId); it != stopwatches_.end())
             elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(platform::EventLoop::current().now() -
                                                                               it->second)
                             .count();
-        try {
+        // Telemetry never disturbs the upload.
+        platform::bestEffort("upload settled report", [&] {
             CaseUploadSettledReport report = ref().read(caseUploadSettledReportProvider);
             if (report) report(elapsedMs, batch.failed(), static_cast<int>(batch.items.size()));
-        } catch (...) {
-            // Telemetry never disturbs the upload.
-        }
+        });
     }
     if (batch.failed() == 0) {
         dropRecord(caseId);
@@ -398,28 +390,25 @@ void CaseUploadQueue::maybeSettled(const std::string& caseId) {
 }
 
 void CaseUploadQueue::announceFailures(const std::string& caseId, int failed) {
-    try {
+    // No notice without a place to show it.
+    platform::bestEffort("upload failure notice", [&] {
         if (auto notices = ref().read(caseUploadNoticesProvider)) notices->announceFailures(caseId, failed);
-    } catch (...) {
-        // No notice without a place to show it.
-    }
+    });
 }
 
 void CaseUploadQueue::refreshCase(const std::string& caseId) {
-    try {
+    // The case shows on its next load.
+    platform::bestEffort("case refresh", [&] {
         if (auto host = ref().read(caseUploadHostProvider)) host->refreshCase(caseId).ignore();
-    } catch (...) {
-        // The case shows on its next load.
-    }
+    });
 }
 
 void CaseUploadQueue::replaceInCase(const std::string& caseId, const std::string& localId,
                                     const std::optional<PhotoModel>& stored) {
-    try {
+    // The case shows its stored photos on its next load.
+    platform::bestEffort("stored photo swap", [&] {
         if (auto host = ref().read(caseUploadHostProvider)) host->replaceInCase(caseId, localId, stored);
-    } catch (...) {
-        // The case shows its stored photos on its next load.
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -545,12 +534,9 @@ Future<void> chainedStep(Future<void> previous, std::function<bool()> live, std:
     auto waited = waitQuietly(std::move(previous));
     co_await std::move(waited);
     if (!live()) co_return;
-    try {
-        auto done = step();
-        co_await std::move(done);
-    } catch (...) {
-        // The upload goes on without its record.
-    }
+    // The upload goes on without its record.
+    auto done = platform::settled("upload record write", std::move(step));
+    co_await std::move(done);
 }
 
 }  // namespace
