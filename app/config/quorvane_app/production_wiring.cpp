@@ -72,7 +72,7 @@ std::optional<MemberRef> memberOnRecord(platform::RouteContext& ctx) {
 template <class Page>
 void addPlainPage(RouterHooks& hooks) {
     hooks.pages[Page::kRouteName] = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new Page());
+        return Gtk::make_managed<Page>();
     };
 }
 
@@ -92,7 +92,7 @@ RootLayerHooks arrivedRootLayers() {
         UserActivityTracker* tracker = router.container()
                                            ? platform::read(*router.container(), userActivityTrackerProvider)
                                            : &UserActivityTracker::instance();
-        auto* listener = Gtk::manage(new UserActivityListener(child, *tracker));
+        auto* listener = Gtk::make_managed<UserActivityListener>(child, *tracker);
         listener->show();
         return listener;
     };
@@ -188,7 +188,7 @@ void addArrivedPages(RouterHooks& hooks) {
     pages["help-faq"] = buildHelpFaqPage;
     pages["not-found"] = [](RouteContext&, const RouterState&) { return makeNotFoundPage(); };
     pages[DesignSystemGalleryPage::kRouteName] = [](RouteContext&, const RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new DesignSystemGalleryPage());
+        return Gtk::make_managed<DesignSystemGalleryPage>();
     };
     if (F::appFlavor == Flavor::prod) return;
     // The development pages, in a development build only.
@@ -196,7 +196,7 @@ void addArrivedPages(RouterHooks& hooks) {
     addPlainPage<ProfilePhotoDevPage>(hooks);
     addPlainPage<NpiDevPage>(hooks);
     pages[StagingDevPage::kRouteName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
-        return Gtk::manage(new StagingDevPage(ctx.hasContainer() ? &ctx.container() : nullptr));
+        return Gtk::make_managed<StagingDevPage>(ctx.hasContainer() ? &ctx.container() : nullptr);
     };
 }
 

@@ -90,7 +90,7 @@ const platform::Provider<std::function<void(PmsHandoffReason)>> pmsHandoffOpenPr
 
 PmsHandoffLink::PmsHandoffLink(platform::ProviderContainer& container, std::string label, PmsHandoffReason reason)
     : container_(container), label_(std::move(label)), reason_(reason) {
-    button_ = Gtk::manage(new Gtk::Button());
+    button_ = Gtk::make_managed<Gtk::Button>();
     button_->set_relief(Gtk::RELIEF_NONE);
     button_->set_name("aboutYou.pmsHandoffLink");
     button_->set_halign(Gtk::ALIGN_START);

@@ -36,11 +36,11 @@ LoginBrandMark::LoginBrandMark() : Glib::ObjectBase("QuorvaneLoginBrandMark"), G
     // Without the file the name alone is the mark.
     platform::bestEffort("logo load", [&] {
         auto pixbuf = Gdk::Pixbuf::create_from_file(logoPath(), kLogoSize, kLogoSize, true);
-        auto* image = Gtk::manage(new Gtk::Image(pixbuf));
+        auto* image = Gtk::make_managed<Gtk::Image>(pixbuf);
         a11y::exclude(*image);
         pack_start(*image, Gtk::PACK_SHRINK);
     });
-    auto* name = Gtk::manage(new Gtk::Label("Quorvane"));
+    auto* name = Gtk::make_managed<Gtk::Label>("Quorvane");
     name->get_style_context()->add_class("auth-brand-name");
     a11y::exclude(*name);
     pack_start(*name, Gtk::PACK_SHRINK);
