@@ -63,7 +63,9 @@ Future<std::vector<std::uint8_t>> readRecordedFile(std::string path) {
 }
 
 // An earlier write's failure does not stop the next one.
-Future<void> waitQuietly(Future<void> previous) { return platform::settled(std::move(previous), "earlier record write"); }
+Future<void> waitQuietly(Future<void> previous) {
+    return platform::settled(std::move(previous), "earlier record write");
+}
 
 }  // namespace
 
@@ -602,7 +604,8 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
     int unreadable = 0;
     if (!alive(generation)) co_return 0;
     const bool downscale = platform::readOr<bool>(ref(), dropImageDownscaleEnabledProvider, false);
-    ResumedPhotoPreparation prepare = platform::readOr<ResumedPhotoPreparation>(ref(), resumedPhotoPreparationProvider, {});
+    ResumedPhotoPreparation prepare =
+        platform::readOr<ResumedPhotoPreparation>(ref(), resumedPhotoPreparationProvider, {});
     std::vector<PhotoModel> photos;
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(record.photos.size())) continue;
