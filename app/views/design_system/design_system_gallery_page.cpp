@@ -35,6 +35,7 @@
 #include "app/widgets/quorvane/m_text_field.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/permission_aware.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -588,9 +589,8 @@ std::string scopedThemeCss(const std::string& css, const std::string& scope) {
         std::size_t start = 0;
         while (start <= selectors.size()) {
             const std::size_t comma = selectors.find(',', start);
-            std::string one = selectors.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            one.erase(0, one.find_first_not_of(" \t\n"));
-            one.erase(one.find_last_not_of(" \t\n") + 1);
+            const std::string one = platform::asciiTrim(
+                std::string_view(selectors).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             if (!one.empty()) {
                 if (!scoped.empty()) scoped += ", ";
                 // The scope element itself and what is inside it.

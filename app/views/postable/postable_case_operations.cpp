@@ -26,6 +26,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/providers.h"
@@ -100,10 +101,7 @@ bool isAttestationFailure(const std::exception_ptr& failure) {
 
 // A whole number from 1 to 32, blanks around it allowed.
 std::optional<int> toothOf(const std::optional<std::string>& text) {
-    std::string t = text.value_or("");
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!t.empty() && blank(t.front())) t.erase(t.begin());
-    while (!t.empty() && blank(t.back())) t.pop_back();
+    const std::string t = platform::asciiTrim(text.value_or(""));
     if (t.empty() || t.size() > 3 || !std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
     const int n = std::stoi(t);

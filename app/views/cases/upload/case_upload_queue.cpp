@@ -13,6 +13,7 @@
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/base/ascii.h"
 #include "platform/image/image_jobs.h"
 #include "platform/state/providers.h"
 #include "platform/state/read_or.h"
@@ -36,14 +37,6 @@ PhotoModel underNewId(const PhotoModel& photo) {
     PhotoModel next = photo;
     next.id = newUuidText();
     return next;
-}
-
-std::string trimmedText(const std::optional<std::string>& text) {
-    if (!text) return {};
-    const auto first = text->find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text->find_last_not_of(" \t\r\n\f\v");
-    return text->substr(first, last - first + 1);
 }
 
 std::string lastPathSegment(const std::string& path) {
@@ -444,7 +437,7 @@ void CaseUploadQueue::retryWithCaption(const std::string& caseId, const std::str
                                        std::optional<std::string> caption) {
     const CaseUploadBatch* batch = state().find(caseId);
     if (!batch || !lifetime_.alive()) return;
-    const std::string trimmed = trimmedText(caption);
+    const std::string trimmed = platform::asciiTrim(caption.value_or(""));
     const std::optional<std::string> next = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
     std::optional<std::int64_t> displayOrder;
     std::vector<CasePhotoUpload> items = batch->items;
