@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 #include "platform/http/url.h"
 
@@ -188,6 +189,7 @@ platform::Future<ResponseStep> PollEtagInterceptor::onResponse(Response response
                 }
             } catch (const std::exception&) {
                 // Not encodable: this poll stays uncached.
+                platform::noteIgnoredFailure("poll answer caching", std::current_exception());
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/developer_lines.h"
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 #include "platform/state/providers.h"
 
@@ -146,11 +147,8 @@ std::map<std::string, std::string> ssoClientHeaders(const ApiConfig& config) {
 
 std::optional<platform::Duration> parseRetryAfter(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    const std::string& s = *text;
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::nullopt;
-    auto e = s.find_last_not_of(" \t\r\n");
-    std::string t = s.substr(b, e - b + 1);
+    const std::string t = platform::asciiTrim(*text);
+    if (t.empty()) return std::nullopt;
     std::size_t i = 0;
     bool negative = false;
     if (t[0] == '+' || t[0] == '-') {

@@ -9,7 +9,7 @@ namespace quorvane {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+using platform::isAsciiSpace;
 
 // Digits at `pos`, at least one; none on overflow.
 std::optional<long long> digits(const std::string& s, std::size_t& pos) {
@@ -38,7 +38,7 @@ bool httpsOnHost(const std::string& text, const std::string& host) {
 
 std::optional<DesktopVersion> parseVersion(const std::string& text) {
     std::size_t pos = 0;
-    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    while (pos < text.size() && isAsciiSpace(text[pos])) ++pos;
     DesktopVersion v;
     long long* fields[] = {&v.major, &v.minor, &v.patch};
     for (int i = 0; i < 3; ++i) {
@@ -56,7 +56,7 @@ std::optional<DesktopVersion> parseVersion(const std::string& text) {
         if (!n) return std::nullopt;
         v.build = *n;
     }
-    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    while (pos < text.size() && isAsciiSpace(text[pos])) ++pos;
     if (pos != text.size()) return std::nullopt;
     return v;
 }

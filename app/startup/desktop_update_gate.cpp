@@ -119,18 +119,18 @@ DesktopUpdateGate::DesktopUpdateGate(Options options) : options_(std::move(optio
 }
 
 DesktopUpdateGate::~DesktopUpdateGate() {
-    *alive_ = false;
+    lifetime_.end();
     recheck_.cancel();
 }
 
 Future<void> DesktopUpdateGate::startupCheck() {
-    std::shared_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     auto checking = options_.checker->check();
     auto bounded = platform::timeoutOr(std::move(checking), options_.startupWait, [] {
         return platform::makeReadyFuture(DesktopUpdateDecision{});
     });
     DesktopUpdateDecision decision = co_await std::move(bounded);
-    if (!*alive || ready_) co_return;
+    if (!alive || ready_) co_return;
     if (decision.status == DesktopUpdateStatus::required) {
         required_ = decision;
         showBlocked();
@@ -142,10 +142,10 @@ Future<void> DesktopUpdateGate::startupCheck() {
 
 Future<void> DesktopUpdateGate::periodicCheck() {
     if (!ready_ || required_) co_return;
-    std::shared_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     auto checking = options_.checker->check();
     DesktopUpdateDecision decision = co_await std::move(checking);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (decision.status == DesktopUpdateStatus::required)
         showRequiredBanner(decision, 0);
     else if (decision.status == DesktopUpdateStatus::available)
@@ -198,9 +198,9 @@ void DesktopUpdateGate::showBlocked() {
 
 void DesktopUpdateGate::retryAfterFrame(int attempt, std::function<void(int)> again) {
     if (attempt >= kBannerAttempts) return;
-    std::shared_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     platform::addPostFrameCallback([alive, attempt, again = std::move(again)] {
-        if (*alive) again(attempt + 1);
+        if (alive) again(attempt + 1);
     });
     platform::requestFrame();
 }

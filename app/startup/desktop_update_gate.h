@@ -14,6 +14,7 @@
 #include "app/startup/desktop_update.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;
@@ -104,8 +105,8 @@ private:
     std::optional<std::string> lastBannerVersion_;
     bool requiredBannerShown_ = false;
     std::unique_ptr<RootThemeBinding> theme_;
-    // Cleared when the gate goes: late checks and frames do nothing.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Ends when the gate goes: late checks and frames do nothing.
+    platform::WidgetLifetime lifetime_;
 };
 
 // Fills `view` (a GtkContainer) with the gate around the root application.

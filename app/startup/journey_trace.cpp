@@ -109,11 +109,7 @@ void JourneyTrace::applyRemoteFlags(const nlohmann::ordered_json& flags) {
     if (!flags.is_object()) return;
     auto it = flags.find("perf_trace");
     if (it == flags.end() || !it->is_string()) return;
-    std::string v = it->get<std::string>();
-    auto b = v.find_first_not_of(" \t\r\n\f\v");
-    auto e = v.find_last_not_of(" \t\r\n\f\v");
-    v = b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
-    enabled_ = platform::asciiLower(v) != "off";
+    enabled_ = platform::asciiLower(platform::asciiTrim(it->get<std::string>())) != "off";
 }
 
 void JourneyTrace::setReportSink(ReportSink sink) { sink_ = std::move(sink); }

@@ -37,10 +37,7 @@ std::map<std::string, std::string> lowerCasedQuery(const std::string& url) {
 }
 
 std::string trimmedUpper(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    return platform::asciiUpper(std::string_view(text).substr(b, e - b));
+    return platform::asciiUpper(platform::asciiTrim(text));
 }
 
 std::optional<std::int64_t> positiveWholeSeconds(const std::string& text) {

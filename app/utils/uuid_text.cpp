@@ -1,5 +1,7 @@
 #include "app/utils/uuid_text.h"
 
+#include <uuid/uuid.h>
+
 namespace quorvane {
 
 bool isUuidText(std::string_view s) {
@@ -13,6 +15,14 @@ bool isUuidText(std::string_view s) {
         }
     }
     return true;
+}
+
+std::string newUuidText() {
+    uuid_t id;
+    uuid_generate_random(id);
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return std::string(text);
 }
 
 }  // namespace quorvane

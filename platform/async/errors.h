@@ -44,8 +44,9 @@ const E* errorAs(const std::exception_ptr& error) noexcept {
 }
 
 // The text of a caught error for a log line; "unknown error" for one that
-// is not a std::exception.
+// is not a std::exception or no error at all.
 inline std::string describeError(std::exception_ptr e) {
+    if (!e) return "unknown error";
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& x) {

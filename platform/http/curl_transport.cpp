@@ -120,13 +120,6 @@ bool isJsonContentType(const std::string& contentType) {
            (mime.size() > 5 && mime.compare(mime.size() - 5, 5, "+json") == 0);
 }
 
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 enum class Phase { connecting, sending, receiving };
 
 struct Transfer {
@@ -463,11 +456,11 @@ struct CurlTransport::Impl {
             if (sp != std::string::npos) {
                 t->status = std::atoi(line.c_str() + sp + 1);
                 auto sp2 = line.find(' ', sp + 1);
-                if (sp2 != std::string::npos) t->statusMessage = trim(line.substr(sp2 + 1));
+                if (sp2 != std::string::npos) t->statusMessage = asciiTrim(line.substr(sp2 + 1));
             }
             return n;
         }
-        std::string trimmed = trim(line);
+        std::string trimmed = asciiTrim(line);
         if (trimmed.empty()) {
             if (t->status >= 100 && t->status < 200) return n;
             if (willFollow(*t)) {
@@ -486,7 +479,7 @@ struct CurlTransport::Impl {
         }
         auto colon = trimmed.find(':');
         if (colon != std::string::npos)
-            t->headers.add(trim(trimmed.substr(0, colon)), trim(trimmed.substr(colon + 1)));
+            t->headers.add(asciiTrim(trimmed.substr(0, colon)), asciiTrim(trimmed.substr(colon + 1)));
         return n;
     }
 

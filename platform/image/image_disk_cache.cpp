@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 
+#include "platform/async/errors.h"
 #include "platform/async/worker_pool.h"
 #include "platform/base/ascii.h"
 #include "platform/db/database.h"
@@ -72,17 +73,10 @@ void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
     }
 }
 
-std::string trimmed(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
-}
-
 // RFC 7231 IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT").
 std::optional<WallTime> parseHttpDate(const std::string& text) {
     std::tm tm{};
-    const char* end = strptime(trimmed(text).c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    const char* end = strptime(asciiTrim(text).c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
     if (!end) return std::nullopt;
     const std::time_t t = timegm(&tm);
     if (t == static_cast<std::time_t>(-1)) return std::nullopt;
@@ -111,7 +105,7 @@ std::optional<WallTime> responseValidUntil(const Headers& headers, WallTime now)
         while (start <= text.size()) {
             std::size_t comma = text.find(',', start);
             if (comma == std::string::npos) comma = text.size();
-            const std::string directive = trimmed(text.substr(start, comma - start));
+            const std::string directive = asciiTrim(text.substr(start, comma - start));
             if (directive == "no-store" || directive == "no-cache") return now;
             if (directive.rfind("max-age=", 0) == 0) {
                 const std::string value = directive.substr(8);
@@ -301,14 +295,9 @@ Future<CachedImageFile> fetchNow(StatePtr s, std::string url, std::string key, H
     }
     if (failure) {
         // A refusal means the image is gone or no longer ours to see.
-        int status = 0;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const VexoException& e) {
-            status = e.statusCode();
-        } catch (...) {
-            // No reply, so no status: the entry stays.
-        }
+        // No reply, so no status: the entry stays.
+        const auto* reply = errorAs<VexoException>(failure);
+        const int status = reply ? reply->statusCode() : 0;
         if (entry && status >= 400 && status < 500) {
             auto removeF = removeEntry(s, key, entry->file);
             co_await std::move(removeF);

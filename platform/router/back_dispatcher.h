@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/lifetime.h"
+
 namespace platform {
 
 class Router;
@@ -67,12 +69,12 @@ private:
     };
     Router* router_;
     std::uint64_t nextId_ = 1;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<Priority> priorities_;
     std::vector<Scope> scopes_;
+    WidgetLifetime lifetime_;
 
 public:
-    ~BackDispatcher() { *alive_ = false; }
+    ~BackDispatcher() { lifetime_.end(); }
     BackDispatcher(const BackDispatcher&) = delete;
     BackDispatcher& operator=(const BackDispatcher&) = delete;
 };

@@ -95,9 +95,9 @@ PageInfo infoAt(const std::vector<PageEntry>& stack, std::size_t i) {
 BackDispatcher::Registration BackDispatcher::takePriority(std::function<bool()> handler) {
     std::uint64_t id = nextId_++;
     priorities_.push_back(Priority{id, std::move(handler)});
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     return Registration([this, alive, id]() {
-        if (alive.expired()) return;
+        if (!alive) return;
         std::erase_if(priorities_, [id](const Priority& p) { return p.id == id; });
     });
 }
@@ -106,9 +106,9 @@ BackDispatcher::Registration BackDispatcher::addPopScope(std::string pageKey, st
                                                          std::function<void()> onPopRefused) {
     std::uint64_t id = nextId_++;
     scopes_.push_back(Scope{id, std::move(pageKey), std::move(canPop), std::move(onPopRefused)});
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     return Registration([this, alive, id]() {
-        if (alive.expired()) return;
+        if (!alive) return;
         std::erase_if(scopes_, [id](const Scope& s) { return s.id == id; });
     });
 }

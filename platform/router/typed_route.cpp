@@ -3,13 +3,9 @@
 #include <cctype>
 #include <limits>
 
+#include "platform/base/ascii.h"
+
 namespace platform {
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 bool convertBool(const std::string& text) {
     if (text == "true") return true;
@@ -20,8 +16,8 @@ bool convertBool(const std::string& text) {
 std::optional<std::int64_t> convertInt(const std::string& text) {
     std::size_t b = 0;
     std::size_t e = text.size();
-    while (b < e && isBlank(text[b])) ++b;
-    while (e > b && isBlank(text[e - 1])) --e;
+    while (b < e && isAsciiSpace(text[b])) ++b;
+    while (e > b && isAsciiSpace(text[e - 1])) --e;
     if (b == e) return std::nullopt;
     bool negative = false;
     if (text[b] == '+' || text[b] == '-') {

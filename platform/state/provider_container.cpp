@@ -199,7 +199,7 @@ ProviderContainer::ProviderContainer(Options options) : options_(std::move(optio
 
 ProviderContainer::~ProviderContainer() {
     destroying_ = true;
-    *alive_ = false;
+    lifetime_.end();
     // Dependents first: release in the reverse order of creation.
     while (!elements_.empty()) {
         std::shared_ptr<ElementBase> victim;
@@ -246,9 +246,9 @@ void ProviderContainer::scheduleRebuild(const std::shared_ptr<ElementBase>& e) {
     pendingRebuilds_.push_back(e);
     if (flushScheduled_) return;
     flushScheduled_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     loop_->postMicrotask([this, alive]() {
-        if (alive.expired() || !*alive.lock()) return;
+        if (!alive) return;
         flushRebuilds();
     });
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/async/event_loop.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 
@@ -244,7 +245,7 @@ private:
     bool flushScheduled_ = false;
     bool destroying_ = false;
     std::uint64_t sessionScope_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WidgetLifetime lifetime_;
 };
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 // and is clipped to the bin while it does not fit.
 #include "platform/ui/pass_through_bin.h"
 #include "platform/ui/tween.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 

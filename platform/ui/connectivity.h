@@ -5,7 +5,7 @@
 
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 

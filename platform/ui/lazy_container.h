@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/ui/scrollable_core.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkAdjustment GtkAdjustment;

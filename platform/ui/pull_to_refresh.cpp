@@ -18,7 +18,7 @@
 #include "platform/ui/input_observer.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/ui_styles.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 namespace {

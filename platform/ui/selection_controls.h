@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/ui/chip_row.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 
 #include "platform/ui/pass_through_bin.h"
 #include "platform/ui/tween.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 

@@ -33,10 +33,10 @@ Gtk::Widget* applyLayer(const RootLayerHooks::Layer& layer, Gtk::Widget& child, 
 }
 
 Gtk::Widget* splash() {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     box->set_name("session-restore-splash");
     box->get_style_context()->add_class("q-page");
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(36, 36);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
@@ -65,10 +65,10 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
     platform::ProviderScope::attach(*this, container_);
     theme_ = std::make_unique<RootThemeBinding>(container_);
 
-    overlays_ = Gtk::manage(new platform::OverlayHost());
+    overlays_ = Gtk::make_managed<platform::OverlayHost>();
     overlays_->set_hexpand(true);
     overlays_->set_vexpand(true);
-    snackbars_ = Gtk::manage(new platform::SnackbarHost());
+    snackbars_ = Gtk::make_managed<platform::SnackbarHost>();
     overlays_->add(*snackbars_);
     pack_start(*overlays_, Gtk::PACK_EXPAND_WIDGET);
     messenger_ = std::make_unique<RootSnackbarMessenger>(*snackbars_, [this] { return pageOnScreen(); });
@@ -112,7 +112,7 @@ Gtk::Widget* QuorvaneApp::wrap(Gtk::Widget& routed, platform::Router& router, bo
     Gtk::Widget* w = applyLayer(hooks.floatingLauncherRouted, routed, router);
     // The breakpoints are read from the boundary's width; bug reports
     // capture this box.
-    auto* boundary = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* boundary = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     boundary->set_name(kBoundaryName);
     boundary->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
     boundary->show();
@@ -177,7 +177,7 @@ QuorvaneApp* mountQuorvaneApp(Gtk::Widget& view, platform::ProviderContainer& co
     auto* host = dynamic_cast<Gtk::Container*>(&view);
     if (!host) return nullptr;
     for (Gtk::Widget* child : host->get_children()) platform::discardChild(*host, *child);
-    auto* app = Gtk::manage(new QuorvaneApp(container));
+    auto* app = Gtk::make_managed<QuorvaneApp>(container);
     host->add(*app);
     app->show();
     return app;

@@ -14,7 +14,7 @@
 #include "app/services/auth/session/auth_status.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_types.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

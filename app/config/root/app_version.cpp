@@ -1,4 +1,5 @@
 #include "app/config/root/app_version.h"
+#include "platform/async/best_effort.h"
 
 #ifndef QUORVANE_VERSION
 #define QUORVANE_VERSION ""
@@ -32,6 +33,7 @@ Future<void> loadOnce(AppVersion::Reader reader) {
         state().text = info.buildNumber.empty() ? info.version : info.version + "+" + info.buildNumber;
     } catch (...) {
         // An unreadable version stays absent; readers have their fallbacks.
+        platform::noteIgnoredFailure("version read", std::current_exception());
     }
 }
 

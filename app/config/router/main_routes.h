@@ -26,7 +26,7 @@
 #include "app/config/router/spaces_routes.h"
 #include "app/config/router/users_routes.h"
 #include "platform/router/typed_route.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/async/future.h"
 #include "platform/ui/discard_child.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -1,10 +1,9 @@
 #include "app/core/errors/provider_logger.h"
 
-#include <uuid/uuid.h>
-
 #include <chrono>
 
 #include "app/services/error_reporting/error_kinds.h"
+#include "app/utils/uuid_text.h"
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 
@@ -56,11 +55,7 @@ ProviderLogger::ProviderLogger(std::string provider, std::optional<std::string> 
     : provider_(std::move(provider)), instanceId_(std::move(instanceId)) {}
 
 std::string ProviderLogger::newInstanceId() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return std::string(text, 8);
+    return newUuidText().substr(0, 8);
 }
 
 std::string ProviderLogger::_prefix() const {

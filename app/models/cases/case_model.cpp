@@ -5,6 +5,7 @@
 
 #include "app/utils/date_utils.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/ascii.h"
 #include "platform/base/hash.h"
 
 namespace quorvane {
@@ -24,14 +25,6 @@ std::optional<bool> optionalFlag(const Json& json, const char* key) {
 template <class T>
 Json orNull(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
-}
-
-std::string trimmed(const std::string& s) {
-    const char* blanks = " \t\n\r\f\v";
-    const std::size_t b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return {};
-    const std::size_t e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
 }
 
 // The first `limit` characters (UTF-8 code points) followed by "..." when
@@ -85,7 +78,7 @@ CaseModel CaseModel::fromJson(const Json& input, const platform::Clock& clock) {
     const Json* shortId = json_fields::nonNull(input, "short_id");
     if (shortId == nullptr) shortId = json_fields::nonNull(input, "shortId");
     if (shortId != nullptr) {
-        std::string text = trimmed(shortId->is_string() ? shortId->get<std::string>() : shortId->dump());
+        std::string text = platform::asciiTrim(shortId->is_string() ? shortId->get<std::string>() : shortId->dump());
         if (!text.empty()) f.shortId = std::move(text);
     }
     return CaseModel(std::move(f));

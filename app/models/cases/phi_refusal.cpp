@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -12,13 +13,6 @@ using Json = nlohmann::ordered_json;
 std::string textAt(const Json& body, const char* key) {
     auto it = body.find(key);
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string trimmed(const std::string& s) {
-    const char* blanks = " \t\n\r\f\v";
-    auto first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace
@@ -39,7 +33,7 @@ std::optional<PhiRefusal> PhiRefusal::fromBody(const Json& body) {
     if (body.is_string()) return fromBody(body.get<std::string>());
     if (!body.is_object()) return std::nullopt;
     if (textAt(body, "code") != "possible_phi" && textAt(body, "error") != "possible_phi") return std::nullopt;
-    std::string message = trimmed(textAt(body, "message"));
+    std::string message = platform::asciiTrim(textAt(body, "message"));
     std::vector<std::string> signals;
     if (auto it = body.find("signals"); it != body.end() && it->is_array()) {
         for (const auto& s : *it)

@@ -12,20 +12,13 @@ namespace quorvane {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || isDigit(c); }
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 // The four digits of "D" and four digits, after trimming and upper-casing.
 std::optional<int> codeNumber(std::string_view code) {
-    const std::string t = platform::asciiUpper(trimmed(code));
+    const std::string t = platform::asciiUpper(platform::asciiTrim(code));
     if (t.size() != 5 || t[0] != 'D') return std::nullopt;
     int n = 0;
     for (std::size_t i = 1; i < 5; ++i) {
@@ -212,8 +205,8 @@ CdtSearchIndex::CdtSearchIndex(const std::vector<CdtCode>& codes) {
 
 bool CdtSearchIndex::isCodeQuery(std::string_view query) {
     std::string q;
-    for (char c : platform::asciiLower(trimmed(query))) {
-        if (!isBlank(c)) q.push_back(c);
+    for (char c : platform::asciiLower(platform::asciiTrim(query))) {
+        if (!platform::isAsciiSpace(c)) q.push_back(c);
     }
     std::string_view rest = q;
     if (!rest.empty() && rest.front() == 'd') rest.remove_prefix(1);
@@ -222,7 +215,7 @@ bool CdtSearchIndex::isCodeQuery(std::string_view query) {
 }
 
 std::vector<CdtCode> CdtSearchIndex::search(std::string_view query, const Filter& where) const {
-    const std::string q = platform::asciiLower(trimmed(query));
+    const std::string q = platform::asciiLower(platform::asciiTrim(query));
     auto passes = [&](const Entry& e) { return !where || where(e.code); };
     std::vector<CdtCode> out;
     if (q.empty()) {
@@ -239,7 +232,7 @@ std::vector<CdtCode> CdtSearchIndex::search(std::string_view query, const Filter
     std::vector<Match> matches;
     std::string compact;
     for (char c : q) {
-        if (!isBlank(c)) compact.push_back(c);
+        if (!platform::isAsciiSpace(c)) compact.push_back(c);
     }
     if (isCodeQuery(compact)) {
         const std::string d = compact.front() == 'd' ? compact.substr(1) : compact;

@@ -6,6 +6,7 @@
 
 #include "app/models/npi/npi_json.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/ascii.h"
 #include "platform/base/hash.h"
 
 namespace quorvane {
@@ -20,13 +21,6 @@ std::optional<std::string> text(const Json& json, const char* key) {
 bool isTrue(const Json& json, const char* key) {
     const Json* v = json_fields::find(json, key);
     return v && v->is_boolean() && v->get<bool>();
-}
-
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ std::vector<DentalTaxonomy> DentalTaxonomy::listFromJson(const Json& value) {
 
 std::optional<std::string> DentalTaxonomy::pillLabel() const {
     if (!desc) return std::nullopt;
-    std::string d = trimmed(*desc);
+    std::string d = platform::asciiTrim(*desc);
     if (d.empty()) return std::nullopt;
     for (std::string_view prefix : {std::string_view("Dentist, "), std::string_view("Dentist - "),
                                     std::string_view("Dentist \u2013 ")}) {

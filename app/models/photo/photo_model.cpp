@@ -11,6 +11,7 @@
 #include "app/api/api_config.h"
 #include "app/utils/date_utils.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 namespace {
@@ -163,10 +164,8 @@ std::vector<std::string> PhotoModel::phiRedactionReasons() const {
 
 std::optional<std::string> universalToothNumberOrNull(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    const auto first = text->find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return std::nullopt;
-    const auto last = text->find_last_not_of(" \t\n\r\f\v");
-    std::string trimmed = text->substr(first, last - first + 1);
+    const std::string trimmed = platform::asciiTrim(*text);
+    if (trimmed.empty()) return std::nullopt;
     int value = 0;
     for (char c : trimmed) {
         if (c < '0' || c > '9') return std::nullopt;

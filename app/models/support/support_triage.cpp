@@ -1,4 +1,5 @@
 #include "app/models/support/support_triage.h"
+#include "platform/base/ascii.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,13 +14,6 @@ namespace quorvane {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\n\r\f\v";
-    const auto start = text.find_first_not_of(blanks);
-    if (start == std::string::npos) return "";
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
 
 std::string foldedCase(const std::string& text) {
     gchar* folded = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
@@ -40,7 +34,7 @@ std::int64_t fromDouble(double d) {
 
 // A whole integer written as text ("4", " -2 "); nothing for "3.5" or "x".
 std::optional<std::int64_t> integerText(const std::string& raw) {
-    const std::string t = trimmed(raw);
+    const std::string t = platform::asciiTrim(raw);
     if (t.empty()) return std::nullopt;
     std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
     if (i == t.size()) return std::nullopt;
@@ -74,7 +68,7 @@ std::string wireName(SupportTier tier) {
 
 SupportTier SupportTierParser::parse(const Json& value) {
     if (!value.is_string()) return SupportTier::unknown;
-    const std::string name = foldedCase(trimmed(value.get<std::string>()));
+    const std::string name = foldedCase(platform::asciiTrim(value.get<std::string>()));
     for (SupportTier t : {SupportTier::free, SupportTier::individual, SupportTier::practice, SupportTier::school,
                           SupportTier::staff}) {
         if (name == wireName(t)) return t;
@@ -102,7 +96,7 @@ std::int64_t SupportTriage::_asInt(const Json& value) {
 
 bool SupportTriage::_asBool(const Json& value) {
     if (value.is_boolean()) return value.get<bool>();
-    if (value.is_string()) return foldedCase(trimmed(value.get<std::string>())) == "true";
+    if (value.is_string()) return foldedCase(platform::asciiTrim(value.get<std::string>())) == "true";
     if (value.is_number()) return value.get<double>() != 0.0;
     return false;
 }

@@ -3,6 +3,7 @@
 #include "app/models/enums/user_goal.h"
 #include "app/models/user/user_model.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/best_effort.h"
 
 namespace quorvane {
 namespace {
@@ -185,11 +186,8 @@ void UserModel::mergeJson(const Json& json) {
 
     // A photo that cannot be read leaves the one the record had.
     if (const Json* v = json_fields::nonNull(fields, "photo"); v && v->is_object()) {
-        try {
-            u.photo = PhotoModel::fromJson(*v);
-        } catch (const std::exception&) {
-            // Decoding never fails the record: the earlier photo stays.
-        }
+        // Decoding never fails the record: the earlier photo stays.
+        platform::bestEffort("member photo decode", [&] { u.photo = PhotoModel::fromJson(*v); });
     }
 }
 

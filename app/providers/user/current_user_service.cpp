@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <uuid/uuid.h>
-
 #include "app/core/errors/developer_log.h"
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_cache_service.h"
@@ -13,20 +11,13 @@
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/utils/json_fields.h"
 #include "app/utils/photo_upload.h"
+#include "app/utils/uuid_text.h"
 
 namespace quorvane {
 namespace {
 
 using json_fields::Json;
 using platform::Future;
-
-std::string newUuid() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return text;
-}
 
 // A whole number written as text, nothing else.
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
@@ -143,7 +134,7 @@ Future<UserModel> saveProfile(std::shared_ptr<UserRepository> users, std::shared
     if (image) {
         std::string mime = resolveUploadMimeType(image->mimeType, image->name);
         PhotoModel photo;
-        photo.id = newUuid();
+        photo.id = newUuidText();
         photo.createdAt = platform::DateTime::fromWallTime(platform::EventLoop::current().wallNow());
         photo.body = std::move(image->bytes);
         photo.name = neutralPhotoName(mime);

@@ -7,6 +7,7 @@
 #include "app/repositories/user/user_repository.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 
 namespace quorvane {
@@ -26,6 +27,7 @@ Future<std::optional<PhotoModel>> latestPhoto(std::shared_ptr<GalleryRepository>
         co_return co_await std::move(pendingTimeout);
     } catch (...) {
         // Too slow or failed: the member goes without the photo.
+        platform::noteIgnoredFailure("member photo read", std::current_exception());
     }
     co_return std::nullopt;
 }

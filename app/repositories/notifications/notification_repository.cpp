@@ -31,12 +31,9 @@ void report(std::exception_ptr error, const char* function) {
 // bare text.
 std::string idOf(const platform::Response& r) {
     if (const std::string* text = r.data.text()) {
-        try {
-            Json parsed = Json::parse(*text);
-            if (parsed.is_string()) return parsed.get<std::string>();
-        } catch (...) {
-            // Not JSON: the bare text is the id.
-        }
+        // Not JSON: the bare text is the id.
+        const Json parsed = Json::parse(*text, nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_string()) return parsed.get<std::string>();
         return *text;
     }
     if (const Json* body = r.data.json()) return body->is_string() ? body->get<std::string>() : body->dump();

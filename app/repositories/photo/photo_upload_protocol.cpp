@@ -10,6 +10,7 @@
 #include "app/core/buses/app_buses.h"
 #include "app/repositories/photo/gallery_internal.h"
 #include "app/utils/photo_upload.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/http/vexo.h"
 #include "platform/image/image_jobs.h"
@@ -328,6 +329,7 @@ Future<PhotoUploadOutcome> runPhotoUpload(std::shared_ptr<const GalleryRepositor
         outcome.refusal = PhiRefusal::fromVexoException(failure);
     } catch (...) {
         // Even a fault of the failure path ends as an outcome.
+        platform::noteIgnoredFailure("upload failure handling", std::current_exception());
     }
     co_return outcome;
 }

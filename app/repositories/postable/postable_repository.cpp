@@ -8,6 +8,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
 #include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -243,11 +244,7 @@ Future<PostablePage> PostableRepositoryImpl::getFilteredPostables(PostableFeedFi
     const std::string name = postableFeedFilterName(filter);
     platform::QueryParameters params{{"filter", {name}}};
     if (query) {
-        const char* blanks = " \t\n\r\f\v";
-        const std::size_t b = query->find_first_not_of(blanks);
-        if (b != std::string::npos) {
-            params.push_back({"q", {query->substr(b, query->find_last_not_of(blanks) - b + 1)}});
-        }
+        if (std::string q = platform::asciiTrim(*query); !q.empty()) params.push_back({"q", {q}});
     }
     params.push_back({"page", {std::to_string(page)}});
     params.push_back({"limit", {std::to_string(kPostableFeedPageSize)}});

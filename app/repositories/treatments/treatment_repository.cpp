@@ -9,6 +9,7 @@
 #include "app/config/root/logger.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -42,25 +43,13 @@ void logAndReport(const std::exception_ptr& error, const char* function) {
 }
 
 int replyStatus(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.statusCode();
-    } catch (...) {
-        // No reply, so no status.
-    }
-    return 0;
+    const auto* reply = platform::errorAs<platform::VexoException>(error);
+    return reply ? reply->statusCode() : 0;
 }
 
 std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        // Not a std::exception: nothing to quote.
-    }
-    return {};
+    const auto* failure = platform::errorAs<std::exception>(error);
+    return failure ? failure->what() : std::string();
 }
 
 const Json& listBody(const platform::Response& r) {

@@ -86,6 +86,7 @@ platform::Future<ImagingCapabilityAnswer> EnhancePreviewService::probe() const {
         }
     } catch (...) {
         // No reply at all (a timeout, no connection): judged as one without a status.
+        platform::noteIgnoredFailure("imaging capability probe", std::current_exception());
     }
     if (answered) co_return imagingCapabilityAnswerFor(reply->statusCode, reply->data.json());
     co_return imagingCapabilityAnswerFor(failedStatus, failedBody ? &*failedBody : nullptr);
@@ -112,6 +113,7 @@ platform::Future<EnhancePreviewResponse> EnhancePreviewService::preview(std::vec
         failedStatus = e.statusCode();
     } catch (...) {
         // No reply at all: a transient failure, as an answer without a status.
+        platform::noteIgnoredFailure("enhance preview request", std::current_exception());
     }
     if (!reply) {
         co_return EnhancePreviewResponse{std::nullopt, failedStatus == 503 ? EnhancePreviewFailure::unavailable

@@ -14,27 +14,11 @@
 namespace quorvane {
 
 bool isProgrammingError(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::logic_error&) {
-        return true;
-    } catch (const std::bad_cast&) {
-        return true;
-    } catch (const std::bad_typeid&) {
-        return true;
-    } catch (const std::bad_optional_access&) {
-        return true;
-    } catch (const std::bad_variant_access&) {
-        return true;
-    } catch (const std::bad_function_call&) {
-        return true;
-    } catch (const std::bad_weak_ptr&) {
-        return true;
-    } catch (...) {
-        // Any other kind is not a programming error.
-    }
-    return false;
+    using platform::errorAs;
+    // Any other kind is not a programming error.
+    return errorAs<std::logic_error>(error) || errorAs<std::bad_cast>(error) || errorAs<std::bad_typeid>(error) ||
+           errorAs<std::bad_optional_access>(error) || errorAs<std::bad_variant_access>(error) ||
+           errorAs<std::bad_function_call>(error) || errorAs<std::bad_weak_ptr>(error);
 }
 
 bool isExpectedException(const std::exception_ptr& error) {

@@ -19,6 +19,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/error_reporting/text_bounds.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
 
 namespace quorvane {
@@ -568,24 +569,22 @@ std::optional<std::string> scrubbing::safeExceptionValue(const std::exception_pt
         if (auto code = scrubbing::reportedErrorCode(scrubbing::machineErrorCodeOf(http->body))) v += " code=" + *code;
         return v;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const SanitizedTransportFailure& f) {
-        auto code = scrubbing::reportedErrorCode(f.code());
+    if (const auto* f = platform::errorAs<SanitizedTransportFailure>(error)) {
+        auto code = scrubbing::reportedErrorCode(f->code());
         const bool known = code && *code != kUnknownCode;
-        std::string text = SanitizedTransportFailure(undetected(f.type()).value_or("unknown"), httpStatus(f.status()),
+        std::string text = SanitizedTransportFailure(undetected(f->type()).value_or("unknown"), httpStatus(f->status()),
                                                      known ? code : std::nullopt)
                                .toString();
         if (code && !known) text.insert(text.size() - 1, " code=" + *code);
         return text;
-    } catch (const AuthFailureSignal& s) {
-        auto kind = scrubbing::safeDiagnosticToken(s.kindName());
-        auto reason = scrubbing::safeDiagnosticToken(s.reasonName());
-        if (!kind || !reason) return std::string("AuthFailure");
-        return AuthFailureSignal::textOf(*kind, *reason, httpStatus(s.status()));
-    } catch (...) {
-        // Any other kind has no safe description.
     }
+    if (const auto* s = platform::errorAs<AuthFailureSignal>(error)) {
+        auto kind = scrubbing::safeDiagnosticToken(s->kindName());
+        auto reason = scrubbing::safeDiagnosticToken(s->reasonName());
+        if (!kind || !reason) return std::string("AuthFailure");
+        return AuthFailureSignal::textOf(*kind, *reason, httpStatus(s->status()));
+    }
+    // Any other kind has no safe description.
     return std::nullopt;
 }
 

@@ -29,13 +29,6 @@ std::optional<std::vector<std::pair<std::string, std::string>>> queryOf(const st
     return urlQueryParameters(url);
 }
 
-std::string trimmedPiece(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
-}
-
 Future<std::shared_ptr<ImageDiskCache>> openPhotoCache(PhotoDiskCacheSettings settings) {
     platform::image::ImageDiskCacheConfig config;
     config.storeKey = kPhotoDiskCacheStoreKey;
@@ -128,7 +121,7 @@ bool isDiskCacheable(const std::string& url, const ImagingConfig& config) {
     while (start <= text.size()) {
         std::size_t comma = text.find(',', start);
         if (comma == std::string::npos) comma = text.size();
-        const std::string piece = trimmedPiece(text.substr(start, comma - start));
+        const std::string piece = platform::asciiTrim(text.substr(start, comma - start));
         if (piece == "no-store" || piece == "no-cache") return false;
         start = comma + 1;
     }

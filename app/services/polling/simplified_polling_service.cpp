@@ -95,16 +95,16 @@ SimplifiedPollingService::SimplifiedPollingService(UserActivityTracker& tracker,
     window_ = tracker_->currentAppState();
     activity_ = tracker_->currentActivityLevel();
     configs_ = SimplifiedPollingConfig::defaults();
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     subscriptions_.push_back(tracker_->appLifecycleStream().listen([this, alive](AppLifecycleState s) {
-        if (alive.lock()) onWindowState(s);
+        if (alive) onWindowState(s);
     }));
     subscriptions_.push_back(tracker_->userActivityStream().listen([this, alive](UserActivityLevel l) {
-        if (alive.lock()) onActivity(l);
+        if (alive) onActivity(l);
     }));
     if (connectivity_) {
         subscriptions_.push_back(connectivity_->changes().listen([this, alive](const std::vector<ConnectionKind>& k) {
-            if (!alive.lock()) return;
+            if (!alive) return;
             updateNetworkQuality(k);
             applySuspensionState();
             adjustAllPollingIntervals();
@@ -112,7 +112,7 @@ SimplifiedPollingService::SimplifiedPollingService(UserActivityTracker& tracker,
         // The first reading only sets the quality.
         auto first = connectivity_->check();
         first.onResult([this, alive](const std::vector<ConnectionKind>* kinds, std::exception_ptr) {
-            if (alive.lock() && kinds) updateNetworkQuality(*kinds);
+            if (alive && kinds) updateNetworkQuality(*kinds);
         });
     }
     initialised_ = true;
@@ -215,9 +215,9 @@ void SimplifiedPollingService::startPolling(SimplifiedPollingContext context) {
     cancelTimer(context);
     if (isSuspended() || suppressed_.count(context)) return;
     const auto interval = std::chrono::seconds(currentInterval(context));
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     timers_[context] = platform::EventLoop::current().postPeriodic(interval, [this, alive, context] {
-        if (alive.lock()) executePoll(context);
+        if (alive) executePoll(context);
     });
 }
 
@@ -239,9 +239,9 @@ platform::Future<void> SimplifiedPollingService::runCallback(SimplifiedPollingCo
     } catch (...) {
         poll = platform::Future<void>::failed(std::current_exception());
     }
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     poll.onResult([this, alive, context, id](const std::monostate*, std::exception_ptr error) {
-        if (alive.lock()) finishPoll(context, id, error != nullptr);
+        if (alive) finishPoll(context, id, error != nullptr);
     });
     return done;
 }
@@ -268,9 +268,9 @@ void SimplifiedPollingService::pauseAfterFailures(SimplifiedPollingContext conte
     cancelTimer(context);
     paused_.insert(context);
     const int pauses = ++pauseCount_[context];
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     pauseTimers_[context] = platform::EventLoop::current().postDelayed(failurePause(pauses), [this, alive, context] {
-        if (alive.lock()) retryAfterPause(context);
+        if (alive) retryAfterPause(context);
     });
 }
 

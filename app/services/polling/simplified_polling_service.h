@@ -14,6 +14,7 @@
 #include "app/services/activity/user_activity_tracker.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
 #include "platform/state/provider_types.h"
 #include "platform/ui/connectivity.h"
@@ -133,7 +134,7 @@ private:
     std::uint64_t nextPollId_ = 1;
     std::vector<platform::StreamSubscription> subscriptions_;
     // Outlives the service for callbacks still queued.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 // Where the service reads the connection kinds; the platform's by default.

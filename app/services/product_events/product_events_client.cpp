@@ -88,7 +88,7 @@ std::size_t ProductEventsClient::queuedCount() const { return queue_->events.siz
 void ProductEventsClient::track(const std::string& name) { track(name, json::object()); }
 
 void ProductEventsClient::track(const std::string& name, const json& properties) {
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     if (!enabled_ || enabled_() == ProductEventsSwitch::off) return;
     const auto& allowed = allowedEvents();
     auto entry = allowed.find(name);
@@ -123,7 +123,7 @@ void ProductEventsClient::startTimer() {
 platform::Future<void> ProductEventsClient::flush() {
     timer_.cancel();
     timer_ = platform::TimerHandle();
-    if (disposed_ || queue_->events.empty()) return platform::makeReadyFuture();
+    if (!lifetime_.alive() || queue_->events.empty()) return platform::makeReadyFuture();
     ProductEventsSwitch state = enabled_ ? enabled_() : ProductEventsSwitch::off;
     if (state == ProductEventsSwitch::unknown) {
         startTimer();
@@ -147,7 +147,7 @@ platform::Future<void> ProductEventsClient::flush() {
 }
 
 void ProductEventsClient::dispose() {
-    disposed_ = true;
+    lifetime_.end();
     timer_.cancel();
 }
 

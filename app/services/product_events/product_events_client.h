@@ -12,6 +12,7 @@
 
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class Vexo;
@@ -66,7 +67,8 @@ private:
     std::unique_ptr<Queue> queue_;
     platform::EventLoop* loop_;
     platform::TimerHandle timer_;
-    bool disposed_ = false;
+    // Ends at dispose(): nothing more is tracked or sent.
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -10,7 +10,7 @@ RealtimeChatTyping::~RealtimeChatTyping() { pruneTimer_.cancel(); }
 
 RealtimeTypingState RealtimeChatTyping::build() {
     ref().onDispose([this] {
-        *alive_ = false;
+        lifetime_.end();
         pruneTimer_.cancel();
     });
     return {};
@@ -53,10 +53,9 @@ void RealtimeChatTyping::schedulePrune() {
     if (!earliest) return;
     platform::EventLoop& loop = platform::EventLoop::current();
     const platform::Duration left = std::max(platform::Duration::zero(), *earliest - loop.wallNow());
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     pruneTimer_ = loop.postDelayed(left + kPruneSlack, [this, alive] {
-        auto a = alive.lock();
-        if (a && *a) prune();
+        if (alive) prune();
     });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/async/event_loop.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/notifier_provider.h"
 
 namespace quorvane {
@@ -34,7 +35,7 @@ private:
     void schedulePrune();
     void prune();
     platform::TimerHandle pruneTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 extern const platform::NotifierProvider<RealtimeChatTyping> realtimeChatTypingProvider;

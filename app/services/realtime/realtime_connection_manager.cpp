@@ -64,7 +64,7 @@ RealtimeConnectionState RealtimeConnectionManager::build() {
     suppressed_.clear();
     releaseTimers_.clear();
     // A fresh token per build: callbacks of an earlier build do nothing.
-    alive_ = std::make_shared<bool>(true);
+    lifetime_.renew();
 
     const RealtimeConfig config = ref().watch(realtimeConfigProvider);
     if (!config.enabled) {
@@ -81,16 +81,16 @@ RealtimeConnectionState RealtimeConnectionManager::build() {
     clearTyping_ = [typing] { typing->clear(); };
     std::shared_ptr<RealtimeLifecycle> lifecycle = ref().watch(realtimeLifecycleProvider);
 
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     foreground_ = lifecycle->isForeground();
     foregroundSub_ = lifecycle->foregroundChanges().listen([this, alive](bool fg) {
-        if (alive.lock()) onForegroundChanged(fg);
+        if (alive) onForegroundChanged(fg);
     });
     ref().listen(getAuthStatusProvider, [this, alive](const auto*, const auto&) {
-        if (alive.lock()) scheduleSessionSync();
+        if (alive) scheduleSessionSync();
     });
     sessionEndedListener_ = sessionEndedSignal().addListener([this, alive](std::uint64_t) {
-        if (alive.lock()) scheduleSessionSync();
+        if (alive) scheduleSessionSync();
     });
 
     typingEnabled_ = ref().watch(realtimeTypingEnabledProvider);
@@ -98,11 +98,11 @@ RealtimeConnectionState RealtimeConnectionManager::build() {
     if (typingEnabled_) {
         chatOpen_ = ref().read(realtimeActiveChatIdProvider).has_value();
         ref().listen(realtimeActiveChatIdProvider, [this, alive](const auto*, const std::optional<std::string>& id) {
-            if (alive.lock()) onActiveChatChanged(id);
+            if (alive) onActiveChatChanged(id);
         });
     }
     ref().onDispose([this, alive] {
-        if (alive.lock()) teardown();
+        if (alive) teardown();
     });
     scheduleSessionSync();
 
@@ -118,9 +118,9 @@ std::shared_ptr<RealtimeStreamRunner> RealtimeConnectionManager::runner(Realtime
 }
 
 void RealtimeConnectionManager::scheduleSessionSync() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     platform::EventLoop::current().postMicrotask([this, alive] {
-        if (alive.lock()) syncSession();
+        if (alive) syncSession();
     });
 }
 
@@ -158,7 +158,7 @@ void RealtimeConnectionManager::createRunners(const std::string& userId) {
     RealtimeCursorAccess cursors = RealtimeCursorAccess::forUser(cursorStore_, userId);
     auto limiter = std::make_shared<RealtimeRefreshLimiter>();
     limiter->sharedRefreshRunning = [] { return sessionRefreshCoordinator().inFlight(); };
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     for (RealtimeRpc rpc : kRealtimeRpcs) {
         RealtimeStreamRunner::Options o;
         o.rpc = rpc;
@@ -166,13 +166,13 @@ void RealtimeConnectionManager::createRunners(const std::string& userId) {
         o.auth = auth_;
         o.cursors = cursors;
         o.onFrame = [this, alive](const RealtimeFrame& f) {
-            if (alive.lock()) onFrame(f);
+            if (alive) onFrame(f);
         };
         o.onStatus = [this, alive](RealtimeStreamRunner& r) {
-            if (alive.lock()) onRunnerStatus(r);
+            if (alive) onRunnerStatus(r);
         };
         if (rpc == RealtimeRpc::chatEvents && typingEnabled_)
-            o.includeTyping = [this, alive] { return alive.lock() ? chatOpen_ : false; };
+            o.includeTyping = [this, alive] { return alive ? chatOpen_ : false; };
         o.backoff = RealtimeBackoff::withFreshRandom();
         o.refreshLimiter = limiter;
         runners_[rpc] = RealtimeStreamRunner::create(std::move(o));
@@ -244,7 +244,7 @@ void RealtimeConnectionManager::teardown() {
     foregroundSub_.cancel();
     stopRunners();
     releaseAll();
-    alive_ = std::make_shared<bool>(true);
+    lifetime_.renew();
 }
 
 void RealtimeConnectionManager::evaluatePolling() {
@@ -279,10 +279,10 @@ void RealtimeConnectionManager::evaluatePolling() {
             continue;
         }
         if (releaseTimers_.count(context)) continue;
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         const SimplifiedPollingContext ctx = context;
         releaseTimers_[context] = platform::EventLoop::current().postDelayed(kReleaseGrace, [this, alive, ctx] {
-            if (!alive.lock()) return;
+            if (!alive) return;
             releaseTimers_.erase(ctx);
             if (disposed_) return;
             if (suppressed_.count(ctx)) {

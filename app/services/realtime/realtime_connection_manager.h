@@ -12,6 +12,7 @@
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/services/realtime/realtime_polling_gate.h"
 #include "app/services/realtime/realtime_stream_runner.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/notifier_provider.h"
 
 namespace platform {
@@ -96,8 +97,8 @@ private:
     bool typingEnabled_ = false;
     bool chatOpen_ = false;
     bool disposed_ = false;
-    // Outlives the manager for callbacks still queued.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Renewed at every build and teardown: callbacks of an earlier build do nothing.
+    platform::WidgetLifetime lifetime_;
 };
 
 extern const platform::NotifierProvider<RealtimeConnectionManager> realtimeConnectionManagerProvider;

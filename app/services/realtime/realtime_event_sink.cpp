@@ -17,7 +17,7 @@ using vorn::v1::StreamUnreadCountsResponse;
 RealtimeChatRefresh::~RealtimeChatRefresh() = default;
 
 RealtimeEventSink::~RealtimeEventSink() {
-    *alive_ = false;
+    lifetime_.end();
     cancelPending();
 }
 
@@ -76,21 +76,21 @@ void RealtimeEventSink::onChatMessage(const std::string& chatId) {
         return;
     }
     const std::optional<std::string> active = o_.chatRefresh ? o_.chatRefresh->activeChatId() : std::nullopt;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     platform::EventLoop& loop = platform::EventLoop::current();
     if (active && *active == chatId) {
         if (std::find(pendingActive_.begin(), pendingActive_.end(), chatId) == pendingActive_.end())
             pendingActive_.push_back(chatId);
         if (!activeTimer_.isActive())
             activeTimer_ = loop.postDelayed(o_.activeDelay, [this, alive] {
-                if (alive.lock() && *alive.lock()) flushActive();
+                if (alive) flushActive();
             });
     } else {
         listNeedsUnread_ = true;
     }
     if (!listTimer_.isActive())
         listTimer_ = loop.postDelayed(o_.listDelay, [this, alive] {
-            if (alive.lock() && *alive.lock()) flushList();
+            if (alive) flushList();
         });
 }
 

@@ -12,6 +12,7 @@
 #include "app/services/realtime/realtime_polling_gate.h"
 #include "app/services/realtime/realtime_transport.h"
 #include "platform/async/event_loop.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
@@ -75,7 +76,7 @@ private:
     std::vector<std::string> pendingActive_;
     platform::TimerHandle activeTimer_, listTimer_;
     bool listNeedsUnread_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 // The seams the features fill; until they do, the refreshes go nowhere.

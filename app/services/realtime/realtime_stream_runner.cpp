@@ -5,6 +5,7 @@
 
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 
 namespace quorvane {
@@ -233,14 +234,9 @@ void RealtimeStreamRunner::markStable() {
 void RealtimeStreamRunner::onCallError(int generation, std::exception_ptr error) {
     if (generation != generation_) return;
     abandonCall();
-    int code = -1;
-    try {
-        std::rethrow_exception(error);
-    } catch (const GrpcStatusError& e) {
-        code = e.codeNumber();
-    } catch (...) {
-        // Not a status the server sent: the plain retry below.
-    }
+    // Not a status the server sent: the plain retry below.
+    const auto* status = platform::errorAs<GrpcStatusError>(error);
+    const int code = status ? status->codeNumber() : -1;
     if (code == 16) {
         refreshAndReconnect(activeToken_);
     } else if (code == 7) {

@@ -36,13 +36,6 @@ const std::vector<TypeRow>& typeTable() {
     return rows;
 }
 
-std::string trimmedText(const std::string& text) {
-    const char* blanks = " \t\n\r\f\v";
-    const auto start = text.find_first_not_of(blanks);
-    if (start == std::string::npos) return "";
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
 bool hasControlCharacter(const std::string& text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return true;
@@ -123,7 +116,7 @@ bool BugReportAttachmentService::isAcceptedContentType(const std::string& conten
 std::optional<std::string> BugReportAttachmentService::inferContentType(const std::string& name,
                                                                         const std::optional<std::string>& mimeType) {
     if (mimeType) {
-        std::string type = platform::asciiLower(trimmedText(*mimeType));
+        std::string type = platform::asciiLower(platform::asciiTrim(*mimeType));
         if (type == "image/jpg") type = "image/jpeg";
         if (isAcceptedContentType(type)) return type;
     }

@@ -6,6 +6,7 @@
 #include "app/core/errors/developer_log.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/support/support_config.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/http/vexo.h"
 #include "platform/time/date_time.h"
@@ -73,16 +74,15 @@ platform::Future<SupportSubmissionResult> sendSupportSubmission(std::shared_ptr<
 }
 
 EnvironmentInfo withBuildVersion(EnvironmentInfo environment) {
-    try {
+    // The snapshot keeps its "unknown".
+    platform::bestEffort("build version read", [&] {
         auto reading = AppVersion::readBuildInfo();
         if (reading.isReady()) {
             const AppVersion::PackageInfo& info = reading.get();
             if (!info.version.empty()) environment.appVersion = info.version;
             if (!info.buildNumber.empty()) environment.buildNumber = info.buildNumber;
         }
-    } catch (...) {
-        // The snapshot keeps its "unknown".
-    }
+    });
     return environment;
 }
 

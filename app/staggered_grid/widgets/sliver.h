@@ -18,7 +18,7 @@
 #include "app/staggered_grid/widgets/pixel_cache.h"
 #include "app/utils/edge_insets.h"
 #include "platform/ui/scrollable_core.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 typedef struct _GdkEventKey GdkEventKey;
 typedef struct _GdkEventButton GdkEventButton;

@@ -60,7 +60,7 @@ Gtk::Label* HighlightString::highlightString(Gtk::Label& label, std::string_view
         }
     }
 
-    auto* out = Gtk::manage(new Gtk::Label());
+    auto* out = Gtk::make_managed<Gtk::Label>();
     for (const auto& cls : label.get_style_context()->list_classes()) out->get_style_context()->add_class(cls);
     out->set_justify(label.get_justify());
     out->set_xalign(label.get_xalign());

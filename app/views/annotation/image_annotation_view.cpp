@@ -202,10 +202,10 @@ void ImageAnnotationView::build(const std::string& semanticLabel) {
     imageArea_.signal_draw().connect(sigc::mem_fun(*this, &ImageAnnotationView::drawImage));
     canvas_.add(imageArea_);
 
-    auto* broken = Gtk::manage(new Gtk::Image());
+    auto* broken = Gtk::make_managed<Gtk::Image>();
     broken->set_from_icon_name("image-missing", Gtk::ICON_SIZE_DIALOG);
     broken->set_pixel_size(56);
-    auto* errorText = Gtk::manage(new Gtk::Label("Couldn't load this photo. Go back and try again."));
+    auto* errorText = Gtk::make_managed<Gtk::Label>("Couldn't load this photo. Go back and try again.");
     errorText->set_name("annotate-load-error-text");
     errorText->set_justify(Gtk::JUSTIFY_CENTER);
     loadError_.set_name("annotate-load-error");

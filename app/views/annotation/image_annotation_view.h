@@ -21,7 +21,7 @@
 #include "app/views/annotation/annotation_drawing.h"
 #include "platform/async/future.h"
 #include "platform/ui/drawing_pad.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

@@ -58,7 +58,7 @@ std::vector<BugReportAttachmentItem> BugReportState::completedAttachments() cons
 
 BugReportState BugReport::build() {
     ref().onDispose([this] {
-        disposed_ = true;
+        lifetime_.end();
         for (auto& [id, token] : uploadCancelTokens_)
             if (!token.isCancelled()) token.cancel(kClosedReason);
         uploadCancelTokens_.clear();
@@ -68,7 +68,7 @@ BugReportState BugReport::build() {
 }
 
 std::vector<std::string> BugReport::addFiles(const std::vector<AttachmentFile>& files, bool stageOnly) {
-    if (files.empty() || disposed_ || !mounted()) return {};
+    if (files.empty() || !lifetime_.alive() || !mounted()) return {};
     if (state().attachmentsUnavailable) return {"Attachments are temporarily unavailable."};
     std::vector<std::string> messages;
     int room = kBugReportMaxAttachments - static_cast<int>(state().attachments.size());
@@ -89,7 +89,7 @@ std::vector<std::string> BugReport::addFiles(const std::vector<AttachmentFile>& 
             messages.push_back("Couldn't read \"" + name + "\". Please try another file.");
             continue;
         }
-        if (disposed_) return {};
+        if (!lifetime_.alive()) return {};
         try {
             BugReportAttachmentService::validate(contentType, size);
         } catch (const BugReportAttachmentException& e) {
@@ -122,14 +122,14 @@ void BugReport::removeAttachment(const std::string& id) {
         uploadCancelTokens_.erase(token);
     }
     runningUploads_.erase(id);
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     auto list = state().attachments;
     std::erase_if(list, [&](const BugReportAttachmentItem& a) { return a.id == id; });
     setState(state().copyWith({.attachments = std::move(list)}));
 }
 
 void BugReport::retryAttachment(const std::string& id) {
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     for (const auto& a : state().attachments) {
         if (a.id != id) continue;
         if (a.status == BugReportAttachmentStatus::uploading) return;
@@ -140,7 +140,7 @@ void BugReport::retryAttachment(const std::string& id) {
 }
 
 void BugReport::_uploadStagedAttachments() {
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     std::vector<std::string> staged;
     for (const auto& a : state().attachments)
         if (a.status == BugReportAttachmentStatus::staged) staged.push_back(a.id);
@@ -157,7 +157,7 @@ std::vector<Future<void>> BugReport::runningUploads() const {
 }
 
 void BugReport::startUpload(const std::string& id) {
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     const BugReportAttachmentItem* item = nullptr;
     for (const auto& a : state().attachments)
         if (a.id == id) item = &a;
@@ -189,7 +189,7 @@ void BugReport::startUpload(const std::string& id) {
 }
 
 void BugReport::changeItem(const std::string& id, const BugReportAttachmentItem::Changes& changes) {
-    if (disposed_ || !mounted()) return;
+    if (!lifetime_.alive() || !mounted()) return;
     auto list = state().attachments;
     bool found = false;
     for (auto& a : list) {
@@ -205,7 +205,7 @@ void BugReport::failItem(const std::string& id, std::string message) {
 }
 
 void BugReport::switchAttachmentsOff() {
-    if (disposed_ || !mounted()) return;
+    if (!lifetime_.alive() || !mounted()) return;
     setState(state().copyWith({.attachments = std::vector<BugReportAttachmentItem>{}, .attachmentsUnavailable = true}));
 }
 
@@ -261,6 +261,7 @@ Future<std::optional<SupportSubmissionResult>> BugReport::submitBugReport(std::s
 Future<std::optional<SupportSubmissionResult>> BugReport::submit(std::shared_ptr<BugReport> self,
                                                                  std::string screenSize, std::string severity,
                                                                  std::string whatHappened, std::string whatTrying) {
+    auto alive = self->lifetime_.token();
     self->setState(self->state().copyWith({.isLoading = true}));
     std::exception_ptr failure;
     try {
@@ -269,12 +270,12 @@ Future<std::optional<SupportSubmissionResult>> BugReport::submit(std::shared_ptr
             Future<void> waiting = running;
             co_await std::move(waiting);
         }
-        if (self->disposed_) co_return std::nullopt;
+        if (!alive) co_return std::nullopt;
         std::optional<UserModel> member = self->ref().read(currentUserProvider);
         if (!member) {
             auto loading = self->ref().readFuture(currentUserControllerProvider);
             member = co_await std::move(loading);
-            if (self->disposed_) co_return std::nullopt;
+            if (!alive) co_return std::nullopt;
         }
         if (!member) {
             self->setState(self->state().copyWith({.isLoading = false, .error = std::string("User not available")}));
@@ -295,7 +296,7 @@ Future<std::optional<SupportSubmissionResult>> BugReport::submit(std::shared_ptr
         auto sending = service.submitBugReport(std::move(attachments), std::move(snapshot), severity, whatHappened,
                                                whatTrying);
         SupportSubmissionResult result = co_await std::move(sending);
-        if (self->disposed_) co_return std::nullopt;
+        if (!alive) co_return std::nullopt;
         self->setState(self->state().copyWith(
             {.isLoading = false, .issueUrl = result.issueUrl, .issueNumber = result.issueNumber, .triage = result.triage}));
         co_return result;
@@ -303,7 +304,7 @@ Future<std::optional<SupportSubmissionResult>> BugReport::submit(std::shared_ptr
         failure = std::current_exception();
     }
     logUiError(failure, "bugReport.submit");
-    if (!self->disposed_) self->setState(self->state().copyWith({.isLoading = false, .error = userMessageFor(failure)}));
+    if (alive) self->setState(self->state().copyWith({.isLoading = false, .error = userMessageFor(failure)}));
     co_return std::nullopt;
 }
 

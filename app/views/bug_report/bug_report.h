@@ -15,6 +15,7 @@
 #include "app/services/support/support_submission.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/notifier_provider.h"
 
 namespace quorvane {
@@ -108,7 +109,8 @@ private:
     int nextAttachmentId_ = 0;
     std::map<std::string, platform::Future<void>> runningUploads_;
     std::map<std::string, platform::CancelToken> uploadCancelTokens_;
-    bool disposed_ = false;
+    // Ends when the provider is disposed.
+    platform::WidgetLifetime lifetime_;
 };
 
 extern const platform::NotifierProvider<BugReport> bugReportProvider;

@@ -43,7 +43,7 @@
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/ui_styles.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 #include "platform/ui/widget_watch.h"
 #include "platform/base/ascii.h"
 

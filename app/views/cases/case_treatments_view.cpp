@@ -55,19 +55,19 @@ CaseTreatmentsView::CaseTreatmentsView(std::vector<CaseTreatmentModel> caseTreat
     get_style_context()->add_class("expansion-tile");
     get_style_context()->add_class("expanded");
 
-    header_ = Gtk::manage(new TileHeader());
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    header_ = Gtk::make_managed<TileHeader>();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_margin_start(16);
     row->set_margin_end(16);
     row->set_margin_top(12);
     row->set_margin_bottom(12);
-    auto* title = Gtk::manage(new Gtk::Label(kTitle));
+    auto* title = Gtk::make_managed<Gtk::Label>(kTitle);
     title->get_style_context()->add_class("text-title-medium");
     title->set_xalign(0);
     title->set_line_wrap(true);
     a11y::exclude(*title);
     row->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-    chevron_ = Gtk::manage(new MIcon("expand_less", 24));
+    chevron_ = Gtk::make_managed<MIcon>("expand_less", 24);
     row->pack_end(*chevron_, Gtk::PACK_SHRINK);
     header_->add(*row);
     header_->setOnTap([this] { toggle(); });
@@ -116,14 +116,15 @@ void CaseTreatmentsView::showCatalogue(const std::vector<TreatmentModel>& catalo
         delete child;
     }
     for (const auto& treatment : shown_) {
-        auto* entry = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-        auto* name = Gtk::manage(new Gtk::Label(treatment.treatmentName.value_or("")));
+        auto* entry = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        auto* name = Gtk::make_managed<Gtk::Label>(treatment.treatmentName.value_or(""));
         name->get_style_context()->add_class("text-title-small");
         name->set_xalign(0);
         name->set_line_wrap(true);
         entry->pack_start(*name, Gtk::PACK_SHRINK);
-        auto* chips = Gtk::manage(new platform::ChipRow(6, 6));
-        for (const auto& text : caseTreatmentAreaChips(treatment.areas)) chips->append(*Gtk::manage(new MChip({.label = text})));
+        auto* chips = Gtk::make_managed<platform::ChipRow>(6, 6);
+        for (const auto& text : caseTreatmentAreaChips(treatment.areas))
+            chips->append(*Gtk::make_managed<MChip>(MChip::Params{.label = text}));
         entry->pack_start(*chips, Gtk::PACK_SHRINK);
         entry->show_all();
         body_.pack_start(*entry, Gtk::PACK_SHRINK);

@@ -15,7 +15,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

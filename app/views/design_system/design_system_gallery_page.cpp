@@ -35,6 +35,7 @@
 #include "app/widgets/quorvane/m_text_field.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/permission_aware.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -65,17 +66,17 @@ void ensureScopedThemes() {
 
 
 Gtk::Label* text(const std::string& t, const char* styleClass = nullptr) {
-    auto* l = Gtk::manage(new Gtk::Label(t));
+    auto* l = Gtk::make_managed<Gtk::Label>(t);
     l->set_xalign(0);
     if (styleClass) l->get_style_context()->add_class(styleClass);
     return l;
 }
 
-Gtk::Box* vbox(int spacing) { return Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing)); }
-Gtk::Box* hbox(int spacing) { return Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, spacing)); }
+Gtk::Box* vbox(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing); }
+Gtk::Box* hbox(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, spacing); }
 
 Gtk::FlowBox* wrap(int spacing, bool centred = false) {
-    auto* f = Gtk::manage(new Gtk::FlowBox());
+    auto* f = Gtk::make_managed<Gtk::FlowBox>();
     f->set_selection_mode(Gtk::SELECTION_NONE);
     f->set_column_spacing(spacing);
     f->set_row_spacing(spacing);
@@ -101,7 +102,7 @@ Gtk::Widget* swatch(Color fill, int w, int h, int radius, std::optional<Color> b
     css += " }";
     addWidgetCss(*box, css);
     if (!name.empty()) {
-        auto* l = Gtk::manage(new Gtk::Label(name));
+        auto* l = Gtk::make_managed<Gtk::Label>(name);
         l->get_style_context()->add_class("text-label-small");
         addWidgetCss(*l, "* { color: " + ink.css() + "; }");
         l->set_valign(Gtk::ALIGN_CENTER);
@@ -215,7 +216,7 @@ Gtk::Widget* spacingSection(const ThemeData& t) {
         auto* sq = swatch(s.primary, v, v, 0, std::nullopt, "", s.onPrimary);
         sq->set_halign(Gtk::ALIGN_CENTER);
         item->pack_start(*sq, Gtk::PACK_SHRINK);
-        auto* l = Gtk::manage(new Gtk::Label(std::to_string(v)));
+        auto* l = Gtk::make_managed<Gtk::Label>(std::to_string(v));
         l->get_style_context()->add_class("text-label-small");
         item->pack_start(*l, Gtk::PACK_SHRINK);
         spaces->pack_start(*item, Gtk::PACK_SHRINK);
@@ -232,7 +233,7 @@ Gtk::Widget* spacingSection(const ThemeData& t) {
 Gtk::Widget* buttonSection() {
     auto* f = wrap(8, true);
     auto nothing = [] {};
-    auto add = [&](MButton::Params p) { addTo(*f, Gtk::manage(new MButton(std::move(p)))); };
+    auto add = [&](MButton::Params p) { addTo(*f, Gtk::make_managed<MButton>(std::move(p))); };
     add({.label = "Share case", .onPressed = nothing, .variant = MButtonVariant::primary});
     add({.label = "Save draft", .onPressed = nothing, .variant = MButtonVariant::secondary});
     add({.label = "Cancel", .onPressed = nothing, .variant = MButtonVariant::tertiary});
@@ -240,25 +241,27 @@ Gtk::Widget* buttonSection() {
     add({.label = "Disabled", .variant = MButtonVariant::primary});
     add({.label = "Sending", .onPressed = nothing, .variant = MButtonVariant::primary, .loading = true});
     add({.label = "Add photos", .onPressed = nothing, .variant = MButtonVariant::primary, .icon = "add"});
-    addTo(*f, Gtk::manage(new MIconButton({.icon = "more_horiz", .tooltip = "More options", .onPressed = nothing})));
-    addTo(*f, Gtk::manage(new MIconButton(
-                  {.icon = "bookmark", .tooltip = "Saved", .onPressed = nothing, .selected = true})));
+    addTo(*f, Gtk::make_managed<MIconButton>(
+                  MIconButton::Params{.icon = "more_horiz", .tooltip = "More options", .onPressed = nothing}));
+    addTo(*f, Gtk::make_managed<MIconButton>(
+                  MIconButton::Params{.icon = "bookmark", .tooltip = "Saved", .onPressed = nothing, .selected = true}));
     return f;
 }
 
 Gtk::Widget* inputSection() {
     auto* section = vbox(16);
-    section->pack_start(*Gtk::manage(new MTextField({.label = "Case title",
-                                                      .hint = "Class II MOD on #30",
-                                                      .helper = "No patient names, dates or other identifiers.",
-                                                      .required = true})),
+    section->pack_start(
+        *Gtk::make_managed<MTextField>(MTextField::Params{.label = "Case title",
+                                                          .hint = "Class II MOD on #30",
+                                                          .helper = "No patient names, dates or other identifiers.",
+                                                          .required = true}),
+        Gtk::PACK_SHRINK);
+    section->pack_start(*Gtk::make_managed<MTextField>(MTextField::Params{
+                            .label = "NPI", .initialValue = "12345", .errorText = "Enter a 10-digit NPI."}),
                         Gtk::PACK_SHRINK);
-    section->pack_start(
-        *Gtk::manage(new MTextField({.label = "NPI", .initialValue = "12345", .errorText = "Enter a 10-digit NPI."})),
-        Gtk::PACK_SHRINK);
-    section->pack_start(
-        *Gtk::manage(new MTextField({.label = "Disabled", .initialValue = "Read only", .enabled = false})),
-        Gtk::PACK_SHRINK);
+    section->pack_start(*Gtk::make_managed<MTextField>(
+                            MTextField::Params{.label = "Disabled", .initialValue = "Read only", .enabled = false}),
+                        Gtk::PACK_SHRINK);
     return section;
 }
 
@@ -266,12 +269,12 @@ Gtk::Widget* cardSection() {
     auto* section = vbox(12);
     auto* content = vbox(0);
     auto* head = hbox(8);
-    head->pack_start(*Gtk::manage(new MAvatar({.name = "Maya Okafor", .size = 32, .verified = true,
-                                                .excludeSemantics = true})),
+    head->pack_start(*Gtk::make_managed<MAvatar>(MAvatar::Params{
+                         .name = "Maya Okafor", .size = 32, .verified = true, .excludeSemantics = true}),
                      Gtk::PACK_SHRINK);
     auto* name = text("Maya Okafor", "text-title-small");
     head->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
-    head->pack_start(*Gtk::manage(new MBadge({.label = "Endodontics", .tone = MBadgeTone::primary})),
+    head->pack_start(*Gtk::make_managed<MBadge>(MBadge::Params{.label = "Endodontics", .tone = MBadgeTone::primary}),
                      Gtk::PACK_SHRINK);
     content->pack_start(*head, Gtk::PACK_SHRINK);
     auto* title = text("Retreatment of #19 with a missed MB2", "text-title-medium");
@@ -282,26 +285,29 @@ Gtk::Widget* cardSection() {
     body->set_margin_top(4);
     body->set_line_wrap(true);
     content->pack_start(*body, Gtk::PACK_SHRINK);
-    section->pack_start(*Gtk::manage(new MCard({.child = content,
-                                                 .onTap = [] {},
-                                                 .tone = MCardTone::surface,
-                                                 .semanticLabel = "Case: Retreatment of #19 with MB2"})),
+    section->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = content,
+                                                                .onTap = [] {},
+                                                                .tone = MCardTone::surface,
+                                                                .semanticLabel = "Case: Retreatment of #19 with MB2"}),
                         Gtk::PACK_SHRINK);
-    section->pack_start(*Gtk::manage(new MCard({.child = text("Selected card"), .tone = MCardTone::selected})),
-                        Gtk::PACK_SHRINK);
+    section->pack_start(
+        *Gtk::make_managed<MCard>(MCard::Params{.child = text("Selected card"), .tone = MCardTone::selected}),
+        Gtk::PACK_SHRINK);
     auto* rows = vbox(0);
-    rows->pack_start(*Gtk::manage(new MListRow({.title = "Notifications",
-                                                 .subtitle = "Comments, mentions and invites",
-                                                 .leading = Gtk::manage(new MIcon("notifications_outlined", 24)),
-                                                 .onTap = [] {},
-                                                 .showChevron = true})),
-                     Gtk::PACK_SHRINK);
-    rows->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
-    rows->pack_start(*Gtk::manage(new MListRow(
-                         {.title = "Sign out", .leading = Gtk::manage(new MIcon("logout", 24)), .onTap = [] {},
-                          .dense = true})),
-                     Gtk::PACK_SHRINK);
-    section->pack_start(*Gtk::manage(new MCard({.child = rows, .padding = EdgeInsets::all(0)})), Gtk::PACK_SHRINK);
+    rows->pack_start(
+        *Gtk::make_managed<MListRow>(MListRow::Params{.title = "Notifications",
+                                                      .subtitle = "Comments, mentions and invites",
+                                                      .leading = Gtk::make_managed<MIcon>("notifications_outlined", 24),
+                                                      .onTap = [] {},
+                                                      .showChevron = true}),
+        Gtk::PACK_SHRINK);
+    rows->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    rows->pack_start(
+        *Gtk::make_managed<MListRow>(MListRow::Params{
+            .title = "Sign out", .leading = Gtk::make_managed<MIcon>("logout", 24), .onTap = [] {}, .dense = true}),
+        Gtk::PACK_SHRINK);
+    section->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = rows, .padding = EdgeInsets::all(0)}),
+                        Gtk::PACK_SHRINK);
     return section;
 }
 
@@ -314,11 +320,12 @@ public:
         pack_start(*chips_, Gtk::PACK_SHRINK);
         auto* badges = wrap(8);
         badges->set_margin_top(8);
-        addTo(*badges, Gtk::manage(new MBadge({.label = "Draft", .tone = MBadgeTone::neutral})));
-        addTo(*badges, Gtk::manage(new MBadge({.label = "Verified", .tone = MBadgeTone::success, .icon = "check"})));
-        addTo(*badges, Gtk::manage(new MBadge({.label = "Expires soon", .tone = MBadgeTone::warning})));
-        addTo(*badges, Gtk::manage(new MBadge({.label = "Rejected", .tone = MBadgeTone::error})));
-        addTo(*badges, Gtk::manage(new MBadge({.label = "Veska", .tone = MBadgeTone::ai})));
+        addTo(*badges, Gtk::make_managed<MBadge>(MBadge::Params{.label = "Draft", .tone = MBadgeTone::neutral}));
+        addTo(*badges, Gtk::make_managed<MBadge>(
+                           MBadge::Params{.label = "Verified", .tone = MBadgeTone::success, .icon = "check"}));
+        addTo(*badges, Gtk::make_managed<MBadge>(MBadge::Params{.label = "Expires soon", .tone = MBadgeTone::warning}));
+        addTo(*badges, Gtk::make_managed<MBadge>(MBadge::Params{.label = "Rejected", .tone = MBadgeTone::error}));
+        addTo(*badges, Gtk::make_managed<MBadge>(MBadge::Params{.label = "Veska", .tone = MBadgeTone::ai}));
         addTo(*badges, MBadge::count(3));
         addTo(*badges, MBadge::count(120));
         pack_start(*badges, Gtk::PACK_SHRINK);
@@ -332,11 +339,12 @@ public:
         };
         for (const Sample& s : {Sample{"Priya Raman", 24, false}, Sample{"Tomas Lindqvist", 32, false},
                                 Sample{"Amara Nwosu", 40, true}, Sample{"Keiko", 56, false}}) {
-            auto* a = Gtk::manage(new MAvatar({.name = s.name, .size = s.size, .verified = s.verified}));
+            auto* a =
+                Gtk::make_managed<MAvatar>(MAvatar::Params{.name = s.name, .size = s.size, .verified = s.verified});
             a->set_valign(Gtk::ALIGN_CENTER);
             avatars->pack_start(*a, Gtk::PACK_SHRINK);
         }
-        auto* veska = Gtk::manage(new MVeskaAvatar());
+        auto* veska = Gtk::make_managed<MVeskaAvatar>();
         veska->set_valign(Gtk::ALIGN_CENTER);
         avatars->pack_start(*veska, Gtk::PACK_SHRINK);
         pack_start(*avatars, Gtk::PACK_SHRINK);
@@ -349,19 +357,19 @@ private:
         for (auto* c : chips_->get_children()) chips_->remove(*c);
         for (const char* label : {"Endodontics", "Prosthodontics", "Ortho"}) {
             const std::string l = label;
-            auto* chip = Gtk::manage(new MChip({.label = l, .selected = selected_.count(l) > 0,
-                                                .onSelected = [this, l](bool on) {
-                                                    if (on)
-                                                        selected_.insert(l);
-                                                    else
-                                                        selected_.erase(l);
-                                                    // After the press has finished with the old chip.
-                                                    Glib::signal_idle().connect_once([this] { rebuild(); });
-                                                }}));
+            auto* chip = Gtk::make_managed<MChip>(
+                MChip::Params{.label = l, .selected = selected_.count(l) > 0, .onSelected = [this, l](bool on) {
+                                  if (on)
+                                      selected_.insert(l);
+                                  else
+                                      selected_.erase(l);
+                                  // After the press has finished with the old chip.
+                                  Glib::signal_idle().connect_once([this] { rebuild(); });
+                              }});
             chip->set_name("gallery.chip." + l);
             addTo(*chips_, chip);
         }
-        auto* readOnly = Gtk::manage(new MChip({.label = "CBCT"}));
+        auto* readOnly = Gtk::make_managed<MChip>(MChip::Params{.label = "CBCT"});
         readOnly->set_name("gallery.chip.CBCT");
         addTo(*chips_, readOnly);
         chips_->show_all();
@@ -373,26 +381,28 @@ private:
 Gtk::Widget* stateSection() {
     auto* section = vbox(12);
     auto card = [&](Gtk::Widget* child, bool padded) {
-        section->pack_start(*Gtk::manage(new MCard({.child = child,
-                                                     .padding = padded ? EdgeInsets::all(16) : EdgeInsets::all(0),
-                                                     .tone = MCardTone::surface})),
-                            Gtk::PACK_SHRINK);
+        section->pack_start(
+            *Gtk::make_managed<MCard>(MCard::Params{.child = child,
+                                                    .padding = padded ? EdgeInsets::all(16) : EdgeInsets::all(0),
+                                                    .tone = MCardTone::surface}),
+            Gtk::PACK_SHRINK);
     };
-    card(Gtk::manage(new MEmptyState({.title = "No cases yet",
-                                       .message = "Cases you share appear here, and in the spaces you post to.",
-                                       .icon = "folder_open_outlined",
-                                       .actionLabel = "Share a case",
-                                       .onAction = [] {},
-                                       .compact = true})),
+    card(Gtk::make_managed<MEmptyState>(
+             MEmptyState::Params{.title = "No cases yet",
+                                 .message = "Cases you share appear here, and in the spaces you post to.",
+                                 .icon = "folder_open_outlined",
+                                 .actionLabel = "Share a case",
+                                 .onAction = [] {},
+                                 .compact = true}),
          true);
-    card(Gtk::manage(new MErrorState({.title = "Couldn't load your spaces",
-                                       .onRetry = [] {},
-                                       .retryLabel = "Retry",
-                                       .icon = "cloud_off_outlined",
-                                       .compact = true})),
+    card(Gtk::make_managed<MErrorState>(MErrorState::Params{.title = "Couldn't load your spaces",
+                                                            .onRetry = [] {},
+                                                            .retryLabel = "Retry",
+                                                            .icon = "cloud_off_outlined",
+                                                            .compact = true}),
          true);
-    card(Gtk::manage(new MInlineError("Couldn't load affiliations.", [] {})), true);
-    card(Gtk::manage(new MLoadingState("Loading colleagues", 2)), false);
+    card(Gtk::make_managed<MInlineError>("Couldn't load affiliations.", [] {}), true);
+    card(Gtk::make_managed<MLoadingState>("Loading colleagues", 2), false);
     return section;
 }
 
@@ -400,8 +410,8 @@ Gtk::Widget* overlaySection() {
     auto* f = wrap(8);
     // The flow box is on the page, so it finds the window's hosts.
     auto add = [f](const char* label, std::function<void()> action) {
-        addTo(*f, Gtk::manage(new MButton(
-                      {.label = label, .onPressed = std::move(action), .variant = MButtonVariant::secondary})));
+        addTo(*f, Gtk::make_managed<MButton>(MButton::Params{
+                      .label = label, .onPressed = std::move(action), .variant = MButtonVariant::secondary}));
     };
     add("Show toast", [f] { showMToast(*f, "Couldn't send message", MToastTone::error, "Retry", [] {}); });
     add("Show dialog", [f] { showMConfirmDialog(*f).ignore(); });
@@ -411,7 +421,8 @@ Gtk::Widget* overlaySection() {
             [](MSheetHandle&) -> Gtk::Widget* {
                 auto* rows = vbox(0);
                 for (const char* space : {"Endo study club", "Harborview School Clinic"})
-                    rows->pack_start(*Gtk::manage(new MListRow({.title = space, .onTap = [] {}})), Gtk::PACK_SHRINK);
+                    rows->pack_start(*Gtk::make_managed<MListRow>(MListRow::Params{.title = space, .onTap = [] {}}),
+                                     Gtk::PACK_SHRINK);
                 rows->show_all();
                 return rows;
             },
@@ -433,7 +444,7 @@ public:
         addWidgetCss(*list, "* { background-color: " + t.scaffoldBackgroundColor.css() + "; }");
         list->set_margin_bottom(48);
         auto heading = [&](const std::string& title) {
-            list->pack_start(*Gtk::manage(new MSectionHeader(title)), Gtk::PACK_SHRINK);
+            list->pack_start(*Gtk::make_managed<MSectionHeader>(title), Gtk::PACK_SHRINK);
         };
         auto section = [&](Gtk::Widget* w) {
             w->set_margin_start(16);
@@ -453,7 +464,7 @@ public:
         heading("Cards and rows");
         section(cardSection());
         heading("Chips, badges and avatars");
-        section(Gtk::manage(new ChipSection()));
+        section(Gtk::make_managed<ChipSection>());
         heading("States");
         section(stateSection());
         heading("Overlays");
@@ -468,12 +479,13 @@ public:
     GalleryScaffold() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
         ensureScopedThemes();
         set_name("design-system-gallery");
-        auto* bar = Gtk::manage(new PageBar("Design system", PageBar::Leading{
-                                                                 .icon = [] { return std::string("arrow_back"); },
-                                                                 .tooltip = [] { return std::string("Back"); },
-                                                                 .visible = [this] { return routerCanGoBack(*this); },
-                                                                 .onPressed = [this] { routerGoBack(*this); },
-                                                             }));
+        auto* bar =
+            Gtk::make_managed<PageBar>("Design system", PageBar::Leading{
+                                                            .icon = [] { return std::string("arrow_back"); },
+                                                            .tooltip = [] { return std::string("Back"); },
+                                                            .visible = [this] { return routerCanGoBack(*this); },
+                                                            .onPressed = [this] { routerGoBack(*this); },
+                                                        });
         pack_start(*bar, Gtk::PACK_SHRINK);
         stack_.set_vexpand(true);
         pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
@@ -500,20 +512,20 @@ private:
                 auto* both = hbox(0);
                 both->set_name("gallery.sideBySide");
                 both->set_homogeneous(true);
-                both->pack_start(*Gtk::manage(new Pane(Brightness::light)), Gtk::PACK_EXPAND_WIDGET);
-                both->pack_start(*Gtk::manage(new Pane(Brightness::dark)), Gtk::PACK_EXPAND_WIDGET);
+                both->pack_start(*Gtk::make_managed<Pane>(Brightness::light), Gtk::PACK_EXPAND_WIDGET);
+                both->pack_start(*Gtk::make_managed<Pane>(Brightness::dark), Gtk::PACK_EXPAND_WIDGET);
                 stack_.add(*both, name);
             } else {
                 auto* column = vbox(0);
                 column->set_name("gallery.tabs");
-                auto* panes = Gtk::manage(new Gtk::Stack());
-                panes->add(*Gtk::manage(new Pane(Brightness::light)), "light");
-                panes->add(*Gtk::manage(new Pane(Brightness::dark)), "dark");
+                auto* panes = Gtk::make_managed<Gtk::Stack>();
+                panes->add(*Gtk::make_managed<Pane>(Brightness::light), "light");
+                panes->add(*Gtk::make_managed<Pane>(Brightness::dark), "dark");
                 panes->set_vexpand(true);
-                auto* tabs = Gtk::manage(new CTabBar(
-                    {.tabs = {CTab{.text = "Light", .key = "gallery.tab.light"},
-                              CTab{.text = "Dark", .key = "gallery.tab.dark"}},
-                     .onSelected = [panes](std::size_t i) { panes->set_visible_child(i == 0 ? "light" : "dark"); }}));
+                auto* tabs = Gtk::make_managed<CTabBar>(CTabBar::Params{
+                    .tabs = {CTab{.text = "Light", .key = "gallery.tab.light"},
+                             CTab{.text = "Dark", .key = "gallery.tab.dark"}},
+                    .onSelected = [panes](std::size_t i) { panes->set_visible_child(i == 0 ? "light" : "dark"); }});
                 column->pack_start(*tabs, Gtk::PACK_SHRINK);
                 column->pack_start(*panes, Gtk::PACK_EXPAND_WIDGET);
                 stack_.add(*column, name);
@@ -577,9 +589,8 @@ std::string scopedThemeCss(const std::string& css, const std::string& scope) {
         std::size_t start = 0;
         while (start <= selectors.size()) {
             const std::size_t comma = selectors.find(',', start);
-            std::string one = selectors.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            one.erase(0, one.find_first_not_of(" \t\n"));
-            one.erase(one.find_last_not_of(" \t\n") + 1);
+            const std::string one = platform::asciiTrim(
+                std::string_view(selectors).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             if (!one.empty()) {
                 if (!scoped.empty()) scoped += ", ";
                 // The scope element itself and what is inside it.
@@ -598,13 +609,14 @@ std::string scopedThemeCss(const std::string& css, const std::string& scope) {
 
 DesignSystemGalleryPage::DesignSystemGalleryPage() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("design-system-page");
-    auto* gate = Gtk::manage(new PermissionAwareRoute(
-        {.permission = "isQuorvaneAdmin", .page = [] { return makeDesignSystemGalleryScaffold(); },
-         .deniedMessage = kDeniedMessage}));
+    auto* gate = Gtk::make_managed<PermissionAwareRoute>(
+        PermissionAwareRoute::Params{.permission = "isQuorvaneAdmin",
+                                     .page = [] { return makeDesignSystemGalleryScaffold(); },
+                                     .deniedMessage = kDeniedMessage});
     pack_start(*gate, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
 }
 
-Gtk::Widget* makeDesignSystemGalleryScaffold() { return Gtk::manage(new GalleryScaffold()); }
+Gtk::Widget* makeDesignSystemGalleryScaffold() { return Gtk::make_managed<GalleryScaffold>(); }
 
 }  // namespace quorvane

@@ -32,7 +32,7 @@ FeatureRequestState FeatureRequestState::copyWith(bool loading, std::optional<st
 }
 
 FeatureRequestState FeatureRequest::build() {
-    ref().onDispose([this] { disposed_ = true; });
+    ref().onDispose([this] { lifetime_.end(); });
     return FeatureRequestState{};
 }
 
@@ -47,6 +47,7 @@ Future<std::optional<SupportSubmissionResult>> FeatureRequest::submit(std::share
                                                                       std::optional<std::string> currentWorkaround,
                                                                       std::string featureType, std::string goal,
                                                                       std::string importance, std::string priority) {
+    auto alive = self->lifetime_.token();
     self->setState(self->state().copyWith(true));
     std::exception_ptr failure;
     try {
@@ -54,7 +55,7 @@ Future<std::optional<SupportSubmissionResult>> FeatureRequest::submit(std::share
         if (!member) {
             auto loading = self->ref().readFuture(currentUserControllerProvider);
             member = co_await std::move(loading);
-            if (self->disposed_) co_return std::nullopt;
+            if (!alive) co_return std::nullopt;
         }
         if (!member) {
             self->setState(self->state().copyWith(false, std::string("User not available")));
@@ -71,14 +72,14 @@ Future<std::optional<SupportSubmissionResult>> FeatureRequest::submit(std::share
         auto sending = service.submitFeatureRequest(std::move(currentWorkaround), featureType, goal, importance,
                                                     priority, std::move(usageContext));
         SupportSubmissionResult result = co_await std::move(sending);
-        if (self->disposed_) co_return std::nullopt;
+        if (!alive) co_return std::nullopt;
         self->setState(self->state().copyWith(false, std::nullopt, result.issueUrl, result.issueNumber, result.triage));
         co_return result;
     } catch (...) {
         failure = std::current_exception();
     }
     logUiError(failure, "featureRequest.submit");
-    if (!self->disposed_) self->setState(self->state().copyWith(false, userMessageFor(failure)));
+    if (alive) self->setState(self->state().copyWith(false, userMessageFor(failure)));
     co_return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "app/models/support/support_triage.h"
 #include "app/services/support/support_submission.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/notifier_provider.h"
 
 namespace quorvane {
@@ -41,7 +42,8 @@ private:
     static platform::Future<std::optional<SupportSubmissionResult>> submit(
         std::shared_ptr<FeatureRequest> self, std::optional<std::string> currentWorkaround, std::string featureType,
         std::string goal, std::string importance, std::string priority);
-    bool disposed_ = false;
+    // Ends when the provider is disposed.
+    platform::WidgetLifetime lifetime_;
 };
 
 extern const platform::NotifierProvider<FeatureRequest> featureRequestProvider;

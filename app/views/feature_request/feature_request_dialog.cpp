@@ -20,7 +20,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 #include "platform/ui/widget_watch.h"
 
 namespace quorvane {

@@ -47,7 +47,7 @@ void ensureArticleStyles() {
 }
 
 Gtk::Label* wrapped(const std::string& text, const char* styleClass = nullptr) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -56,16 +56,16 @@ Gtk::Label* wrapped(const std::string& text, const char* styleClass = nullptr) {
 }
 
 Gtk::Widget* stepRow(std::size_t number, const HelpStep& step) {
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->set_margin_bottom(10);
-    auto* badge = Gtk::manage(new Gtk::EventBox());
+    auto* badge = Gtk::make_managed<Gtk::EventBox>();
     badge->set_visible_window(true);
     badge->get_style_context()->add_class("help-step-badge");
     badge->set_valign(Gtk::ALIGN_START);
     badge->set_size_request(24, 24);
-    badge->add(*Gtk::manage(new Gtk::Label(std::to_string(number))));
+    badge->add(*Gtk::make_managed<Gtk::Label>(std::to_string(number)));
     row->pack_start(*badge, Gtk::PACK_SHRINK);
-    auto* text = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     text->pack_start(*wrapped(step.text), Gtk::PACK_SHRINK);
     std::string spoken = "Step " + std::to_string(number) + ". " + step.text;
     if (step.tip) {
@@ -79,11 +79,11 @@ Gtk::Widget* stepRow(std::size_t number, const HelpStep& step) {
 }
 
 Gtk::Widget* noteRow(const HelpPlatformNote& note) {
-    auto* box = Gtk::manage(new Gtk::EventBox());
+    auto* box = Gtk::make_managed<Gtk::EventBox>();
     box->set_visible_window(true);
     box->get_style_context()->add_class("help-note");
     box->set_margin_bottom(8);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     column->set_margin_start(12);
     column->set_margin_end(12);
     column->set_margin_top(10);
@@ -162,7 +162,7 @@ Gtk::Widget* screenshotSlot(const std::string& path, const std::string& title) {
         return nullptr;
     }
     if (!pixbuf || pixbuf->get_width() <= 0 || pixbuf->get_height() <= 0) return nullptr;
-    auto* image = Gtk::manage(new ScreenshotImage(pixbuf));
+    auto* image = Gtk::make_managed<ScreenshotImage>(pixbuf);
     image->set_name(std::string("help-screenshot-image-") + path);
     image->set_margin_bottom(16);
     a11y::setRole(*image, ATK_ROLE_IMAGE);
@@ -190,28 +190,29 @@ HelpArticleView::HelpArticleView(const HelpArticle& article, bool initiallyExpan
     set_name("help-article-" + article.id);
     set_margin_top(6);
     set_margin_bottom(6);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     header_.set_name("help-article-toggle-" + article.id);
     header_.set_relief(Gtk::RELIEF_NONE);
     header_.get_style_context()->add_class("help-flat");
-    auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    auto* text = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* headerRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     text->pack_start(*wrapped(article.title, "help-article-title"), Gtk::PACK_SHRINK);
     text->pack_start(*wrapped(article.summary, "help-muted"), Gtk::PACK_SHRINK);
     headerRow->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-    chevron_ = Gtk::manage(new MIcon("expand_more", 24));
+    chevron_ = Gtk::make_managed<MIcon>("expand_more", 24);
     chevron_->set_valign(Gtk::ALIGN_START);
     headerRow->pack_start(*chevron_, Gtk::PACK_SHRINK);
     header_.add(*headerRow);
     a11y::merge(header_, article.title + ". " + article.summary);
     header_.signal_clicked().connect([this] { toggle(); });
     column->pack_start(header_, Gtk::PACK_SHRINK);
-    body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     body_->set_name("help-article-body");
     body_->set_margin_top(12);
     body_->set_no_show_all(true);
     column->pack_start(*body_, Gtk::PACK_SHRINK);
-    pack_start(*Gtk::manage(new MCard({.child = column, .padding = EdgeInsets::all(16)})), Gtk::PACK_SHRINK);
+    pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = column, .padding = EdgeInsets::all(16)}),
+               Gtk::PACK_SHRINK);
     show_all();
     show_expanded();
 }
@@ -252,7 +253,7 @@ void HelpArticleView::show_expanded() {
         for (const auto* list : {&article_.steps, &article_.extraSteps})
             for (const auto& step : *list) body_->pack_start(*stepRow(++number, step), Gtk::PACK_SHRINK);
         if (!article_.platformNotes.empty() || !article_.extraPlatformNotes.empty()) {
-            auto* gap = Gtk::manage(new Gtk::Box());
+            auto* gap = Gtk::make_managed<Gtk::Box>();
             gap->set_size_request(-1, 8);
             body_->pack_start(*gap, Gtk::PACK_SHRINK);
             for (const auto* list : {&article_.platformNotes, &article_.extraPlatformNotes})

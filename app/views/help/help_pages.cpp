@@ -38,7 +38,7 @@ constexpr auto kDebounce = std::chrono::milliseconds(200);
 const char* const kStartHere[] = {"create-an-account", "signing-in", "create-a-case", "faq-invite-expired"};
 
 Gtk::Label* textOf(const std::string& text, const char* styleClass = nullptr, bool centred = false) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_line_wrap(true);
     label->set_xalign(centred ? 0.5f : 0.0f);
     if (centred) label->set_justify(Gtk::JUSTIFY_CENTER);
@@ -55,7 +55,7 @@ void scrollable(Gtk::ScrolledWindow& scrolled, Gtk::Box& content) {
     content.set_margin_start(16);
     content.set_margin_end(16);
     keepLauncherRoom(scrolled, content, 32);
-    auto* viewport = Gtk::manage(new Gtk::Viewport(scrolled.get_hadjustment(), scrolled.get_vadjustment()));
+    auto* viewport = Gtk::make_managed<Gtk::Viewport>(scrolled.get_hadjustment(), scrolled.get_vadjustment());
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
     viewport->add(content);
     scrolled.add(*viewport);
@@ -80,15 +80,15 @@ void addResults(Gtk::Box& into, const std::vector<HelpSearchResult>& hits) {
         auto* label = textOf(upper, "help-label");
         label->set_margin_top(12);
         into.pack_start(*label, Gtk::PACK_SHRINK);
-        into.pack_start(*Gtk::manage(new HelpArticleView(*hit.article, false)), Gtk::PACK_SHRINK);
+        into.pack_start(*Gtk::make_managed<HelpArticleView>(*hit.article, false), Gtk::PACK_SHRINK);
     }
 }
 
 Gtk::Widget* noMatch(const std::string& query) {
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->set_margin_top(48);
     column->set_halign(Gtk::ALIGN_CENTER);
-    auto* icon = Gtk::manage(new MIcon("search_off", 40));
+    auto* icon = Gtk::make_managed<MIcon>("search_off", 40);
     column->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* line = textOf("Nothing here matches \"" + text::trim(query) + "\"", "help-article-title", true);
     line->set_name("help-search-empty");
@@ -102,38 +102,39 @@ Gtk::Widget* noMatch(const std::string& query) {
 
 Gtk::Widget* doorCard(const std::string& key, const std::string& icon, const std::string& title,
                       const std::string& description, std::function<void()> onTap) {
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
-    auto* tint = Gtk::manage(new Gtk::EventBox());
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 14);
+    auto* tint = Gtk::make_managed<Gtk::EventBox>();
     tint->set_visible_window(true);
     tint->get_style_context()->add_class("help-door-icon");
     tint->set_valign(Gtk::ALIGN_CENTER);
-    auto* glyph = Gtk::manage(new MIcon(icon, 24));
+    auto* glyph = Gtk::make_managed<MIcon>(icon, 24);
     glyph->set_margin_start(10);
     glyph->set_margin_end(10);
     glyph->set_margin_top(10);
     glyph->set_margin_bottom(10);
     tint->add(*glyph);
     row->pack_start(*tint, Gtk::PACK_SHRINK);
-    auto* text = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     text->pack_start(*textOf(title, "help-article-title"), Gtk::PACK_SHRINK);
     text->pack_start(*textOf(description, "help-muted"), Gtk::PACK_SHRINK);
     row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-    auto* chevron = Gtk::manage(new MIcon("chevron_right", 24));
+    auto* chevron = Gtk::make_managed<MIcon>("chevron_right", 24);
     chevron->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*chevron, Gtk::PACK_SHRINK);
-    auto* card = Gtk::manage(new MCard({.child = row, .onTap = std::move(onTap), .semanticLabel = title}));
+    auto* card =
+        Gtk::make_managed<MCard>(MCard::Params{.child = row, .onTap = std::move(onTap), .semanticLabel = title});
     card->set_name(key);
     card->set_margin_bottom(12);
     return card;
 }
 
 Gtk::Widget* contactCard() {
-    auto* box = Gtk::manage(new Gtk::EventBox());
+    auto* box = Gtk::make_managed<Gtk::EventBox>();
     box->set_visible_window(true);
     box->get_style_context()->add_class("help-contact");
     box->set_name("help-contact-card");
     box->set_margin_top(24);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     column->set_margin_start(16);
     column->set_margin_end(16);
     column->set_margin_top(16);
@@ -202,7 +203,7 @@ HelpScaffold::HelpScaffold(platform::ProviderContainer& container, std::string t
     bar_.get_style_context()->add_class("public-app-bar");
     bar_.set_name("help-app-bar");
     pack_start(bar_, Gtk::PACK_SHRINK);
-    auto* width = Gtk::manage(new HelpBodyBin());
+    auto* width = Gtk::make_managed<HelpBodyBin>();
     width->add(body);
     width->set_vexpand(true);
     pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
@@ -214,16 +215,17 @@ HelpScaffold::HelpScaffold(platform::ProviderContainer& container, std::string t
 void HelpScaffold::rebuildBar(bool signedIn) {
     clear(bar_);
     if (signedIn) {
-        bar_.pack_start(*Gtk::manage(new AppBackLeading(back_.value_or("/"), "arrow_back", "Back")), Gtk::PACK_SHRINK);
+        bar_.pack_start(*Gtk::make_managed<AppBackLeading>(back_.value_or("/"), "arrow_back", "Back"),
+                        Gtk::PACK_SHRINK);
         auto* title = textOf(title_, "public-app-bar-title");
         title->set_margin_start(8);
         title->set_name("help-title");
         bar_.pack_start(*title, Gtk::PACK_SHRINK);
     } else {
         if (back_)
-            bar_.pack_start(*Gtk::manage(new AppBackLeading(*back_, "arrow_back", "Back")), Gtk::PACK_SHRINK);
+            bar_.pack_start(*Gtk::make_managed<AppBackLeading>(*back_, "arrow_back", "Back"), Gtk::PACK_SHRINK);
         else
-            bar_.pack_start(*Gtk::manage(new AppBackLeading("/login", "close", "Close")), Gtk::PACK_SHRINK);
+            bar_.pack_start(*Gtk::make_managed<AppBackLeading>("/login", "close", "Close"), Gtk::PACK_SHRINK);
         const bool dark = platform::read(container_, currentThemeBrightnessProvider) == Brightness::dark;
         packSignedOutBarEnds(bar_, dark, "help-sign-in", [this] { _goToSignIn(); });
     }
@@ -241,7 +243,7 @@ HelpSectionList::HelpSectionList(std::vector<const HelpSection*> sections, std::
       sections_(std::move(sections)),
       anchorText_(std::move(anchor)) {
     set_name("help-section-list");
-    auto* field = Gtk::manage(new HelpSearchField([this](const std::string& q) { setQuery(q); }, hint, kDebounce));
+    auto* field = Gtk::make_managed<HelpSearchField>([this](const std::string& q) { setQuery(q); }, hint, kDebounce);
     field->set_margin_start(16);
     field->set_margin_end(16);
     field->set_margin_top(12);
@@ -276,7 +278,7 @@ void HelpSectionList::rebuild() {
     anchored_ = nullptr;
     const std::string trimmed = text::trim(query_);
     if (trimmed.empty()) {
-        auto* browse = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* browse = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         browse->set_name("help-browse-list");
         bool first = true;
         for (const HelpSection* section : sections_) {
@@ -291,7 +293,7 @@ void HelpSectionList::rebuild() {
             browse->pack_start(*summary, Gtk::PACK_SHRINK);
             for (const auto& article : section->articles) {
                 const bool open = anchor_ && anchor_->article == &article;
-                auto* card = Gtk::manage(new HelpArticleView(article, open));
+                auto* card = Gtk::make_managed<HelpArticleView>(article, open);
                 if (open) anchored_ = card;
                 browse->pack_start(*card, Gtk::PACK_SHRINK);
             }
@@ -302,7 +304,7 @@ void HelpSectionList::rebuild() {
         if (hits.empty()) {
             content_.pack_start(*noMatch(trimmed), Gtk::PACK_SHRINK);
         } else {
-            auto* results = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+            auto* results = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
             results->set_name("help-search-results");
             auto* count = textOf(helpResultCount(hits.size()), "help-muted");
             count->set_name("help-result-count");
@@ -329,16 +331,16 @@ std::string HelpGuidePage::pathFor(const std::optional<std::string>& anchor) { r
 std::string HelpFaqPage::pathFor(const std::optional<std::string>& anchor) { return pathWith("/help/faq", anchor); }
 
 Gtk::Widget* HelpGuidePage::build(platform::ProviderContainer& container, std::optional<std::string> anchor) {
-    auto* list = Gtk::manage(new HelpSectionList(HelpContent::guide(), "Search the guide", anchor));
+    auto* list = Gtk::make_managed<HelpSectionList>(HelpContent::guide(), "Search the guide", anchor);
     auto* page =
-        Gtk::manage(new HelpScaffold(container, "How-to guide", *list, pathFor(anchor), HelpPageRoute{}.location()));
+        Gtk::make_managed<HelpScaffold>(container, "How-to guide", *list, pathFor(anchor), HelpPageRoute{}.location());
     page->set_name("help-guide-page");
     return page;
 }
 
 Gtk::Widget* HelpFaqPage::build(platform::ProviderContainer& container, std::optional<std::string> anchor) {
-    auto* list = Gtk::manage(new HelpSectionList(HelpContent::faq(), "Search the FAQ", anchor));
-    auto* page = Gtk::manage(new HelpScaffold(container, "FAQ", *list, pathFor(anchor), HelpPageRoute{}.location()));
+    auto* list = Gtk::make_managed<HelpSectionList>(HelpContent::faq(), "Search the FAQ", anchor);
+    auto* page = Gtk::make_managed<HelpScaffold>(container, "FAQ", *list, pathFor(anchor), HelpPageRoute{}.location());
     page->set_name("help-faq-page");
     return page;
 }
@@ -348,7 +350,8 @@ Gtk::Widget* HelpFaqPage::build(platform::ProviderContainer& container, std::opt
 HelpPage::HelpPage(platform::ProviderContainer&)
     : Glib::ObjectBase("QuorvaneHelpPage"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("help-page");
-    auto* field = Gtk::manage(new HelpSearchField([this](const std::string& q) { setQuery(q); }, "Search help", kDebounce));
+    auto* field =
+        Gtk::make_managed<HelpSearchField>([this](const std::string& q) { setQuery(q); }, "Search help", kDebounce);
     field->set_margin_start(16);
     field->set_margin_end(16);
     field->set_margin_top(12);
@@ -371,7 +374,7 @@ void HelpPage::setQuery(const std::string& query) {
 }
 
 void HelpPage::_buildLanding() {
-    auto* landing = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* landing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     landing->set_name("help-landing");
     auto* heading = textOf("How can we help?", "help-heading");
     a11y::setRole(*heading, ATK_ROLE_HEADING);
@@ -400,7 +403,7 @@ void HelpPage::_buildLanding() {
     for (const char* id : kStartHere) {
         auto anchor = HelpContent::findAnchor(std::string(id));
         if (anchor && anchor->article)
-            landing->pack_start(*Gtk::manage(new HelpArticleView(*anchor->article, false)), Gtk::PACK_SHRINK);
+            landing->pack_start(*Gtk::make_managed<HelpArticleView>(*anchor->article, false), Gtk::PACK_SHRINK);
     }
     landing->pack_start(*contactCard(), Gtk::PACK_SHRINK);
     content_.pack_start(*landing, Gtk::PACK_SHRINK);
@@ -412,16 +415,16 @@ void HelpPage::_buildResults() {
         content_.pack_start(*noMatch(query_), Gtk::PACK_SHRINK);
         return;
     }
-    auto* results = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* results = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     results->set_name("help-search-results");
     addResults(*results, hits);
     content_.pack_start(*results, Gtk::PACK_SHRINK);
 }
 
 Gtk::Widget* buildHelpPage(platform::RouteContext& ctx, const platform::RouterState&) {
-    auto* landing = Gtk::manage(new HelpPage(ctx.container()));
+    auto* landing = Gtk::make_managed<HelpPage>(ctx.container());
     auto* page =
-        Gtk::manage(new HelpScaffold(ctx.container(), "Help", *landing, HelpPageRoute{}.location(), std::nullopt));
+        Gtk::make_managed<HelpScaffold>(ctx.container(), "Help", *landing, HelpPageRoute{}.location(), std::nullopt);
     page->set_name("help-landing-page");
     return page;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/content/help/help_content.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class RouteContext;

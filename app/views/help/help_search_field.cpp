@@ -33,7 +33,7 @@ HelpSearchField::HelpSearchField(std::function<void(const std::string&)> onQuery
     clear_.set_name("help-search-clear");
     clear_.set_relief(Gtk::RELIEF_NONE);
     clear_.set_tooltip_text("Clear search");
-    clear_.add(*Gtk::manage(new MIcon("close", 20)));
+    clear_.add(*Gtk::make_managed<MIcon>("close", 20));
     a11y::setName(clear_, "Clear search");
     clear_.set_no_show_all(true);
     clear_.signal_clicked().connect([this] { _clear(); });

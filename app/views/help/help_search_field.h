@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/async/event_loop.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

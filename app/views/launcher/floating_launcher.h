@@ -16,7 +16,7 @@
 #include "platform/router/back_dispatcher.h"
 #include "platform/state/provider_types.h"
 #include "platform/ui/overlay_host.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class InputObserver;

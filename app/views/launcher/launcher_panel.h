@@ -12,7 +12,7 @@
 
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/launcher/launcher_style.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

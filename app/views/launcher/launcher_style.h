@@ -14,7 +14,7 @@
 #include "app/views/launcher/launcher_model.h"
 #include "platform/ui/transform_bin.h"
 #include "platform/ui/tween.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -9,7 +9,7 @@
 #include "app/config/root/main_tab.h"
 #include "app/views/main/lazy_indexed_stack.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

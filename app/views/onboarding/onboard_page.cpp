@@ -38,21 +38,21 @@ void ensureOnboardStyles() {
 }
 
 Gtk::Widget* itemPage(const OnboardItem& item) {
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     column->set_valign(Gtk::ALIGN_CENTER);
-    auto* title = Gtk::manage(new Gtk::Label(item.title));
+    auto* title = Gtk::make_managed<Gtk::Label>(item.title);
     title->get_style_context()->add_class("onboard-title");
     title->set_line_wrap(true);
     title->set_justify(Gtk::JUSTIFY_CENTER);
     a11y::setRole(*title, ATK_ROLE_HEADING);
     column->pack_start(*title, Gtk::PACK_SHRINK);
     for (const std::string& text : item.lines) {
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-        auto* bullet = Gtk::manage(new Gtk::Box());
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        auto* bullet = Gtk::make_managed<Gtk::Box>();
         bullet->get_style_context()->add_class("onboard-bullet");
         bullet->set_valign(Gtk::ALIGN_CENTER);
         row->pack_start(*bullet, Gtk::PACK_SHRINK);
-        auto* line = Gtk::manage(new Gtk::Label(text));
+        auto* line = Gtk::make_managed<Gtk::Label>(text);
         line->get_style_context()->add_class("onboard-line");
         line->set_xalign(0);
         line->set_line_wrap(true);
@@ -90,12 +90,12 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     set_name("onboard-page");
     get_style_context()->add_class("q-page");
 
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
     column->set_margin_top(40);
     column->set_margin_bottom(32);
     column->set_margin_start(24);
     column->set_margin_end(24);
-    column->pack_start(*Gtk::manage(new LoginBrandMark()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<LoginBrandMark>(), Gtk::PACK_SHRINK);
 
     // The carousel: a drag of the pages or the arrow keys move between them.
     for (std::size_t i = 0; i < onboardContent().size(); ++i)
@@ -104,7 +104,7 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     pages_.set_transition_duration(300);
     pages_.set_vexpand(true);
     pages_.set_name("onboard.pages");
-    auto* surface = Gtk::manage(new Gtk::EventBox());
+    auto* surface = Gtk::make_managed<Gtk::EventBox>();
     surface->set_visible_window(false);
     surface->add(pages_);
     surface->set_vexpand(true);
@@ -118,11 +118,11 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
                       [](void* p) { delete static_cast<Glib::RefPtr<Gtk::GestureDrag>*>(p); });
     column->pack_start(*surface, Gtk::PACK_EXPAND_WIDGET);
 
-    auto* dots = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* dots = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     dots->set_name("onboard.dots");
     dots->set_halign(Gtk::ALIGN_CENTER);
     for (auto& dot : dots_) {
-        auto* d = Gtk::manage(new Gtk::Box());
+        auto* d = Gtk::make_managed<Gtk::Box>();
         d->get_style_context()->add_class("onboard-dot");
         d->set_valign(Gtk::ALIGN_CENTER);
         dots->pack_start(*d, Gtk::PACK_SHRINK);
@@ -130,10 +130,11 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     }
     column->pack_start(*dots, Gtk::PACK_SHRINK);
 
-    button_ = Gtk::manage(new CButton("Skip", [this] { finish(); }, CButton::Type::filled, "onboard.button"));
+    button_ = Gtk::make_managed<CButton>(
+        "Skip", [this] { finish(); }, CButton::Type::filled, "onboard.button");
     column->pack_start(*button_, Gtk::PACK_SHRINK);
 
-    auto* width = Gtk::manage(new MPageWidth(800, column));
+    auto* width = Gtk::make_managed<MPageWidth>(800, column);
     width->set_vexpand(true);
     pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
     signal_key_press_event().connect(sigc::mem_fun(*this, &OnboardPage::onKey), false);
@@ -204,7 +205,7 @@ void OnboardPage::finish() {
 }
 
 Gtk::Widget* buildOnboardPage(platform::RouteContext& ctx, const platform::RouterState&) {
-    return Gtk::manage(new OnboardPage(ctx.container(), &ctx.router()));
+    return Gtk::make_managed<OnboardPage>(ctx.container(), &ctx.router());
 }
 
 }  // namespace quorvane

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class RouteContext;

@@ -19,13 +19,6 @@ namespace quorvane {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 constexpr const char* kDefaultText = "Not listed? Set up your practice";
 
 }  // namespace
@@ -40,7 +33,7 @@ const char* pmsHandoffReasonId(PmsHandoffReason reason) {
 }
 
 std::optional<std::string> pmsHandoffUri(PmsHandoffReason reason, const std::string& configuredAddress) {
-    const std::string text = trimmed(configuredAddress);
+    const std::string text = platform::asciiTrim(configuredAddress);
     if (text.empty()) return std::nullopt;
     const platform::Uri uri = platform::Uri::parse(text);
     // https only, as for the same address from the remote flags.
@@ -63,7 +56,7 @@ std::optional<std::string> pmsHandoffUri(PmsHandoffReason reason, const std::str
 }
 
 std::optional<std::string> pmsHandoffName(const std::string& configuredName) {
-    std::string name = trimmed(configuredName);
+    std::string name = platform::asciiTrim(configuredName);
     if (name.empty()) return std::nullopt;
     return name;
 }
@@ -90,7 +83,7 @@ const platform::Provider<std::function<void(PmsHandoffReason)>> pmsHandoffOpenPr
 
 PmsHandoffLink::PmsHandoffLink(platform::ProviderContainer& container, std::string label, PmsHandoffReason reason)
     : container_(container), label_(std::move(label)), reason_(reason) {
-    button_ = Gtk::manage(new Gtk::Button());
+    button_ = Gtk::make_managed<Gtk::Button>();
     button_->set_relief(Gtk::RELIEF_NONE);
     button_->set_name("aboutYou.pmsHandoffLink");
     button_->set_halign(Gtk::ALIGN_START);

@@ -25,17 +25,17 @@ namespace {
 
 // A broken-image icon and the text on a faint error-coloured ground.
 Gtk::Widget* editImageErrorView(const std::string&) {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     box->set_name("edit-image-error");
     box->set_valign(Gtk::ALIGN_FILL);
     auto css = Gtk::CssProvider::create();
     css->load_from_data("box { background-color: alpha(@error_color, 0.08); }");
     box->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    auto* icon = Gtk::manage(new Gtk::Image());
+    auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("image-missing", Gtk::ICON_SIZE_DIALOG);
     icon->set_valign(Gtk::ALIGN_END);
     icon->set_vexpand(true);
-    auto* text = Gtk::manage(new Gtk::Label(kEditImageLoadFailedText));
+    auto* text = Gtk::make_managed<Gtk::Label>(kEditImageLoadFailedText);
     text->set_valign(Gtk::ALIGN_START);
     text->set_vexpand(true);
     box->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
@@ -48,11 +48,11 @@ Gtk::Widget* editImageErrorView(const std::string&) {
 EditImageButton::EditImageButton(std::function<void()> onTap, const std::string& iconName, const std::string& label)
     : onTap_(std::move(onTap)) {
     set_relief(Gtk::RELIEF_NONE);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    auto* icon = Gtk::manage(new Gtk::Image());
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
     column->pack_start(*icon, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Label(label)), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
     add(*column);
     signal_clicked().connect([this] {
         if (onTap_) onTap_();
@@ -63,7 +63,7 @@ EditImageView::EditImageView(platform::ProviderContainer& container, int index, 
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(&container), index_(index),
       existingPhotoCount_(existingPhotoCount) {
     set_name("edit-image-view");
-    body_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, container, uploaderControllerProvider,
@@ -87,11 +87,11 @@ void EditImageView::showState(const UploaderState& state) {
     loadingShown_ = state.isLoading;
     shownPath_ = path;
     if (state.isLoading) {
-        body_->pack_start(*Gtk::manage(new LoadingScreen()), Gtk::PACK_EXPAND_WIDGET);
+        body_->pack_start(*Gtk::make_managed<LoadingScreen>(), Gtk::PACK_EXPAND_WIDGET);
         body_->show_all();
         return;
     }
-    auto* bar = Gtk::manage(new Gtk::Label(kEditImageTitle));
+    auto* bar = Gtk::make_managed<Gtk::Label>(kEditImageTitle);
     bar->set_name("edit-image-title");
     bar->get_style_context()->add_class("app-bar");
     bar->get_style_context()->add_class("text-title-large");
@@ -101,7 +101,7 @@ void EditImageView::showState(const UploaderState& state) {
     bar->set_margin_bottom(12);
     body_->pack_start(*bar, Gtk::PACK_SHRINK);
 
-    auto* card = Gtk::manage(new Gtk::Frame());
+    auto* card = Gtk::make_managed<Gtk::Frame>();
     card->set_name("edit-image-card");
     card->get_style_context()->add_class("card");
     card->set_margin_start(16);
@@ -109,7 +109,7 @@ void EditImageView::showState(const UploaderState& state) {
     if (inRange) {
         const StagedFile& file = state.files[static_cast<std::size_t>(index_)];
         const bool labelled = existingPhotoCount_.has_value();
-        image_ = Gtk::manage(new StagedFileImage(*file, StagedImageFit::contain, labelled, &editImageErrorView));
+        image_ = Gtk::make_managed<StagedFileImage>(*file, StagedImageFit::contain, labelled, &editImageErrorView);
         card->add(*image_);
         cardLabel_.clear();
         if (labelled) {
@@ -125,26 +125,27 @@ void EditImageView::showState(const UploaderState& state) {
     }
     body_->pack_start(*card, Gtk::PACK_EXPAND_WIDGET);
 
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     row->set_homogeneous(true);
     row->set_margin_top(12);
     row->set_margin_bottom(12);
     // The crop control is for platforms with a native crop editor; the
     // desktop has none.
     if (!isDesktopPlatform()) {
-        auto* crop = Gtk::manage(new EditImageButton(
+        auto* crop = Gtk::make_managed<EditImageButton>(
             [this] {
                 SentryService::instance().captureUIEvent("CropImageButtonPressed");
                 platform::notifier(*container_, uploaderControllerProvider)->cropImage(index_).ignore();
             },
-            "edit-cut-symbolic", "Crop"));
+            "edit-cut-symbolic", "Crop");
         crop->set_name("edit-image-crop");
         row->pack_start(*crop, Gtk::PACK_EXPAND_WIDGET);
     }
-    auto* annotate = Gtk::manage(new EditImageButton([this] { this->annotate(); }, "document-edit-symbolic", "Annotate"));
+    auto* annotate =
+        Gtk::make_managed<EditImageButton>([this] { this->annotate(); }, "document-edit-symbolic", "Annotate");
     annotate->set_name("edit-image-annotate");
     row->pack_start(*annotate, Gtk::PACK_EXPAND_WIDGET);
-    auto* filter = Gtk::manage(new EditImageButton([this] { this->filter(); }, "image-x-generic-symbolic", "Filter"));
+    auto* filter = Gtk::make_managed<EditImageButton>([this] { this->filter(); }, "image-x-generic-symbolic", "Filter");
     filter->set_name("edit-image-filter");
     row->pack_start(*filter, Gtk::PACK_EXPAND_WIDGET);
     body_->pack_start(*row, Gtk::PACK_SHRINK);

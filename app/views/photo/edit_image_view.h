@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

@@ -20,7 +20,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/image_decode.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 
@@ -94,38 +94,38 @@ public:
     FilterPage(platform::Router* router, std::shared_ptr<FilterPickerRequest> request)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), router_(router), request_(std::move(request)) {
         set_name("filter-page");
-        auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         bar->set_name("filter-page-app-bar");
         bar->get_style_context()->add_class("app-bar");
         bar->set_border_width(12);
-        auto* title = Gtk::manage(new Gtk::Label(request_->fileName));
+        auto* title = Gtk::make_managed<Gtk::Label>(request_->fileName);
         title->set_name("filter-page-title");
         title->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
         title->set_xalign(0);
         title->set_hexpand(true);
         bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-        apply_ = Gtk::manage(new Gtk::Button("Apply"));
+        apply_ = Gtk::make_managed<Gtk::Button>("Apply");
         apply_->set_name("filter-page-apply");
         apply_->signal_clicked().connect([this] { applySelected(); });
         bar->pack_end(*apply_, Gtk::PACK_SHRINK);
         pack_start(*bar, Gtk::PACK_SHRINK);
 
-        picture_ = Gtk::manage(new FilterPicture());
+        picture_ = Gtk::make_managed<FilterPicture>();
         picture_->set_name("filter-page-preview");
         picture_->set_size_request(-1, 240);
         pack_start(*picture_, Gtk::PACK_EXPAND_WIDGET);
 
-        spinner_ = Gtk::manage(new Gtk::Spinner());
+        spinner_ = Gtk::make_managed<Gtk::Spinner>();
         spinner_->set_name("filter-page-progress");
         spinner_->set_halign(Gtk::ALIGN_CENTER);
         spinner_->start();
         pack_start(*spinner_, Gtk::PACK_SHRINK);
 
-        presets_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        presets_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         presets_->set_halign(Gtk::ALIGN_CENTER);
         presets_->set_border_width(12);
         for (const auto& info : filterPresets()) {
-            auto* button = Gtk::manage(new Gtk::Button(info.label));
+            auto* button = Gtk::make_managed<Gtk::Button>(info.label);
             button->set_name(info.key);
             button->set_sensitive(false);
             const FilterPreset preset = info.preset;
@@ -260,7 +260,7 @@ platform::Future<std::optional<PickedFile>> presentFilterPage(platform::Router& 
     page.name = kFilterPageName;
     platform::Router* r = &router;
     page.builder = [r, shared](platform::RouteContext&) -> Gtk::Widget* {
-        return Gtk::manage(new FilterPage(r, shared));
+        return Gtk::make_managed<FilterPage>(r, shared);
     };
     auto pushed = router.pushPage(std::move(page));
     std::any value = co_await std::move(pushed);

@@ -52,7 +52,7 @@ private:
 };
 
 Gtk::Widget* defaultErrorView(const std::string&) {
-    auto* label = Gtk::manage(new Gtk::Label("Failed to load image"));
+    auto* label = Gtk::make_managed<Gtk::Label>("Failed to load image");
     label->set_name("staged-file-image-error");
     return label;
 }
@@ -119,7 +119,7 @@ void StagedFileImage::show(Gtk::Widget* child, Shown shown) {
 
 void StagedFileImage::load() {
     const int generation = ++generation_;
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_name("staged-file-image-loading");
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
@@ -134,7 +134,7 @@ void StagedFileImage::load() {
     loadStagedBytes(
         this, alive, [this, generation] { return generation_ == generation; }, std::move(source),
         [this](platform::PixbufPtr pixbuf) {
-            auto* picture = Gtk::manage(new FittedPicture(std::move(pixbuf), fit_));
+            auto* picture = Gtk::make_managed<FittedPicture>(std::move(pixbuf), fit_);
             if (excludeFromSemantics_) {
                 AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(picture->gobj()));
                 if (a) atk_object_set_role(a, ATK_ROLE_REDUNDANT_OBJECT);

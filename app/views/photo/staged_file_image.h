@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/models/photo/picked_file.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

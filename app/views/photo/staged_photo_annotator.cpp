@@ -88,10 +88,10 @@ platform::Future<void> openStagedPhotoAnnotator(Gtk::Widget& context, platform::
     page.fullscreenDialog = true;
     platform::ProviderContainer* c = &container;
     page.builder = [c, router, editor, file, label](platform::RouteContext&) -> Gtk::Widget* {
-        auto* view = Gtk::manage(new ImageAnnotationView(
+        auto* view = Gtk::make_managed<ImageAnnotationView>(
             *file, label, [c, router, editor, path = file->path](AnnotationDrawing drawing) {
                 return saveStagedDrawing(c, router, editor, path, std::move(drawing));
-            }));
+            });
         editor->view = view;
         editor->alive = view->lifetimeToken();
         return view;

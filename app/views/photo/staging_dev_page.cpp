@@ -71,7 +71,7 @@ std::string statusText(const UploaderState& state, const UploaderController& con
 }
 
 Gtk::Button* rowButton(const std::string& label, const std::string& key, std::function<void()> onTap) {
-    auto* b = Gtk::manage(new Gtk::Button(label));
+    auto* b = Gtk::make_managed<Gtk::Button>(label);
     b->set_name(key);
     b->signal_clicked().connect(std::move(onTap));
     return b;
@@ -90,38 +90,38 @@ void showPageNotice(Gtk::Widget& context, const std::string& text) {
 
 StagingDevPage::StagingDevPage(platform::ProviderContainer* container) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("staging-dev-page");
-    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     column_->set_border_width(24);
     scroll->add(*column_);
-    scope_ = Gtk::manage(new PhotoDropScope(*scroll));
+    scope_ = Gtk::make_managed<PhotoDropScope>(*scroll);
     pack_start(*scope_, Gtk::PACK_EXPAND_WIDGET);
 
     auto* add = rowButton("Stage sample photos", "staging-dev-add-samples", [this] { stageSamples(); });
     add->set_halign(Gtk::ALIGN_START);
     column_->pack_start(*add, Gtk::PACK_SHRINK);
-    auto* hint = Gtk::manage(new Gtk::Label("Drop photos or folders anywhere on this page."));
+    auto* hint = Gtk::make_managed<Gtk::Label>("Drop photos or folders anywhere on this page.");
     hint->set_name("staging-dev-drop-hint");
     hint->set_xalign(0);
     hint->get_style_context()->add_class("dim-label");
     dropHint_ = hint;
     column_->pack_start(*hint, Gtk::PACK_SHRINK);
-    rows_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    rows_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     rows_->set_name("staging-dev-rows");
     column_->pack_start(*rows_, Gtk::PACK_SHRINK);
-    column_->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
-    auto* entry = Gtk::manage(new Gtk::Entry());
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->set_placeholder_text("Message (drop one photo here)");
     entry->set_name("staging-dev-composer-field");
-    auto* attached = Gtk::manage(new Gtk::Label(""));
+    auto* attached = Gtk::make_managed<Gtk::Label>("");
     attached->set_name("staging-dev-composer-attachment");
     attached->set_xalign(0);
-    auto* composer = Gtk::manage(new ComposerImageDropTarget(*entry, [this, attached](PickedFile file) {
+    auto* composer = Gtk::make_managed<ComposerImageDropTarget>(*entry, [this, attached](PickedFile file) {
         attachment_ = file.name();
         attached->set_text("Attached: " + attachment_);
-    }));
+    });
     composer->set_size_request(-1, 56);
     column_->pack_start(*composer, Gtk::PACK_SHRINK);
     column_->pack_start(*attached, Gtk::PACK_SHRINK);
@@ -198,13 +198,13 @@ void StagingDevPage::showState(const UploaderState& state) {
         const int index = static_cast<int>(i);
         const StagedFile& file = state.files[i];
         const std::string n = std::to_string(index);
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         row->set_name("staging-dev-row-" + n);
-        auto* text = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-        auto* name = Gtk::manage(new Gtk::Label(file->name() + (index == state.primaryFileIndex ? " (cover)" : "")));
+        auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        auto* name = Gtk::make_managed<Gtk::Label>(file->name() + (index == state.primaryFileIndex ? " (cover)" : ""));
         name->set_name("staging-dev-name-" + n);
         name->set_xalign(0);
-        auto* status = Gtk::manage(new Gtk::Label(statusText(state, *controller, file->path)));
+        auto* status = Gtk::make_managed<Gtk::Label>(statusText(state, *controller, file->path));
         status->set_name("staging-dev-status-" + n);
         status->set_xalign(0);
         status->get_style_context()->add_class("dim-label");
@@ -275,7 +275,7 @@ void StagingDevPage::editAt(int index) {
     page.name = "dev-staging-edit";
     platform::ProviderContainer* c = container_;
     page.builder = [c, index](platform::RouteContext&) -> Gtk::Widget* {
-        return Gtk::manage(new EditImageView(*c, index));
+        return Gtk::make_managed<EditImageView>(*c, index);
     };
     router->pushPage(std::move(page)).ignore();
 }
@@ -299,7 +299,7 @@ void StagingDevPage::compareAt(int index) {
     auto after = std::make_shared<std::vector<std::uint8_t>>(preview->imageBytes);
     auto beforeHeld = std::make_shared<std::vector<std::uint8_t>>(std::move(before));
     page.builder = [after, beforeHeld](platform::RouteContext&) -> Gtk::Widget* {
-        auto* slider = Gtk::manage(new BeforeAfterSlider(*beforeHeld, *after, 4.0 / 3.0, 12));
+        auto* slider = Gtk::make_managed<BeforeAfterSlider>(*beforeHeld, *after, 4.0 / 3.0, 12);
         slider->set_name("staging-dev-slider");
         slider->set_margin_start(24);
         slider->set_margin_end(24);

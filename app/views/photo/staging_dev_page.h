@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/models/photo/picked_file.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

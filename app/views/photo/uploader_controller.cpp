@@ -60,7 +60,7 @@ UploaderState UploaderController::build() {
     // Held for the controller's life so the capability is probed once, not
     // each time a run asks.
     availability_ = ref().listen(enhancePreviewAvailableProvider, [](const bool*, const bool&) {});
-    ref().onDispose([this] { disposed_ = true; });
+    ref().onDispose([this] { lifetime_.end(); });
     return UploaderState{};
 }
 
@@ -140,6 +140,7 @@ platform::Future<void> UploaderController::runEnhancePreviews(std::vector<Staged
         co_await std::move(capabilityF);
     } catch (...) {
         // A failed probe reads as previews being off.
+        platform::noteIgnoredFailure("imaging capability probe", std::current_exception());
     }
     if (disposed()) co_return;
     if (!previewsAvailable()) {

@@ -17,6 +17,7 @@
 #include "app/views/annotation/annotation_drawing.h"
 #include "app/views/photo/uploader_state.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/time/clock.h"
 
@@ -81,7 +82,7 @@ public:
     platform::Future<void> cropImage(int index);
     void reset();
 
-    bool disposed() const { return disposed_ || !mounted(); }
+    bool disposed() const { return !lifetime_.alive() || !mounted(); }
 
 private:
     using Queue = std::deque<StagedFile>;
@@ -108,12 +109,13 @@ private:
     bool referenced(const std::string& path) const;
 
     UploaderServices services_;
-    bool disposed_ = false;
     std::map<std::string, std::optional<EnhancePreviewResult>> previewCache_;
     std::map<std::string, int> pendingTurns_;
     std::set<std::string> ownedCopies_;
     std::map<std::string, int> awaitingUndo_;
     platform::ProviderSubscription availability_;
+    // Ends when the provider is disposed.
+    platform::WidgetLifetime lifetime_;
 };
 
 extern const platform::NotifierProvider<UploaderController> uploaderControllerProvider;

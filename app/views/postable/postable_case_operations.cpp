@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
-#include <uuid/uuid.h>
 
 #include "app/models/enums/state_status.h"
 #include "app/providers/user/current_uid_provider.h"
@@ -19,12 +18,15 @@
 #include "app/views/cases/upload/case_upload_queue.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/photo_upload.h"
+#include "app/utils/uuid_text.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/postable/postable_operations_internal.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/providers.h"
@@ -35,14 +37,6 @@ using platform::Future;
 
 namespace postable_ops {
 
-std::string newUuid() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return std::string(text);
-}
-
 platform::DateTime localNow() {
     return platform::DateTime::fromWallTime(
         std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()));
@@ -51,7 +45,7 @@ platform::DateTime localNow() {
 PhotoModel localPhotoOf(const PickedFile& file, std::vector<std::uint8_t> bytes, const std::string& parentId,
                         int position, bool isPrimary, std::int64_t displayOrder) {
     PhotoModel p;
-    p.id = newUuid();
+    p.id = newUuidText();
     p.createdAt = localNow();
     p.body = std::move(bytes);
     p.parentId = parentId;
@@ -73,7 +67,6 @@ void reportDirect(std::exception_ptr failure, const std::string& function, platf
 }  // namespace postable_ops
 
 using postable_ops::localPhotoOf;
-using postable_ops::newUuid;
 using postable_ops::reportDirect;
 
 namespace {
@@ -103,22 +96,12 @@ std::vector<PhotoModel> casePhotoRecords(const CasePhotoInputs& r, std::vector<s
 }
 
 bool isAttestationFailure(const std::exception_ptr& failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const AttestationNotRecordedException&) {
-        return true;
-    } catch (...) {
-        // Any other failure is not the attestation's.
-    }
-    return false;
+    return platform::errorAs<AttestationNotRecordedException>(failure) != nullptr;
 }
 
 // A whole number from 1 to 32, blanks around it allowed.
 std::optional<int> toothOf(const std::optional<std::string>& text) {
-    std::string t = text.value_or("");
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!t.empty() && blank(t.front())) t.erase(t.begin());
-    while (!t.empty() && blank(t.back())) t.pop_back();
+    const std::string t = platform::asciiTrim(text.value_or(""));
     if (t.empty() || t.size() > 3 || !std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
     const int n = std::stoi(t);
@@ -422,7 +405,7 @@ Future<MultiSpacePostResult> PostableController::createInSpaces(CaseCreateReques
     std::vector<std::pair<std::string, std::string>> cases;  // space, case id
     for (const auto& space : spaceIds) {
         const bool seen = std::any_of(cases.begin(), cases.end(), [&](const auto& c) { return c.first == space; });
-        if (!seen) cases.emplace_back(space, cases.empty() ? page.id() : newUuid());
+        if (!seen) cases.emplace_back(space, cases.empty() ? page.id() : newUuidText());
     }
     for (const auto& [space, caseId] : cases) {
         auto attesting = requireAttestation(request.attestation, static_cast<int>(request.files.size()), caseId);
@@ -802,7 +785,7 @@ Future<void> PostableController::toggleFavorite(std::string id, PostablePtr disp
                 if (read && read->postKind() == kind) post = read;
             }
             if (!post) throw std::runtime_error(isCase ? "Case not found" : "Article not found");
-            const FollowModel record{newUuid(), me, id, FollowKind::post};
+            const FollowModel record{newUuidText(), me, id, FollowKind::post};
             std::vector<FollowModel> likes = likesOf(post);
             notedLikes = likes;
             const std::vector<std::string> fans = post->favoriteUserIds();

@@ -369,6 +369,7 @@ Future<void> PostableController::runEnrichment(std::vector<PostablePtr> posts) {
         publishReplacements(byId);
     } catch (...) {
         // Enrichment never fails its caller; what earlier chunks published stays.
+        platform::noteIgnoredFailure("postable enrichment", std::current_exception());
     }
 }
 

@@ -13,7 +13,6 @@
 
 namespace quorvane::postable_ops {
 
-std::string newUuid();
 platform::DateTime localNow();
 
 // A photo record of a picked file, not sent yet: a new id, the file's bytes

@@ -16,7 +16,7 @@
 
 #include "platform/async/future.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

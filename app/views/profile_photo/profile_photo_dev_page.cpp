@@ -34,7 +34,7 @@ struct ProfilePhotoDevPage::State {
 namespace {
 
 Gtk::Label* devSectionTitle(const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->get_style_context()->add_class("text-title-small");
     label->get_style_context()->add_class("dim-label");
@@ -56,16 +56,16 @@ void replaceIn(Gtk::Box& slot, Gtk::Widget& widget) {
 ProfilePhotoDevPage::ProfilePhotoDevPage() : state_(std::make_shared<State>()) {
     set_name("profile-photo-dev-page");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
     column->set_border_width(24);
     column->pack_start(*devSectionTitle("Profile photo, cropped"), Gtk::PACK_SHRINK);
-    state_->cropSlot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    state_->cropSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->pack_start(*state_->cropSlot, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     column->pack_start(*devSectionTitle("Your profile photo"), Gtk::PACK_SHRINK);
-    state_->ownSlot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    state_->ownSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->pack_start(*state_->ownSlot, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new ImportGooglePhotoButton()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<ImportGooglePhotoButton>(), Gtk::PACK_SHRINK);
 
     std::weak_ptr<State> weak = state_;
     state_->rebuild = [weak] {
@@ -88,15 +88,16 @@ ProfilePhotoDevPage::ProfilePhotoDevPage() : state_(std::make_shared<State>()) {
                 s->rebuild();
             }
         };
-        auto* picker = Gtk::manage(new ProfileImageEditView(std::move(params)));
+        auto* picker = Gtk::make_managed<ProfileImageEditView>(std::move(params));
         picker->set_name("profile-photo-dev-cropped");
         replaceIn(*state->cropSlot, *picker);
-        auto* own = Gtk::manage(new OwnProfilePhotoEditView(std::nullopt, state->own, [weak](std::optional<PickedFile> file) {
-            if (auto s = weak.lock()) {
-                s->take(s->own, std::move(file));
-                s->rebuild();
-            }
-        }));
+        auto* own = Gtk::make_managed<OwnProfilePhotoEditView>(std::nullopt, state->own,
+                                                               [weak](std::optional<PickedFile> file) {
+                                                                   if (auto s = weak.lock()) {
+                                                                       s->take(s->own, std::move(file));
+                                                                       s->rebuild();
+                                                                   }
+                                                               });
         replaceIn(*state->ownSlot, *own);
     };
     state_->rebuild();

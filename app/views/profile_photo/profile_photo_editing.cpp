@@ -13,6 +13,7 @@
 #include "app/services/import/google_photo.h"
 #include "app/services/import/pick_single_image.h"
 #include "app/views/shared/images/cached_image.h"
+#include "platform/async/errors.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
@@ -57,10 +58,8 @@ platform::Future<AvatarBytes> readFileBytes(PickedFile file) {
 }  // namespace
 
 std::string googlePhotoFailureText(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const StoredGooglePhotoException& e) {
-        switch (e.error()) {
+    if (const auto* e = platform::errorAs<StoredGooglePhotoException>(error)) {
+        switch (e->error()) {
             case StoredGooglePhotoError::noPicture:
                 return "We could not find a Google photo for your account. Sign in with Google again, or choose a "
                        "photo from your device.";
@@ -71,8 +70,6 @@ std::string googlePhotoFailureText(std::exception_ptr error) {
             case StoredGooglePhotoError::failed:
                 break;
         }
-    } catch (...) {
-        // Any other failure gets the general message.
     }
     return "Could not get your Google photo. Check your connection and try again.";
 }

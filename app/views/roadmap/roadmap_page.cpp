@@ -44,7 +44,7 @@ using VoteAction = std::function<void(const std::string&)>;
 constexpr int kWideWidth = 550;
 
 Gtk::Label* textLine(const std::string& text, const char* styleClass, bool centred = false) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_line_wrap(true);
     label->set_xalign(centred ? 0.5f : 0.0f);
     if (centred) label->set_justify(Gtk::JUSTIFY_CENTER);
@@ -77,13 +77,13 @@ public:
         heading->set_margin_top(first ? 8 : 24);
         heading->set_margin_bottom(4);
         if (shipped_) {
-            auto* toggle = Gtk::manage(new Gtk::Button());
+            auto* toggle = Gtk::make_managed<Gtk::Button>();
             toggle->set_name("roadmap-section-toggle-" + section.id());
             toggle->set_relief(Gtk::RELIEF_NONE);
             toggle->get_style_context()->add_class("roadmap-flat");
-            auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
             row->pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
-            chevron_ = Gtk::manage(new MIcon("expand_more", 24));
+            chevron_ = Gtk::make_managed<MIcon>("expand_more", 24);
             chevron_->get_style_context()->add_class("roadmap-muted");
             row->pack_start(*chevron_, Gtk::PACK_SHRINK);
             toggle->add(*row);
@@ -119,8 +119,8 @@ private:
         if (!expanded_) return;
         for (const auto& item : section_.items) {
             const std::string id = item.id;
-            cards_.pack_start(*Gtk::manage(new RoadmapItemCard(
-                                  item, signedIn_, [this, id] { vote_(id); }, signIn_)),
+            cards_.pack_start(*Gtk::make_managed<RoadmapItemCard>(
+                                  item, signedIn_, [this, id] { vote_(id); }, signIn_),
                               Gtk::PACK_SHRINK);
         }
         cards_.show_all();
@@ -151,7 +151,7 @@ public:
         keepLauncherRoom(*this, column_, 32);
         column_.pack_start(sectionsBox_, Gtk::PACK_SHRINK);
         column_.pack_end(changelog_, Gtk::PACK_SHRINK);
-        auto* viewport = Gtk::manage(new Gtk::Viewport(get_hadjustment(), get_vadjustment()));
+        auto* viewport = Gtk::make_managed<Gtk::Viewport>(get_hadjustment(), get_vadjustment());
         viewport->set_shadow_type(Gtk::SHADOW_NONE);
         viewport->add(column_);
         add(*viewport);
@@ -224,10 +224,10 @@ private:
 };
 
 Gtk::Widget* errorState(const std::string& message, std::function<void()> retry) {
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->set_name("roadmap-error-state");
     column->set_valign(Gtk::ALIGN_CENTER);
-    auto* icon = Gtk::manage(new MIcon("cloud_off_rounded", 56));
+    auto* icon = Gtk::make_managed<MIcon>("cloud_off_rounded", 56);
     icon->get_style_context()->add_class("roadmap-danger");
     column->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* heading = textLine("Couldn't load the roadmap", "roadmap-item-title", true);
@@ -237,12 +237,12 @@ Gtk::Widget* errorState(const std::string& message, std::function<void()> retry)
     text->set_name("roadmap-error-message");
     text->set_margin_top(8);
     column->pack_start(*text, Gtk::PACK_SHRINK);
-    auto* button = Gtk::manage(new Gtk::Button());
+    auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name("roadmap-retry");
     button->get_style_context()->add_class("roadmap-retry");
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    row->pack_start(*Gtk::manage(new MIcon("refresh", 18)), Gtk::PACK_SHRINK);
-    row->pack_start(*Gtk::manage(new Gtk::Label("Try again")), Gtk::PACK_SHRINK);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->pack_start(*Gtk::make_managed<MIcon>("refresh", 18), Gtk::PACK_SHRINK);
+    row->pack_start(*Gtk::make_managed<Gtk::Label>("Try again"), Gtk::PACK_SHRINK);
     button->add(*row);
     a11y::merge(*button, "Try again");
     button->set_halign(Gtk::ALIGN_CENTER);
@@ -290,18 +290,18 @@ RoadmapPage::RoadmapPage(platform::ProviderContainer& container, std::optional<s
         impl_->barWide = impl_->wide;
         Gtk::Box& bar = impl_->bar;
         for (Gtk::Widget* child : bar.get_children()) platform::discardChild(bar, *child);
-        auto* title = Gtk::manage(new Gtk::Label("Roadmap"));
+        auto* title = Gtk::make_managed<Gtk::Label>("Roadmap");
         title->get_style_context()->add_class("public-app-bar-title");
         if (signedIn) {
             if (impl_->wide) {
                 title->set_margin_start(24);
                 bar.pack_start(*title, Gtk::PACK_SHRINK);
             } else {
-                bar.pack_start(*Gtk::manage(new AppBackLeading("/", "arrow_back", "Back")), Gtk::PACK_SHRINK);
+                bar.pack_start(*Gtk::make_managed<AppBackLeading>("/", "arrow_back", "Back"), Gtk::PACK_SHRINK);
                 bar.set_center_widget(*title);
             }
         } else {
-            bar.pack_start(*Gtk::manage(new AppBackLeading("/login", "close", "Close")), Gtk::PACK_SHRINK);
+            bar.pack_start(*Gtk::make_managed<AppBackLeading>("/login", "close", "Close"), Gtk::PACK_SHRINK);
             const bool dark = platform::read(impl_->container, currentThemeBrightnessProvider) == Brightness::dark;
             packSignedOutBarEnds(bar, dark, "roadmap-sign-in", [this] { _goToSignIn(); });
         }
@@ -337,7 +337,7 @@ RoadmapPage::RoadmapPage(platform::ProviderContainer& container, std::optional<s
         switch (next) {
             case Impl::Shown::none:
             case Impl::Shown::loading: {
-                auto* spinner = Gtk::manage(new Gtk::Spinner());
+                auto* spinner = Gtk::make_managed<Gtk::Spinner>();
                 spinner->set_name("roadmap-loading");
                 a11y::setName(*spinner, "Loading");
                 spinner->set_size_request(32, 32);
@@ -360,20 +360,20 @@ RoadmapPage::RoadmapPage(platform::ProviderContainer& container, std::optional<s
                 params.iconSize = 56;
                 params.compact = true;
                 params.padding = EdgeInsets::all(0);
-                auto* empty = Gtk::manage(new MEmptyState(params));
+                auto* empty = Gtk::make_managed<MEmptyState>(params);
                 empty->set_name("roadmap-empty");
                 scrolled = &platform::makeCenteredScrollable(*empty);
                 break;
             }
             case Impl::Shown::list:
-                impl_->list = Gtk::manage(new RoadmapList(
-                    impl_->jumpToChangelog, [this](const std::string& id) { _vote(id); }, [this] { _goToSignIn(); }));
+                impl_->list = Gtk::make_managed<RoadmapList>(
+                    impl_->jumpToChangelog, [this](const std::string& id) { _vote(id); }, [this] { _goToSignIn(); });
                 impl_->list->update(platform::read(c, roadmapSectionsProvider), signedIn, months);
                 scrolled = impl_->list;
                 break;
         }
         if (scrolled) {
-            auto* pull = Gtk::manage(new platform::PullToRefresh(*scrolled, refresh));
+            auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, refresh);
             pull->set_name("roadmap-refresh");
             body.pack_start(*pull, Gtk::PACK_EXPAND_WIDGET);
         }
@@ -433,7 +433,7 @@ void RoadmapPage::_vote(const std::string& itemId) {
 void RoadmapPage::_goToSignIn() { goToSignInReturningTo(*this, RoadmapPageRoute{}.location()); }
 
 Gtk::Widget* buildRoadmapPage(platform::RouteContext& ctx, const platform::RouterState& s) {
-    return Gtk::manage(new RoadmapPage(ctx.container(), s.queryParameter("section")));
+    return Gtk::make_managed<RoadmapPage>(ctx.container(), s.queryParameter("section"));
 }
 
 }  // namespace quorvane

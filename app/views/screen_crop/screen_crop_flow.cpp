@@ -48,12 +48,12 @@ platform::Future<ScreenCropResult> showScreenCropPage(Gtk::Widget& context, std:
     auto payload = std::make_shared<std::optional<std::vector<std::uint8_t>>>(std::move(bytes));
     auto ready = std::make_shared<std::optional<ScreenCropPrepared>>(std::move(prepared));
     page.builder = [router, ops, payload, ready, detect](platform::RouteContext&) -> Gtk::Widget* {
-        auto* view = Gtk::manage(new ScreenCropPage(
+        auto* view = Gtk::make_managed<ScreenCropPage>(
             ops, payload->value_or(std::vector<std::uint8_t>{}), detect, *ready, [router](ScreenCropResult result) {
                 const platform::PageEntry* top = router->top();
                 // One crop page at a time, so the crop page on top is this one.
                 if (top && top->page && top->page->name == kScreenCropPageName) router->pop(std::move(result));
-            }));
+            });
         return view;
     };
     auto pushed = router->pushPage(std::move(page));

@@ -290,9 +290,9 @@ ScreenCropPage::ScreenCropPage(ScreenCropOperations operations, std::vector<std:
     reminder_.set_spacing(8);
     reminder_.set_margin_start(12);
     reminder_.set_margin_end(12);
-    auto* shield = Gtk::manage(new Gtk::Image());
+    auto* shield = Gtk::make_managed<Gtk::Image>();
     shield->set_from_icon_name("security-high-symbolic", Gtk::ICON_SIZE_BUTTON);
-    auto* reminderText = Gtk::manage(new Gtk::Label(kScreenCropReminderText));
+    auto* reminderText = Gtk::make_managed<Gtk::Label>(kScreenCropReminderText);
     reminderText->set_line_wrap(true);
     reminderText->set_xalign(0);
     reminder_.pack_start(*shield, Gtk::PACK_SHRINK);
@@ -383,10 +383,8 @@ void ScreenCropPage::ready(ScreenCropPrepared prepared) {
     quad_ = q;
     const double aspect =
         prepared_->width > 0 && prepared_->height > 0 ? double(prepared_->width) / prepared_->height : 1.0;
-    editor_ = Gtk::manage(new ScreenCropCornerEditor(prepared_->preview, aspect, quad_,
-                                                     [this](int corner, double dx, double dy) {
-                                                         moveCorner(corner, dx, dy);
-                                                     }));
+    editor_ = Gtk::make_managed<ScreenCropCornerEditor>(
+        prepared_->preview, aspect, quad_, [this](int corner, double dx, double dy) { moveCorner(corner, dx, dy); });
     adjustBox_.pack_start(*editor_, Gtk::PACK_EXPAND_WIDGET);
     editor_->show_all();
     setPhase(Phase::adjust);

@@ -21,7 +21,7 @@
 
 #include "app/views/screen_crop/screen_crop_flow.h"
 #include "platform/ui/image_decode.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

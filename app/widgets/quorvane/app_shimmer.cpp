@@ -104,12 +104,12 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-AppTextShimmer::AppTextShimmer() : AppShimmer(Gtk::manage(new Gtk::Label("Loading...")), true) {
+AppTextShimmer::AppTextShimmer() : AppShimmer(Gtk::make_managed<Gtk::Label>("Loading..."), true) {
     get_style_context()->add_class("text-body-small");
     a11y::setName(*this, "Loading...");
 }
 
-FeedImageShimmer::FeedImageShimmer() : AppShimmer(Gtk::manage(new SkeletonShape(1, 1, 0))) {
+FeedImageShimmer::FeedImageShimmer() : AppShimmer(Gtk::make_managed<SkeletonShape>(1, 1, 0)) {
     set_hexpand(true);
     set_vexpand(true);
     if (auto* c = get_child()) {

@@ -35,10 +35,10 @@ MBadge::MBadge(Params p)
     get_style_context()->add_class("m-badge");
     get_style_context()->add_class(toneClass(params_.tone));
     if (params_.icon) {
-        auto* icon = Gtk::manage(new MIcon(*params_.icon, 12));
+        auto* icon = Gtk::make_managed<MIcon>(*params_.icon, 12);
         pack_start(*icon, Gtk::PACK_SHRINK);
     }
-    auto* label = Gtk::manage(new Gtk::Label(params_.label));
+    auto* label = Gtk::make_managed<Gtk::Label>(params_.label);
     pack_start(*label, Gtk::PACK_SHRINK);
     a11y::exclude(*label);
     set_halign(Gtk::ALIGN_START);
@@ -56,7 +56,7 @@ MBadge::Params MBadge::countParams(unsigned n) {
     return p;
 }
 
-MBadge* MBadge::count(unsigned n) { return Gtk::manage(new MBadge(countParams(n))); }
+MBadge* MBadge::count(unsigned n) { return Gtk::make_managed<MBadge>(countParams(n)); }
 
 MIconTile::MIconTile(const std::string& icon, MIconTileTone tone, int size) : Glib::ObjectBase("QuorvaneMIconTile") {
     get_style_context()->add_class("m-icon-tile");
@@ -64,7 +64,7 @@ MIconTile::MIconTile(const std::string& icon, MIconTileTone tone, int size) : Gl
     set_size_request(size, size);
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_CENTER);
-    auto* i = Gtk::manage(new MIcon(icon, 20));
+    auto* i = Gtk::make_managed<MIcon>(icon, 20);
     i->set_halign(Gtk::ALIGN_CENTER);
     i->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*i, Gtk::PACK_EXPAND_WIDGET);
@@ -74,7 +74,7 @@ MIconTile::MIconTile(const std::string& icon, MIconTileTone tone, int size) : Gl
 
 SampleBadge::SampleBadge() : Glib::ObjectBase("QuorvaneSampleBadge") {
     get_style_context()->add_class("m-sample-badge");
-    auto* label = Gtk::manage(new Gtk::Label("SAMPLE"));
+    auto* label = Gtk::make_managed<Gtk::Label>("SAMPLE");
     pack_start(*label, Gtk::PACK_SHRINK);
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_CENTER);

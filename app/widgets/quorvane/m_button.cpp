@@ -45,7 +45,7 @@ MButton::MButton(Params p) : Glib::ObjectBase("QuorvaneMButton"), params_(std::m
         a11y::exclude(spinner_);
     } else {
         if (params_.icon) {
-            icon_ = Gtk::manage(new MIcon(*params_.icon, 20));
+            icon_ = Gtk::make_managed<MIcon>(*params_.icon, 20);
             row_.pack_start(*icon_, Gtk::PACK_SHRINK);
         }
         label_.set_text(params_.label);
@@ -75,7 +75,7 @@ MIconButton::MIconButton(Params p) : Glib::ObjectBase("QuorvaneMIconButton"), pa
     if (params_.selected) style->add_class("selected");
     set_size_request(48, 48);
     set_tooltip_text(params_.tooltip);
-    icon_ = Gtk::manage(new MIcon(params_.icon, 24));
+    icon_ = Gtk::make_managed<MIcon>(params_.icon, 24);
     add(*icon_);
     icon_->show();
     set_sensitive(static_cast<bool>(params_.onPressed));

@@ -15,7 +15,7 @@ MCard::MCard(Params p) : MTappable("QuorvaneMCard"), params_(std::move(p)) {
     setCornerRadius(16);
     setClipContent(params_.clip);
 
-    auto* pad = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* pad = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     pad->set_margin_start(static_cast<int>(params_.padding.left));
     pad->set_margin_top(static_cast<int>(params_.padding.top));
     pad->set_margin_end(static_cast<int>(params_.padding.right));

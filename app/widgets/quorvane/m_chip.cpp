@@ -19,14 +19,14 @@ MChip::MChip(Params p) : MTappable("QuorvaneMChip"), params_(std::move(p)) {
     auto style = get_style_context();
     style->add_class("m-chip");
     setCornerRadius(8);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* label = Gtk::manage(new Gtk::Label(params_.label));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* label = Gtk::make_managed<Gtk::Label>(params_.label);
     const bool selectable = static_cast<bool>(params_.onSelected);
     if (selectable) {
         style->add_class("selectable");
         if (params_.selected) {
             style->add_class("selected");
-            row->pack_start(*Gtk::manage(new MIcon("check", 18)), Gtk::PACK_SHRINK);
+            row->pack_start(*Gtk::make_managed<MIcon>("check", 18), Gtk::PACK_SHRINK);
         }
         row->set_margin_start(12);
         row->set_margin_end(12);

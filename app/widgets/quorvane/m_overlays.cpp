@@ -52,7 +52,7 @@ std::shared_ptr<MToastController> showMToast(Gtk::Widget& context, const std::st
     }
     if (tone != MToastTone::neutral) {
         const char* icon = tone == MToastTone::success ? "check_circle_outline" : "error_outline";
-        options.leading = [icon]() -> Gtk::Widget* { return Gtk::manage(new MIcon(icon, 20)); };
+        options.leading = [icon]() -> Gtk::Widget* { return Gtk::make_managed<MIcon>(icon, 20); };
     }
     auto controller = std::make_shared<MToastController>(host->showSnackbar(std::move(options)), withAction, withAction,
                                                          displayTime);
@@ -99,28 +99,28 @@ platform::Future<std::optional<std::any>> showMSheet(Gtk::Widget& context,
     auto sheet = std::make_shared<Sheet>();
     sheet->self = sheet;
 
-    auto* panel = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     panel->get_style_context()->add_class("m-sheet");
     panel->set_valign(Gtk::ALIGN_END);
     panel->set_halign(Gtk::ALIGN_FILL);
-    auto* handle = Gtk::manage(new Gtk::Box());
+    auto* handle = Gtk::make_managed<Gtk::Box>();
     handle->get_style_context()->add_class("drag-handle");
     handle->set_halign(Gtk::ALIGN_CENTER);
     handle->set_margin_top(12);
     handle->set_margin_bottom(12);
     a11y::exclude(*handle);
     panel->pack_start(*handle, Gtk::PACK_SHRINK);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     column->set_margin_start(16);
     column->set_margin_end(16);
     column->set_margin_bottom(16);  // no on-screen keyboard to add on the desktop
-    auto* heading = Gtk::manage(new Gtk::Label(title));
+    auto* heading = Gtk::make_managed<Gtk::Label>(title);
     heading->get_style_context()->add_class("text-title-large");
     heading->set_xalign(0);
     a11y::setRole(*heading, ATK_ROLE_HEADING);
     a11y::setName(*heading, title);
     column->pack_start(*heading, Gtk::PACK_SHRINK);
-    auto* spacer = Gtk::manage(new Gtk::Box());
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_size_request(-1, 16);
     column->pack_start(*spacer, Gtk::PACK_SHRINK);
     if (Gtk::Widget* body = builder ? builder(*sheet) : nullptr) column->pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
@@ -168,12 +168,12 @@ platform::Future<bool> showMConfirmDialog(Gtk::Widget& context) {
     c->self = c;
     std::weak_ptr<Confirm> answer = c;
 
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     card->get_style_context()->add_class("m-dialog");
     card->set_halign(Gtk::ALIGN_CENTER);
     card->set_valign(Gtk::ALIGN_CENTER);
     card->set_size_request(320, -1);
-    auto* title = Gtk::manage(new Gtk::Label("Delete this case?"));
+    auto* title = Gtk::make_managed<Gtk::Label>("Delete this case?");
     title->get_style_context()->add_class("dialog-title");
     title->set_xalign(0);
     title->set_margin_start(24);
@@ -181,7 +181,7 @@ platform::Future<bool> showMConfirmDialog(Gtk::Widget& context) {
     title->set_margin_top(24);
     a11y::setRole(*title, ATK_ROLE_HEADING);
     a11y::setName(*title, "Delete this case?");
-    auto* content = Gtk::manage(new Gtk::Label("It will be removed from every space it was shared to."));
+    auto* content = Gtk::make_managed<Gtk::Label>("It will be removed from every space it was shared to.");
     content->get_style_context()->add_class("dialog-content");
     content->set_xalign(0);
     content->set_line_wrap(true);
@@ -190,18 +190,23 @@ platform::Future<bool> showMConfirmDialog(Gtk::Widget& context) {
     content->set_margin_end(24);
     content->set_margin_top(16);
     content->set_margin_bottom(24);
-    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     actions->set_halign(Gtk::ALIGN_END);
     actions->set_margin_start(24);
     actions->set_margin_end(24);
     actions->set_margin_bottom(16);
-    auto* cancel = Gtk::manage(new MButton({.label = "Cancel", .onPressed = [answer] {
-                                                          if (auto a = answer.lock()) a->finish(false);
-                                                      }, .variant = MButtonVariant::tertiary}));
-    auto* confirm = Gtk::manage(new MButton(
-        {.label = "Delete case", .onPressed = [answer] {
-                                                  if (auto a = answer.lock()) a->finish(true);
-                                              }, .variant = MButtonVariant::destructive}));
+    auto* cancel = Gtk::make_managed<MButton>(MButton::Params{.label = "Cancel",
+                                                              .onPressed =
+                                                                  [answer] {
+                                                                      if (auto a = answer.lock()) a->finish(false);
+                                                                  },
+                                                              .variant = MButtonVariant::tertiary});
+    auto* confirm = Gtk::make_managed<MButton>(MButton::Params{.label = "Delete case",
+                                                               .onPressed =
+                                                                   [answer] {
+                                                                       if (auto a = answer.lock()) a->finish(true);
+                                                                   },
+                                                               .variant = MButtonVariant::destructive});
     cancel->set_name("confirm-cancel");
     confirm->set_name("confirm-delete");
     actions->pack_start(*cancel, Gtk::PACK_SHRINK);

@@ -11,7 +11,7 @@ namespace quorvane {
 namespace {
 
 Gtk::Label* line(const std::string& text, const char* styleClass, int lines) {
-    auto* l = Gtk::manage(new Gtk::Label(text));
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->get_style_context()->add_class(styleClass);
     l->set_xalign(0);
     l->set_line_wrap(true);
@@ -24,7 +24,7 @@ Gtk::Label* line(const std::string& text, const char* styleClass, int lines) {
 
 // A fixed gap in a horizontal row.
 Gtk::Widget* hgap(int px) {
-    auto* g = Gtk::manage(new Gtk::Box());
+    auto* g = Gtk::make_managed<Gtk::Box>();
     g->set_size_request(px, -1);
     a11y::exclude(*g);
     return g;
@@ -35,7 +35,7 @@ Gtk::Widget* hgap(int px) {
 MListRow::MListRow(Params p) : MTappable("QuorvaneMListRow") {
     get_style_context()->add_class("m-list-row");
     if (p.dense) get_style_context()->add_class("dense");
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     row->set_margin_start(16);
     row->set_margin_end(16);
     row->set_margin_top(8);
@@ -46,7 +46,7 @@ MListRow::MListRow(Params p) : MTappable("QuorvaneMListRow") {
         row->pack_start(*p.leading, Gtk::PACK_SHRINK);
         row->pack_start(*hgap(12), Gtk::PACK_SHRINK);
     }
-    auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* title = line(p.title, "text-title-small", 2);
     texts->pack_start(*title, Gtk::PACK_SHRINK);
@@ -61,7 +61,7 @@ MListRow::MListRow(Params p) : MTappable("QuorvaneMListRow") {
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     Gtk::Widget* trailing = p.trailing;
     if (!trailing && p.showChevron) {
-        auto* chevron = Gtk::manage(new MIcon("chevron_right", 24));
+        auto* chevron = Gtk::make_managed<MIcon>("chevron_right", 24);
         chevron->get_style_context()->add_class("chevron");
         trailing = chevron;
         chevron_ = true;
@@ -86,7 +86,7 @@ MSectionHeader::MSectionHeader(const std::string& title, std::optional<MButton::
     set_margin_top(static_cast<int>(padding.top));
     set_margin_end(static_cast<int>(padding.right));
     set_margin_bottom(static_cast<int>(padding.bottom));
-    auto* label = Gtk::manage(new Gtk::Label(title));
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
     label->get_style_context()->add_class("text-title-medium");
     label->set_xalign(0);
     label->set_hexpand(true);
@@ -94,7 +94,7 @@ MSectionHeader::MSectionHeader(const std::string& title, std::optional<MButton::
     a11y::setName(*label, title);
     pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     if (action) {
-        auto* b = Gtk::manage(new MButton(*action));
+        auto* b = Gtk::make_managed<MButton>(*action);
         b->set_valign(Gtk::ALIGN_CENTER);
         pack_start(*b, Gtk::PACK_SHRINK);
     }
@@ -112,16 +112,16 @@ std::string MGroupedRow::semanticLabelOf(const Params& p) {
 MGroupedRow::MGroupedRow(Params p) : MTappable("QuorvaneMGroupedRow") {
     get_style_context()->add_class("m-grouped-row");
     if (p.tone == MIconTileTone::destructive) get_style_context()->add_class("destructive");
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     row->set_margin_start(16);
     row->set_margin_end(16);
     row->set_margin_top(10);
     row->set_margin_bottom(10);
     set_size_request(-1, 56);
-    auto* tile = Gtk::manage(new MIconTile(p.icon, p.tone, 36));
+    auto* tile = Gtk::make_managed<MIconTile>(p.icon, p.tone, 36);
     row->pack_start(*tile, Gtk::PACK_SHRINK);
     row->pack_start(*hgap(12), Gtk::PACK_SHRINK);
-    auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* label = line(p.label, "row-label", 2);
     texts->pack_start(*label, Gtk::PACK_SHRINK);
@@ -149,9 +149,9 @@ MGroupedRow::MGroupedRow(Params p) : MTappable("QuorvaneMGroupedRow") {
             value_ = true;
         }
         if (p.pendingCount && *p.pendingCount > 0) {
-            auto* badge = Gtk::manage(new Gtk::Box());
+            auto* badge = Gtk::make_managed<Gtk::Box>();
             badge->get_style_context()->add_class("count-badge");
-            auto* n = Gtk::manage(new Gtk::Label(*p.pendingCount >= 100 ? "99+" : std::to_string(*p.pendingCount)));
+            auto* n = Gtk::make_managed<Gtk::Label>(*p.pendingCount >= 100 ? "99+" : std::to_string(*p.pendingCount));
             badge->pack_start(*n, Gtk::PACK_EXPAND_WIDGET);
             badge->set_valign(Gtk::ALIGN_CENTER);
             badge->set_size_request(-1, 20);
@@ -162,7 +162,7 @@ MGroupedRow::MGroupedRow(Params p) : MTappable("QuorvaneMGroupedRow") {
             count_ = true;
         }
         if (p.showChevron && p.onTap) {
-            auto* chevron = Gtk::manage(new MIcon("chevron_right_rounded", 24));
+            auto* chevron = Gtk::make_managed<MIcon>("chevron_right_rounded", 24);
             chevron->get_style_context()->add_class("chevron");
             row->pack_start(*hgap(4), Gtk::PACK_SHRINK);
             row->pack_start(*chevron, Gtk::PACK_SHRINK);
@@ -182,7 +182,7 @@ MGroupedSection::MGroupedSection(std::optional<std::string> title, std::vector<G
     : Glib::ObjectBase("QuorvaneMGroupedSection"), Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     get_style_context()->add_class("m-grouped-section");
     if (title) {
-        auto* t = Gtk::manage(new Gtk::Label(*title));
+        auto* t = Gtk::make_managed<Gtk::Label>(*title);
         t->get_style_context()->add_class("section-title");
         t->set_xalign(0);
         t->set_margin_start(4);
@@ -197,11 +197,11 @@ MGroupedSection::MGroupedSection(std::optional<std::string> title, std::vector<G
     struct Group : MTappable {
         Group() : MTappable("QuorvaneMGroup") {}
     };
-    auto* group = Gtk::manage(new Group());
+    auto* group = Gtk::make_managed<Group>();
     group->get_style_context()->add_class("group");
     group->setCornerRadius(16);
     group->setClipContent(true);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     column->set_margin_top(4);
     column->set_margin_bottom(4);
     for (auto* c : children) column->pack_start(*c, Gtk::PACK_SHRINK);
@@ -210,7 +210,7 @@ MGroupedSection::MGroupedSection(std::optional<std::string> title, std::vector<G
     if (title) a11y::setName(*group, *title);
     pack_start(*group, Gtk::PACK_SHRINK);
     if (footer) {
-        auto* f = Gtk::manage(new Gtk::Label(*footer));
+        auto* f = Gtk::make_managed<Gtk::Label>(*footer);
         f->get_style_context()->add_class("text-body-small");
         f->set_xalign(0);
         f->set_line_wrap(true);

@@ -20,7 +20,7 @@ MErrorState::UserMessage& resolver() {
 }
 
 Gtk::Label* textLine(const std::string& text, const char* styleClass, bool heading) {
-    auto* l = Gtk::manage(new Gtk::Label(text));
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->get_style_context()->add_class(styleClass);
     l->set_justify(Gtk::JUSTIFY_CENTER);
     l->set_line_wrap(true);
@@ -43,15 +43,15 @@ void pad(Gtk::Widget& w, const EdgeInsets& p) {
 
 // The column, at most 420 wide and centred, inside the outer padding.
 Gtk::Box* centredColumn(Gtk::Box& outer, const EdgeInsets& padding) {
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    auto* cap = Gtk::manage(new MPageWidth(420, column));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* cap = Gtk::make_managed<MPageWidth>(420, column);
     pad(*cap, padding);
     outer.pack_start(*cap, Gtk::PACK_EXPAND_WIDGET);
     return column;
 }
 
 void gap(Gtk::Box& column, int px) {
-    auto* g = Gtk::manage(new Gtk::Box());
+    auto* g = Gtk::make_managed<Gtk::Box>();
     g->set_size_request(-1, px);
     column.pack_start(*g, Gtk::PACK_SHRINK);
     a11y::exclude(*g);
@@ -69,7 +69,7 @@ MEmptyState::MEmptyState(Params p) : Glib::ObjectBase("QuorvaneMEmptyState"), Gt
     get_style_context()->add_class("m-empty-state");
     Gtk::Box* column = centredColumn(*this, p.padding.value_or(EdgeInsets::all(p.compact ? 16 : 24)));
     if (p.icon) {
-        auto* icon = Gtk::manage(new MIcon(*p.icon, p.iconSize.value_or(p.compact ? 32 : 48)));
+        auto* icon = Gtk::make_managed<MIcon>(*p.icon, p.iconSize.value_or(p.compact ? 32 : 48));
         icon->get_style_context()->add_class("state-icon");
         column->pack_start(*icon, Gtk::PACK_SHRINK);
         gap(*column, 16);
@@ -84,17 +84,15 @@ MEmptyState::MEmptyState(Params p) : Glib::ObjectBase("QuorvaneMEmptyState"), Gt
     }
     if (p.onAction) {
         gap(*column, 24);
-        action_ = Gtk::manage(new MButton({.label = *p.actionLabel,
-                                           .onPressed = p.onAction,
-                                           .variant = MButtonVariant::primary,
-                                           .key = p.actionKey}));
+        action_ = Gtk::make_managed<MButton>(MButton::Params{
+            .label = *p.actionLabel, .onPressed = p.onAction, .variant = MButtonVariant::primary, .key = p.actionKey});
         action_->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*action_, Gtk::PACK_SHRINK);
     }
     if (p.onSecondary) {
         gap(*column, 8);
-        secondary_ = Gtk::manage(new MButton(
-            {.label = *p.secondaryLabel, .onPressed = p.onSecondary, .variant = MButtonVariant::tertiary}));
+        secondary_ = Gtk::make_managed<MButton>(MButton::Params{
+            .label = *p.secondaryLabel, .onPressed = p.onSecondary, .variant = MButtonVariant::tertiary});
         secondary_->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*secondary_, Gtk::PACK_SHRINK);
     }
@@ -113,7 +111,7 @@ MErrorState::MErrorState(Params p) : Glib::ObjectBase("QuorvaneMErrorState"), Gt
         message_ = resolver()(p.error);
 
     Gtk::Box* column = centredColumn(*this, EdgeInsets::all(p.compact ? 16 : 24));
-    auto* icon = Gtk::manage(new MIcon(p.icon, p.compact ? 32 : 48));
+    auto* icon = Gtk::make_managed<MIcon>(p.icon, p.compact ? 32 : 48);
     icon->get_style_context()->add_class("state-icon");
     column->pack_start(*icon, Gtk::PACK_SHRINK);
     gap(*column, 16);
@@ -126,16 +124,15 @@ MErrorState::MErrorState(Params p) : Glib::ObjectBase("QuorvaneMErrorState"), Gt
         column->pack_start(*m, Gtk::PACK_SHRINK);
     }
     gap(*column, 24);
-    retry_ = Gtk::manage(
-        new MButton({.label = p.retryLabel,
-                     .onPressed = p.onRetry,
-                     .variant = MButtonVariant::secondary,
-                     .icon = std::string("refresh")}));
+    retry_ = Gtk::make_managed<MButton>(MButton::Params{.label = p.retryLabel,
+                                                        .onPressed = p.onRetry,
+                                                        .variant = MButtonVariant::secondary,
+                                                        .icon = std::string("refresh")});
     retry_->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*retry_, Gtk::PACK_SHRINK);
     if (p.secondaryAction) {
         gap(*column, 8);
-        auto* second = Gtk::manage(new MButton(*p.secondaryAction));
+        auto* second = Gtk::make_managed<MButton>(*p.secondaryAction);
         second->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*second, Gtk::PACK_SHRINK);
     }
@@ -152,8 +149,8 @@ MInlineError::MInlineError(const std::string& message, std::function<void()> onR
     get_style_context()->add_class("m-inline-error");
     set_margin_top(4);
     set_margin_bottom(4);
-    pack_start(*Gtk::manage(new MIcon("error_outline", 20)), Gtk::PACK_SHRINK);
-    auto* text = Gtk::manage(new Gtk::Label(message));
+    pack_start(*Gtk::make_managed<MIcon>("error_outline", 20), Gtk::PACK_SHRINK);
+    auto* text = Gtk::make_managed<Gtk::Label>(message);
     text->get_style_context()->add_class("message");
     text->set_line_wrap(true);
     text->set_xalign(0);
@@ -161,7 +158,8 @@ MInlineError::MInlineError(const std::string& message, std::function<void()> onR
     text->set_hexpand(true);
     pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     if (onRetry) {
-        retry_ = Gtk::manage(new MButton({.label = "Retry", .onPressed = onRetry, .variant = MButtonVariant::tertiary}));
+        retry_ = Gtk::make_managed<MButton>(
+            MButton::Params{.label = "Retry", .onPressed = onRetry, .variant = MButtonVariant::tertiary});
         retry_->set_valign(Gtk::ALIGN_CENTER);
         pack_start(*retry_, Gtk::PACK_SHRINK);
     }
@@ -174,23 +172,23 @@ MInlineError::MInlineError(const std::string& message, std::function<void()> onR
 MLoadingState::MLoadingState(const std::string& label, int rows)
     : Glib::ObjectBase("QuorvaneMLoadingState"), Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     get_style_context()->add_class("m-loading-state");
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     for (int i = 0; i < rows; ++i) {
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_margin_start(16);
         row->set_margin_end(16);
         row->set_margin_top(12);
         row->set_margin_bottom(12);
-        auto* circle = Gtk::manage(new SkeletonShape(40, 40, 20));
+        auto* circle = Gtk::make_managed<SkeletonShape>(40, 40, 20);
         circle->set_valign(Gtk::ALIGN_CENTER);
         row->pack_start(*circle, Gtk::PACK_SHRINK);
-        auto* bars = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        auto* bars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         bars->set_valign(Gtk::ALIGN_CENTER);
-        auto* first = Gtk::manage(new SkeletonShape(160, 12, 4));
+        auto* first = Gtk::make_managed<SkeletonShape>(160, 12, 4);
         first->set_halign(Gtk::ALIGN_START);
         const int secondWidth = i % 2 == 0 ? 220 : 120;
         widths_.push_back(secondWidth);
-        auto* second = Gtk::manage(new SkeletonShape(secondWidth, 10, 4));
+        auto* second = Gtk::make_managed<SkeletonShape>(secondWidth, 10, 4);
         second->set_halign(Gtk::ALIGN_START);
         bars->pack_start(*first, Gtk::PACK_SHRINK);
         bars->pack_start(*second, Gtk::PACK_SHRINK);
@@ -199,7 +197,7 @@ MLoadingState::MLoadingState(const std::string& label, int rows)
         a11y::exclude(*bars);
         column->pack_start(*row, Gtk::PACK_SHRINK);
     }
-    auto* shimmer = Gtk::manage(new AppShimmer(column));
+    auto* shimmer = Gtk::make_managed<AppShimmer>(column);
     a11y::exclude(*shimmer);
     a11y::exclude(*column);
     pack_start(*shimmer, Gtk::PACK_SHRINK);

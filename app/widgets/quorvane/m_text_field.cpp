@@ -37,11 +37,11 @@ std::string escape(const std::string& s) {
 MFieldErrorLine::MFieldErrorLine(const std::string& text)
     : Glib::ObjectBase("QuorvaneMFieldErrorLine"), Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
     get_style_context()->add_class("error-line");
-    auto* icon = Gtk::manage(new MIcon("error_outline", 16));
+    auto* icon = Gtk::make_managed<MIcon>("error_outline", 16);
     icon->set_valign(Gtk::ALIGN_START);
     icon->set_margin_top(1);  // nudged down to sit on the text
     pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_lines(3);
@@ -98,9 +98,9 @@ MTextField::MTextField(Params p)
     a11y::setName(entry_, params_.required ? params_.label + ", required" : params_.label);
 
     if (params_.helper || params_.maxLength) {
-        auto* under = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* under = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         if (params_.helper) {
-            auto* helper = Gtk::manage(new Gtk::Label(*params_.helper));
+            auto* helper = Gtk::make_managed<Gtk::Label>(*params_.helper);
             helper->get_style_context()->add_class("helper");
             helper->set_xalign(0);
             helper->set_line_wrap(true);
@@ -112,8 +112,8 @@ MTextField::MTextField(Params p)
             a11y::setDescription(entry_, *params_.helper);
         }
         if (params_.maxLength) {
-            counter_ = Gtk::manage(new Gtk::Label(std::to_string(text::codePointCount(entry_.get_text().raw())) +
-                                                  "/" + std::to_string(*params_.maxLength)));
+            counter_ = Gtk::make_managed<Gtk::Label>(std::to_string(text::codePointCount(entry_.get_text().raw())) +
+                                                     "/" + std::to_string(*params_.maxLength));
             counter_->get_style_context()->add_class("counter");
             counter_->set_halign(Gtk::ALIGN_END);
             under->pack_end(*counter_, Gtk::PACK_SHRINK);
@@ -123,7 +123,7 @@ MTextField::MTextField(Params p)
         pack_start(*under, Gtk::PACK_SHRINK);
     }
     if (params_.errorText) {
-        auto* line = Gtk::manage(new MFieldErrorLine(*params_.errorText));
+        auto* line = Gtk::make_managed<MFieldErrorLine>(*params_.errorText);
         line->set_margin_start(16);
         line->set_margin_end(16);
         pack_start(*line, Gtk::PACK_SHRINK);
@@ -144,8 +144,8 @@ void InputDecoration::applyTo(Gtk::Entry& entry) const {
 }
 
 Gtk::Box* InputDecoration::wrap(Gtk::Entry& entry) const {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    auto* l = Gtk::manage(new Gtk::Label(label));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* l = Gtk::make_managed<Gtk::Label>(label);
     l->get_style_context()->add_class("filled-decoration-label");
     l->set_xalign(0);
     box->pack_start(*l, Gtk::PACK_SHRINK);

@@ -20,7 +20,7 @@ ThemeToggleButton::ThemeToggleButton(platform::ProviderContainer& container)
     set_size_request(42, 42);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
-    icon_ = Gtk::manage(new MIcon("wb_sunny_outlined", 20));
+    icon_ = Gtk::make_managed<MIcon>("wb_sunny_outlined", 20);
     add(*icon_);
     icon_->show();
     a11y::setRole(*this, ATK_ROLE_PUSH_BUTTON);
@@ -56,10 +56,10 @@ DesktopCreateButton::DesktopCreateButton(CreateButtonActions actions)
     : Glib::ObjectBase("QuorvaneDesktopCreateButton"), actions_(std::move(actions)) {
     get_style_context()->add_class("create-button");
     set_size_request(120, 44);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_halign(Gtk::ALIGN_CENTER);
-    row->pack_start(*Gtk::manage(new MIcon("add_rounded", 22)), Gtk::PACK_SHRINK);
-    auto* label = Gtk::manage(new Gtk::Label("Create"));
+    row->pack_start(*Gtk::make_managed<MIcon>("add_rounded", 22), Gtk::PACK_SHRINK);
+    auto* label = Gtk::make_managed<Gtk::Label>("Create");
     row->pack_start(*label, Gtk::PACK_SHRINK);
     add(*row);
     row->show_all();

@@ -10,7 +10,7 @@
 
 #include "platform/async/future.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -123,12 +123,12 @@ ImageView::ImageView(Params params)
     : Glib::ObjectBase("QuorvaneImageView"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), params_(std::move(params)) {
     get_style_context()->add_class("image-view");
     // The navigator's own back: through the router when it can go back.
-    bar_ = Gtk::manage(new PageBar("Image", PageBar::Leading{
-                                                .icon = [] { return std::string("arrow_back"); },
-                                                .tooltip = [] { return std::string("Back"); },
-                                                .visible = [this] { return routerCanGoBack(*this); },
-                                                .onPressed = [this] { routerGoBack(*this); },
-                                            }));
+    bar_ = Gtk::make_managed<PageBar>("Image", PageBar::Leading{
+                                                   .icon = [] { return std::string("arrow_back"); },
+                                                   .tooltip = [] { return std::string("Back"); },
+                                                   .visible = [this] { return routerCanGoBack(*this); },
+                                                   .onPressed = [this] { routerGoBack(*this); },
+                                               });
     page_.pack_start(*bar_, Gtk::PACK_SHRINK);
     body_.set_vexpand(true);
     body_.set_name("image-view.body");
@@ -224,7 +224,7 @@ void ImageView::showSigned() {
 }
 
 void ImageView::showLoading() {
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(32, 32);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
@@ -240,7 +240,7 @@ void ImageView::showLoading() {
 }
 
 void ImageView::showPixels(platform::PixbufPtr pixels) {
-    auto* viewer = Gtk::manage(new platform::ZoomableImageViewer());
+    auto* viewer = Gtk::make_managed<platform::ZoomableImageViewer>();
     viewer->setImage(std::move(pixels));
     viewer->set_vexpand(true);
     viewer->set_name("image-view.viewer");

@@ -16,7 +16,7 @@
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 #include "platform/ui/image_decode.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ZoomableImageViewer;

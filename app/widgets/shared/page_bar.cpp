@@ -57,7 +57,7 @@ void PageBar::refresh() {
             leading_.remove();
             delete old;
         }
-        auto* glyph = Gtk::manage(new MIcon(icon, 24));
+        auto* glyph = Gtk::make_managed<MIcon>(icon, 24);
         glyph->show();
         leading_.add(*glyph);
         const std::string tip = spec_.tooltip ? spec_.tooltip() : "Back";

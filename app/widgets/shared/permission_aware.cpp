@@ -11,6 +11,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/page_bar.h"
+#include "platform/async/errors.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
@@ -25,14 +26,7 @@ const std::string& requireSpace(const std::optional<std::string>& spaceId, const
 }
 
 std::string errorText(std::exception_ptr e) {
-    try {
-        if (e) std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        // Not a std::exception: nothing to quote.
-    }
-    return "unknown error";
+    return platform::describeError(e);
 }
 
 // The denied and failed pages: a bar, an icon, a title, a text and "Go Back".

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/state/future_provider.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -8,6 +8,7 @@
 #include "app/widgets/shared/share_origin.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_overlays.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/share_service.h"
@@ -120,6 +121,7 @@ platform::Future<void> shareLinkWithFeedback(Gtk::Widget& context, std::string l
         co_await std::move(pendingSheet);
     } catch (...) {
         // No overlay host left to show the sheet on; nothing more to offer.
+        platform::noteIgnoredFailure("manual copy sheet", std::current_exception());
     }
 }
 

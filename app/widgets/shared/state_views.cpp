@@ -156,7 +156,7 @@ void ErrorStateView::build() {
                                             .variant = MButtonVariant::tertiary,
                                             .size = MButtonSize::regular,
                                             .icon = std::string("arrow_back")};
-    state_ = Gtk::manage(new MErrorState(std::move(s)));
+    state_ = Gtk::make_managed<MErrorState>(std::move(s));
     pack_start(*state_, Gtk::PACK_EXPAND_WIDGET);
     state_->show_all();
 }

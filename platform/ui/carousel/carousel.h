@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/async/event_loop.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 typedef struct _HdyCarousel HdyCarousel;
 

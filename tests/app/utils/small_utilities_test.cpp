@@ -13,6 +13,8 @@
 #include "app/utils/semantic_labels.h"
 #include "app/utils/system_accounts.h"
 #include "app/utils/temporary_files.h"
+#include "app/utils/uuid_text.h"
+#include "platform/base/ascii.h"
 
 using namespace quorvane;
 
@@ -138,4 +140,14 @@ TEST(TemporaryFiles, NamesInTheSameMicrosecondDiffer) {
     const std::string us = std::to_string(platform::DateTime::utc(2024, 1, 1).microsecondsSinceEpoch());
     EXPECT_EQ(a.rfind("rotate_" + us + "_", 0), 0u);
     EXPECT_EQ(a.substr(a.size() - 4), ".jpg");
+}
+
+TEST(UuidText, NewOnesAreCanonicalRandomAndDistinct) {
+    const std::string a = quorvane::newUuidText();
+    const std::string b = quorvane::newUuidText();
+    EXPECT_TRUE(quorvane::isUuidText(a)) << a;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a[14], '4') << "version 4";
+    EXPECT_NE(std::string("89ab").find(a[19]), std::string::npos) << "RFC 4122 variant";
+    EXPECT_EQ(a, platform::asciiLower(a));
 }

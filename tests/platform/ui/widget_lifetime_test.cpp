@@ -8,7 +8,7 @@
 
 #include "platform/async/combinators.h"
 #include "platform/async/test_event_loop.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 using namespace platform;
 

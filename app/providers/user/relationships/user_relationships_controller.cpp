@@ -1,7 +1,5 @@
 #include "app/providers/user/relationships/user_relationships_controller.h"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -14,7 +12,9 @@
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/uuid_text.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/providers.h"
@@ -30,27 +30,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string newFollowId() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return text;
-}
-
 FollowModel newFollow(const std::string& from, const std::string& to, FollowKind kind) {
-    return FollowModel{newFollowId(), from, to, kind};
+    return FollowModel{newUuidText(), from, to, kind};
 }
 
 std::string textOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        // Not a std::exception: nothing to quote.
-    }
-    return "unknown error";
+    return platform::describeError(error);
 }
 
 const FollowModel* firstOf(const Follows& list, const std::string& from, const std::string& to, FollowKind kind) {

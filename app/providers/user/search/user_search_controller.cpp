@@ -6,6 +6,7 @@
 #include "app/models/enums/job_position.h"
 #include "app/models/photo/photo_model.h"
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -13,13 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using platform::Future;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<std::string> textAt(const Json& row, const char* key) {
     auto it = row.find(key);
@@ -29,7 +23,7 @@ std::optional<std::string> textAt(const Json& row, const char* key) {
 
 platform::QueryParameters queryFor(const DiscoverSearchFilters& filters, const std::optional<std::string>& cursor) {
     platform::QueryParameters query;
-    const std::string q = trimmed(filters.query);
+    const std::string q = platform::asciiTrim(filters.query);
     if (!q.empty()) query.push_back({"q", {q}});
     if (!filters.positions.empty()) query.push_back({"position", filters.positions});
     if (!filters.schoolIds.empty()) query.push_back({"school_id", filters.schoolIds});
@@ -40,7 +34,7 @@ platform::QueryParameters queryFor(const DiscoverSearchFilters& filters, const s
 
 }  // namespace
 
-bool DiscoverSearchFilters::hasAnyFilter() const { return !trimmed(query).empty() || hasAnyChipFilter(); }
+bool DiscoverSearchFilters::hasAnyFilter() const { return !platform::asciiTrim(query).empty() || hasAnyChipFilter(); }
 
 void DiscoverSearchFiltersController::setQuery(const std::string& query) {
     if (query == state().query) return;

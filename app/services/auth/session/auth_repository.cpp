@@ -46,10 +46,7 @@ platform::DateTime wallNow() {
 }
 
 std::string lowerTrimmed(const std::string& text) {
-    auto b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    auto e = text.find_last_not_of(" \t\r\n");
-    return platform::asciiLower(text.substr(b, e - b + 1));
+    return platform::asciiLower(platform::asciiTrim(text));
 }
 
 // Whether a 200 answer to the reset request says the e-mail went out.

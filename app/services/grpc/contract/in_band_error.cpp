@@ -18,7 +18,7 @@ constexpr std::array<std::pair<CanonicalReason, std::string_view>, 5> kNames{{
     {CanonicalReason::failedPrecondition, "failed_precondition"},
 }};
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+using platform::isAsciiSpace;
 
 std::string lowerCase(std::string_view text) {
     // Outside text: fold with GLib when it is valid UTF-8, byte-wise ASCII
@@ -63,9 +63,7 @@ std::optional<CanonicalReason> canonicalReasonFromName(std::string_view name) {
 }
 
 std::string normalizeErrorReason(std::string_view errorText) {
-    std::string_view head = errorText.substr(0, errorText.find(':'));
-    while (!head.empty() && isAsciiSpace(head.front())) head.remove_prefix(1);
-    while (!head.empty() && isAsciiSpace(head.back())) head.remove_suffix(1);
+    const std::string head = platform::asciiTrim(errorText.substr(0, errorText.find(':')));
     std::string lowered = lowerCase(head);
     std::string out;
     out.reserve(lowered.size());

@@ -87,7 +87,7 @@ GrpcStatsObserver::GrpcStatsObserver(platform::EventLoop& loop, Settings setting
 GrpcStatsObserver::~GrpcStatsObserver() { timer_.cancel(); }
 
 void GrpcStatsObserver::record(const GrpcCallEvent& event) {
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     if (!settings_.modeReader || settings_.modeReader(event.area) == GrpcMode::off) return;
     std::string operation = isReportableOperation(event.operation) ? event.operation : "other";
     std::string key = groupKey(event.area, operation, event.outcome, event.code);
@@ -128,14 +128,14 @@ void GrpcStatsObserver::flush() {
 }
 
 void GrpcStatsObserver::dispose() {
-    disposed_ = true;
+    lifetime_.end();
     timer_.cancel();
     groups_.clear();
     index_.clear();
 }
 
 void GrpcStatsObserver::didChangeAppLifecycleState(platform::AppLifecycleState state) {
-    if (disposed_) return;
+    if (!lifetime_.alive()) return;
     switch (state) {
         case platform::AppLifecycleState::detached:
         case platform::AppLifecycleState::hidden:

@@ -19,6 +19,7 @@
 #include "app/api/grpc_remote_flags.h"
 #include "app/services/grpc/dispatch/grpc_call_event.h"
 #include "platform/async/event_loop.h"
+#include "platform/async/lifetime.h"
 #include "platform/ui/app_lifecycle.h"
 
 namespace quorvane {
@@ -103,7 +104,8 @@ private:
     std::vector<Group> groups_;  // in insertion order
     std::unordered_map<std::string, std::size_t> index_;
     platform::TimerHandle timer_;
-    bool disposed_ = false;
+    // Ends at dispose(): later calls and state changes do nothing.
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -15,7 +15,7 @@
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class RouteContext;

@@ -23,25 +23,25 @@ constexpr int kMaxHeight = 500;
 platform::Future<bool> LoginModalDialog::show(Gtk::Widget& context, platform::ProviderContainer& container) {
     platform::DialogBuilder<bool> build = [&container](std::shared_ptr<platform::DialogHandle<bool>> handle) {
         std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
-        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         column->set_name("loginModal");
         column->set_margin_start(24);
         column->set_margin_end(24);
         column->set_margin_top(16);
         column->set_margin_bottom(24);
 
-        auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        auto* title = Gtk::manage(new Gtk::Label("Sign in"));
+        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* title = Gtk::make_managed<Gtk::Label>("Sign in");
         title->set_xalign(0);
         title->set_hexpand(true);
         title->get_style_context()->add_class("text-headline-small");
         a11y::setRole(*title, ATK_ROLE_HEADING);
         top->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-        auto* close = Gtk::manage(new Gtk::Button());
+        auto* close = Gtk::make_managed<Gtk::Button>();
         close->set_name("loginModal.close");
         close->get_style_context()->add_class("m-icon-button");
         close->get_style_context()->add_class("circular");
-        auto* x = Gtk::manage(new MIcon("close", 22));
+        auto* x = Gtk::make_managed<MIcon>("close", 22);
         a11y::exclude(*x);
         close->add(*x);
         a11y::setName(*close, "Close");
@@ -52,12 +52,12 @@ platform::Future<bool> LoginModalDialog::show(Gtk::Widget& context, platform::Pr
         top->pack_end(*close, Gtk::PACK_SHRINK);
         column->pack_start(*top, Gtk::PACK_SHRINK);
 
-        auto* form = Gtk::manage(new SignInForm(container, [weak] {
+        auto* form = Gtk::make_managed<SignInForm>(container, [weak] {
             if (auto h = weak.lock()) h->close(true);
-        }));
+        });
         column->pack_start(*form, Gtk::PACK_SHRINK);
 
-        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroll->set_propagate_natural_height(true);
         scroll->set_max_content_height(kMaxHeight);

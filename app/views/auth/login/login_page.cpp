@@ -46,7 +46,7 @@ void recordUiEvent(const char* name) {
 }
 
 Gtk::Label* textLine(const std::string& text, const char* styleClass, const char* name = nullptr) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_max_width_chars(1);
@@ -63,7 +63,7 @@ Gtk::Label* heading(const std::string& text, const char* name) {
 }
 
 Gtk::Button* textButton(const std::string& text, const char* name, std::function<void()> onPressed) {
-    auto* button = Gtk::manage(new Gtk::Button(text));
+    auto* button = Gtk::make_managed<Gtk::Button>(text);
     button->set_name(name);
     button->get_style_context()->add_class("m-button");
     button->get_style_context()->add_class("tertiary");
@@ -103,7 +103,7 @@ LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* r
     }
     controller_->start(prefs.get());
 
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
     column->set_margin_top(32);
     column->set_margin_bottom(32);
     column->set_margin_start(24);
@@ -111,10 +111,10 @@ LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* r
 
     // 1. Where the member was going.
     if (controller_->isSignInFirstVisit()) {
-        auto* banner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+        auto* banner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         banner->set_name("login.destinationBanner");
         banner->get_style_context()->add_class("auth-destination-banner");
-        auto* lock = Gtk::manage(new MIcon("lock_outline", 20));
+        auto* lock = Gtk::make_managed<MIcon>("lock_outline", 20);
         a11y::exclude(*lock);
         banner->pack_start(*lock, Gtk::PACK_SHRINK);
         auto* line = textLine(controller_->bannerLine(), nullptr, "login.destinationBanner.text");
@@ -123,22 +123,22 @@ LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* r
     }
 
     // 2. The mark.
-    column->pack_start(*Gtk::manage(new LoginBrandMark()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<LoginBrandMark>(), Gtk::PACK_SHRINK);
 
     // 3. Signing in.
-    auto* signIn = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    auto* signIn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     signIn->pack_start(*heading("Sign in", "login.signInHeading"), Gtk::PACK_SHRINK);
     signIn->pack_start(*textLine("Welcome back.", "auth-muted"), Gtk::PACK_SHRINK);
-    form_ = Gtk::manage(new SignInForm(container));
+    form_ = Gtk::make_managed<SignInForm>(container);
     form_->set_margin_top(8);
     signIn->pack_start(*form_, Gtk::PACK_SHRINK);
     // Outside-account sign-in is switched off in this build, so its section shows nothing.
-    column->pack_start(*Gtk::manage(new MPageWidth(400, signIn)), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<MPageWidth>(400, signIn), Gtk::PACK_SHRINK);
 
     // 4. New here.
-    auto* newHere = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    auto* newHere = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     newHere->set_halign(Gtk::ALIGN_CENTER);
-    auto* question = Gtk::manage(new Gtk::Label("New to Quorvane?"));
+    auto* question = Gtk::make_managed<Gtk::Label>("New to Quorvane?");
     newHere->pack_start(*question, Gtk::PACK_SHRINK);
     newHere->pack_start(*textButton("Apply to join", "login.applyToJoin", [this] { scrollToApply(); }),
                         Gtk::PACK_SHRINK);
@@ -148,7 +148,7 @@ LoginPage::LoginPage(platform::ProviderContainer& container, platform::Router* r
     column->pack_start(*buildApplySection(), Gtk::PACK_SHRINK);
     column->pack_start(*buildFooter(), Gtk::PACK_SHRINK);
 
-    auto* page = Gtk::manage(new MPageWidth(540, column));
+    auto* page = Gtk::make_managed<MPageWidth>(540, column);
     page->set_valign(Gtk::ALIGN_START);
     add(*page);
     show_all_children();
@@ -171,36 +171,36 @@ LoginPage::~LoginPage() {
 }
 
 Gtk::Widget* LoginPage::buildApplySection() {
-    auto* section = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     section->set_name("login.applySection");
     auto* title = heading("Apply to join Quorvane", "login.applyHeading");
     applyHeading_ = title;
     section->pack_start(*title, Gtk::PACK_SHRINK);
 
     // The professional type.
-    auto* typeBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* typeBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     typeBox->get_style_context()->add_class("m-text-field");
     auto* typeLabel = textLine("Professional Type", "field-label");
     a11y::exclude(*typeLabel);
     typeBox->pack_start(*typeLabel, Gtk::PACK_SHRINK);
     profileType_.set_name("login.profileType");
     profileType_.get_style_context()->add_class("auth-dropdown");
-    auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     profileTypeText_.set_text("Choose your professional type");
     profileTypeText_.set_xalign(0);
     profileTypeText_.set_hexpand(true);
     profileTypeText_.get_style_context()->add_class("auth-dropdown-hint");
     face->pack_start(profileTypeText_, Gtk::PACK_EXPAND_WIDGET);
-    auto* arrow = Gtk::manage(new MIcon("arrow_drop_down", 24));
+    auto* arrow = Gtk::make_managed<MIcon>("arrow_drop_down", 24);
     a11y::exclude(*arrow);
     face->pack_end(*arrow, Gtk::PACK_SHRINK);
     a11y::exclude(profileTypeText_);
     profileType_.add(*face);
     profileType_.set_hexpand(true);
     a11y::setName(profileType_, "Professional Type");
-    auto* menu = Gtk::manage(new Gtk::Menu());
+    auto* menu = Gtk::make_managed<Gtk::Menu>();
     for (ProfileType type : kProfileTypes) {
-        auto* item = Gtk::manage(new Gtk::MenuItem(profileTypeLabel(type)));
+        auto* item = Gtk::make_managed<Gtk::MenuItem>(profileTypeLabel(type));
         item->set_name("login.profileType." + profileTypeName(type));
         item->signal_activate().connect([this, type] { chooseProfileType(type); });
         menu->append(*item);
@@ -219,7 +219,7 @@ Gtk::Widget* LoginPage::buildApplySection() {
     email.validator = [this](const std::string& text) { return controller_->applicantEmailError(text); };
     email.onChanged = [this](const std::string& text) { controller_->setApplicantEmail(text); };
     email.onSubmitted = [this](const std::string&) { controller_->submitApplicantEmail(); };
-    applyEmail_ = Gtk::manage(new InputField(std::move(email)));
+    applyEmail_ = Gtk::make_managed<InputField>(std::move(email));
     checkingSpinner_.set_name("login.applyEmail.checking");
     checkingSpinner_.set_size_request(18, 18);
     a11y::setName(checkingSpinner_, "Checking your email address");
@@ -227,7 +227,7 @@ Gtk::Widget* LoginPage::buildApplySection() {
     section->pack_start(*applyEmail_, Gtk::PACK_SHRINK);
 
     // The note.
-    auto* note = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     note->set_name("login.eduNote");
     note->get_style_context()->add_class("auth-note");
     auto* noteTitle = textLine("Important for Students, Residents & Faculty", "text-title-small");
@@ -242,13 +242,13 @@ Gtk::Widget* LoginPage::buildApplySection() {
     section->pack_start(availabilitySlot_, Gtk::PACK_SHRINK);
 
     // The terms.
-    auto* termsRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* termsRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     terms_.set_name("login.terms");
     terms_.set_valign(Gtk::ALIGN_START);
     a11y::setName(terms_, "I agree to the Terms of Service and Privacy Policy");
     terms_.signal_toggled().connect([this] { controller_->setTermsAccepted(terms_.get_active()); });
     termsRow->pack_start(terms_, Gtk::PACK_SHRINK);
-    auto* sentence = Gtk::manage(new Gtk::Label());
+    auto* sentence = Gtk::make_managed<Gtk::Label>();
     sentence->set_name("login.termsSentence");
     sentence->set_xalign(0);
     sentence->set_line_wrap(true);
@@ -264,7 +264,7 @@ Gtk::Widget* LoginPage::buildApplySection() {
             return true;
         },
         false);
-    auto* sentenceBox = Gtk::manage(new Gtk::EventBox());
+    auto* sentenceBox = Gtk::make_managed<Gtk::EventBox>();
     sentenceBox->set_visible_window(false);
     sentenceBox->add(*sentence);
     sentenceBox->set_hexpand(true);
@@ -280,14 +280,14 @@ Gtk::Widget* LoginPage::buildApplySection() {
     section->pack_start(*termsRow, Gtk::PACK_SHRINK);
 
     // The button and what blocks it.
-    apply_ = Gtk::manage(new CButton(
+    apply_ = Gtk::make_managed<CButton>(
         "Apply for access",
         [this] {
             if (!controller_->isFormValid()) return;
             recordUiEvent("ApplyButtonPressed");
             if (router_) router_->push(controller_->applyLocation(), std::any(controller_->trimmedEmail())).ignore();
         },
-        CButton::Type::filled, "login.apply"));
+        CButton::Type::filled, "login.apply");
     section->pack_start(*apply_, Gtk::PACK_SHRINK);
     blocker_.set_name("login.applyBlocker");
     blocker_.set_line_wrap(true);
@@ -300,7 +300,7 @@ Gtk::Widget* LoginPage::buildApplySection() {
 }
 
 Gtk::Widget* LoginPage::buildFooter() {
-    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     footer->set_halign(Gtk::ALIGN_CENTER);
     footer->pack_start(*textButton("Need help getting started?", "login.help",
                                    [this] {
@@ -340,7 +340,7 @@ void LoginPage::refreshApply() {
         checkingSpinner_.stop();
     if (c.availabilityMessage()) {
         if (!availabilityError_) {
-            availabilityError_ = Gtk::manage(new AuthErrorBanner(*c.availabilityMessage()));
+            availabilityError_ = Gtk::make_managed<AuthErrorBanner>(*c.availabilityMessage());
             availabilityError_->set_name("login.availabilityError");
             availabilitySlot_.pack_start(*availabilityError_, Gtk::PACK_SHRINK);
             availabilityError_->show();
@@ -386,7 +386,7 @@ void LoginPage::scrollToApply() {
 }
 
 Gtk::Widget* createLoginPage(platform::ProviderContainer& container, platform::Router* router, LoginPageArgs args) {
-    return Gtk::manage(new LoginPage(container, router, std::move(args)));
+    return Gtk::make_managed<LoginPage>(container, router, std::move(args));
 }
 
 Gtk::Widget* buildLoginPage(platform::RouteContext& ctx, const platform::RouterState& s) {

@@ -15,7 +15,7 @@
 
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_page_controller.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class RouteContext;

@@ -4,6 +4,7 @@
 #include "app/utils/input_validators.h"
 #include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 
 namespace quorvane {
@@ -35,7 +36,7 @@ void LoginPageController::start(platform::Preferences* preferences) {
 }
 
 void LoginPageController::dispose() {
-    disposed_ = true;
+    lifetime_.end();
     debounce_.cancel();
     onChanged = nullptr;
 }
@@ -87,7 +88,7 @@ void LoginPageController::checkEmailAvailabilityDebounced() {
     debounce_.cancel();
     std::weak_ptr<LoginPageController> weak = weak_from_this();
     debounce_ = platform::EventLoop::current().postDelayed(kDebounce, [weak] {
-        if (auto self = weak.lock(); self && !self->disposed_) self->checkEmailAvailability().ignore();
+        if (auto self = weak.lock(); self && self->lifetime_.alive()) self->checkEmailAvailability().ignore();
     });
 }
 
@@ -120,14 +121,16 @@ platform::Future<void> LoginPageController::checkEmailAvailability() {
     emailAvailable_ = false;
     changed();
     std::optional<bool> available;
+    auto alive = lifetime_.token();
     try {
         platform::Future<bool> answer = waitlist_->checkEmailAvailability(e);
         available = co_await std::move(answer);
     } catch (...) {
         // A check that could not run never blocks the application.
+        platform::noteIgnoredFailure("email availability check", std::current_exception());
     }
     // An answer for an older text is dropped: the later check settles it.
-    if (self->disposed_ || trimmedEmail() != e) co_return;
+    if (!alive || trimmedEmail() != e) co_return;
     checking_ = false;
     emailAvailable_ = available.value_or(true);
     if (emailAvailable_)

@@ -11,6 +11,7 @@
 #include "app/views/auth/login/profile_type.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class Preferences;
@@ -98,7 +99,8 @@ private:
     std::optional<std::string> availabilityMessage_;
     bool emailAvailable_ = true;
     platform::TimerHandle debounce_;
-    bool disposed_ = false;
+    // Ends at dispose().
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -37,7 +37,7 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
     email.key = "signInForm.email";
     email.validator = [](const std::string& text) { return SignInFormController::emailError(text); };
     email.onSubmitted = [this](const std::string&) { password_->entry().grab_focus(); };
-    email_ = Gtk::manage(new InputField(std::move(email)));
+    email_ = Gtk::make_managed<InputField>(std::move(email));
     column_.pack_start(*email_, Gtk::PACK_SHRINK);
 
     InputField::Params password;
@@ -49,13 +49,14 @@ SignInForm::SignInForm(platform::ProviderContainer& container, std::function<voi
     password.onSubmitted = [this](const std::string&) {
         if (!controller_->busy()) submit();
     };
-    password_ = Gtk::manage(new PasswordField(std::move(password)));
+    password_ = Gtk::make_managed<PasswordField>(std::move(password));
     column_.pack_start(*password_, Gtk::PACK_SHRINK);
 
-    submit_ = Gtk::manage(new CButton("Sign in", [this] { submit(); }, CButton::Type::filled, "signInForm.submit"));
+    submit_ = Gtk::make_managed<CButton>(
+        "Sign in", [this] { submit(); }, CButton::Type::filled, "signInForm.submit");
     column_.pack_start(*submit_, Gtk::PACK_SHRINK);
 
-    forgot_ = Gtk::manage(new Gtk::Button("Forgot Password?"));
+    forgot_ = Gtk::make_managed<Gtk::Button>("Forgot Password?");
     forgot_->set_name("signInForm.forgotPassword");
     forgot_->get_style_context()->add_class("m-button");
     forgot_->get_style_context()->add_class("tertiary");
@@ -108,7 +109,7 @@ void SignInForm::refresh() {
     }
     if (c.errorMessage()) {
         if (!banner_) {
-            banner_ = Gtk::manage(new AuthErrorBanner(*c.errorMessage()));
+            banner_ = Gtk::make_managed<AuthErrorBanner>(*c.errorMessage());
             bannerSlot_.pack_start(*banner_, Gtk::PACK_SHRINK);
             banner_->show();
         } else {

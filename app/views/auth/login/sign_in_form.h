@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/views/auth/login/login_hooks.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

@@ -55,13 +55,13 @@ bool SignInFormController::busy() const { return submitting_ || authLoading_; }
 std::string SignInFormController::submitLabel() const { return busy() ? "Signing in..." : "Sign in"; }
 
 void SignInFormController::unmount() {
-    mounted_ = false;
+    lifetime_.end();
     onChanged = nullptr;
     authState_.close();
 }
 
 void SignInFormController::changed() {
-    if (mounted_ && onChanged) onChanged();
+    if (lifetime_.alive() && onChanged) onChanged();
 }
 
 std::optional<std::string> SignInFormController::rememberedEmail() const {
@@ -97,6 +97,7 @@ platform::Future<void> SignInFormController::submit(std::string email, std::stri
         prefs.reset();
     }
     const std::string trimmedEmail = text::trim(email);
+    auto alive = lifetime_.token();
     std::exception_ptr caught;
     try {
         auto controller = platform::notifier(container_, authControllerProvider);
@@ -106,7 +107,7 @@ platform::Future<void> SignInFormController::submit(std::string email, std::stri
         caught = std::current_exception();
     }
 
-    if (!self->mounted_) {
+    if (!alive) {
         if (!caught && prefs) storeLastSignInEmail(*prefs, trimmedEmail);
         co_return;
     }

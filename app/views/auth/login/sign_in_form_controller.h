@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
 
 namespace quorvane {
@@ -33,7 +34,7 @@ public:
 
     // The form went away: no more redraws or success callback.
     void unmount();
-    bool mounted() const { return mounted_; }
+    bool mounted() const { return lifetime_.alive(); }
 
     // Busy while submitting or while the sign-in controller is loading; the
     // form then ignores pointer input and Enter in the password field.
@@ -58,10 +59,11 @@ private:
     std::function<void()> onSuccess_;
     platform::ProviderSubscription authState_;
     bool authLoading_ = false;
-    bool mounted_ = true;
     bool submitting_ = false;
     bool validateOnChange_ = false;
     std::optional<std::string> errorMessage_;
+    // Ends at unmount().
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

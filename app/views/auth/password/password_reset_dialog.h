@@ -11,7 +11,7 @@
 
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "platform/async/future.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 #include "platform/ui/widget_watch.h"
 
 namespace platform {

@@ -18,6 +18,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -120,13 +121,7 @@ void ResetPassScreen::onState(const ChangePassState& state) {
     if (!settled) return;
     if (state.hasError()) {
         std::string message = "Failed to change password. Please try again later.";
-        try {
-            std::rethrow_exception(state.error());
-        } catch (const ChangePasswordException& e) {
-            message = e.message();
-        } catch (...) {
-            // Any other failure keeps the general message.
-        }
+        if (const auto* e = platform::errorAs<ChangePasswordException>(state.error())) message = e->message();
         CDialog{"Could not change password", message}.show(*this).ignore();
         return;
     }

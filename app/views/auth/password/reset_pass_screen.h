@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/views/auth/password/change_pass_controller.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class RouteContext;

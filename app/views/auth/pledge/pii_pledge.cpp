@@ -129,13 +129,11 @@ Future<bool> PiiPledgeGateController::accept(std::string version) {
     if (recorded) next.acceptedUserId = memberId;
     setState(next);
     if (!recorded) co_return false;
-    try {
-        auto current = r.notifier(currentUserControllerProvider);
-        Future<void> refreshed = current->refreshCurrentUser();
-        co_await std::move(refreshed);
-    } catch (...) {
-        // The gate stays closed for this member whatever the refresh does.
-    }
+    // The gate stays closed for this member whatever the refresh does.
+    auto refreshed = platform::settled("current member refresh", [&] {
+        return r.notifier(currentUserControllerProvider)->refreshCurrentUser();
+    });
+    co_await std::move(refreshed);
     co_return true;
 }
 

@@ -16,7 +16,7 @@
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "platform/router/back_dispatcher.h"
 #include "platform/ui/tween.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

@@ -15,7 +15,7 @@
 #include "platform/async/future.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/time/date_time.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class Preferences;

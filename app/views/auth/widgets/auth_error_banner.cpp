@@ -14,7 +14,7 @@ AuthErrorBanner::AuthErrorBanner(const std::string& message)
     ensureAuthStyles();
     get_style_context()->add_class("auth-error-banner");
     set_name("auth.errorBanner");
-    auto* icon = Gtk::manage(new MIcon("error_outline", 20));
+    auto* icon = Gtk::make_managed<MIcon>("error_outline", 20);
     icon->set_valign(Gtk::ALIGN_START);
     a11y::exclude(*icon);
     pack_start(*icon, Gtk::PACK_SHRINK);

@@ -15,7 +15,7 @@ namespace quorvane {
 namespace {
 
 Gtk::Label* wrappedLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_line_wrap(true);
     label->set_justify(Gtk::JUSTIFY_CENTER);
     label->set_max_width_chars(48);
@@ -25,19 +25,19 @@ Gtk::Label* wrappedLabel(const std::string& text, const char* styleClass) {
 
 Gtk::Button* actionButton(const std::string& label, const std::string& icon, const char* variant,
                           const std::function<void()>& action, const char* name) {
-    auto* button = Gtk::manage(new Gtk::Button());
+    auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     auto style = button->get_style_context();
     style->add_class("m-button");
     style->add_class(variant);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_halign(Gtk::ALIGN_CENTER);
     if (!icon.empty()) {
-        auto* glyph = Gtk::manage(new MIcon(icon, 20));
+        auto* glyph = Gtk::make_managed<MIcon>(icon, 20);
         a11y::exclude(*glyph);
         row->pack_start(*glyph, Gtk::PACK_SHRINK);
     }
-    auto* text = Gtk::manage(new Gtk::Label(label));
+    auto* text = Gtk::make_managed<Gtk::Label>(label);
     a11y::exclude(*text);
     row->pack_start(*text, Gtk::PACK_SHRINK);
     button->add(*row);
@@ -57,7 +57,7 @@ AuthLinkErrorView::AuthLinkErrorView(Params params)
     set_name("auth.linkError");
     get_style_context()->add_class("q-page");
 
-    auto* bar = Gtk::manage(new Gtk::Label(params_.barTitle));
+    auto* bar = Gtk::make_managed<Gtk::Label>(params_.barTitle);
     bar->set_name("auth.linkError.bar");
     bar->get_style_context()->add_class("text-title-large");
     bar->set_xalign(0);
@@ -67,14 +67,14 @@ AuthLinkErrorView::AuthLinkErrorView(Params params)
     a11y::setRole(*bar, ATK_ROLE_HEADING);
     pack_start(*bar, Gtk::PACK_SHRINK);
 
-    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     body->set_valign(Gtk::ALIGN_CENTER);
     body->set_halign(Gtk::ALIGN_CENTER);
     body->set_vexpand(true);
     body->set_margin_start(24);
     body->set_margin_end(24);
 
-    auto* icon = Gtk::manage(new MIcon(params_.icon, 64));
+    auto* icon = Gtk::make_managed<MIcon>(params_.icon, 64);
     icon->set_name("auth.linkError.icon");
     auto css = Gtk::CssProvider::create();
     css->load_from_data("label { color: " + (params_.iconColor.empty() ? std::string("@error") : params_.iconColor) +

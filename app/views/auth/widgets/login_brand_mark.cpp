@@ -9,6 +9,7 @@
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "embedding/app/app_host.h"
+#include "platform/async/best_effort.h"
 
 #ifndef QUORVANE_SOURCE_DATA_DIR
 #define QUORVANE_SOURCE_DATA_DIR "data"
@@ -32,15 +33,14 @@ LoginBrandMark::LoginBrandMark() : Glib::ObjectBase("QuorvaneLoginBrandMark"), G
     ensureAuthStyles();
     set_name("login.logo");
     set_halign(Gtk::ALIGN_CENTER);
-    try {
+    // Without the file the name alone is the mark.
+    platform::bestEffort("logo load", [&] {
         auto pixbuf = Gdk::Pixbuf::create_from_file(logoPath(), kLogoSize, kLogoSize, true);
-        auto* image = Gtk::manage(new Gtk::Image(pixbuf));
+        auto* image = Gtk::make_managed<Gtk::Image>(pixbuf);
         a11y::exclude(*image);
         pack_start(*image, Gtk::PACK_SHRINK);
-    } catch (const Glib::Error&) {
-        // Without the file the name alone is the mark.
-    }
-    auto* name = Gtk::manage(new Gtk::Label("Quorvane"));
+    });
+    auto* name = Gtk::make_managed<Gtk::Label>("Quorvane");
     name->get_style_context()->add_class("auth-brand-name");
     a11y::exclude(*name);
     pack_start(*name, Gtk::PACK_SHRINK);

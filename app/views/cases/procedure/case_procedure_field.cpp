@@ -15,13 +15,13 @@ namespace quorvane {
 CaseProcedureField::CaseProcedureField(CaseProcedure value, OnChanged onChanged)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), value_(std::move(value)), onChanged_(std::move(onChanged)) {
     set_name("case-procedure-field");
-    auto* heading = Gtk::manage(new Gtk::Label("Procedure"));
+    auto* heading = Gtk::make_managed<Gtk::Label>("Procedure");
     heading->set_xalign(0);
     heading->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*heading, ATK_ROLE_HEADING);
     a11y::setName(*heading, "Procedure");
     pack_start(*heading, Gtk::PACK_SHRINK);
-    auto* line = Gtk::manage(new Gtk::Label("Pick one. A CDT code is optional."));
+    auto* line = Gtk::make_managed<Gtk::Label>("Pick one. A CDT code is optional.");
     line->set_xalign(0);
     line->set_line_wrap(true);
     line->get_style_context()->add_class("dim-label");
@@ -44,19 +44,18 @@ CaseProcedureField::CaseProcedureField(CaseProcedure value, OnChanged onChanged)
     p.onChanged = [this](const std::optional<std::string>& id) {
         report(pickCategory(value_, id.value_or(value_.category.value_or(""))));
     };
-    auto* chips = Gtk::manage(new MChoiceChips(std::move(p)));
+    auto* chips = Gtk::make_managed<MChoiceChips>(std::move(p));
     chips->set_name("case-procedure-chips");
     for (const char* id : caseProcedureCategoryIds())
         if (auto* chip = chips->chip(id)) chip->set_name(std::string("case-procedure-") + id);
     chips_ = chips;
     pack_start(*chips, Gtk::PACK_SHRINK);
 
-    picker_ = Gtk::manage(new CdtCodePicker({.onChanged = [this](const std::optional<CdtCode>& code) {
-                                                 report(pickCode(value_, code));
-                                             },
-                                             .value = value_.metadata.cdtCode,
-                                             .labelText = "CDT code (optional)",
-                                             .hintText = "Tap to add a CDT code"}));
+    picker_ = Gtk::make_managed<CdtCodePicker>(CdtCodePicker::Params{
+        .onChanged = [this](const std::optional<CdtCode>& code) { report(pickCode(value_, code)); },
+        .value = value_.metadata.cdtCode,
+        .labelText = "CDT code (optional)",
+        .hintText = "Tap to add a CDT code"});
     picker_->set_name("case-procedure-cdt");
     pack_start(*picker_, Gtk::PACK_SHRINK);
     pack_start(siteSlot_, Gtk::PACK_SHRINK);
@@ -128,7 +127,7 @@ void CaseProcedureField::reflect() {
             delete child;
         }
         if (!error.empty()) {
-            auto* line = Gtk::manage(new MFieldErrorLine(error));
+            auto* line = Gtk::make_managed<MFieldErrorLine>(error);
             line->set_name("photo-metadata-tooth-required");
             line->show_all();
             errorSlot_.pack_start(*line, Gtk::PACK_SHRINK);

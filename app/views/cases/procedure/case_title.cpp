@@ -14,13 +14,6 @@ namespace quorvane {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
 
 
 // A pattern compiled once, without UTF mode, so \d and \b are ASCII and
@@ -94,13 +87,13 @@ const char* adjectiveOf(std::string_view category) {
 }
 
 std::optional<std::string> sitePhrase(const ToothSiteSelection& site) {
-    const std::string value = trimmed(site.value());
+    const std::string value = platform::asciiTrim(site.value());
     if (value.empty()) return std::nullopt;
     switch (site.mode()) {
         case ToothSiteMode::tooth: {
             std::vector<int> numbers;
             for (const auto& v : site.values()) {
-                const std::string t = trimmed(v);
+                const std::string t = platform::asciiTrim(v);
                 int n = 0;
                 auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
                 if (!t.empty() && ec == std::errc() && end == t.data() + t.size()) numbers.push_back(n);
@@ -157,10 +150,10 @@ std::string templateCaseTitle(const CaseTitleInputs& inputs) {
 }
 
 std::string deriveTitle(std::string_view procedureLabel, std::optional<std::string_view> siteLabel) {
-    std::string title = trimmed(procedureLabel);
+    std::string title = platform::asciiTrim(procedureLabel);
     if (title.empty()) return {};
     if (siteLabel) {
-        const std::string site = trimmed(*siteLabel);
+        const std::string site = platform::asciiTrim(*siteLabel);
         if (!site.empty()) title += " \xC2\xB7 " + site;
     }
     return title;
@@ -193,7 +186,7 @@ std::string compactDerivedTitle(std::string_view title) {
 }
 
 std::optional<std::string> toothLabelFromDerivedTitle(std::string_view title) {
-    const std::string compact = trimmed(compactDerivedTitle(title));
+    const std::string compact = platform::asciiTrim(compactDerivedTitle(title));
     auto found = toothTailPattern().find(compact, 0);
     if (!found) return std::nullopt;
     std::string label = compact.substr(found->groupBegin, found->groupEnd - found->groupBegin);
@@ -205,7 +198,7 @@ std::string computeStatusFromPhotoStages(const std::vector<std::optional<std::st
     std::set<std::string> given;
     for (const auto& s : stages) {
         if (!s) continue;
-        std::string t = trimmed(*s);
+        std::string t = platform::asciiTrim(*s);
         if (!t.empty()) given.insert(std::move(t));
     }
     if (given.empty()) return "planned";

@@ -41,10 +41,10 @@ public:
 class CodeRow : public Gtk::Box {
 public:
     CodeRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
-        tile = Gtk::manage(new Surface());
+        tile = Gtk::make_managed<Surface>();
         tile->setCornerRadius(8);
         tile->get_style_context()->add_class("list-tile");
-        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         column->set_margin_start(16);
         column->set_margin_end(8);
         column->set_margin_top(8);
@@ -117,35 +117,36 @@ CdtPickerSheet::CdtPickerSheet(std::optional<CdtCode> selected, std::vector<std:
     activeChip_ = selected_ ? cdtBucketOf(*selected_) : std::string(kCdtChipForYou);
     if (std::find(chips_.begin(), chips_.end(), activeChip_) == chips_.end()) activeChip_ = kCdtChipAll;
 
-    auto* handle = Gtk::manage(new Gtk::Box());
+    auto* handle = Gtk::make_managed<Gtk::Box>();
     handle->get_style_context()->add_class("drag-handle");
     handle->set_halign(Gtk::ALIGN_CENTER);
     a11y::exclude(*handle);
     pack_start(*handle, Gtk::PACK_SHRINK);
 
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    auto* title = Gtk::manage(new Gtk::Label("Choose a procedure"));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    auto* title = Gtk::make_managed<Gtk::Label>("Choose a procedure");
     title->set_xalign(0);
     title->get_style_context()->add_class("text-title-large");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     if (selected_) {
-        auto* clear = Gtk::manage(new MButton({.label = "Clear",
-                                               .onPressed = lifetime_.guard([this] { close_(cdtClearedMarker()); }),
-                                               .variant = MButtonVariant::tertiary,
-                                               .icon = std::string("close"),
-                                               .key = "cdt-picker-clear"}));
+        auto* clear = Gtk::make_managed<MButton>(
+            MButton::Params{.label = "Clear",
+                            .onPressed = lifetime_.guard([this] { close_(cdtClearedMarker()); }),
+                            .variant = MButtonVariant::tertiary,
+                            .icon = std::string("close"),
+                            .key = "cdt-picker-clear"});
         header->pack_start(*clear, Gtk::PACK_SHRINK);
     }
-    auto* cancel = Gtk::manage(
-        new MIconButton({.icon = "close", .tooltip = "Cancel", .onPressed = lifetime_.guard([this] { close_(std::nullopt); })}));
+    auto* cancel = Gtk::make_managed<MIconButton>(MIconButton::Params{
+        .icon = "close", .tooltip = "Cancel", .onPressed = lifetime_.guard([this] { close_(std::nullopt); })});
     cancel->set_name("cdt-picker-cancel");
     header->pack_start(*cancel, Gtk::PACK_SHRINK);
     pack_start(*header, Gtk::PACK_SHRINK);
 
-    auto* searchRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    auto* searchRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     searchRow->get_style_context()->add_class("search-field");
-    auto* icon = Gtk::manage(new MIcon("search", 20));
+    auto* icon = Gtk::make_managed<MIcon>("search", 20);
     a11y::exclude(*icon);
     searchRow->pack_start(*icon, Gtk::PACK_SHRINK);
     search_.set_name("cdt-picker-search");
@@ -155,24 +156,27 @@ CdtPickerSheet::CdtPickerSheet(std::optional<CdtCode> selected, std::vector<std:
     a11y::setName(search_, "Search by code or words, e.g. 2740 or denture");
     search_.signal_changed().connect([this] { setQuery(search_.get_text()); });
     searchRow->pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
-    clearSearch_ = Gtk::manage(new MIconButton({.icon = "close", .tooltip = "Clear search", .onPressed = [this] {
-                                                    search_.set_text("");
-                                                    search_.grab_focus();
-                                                }}));
+    clearSearch_ = Gtk::make_managed<MIconButton>(
+        MIconButton::Params{.icon = "close", .tooltip = "Clear search", .onPressed = [this] {
+                                search_.set_text("");
+                                search_.grab_focus();
+                            }});
     clearSearch_->set_name("cdt-picker-clear-search");
     clearSearch_->set_no_show_all(true);
     searchRow->pack_start(*clearSearch_, Gtk::PACK_SHRINK);
     pack_start(*searchRow, Gtk::PACK_SHRINK);
 
-    auto* chipScroll = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* chipScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     chipScroll->set_name("cdt-picker-chips");
     chipScroll->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     chipScroll->set_size_request(-1, 48);
-    auto* chipBox = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    auto* chipBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     chipBox->set_valign(Gtk::ALIGN_CENTER);
     for (const auto& id : chips_) {
-        auto* chip = Gtk::manage(new platform::SelectableButton(
-            {.label = cdtChipLabel(id), .selected = id == activeChip_, .onTap = [this, id](bool) { setActiveChip(id); }}));
+        auto* chip = Gtk::make_managed<platform::SelectableButton>(platform::SelectableButton::Params{
+            .label = cdtChipLabel(id), .selected = id == activeChip_, .onTap = [this, id](bool) {
+                setActiveChip(id);
+            }});
         chip->set_name("cdt-chip-" + id);
         applyMChipLook(*chip);
         chipButtons_.push_back(chip);
@@ -180,26 +184,28 @@ CdtPickerSheet::CdtPickerSheet(std::optional<CdtCode> selected, std::vector<std:
     }
     chipScroll->add(*chipBox);
     pack_start(*chipScroll, Gtk::PACK_SHRINK);
-    pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(32, 32);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
     spinner->start();
     area_.add(*spinner, "loading");
-    auto* failed = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    auto* failed = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     failed->set_valign(Gtk::ALIGN_CENTER);
     failed->set_halign(Gtk::ALIGN_CENTER);
-    failed->pack_start(*Gtk::manage(new MIcon("error_outline", 40)), Gtk::PACK_SHRINK);
-    failed->pack_start(*Gtk::manage(new Gtk::Label("Could not load CDT codes.")), Gtk::PACK_SHRINK);
-    auto* retry = Gtk::manage(new MButton({.label = "Retry",
-                                           .onPressed = lifetime_.guard([this] {
-                                               if (container_) platform::invalidate(*container_, cdtCodesProvider(std::nullopt));
-                                           }),
-                                           .variant = MButtonVariant::secondary,
-                                           .icon = std::string("refresh"),
-                                           .key = "cdt-picker-retry"}));
+    failed->pack_start(*Gtk::make_managed<MIcon>("error_outline", 40), Gtk::PACK_SHRINK);
+    failed->pack_start(*Gtk::make_managed<Gtk::Label>("Could not load CDT codes."), Gtk::PACK_SHRINK);
+    auto* retry = Gtk::make_managed<MButton>(MButton::Params{.label = "Retry",
+                                                             .onPressed = lifetime_.guard([this] {
+                                                                 if (container_)
+                                                                     platform::invalidate(
+                                                                         *container_, cdtCodesProvider(std::nullopt));
+                                                             }),
+                                                             .variant = MButtonVariant::secondary,
+                                                             .icon = std::string("refresh"),
+                                                             .key = "cdt-picker-retry"});
     retry->set_halign(Gtk::ALIGN_CENTER);
     failed->pack_start(*retry, Gtk::PACK_SHRINK);
     area_.add(*failed, "failed");
@@ -220,7 +226,7 @@ CdtPickerSheet::CdtPickerSheet(std::optional<CdtCode> selected, std::vector<std:
     platform::VirtualList::Options options;
     options.accessibleName = "CDT codes";
     list_ = platform::VirtualList::create(std::move(builder), options);
-    auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_name("cdt-picker-list");
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll->add(list_->widget());
@@ -228,7 +234,7 @@ CdtPickerSheet::CdtPickerSheet(std::optional<CdtCode> selected, std::vector<std:
     area_.set_vexpand(true);
     pack_start(area_, Gtk::PACK_EXPAND_WIDGET);
 
-    auto* notice = Gtk::manage(new CdtCopyrightNotice());
+    auto* notice = Gtk::make_managed<CdtCopyrightNotice>();
     notice->set_halign(Gtk::ALIGN_CENTER);
     pack_start(*notice, Gtk::PACK_SHRINK);
     show_all();
@@ -319,7 +325,7 @@ void CdtPickerSheet::render() {
             p.actionKey = "cdt-search-everywhere";
             p.onAction = lifetime_.guard([this] { setActiveChip(kCdtChipAll); });
         }
-        auto* empty = Gtk::manage(new MEmptyState(std::move(p)));
+        auto* empty = Gtk::make_managed<MEmptyState>(std::move(p));
         empty->set_name("cdt-picker-empty");
         empty->show_all();
         emptyBox_.pack_start(*empty, Gtk::PACK_SHRINK);
@@ -335,8 +341,8 @@ void CdtPickerSheet::render() {
 }
 
 Gtk::Widget* CdtPickerSheet::createRow(int type) {
-    if (type == kHeaderRow) return Gtk::manage(new HeaderRow());
-    return Gtk::manage(new CodeRow());
+    if (type == kHeaderRow) return Gtk::make_managed<HeaderRow>();
+    return Gtk::make_managed<CodeRow>();
 }
 
 void CdtPickerSheet::bindRow(Gtk::Widget& widget, const std::string& key) {
@@ -362,12 +368,14 @@ void CdtPickerSheet::bindRow(Gtk::Widget& widget, const std::string& key) {
         delete r.star;
     }
     const bool favorite = prefs_.isFavorite(code.code);
-    r.star = Gtk::manage(new MIconButton({.icon = favorite ? "star" : "star_border",
-                                          .tooltip = favorite ? "Remove from favorites" : "Add to favorites",
-                                          .onPressed = lifetime_.guard([this, c = code.code] {
-                                              if (container_) platform::notifier(*container_, cdtUserPrefsProvider)->toggleFavorite(c);
-                                          }),
-                                          .selected = favorite}));
+    r.star = Gtk::make_managed<MIconButton>(
+        MIconButton::Params{.icon = favorite ? "star" : "star_border",
+                            .tooltip = favorite ? "Remove from favorites" : "Add to favorites",
+                            .onPressed = lifetime_.guard([this, c = code.code] {
+                                if (container_)
+                                    platform::notifier(*container_, cdtUserPrefsProvider)->toggleFavorite(c);
+                            }),
+                            .selected = favorite});
     r.star->set_name("cdt-favorite-" + code.code);
     r.star->set_valign(Gtk::ALIGN_CENTER);
     r.star->show();
@@ -379,32 +387,32 @@ void CdtPickerSheet::bindRow(Gtk::Widget& widget, const std::string& key) {
 CdtCodePicker::CdtCodePicker(Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), params_(std::move(params)), shown_(params_.value) {
     get_style_context()->add_class("cdt-code-picker");
-    auto* label = Gtk::manage(new Gtk::Label(params_.labelText));
+    auto* label = Gtk::make_managed<Gtk::Label>(params_.labelText);
     label->set_xalign(0);
     label->get_style_context()->add_class("text-label-medium");
     a11y::exclude(*label);
     pack_start(*label, Gtk::PACK_SHRINK);
 
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     row->get_style_context()->add_class("outlined-field");
-    field_ = Gtk::manage(new Surface());
+    field_ = Gtk::make_managed<Surface>();
     field_->set_name("cdt-code-picker-field");
     field_->setCornerRadius(8);
     field_->get_style_context()->add_class("outlined-field");
-    auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     inner->set_margin_start(12);
     inner->set_margin_end(8);
     inner->set_margin_top(12);
     inner->set_margin_bottom(12);
-    auto* icon = Gtk::manage(new MIcon("medical_services", 20));
+    auto* icon = Gtk::make_managed<MIcon>("medical_services", 20);
     a11y::exclude(*icon);
     inner->pack_start(*icon, Gtk::PACK_SHRINK);
-    text_ = Gtk::manage(new Gtk::Label());
+    text_ = Gtk::make_managed<Gtk::Label>();
     text_->set_xalign(0);
     text_->set_ellipsize(Pango::ELLIPSIZE_END);
     a11y::exclude(*text_);
     inner->pack_start(*text_, Gtk::PACK_EXPAND_WIDGET);
-    arrow_ = Gtk::manage(new MIcon("arrow_drop_down", 24));
+    arrow_ = Gtk::make_managed<MIcon>("arrow_drop_down", 24);
     a11y::exclude(*arrow_);
     arrow_->set_no_show_all(true);
     inner->pack_start(*arrow_, Gtk::PACK_SHRINK);
@@ -412,9 +420,8 @@ CdtCodePicker::CdtCodePicker(Params params)
     field_->setOnTap([this] { open(); });
     a11y::setRole(*field_, ATK_ROLE_COMBO_BOX);
     row->pack_start(*field_, Gtk::PACK_EXPAND_WIDGET);
-    clear_ = Gtk::manage(new MIconButton({.icon = "close", .tooltip = "Clear", .onPressed = [this] {
-                                              setShown(std::nullopt, true);
-                                          }}));
+    clear_ = Gtk::make_managed<MIconButton>(MIconButton::Params{
+        .icon = "close", .tooltip = "Clear", .onPressed = [this] { setShown(std::nullopt, true); }});
     clear_->set_name("cdt-code-picker-clear");
     clear_->set_no_show_all(true);
     clear_->set_valign(Gtk::ALIGN_CENTER);
@@ -471,12 +478,14 @@ void CdtCodePicker::open() {
     auto preferred = params_.preferredCategories.value_or(std::vector<std::string>{});
     platform::DialogBuilder<CdtCode> build = [=](std::shared_ptr<platform::DialogHandle<CdtCode>> handle) -> Gtk::Widget* {
         std::weak_ptr<platform::DialogHandle<CdtCode>> weak = handle;
-        auto* sheet = Gtk::manage(new CdtPickerSheet(selected, preferred, [weak](std::optional<CdtCode> result) {
+        auto* sheet = Gtk::make_managed<CdtPickerSheet>(selected, preferred, [weak](std::optional<CdtCode> result) {
             auto h = weak.lock();
             if (!h) return;
-            if (result) h->close(std::move(*result));
-            else h->dismiss();
-        }));
+            if (result)
+                h->close(std::move(*result));
+            else
+                h->dismiss();
+        });
         // The frame around it adds 16 px on each side.
         if (dialog) sheet->set_size_request(kDialogWidth - 32, kDialogHeight - 32);
         else sheet->set_size_request(-1, std::max(200, static_cast<int>(height * 0.85) - 32));

@@ -18,7 +18,7 @@
 
 #include "app/views/cases/procedure/cdt_picker_rows.h"
 #include "platform/async/future.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class SelectableButton;

@@ -1,4 +1,5 @@
 #include "app/views/cases/procedure/cdt_picker_rows.h"
+#include "platform/base/ascii.h"
 
 #include <algorithm>
 #include <map>
@@ -7,13 +8,6 @@
 namespace quorvane {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\n\r\f\v");
-    if (b == std::string::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t\n\r\f\v");
-    return s.substr(b, e - b + 1);
-}
 
 void codeRows(std::vector<CdtPickerRow>& rows, const std::vector<CdtCode>& codes) {
     for (const auto& c : codes) rows.push_back({std::nullopt, c});
@@ -100,7 +94,7 @@ std::vector<CdtPickerRow> cdtForYouRows(const std::vector<CdtCode>& activeCodes,
 CdtPickerRows cdtPickerRows(const std::vector<CdtCode>& activeCodes, const CdtSearchIndex& index,
                             const std::string& activeChip, const std::string& query, const CdtUserPrefs& prefs) {
     CdtPickerRows out;
-    const std::string q = trimmed(query);
+    const std::string q = platform::asciiTrim(query);
     CdtSearchIndex::Filter chipTest;
     if (activeChip != kCdtChipForYou && activeChip != kCdtChipAll)
         chipTest = [activeChip](const CdtCode& c) { return cdtBucketOf(c) == activeChip; };
@@ -119,7 +113,7 @@ CdtPickerRows cdtPickerRows(const std::vector<CdtCode>& activeCodes, const CdtSe
 }
 
 std::string cdtEmptyTitle(const std::string& query) {
-    const std::string q = trimmed(query);
+    const std::string q = platform::asciiTrim(query);
     if (!q.empty()) return "No matches for \"" + q + "\".";
     return "No codes in this category yet.";
 }

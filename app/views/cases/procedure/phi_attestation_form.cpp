@@ -22,16 +22,16 @@ PhiAttestationForm::PhiAttestationForm(Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, params.compact ? 8 : 12), params_(std::move(params)) {
     get_style_context()->add_class("phi-attestation");
     const Gtk::Align align = params_.compact ? Gtk::ALIGN_FILL : Gtk::ALIGN_START;
-    auto* heading = Gtk::manage(new Gtk::Label("Patient privacy"));
+    auto* heading = Gtk::make_managed<Gtk::Label>("Patient privacy");
     heading->set_name("phi-attestation-heading");
     heading->set_xalign(0);
     heading->set_halign(align);
     heading->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*heading, ATK_ROLE_HEADING);
     pack_start(*heading, Gtk::PACK_SHRINK);
-    auto* rule = Gtk::manage(new Gtk::Label(
+    auto* rule = Gtk::make_managed<Gtk::Label>(
         "Required for patient images. Faces are not allowed: crop to lips and teeth. Eye bars and emoji do not "
-        "de-identify a face."));
+        "de-identify a face.");
     rule->set_name("phi-attestation-face-rule");
     rule->set_xalign(0);
     rule->set_halign(align);
@@ -40,18 +40,18 @@ PhiAttestationForm::PhiAttestationForm(Params params)
     rule->get_style_context()->add_class("dim-label");
     pack_start(*rule, Gtk::PACK_SHRINK);
 
-    row_ = Gtk::manage(new StatementRow());
+    row_ = Gtk::make_managed<StatementRow>();
     row_->set_name("phi-attestation-deidentified");
     row_->set_halign(align);
     row_->setCornerRadius(12);
     row_->get_style_context()->add_class("phi-attestation-row");
     row_->set_size_request(-1, 48);
-    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     line->set_margin_start(12);
     line->set_margin_end(12);
     line->set_margin_top(8);
     line->set_margin_bottom(8);
-    box_ = Gtk::manage(new MIcon("check_box_outline_blank", 24));
+    box_ = Gtk::make_managed<MIcon>("check_box_outline_blank", 24);
     box_->set_name("phi-attestation-checkbox");
     box_->set_valign(Gtk::ALIGN_CENTER);
     a11y::exclude(*box_);
@@ -103,10 +103,10 @@ void PhiAttestationForm::reflect() {
 
 AttestationResetNote::AttestationResetNote() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
     set_name("attestation-reset-note");
-    auto* icon = Gtk::manage(new MIcon("info_outline", 18));
+    auto* icon = Gtk::make_managed<MIcon>("info_outline", 18);
     a11y::exclude(*icon);
     pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* text = Gtk::manage(new Gtk::Label(kText));
+    auto* text = Gtk::make_managed<Gtk::Label>(kText);
     text->set_xalign(0);
     text->set_line_wrap(true);
     a11y::exclude(*text);

@@ -23,7 +23,7 @@ namespace {
 std::string codeTextOf(const std::optional<CdtCode>& code) { return code ? code->code : std::string(); }
 
 Gtk::Label* fieldLabel(const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->get_style_context()->add_class("text-label-medium");
     return label;
@@ -31,13 +31,13 @@ Gtk::Label* fieldLabel(const std::string& text) {
 
 // A read-only field that only says why it cannot be used yet.
 Gtk::Widget* disabledField(const std::string& label, Gtk::Label& text) {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     box->pack_start(*fieldLabel(label), Gtk::PACK_SHRINK);
     text.set_xalign(0);
     text.set_margin_start(12);
     text.set_margin_top(12);
     text.set_margin_bottom(12);
-    auto* frame = Gtk::manage(new Gtk::Box());
+    auto* frame = Gtk::make_managed<Gtk::Box>();
     frame->get_style_context()->add_class("outlined-field");
     frame->set_sensitive(false);
     frame->pack_start(text, Gtk::PACK_EXPAND_WIDGET);
@@ -51,21 +51,21 @@ public:
         : MTappable("QuorvaneChoiceRow") {
         set_name(key);
         setCornerRadius(8);
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_margin_start(8);
         row->set_margin_end(8);
         row->set_margin_top(8);
         row->set_margin_bottom(8);
-        icon_ = Gtk::manage(new MIcon("radio_button_unchecked", 22));
+        icon_ = Gtk::make_managed<MIcon>("radio_button_unchecked", 22);
         a11y::exclude(*icon_);
         row->pack_start(*icon_, Gtk::PACK_SHRINK);
-        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         text_.set_xalign(0);
         text_.set_line_wrap(true);
         a11y::exclude(text_);
         column->pack_start(text_, Gtk::PACK_SHRINK);
         if (hint) {
-            auto* h = Gtk::manage(new Gtk::Label(*hint));
+            auto* h = Gtk::make_managed<Gtk::Label>(*hint);
             h->set_xalign(0);
             h->get_style_context()->add_class("text-body-small");
             h->get_style_context()->add_class("dim-label");
@@ -107,36 +107,37 @@ CdtStageDropdown::CdtStageDropdown(Params params)
     disabledText_.set_name("cdt-stage-disabled");
     stack_.add(*disabledField(params_.labelText, disabledText_), "disabled");
 
-    auto* loading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* loading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     loading->pack_start(*fieldLabel(params_.labelText), Gtk::PACK_SHRINK);
-    auto* loadingRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* loadingRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(16, 16);
     spinner->start();
     loadingRow->pack_start(*spinner, Gtk::PACK_SHRINK);
-    loadingRow->pack_start(*Gtk::manage(new Gtk::Label("Loading stages...")), Gtk::PACK_SHRINK);
+    loadingRow->pack_start(*Gtk::make_managed<Gtk::Label>("Loading stages..."), Gtk::PACK_SHRINK);
     loading->pack_start(*loadingRow, Gtk::PACK_SHRINK);
     stack_.add(*loading, "loading");
 
-    auto* failed = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* failed = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     failed->pack_start(*fieldLabel(params_.labelText), Gtk::PACK_SHRINK);
-    failed->pack_start(*Gtk::manage(new MFieldErrorLine("Failed to load stages")), Gtk::PACK_SHRINK);
-    auto* failedRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* could = Gtk::manage(new Gtk::Label("Could not load stages."));
+    failed->pack_start(*Gtk::make_managed<MFieldErrorLine>("Failed to load stages"), Gtk::PACK_SHRINK);
+    auto* failedRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* could = Gtk::make_managed<Gtk::Label>("Could not load stages.");
     could->set_xalign(0);
     failedRow->pack_start(*could, Gtk::PACK_EXPAND_WIDGET);
-    failedRow->pack_start(*Gtk::manage(new MButton({.label = "Retry",
+    failedRow->pack_start(
+        *Gtk::make_managed<MButton>(MButton::Params{.label = "Retry",
                                                     .onPressed = lifetime_.guard([this] {
                                                         if (auto* c = platform::ProviderScope::of(*this); c && params_.code)
                                                             platform::invalidate(*c, cdtStagesForCodeProvider(params_.code->code));
                                                     }),
                                                     .variant = MButtonVariant::tertiary,
-                                                    .key = "cdt-stage-retry"})),
-                          Gtk::PACK_SHRINK);
+                                                    .key = "cdt-stage-retry"}),
+        Gtk::PACK_SHRINK);
     failed->pack_start(*failedRow, Gtk::PACK_SHRINK);
     stack_.add(*failed, "failed");
 
-    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     list->pack_start(*fieldLabel(params_.labelText), Gtk::PACK_SHRINK);
     dropdown_.set_name("cdt-stage-dropdown");
     a11y::setName(dropdown_, params_.labelText);
@@ -241,45 +242,49 @@ EditCasePhotoMetadataForm::EditCasePhotoMetadataForm(Params params)
         mode_ = ChoiceMode::addNew;
     }
 
-    auto* heading = Gtk::manage(new Gtk::Label("Procedure tagging"));
+    auto* heading = Gtk::make_managed<Gtk::Label>("Procedure tagging");
     heading->set_xalign(0);
     heading->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*heading, ATK_ROLE_HEADING);
     pack_start(*heading, Gtk::PACK_SHRINK);
-    auto* line = Gtk::manage(new Gtk::Label("This tagging applies to all photos in this upload."));
+    auto* line = Gtk::make_managed<Gtk::Label>("This tagging applies to all photos in this upload.");
     line->set_xalign(0);
     line->set_line_wrap(true);
     line->get_style_context()->add_class("dim-label");
     pack_start(*line, Gtk::PACK_SHRINK);
 
     if (existing.empty()) {
-        auto* none = Gtk::manage(new Gtk::Label("No procedure tagged on this case yet. Pick one for the new photos."));
+        auto* none =
+            Gtk::make_managed<Gtk::Label>("No procedure tagged on this case yet. Pick one for the new photos.");
         none->set_xalign(0);
         none->set_line_wrap(true);
         pack_start(*none, Gtk::PACK_SHRINK);
     }
     for (const auto& code : existing) {
-        auto* row = Gtk::manage(new ChoiceRow("edit-case-existing-cdt-" + code, code, std::string("(existing on case)")));
+        auto* row =
+            Gtk::make_managed<ChoiceRow>("edit-case-existing-cdt-" + code, code, std::string("(existing on case)"));
         row->setOnTap([this, code] { chooseExisting(code); });
         rows_.emplace_back(code, row);
         pack_start(*row, Gtk::PACK_SHRINK);
     }
     if (!existing.empty()) {
-        addNew_ = Gtk::manage(new ChoiceRow("edit-case-add-new-procedure-toggle", "+ Add new procedure", std::nullopt));
+        addNew_ =
+            Gtk::make_managed<ChoiceRow>("edit-case-add-new-procedure-toggle", "+ Add new procedure", std::nullopt);
         addNew_->setOnTap([this] { chooseAddNew(); });
         pack_start(*addNew_, Gtk::PACK_SHRINK);
     }
-    picker_ = Gtk::manage(new CdtCodePicker({.onChanged =
-                                                 [this](const std::optional<CdtCode>& code) {
-                                                     mode_ = ChoiceMode::addNew;
-                                                     code_ = code;
-                                                     site_.reset();
-                                                     reflect(true);
-                                                     report();
-                                                 },
-                                             .value = mode_ == ChoiceMode::addNew ? code_ : std::nullopt,
-                                             .labelText = "CDT procedure code",
-                                             .hintText = "Tap to choose a CDT code"}));
+    picker_ = Gtk::make_managed<CdtCodePicker>(
+        CdtCodePicker::Params{.onChanged =
+                                  [this](const std::optional<CdtCode>& code) {
+                                      mode_ = ChoiceMode::addNew;
+                                      code_ = code;
+                                      site_.reset();
+                                      reflect(true);
+                                      report();
+                                  },
+                              .value = mode_ == ChoiceMode::addNew ? code_ : std::nullopt,
+                              .labelText = "CDT procedure code",
+                              .hintText = "Tap to choose a CDT code"});
     picker_->set_name("edit-case-add-new-procedure-picker");
     if (!existing.empty()) picker_->set_margin_start(32);
     picker_->set_no_show_all(true);

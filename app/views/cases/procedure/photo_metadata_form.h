@@ -13,7 +13,7 @@
 
 #include "app/views/cases/procedure/photo_metadata.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

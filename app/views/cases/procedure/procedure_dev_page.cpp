@@ -23,7 +23,7 @@ struct DevState {
 };
 
 Gtk::Label* sectionTitle(const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->get_style_context()->add_class("text-title-small");
     label->get_style_context()->add_class("dim-label");
@@ -36,38 +36,39 @@ ProcedureDevPage::ProcedureDevPage() {
     set_name("procedure-dev-page");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto state = std::make_shared<DevState>();
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
     column->set_border_width(24);
 
-    auto* stage = Gtk::manage(new CdtStageDropdown({}));
+    auto* stage = Gtk::make_managed<CdtStageDropdown>(CdtStageDropdown::Params{});
     // The field shows what the page keeps; the stage follows its code.
     auto fieldSlot = std::make_shared<CaseProcedureField*>(nullptr);
-    auto* field = Gtk::manage(new CaseProcedureField({}, [state, fieldSlot, stage](const CaseProcedure& next) {
-        state->procedure = next;
-        if (*fieldSlot) (*fieldSlot)->setValue(next);
-        stage->setCode(next.metadata.cdtCode);
-    }));
+    auto* field =
+        Gtk::make_managed<CaseProcedureField>(CaseProcedure{}, [state, fieldSlot, stage](const CaseProcedure& next) {
+            state->procedure = next;
+            if (*fieldSlot) (*fieldSlot)->setValue(next);
+            stage->setCode(next.metadata.cdtCode);
+        });
     *fieldSlot = field;
     field->set_name("create-case-procedure");
     column->pack_start(*field, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
     column->pack_start(*sectionTitle("Photo stage"), Gtk::PACK_SHRINK);
     column->pack_start(*stage, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
-    auto* tagging = Gtk::manage(new EditCasePhotoMetadataForm(
-        {.existingCodes = {kDemoCaseCodes[0], kDemoCaseCodes[1]},
-         .onChanged = [state](const PhotoMetadata& m) { state->tagging = m; }}));
+    auto* tagging = Gtk::make_managed<EditCasePhotoMetadataForm>(
+        EditCasePhotoMetadataForm::Params{.existingCodes = {kDemoCaseCodes[0], kDemoCaseCodes[1]},
+                                          .onChanged = [state](const PhotoMetadata& m) { state->tagging = m; }});
     column->pack_start(*tagging, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
     auto formSlot = std::make_shared<PhiAttestationForm*>(nullptr);
-    auto* attestation = Gtk::manage(new PhiAttestationForm(
-        {.compact = true, .enabled = true, .onChanged = [state, formSlot](const std::optional<PhiAttestation>& v) {
-             state->attestation = v;
-             if (*formSlot) (*formSlot)->setValue(v);
-         }}));
+    auto* attestation = Gtk::make_managed<PhiAttestationForm>(PhiAttestationForm::Params{
+        .compact = true, .enabled = true, .onChanged = [state, formSlot](const std::optional<PhiAttestation>& v) {
+            state->attestation = v;
+            if (*formSlot) (*formSlot)->setValue(v);
+        }});
     *formSlot = attestation;
     attestation->set_name("create-case-phi-attestation");
     column->pack_start(*attestation, Gtk::PACK_SHRINK);

@@ -7,21 +7,15 @@
 #include <stdexcept>
 
 #include "app/models/cdt/cdt_catalog.h"
+#include "platform/base/ascii.h"
 #include "platform/base/hash.h"
 
 namespace quorvane {
 
 namespace {
 
-std::string_view trimmedView(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::optional<int> wholeNumber(std::string_view text) {
-    text = trimmedView(text);
+std::optional<int> wholeNumber(std::string_view raw) {
+    const std::string text = platform::asciiTrim(raw);
     if (text.empty()) return std::nullopt;
     int n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);

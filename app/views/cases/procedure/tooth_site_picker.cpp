@@ -120,7 +120,7 @@ ToothChart::ToothChart(std::function<void(int)> onTap) : Glib::ObjectBase("Quorv
     set_has_window(false);
     set_name("tooth-chart");
     for (int n = 1; n <= 32; ++n) {
-        auto* cell = Gtk::manage(new ToothCell(n));
+        auto* cell = Gtk::make_managed<ToothCell>(n);
         cell->setOnTap([onTap, n] { onTap(n); });
         cell->show();
         add(*cell);
@@ -284,7 +284,7 @@ void ToothSitePicker::build() {
     clear_ = nullptr;
     const ToothSiteMode mode = params_.mode;
     if (mode == ToothSiteMode::none) return;
-    auto* title = Gtk::manage(new Gtk::Label());
+    auto* title = Gtk::make_managed<Gtk::Label>();
     title->set_xalign(0);
     title->get_style_context()->add_class("text-title-small");
     pack_start(*title, Gtk::PACK_SHRINK);
@@ -313,15 +313,15 @@ void ToothSitePicker::build() {
         p.allowClear = true;
         p.accessibleName = title->get_text();
         p.onChanged = [this](const std::optional<std::string>& id) { choose(id); };
-        chips_ = Gtk::manage(new MChoiceChips(std::move(p)));
+        chips_ = Gtk::make_managed<MChoiceChips>(std::move(p));
         for (const auto& o : options) chips_->chip(o.id)->set_name("tooth-site-chip-" + o.id);
         pack_start(*chips_, Gtk::PACK_SHRINK);
     } else {
         title->set_text(params_.allowMultiple ? "Teeth (optional)" : "Tooth (optional)");
-        chart_ = Gtk::manage(new ToothChart([this](int n) { tapTooth(n); }));
+        chart_ = Gtk::make_managed<ToothChart>([this](int n) { tapTooth(n); });
         pack_start(*chart_, Gtk::PACK_SHRINK);
-        caption_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-        hint_ = Gtk::manage(new Gtk::Label(toothChartHint(params_.allowMultiple)));
+        caption_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        hint_ = Gtk::make_managed<Gtk::Label>(toothChartHint(params_.allowMultiple));
         hint_->set_xalign(0);
         hint_->set_line_wrap(true);
         hint_->get_style_context()->add_class("text-body-small");
@@ -329,16 +329,15 @@ void ToothSitePicker::build() {
         hint_->set_markup("<i>" + Glib::Markup::escape_text(toothChartHint(params_.allowMultiple)) + "</i>");
         hint_->set_no_show_all(true);
         caption_->pack_start(*hint_, Gtk::PACK_EXPAND_WIDGET);
-        captionText_ = Gtk::manage(new Gtk::Label());
+        captionText_ = Gtk::make_managed<Gtk::Label>();
         captionText_->set_name("tooth-selection-caption");
         captionText_->set_xalign(0);
         captionText_->set_line_wrap(true);
         captionText_->get_style_context()->add_class("text-body-medium");
         captionText_->set_no_show_all(true);
         caption_->pack_start(*captionText_, Gtk::PACK_EXPAND_WIDGET);
-        clear_ = Gtk::manage(new MIconButton({.icon = "close", .tooltip = "Clear", .onPressed = [this] {
-                                                  setSelection(std::nullopt);
-                                              }}));
+        clear_ = Gtk::make_managed<MIconButton>(MIconButton::Params{
+            .icon = "close", .tooltip = "Clear", .onPressed = [this] { setSelection(std::nullopt); }});
         clear_->set_name("tooth-clear-button");
         clear_->set_valign(Gtk::ALIGN_CENTER);
         clear_->set_no_show_all(true);

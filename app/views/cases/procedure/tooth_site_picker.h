@@ -11,7 +11,7 @@
 
 #include "app/views/cases/procedure/tooth_site.h"
 #include "app/widgets/quorvane/m_chip.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

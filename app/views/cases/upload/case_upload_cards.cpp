@@ -19,6 +19,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
 #include "platform/image/image_jobs.h"
 #include "platform/image/image_memory_cache.h"
 #include "platform/router/router.h"
@@ -27,7 +28,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 
@@ -43,7 +44,7 @@ void clear(Gtk::Box& box) {
 }
 
 Gtk::Label* textLabel(const std::string& text, const std::string& key = {}) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     if (!key.empty()) label->set_name(key);
@@ -73,13 +74,13 @@ Gtk::Widget* photoImage(const CasePhotoUpload& item, std::shared_ptr<const platf
     const std::string key = "case-upload|" + item.localId;
     // An uploaded photo's bytes are gone from the queue; its decoded tile stays.
     if ((!bytes || bytes->empty()) && !cache.contains(key)) {
-        auto* plain = Gtk::manage(new Gtk::Box());
+        auto* plain = Gtk::make_managed<Gtk::Box>();
         plain->get_style_context()->add_class("case-upload-tile-plain");
         return plain;
     }
     auto decoded = cache.resolve(std::make_shared<StagedPhotoSource>(key, std::move(bytes)), kTileSize);
     // The plain square until the picture is there, and for bytes that do not decode.
-    auto* image = Gtk::manage(new Gtk::Image());
+    auto* image = Gtk::make_managed<Gtk::Image>();
     image->get_style_context()->add_class("case-upload-tile-plain");
     auto life = std::make_shared<platform::WidgetLifetime>();
     g_signal_connect_data(
@@ -120,7 +121,7 @@ Gtk::Widget* textButton(const std::string& label, const std::string& key, std::f
     p.onPressed = std::move(onPressed);
     p.variant = variant;
     p.icon = std::move(icon);
-    auto* button = Gtk::manage(new MButton(std::move(p)));
+    auto* button = Gtk::make_managed<MButton>(std::move(p));
     button->set_name(key);
     return button;
 }
@@ -144,7 +145,7 @@ CaseUploadProgressCard::CaseUploadProgressCard(platform::ProviderContainer& cont
 }
 
 CaseUploadProgressCard::~CaseUploadProgressCard() {
-    *alive_ = false;
+    lifetime_.end();
     linger_.cancel();
     queue_->unwatch(caseId_);
 }
@@ -165,23 +166,23 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
 
     if (b.allDone() && !lingerStarted_) {
         lingerStarted_ = true;
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         linger_ = platform::EventLoop::current().postDelayed(kLinger, [this, alive] {
-            if (alive.lock() && *alive.lock()) queue_->dismiss(caseId_);
+            if (alive) queue_->dismiss(caseId_);
         });
     }
 
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     const std::string status = caseUploadStatusLine(b);
     auto* statusLabel = textLabel(status, "case-upload-status");
     a11y::setLiveRegion(*statusLabel);
     header->pack_start(*statusLabel, Gtk::PACK_EXPAND_WIDGET);
     if (b.allDone()) {
-        auto* close = Gtk::manage(new Gtk::Button());
+        auto* close = Gtk::make_managed<Gtk::Button>();
         close->set_name("case-upload-dismiss");
         close->set_tooltip_text("Dismiss");
         close->set_relief(Gtk::RELIEF_NONE);
-        close->add(*Gtk::manage(new MIcon("close", 20)));
+        close->add(*Gtk::make_managed<MIcon>("close", 20));
         a11y::setName(*close, "Dismiss");
         close->signal_clicked().connect([this] { queue_->dismiss(caseId_); });
         header->pack_end(*close, Gtk::PACK_SHRINK);
@@ -193,14 +194,14 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
     }
 
     if (!b.settled()) {
-        auto* bar = Gtk::manage(new Gtk::ProgressBar());
+        auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
         bar->set_name("case-upload-bar");
         bar->set_fraction(b.progress());
         a11y::setName(*bar, "Photo upload progress");
         pack_start(*bar, Gtk::PACK_SHRINK);
     }
 
-    auto* strip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     strip->set_size_request(-1, kTileSize);
     const int total = static_cast<int>(b.items.size());
     for (int i = 0; i < total; ++i) strip->pack_start(*tile(b.items[static_cast<std::size_t>(i)], i, total), Gtk::PACK_SHRINK);
@@ -209,7 +210,7 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
     for (int i = 0; i < total; ++i) {
         const CasePhotoUpload& item = b.items[static_cast<std::size_t>(i)];
         if (item.status != CasePhotoUploadStatus::failed || !item.refusal) continue;
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         line->set_name("case-upload-refusal-" + std::to_string(i));
         line->pack_start(*textLabel("Photo " + std::to_string(i + 1) + ": " + *item.refusal), Gtk::PACK_EXPAND_WIDGET);
         if (item.captionRefused)
@@ -219,7 +220,7 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
     }
 
     if (failedSettle) {
-        auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         if (b.retryableFailed() > 0) {
             actions->pack_start(*textButton(b.retryableFailed() == 1 ? "Retry" : "Retry all", "case-upload-retry-all",
                                             [this] { queue_->retryAllFailed(caseId_); }, MButtonVariant::primary,
@@ -236,7 +237,7 @@ void CaseUploadProgressCard::show(const std::optional<CaseUploadBatch>& batch) {
 }
 
 Gtk::Widget* CaseUploadProgressCard::tile(const CasePhotoUpload& item, int position, int total) {
-    auto* overlay = Gtk::manage(new Gtk::Overlay());
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     overlay->set_size_request(kTileSize, kTileSize);
     Gtk::Widget* image = photoImage(item, queue_->photoBytes(caseId_, item.localId));
     image->set_size_request(kTileSize, kTileSize);
@@ -251,11 +252,11 @@ Gtk::Widget* CaseUploadProgressCard::tile(const CasePhotoUpload& item, int posit
             image->set_opacity(0.6);
             Gtk::Widget* indicator = nullptr;
             if (item.progress > 0) {
-                auto* bar = Gtk::manage(new Gtk::ProgressBar());
+                auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
                 bar->set_fraction(item.progress);
                 indicator = bar;
             } else {
-                auto* spinner = Gtk::manage(new Gtk::Spinner());
+                auto* spinner = Gtk::make_managed<Gtk::Spinner>();
                 spinner->start();
                 indicator = spinner;
             }
@@ -275,7 +276,7 @@ Gtk::Widget* CaseUploadProgressCard::tile(const CasePhotoUpload& item, int posit
             break;
     }
     if (!icon.empty()) {
-        auto* glyph = Gtk::manage(new MIcon(icon, item.status == CasePhotoUploadStatus::done ? 16 : 24));
+        auto* glyph = Gtk::make_managed<MIcon>(icon, item.status == CasePhotoUploadStatus::done ? 16 : 24);
         glyph->set_name("case-upload-tile-icon");
         if (item.status == CasePhotoUploadStatus::done) {
             glyph->set_halign(Gtk::ALIGN_END);
@@ -288,7 +289,7 @@ Gtk::Widget* CaseUploadProgressCard::tile(const CasePhotoUpload& item, int posit
         item.status == CasePhotoUploadStatus::failed && (item.captionRefused || item.retryable);
     Gtk::Widget* outer = overlay;
     if (tappable) {
-        auto* button = Gtk::manage(new Gtk::Button());
+        auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
         button->add(*overlay);
         const std::string localId = item.localId;
@@ -314,17 +315,17 @@ void CaseUploadProgressCard::editCaption(int position) {
     auto closed = platform::showDialog<Result>(
         *this,
         [item](std::shared_ptr<platform::DialogHandle<Result>> handle) -> Gtk::Widget* {
-            auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
             if (item.refusal) box->pack_start(*textLabel(*item.refusal), Gtk::PACK_SHRINK);
             box->pack_start(*textLabel("Caption"), Gtk::PACK_SHRINK);
-            auto* field = Gtk::manage(new Gtk::TextView());
+            auto* field = Gtk::make_managed<Gtk::TextView>();
             field->set_name("case-upload-caption-field");
             field->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
             field->set_size_request(-1, 60);
             field->get_buffer()->set_text(item.photo.caption.value_or(""));
             a11y::setName(*field, "Caption");
             box->pack_start(*field, Gtk::PACK_SHRINK);
-            auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+            auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             std::weak_ptr<platform::DialogHandle<Result>> weak = handle;
             actions->pack_start(*textButton("Cancel", "case-upload-caption-cancel", [weak] {
                 if (auto h = weak.lock()) h->dismiss();
@@ -340,10 +341,10 @@ void CaseUploadProgressCard::editCaption(int position) {
             return box;
         },
         options);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     const std::string localId = item.localId;
     closed.then([this, alive, localId](std::optional<Result> result) {
-              if (!result || !alive.lock() || !*alive.lock()) return;
+              if (!result || !alive) return;
               queue_->retryWithCaption(caseId_, localId, *result);
           })
         .ignore();
@@ -362,9 +363,9 @@ void CaseUploadProgressCard::confirmRemoval() {
     o.cancelLabel = "Keep";
     o.destructive = true;
     auto answer = platform::showConfirmationDialog(*this, o);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     answer.then([this, alive, failed](bool yes) {
-              if (!yes || !alive.lock() || !*alive.lock()) return;
+              if (!yes || !alive) return;
               for (const auto& id : failed) queue_->removeFailed(caseId_, id);
           })
         .ignore();
@@ -389,10 +390,10 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
         hasBatch_ = has;
         rebuild();
     });
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     auto uid = platform::readFuture(container, currentUIDAsyncProvider);
     uid.then([this, alive](std::string memberId) -> platform::Future<std::optional<CaseUploadRecord>> {
-           if (!alive.lock() || !*alive.lock() || memberId.empty())
+           if (!alive || memberId.empty())
                return platform::Future<std::optional<CaseUploadRecord>>::ready(std::nullopt);
            memberId_ = memberId;
            auto store = platform::read(container_, caseDraftStoreProvider);
@@ -402,7 +403,7 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
            return storeHeldUntil(store, std::move(loading));
        })
         .then([this, alive](std::optional<CaseUploadRecord> record) {
-            if (!alive.lock() || !*alive.lock()) return;
+            if (!alive) return;
             record_ = std::move(record);
             rebuild();
         })
@@ -410,7 +411,7 @@ CaseUploadRecoveryCard::CaseUploadRecoveryCard(platform::ProviderContainer& cont
     rebuild();
 }
 
-CaseUploadRecoveryCard::~CaseUploadRecoveryCard() { *alive_ = false; }
+CaseUploadRecoveryCard::~CaseUploadRecoveryCard() { lifetime_.end(); }
 
 void CaseUploadRecoveryCard::setInputs(std::set<std::int64_t> uploadedDisplayOrders, bool detailsLoaded) {
     uploaded_ = std::move(uploadedDisplayOrders);
@@ -438,11 +439,11 @@ void CaseUploadRecoveryCard::rebuild() {
     if (missing.empty()) {
         hide();
         // Every recorded photo is on the server: the record goes after this frame.
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.token();
         const CaseUploadRecord held = *record_;
         auto& loop = platform::EventLoop::current();
         loop.addPostFrameCallback([this, alive, held] {
-            if (alive.lock() && *alive.lock() && record_ == held) forget();
+            if (alive && record_ == held) forget();
         });
         loop.requestFrame();
         return;
@@ -454,7 +455,7 @@ void CaseUploadRecoveryCard::rebuild() {
     pack_start(*textLabel(caseUploadRecoveryText(missing, static_cast<int>(record_->photos.size())),
                           "case-upload-recovery-text"),
                Gtk::PACK_SHRINK);
-    auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto enabled = [this](std::function<void()> f) { return busy_ ? std::function<void()>{} : f; };
     actions->pack_start(*textButton(n == 1 ? "Upload it" : "Upload them", "case-upload-recovery-resend",
                                     enabled([this] { resend(); }), MButtonVariant::primary, std::string("cloud_upload")),
@@ -471,10 +472,10 @@ void CaseUploadRecoveryCard::resend() {
     const std::vector<int> missing = missingRecordedPhotos(*record_, uploaded_);
     rebuild();
     auto queue = platform::notifier(container_, caseUploadQueueProvider);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.token();
     queue->resumeFromRecord(missing, *record_, memberId_)
         .then([this, alive](int gone) {
-            if (!alive.lock() || !*alive.lock()) return;
+            if (!alive) return;
             busy_ = false;
             record_.reset();
             if (gone > 0) message_ = caseUploadRecoveryGoneMessage(gone);
@@ -488,13 +489,12 @@ void CaseUploadRecoveryCard::forget() {
     record_.reset();
     rebuild();
     if (!held || memberId_.empty()) return;
-    try {
+    // The record expires with the next purge.
+    platform::bestEffort("upload record clearing", [&] {
         auto store = platform::read(container_, caseDraftStoreProvider);
         auto clearing = store->clearUploadRecord(memberId_, caseId_);
         storeHeldUntil(store, std::move(clearing)).ignore();
-    } catch (...) {
-        // The record expires with the next purge.
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -504,7 +504,7 @@ CaseResumeBanner::CaseResumeBanner(const CaseDraft& draft, std::function<void()>
                                    std::function<void()> onStartOver)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
     set_name("case-resume-banner");
-    pack_start(*Gtk::manage(new MIcon("history", 24)), Gtk::PACK_SHRINK);
+    pack_start(*Gtk::make_managed<MIcon>("history", 24), Gtk::PACK_SHRINK);
     const std::string text = caseResumeText(draft, platform::LoopClock(platform::EventLoop::current()).now());
     pack_start(*textLabel(text, "case-resume-text"), Gtk::PACK_EXPAND_WIDGET);
     auto* startOver = textButton("Start over", "case-resume-start-over", std::move(onStartOver));

@@ -14,6 +14,7 @@
 #include "app/repositories/cases/case_draft.h"
 #include "app/views/cases/upload/case_upload_batch.h"
 #include "platform/async/event_loop.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
@@ -43,7 +44,7 @@ private:
     std::string status_;
     bool lingerStarted_ = false;
     platform::TimerHandle linger_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 class CaseUploadRecoveryCard : public Gtk::Box {
@@ -69,7 +70,7 @@ private:
     bool busy_ = false;
     bool hasBatch_ = false;
     std::optional<std::string> message_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 class CaseResumeBanner : public Gtk::Box {

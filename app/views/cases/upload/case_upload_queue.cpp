@@ -1,7 +1,5 @@
 #include "app/views/cases/upload/case_upload_queue.h"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 
 #include "app/config/photo/drop_image_downscale_config.h"
@@ -11,10 +9,14 @@
 #include "app/repositories/photo/gallery_repository.h"
 #include "app/repositories/photo/gallery_repository_provider.h"
 #include "app/utils/photo_upload.h"
+#include "app/utils/uuid_text.h"
 #include "app/views/cases/upload/case_upload_ports.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
+#include "platform/base/ascii.h"
 #include "platform/image/image_jobs.h"
 #include "platform/state/providers.h"
+#include "platform/state/read_or.h"
 #include "platform/time/date_time.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries inside
@@ -26,14 +28,6 @@ using platform::Future;
 
 namespace {
 
-std::string freshClientId() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_lower(id, text);
-    return std::string(text);
-}
-
 platform::DateTime queueNow() {
     return platform::DateTime::fromWallTime(
         std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()));
@@ -41,30 +35,13 @@ platform::DateTime queueNow() {
 
 PhotoModel underNewId(const PhotoModel& photo) {
     PhotoModel next = photo;
-    next.id = freshClientId();
+    next.id = newUuidText();
     return next;
-}
-
-std::string trimmedText(const std::optional<std::string>& text) {
-    if (!text) return {};
-    const auto first = text->find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text->find_last_not_of(" \t\r\n\f\v");
-    return text->substr(first, last - first + 1);
 }
 
 std::string lastPathSegment(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-template <class T, class P>
-T readOr(platform::Ref ref, const P& provider, T fallback) {
-    try {
-        return ref.read(provider);
-    } catch (...) {
-        return fallback;
-    }
 }
 
 // The file's bytes, empty when it cannot be read.
@@ -78,19 +55,16 @@ Future<std::vector<std::uint8_t>> readRecordedFile(std::string path) {
     });
 }
 
+// An earlier write's failure does not stop the next one.
 Future<void> waitQuietly(Future<void> previous) {
-    try {
-        co_await std::move(previous);
-    } catch (...) {
-        // An earlier write's failure does not stop the next one.
-    }
+    return platform::settled(std::move(previous), "earlier record write");
 }
 
 }  // namespace
 
 CaseUploadBatches CaseUploadQueue::build() {
     ++generation_;
-    disposed_ = false;
+    lifetime_.renew();
     inFlight_ = 0;
     stopwatches_.clear();
     reportedCases_.clear();
@@ -102,7 +76,7 @@ CaseUploadBatches CaseUploadQueue::build() {
     resumedCases_.clear();
     bodies_.clear();
     preparing_.clear();
-    gallery_ = readOr<std::shared_ptr<GalleryRepository>>(ref(), galleryRepositoryProvider, nullptr);
+    gallery_ = platform::readOr<std::shared_ptr<GalleryRepository>>(ref(), galleryRepositoryProvider, nullptr);
     std::weak_ptr<CaseUploadQueue> weak = weak_from_this();
     ref().onDispose([weak] {
         if (auto self = weak.lock()) self->dispose();
@@ -111,8 +85,8 @@ CaseUploadBatches CaseUploadQueue::build() {
 }
 
 void CaseUploadQueue::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
+    if (!lifetime_.alive()) return;
+    lifetime_.end();
     auto tokens = std::move(cancelTokens_);
     cancelTokens_.clear();
     for (auto& t : tokens) t.cancel(kDisposedReason);
@@ -136,7 +110,7 @@ Future<void> CaseUploadQueue::pendingRecordWrite(const std::string& caseId) cons
 
 void CaseUploadQueue::enqueue(std::string caseId, std::vector<PhotoModel> photos, std::vector<std::string> spaceIds,
                               std::optional<std::vector<PickedFile>> localFiles, CasePhotoUploaded onUploaded) {
-    if (photos.empty() || disposed_ || !mounted()) return;
+    if (photos.empty() || !lifetime_.alive() || !mounted()) return;
     if (onUploaded) onUploadedHooks_[caseId] = std::move(onUploaded);
     if (localFiles && localFiles->size() == photos.size())
         keepRecord(caseId, photos, std::move(*localFiles), generation_).ignore();
@@ -166,7 +140,7 @@ std::optional<std::pair<std::string, std::string>> CaseUploadQueue::nextQueued()
 }
 
 void CaseUploadQueue::pump() {
-    if (disposed_ || !mounted()) return;
+    if (!lifetime_.alive() || !mounted()) return;
     while (inFlight_ < kMaxInFlight) {
         auto next = nextQueued();
         if (!next) break;
@@ -196,7 +170,7 @@ void CaseUploadQueue::pump() {
 // with its request and a later attempt prepares nothing again. Each
 // prepared copy replaces the photo's original bytes.
 void CaseUploadQueue::prepareAhead() {
-    if (disposed_ || !mounted()) return;
+    if (!lifetime_.alive() || !mounted()) return;
     for (const auto& b : state().batches()) {
         for (const auto& i : b.items) {
             if (preparing_.size() >= static_cast<std::size_t>(kMaxInFlight)) return;
@@ -233,6 +207,7 @@ Future<void> CaseUploadQueue::prepare(std::string caseId, std::string localId, s
         ready = co_await std::move(pending);
     } catch (...) {
         // Bytes that do not prepare go as they are, and the upload refuses them.
+        platform::noteIgnoredFailure("photo preparation", std::current_exception());
     }
     if (!alive(generation)) co_return;
     preparing_.erase(key);
@@ -348,11 +323,8 @@ Future<void> CaseUploadQueue::upload(std::string caseId, Item item, std::uint64_
         auto hook = onUploadedHooks_.find(caseId);
         if (hook != onUploadedHooks_.end() && hook->second) {
             CasePhotoUploaded call = hook->second;
-            try {
-                call(*stored, item.photo.isPrimary);
-            } catch (...) {
-                // The hook's own work; the upload stands.
-            }
+            // The hook's own work; the upload stands.
+            platform::bestEffort("uploaded photo hook", [&] { call(*stored, item.photo.isPrimary); });
         }
     } else {
         std::optional<std::string> refusal;
@@ -388,23 +360,21 @@ void CaseUploadQueue::maybeSettled(const std::string& caseId) {
     const CaseUploadBatch* found = state().find(caseId);
     if (!found || !found->settled()) return;
     const CaseUploadBatch batch = *found;
-    try {
+    // The lists reload another time.
+    platform::bestEffort("feed invalidation", [&] {
         if (auto host = ref().read(caseUploadHostProvider)) host->invalidateFeeds(batch.spaceIds);
-    } catch (...) {
-        // The lists reload another time.
-    }
+    });
     if (reportedCases_.insert(caseId).second) {
         std::int64_t elapsedMs = 0;
         if (auto it = stopwatches_.find(caseId); it != stopwatches_.end())
             elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(platform::EventLoop::current().now() -
                                                                               it->second)
                             .count();
-        try {
+        // Telemetry never disturbs the upload.
+        platform::bestEffort("upload settled report", [&] {
             CaseUploadSettledReport report = ref().read(caseUploadSettledReportProvider);
             if (report) report(elapsedMs, batch.failed(), static_cast<int>(batch.items.size()));
-        } catch (...) {
-            // Telemetry never disturbs the upload.
-        }
+        });
     }
     if (batch.failed() == 0) {
         dropRecord(caseId);
@@ -415,28 +385,25 @@ void CaseUploadQueue::maybeSettled(const std::string& caseId) {
 }
 
 void CaseUploadQueue::announceFailures(const std::string& caseId, int failed) {
-    try {
+    // No notice without a place to show it.
+    platform::bestEffort("upload failure notice", [&] {
         if (auto notices = ref().read(caseUploadNoticesProvider)) notices->announceFailures(caseId, failed);
-    } catch (...) {
-        // No notice without a place to show it.
-    }
+    });
 }
 
 void CaseUploadQueue::refreshCase(const std::string& caseId) {
-    try {
+    // The case shows on its next load.
+    platform::bestEffort("case refresh", [&] {
         if (auto host = ref().read(caseUploadHostProvider)) host->refreshCase(caseId).ignore();
-    } catch (...) {
-        // The case shows on its next load.
-    }
+    });
 }
 
 void CaseUploadQueue::replaceInCase(const std::string& caseId, const std::string& localId,
                                     const std::optional<PhotoModel>& stored) {
-    try {
+    // The case shows its stored photos on its next load.
+    platform::bestEffort("stored photo swap", [&] {
         if (auto host = ref().read(caseUploadHostProvider)) host->replaceInCase(caseId, localId, stored);
-    } catch (...) {
-        // The case shows its stored photos on its next load.
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -444,7 +411,7 @@ void CaseUploadQueue::replaceInCase(const std::string& caseId, const std::string
 
 void CaseUploadQueue::retry(const std::string& caseId, const std::string& localId) {
     const CaseUploadBatch* batch = state().find(caseId);
-    if (!batch || disposed_) return;
+    if (!batch || !lifetime_.alive()) return;
     bool changed = false;
     std::vector<CasePhotoUpload> items = batch->items;
     for (auto& i : items) {
@@ -469,8 +436,8 @@ void CaseUploadQueue::retryAllFailed(const std::string& caseId) {
 void CaseUploadQueue::retryWithCaption(const std::string& caseId, const std::string& localId,
                                        std::optional<std::string> caption) {
     const CaseUploadBatch* batch = state().find(caseId);
-    if (!batch || disposed_) return;
-    const std::string trimmed = trimmedText(caption);
+    if (!batch || !lifetime_.alive()) return;
+    const std::string trimmed = platform::asciiTrim(caption.value_or(""));
     const std::optional<std::string> next = trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
     std::optional<std::int64_t> displayOrder;
     std::vector<CasePhotoUpload> items = batch->items;
@@ -562,12 +529,9 @@ Future<void> chainedStep(Future<void> previous, std::function<bool()> live, std:
     auto waited = waitQuietly(std::move(previous));
     co_await std::move(waited);
     if (!live()) co_return;
-    try {
-        auto done = step();
-        co_await std::move(done);
-    } catch (...) {
-        // The upload goes on without its record.
-    }
+    // The upload goes on without its record.
+    auto done = platform::settled("upload record write", std::move(step));
+    co_await std::move(done);
 }
 
 }  // namespace
@@ -582,9 +546,9 @@ std::function<bool()> CaseUploadQueue::liveness() {
 
 void CaseUploadQueue::writeRecord(const std::string& caseId, CaseUploadRecord record) {
     auto owner = recordOwners_.find(caseId);
-    if (owner == recordOwners_.end() || disposed_) return;
+    if (owner == recordOwners_.end() || !lifetime_.alive()) return;
     records_[caseId] = record;
-    auto store = readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
+    auto store = platform::readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
     if (!store) return;
     auto live = liveness();
     recordWrites_[caseId] =
@@ -601,8 +565,8 @@ void CaseUploadQueue::dropRecord(const std::string& caseId) {
     if (owner == recordOwners_.end()) return;
     const std::string memberId = owner->second;
     recordOwners_.erase(owner);
-    auto store = readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
-    if (!store || disposed_) return;
+    auto store = platform::readOr<std::shared_ptr<CaseDraftStore>>(ref(), caseDraftStoreProvider, nullptr);
+    if (!store || !lifetime_.alive()) return;
     auto live = liveness();
     // Kept as the case's last write, so a record made again later for the
     // case is written after this delete.
@@ -632,8 +596,9 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
     const std::uint64_t generation = generation_;
     int unreadable = 0;
     if (!alive(generation)) co_return 0;
-    const bool downscale = readOr<bool>(ref(), dropImageDownscaleEnabledProvider, false);
-    ResumedPhotoPreparation prepare = readOr<ResumedPhotoPreparation>(ref(), resumedPhotoPreparationProvider, {});
+    const bool downscale = platform::readOr<bool>(ref(), dropImageDownscaleEnabledProvider, false);
+    ResumedPhotoPreparation prepare =
+        platform::readOr<ResumedPhotoPreparation>(ref(), resumedPhotoPreparationProvider, {});
     std::vector<PhotoModel> photos;
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(record.photos.size())) continue;
@@ -667,7 +632,7 @@ Future<int> CaseUploadQueue::resumeFromRecord(std::vector<int> indices, CaseUplo
             }
         }
         PhotoModel p;
-        p.id = freshClientId();
+        p.id = newUuidText();
         p.createdAt = queueNow();
         if (prepared) {
             p.body = std::move(prepared->bytes);

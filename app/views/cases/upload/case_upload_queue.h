@@ -23,6 +23,7 @@
 #include "platform/async/cancel_token.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/notifier_provider.h"
 
 namespace quorvane {
@@ -63,7 +64,7 @@ public:
     // Cancels every running transfer and stops every later step, pending
     // record writes included. The session reset runs it at sign-out.
     void dispose();
-    bool disposed() const { return disposed_; }
+    bool disposed() const { return !lifetime_.alive(); }
     // Transfers running now.
     int inFlight() const { return inFlight_; }
     // The bytes of a photo still to settle; the published items never carry
@@ -78,7 +79,7 @@ private:
     using Item = CasePhotoUpload;
     // Whether this queue, as it is now, is still the live one.
     std::function<bool()> liveness();
-    bool alive(std::uint64_t generation) const { return generation == generation_ && !disposed_ && mounted(); }
+    bool alive(std::uint64_t generation) const { return generation == generation_ && lifetime_.alive() && mounted(); }
     void pump();
     std::optional<std::pair<std::string, std::string>> nextQueued() const;
     void prepareAhead();
@@ -100,7 +101,6 @@ private:
                                         std::uint64_t generation);
 
     std::uint64_t generation_ = 0;
-    bool disposed_ = false;
     std::shared_ptr<GalleryRepository> gallery_;
     int inFlight_ = 0;
     std::map<std::string, platform::MonoTime> stopwatches_;
@@ -123,6 +123,8 @@ private:
     std::map<std::pair<std::string, std::string>, KeptBytes> bodies_;
     // The preparations running now, by the same key.
     std::map<std::pair<std::string, std::string>, platform::Future<void>> preparing_;
+    // Renewed at every build, ended at dispose().
+    platform::WidgetLifetime lifetime_;
 };
 
 // Kept while the session lasts; the end of the session scope disposes it.

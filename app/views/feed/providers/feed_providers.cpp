@@ -14,6 +14,7 @@
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/async/developer_lines.h"
 #include "platform/sentry/sentry.h"
@@ -113,6 +114,7 @@ Future<FilteredFeedState> FilteredFeed::build() {
         co_return FilteredFeedState{std::move(page.postables), page.page + 1, page.hasMore, false, true};
     } catch (const FilteredFeedUnavailable&) {
         // The filter has no feed of its own: the fallback state says so.
+        platform::noteIgnoredFailure("filtered feed", std::current_exception());
     }
     co_return FilteredFeedState::fallback();
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ui/transform_bin.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -22,6 +22,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_rows.h"
+#include "platform/base/ascii.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -64,18 +65,11 @@ void viewProfile(Gtk::Widget& from, ProviderContainer& c) {
     if (Router* r = routerOf(from)) r->push(AppRouter::ownProfileLocation(ref)).ignore();
 }
 
-std::string trimmed(const std::string& s) {
-    const char* space = " \t\n\r\f\v";
-    const auto first = s.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
 // "@handle · position", the parts there are.
 std::string metaLine(const UserModel& m) {
     std::vector<std::string> parts;
     if (m.handle) {
-        std::string h = trimmed(*m.handle);
+        std::string h = platform::asciiTrim(*m.handle);
         if (!h.empty()) parts.push_back("@" + h);
     }
     if (auto p = m.shownPositionLabel(); p && !p->empty()) parts.push_back(*p);

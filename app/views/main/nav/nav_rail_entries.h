@@ -9,7 +9,7 @@
 
 #include "app/views/main/nav/nav_model.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

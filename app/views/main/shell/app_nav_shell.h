@@ -11,7 +11,7 @@
 #include "app/config/router/feature_locations.h"
 #include "app/views/main/nav/nav_model.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "app/repositories/roadmap/roadmap_repository.h"
 #include "app/repositories/roadmap/roadmap_repository_provider.h"
 #include "app/services/auth/session/session_state.h"
+#include "platform/async/errors.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -117,13 +118,9 @@ void RoadmapItems::publishItem(const std::string& itemId, bool voted, std::int64
 }
 
 std::string RoadmapItems::_voteErrorMessage(const std::exception_ptr& error, bool voting) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const RoadmapRequestException& e) {
-        if (e.message && !e.message->empty()) return *e.message;
-    } catch (...) {
-        // Any other failure gets the general message.
-    }
+    // Any other failure gets the general message.
+    if (const auto* e = platform::errorAs<RoadmapRequestException>(error); e && e->message && !e->message->empty())
+        return *e->message;
     return std::string(voting ? "Couldn't record your vote." : "Couldn't remove your vote.") + " Please try again.";
 }
 

@@ -14,7 +14,7 @@ namespace quorvane {
 namespace {
 
 Gtk::Label* line(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     if (styleClass) label->get_style_context()->add_class(styleClass);
@@ -22,9 +22,9 @@ Gtk::Label* line(const std::string& text, const char* styleClass) {
 }
 
 Gtk::Widget* changelogLine(const ChangelogItem& item) {
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     row->set_margin_bottom(8);
-    auto* bullet = Gtk::manage(new Gtk::EventBox());
+    auto* bullet = Gtk::make_managed<Gtk::EventBox>();
     bullet->set_visible_window(true);
     bullet->get_style_context()->add_class("roadmap-bullet");
     bullet->set_size_request(5, 5);
@@ -32,19 +32,19 @@ Gtk::Widget* changelogLine(const ChangelogItem& item) {
     bullet->set_margin_top(6);
     a11y::exclude(*bullet);
     row->pack_start(*bullet, Gtk::PACK_SHRINK);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     column->pack_start(*line(item.summary, nullptr), Gtk::PACK_SHRINK);
     const auto labels = item.platformLabels();
     if (!labels.empty()) {
         // Packed from the start and wrapped by width: a flow box gave each
         // chip a line of its own beside the wrapping summary.
-        auto* chips = Gtk::manage(new platform::ChipRow(6, 6));
+        auto* chips = Gtk::make_managed<platform::ChipRow>(6, 6);
         chips->set_name("changelog-platform-chips");
         for (const auto& label : labels) {
-            auto* chip = Gtk::manage(new Gtk::EventBox());
+            auto* chip = Gtk::make_managed<Gtk::EventBox>();
             chip->set_visible_window(true);
             chip->get_style_context()->add_class("roadmap-platform-chip");
-            auto* text = Gtk::manage(new Gtk::Label(label));
+            auto* text = Gtk::make_managed<Gtk::Label>(label);
             text->set_margin_start(8);
             text->set_margin_end(8);
             text->set_margin_top(3);
@@ -69,7 +69,7 @@ ChangelogEntryCard::ChangelogEntryCard(const ChangelogEntry& entry, const std::s
     set_name(key);
     set_margin_top(6);
     set_margin_bottom(6);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* date = line(entry.dateLabel(), "roadmap-muted");
     date->get_style_context()->add_class("text-label-medium");
     column->pack_start(*date, Gtk::PACK_SHRINK);
@@ -78,11 +78,12 @@ ChangelogEntryCard::ChangelogEntryCard(const ChangelogEntry& entry, const std::s
         headline->set_margin_top(4);
         column->pack_start(*headline, Gtk::PACK_SHRINK);
     }
-    auto* lines = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     lines->set_margin_top(10);
     for (const auto& item : entry.items) lines->pack_start(*changelogLine(item), Gtk::PACK_SHRINK);
     column->pack_start(*lines, Gtk::PACK_SHRINK);
-    pack_start(*Gtk::manage(new MCard({.child = column, .padding = EdgeInsets::symmetric(16, 14)})), Gtk::PACK_SHRINK);
+    pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = column, .padding = EdgeInsets::symmetric(16, 14)}),
+               Gtk::PACK_SHRINK);
     show_all();
 }
 
@@ -101,7 +102,7 @@ void ChangelogSection::setMonths(const std::vector<ChangelogMonth>& months) {
         hide();
         return;
     }
-    auto* divider = Gtk::manage(new Gtk::EventBox());
+    auto* divider = Gtk::make_managed<Gtk::EventBox>();
     divider->set_visible_window(true);
     divider->get_style_context()->add_class("roadmap-divider");
     divider->set_size_request(-1, 1);
@@ -121,17 +122,17 @@ void ChangelogSection::setMonths(const std::vector<ChangelogMonth>& months) {
         const ChangelogMonth& month = months_[m];
         auto known = expanded_.find(month.key);
         if (known == expanded_.end()) known = expanded_.emplace(month.key, m == 0).first;
-        auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* block = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         block->set_name("changelog-month-" + month.key);
-        auto* header = Gtk::manage(new Gtk::Button());
+        auto* header = Gtk::make_managed<Gtk::Button>();
         header->set_name("changelog-month-toggle-" + month.key);
         header->set_relief(Gtk::RELIEF_NONE);
         header->get_style_context()->add_class("roadmap-flat");
-        auto* headerRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+        auto* headerRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         headerRow->set_margin_top(12);
         headerRow->set_margin_bottom(12);
         headerRow->pack_start(*line(month.label, "roadmap-item-title"), Gtk::PACK_EXPAND_WIDGET);
-        auto* chevron = Gtk::manage(new MIcon(known->second ? "expand_less" : "expand_more", 24));
+        auto* chevron = Gtk::make_managed<MIcon>(known->second ? "expand_less" : "expand_more", 24);
         chevron->get_style_context()->add_class("roadmap-muted");
         headerRow->pack_start(*chevron, Gtk::PACK_SHRINK);
         header->add(*headerRow);
@@ -139,10 +140,10 @@ void ChangelogSection::setMonths(const std::vector<ChangelogMonth>& months) {
         a11y::merge(*header, month.label + ", " + std::to_string(n) + " " + (n == 1 ? "release" : "releases"));
         a11y::setExpanded(*header, known->second);
         block->pack_start(*header, Gtk::PACK_SHRINK);
-        auto* entries = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* entries = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         for (std::size_t i = 0; i < n; ++i)
-            entries->pack_start(*Gtk::manage(new ChangelogEntryCard(month.entries[i],
-                                                                     ChangelogEntryCard::keyFor(month.entries[i], i + 1))),
+            entries->pack_start(*Gtk::make_managed<ChangelogEntryCard>(
+                                    month.entries[i], ChangelogEntryCard::keyFor(month.entries[i], i + 1)),
                                 Gtk::PACK_SHRINK);
         entries->set_no_show_all(true);
         entries->show_all_children();

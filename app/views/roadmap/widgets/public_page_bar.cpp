@@ -43,11 +43,11 @@ ProductWordmark::ProductWordmark(bool dark)
         dark ? "assets/images/quorvane-logo_dark.png" : "assets/images/quorvane-logo.png";
     try {
         auto pixbuf = Gdk::Pixbuf::create_from_file(assetPath(file), -1, 28, true);
-        auto* image = Gtk::manage(new Gtk::Image(pixbuf));
+        auto* image = Gtk::make_managed<Gtk::Image>(pixbuf);
         a11y::exclude(*image);
         pack_start(*image, Gtk::PACK_SHRINK);
     } catch (const Glib::Error&) {
-        auto* name = Gtk::manage(new Gtk::Label("Quorvane"));
+        auto* name = Gtk::make_managed<Gtk::Label>("Quorvane");
         name->get_style_context()->add_class("public-wordmark-text");
         a11y::exclude(*name);
         pack_start(*name, Gtk::PACK_SHRINK);
@@ -104,10 +104,10 @@ void ensurePublicPageStyles() {
 }
 
 void packSignedOutBarEnds(Gtk::Box& bar, bool dark, const std::string& signInName, std::function<void()> onSignIn) {
-    auto* mark = Gtk::manage(new ProductWordmark(dark));
+    auto* mark = Gtk::make_managed<ProductWordmark>(dark);
     mark->set_margin_start(8);
     bar.pack_start(*mark, Gtk::PACK_SHRINK);
-    auto* signIn = Gtk::manage(new Gtk::Button("Sign in"));
+    auto* signIn = Gtk::make_managed<Gtk::Button>("Sign in");
     signIn->set_name(signInName);
     signIn->set_relief(Gtk::RELIEF_NONE);
     signIn->set_valign(Gtk::ALIGN_CENTER);

@@ -16,16 +16,16 @@ void padInside(Gtk::Widget& child, int horizontal, int vertical);
 
 // The count in its rounded box, voted or not.
 Gtk::Widget* votePill(const RoadmapItem& item, bool voted) {
-    auto* pill = Gtk::manage(new Gtk::EventBox());
+    auto* pill = Gtk::make_managed<Gtk::EventBox>();
     pill->set_visible_window(true);
     pill->get_style_context()->add_class("roadmap-pill");
     if (voted) pill->get_style_context()->add_class("voted");
     pill->set_halign(Gtk::ALIGN_CENTER);
     pill->set_valign(Gtk::ALIGN_CENTER);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     padInside(*column, 12, 6);
-    auto* arrow = Gtk::manage(new MIcon(voted ? "arrow_drop_up_rounded" : "arrow_drop_up_outlined", 20));
-    auto* count = Gtk::manage(new Gtk::Label(std::to_string(item.votes)));
+    auto* arrow = Gtk::make_managed<MIcon>(voted ? "arrow_drop_up_rounded" : "arrow_drop_up_outlined", 20);
+    auto* count = Gtk::make_managed<Gtk::Label>(std::to_string(item.votes));
     count->set_name("roadmap-vote-count-" + item.id);
     count->get_style_context()->add_class("roadmap-pill-count");
     column->pack_start(*arrow, Gtk::PACK_SHRINK);
@@ -70,7 +70,7 @@ RoadmapStageChip::RoadmapStageChip(RoadmapStage stage) : Glib::ObjectBase("Quorv
     get_style_context()->add_class("roadmap-stage-chip");
     if (stage == RoadmapStage::shipped) get_style_context()->add_class("fixed");
     set_valign(Gtk::ALIGN_START);
-    auto* label = Gtk::manage(new Gtk::Label(labelFor(stage)));
+    auto* label = Gtk::make_managed<Gtk::Label>(labelFor(stage));
     label->set_name("roadmap-stage-chip-label");
     padInside(*label, 10, 6);
     add(*label);
@@ -95,13 +95,13 @@ RoadmapSignInToVote::RoadmapSignInToVote(const RoadmapItem& item, std::function<
     : Glib::ObjectBase("QuorvaneRoadmapSignInToVote"), onPressed_(std::move(onPressed)) {
     set_name("roadmap-signin-vote-" + item.id);
     flatButton(*this);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     column->set_margin_start(4);
     column->set_margin_end(4);
     column->set_margin_top(2);
     column->set_margin_bottom(2);
     column->pack_start(*votePill(item, false), Gtk::PACK_SHRINK);
-    auto* label = Gtk::manage(new Gtk::Label("Sign in to vote"));
+    auto* label = Gtk::make_managed<Gtk::Label>("Sign in to vote");
     label->get_style_context()->add_class("roadmap-signin-label");
     column->pack_start(*label, Gtk::PACK_SHRINK);
     add(*column);
@@ -118,15 +118,15 @@ RoadmapItemCard::RoadmapItemCard(const RoadmapItem& item, bool signedIn, std::fu
     set_name("roadmap-item-" + item.id);
     set_margin_top(6);
     set_margin_bottom(6);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    auto* text = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
-    auto* title = Gtk::manage(new Gtk::Label(item.title));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    auto* title = Gtk::make_managed<Gtk::Label>(item.title);
     title->set_xalign(0);
     title->set_line_wrap(true);
     title->get_style_context()->add_class("roadmap-item-title");
     text->pack_start(*title, Gtk::PACK_SHRINK);
     if (!item.summary().empty()) {
-        auto* summary = Gtk::manage(new Gtk::Label(item.summary()));
+        auto* summary = Gtk::make_managed<Gtk::Label>(item.summary());
         summary->set_xalign(0);
         summary->set_line_wrap(true);
         summary->get_style_context()->add_class("roadmap-muted");
@@ -135,14 +135,14 @@ RoadmapItemCard::RoadmapItemCard(const RoadmapItem& item, bool signedIn, std::fu
     row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     Gtk::Widget* control = nullptr;
     if (item.kind == RoadmapKind::knownIssue)
-        control = Gtk::manage(new RoadmapStageChip(item.stage));
+        control = Gtk::make_managed<RoadmapStageChip>(item.stage);
     else if (signedIn)
-        control = Gtk::manage(new RoadmapVoteButton(item, std::move(onVote)));
+        control = Gtk::make_managed<RoadmapVoteButton>(item, std::move(onVote));
     else
-        control = Gtk::manage(new RoadmapSignInToVote(item, std::move(onSignIn)));
+        control = Gtk::make_managed<RoadmapSignInToVote>(item, std::move(onSignIn));
     control->set_valign(Gtk::ALIGN_START);
     row->pack_start(*control, Gtk::PACK_SHRINK);
-    auto* card = Gtk::manage(new MCard({.child = row, .padding = EdgeInsets::only(16, 14, 12, 14)}));
+    auto* card = Gtk::make_managed<MCard>(MCard::Params{.child = row, .padding = EdgeInsets::only(16, 14, 12, 14)});
     pack_start(*card, Gtk::PACK_SHRINK);
     show_all();
 }

@@ -20,7 +20,7 @@
 #include "app/models/photo/picked_file.h"
 #include "app/views/shared/avatar_crop/avatar_crop_render.h"
 #include "platform/async/future.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -14,7 +14,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "app/views/shared/images/image_canvas.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 
@@ -38,15 +39,9 @@ std::string urlWithoutQuery(const std::string& url) {
 }
 
 int imageLoadStatus(const std::exception_ptr& error) {
-    if (!error) return 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.statusCode();
-    } catch (...) {
-        // No reply, so no status.
-    }
-    return 0;
+    // No reply, so no status.
+    const auto* reply = platform::errorAs<platform::VexoException>(error);
+    return reply ? reply->statusCode() : 0;
 }
 
 std::string ImageFailureReports::keyFor(const std::exception_ptr& error, const std::string& detail,

@@ -14,7 +14,7 @@
 #include "app/models/photo/photo_model.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

@@ -7,6 +7,7 @@
 #include "app/views/shared/images/image_failure_reports.h"
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/errors.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
@@ -32,14 +33,7 @@ Gtk::Widget* sizedImageBox(std::optional<int> width, std::optional<int> height) 
 }
 
 std::string loadErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        // Not a std::exception: nothing to quote.
-    }
-    return "unknown error";
+    return platform::describeError(error);
 }
 
 }  // namespace

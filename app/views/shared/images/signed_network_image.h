@@ -17,7 +17,7 @@
 #include "app/views/shared/images/signed_url_renewal.h"
 #include "platform/http/headers.h"
 #include "platform/image/image_memory_cache.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

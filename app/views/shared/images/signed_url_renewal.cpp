@@ -6,6 +6,7 @@
 #include "app/providers/photo/fresh_photo_url_provider.h"
 #include "app/utils/signed_url.h"
 #include "app/views/shared/images/image_failure_reports.h"
+#include "platform/async/errors.h"
 #include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
@@ -42,14 +43,7 @@ private:
 
 // A failure's words can quote the URL; only its query-less form is logged.
 std::string errorText(const std::exception_ptr& error, const std::string& url) {
-    std::string text = "unknown error";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-        // Not a std::exception: nothing to quote.
-    }
+    std::string text = platform::describeError(error);
     const auto q = url.find('?');
     if (q != std::string::npos) {
         const std::string query = url.substr(q);

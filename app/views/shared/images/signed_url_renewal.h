@@ -9,7 +9,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "platform/async/future.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

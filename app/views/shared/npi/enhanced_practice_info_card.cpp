@@ -18,16 +18,16 @@ namespace quorvane {
 namespace {
 
 Gtk::Label* plainLabel(const std::string& text, const char* cssClass = nullptr) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     if (cssClass) label->get_style_context()->add_class(cssClass);
     return label;
 }
 
 Gtk::Box* infoRow(const std::string& icon, const std::string& name) {
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_name(name);
-    row->pack_start(*Gtk::manage(new MIcon(icon, 18)), Gtk::PACK_SHRINK);
+    row->pack_start(*Gtk::make_managed<MIcon>(icon, 18), Gtk::PACK_SHRINK);
     return row;
 }
 
@@ -39,8 +39,8 @@ EnhancedPracticeInfoCard::EnhancedPracticeInfoCard(const nlohmann::ordered_json&
     set_name("enhancedPracticeInfoCard");
     if (loading) {
         get_style_context()->add_class("practice-info-card");
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-        auto* ring = Gtk::manage(new Gtk::Spinner());
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        auto* ring = Gtk::make_managed<Gtk::Spinner>();
         ring->start();
         row->pack_start(*ring, Gtk::PACK_SHRINK);
         row->pack_start(*plainLabel("Enriching practice data..."), Gtk::PACK_SHRINK);
@@ -56,15 +56,15 @@ EnhancedPracticeInfoCard::EnhancedPracticeInfoCard(const nlohmann::ordered_json&
     rows_ = PracticeInfoRows::from(data);
     get_style_context()->add_class("practice-info-card");
 
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    header->pack_start(*Gtk::manage(new MIcon("auto_awesome", 20)), Gtk::PACK_SHRINK);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    header->pack_start(*Gtk::make_managed<MIcon>("auto_awesome", 20), Gtk::PACK_SHRINK);
     header->pack_start(*plainLabel("Enhanced Practice Information", "practice-info-title"), Gtk::PACK_EXPAND_WIDGET);
     header->pack_end(*plainLabel("Google Places", "practice-chip"), Gtk::PACK_SHRINK);
     pack_start(*header, Gtk::PACK_SHRINK);
 
     auto linkRow = [this](const std::string& icon, const std::string& name, const std::string& label,
                           const PracticeInfoLink& link) {
-        auto* button = Gtk::manage(new Gtk::Button());
+        auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_name(name);
         auto* row = infoRow(icon, name + "Row");

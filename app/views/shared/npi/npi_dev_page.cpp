@@ -19,7 +19,7 @@ namespace quorvane {
 namespace {
 
 Gtk::Label* npiDevSection(const std::string& text) {
-    auto* label = Gtk::manage(new Gtk::Label(text));
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->get_style_context()->add_class("text-title-small");
     label->get_style_context()->add_class("dim-label");
@@ -43,62 +43,64 @@ NpiDevPage::NpiDevPage()
     : cardField_(Gtk::EntryBuffer::create()), badgeField_(Gtk::EntryBuffer::create()) {
     set_name("npi-dev-page");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     column->set_border_width(24);
 
     column->pack_start(*npiDevSection("Verification card"), Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new NPIVerificationCard(cardField_)), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<NPIVerificationCard>(cardField_), Gtk::PACK_SHRINK);
 
     column->pack_start(*npiDevSection("Status badge"), Gtk::PACK_SHRINK);
     badgeReport_.set_name("npiDevBadgeReport");
     badgeReport_.set_xalign(0);
     badgeReport_.set_text("Nothing handed to the form");
     Gtk::Label* report = &badgeReport_;
-    column->pack_start(*Gtk::manage(new NPIStatusBadge(badgeField_,
-                                                       [report](const std::optional<NPIValidationResult>& r) {
-                                                           if (!r)
-                                                               report->set_text("Nothing handed to the form");
-                                                           else if (r->verified())
-                                                               report->set_text("Verified: " +
-                                                                                r->providerInfo->displayName());
-                                                           else
-                                                               report->set_text("Not verified: " +
-                                                                                r->errorMessage.value_or(""));
-                                                       })),
-                       Gtk::PACK_SHRINK);
+    column->pack_start(
+        *Gtk::make_managed<NPIStatusBadge>(badgeField_,
+                                           [report](const std::optional<NPIValidationResult>& r) {
+                                               if (!r)
+                                                   report->set_text("Nothing handed to the form");
+                                               else if (r->verified())
+                                                   report->set_text("Verified: " + r->providerInfo->displayName());
+                                               else
+                                                   report->set_text("Not verified: " + r->errorMessage.value_or(""));
+                                           }),
+        Gtk::PACK_SHRINK);
     column->pack_start(badgeReport_, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
     column->pack_start(*npiDevSection("Name fields"), Gtk::PACK_SHRINK);
-    auto* locked = Gtk::manage(new NpiLockedNameField({.controller = Gtk::EntryBuffer::create("Dana"),
-                                                       .label = "First name",
-                                                       .locked = true,
-                                                       .autofillHint = std::string("givenName"),
-                                                       .lockedNote = "From your NPI record"}));
+    auto* locked =
+        Gtk::make_managed<NpiLockedNameField>(NpiLockedNameField::Params{.controller = Gtk::EntryBuffer::create("Dana"),
+                                                                         .label = "First name",
+                                                                         .locked = true,
+                                                                         .autofillHint = std::string("givenName"),
+                                                                         .lockedNote = "From your NPI record"});
     locked->set_name("npiDevLockedName");
     column->pack_start(*locked, Gtk::PACK_SHRINK);
-    auto* unlocked = Gtk::manage(new NpiLockedNameField(
-        {.controller = Gtk::EntryBuffer::create(), .label = "Last name", .autofillHint = std::string("familyName")}));
+    auto* unlocked = Gtk::make_managed<NpiLockedNameField>(NpiLockedNameField::Params{
+        .controller = Gtk::EntryBuffer::create(), .label = "Last name", .autofillHint = std::string("familyName")});
     unlocked->set_name("npiDevUnlockedName");
     column->pack_start(*unlocked, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new NpiRegistryLink()), Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<NpiRegistryLink>(), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
     column->pack_start(*npiDevSection("Practice information"), Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new EnhancedPracticeInfoCard(demoEnrichment(), false)), Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<EnhancedPracticeInfoCard>(demoEnrichment(), false), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
     column->pack_start(*npiDevSection("Pills"), Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new CredentialPills({.licensedDentist = true, .quorvaneTeam = true})),
-                       Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new CredentialPills({.licensedDentist = true, .compact = true})),
-                       Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new PositionPill(std::string("Dean"))), Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::manage(new PositionPill(std::string("Professor"))), Gtk::PACK_SHRINK);
+    column->pack_start(
+        *Gtk::make_managed<CredentialPills>(CredentialPills::Params{.licensedDentist = true, .quorvaneTeam = true}),
+        Gtk::PACK_SHRINK);
+    column->pack_start(
+        *Gtk::make_managed<CredentialPills>(CredentialPills::Params{.licensedDentist = true, .compact = true}),
+        Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<PositionPill>(std::string("Dean")), Gtk::PACK_SHRINK);
+    column->pack_start(*Gtk::make_managed<PositionPill>(std::string("Professor")), Gtk::PACK_SHRINK);
     OrganizationMembershipModel membership;
     membership.roleType = OrganizationRoleType::faculty;
     membership.title = "Associate Dean";
-    column->pack_start(*Gtk::manage(new MembershipPositionHeading(membership, "School of Dentistry")),
+    column->pack_start(*Gtk::make_managed<MembershipPositionHeading>(membership, "School of Dentistry"),
                        Gtk::PACK_SHRINK);
     add(*column);
     show_all();

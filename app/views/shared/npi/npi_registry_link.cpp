@@ -17,10 +17,10 @@ NpiRegistryLink::NpiRegistryLink(std::string label) {
     get_style_context()->add_class("npi-registry-link");
     set_relief(Gtk::RELIEF_NONE);
     set_halign(Gtk::ALIGN_START);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    auto* text = Gtk::manage(new Gtk::Label(label));
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    auto* text = Gtk::make_managed<Gtk::Label>(label);
     row->pack_start(*text, Gtk::PACK_SHRINK);
-    auto* icon = Gtk::manage(new MIcon("open_in_new", 16));
+    auto* icon = Gtk::make_managed<MIcon>("open_in_new", 16);
     icon->get_style_context()->add_class("npi-registry-link");
     row->pack_start(*icon, Gtk::PACK_SHRINK);
     add(*row);

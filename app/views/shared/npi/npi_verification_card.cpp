@@ -63,11 +63,11 @@ NpiVerificationView::NpiVerificationView(Kind kind, Glib::RefPtr<Gtk::EntryBuffe
     if (kind_ == Kind::badge) get_style_context()->add_class("npi-compact");
     set_name(kind_ == Kind::card ? "npiVerificationCard" : "npiStatusBadge");
 
-    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    icon_ = Gtk::manage(new MIcon("badge_outlined", 24));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    icon_ = Gtk::make_managed<MIcon>("badge_outlined", 24);
     icon_->get_style_context()->add_class("npi-state-ink");
     header->pack_start(*icon_, Gtk::PACK_SHRINK);
-    auto* titles = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     title_.set_xalign(0);
     title_.get_style_context()->add_class("npi-title");
     title_.get_style_context()->add_class("npi-state-ink");
@@ -76,16 +76,16 @@ NpiVerificationView::NpiVerificationView(Kind kind, Glib::RefPtr<Gtk::EntryBuffe
     titles->pack_start(title_, Gtk::PACK_SHRINK);
     titles->pack_start(subtitle_, Gtk::PACK_SHRINK);
     header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
-    nppes_ = Gtk::manage(new MIconButton({.icon = "edit_note",
-                                          .tooltip = "Update your information at NPPES",
-                                          .onPressed = lifetime_.guard([this] { openNppes(); })}));
+    nppes_ = Gtk::make_managed<MIconButton>(MIconButton::Params{.icon = "edit_note",
+                                                                .tooltip = "Update your information at NPPES",
+                                                                .onPressed = lifetime_.guard([this] { openNppes(); })});
     nppes_->set_name("npiNppesButton");
     header->pack_start(*nppes_, Gtk::PACK_SHRINK);
-    refresh_ = Gtk::manage(
-        new MIconButton({.icon = "refresh", .tooltip = "Refresh", .onPressed = lifetime_.guard([this] { refresh(); })}));
+    refresh_ = Gtk::make_managed<MIconButton>(MIconButton::Params{
+        .icon = "refresh", .tooltip = "Refresh", .onPressed = lifetime_.guard([this] { refresh(); })});
     refresh_->set_name("npiRefreshButton");
     header->pack_start(*refresh_, Gtk::PACK_SHRINK);
-    auto* info = Gtk::manage(new MIcon("info_outline", 20));
+    auto* info = Gtk::make_managed<MIcon>("info_outline", 20);
     info->set_tooltip_text(kInfoTooltip);
     info->set_has_tooltip(true);
     a11y::setName(*info, "About this information");
@@ -93,11 +93,11 @@ NpiVerificationView::NpiVerificationView(Kind kind, Glib::RefPtr<Gtk::EntryBuffe
     header->pack_start(*info, Gtk::PACK_SHRINK);
     pack_start(*header, Gtk::PACK_SHRINK);
 
-    auto* fieldColumn = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-    auto* fieldLabel = Gtk::manage(new Gtk::Label("NPI Number"));
+    auto* fieldColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* fieldLabel = Gtk::make_managed<Gtk::Label>("NPI Number");
     fieldLabel->set_xalign(0);
     fieldColumn->pack_start(*fieldLabel, Gtk::PACK_SHRINK);
-    auto* fieldRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* fieldRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     field_.set_name("npiNumberField");
     field_.set_placeholder_text("Enter 10-digit NPI");
     field_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
@@ -115,14 +115,14 @@ NpiVerificationView::NpiVerificationView(Kind kind, Glib::RefPtr<Gtk::EntryBuffe
     sourceChip_.set_name("npiSourceChip");
     sourceChip_.get_style_context()->add_class("npi-source-chip");
     sourceChip_.set_halign(Gtk::ALIGN_START);
-    sourceChip_.pack_start(*Gtk::manage(new MIcon("source_outlined", 16)), Gtk::PACK_SHRINK);
-    sourceChip_.pack_start(*Gtk::manage(new Gtk::Label("Source: NPPES National Registry")), Gtk::PACK_SHRINK);
+    sourceChip_.pack_start(*Gtk::make_managed<MIcon>("source_outlined", 16), Gtk::PACK_SHRINK);
+    sourceChip_.pack_start(*Gtk::make_managed<Gtk::Label>("Source: NPPES National Registry"), Gtk::PACK_SHRINK);
     a11y::merge(sourceChip_, "Source: NPPES National Registry");
     pack_start(sourceChip_, Gtk::PACK_SHRINK);
 
     warning_.set_name("npiWarningStrip");
     warning_.get_style_context()->add_class("npi-warning-strip");
-    warning_.pack_start(*Gtk::manage(new MIcon("warning_amber_rounded", kind_ == Kind::badge ? 16 : 20)),
+    warning_.pack_start(*Gtk::make_managed<MIcon>("warning_amber_rounded", kind_ == Kind::badge ? 16 : 20),
                         Gtk::PACK_SHRINK);
     warningText_.set_xalign(0);
     warningText_.set_line_wrap(true);

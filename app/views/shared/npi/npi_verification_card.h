@@ -19,7 +19,7 @@
 #include "app/services/npi/npi_provider_info.h"
 #include "platform/async/event_loop.h"
 #include "platform/async/future.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class Vexo;

@@ -29,14 +29,14 @@ std::string pillCss() {
 
 Gtk::Box* pill(const std::string& icon, const std::string& text, const char* tone, bool compact,
                const std::string& key) {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, compact ? 3 : 5));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, compact ? 3 : 5);
     box->set_name(key);
     auto style = box->get_style_context();
     style->add_class("credential-pill");
     style->add_class(tone);
     if (compact) style->add_class("compact");
-    box->pack_start(*Gtk::manage(new MIcon(icon, compact ? 12 : 16)), Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::manage(new Gtk::Label(text)), Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<MIcon>(icon, compact ? 12 : 16), Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
     a11y::merge(*box, text);
     return box;
 }

@@ -32,11 +32,11 @@ MembershipPositionHeading::MembershipPositionHeading(const OrganizationMembershi
     set_name("membershipPositionHeading");
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_START);
-    pill_ = Gtk::manage(new PositionPill(membership.title));
+    pill_ = Gtk::make_managed<PositionPill>(membership.title);
     pack_start(*pill_, Gtk::PACK_SHRINK);
     const std::string line = detailLine(membership, detail);
     if (!line.empty()) {
-        detail_ = Gtk::manage(new Gtk::Label(line));
+        detail_ = Gtk::make_managed<Gtk::Label>(line);
         detail_->set_name("membershipPositionHeading.detail");
         detail_->set_xalign(0);
         detail_->set_line_wrap(true);

@@ -17,7 +17,7 @@
 #include "app/utils/edge_insets.h"
 #include "platform/async/event_loop.h"
 #include "platform/time/date_time.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 

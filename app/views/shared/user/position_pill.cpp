@@ -25,7 +25,7 @@ PositionPill::PositionPill(std::optional<std::string> title) : Gtk::Box(Gtk::ORI
     get_style_context()->add_class("position-pill");
     get_style_context()->add_class(leadership_ ? "leadership" : "plain");
     if (leadership_) {
-        auto* icon = Gtk::manage(new MIcon("school", 14));
+        auto* icon = Gtk::make_managed<MIcon>("school", 14);
         icon->set_name("positionPill.leadershipIcon");
         pack_start(*icon, Gtk::PACK_SHRINK);
     }

@@ -14,7 +14,7 @@
 #include "app/models/user/user_model.h"
 #include "app/views/shared/user/user_view_seams.h"
 #include "platform/async/future.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace platform {
 class ProviderContainer;

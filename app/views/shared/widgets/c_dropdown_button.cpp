@@ -25,7 +25,7 @@ CDropdownCore::CDropdownCore(std::vector<std::string> labels, std::optional<std:
     text_.set_xalign(0.5);
     text_.set_hexpand(true);
     a11y::exclude(text_);
-    arrow_ = Gtk::manage(new MIcon("arrow_drop_down", 24));
+    arrow_ = Gtk::make_managed<MIcon>("arrow_drop_down", 24);
     a11y::exclude(*arrow_);
     row_.pack_start(text_, Gtk::PACK_EXPAND_WIDGET);
     row_.pack_start(*arrow_, Gtk::PACK_SHRINK);
@@ -56,14 +56,14 @@ void CDropdownCore::refresh() {
 
 void CDropdownCore::on_clicked() {
     if (!menu_) {
-        menu_ = Gtk::manage(new Gtk::Popover(*this));
+        menu_ = Gtk::make_managed<Gtk::Popover>(*this);
         menu_->get_style_context()->add_class("c-dropdown-menu");
         menu_->set_position(Gtk::POS_BOTTOM);
-        auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         list->set_margin_top(4);
         list->set_margin_bottom(4);
         for (std::size_t i = 0; i < labels_.size(); ++i) {
-            auto* entry = Gtk::manage(new Gtk::ModelButton());
+            auto* entry = Gtk::make_managed<Gtk::ModelButton>();
             entry->property_text() = labels_[i];
             if (!key_.empty()) entry->set_name(key_ + ".item." + std::to_string(i));
             entry->signal_clicked().connect([this, i] { choose(i); });

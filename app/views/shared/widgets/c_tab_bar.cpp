@@ -22,7 +22,7 @@ CTabBar::CTabBar(Params p)
     a11y::setRole(*this, ATK_ROLE_PAGE_TAB_LIST);
     for (std::size_t i = 0; i < params_.tabs.size(); ++i) {
         const CTab& t = params_.tabs[i];
-        auto* button = Gtk::manage(new Gtk::Button());
+        auto* button = Gtk::make_managed<Gtk::Button>();
         button->get_style_context()->add_class("c-tab");
         button->set_relief(Gtk::RELIEF_NONE);
         if (!t.key.empty()) button->set_name(t.key);
@@ -30,16 +30,16 @@ CTabBar::CTabBar(Params p)
         if (t.custom) {
             button->add(*t.custom);
         } else {
-            auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+            auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
             content->set_halign(Gtk::ALIGN_CENTER);
             if (t.icon) {
-                auto* icon = Gtk::manage(new MIcon(*t.icon, 20));
+                auto* icon = Gtk::make_managed<MIcon>(*t.icon, 20);
                 a11y::exclude(*icon);
                 content->pack_start(*icon, Gtk::PACK_SHRINK);
             }
             if (t.text) {
                 shown = params_.mono && t.plainText() ? text::toUpper(*t.text) : *t.text;
-                auto* label = Gtk::manage(new Gtk::Label(shown));
+                auto* label = Gtk::make_managed<Gtk::Label>(shown);
                 a11y::exclude(*label);
                 content->pack_start(*label, Gtk::PACK_SHRINK);
             }

@@ -50,14 +50,14 @@ InputField::InputField(Params params)
     pack_start(frame_, Gtk::PACK_SHRINK);
 
     if (params_.prefixIcon) {
-        auto* icon = Gtk::manage(new MIcon(*params_.prefixIcon, 20));
+        auto* icon = Gtk::make_managed<MIcon>(*params_.prefixIcon, 20);
         icon->set_valign(Gtk::ALIGN_CENTER);
         a11y::exclude(*icon);
         frame_.pack_start(*icon, Gtk::PACK_SHRINK);
         // With an icon the text sits 12 px lower. A spacer rather than a
         // margin: the column's top stays the frame's, so Tab reaches the
         // text before a control at the end.
-        auto* spacer = Gtk::manage(new Gtk::Box());
+        auto* spacer = Gtk::make_managed<Gtk::Box>();
         spacer->set_size_request(-1, 12);
         column_.pack_start(*spacer, Gtk::PACK_SHRINK);
     }
@@ -75,7 +75,7 @@ InputField::InputField(Params params)
     if (keyboardType_ == KeyboardType::multiline || params_.maxLines != std::optional<int>(1)) {
         const int minLines = std::max(1, params_.minLines);
         const int maxLines = params_.maxLines ? std::max(minLines, *params_.maxLines) : kUnlimitedLines;
-        multi_ = Gtk::manage(new platform::CountedTextView(std::move(counted), minLines, maxLines));
+        multi_ = Gtk::make_managed<platform::CountedTextView>(std::move(counted), minLines, maxLines);
         view_ = &multi_->view();
         counter = &multi_->counter();
         row_.pack_start(*multi_, Gtk::PACK_EXPAND_WIDGET);
@@ -85,7 +85,7 @@ InputField::InputField(Params params)
             refreshLabel();
         });
     } else {
-        single_ = Gtk::manage(new platform::CountedEntry(std::move(counted)));
+        single_ = Gtk::make_managed<platform::CountedEntry>(std::move(counted));
         counter = &single_->counter();
         Gtk::Entry& e = single_->entry();
         e.set_input_purpose(inputPurposeOf(keyboardType_));
@@ -108,7 +108,7 @@ InputField::InputField(Params params)
     a11y::setName(in, params_.label);
 
     // The counter goes under the frame, at the end of the helper line.
-    auto* under = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* under = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     under->set_margin_start(16);
     under->set_margin_end(16);
     helper_.set_xalign(0);
@@ -223,7 +223,7 @@ void InputField::showError() {
     if (shown) {
         frameStyle->add_class("error");
         in.get_style_context()->add_class("error");
-        auto* line = Gtk::manage(new MFieldErrorLine(*shown));
+        auto* line = Gtk::make_managed<MFieldErrorLine>(*shown);
         line->set_name(params_.key.empty() ? "field.error" : params_.key + ".error");
         line->set_margin_start(16);
         line->set_margin_end(16);

@@ -16,7 +16,7 @@
 
 #include "app/utils/text_input_formatter.h"
 #include "app/widgets/quorvane/m_text_field.h"
-#include "platform/ui/widget_lifetime.h"
+#include "platform/async/lifetime.h"
 
 namespace Gtk {
 class Entry;

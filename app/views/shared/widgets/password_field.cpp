@@ -30,7 +30,7 @@ PasswordField::PasswordField(Params params) : InputField(asPassword(std::move(pa
     toggle_.set_name(kToggleName);
     toggle_.set_relief(Gtk::RELIEF_NONE);
     toggle_.set_size_request(48, 48);
-    toggleIcon_ = Gtk::manage(new MIcon("visibility_off", 20));
+    toggleIcon_ = Gtk::make_managed<MIcon>("visibility_off", 20);
     a11y::exclude(*toggleIcon_);
     toggle_.add(*toggleIcon_);
     toggle_.signal_clicked().connect([this] {

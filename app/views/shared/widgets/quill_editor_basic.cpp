@@ -178,7 +178,7 @@ QuillEditorBasic::QuillEditorBasic(const std::string& deltaJson, LinkOpener open
     set_accepts_tab(false);
     rendering_ = renderDelta(get_buffer(), deltaJson);
     for (const auto& anchor : rendering_.embeds) {
-        auto* placeholder = Gtk::manage(new Gtk::Box());
+        auto* placeholder = Gtk::make_managed<Gtk::Box>();
         placeholder->set_name("quill.embed");
         placeholder->set_size_request(1, 1);
         a11y::exclude(*placeholder);

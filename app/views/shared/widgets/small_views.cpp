@@ -19,13 +19,13 @@ namespace quorvane {
 namespace {
 
 Gtk::Widget* bar(int width, int height, double radius = 4) {
-    auto* s = Gtk::manage(new SkeletonShape(width < 0 ? 1 : width, height, radius));
+    auto* s = Gtk::make_managed<SkeletonShape>(width < 0 ? 1 : width, height, radius);
     if (width < 0) s->set_hexpand(true);
     return s;
 }
 
-Gtk::Box* row(int spacing) { return Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, spacing)); }
-Gtk::Box* column(int spacing) { return Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing)); }
+Gtk::Box* row(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, spacing); }
+Gtk::Box* column(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ PostableShimmerTile::PostableShimmerTile(bool) : Gtk::Box(Gtk::ORIENTATION_VERTI
     footer->pack_start(*bar(24, 24, 8), Gtk::PACK_SHRINK);
     footer->pack_end(*bar(24, 24, 8), Gtk::PACK_SHRINK);
     for (Gtk::Box* band : {header, title, body, footer}) card->pack_start(*band, Gtk::PACK_SHRINK);
-    shimmer_ = Gtk::manage(new AppShimmer(card));
+    shimmer_ = Gtk::make_managed<AppShimmer>(card);
     pack_start(*shimmer_, Gtk::PACK_SHRINK);
     a11y::setRole(*this, ATK_ROLE_STATIC);
     a11y::setName(*this, "Loading post");
@@ -81,11 +81,11 @@ UserShimmerTile::UserShimmerTile() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     square->set_valign(Gtk::ALIGN_CENTER);
     end->pack_start(*square, Gtk::PACK_SHRINK);
     // Keeps the room of the real row's chevron.
-    auto* chevron = Gtk::manage(new Gtk::Box());
+    auto* chevron = Gtk::make_managed<Gtk::Box>();
     chevron->set_size_request(24, 24);
     end->pack_end(*chevron, Gtk::PACK_SHRINK);
     line->pack_end(*end, Gtk::PACK_SHRINK);
-    shimmer_ = Gtk::manage(new AppShimmer(line));
+    shimmer_ = Gtk::make_managed<AppShimmer>(line);
     pack_start(*shimmer_, Gtk::PACK_SHRINK);
     a11y::setRole(*this, ATK_ROLE_STATIC);
     a11y::setName(*this, "Loading member");
@@ -98,15 +98,15 @@ StatCard::StatCard(const std::string& label, const std::string& value, const std
     get_style_context()->add_class("stat-card");
     addWidgetCss(*this, ".stat-card { padding: 12px; border-radius: 8px; background-color: " +
                       accent.withOpacity(0.1).css() + "; border: 1px solid " + accent.withOpacity(0.3).css() + "; }");
-    auto* iconView = Gtk::manage(new MIcon(icon, 20));
+    auto* iconView = Gtk::make_managed<MIcon>(icon, 20);
     addWidgetCss(*iconView, "* { color: " + accent.css() + "; }");
     iconView->set_margin_bottom(4);
     pack_start(*iconView, Gtk::PACK_SHRINK);
-    auto* valueLabel = Gtk::manage(new Gtk::Label(value));
+    auto* valueLabel = Gtk::make_managed<Gtk::Label>(value);
     valueLabel->get_style_context()->add_class("value");
     addWidgetCss(*valueLabel, "* { color: " + accent.css() + "; }");
     pack_start(*valueLabel, Gtk::PACK_SHRINK);
-    auto* labelLabel = Gtk::manage(new Gtk::Label(label));
+    auto* labelLabel = Gtk::make_managed<Gtk::Label>(label);
     labelLabel->get_style_context()->add_class("label");
     labelLabel->set_justify(Gtk::JUSTIFY_CENTER);
     labelLabel->set_line_wrap(true);
@@ -125,7 +125,7 @@ AddImageBox::AddImageBox(std::function<void()> onTap, std::string accessibleName
     set_size_request(kSide, kSide);
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_START);
-    auto* plus = Gtk::manage(new MIcon("add", 24));
+    auto* plus = Gtk::make_managed<MIcon>("add", 24);
     addWidgetCss(*plus, "* { color: @outline; }");
     a11y::exclude(*plus);
     add(*plus);
@@ -174,22 +174,23 @@ VeskaCard::VeskaCard(Params p) : Glib::ObjectBase("QuorvaneVeskaCard"), Gtk::Box
     set_margin_end(p.padding);
     set_margin_top(p.padding);
     set_margin_bottom(p.padding);
-    auto* avatar = Gtk::manage(new MVeskaAvatar());
+    auto* avatar = Gtk::make_managed<MVeskaAvatar>();
     avatar->set_size_request(p.avatarSize, p.avatarSize);
     avatar->set_valign(Gtk::ALIGN_CENTER);
     pack_start(*avatar, Gtk::PACK_SHRINK);
     auto* texts = column(0);
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* nameRow = row(6);
-    auto* name = Gtk::manage(new Gtk::Label("Veska"));
+    auto* name = Gtk::make_managed<Gtk::Label>("Veska");
     name->set_xalign(0);
     char css[120];
     std::snprintf(css, sizeof css, "* { font-size: %.1fpx; font-weight: 500; }", p.nameSize);
     addWidgetCss(*name, css);
     nameRow->pack_start(*name, Gtk::PACK_SHRINK);
-    nameRow->pack_start(*Gtk::manage(new MBadge({.label = "AI", .tone = MBadgeTone::ai})), Gtk::PACK_SHRINK);
+    nameRow->pack_start(*Gtk::make_managed<MBadge>(MBadge::Params{.label = "AI", .tone = MBadgeTone::ai}),
+                        Gtk::PACK_SHRINK);
     texts->pack_start(*nameRow, Gtk::PACK_SHRINK);
-    auto* subtitle = Gtk::manage(new Gtk::Label("AI Dental Assistant"));
+    auto* subtitle = Gtk::make_managed<Gtk::Label>("AI Dental Assistant");
     subtitle->set_xalign(0);
     std::snprintf(css, sizeof css, "* { font-size: %.1fpx; }", p.subtitleSize);
     addWidgetCss(*subtitle, css);
@@ -208,7 +209,7 @@ AppBackLeading::AppBackLeading(std::string fallback, std::string icon, std::stri
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("m-icon-button");
     set_valign(Gtk::ALIGN_CENTER);
-    auto* glyph = Gtk::manage(new MIcon(icon, 24));
+    auto* glyph = Gtk::make_managed<MIcon>(icon, 24);
     a11y::exclude(*glyph);
     add(*glyph);
     glyph->show();

@@ -100,7 +100,7 @@ protected:
 
     QuorvaneApp& mount(int width = 1200, int height = 860) {
         makeAppContainer();
-        app = Gtk::manage(new QuorvaneApp(*container));
+        app = Gtk::make_managed<QuorvaneApp>(*container);
         show(*app, width, height);
         return *app;
     }
@@ -235,7 +235,7 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
     storeSessionFromBackend(-1h);
     ASSERT_EQ(authStatusFromPrefs(*store), AuthStatus::expired);
     makeAppContainer();
-    app = Gtk::manage(new QuorvaneApp(*container));
+    app = Gtk::make_managed<QuorvaneApp>(*container);
     // Before the loop runs, the restore is still on its way.
     EXPECT_EQ(app->controller().view().mode, RootMode::splash);
     // A location the platform asks to open meanwhile is stashed, not opened.
@@ -747,7 +747,7 @@ TEST_F(ProductionWiringTest, AToastAndASheetFromAPageAppearInTheWindow) {
     EXPECT_EQ(app->snackbars().currentMessage(), "Case shared with Endo study club");
 
     auto sheet = showMSheet(
-        page, [](MSheetHandle&) -> Gtk::Widget* { return Gtk::manage(new Gtk::Label("Copy link")); }, "Share case");
+        page, [](MSheetHandle&) -> Gtk::Widget* { return Gtk::make_managed<Gtk::Label>("Copy link"); }, "Share case");
     viewtest::settle(loop);
     EXPECT_EQ(app->overlays().layerCount(), 1);
     Gtk::Widget* heading = nullptr;

@@ -25,8 +25,8 @@ TEST(UserActivityListenerTest, TenKeyPressesInFiveSecondsAreOneReportAndTheField
     platform::TestEventLoop loop;
     UserActivityTracker tracker(loop);
     Gtk::Window window;
-    auto* entry = Gtk::manage(new Gtk::Entry());
-    auto* listener = Gtk::manage(new UserActivityListener(*entry, tracker));
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    auto* listener = Gtk::make_managed<UserActivityListener>(*entry, tracker);
     window.add(*listener);
     window.show_all();
     entry->grab_focus();

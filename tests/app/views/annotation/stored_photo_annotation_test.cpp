@@ -95,11 +95,11 @@ protected:
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(640, 560);
         platform::ProviderScope::attach(*window, *container);
-        auto* view = Gtk::manage(new ImageAnnotationView(
-            std::move(photo), "Case photo", [this](AnnotationDrawing d) {
+        auto* view =
+            Gtk::make_managed<ImageAnnotationView>(std::move(photo), "Case photo", [this](AnnotationDrawing d) {
                 saved.push_back(std::move(d));
                 return platform::makeReadyFuture();
-            }));
+            });
         window->add(*view);
         window->show_all();
         return *view;

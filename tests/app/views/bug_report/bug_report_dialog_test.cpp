@@ -171,12 +171,12 @@ protected:
                           std::static_pointer_cast<BugReportMediaPicker>(picker))});
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1000, 900);
-        auto* overlays = Gtk::manage(new platform::OverlayHost());
-        auto* snackbars = Gtk::manage(new platform::SnackbarHost());
-        auto* boundary = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
+        auto* snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        auto* boundary = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         boundary->set_name(kAppScreenshotBoundaryKey);
-        boundary->pack_start(*Gtk::manage(new Gtk::Label("A case with a photo")), Gtk::PACK_EXPAND_WIDGET);
-        page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        boundary->pack_start(*Gtk::make_managed<Gtk::Label>("A case with a photo"), Gtk::PACK_EXPAND_WIDGET);
+        page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         boundary->pack_start(*page, Gtk::PACK_SHRINK);
         snackbars->add(*boundary);
         overlays->add(*snackbars);

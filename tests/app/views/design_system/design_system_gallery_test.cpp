@@ -165,7 +165,7 @@ TEST_F(GalleryTest, ANonAdministratorGetsTheRefusal) {
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(1000, 700);
     platform::ProviderScope::attach(*window, container);
-    auto* page = Gtk::manage(new DesignSystemGalleryPage());
+    auto* page = Gtk::make_managed<DesignSystemGalleryPage>();
     window->add(*page);
     window->show_all();
     viewtest::settle(loop);

@@ -44,7 +44,7 @@ protected:
         router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
-        auto* host = Gtk::manage(new platform::SnackbarHost());
+        auto* host = Gtk::make_managed<platform::SnackbarHost>();
         host->add(*platform::createNavigator(router));
         platform::ProviderScope::attach(*host, *container);
         show(*host, 900, 700);
@@ -213,7 +213,8 @@ protected:
 
 TEST_F(HelpWidgetsTest, TypingAndDeletingWithinTheDebounceHandsOverNothing) {
     std::vector<std::string> handed;
-    auto* field = Gtk::manage(new HelpSearchField([&](const std::string& q) { handed.push_back(q); }, "Search", 200ms));
+    auto* field =
+        Gtk::make_managed<HelpSearchField>([&](const std::string& q) { handed.push_back(q); }, "Search", 200ms);
     show(*field);
     field->entry().set_text("a");
     loop.advance(100ms);
@@ -247,7 +248,7 @@ TEST_F(HelpWidgetsTest, TheCardNumbersItsStepsAndShowsOnlyShippedScreenshots) {
     a.platformNotes = {HelpPlatformNote{"Web", "Shown first"}};
     a.extraPlatformNotes = {HelpPlatformNote{"Desktop", "Shown second"}};
     a.screenshot = "assets/images/help/invite-registration.png";
-    auto* view = Gtk::manage(new HelpArticleView(a, false));
+    auto* view = Gtk::make_managed<HelpArticleView>(a, false);
     show(*view);
     EXPECT_TRUE(viewtest::findAll(view, "help-step").empty());
     view->header().clicked();
@@ -288,7 +289,7 @@ TEST_F(HelpWidgetsTest, AnArticleWithAShippedScreenshotShowsItAndOthersShowNoIma
         SCOPED_TRACE(c.id);
         auto anchor = HelpContent::findAnchor(std::string(c.id));
         ASSERT_TRUE(anchor && anchor->article);
-        auto* view = Gtk::manage(new HelpArticleView(*anchor->article, true));
+        auto* view = Gtk::make_managed<HelpArticleView>(*anchor->article, true);
         show(*view, 760, 600);
         viewtest::settle(loop);
         std::vector<Gtk::Widget*> images;

@@ -63,7 +63,7 @@ TEST(PmsHandoffLinkTest, HiddenWithoutAnAddressAndNamesTheService) {
     o.overrides.push_back(pmsHandoffAddressProvider.overrideWithValue("https://pms.example.com/setup"));
     platform::ProviderContainer c(o);
     Gtk::Window window;
-    auto* link = Gtk::manage(new PmsHandoffLink(c, "Set up your practice", PmsHandoffReason::role));
+    auto* link = Gtk::make_managed<PmsHandoffLink>(c, "Set up your practice", PmsHandoffReason::role);
     window.add(*link);
     window.show_all();
     EXPECT_TRUE(link->get_visible());

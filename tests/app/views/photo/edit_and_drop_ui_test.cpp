@@ -80,16 +80,16 @@ protected:
         keep = platform::listen(*container, quorvane::uploaderControllerProvider,
                                 [](const quorvane::UploaderState*, const quorvane::UploaderState&) {});
         platform::RouterConfig cfg;
-        cfg.routes = {platform::GoRoute{.path = "/", .builder = [this](platform::RouteContext&,
-                                                                      const platform::RouterState&) -> Gtk::Widget* {
-                                            home = Gtk::manage(new quorvane::StagingDevPage(container.get()));
-                                            return home;
-                                        }}};
+        cfg.routes = {platform::GoRoute{
+            .path = "/", .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+                home = Gtk::make_managed<quorvane::StagingDevPage>(container.get());
+                return home;
+            }}};
         router = platform::Router::create(cfg);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(720, 600);
-        host = Gtk::manage(new platform::SnackbarHost());
-        overlay = Gtk::manage(new platform::OverlayHost());
+        host = Gtk::make_managed<platform::SnackbarHost>();
+        overlay = Gtk::make_managed<platform::OverlayHost>();
         window->add(*host);
         host->add(*overlay);
         overlay->add(*platform::createNavigator(router));
@@ -170,7 +170,7 @@ TEST_F(EditAndDropTest, DropsReachTheHandlerInOrderAndAreIgnoredUnderADialog) {
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0], (std::vector<std::string>{text, photo, dir.string() + "/"})) << "unfiltered, in order";
 
-    auto* cover = Gtk::manage(new Gtk::Label("a dialog"));
+    auto* cover = Gtk::make_managed<Gtk::Label>("a dialog");
     auto close = overlay->pushLayer(*cover, {});
     quorvane::viewtest::settle(loop);
     editDropAt(*home->scope(), platform::WindowFileDrop::Kind::entered);
@@ -220,15 +220,15 @@ TEST_F(EditAndDropTest, TheComposerTakesTheFirstPhotoAndRefusesOtherFiles) {
 TEST_F(EditAndDropTest, StagedFileImageReadsThroughTheHandleWhenThePathIsNotOnDisk) {
     const auto jpeg = quorvane::testing::splitJpeg(60, 40);
     auto* box = find<Gtk::Box>("staging-dev-rows");
-    auto* fromMemory = Gtk::manage(new quorvane::StagedFileImage(
-        PickedFile::inMemory((dir / "gone.jpg").string(), jpeg, std::string("image/jpeg"))));
+    auto* fromMemory = Gtk::make_managed<quorvane::StagedFileImage>(
+        PickedFile::inMemory((dir / "gone.jpg").string(), jpeg, std::string("image/jpeg")));
     std::string seen;
-    auto* missing = Gtk::manage(new quorvane::StagedFileImage(
-        PickedFile::onDisk((dir / "nowhere.jpg").string()), quorvane::StagedImageFit::cover, false,
-        [&](const std::string& error) {
-            seen = error;
-            return Gtk::manage(new Gtk::Label("broken"));
-        }));
+    auto* missing = Gtk::make_managed<quorvane::StagedFileImage>(PickedFile::onDisk((dir / "nowhere.jpg").string()),
+                                                                 quorvane::StagedImageFit::cover, false,
+                                                                 [&](const std::string& error) {
+                                                                     seen = error;
+                                                                     return Gtk::make_managed<Gtk::Label>("broken");
+                                                                 });
     box->pack_start(*fromMemory, Gtk::PACK_SHRINK);
     box->pack_start(*missing, Gtk::PACK_SHRINK);
     box->show_all();

@@ -30,15 +30,15 @@ protected:
         keep = platform::listen(*container, quorvane::uploaderControllerProvider,
                                 [](const quorvane::UploaderState*, const quorvane::UploaderState&) {});
         platform::RouterConfig cfg;
-        cfg.routes = {platform::GoRoute{.path = "/", .builder = [this](platform::RouteContext&,
-                                                                      const platform::RouterState&) -> Gtk::Widget* {
-                                            home = Gtk::manage(new Gtk::Label("staging"));
-                                            return home;
-                                        }}};
+        cfg.routes = {platform::GoRoute{
+            .path = "/", .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+                home = Gtk::make_managed<Gtk::Label>("staging");
+                return home;
+            }}};
         router = platform::Router::create(cfg);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(640, 560);
-        host = Gtk::manage(new platform::SnackbarHost());
+        host = Gtk::make_managed<platform::SnackbarHost>();
         window->add(*host);
         host->add(*platform::createNavigator(router));
         window->show_all();

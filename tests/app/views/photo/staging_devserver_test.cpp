@@ -86,7 +86,7 @@ protected:
         auto hooks = std::make_shared<quorvane::RouterHooks>(quorvane::RouterHooks::defaults());
         hooks->pages[quorvane::StagingDevPage::kRouteName] = [](platform::RouteContext& ctx,
                                                                 const platform::RouterState&) -> Gtk::Widget* {
-            return Gtk::manage(new quorvane::StagingDevPage(ctx.hasContainer() ? &ctx.container() : nullptr));
+            return Gtk::make_managed<quorvane::StagingDevPage>(ctx.hasContainer() ? &ctx.container() : nullptr);
         };
         o.overrides.push_back(
             quorvane::routerHooksProvider.overrideWithValue(std::shared_ptr<const quorvane::RouterHooks>(hooks)));
@@ -99,8 +99,8 @@ protected:
         router->attachContainer(container.get());
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 680);
-        snackbars = Gtk::manage(new platform::SnackbarHost());
-        auto* overlays = Gtk::manage(new platform::OverlayHost());
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
         window->add(*snackbars);
         snackbars->add(*overlays);
         overlays->add(*platform::createNavigator(router));

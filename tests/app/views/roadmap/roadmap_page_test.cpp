@@ -56,7 +56,7 @@ protected:
         router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
-        snackbars = Gtk::manage(new platform::SnackbarHost());
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
         snackbars->add(*platform::createNavigator(router));
         platform::ProviderScope::attach(*snackbars, *container);
         show(*snackbars, width, 700);

@@ -96,16 +96,16 @@ protected:
         o.overrides.push_back(quorvane::uploaderServicesProvider.overrideWithValue(staging.services()));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::RouterConfig cfg;
-        cfg.routes = {platform::GoRoute{.path = "/", .builder = [this](platform::RouteContext&,
-                                                                      const platform::RouterState&) -> Gtk::Widget* {
-                                            home = Gtk::manage(new Gtk::Label("staging"));
-                                            return home;
-                                        }}};
+        cfg.routes = {platform::GoRoute{
+            .path = "/", .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+                home = Gtk::make_managed<Gtk::Label>("staging");
+                return home;
+            }}};
         router = platform::Router::create(cfg);
         router->attachContainer(container.get());
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(720, 720);
-        host = Gtk::manage(new platform::SnackbarHost());
+        host = Gtk::make_managed<platform::SnackbarHost>();
         window->add(*host);
         navigator = platform::createNavigator(router);
         host->add(*navigator);

@@ -74,9 +74,8 @@ TEST_F(Components, ButtonSizesAndExpand) {
     Gtk::OffscreenWindow w;
     Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
     column.set_size_request(160, -1);
-    auto* b = Gtk::manage(new MButton({.label = "A very long label that cannot fit in the column at all",
-                                       .onPressed = [] {},
-                                       .expand = true}));
+    auto* b = Gtk::make_managed<MButton>(MButton::Params{
+        .label = "A very long label that cannot fit in the column at all", .onPressed = [] {}, .expand = true});
     column.pack_start(*b, Gtk::PACK_SHRINK);
     w.add(column);
     w.show_all();
@@ -124,10 +123,11 @@ TEST_F(Components, CountBadge) {
 
 TEST_F(Components, CardSelectionAndTaps) {
     int taps = 0;
-    MCard selected({.child = Gtk::manage(new Gtk::Label("x")), .tone = MCardTone::selected,
+    MCard selected({.child = Gtk::make_managed<Gtk::Label>("x"),
+                    .tone = MCardTone::selected,
                     .semanticLabel = std::string("Plan A")});
-    MCard plain({.child = Gtk::manage(new Gtk::Label("x"))});
-    MCard tappable({.child = Gtk::manage(new Gtk::Label("x")), .onTap = [&] { ++taps; }});
+    MCard plain({.child = Gtk::make_managed<Gtk::Label>("x")});
+    MCard tappable({.child = Gtk::make_managed<Gtk::Label>("x"), .onTap = [&] { ++taps; }});
     auto s = accessibleOf(selected);
     EXPECT_TRUE(s.selected);
     EXPECT_TRUE(s.selectable);
@@ -175,7 +175,7 @@ TEST_F(Components, PageWidthCentresACappedColumn) {
     };
     for (const Case& c : {Case{1440, 840, 300}, Case{600, 600, 0}}) {
         Gtk::OffscreenWindow w;
-        auto* child = Gtk::manage(new Gtk::Label("content"));
+        auto* child = Gtk::make_managed<Gtk::Label>("content");
         MPageWidth cap(840, child);
         cap.set_size_request(c.parent, 200);
         w.add(cap);
@@ -279,8 +279,13 @@ TEST_F(Components, GroupedRowLabelsAndEnds) {
     MGroupedRow noAction({.icon = "group", .label = "Requests", .showChevron = true});
     EXPECT_FALSE(noAction.showsChevron());
 
-    MGroupedRow trailing({.icon = "notifications", .label = "Alerts", .value = std::string("On"), .pendingCount = 3,
-                          .trailing = Gtk::manage(new Gtk::Switch()), .onTap = [] {}, .showChevron = true});
+    MGroupedRow trailing({.icon = "notifications",
+                          .label = "Alerts",
+                          .value = std::string("On"),
+                          .pendingCount = 3,
+                          .trailing = Gtk::make_managed<Gtk::Switch>(),
+                          .onTap = [] {},
+                          .showChevron = true});
     EXPECT_FALSE(trailing.showsCount());
     EXPECT_FALSE(trailing.showsChevron());
     EXPECT_FALSE(trailing.showsValue());
@@ -289,7 +294,7 @@ TEST_F(Components, GroupedRowLabelsAndEnds) {
 TEST_F(Components, ListRowChevronWheneverAskedWithoutTrailing) {
     MListRow untappable({.title = "Ana", .showChevron = true});
     EXPECT_TRUE(untappable.showsChevron());
-    MListRow withTrailing({.title = "Ana", .trailing = Gtk::manage(new Gtk::Label("x")), .showChevron = true});
+    MListRow withTrailing({.title = "Ana", .trailing = Gtk::make_managed<Gtk::Label>("x"), .showChevron = true});
     EXPECT_FALSE(withTrailing.showsChevron());
     int taps = 0;
     MListRow tappable({.title = "Ana", .subtitle = std::string("Endodontist"), .onTap = [&] { ++taps; }});

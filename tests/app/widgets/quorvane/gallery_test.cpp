@@ -31,7 +31,7 @@ using namespace quorvane;
 namespace {
 
 Gtk::Box* column(int spacing = 12) {
-    auto* b = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing));
+    auto* b = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing);
     b->set_margin_start(16);
     b->set_margin_end(16);
     b->set_margin_top(16);
@@ -40,7 +40,7 @@ Gtk::Box* column(int spacing = 12) {
 }
 
 Gtk::Box* row(std::vector<Gtk::Widget*> children, int spacing = 8) {
-    auto* b = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, spacing));
+    auto* b = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, spacing);
     for (auto* c : children) {
         c->set_valign(Gtk::ALIGN_CENTER);
         b->pack_start(*c, Gtk::PACK_SHRINK);
@@ -49,7 +49,7 @@ Gtk::Box* row(std::vector<Gtk::Widget*> children, int spacing = 8) {
 }
 
 Gtk::Label* caption(const std::string& t) {
-    auto* l = Gtk::manage(new Gtk::Label(t));
+    auto* l = Gtk::make_managed<Gtk::Label>(t);
     l->get_style_context()->add_class("text-label-medium");
     l->set_xalign(0);
     return l;
@@ -60,8 +60,13 @@ MButton* button(std::string label, MButtonVariant v, bool enabled = true, bool l
                 bool expand = false) {
     std::function<void()> on;
     if (enabled) on = [] {};
-    return Gtk::manage(new MButton({.label = std::move(label), .onPressed = on, .variant = v, .size = size,
-                                    .icon = std::move(icon), .loading = loading, .expand = expand}));
+    return Gtk::make_managed<MButton>(MButton::Params{.label = std::move(label),
+                                                      .onPressed = on,
+                                                      .variant = v,
+                                                      .size = size,
+                                                      .icon = std::move(icon),
+                                                      .loading = loading,
+                                                      .expand = expand});
 }
 
 Gtk::Widget* buttons() {
@@ -88,21 +93,22 @@ Gtk::Widget* buttons() {
     c->pack_start(*button("Continue", MButtonVariant::primary, true, false, std::nullopt, MButtonSize::large, true),
                   Gtk::PACK_SHRINK);
     // A column capped at 200: the expanded button takes its width and cuts its label.
-    auto* narrow = Gtk::manage(new MPageWidth(200, button("A label far too long for this narrow column",
-                                                          MButtonVariant::secondary, true, false, std::nullopt,
-                                                          MButtonSize::regular, true)));
+    auto* narrow = Gtk::make_managed<MPageWidth>(
+        200, button("A label far too long for this narrow column", MButtonVariant::secondary, true, false, std::nullopt,
+                    MButtonSize::regular, true));
     c->pack_start(*narrow, Gtk::PACK_SHRINK);
     c->pack_start(*caption("Icon buttons: plain, selected, disabled"), Gtk::PACK_SHRINK);
-    c->pack_start(*row({Gtk::manage(new MIconButton({.icon = "bookmark_border", .tooltip = "Save", .onPressed = [] {}})),
-                        Gtk::manage(new MIconButton(
-                            {.icon = "bookmark", .tooltip = "Saved", .onPressed = [] {}, .selected = true})),
-                        Gtk::manage(new MIconButton({.icon = "share", .tooltip = "Share"}))}),
+    c->pack_start(*row({Gtk::make_managed<MIconButton>(
+                            MIconButton::Params{.icon = "bookmark_border", .tooltip = "Save", .onPressed = [] {}}),
+                        Gtk::make_managed<MIconButton>(MIconButton::Params{
+                            .icon = "bookmark", .tooltip = "Saved", .onPressed = [] {}, .selected = true}),
+                        Gtk::make_managed<MIconButton>(MIconButton::Params{.icon = "share", .tooltip = "Share"})}),
                   Gtk::PACK_SHRINK);
     return c;
 }
 
 Gtk::Label* body(const std::string& t) {
-    auto* l = Gtk::manage(new Gtk::Label(t));
+    auto* l = Gtk::make_managed<Gtk::Label>(t);
     l->get_style_context()->add_class("text-body-medium");
     l->set_xalign(0);
     l->set_line_wrap(true);
@@ -112,18 +118,20 @@ Gtk::Label* body(const std::string& t) {
 
 Gtk::Widget* cards() {
     auto* c = column();
-    c->pack_start(*Gtk::manage(new MCard({.child = body("Surface card")})), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MCard({.child = body("Inset card"), .tone = MCardTone::inset})), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MCard({.child = body("Selected card"), .tone = MCardTone::selected})),
+    c->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = body("Surface card")}), Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = body("Inset card"), .tone = MCardTone::inset}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MCard({.child = body("Tappable card"), .onTap = [] {}})), Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = body("Selected card"), .tone = MCardTone::selected}),
+                  Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = body("Tappable card"), .onTap = [] {}}),
+                  Gtk::PACK_SHRINK);
     // Clipped: a full-bleed block is cut to the rounded corners.
-    auto* bleed = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    auto* strip = Gtk::manage(new SkeletonShape(10, 60, 0));
+    auto* bleed = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* strip = Gtk::make_managed<SkeletonShape>(10, 60, 0);
     strip->set_hexpand(true);
     bleed->pack_start(*strip, Gtk::PACK_SHRINK);
     bleed->pack_start(*body("Clipped card: the strip above follows the corners"), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MCard({.child = bleed, .padding = EdgeInsets::all(0), .clip = true})),
+    c->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = bleed, .padding = EdgeInsets::all(0), .clip = true}),
                   Gtk::PACK_SHRINK);
     return c;
 }
@@ -131,112 +139,138 @@ Gtk::Widget* cards() {
 Gtk::Widget* chipsAndBadges() {
     auto* c = column();
     c->pack_start(*caption("Chips: read-only, unselected, selected"), Gtk::PACK_SHRINK);
-    c->pack_start(*row({Gtk::manage(new MChip({.label = "Endodontics"})),
-                        Gtk::manage(new MChip({.label = "Implants", .onSelected = [](bool) {}})),
-                        Gtk::manage(new MChip({.label = "Orthodontics", .selected = true, .onSelected = [](bool) {}}))}),
+    c->pack_start(*row({Gtk::make_managed<MChip>(MChip::Params{.label = "Endodontics"}),
+                        Gtk::make_managed<MChip>(MChip::Params{.label = "Implants", .onSelected = [](bool) {}}),
+                        Gtk::make_managed<MChip>(
+                            MChip::Params{.label = "Orthodontics", .selected = true, .onSelected = [](bool) {}})}),
                   Gtk::PACK_SHRINK);
     c->pack_start(*caption("Badges"), Gtk::PACK_SHRINK);
     std::vector<Gtk::Widget*> badges;
     const std::pair<MBadgeTone, const char*> tones[] = {{MBadgeTone::neutral, "Neutral"}, {MBadgeTone::primary, "Primary"},
                                                         {MBadgeTone::success, "Approved"}, {MBadgeTone::warning, "Pending"},
                                                         {MBadgeTone::error, "Rejected"},  {MBadgeTone::ai, "AI"}};
-    for (const auto& [t, name] : tones) badges.push_back(Gtk::manage(new MBadge({.label = name, .tone = t})));
+    for (const auto& [t, name] : tones)
+        badges.push_back(Gtk::make_managed<MBadge>(MBadge::Params{.label = name, .tone = t}));
     c->pack_start(*row(badges, 6), Gtk::PACK_SHRINK);
-    c->pack_start(*row({Gtk::manage(new MBadge({.label = "Verified", .tone = MBadgeTone::success,
-                                                .icon = std::string("check")})),
-                        MBadge::count(3), MBadge::count(120), Gtk::manage(new SampleBadge())}),
+    c->pack_start(*row({Gtk::make_managed<MBadge>(MBadge::Params{
+                            .label = "Verified", .tone = MBadgeTone::success, .icon = std::string("check")}),
+                        MBadge::count(3), MBadge::count(120), Gtk::make_managed<SampleBadge>()}),
                   Gtk::PACK_SHRINK);
     c->pack_start(*caption("Icon tiles: accent, neutral, destructive"), Gtk::PACK_SHRINK);
-    c->pack_start(*row({Gtk::manage(new MIconTile("person", MIconTileTone::accent)),
-                        Gtk::manage(new MIconTile("settings", MIconTileTone::neutral)),
-                        Gtk::manage(new MIconTile("delete", MIconTileTone::destructive, 36))}),
+    c->pack_start(*row({Gtk::make_managed<MIconTile>("person", MIconTileTone::accent),
+                        Gtk::make_managed<MIconTile>("settings", MIconTileTone::neutral),
+                        Gtk::make_managed<MIconTile>("delete", MIconTileTone::destructive, 36)}),
                   Gtk::PACK_SHRINK);
     c->pack_start(*caption("Page width 300 in a 528 column"), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MPageWidth(300, Gtk::manage(new MCard({.child = body("Capped at 300 px")})))),
-                  Gtk::PACK_SHRINK);
+    c->pack_start(
+        *Gtk::make_managed<MPageWidth>(300, Gtk::make_managed<MCard>(MCard::Params{.child = body("Capped at 300 px")})),
+        Gtk::PACK_SHRINK);
     return c;
 }
 
 Gtk::Widget* states() {
     auto* c = column(4);
-    c->pack_start(*Gtk::manage(new MEmptyState({.title = "No cases yet",
-                                                .message = std::string("Cases you share appear here."),
-                                                .icon = std::string("folder_open"),
-                                                .actionLabel = std::string("Share a case"),
-                                                .onAction = [] {},
-                                                .secondaryLabel = std::string("Learn more"),
-                                                .onSecondary = [] {}})),
+    c->pack_start(
+        *Gtk::make_managed<MEmptyState>(MEmptyState::Params{.title = "No cases yet",
+                                                            .message = std::string("Cases you share appear here."),
+                                                            .icon = std::string("folder_open"),
+                                                            .actionLabel = std::string("Share a case"),
+                                                            .onAction = [] {},
+                                                            .secondaryLabel = std::string("Learn more"),
+                                                            .onSecondary = [] {}}),
+        Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MCard>(MCard::Params{.child = Gtk::make_managed<MEmptyState>(MEmptyState::Params{
+                                                              .title = "Nothing saved",
+                                                              .message = std::string("Compact inside a card."),
+                                                              .icon = std::string("bookmark_border"),
+                                                              .compact = true})}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MCard({.child = Gtk::manage(new MEmptyState(
-                                              {.title = "Nothing saved", .message = std::string("Compact inside a card."),
-                                               .icon = std::string("bookmark_border"), .compact = true}))})),
+    c->pack_start(*Gtk::make_managed<MErrorState>(MErrorState::Params{
+                      .title = "Couldn't load your spaces",
+                      .message = std::string("Check your connection and try again."),
+                      .onRetry = [] {},
+                      .secondaryAction =
+                          MButton::Params{.label = "Back", .onPressed = [] {}, .variant = MButtonVariant::tertiary},
+                      .icon = "cloud_off_outlined"}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MErrorState({.title = "Couldn't load your spaces",
-                                                .message = std::string("Check your connection and try again."),
-                                                .onRetry = [] {},
-                                                .secondaryAction = MButton::Params{.label = "Back", .onPressed = [] {},
-                                                                                   .variant = MButtonVariant::tertiary},
-                                                .icon = "cloud_off_outlined"})),
+    c->pack_start(*Gtk::make_managed<MErrorState>(
+                      MErrorState::Params{.title = "Retry without an action is disabled", .compact = true}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MErrorState({.title = "Retry without an action is disabled", .compact = true})),
+    c->pack_start(*Gtk::make_managed<MInlineError>("Couldn't save your changes. Please try again.", [] {}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MInlineError("Couldn't save your changes. Please try again.", [] {})),
-                  Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MLoadingState("Loading colleagues", 4)), Gtk::PACK_SHRINK);
-    auto* image = Gtk::manage(new FeedImageShimmer());
+    c->pack_start(*Gtk::make_managed<MLoadingState>("Loading colleagues", 4), Gtk::PACK_SHRINK);
+    auto* image = Gtk::make_managed<FeedImageShimmer>();
     image->set_size_request(-1, 80);
     c->pack_start(*image, Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new AppTextShimmer()), Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<AppTextShimmer>(), Gtk::PACK_SHRINK);
     return c;
 }
 
 Gtk::Widget* rows() {
     auto* c = column(8);
-    c->pack_start(*Gtk::manage(new MSectionHeader("Colleagues", MButton::Params{.label = "See all", .onPressed = [] {},
-                                                                                .variant = MButtonVariant::tertiary},
-                                                  EdgeInsets::all(0))),
+    c->pack_start(
+        *Gtk::make_managed<MSectionHeader>(
+            "Colleagues", MButton::Params{.label = "See all", .onPressed = [] {}, .variant = MButtonVariant::tertiary},
+            EdgeInsets::all(0)),
+        Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MListRow>(MListRow::Params{
+                      .title = "Dr. Ana Ruiz",
+                      .subtitle = std::string("Endodontist · Austin"),
+                      .leading = Gtk::make_managed<MAvatar>(MAvatar::Params{.name = "Dr. Ana Ruiz", .verified = true}),
+                      .onTap = [] {},
+                      .showChevron = true}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MListRow({.title = "Dr. Ana Ruiz",
-                                             .subtitle = std::string("Endodontist · Austin"),
-                                             .leading = Gtk::manage(new MAvatar({.name = "Dr. Ana Ruiz", .verified = true})),
-                                             .onTap = [] {},
-                                             .showChevron = true})),
-                  Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MListRow({.title = "Dense row with a trailing badge",
-                                             .trailing = MBadge::count(7),
-                                             .dense = true})),
+    c->pack_start(*Gtk::make_managed<MListRow>(MListRow::Params{
+                      .title = "Dense row with a trailing badge", .trailing = MBadge::count(7), .dense = true}),
                   Gtk::PACK_SHRINK);
     std::vector<Gtk::Widget*> grouped = {
-        Gtk::manage(new MGroupedRow({.icon = "person", .label = "Profile", .subtitle = std::string("Name, photo, handle"),
-                                     .onTap = [] {}, .showChevron = true})),
-        Gtk::manage(new MGroupedRow({.icon = "group_add", .label = "Requests", .value = std::string("Colleagues"),
-                                     .pendingCount = 120, .onTap = [] {}, .showChevron = true})),
-        Gtk::manage(new MGroupedRow({.icon = "notifications", .label = "Notifications",
-                                     .trailing = Gtk::manage(new Gtk::Switch()), .tone = MIconTileTone::neutral})),
-        Gtk::manage(new MGroupedRow({.icon = "logout", .label = "Sign out", .onTap = [] {},
-                                     .tone = MIconTileTone::destructive})),
+        Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{.icon = "person",
+                                                           .label = "Profile",
+                                                           .subtitle = std::string("Name, photo, handle"),
+                                                           .onTap = [] {},
+                                                           .showChevron = true}),
+        Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{.icon = "group_add",
+                                                           .label = "Requests",
+                                                           .value = std::string("Colleagues"),
+                                                           .pendingCount = 120,
+                                                           .onTap = [] {},
+                                                           .showChevron = true}),
+        Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{.icon = "notifications",
+                                                           .label = "Notifications",
+                                                           .trailing = Gtk::make_managed<Gtk::Switch>(),
+                                                           .tone = MIconTileTone::neutral}),
+        Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
+            .icon = "logout", .label = "Sign out", .onTap = [] {}, .tone = MIconTileTone::destructive}),
     };
-    c->pack_start(*Gtk::manage(new MGroupedSection(std::string("Account"), grouped,
-                                                   std::string("Changes apply on every device."))),
+    c->pack_start(*Gtk::make_managed<MGroupedSection>(std::string("Account"), grouped,
+                                                      std::string("Changes apply on every device.")),
                   Gtk::PACK_SHRINK);
     return c;
 }
 
 Gtk::Widget* fields() {
     auto* c = column(12);
-    c->pack_start(*Gtk::manage(new MTextField({.label = "Full name", .hint = std::string("As on your licence")})),
+    c->pack_start(*Gtk::make_managed<MTextField>(
+                      MTextField::Params{.label = "Full name", .hint = std::string("As on your licence")}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MTextField({.label = "E-mail", .initialValue = std::string("ana@example.com"),
-                                               .helper = std::string("We never show it to other members."),
-                                               .required = true, .maxLength = 80})),
+    c->pack_start(
+        *Gtk::make_managed<MTextField>(MTextField::Params{.label = "E-mail",
+                                                          .initialValue = std::string("ana@example.com"),
+                                                          .helper = std::string("We never show it to other members."),
+                                                          .required = true,
+                                                          .maxLength = 80}),
+        Gtk::PACK_SHRINK);
+    c->pack_start(
+        *Gtk::make_managed<MTextField>(MTextField::Params{.label = "NPI",
+                                                          .initialValue = std::string("12345"),
+                                                          .errorText = std::string("NPI must be exactly 10 digits")}),
+        Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MTextField>(MTextField::Params{.label = "Practice",
+                                                                    .initialValue = std::string("Smile Center"),
+                                                                    .enabled = false,
+                                                                    .prefixIcon = std::string("search")}),
                   Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MTextField({.label = "NPI", .initialValue = std::string("12345"),
-                                               .errorText = std::string("NPI must be exactly 10 digits")})),
-                  Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MTextField({.label = "Practice", .initialValue = std::string("Smile Center"),
-                                               .enabled = false, .prefixIcon = std::string("search")})),
-                  Gtk::PACK_SHRINK);
-    auto* entry = Gtk::manage(new Gtk::Entry());
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
     c->pack_start(*quorvaneFilledInputDecoration(*c, "Professional type", std::string("Choose one")).wrap(*entry),
                   Gtk::PACK_SHRINK);
     return c;
@@ -257,13 +291,14 @@ Gtk::Widget* avatars() {
     auto* c = column(12);
     std::vector<Gtk::Widget*> sizes;
     for (double s : {24.0, 32.0, 40.0, 56.0})
-        sizes.push_back(Gtk::manage(new MAvatar({.name = "Ana Ruiz", .size = s, .verified = s >= 40})));
+        sizes.push_back(
+            Gtk::make_managed<MAvatar>(MAvatar::Params{.name = "Ana Ruiz", .size = s, .verified = s >= 40}));
     c->pack_start(*row(sizes, 12), Gtk::PACK_SHRINK);
-    auto* withPhoto = Gtk::manage(new MAvatar({.name = "Ben Okafor", .size = 56, .verified = true}));
+    auto* withPhoto = Gtk::make_managed<MAvatar>(MAvatar::Params{.name = "Ben Okafor", .size = 56, .verified = true});
     withPhoto->setImage(photo());
-    c->pack_start(*row({Gtk::manage(new MAvatar({.name = "", .size = 40})),
-                        Gtk::manage(new MAvatar({.name = "Élodie", .size = 40})), withPhoto,
-                        Gtk::manage(new MVeskaAvatar())},
+    c->pack_start(*row({Gtk::make_managed<MAvatar>(MAvatar::Params{.name = "", .size = 40}),
+                        Gtk::make_managed<MAvatar>(MAvatar::Params{.name = "Élodie", .size = 40}), withPhoto,
+                        Gtk::make_managed<MVeskaAvatar>()},
                        12),
                   Gtk::PACK_SHRINK);
     return c;
@@ -271,8 +306,8 @@ Gtk::Widget* avatars() {
 
 // A page under the overlays, with a toast, and separately a sheet and the dialog.
 Gtk::Widget* overlay(int which) {
-    auto* host = Gtk::manage(new platform::OverlayHost());
-    auto* snackbars = Gtk::manage(new platform::SnackbarHost());
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    auto* snackbars = Gtk::make_managed<platform::SnackbarHost>();
     auto* page = column();
     page->pack_start(*body("A page under the overlay. Lorem ipsum dolor sit amet, consectetur adipiscing elit."),
                      Gtk::PACK_SHRINK);

@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         uitest::ensureGtk();
         window_.set_default_size(480, 640);
-        page_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        page_->pack_start(*Gtk::manage(new Gtk::Label("page")));
+        page_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        page_->pack_start(*Gtk::make_managed<Gtk::Label>("page"));
         // As the root widget mounts them: the overlay host over the snackbar
         // host over the pages.
         snackbars_.add(*page_);
@@ -165,7 +165,8 @@ TEST_F(Overlays, SheetClosesWithItsValueOrNothing) {
     auto chosen = showMSheet(
         *page_,
         [](MSheetHandle& h) -> Gtk::Widget* {
-            auto* b = Gtk::manage(new MButton({.label = "Pick", .onPressed = [&h] { h.close(std::string("picked")); }}));
+            auto* b = Gtk::make_managed<MButton>(
+                MButton::Params{.label = "Pick", .onPressed = [&h] { h.close(std::string("picked")); }});
             return b;
         },
         "Share to");

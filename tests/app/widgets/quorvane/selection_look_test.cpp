@@ -20,55 +20,59 @@ const std::vector<platform::ChoiceOption> kWeeks = {{"1", "Week 1"}, {"2", "Week
                                                     {"4", "Week 4"}, {"5", "Last"}};
 
 Gtk::Label* lookCaption(const std::string& t) {
-    auto* l = Gtk::manage(new Gtk::Label(t));
+    auto* l = Gtk::make_managed<Gtk::Label>(t);
     l->get_style_context()->add_class("text-label-medium");
     l->set_xalign(0);
     return l;
 }
 
 Gtk::Widget* page() {
-    auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    auto* c = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     c->set_border_width(16);
     c->pack_start(*lookCaption("Filter chips (many)"), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MFilterChips({.options = kWeeks, .selected = {"2", "5"}})), Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MFilterChips>(MFilterChips::Params{.options = kWeeks, .selected = {"2", "5"}}),
+                  Gtk::PACK_SHRINK);
     c->pack_start(*lookCaption("Choice chips (one, a second tap clears)"), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MChoiceChips({.options = {{"nice_to_have", "Nice to have", "emblem-favorite-symbolic"},
-                                                             {"daily_use", "Would use daily", "x-office-calendar-symbolic"},
-                                                             {"critical", "Can't use app without it",
-                                                              "dialog-warning-symbolic"}},
-                                                 .selected = std::string("daily_use"),
-                                                 .allowClear = true})),
+    c->pack_start(*Gtk::make_managed<MChoiceChips>(MChoiceChips::Params{
+                      .options = {{"nice_to_have", "Nice to have", "emblem-favorite-symbolic"},
+                                  {"daily_use", "Would use daily", "x-office-calendar-symbolic"},
+                                  {"critical", "Can't use app without it", "dialog-warning-symbolic"}},
+                      .selected = std::string("daily_use"),
+                      .allowClear = true}),
                   Gtk::PACK_SHRINK);
     c->pack_start(*lookCaption("Menu chips: chosen, not chosen"), Gtk::PACK_SHRINK);
-    auto* menus = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    menus->pack_start(*Gtk::manage(new MMenuChip({.label = "Hygienist",
-                                                  .options = {{"d", "Dentist"}, {"h", "Hygienist"}},
-                                                  .chosen = std::string("h")})),
-                      Gtk::PACK_SHRINK);
-    menus->pack_start(*Gtk::manage(new MMenuChip({.label = "Specialty", .options = {{"e", "Endodontist"}}})),
-                      Gtk::PACK_SHRINK);
+    auto* menus = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    menus->pack_start(
+        *Gtk::make_managed<MMenuChip>(MMenuChip::Params{
+            .label = "Hygienist", .options = {{"d", "Dentist"}, {"h", "Hygienist"}}, .chosen = std::string("h")}),
+        Gtk::PACK_SHRINK);
+    menus->pack_start(
+        *Gtk::make_managed<MMenuChip>(MMenuChip::Params{.label = "Specialty", .options = {{"e", "Endodontist"}}}),
+        Gtk::PACK_SHRINK);
     c->pack_start(*menus, Gtk::PACK_SHRINK);
     c->pack_start(*lookCaption("Segmented control"), Gtk::PACK_SHRINK);
-    auto* segmented = Gtk::manage(new MSegmentedControl(
-        {.segments = {{"weekly", "Weekly"}, {"monthly_weeks", "Monthly (weeks)"}, {"custom", "Custom"}},
-         .selected = "monthly_weeks"}));
+    auto* segmented = Gtk::make_managed<MSegmentedControl>(MSegmentedControl::Params{
+        .segments = {{"weekly", "Weekly"}, {"monthly_weeks", "Monthly (weeks)"}, {"custom", "Custom"}},
+        .selected = "monthly_weeks"});
     segmented->set_halign(Gtk::ALIGN_START);
     c->pack_start(*segmented, Gtk::PACK_SHRINK);
     c->pack_start(*lookCaption("Priority: 4"), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new MSlider({.min = 0, .max = 10, .value = 4, .divisions = 10})), Gtk::PACK_SHRINK);
+    c->pack_start(*Gtk::make_managed<MSlider>(MSlider::Params{.min = 0, .max = 10, .value = 4, .divisions = 10}),
+                  Gtk::PACK_SHRINK);
     c->pack_start(*lookCaption("Counted text"), Gtk::PACK_SHRINK);
-    c->pack_start(*Gtk::manage(new platform::CountedTextView(
-                      {.maxLength = 4000, .unit = platform::LengthUnit::utf16, .text = "Visible to admins only"})),
+    c->pack_start(*Gtk::make_managed<platform::CountedTextView>(platform::CountedTextParams{
+                      .maxLength = 4000, .unit = platform::LengthUnit::utf16, .text = "Visible to admins only"}),
                   Gtk::PACK_SHRINK);
     return c;
 }
 
 // An MChip and a kit chip, both selected, one above the other.
 Gtk::Widget* pair(platform::FilterChips** kit) {
-    auto* c = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    auto* chip = Gtk::manage(new MChip({.label = "Week 2", .selected = true, .onSelected = [](bool) {}}));
+    auto* c = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* chip =
+        Gtk::make_managed<MChip>(MChip::Params{.label = "Week 2", .selected = true, .onSelected = [](bool) {}});
     c->pack_start(*chip, Gtk::PACK_SHRINK);
-    *kit = Gtk::manage(new MFilterChips({.options = kWeeks, .selected = {"1"}}));
+    *kit = Gtk::make_managed<MFilterChips>(MFilterChips::Params{.options = kWeeks, .selected = {"1"}});
     c->pack_start(**kit, Gtk::PACK_SHRINK);
     return c;
 }

@@ -101,8 +101,8 @@ TEST_F(TopBar, CreateOpensTheMenuOnlyWhenAllowedAndStillShown) {
     int opened = 0;
     platform::Promise<bool> answer;
     Gtk::Window window;
-    auto* button = Gtk::manage(new DesktopCreateButton(
-        {.ensureProfilePhotoForPosting = [&] { return answer.future(); }, .openCreateMenu = [&] { ++opened; }}));
+    auto* button = Gtk::make_managed<DesktopCreateButton>(CreateButtonActions{
+        .ensureProfilePhotoForPosting = [&] { return answer.future(); }, .openCreateMenu = [&] { ++opened; }});
     window.add(*button);
     window.show_all();
     uitest::pumpGtk();
@@ -112,8 +112,8 @@ TEST_F(TopBar, CreateOpensTheMenuOnlyWhenAllowedAndStillShown) {
     EXPECT_EQ(opened, 1);
 
     platform::Promise<bool> refused;
-    auto* second = Gtk::manage(new DesktopCreateButton(
-        {.ensureProfilePhotoForPosting = [&] { return refused.future(); }, .openCreateMenu = [&] { ++opened; }}));
+    auto* second = Gtk::make_managed<DesktopCreateButton>(CreateButtonActions{
+        .ensureProfilePhotoForPosting = [&] { return refused.future(); }, .openCreateMenu = [&] { ++opened; }});
     window.remove();
     window.add(*second);
     window.show_all();
@@ -126,8 +126,8 @@ TEST_F(TopBar, CreateOpensTheMenuOnlyWhenAllowedAndStillShown) {
     // Closed while the check is pending: nothing opens.
     platform::Promise<bool> late;
     second->clicked();
-    auto* third = Gtk::manage(new DesktopCreateButton(
-        {.ensureProfilePhotoForPosting = [&] { return late.future(); }, .openCreateMenu = [&] { ++opened; }}));
+    auto* third = Gtk::make_managed<DesktopCreateButton>(CreateButtonActions{
+        .ensureProfilePhotoForPosting = [&] { return late.future(); }, .openCreateMenu = [&] { ++opened; }});
     window.remove();
     window.add(*third);
     window.show_all();

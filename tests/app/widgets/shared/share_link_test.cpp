@@ -48,8 +48,8 @@ class ShareLink : public ::testing::Test {
 protected:
     void SetUp() override {
         window_.set_default_size(480, 640);
-        page_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        button_ = Gtk::manage(new Gtk::Button("Share"));
+        page_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        button_ = Gtk::make_managed<Gtk::Button>("Share");
         button_->set_halign(Gtk::ALIGN_START);
         button_->set_margin_start(30);
         button_->set_margin_top(40);
@@ -140,7 +140,7 @@ TEST_F(ShareLink, FallsBackToTheManualCopySheet) {
 TEST_F(ShareLink, NothingShownWhenThePageWentAway) {
     sharer_->fail = true;
     clipboard_->works = false;
-    auto* gone = Gtk::manage(new Gtk::Label("gone"));
+    auto* gone = Gtk::make_managed<Gtk::Label>("gone");
     page_->pack_start(*gone);
     gone->show();
     auto done = shareLinkWithFeedback(*gone, "https://quorvane.test/c/4");

@@ -106,7 +106,8 @@ TEST_F(ActivateAccountPageTest, AUsedLinkOffersANewOneForAnyAddress) {
 
 TEST_F(ActivateAccountPageTest, OpenedWhileSignedInItActivatesWithoutSigningInAgain) {
     makeContainer();
-    auto* p = Gtk::manage(new ActivateAccountPage(*container, nullptr, devserver::WaitlistApi::kSeedActivationToken, true));
+    auto* p =
+        Gtk::make_managed<ActivateAccountPage>(*container, nullptr, devserver::WaitlistApi::kSeedActivationToken, true);
     show(*p);
     p->passwordField().setText("jordans-password");
     p->activateButton().clicked();
@@ -141,7 +142,7 @@ TEST_F(ActivateAccountPageTest, AnAnswerWithoutAnEmailAndAResendThatFails) {
     EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
     EXPECT_TRUE(marked.empty());
 
-    auto* p = Gtk::manage(new ActivateAccountPage(*container, nullptr, "t2", false));
+    auto* p = Gtk::make_managed<ActivateAccountPage>(*container, nullptr, "t2", false);
     window->remove();
     window->add(*p);
     window->show_all();

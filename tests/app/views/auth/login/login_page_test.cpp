@@ -338,8 +338,8 @@ TEST_F(LoginPageTest, APressOnTheTermsSentenceTogglesTheBoxButALinkOnlyOpens) {
 
 TEST_F(LoginPageTest, TheSignInDialogClosesOnCloseAndAfterASignIn) {
     makeContainer();
-    auto* host = Gtk::manage(new platform::OverlayHost());
-    auto* under = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    auto* under = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     host->add(*under);
     show(*host);
 

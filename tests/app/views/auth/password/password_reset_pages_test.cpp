@@ -47,9 +47,9 @@ protected:
         router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
         router->go(location);
-        auto* snackbars = Gtk::manage(new platform::SnackbarHost());
+        auto* snackbars = Gtk::make_managed<platform::SnackbarHost>();
         snackbars->add(*platform::createNavigator(router));
-        auto* overlays = Gtk::manage(new platform::OverlayHost());
+        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
         overlays->add(*snackbars);
         platform::ProviderScope::attach(*overlays, *container);
         show(*overlays);
@@ -223,7 +223,7 @@ TEST_F(PasswordResetPagesTest, AnUnknownLinkKeepsTheFormWithItsMessage) {
 
 TEST_F(PasswordResetPagesTest, OpenedWhileSignedInItSaysBackToQuorvane) {
     makeContainer();
-    auto* p = Gtk::manage(new EmailPasswordResetPage(*container, nullptr, "any", true));
+    auto* p = Gtk::make_managed<EmailPasswordResetPage>(*container, nullptr, "any", true);
     show(*p);
     EXPECT_EQ(p->backButton().get_label(), "Back to Quorvane");
     EXPECT_EQ(p->successLine(), "Taking you back to Quorvane...");

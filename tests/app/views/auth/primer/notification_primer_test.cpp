@@ -37,8 +37,8 @@ protected:
         AuthViewTest::SetUp();
         openStore();
         makeContainer();
-        host = Gtk::manage(new platform::OverlayHost());
-        under = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        host = Gtk::make_managed<platform::OverlayHost>();
+        under = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         host->add(*under);
         show(*host);
     }
@@ -89,8 +89,8 @@ protected:
 TEST_F(NotificationPrimerTest, OnTheDesktopTheGateSettlesAfterItsFirstFrameAndShowsNothing) {
     window.reset();
     viewtest::settle(loop, 2);
-    auto* content = Gtk::manage(new Gtk::Label("the main view"));
-    auto* gate = Gtk::manage(new NotificationPrimerGate(*content, *container));
+    auto* content = Gtk::make_managed<Gtk::Label>("the main view");
+    auto* gate = Gtk::make_managed<NotificationPrimerGate>(*content, *container);
     EXPECT_FALSE(platform::read(*container, notificationPrimerSettledProvider));
     show(*gate);
     EXPECT_TRUE(viewtest::runUntil(loop, [&] { return platform::read(*container, notificationPrimerSettledProvider); }));
@@ -109,8 +109,8 @@ TEST_F(NotificationPrimerTest, OnAMobilePlatformTheGateWaitsForTheFirstFeedAndLa
             ++launches;
             return platform::Future<bool>::ready(false);
         })});
-    auto* content = Gtk::manage(new Gtk::Label("the main view"));
-    auto* gate = Gtk::manage(new NotificationPrimerGate(*content, *container, true));
+    auto* content = Gtk::make_managed<Gtk::Label>("the main view");
+    auto* gate = Gtk::make_managed<NotificationPrimerGate>(*content, *container, true);
     show(*gate);
     viewtest::settle(loop, 3);
     EXPECT_FALSE(platform::read(*container, notificationPrimerSettledProvider));

@@ -45,7 +45,7 @@ std::string nameOf(Gtk::Widget& w) { return accessibleName(w); }
 }  // namespace
 
 TEST_F(AuthWidgetsTest, AFieldValidatesWhenItLosesFocusAndOnChangeOnlyWhenAsked) {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     InputField::Params p;
     p.label = "Email";
     p.key = "f.email";
@@ -53,8 +53,8 @@ TEST_F(AuthWidgetsTest, AFieldValidatesWhenItLosesFocusAndOnChangeOnlyWhenAsked)
         if (t.empty()) return std::string("Please enter your email");
         return std::nullopt;
     };
-    auto* field = Gtk::manage(new InputField(p));
-    auto* other = Gtk::manage(new Gtk::Entry());
+    auto* field = Gtk::make_managed<InputField>(p);
+    auto* other = Gtk::make_managed<Gtk::Entry>();
     box->pack_start(*field, Gtk::PACK_SHRINK);
     box->pack_start(*other, Gtk::PACK_SHRINK);
     show(*box);
@@ -94,7 +94,7 @@ TEST_F(AuthWidgetsTest, APasswordStartsHiddenAndItsToggleSaysWhatItWillDo) {
     InputField::Params p;
     p.label = "Password";
     p.key = "f.password";
-    auto* field = Gtk::manage(new PasswordField(p));
+    auto* field = Gtk::make_managed<PasswordField>(p);
     show(*field);
     field->entry().set_text("secret");
     EXPECT_FALSE(field->entry().get_visibility());
@@ -111,7 +111,8 @@ TEST_F(AuthWidgetsTest, APasswordStartsHiddenAndItsToggleSaysWhatItWillDo) {
 
 TEST_F(AuthWidgetsTest, AButtonPressesOnlyWhileEnabled) {
     int presses = 0;
-    auto* button = Gtk::manage(new CButton("Sign in", [&] { ++presses; }, CButton::Type::filled, "b"));
+    auto* button = Gtk::make_managed<CButton>(
+        "Sign in", [&] { ++presses; }, CButton::Type::filled, "b");
     show(*button);
     button->clicked();
     EXPECT_EQ(presses, 1);
@@ -125,7 +126,7 @@ TEST_F(AuthWidgetsTest, AButtonPressesOnlyWhileEnabled) {
 }
 
 TEST_F(AuthWidgetsTest, TheBannerIsAnAlertWithItsMessage) {
-    auto* banner = Gtk::manage(new AuthErrorBanner("Too many attempts. Wait a minute and try again."));
+    auto* banner = Gtk::make_managed<AuthErrorBanner>("Too many attempts. Wait a minute and try again.");
     show(*banner);
     EXPECT_EQ(accessibleRole(*banner), ATK_ROLE_ALERT);
     EXPECT_EQ(nameOf(*banner), "Too many attempts. Wait a minute and try again.");
@@ -151,7 +152,7 @@ TEST_F(AuthWidgetsTest, TheLinkErrorViewShowsASecondActionOnlyWithBothItsParts) 
         p.primaryAction = [&] { ++primary; };
         p.secondaryLabel = c.label;
         if (c.action) p.secondaryAction = [&] { ++secondary; };
-        auto* view = Gtk::manage(new AuthLinkErrorView(p));
+        auto* view = Gtk::make_managed<AuthLinkErrorView>(p);
         show(*view);
         EXPECT_EQ(find("auth.linkError.secondary") != nullptr, c.shown);
         auto* bar = dynamic_cast<Gtk::Label*>(find("auth.linkError.bar"));
@@ -169,7 +170,7 @@ TEST_F(AuthWidgetsTest, TheLinkErrorViewShowsASecondActionOnlyWithBothItsParts) 
 }
 
 TEST_F(AuthWidgetsTest, TheBrandMarkIsOneImageNamedQuorvane) {
-    auto* mark = Gtk::manage(new LoginBrandMark());
+    auto* mark = Gtk::make_managed<LoginBrandMark>();
     show(*mark);
     EXPECT_EQ(accessibleRole(*mark), ATK_ROLE_IMAGE);
     EXPECT_EQ(nameOf(*mark), "Quorvane");

@@ -20,11 +20,11 @@ class CaseProcedureFieldTest : public ScopedWindowTest {
 protected:
     CaseProcedureField& mount(CaseProcedure initial = {}) {
         value = initial;
-        field = Gtk::manage(new CaseProcedureField(initial, [this](const CaseProcedure& next) {
+        field = Gtk::make_managed<CaseProcedureField>(initial, [this](const CaseProcedure& next) {
             ++changes;
             value = next;
             field->setValue(next);
-        }));
+        });
         ScopedWindowTest::mount(*field);
         return *field;
     }

@@ -25,11 +25,12 @@ protected:
     CdtCodePicker& field(std::optional<CdtCode> value = std::nullopt,
                          std::optional<std::vector<std::string>> preferred = std::nullopt, int width = 480,
                          int height = 800) {
-        picker = Gtk::manage(new CdtCodePicker({.onChanged = [this](const std::optional<CdtCode>& c) { changes.push_back(c); },
-                                                .value = std::move(value),
-                                                .preferredCategories = std::move(preferred),
-                                                .labelText = "CDT code (optional)",
-                                                .hintText = "Tap to add a CDT code"}));
+        picker = Gtk::make_managed<CdtCodePicker>(
+            CdtCodePicker::Params{.onChanged = [this](const std::optional<CdtCode>& c) { changes.push_back(c); },
+                                  .value = std::move(value),
+                                  .preferredCategories = std::move(preferred),
+                                  .labelText = "CDT code (optional)",
+                                  .hintText = "Tap to add a CDT code"});
         mount(*picker, width, height);
         return *picker;
     }

@@ -49,8 +49,9 @@ protected:
     std::shared_ptr<CdtRepository> repository() override { return flaky; }
 
     CdtStageDropdown& mount(std::optional<CdtCode> code) {
-        dropdown = Gtk::manage(new CdtStageDropdown(
-            {.code = std::move(code), .onChanged = [this](const std::optional<CdtProcedureStage>& s) { reports.push_back(s); }}));
+        dropdown = Gtk::make_managed<CdtStageDropdown>(CdtStageDropdown::Params{
+            .code = std::move(code),
+            .onChanged = [this](const std::optional<CdtProcedureStage>& s) { reports.push_back(s); }});
         ScopedWindowTest::mount(*dropdown);
         return *dropdown;
     }
@@ -142,8 +143,8 @@ TEST_F(StageDropdownTest, TheInitialStageIsShownByItsKey) {
     (void)d;
     window.remove();
     slot.remove(*dropdown);
-    dropdown = Gtk::manage(new CdtStageDropdown({.code = cdt("D7140", "oral_surgery", "Extraction"),
-                                                 .initialStage = CdtProcedureStage{"recovery", "", 0}}));
+    dropdown = Gtk::make_managed<CdtStageDropdown>(CdtStageDropdown::Params{
+        .code = cdt("D7140", "oral_surgery", "Extraction"), .initialStage = CdtProcedureStage{"recovery", "", 0}});
     ScopedWindowTest::mount(*dropdown);
     ASSERT_TRUE(waitFor("list"));
     EXPECT_EQ(dropdown->dropdown().get_active_text(), "Recovery");
@@ -154,10 +155,10 @@ TEST_F(StageDropdownTest, TheInitialStageIsShownByItsKey) {
 class EditFormTest : public ScopedWindowTest {
 protected:
     EditCasePhotoMetadataForm& mount(std::vector<std::string> existing, PhotoMetadata initial = {}) {
-        form = Gtk::manage(new EditCasePhotoMetadataForm(
-            {.existingCodes = std::move(existing), .initial = std::move(initial), .onChanged = [this](const PhotoMetadata& m) {
-                 reports.push_back(m);
-             }}));
+        form = Gtk::make_managed<EditCasePhotoMetadataForm>(
+            EditCasePhotoMetadataForm::Params{.existingCodes = std::move(existing),
+                                              .initial = std::move(initial),
+                                              .onChanged = [this](const PhotoMetadata& m) { reports.push_back(m); }});
         ScopedWindowTest::mount(*form);
         return *form;
     }
@@ -254,7 +255,7 @@ protected:
             reports.push_back(v);
             form->setValue(v);
         };
-        form = Gtk::manage(new PhiAttestationForm(std::move(p)));
+        form = Gtk::make_managed<PhiAttestationForm>(std::move(p));
         ScopedWindowTest::mount(*form);
         return *form;
     }
@@ -300,7 +301,7 @@ TEST_F(AttestationTest, ADisabledFormIsDimmedAndIgnoresTaps) {
 }
 
 TEST_F(AttestationTest, TheResetNoteIsAPoliteLiveRegion) {
-    auto* note = Gtk::manage(new AttestationResetNote());
+    auto* note = Gtk::make_managed<AttestationResetNote>();
     ScopedWindowTest::mount(*note);
     auto a = uitest::accessibleOf(*note);
     EXPECT_TRUE(a.liveRegion);

@@ -16,7 +16,7 @@ class ToothSitePickerTest : public WindowTest {
 protected:
     ToothSitePicker& mount(ToothSitePicker::Params p, int width = 420) {
         p.onChanged = [this](const std::optional<ToothSiteSelection>& s) { reports.push_back(s); };
-        picker = Gtk::manage(new ToothSitePicker(std::move(p)));
+        picker = Gtk::make_managed<ToothSitePicker>(std::move(p));
         present(*picker, width);
         return *picker;
     }
@@ -61,8 +61,9 @@ TEST_F(ToothSitePickerTest, FourStackedBlocksBelow380Pixels) {
     EXPECT_LT(cell(25).get_allocation().get_y(), cell(24).get_allocation().get_y());
     EXPECT_EQ(cell(17).get_allocation().get_x(), cell(8).get_allocation().get_x());
     EXPECT_NEAR(cell(1).get_allocation().get_width(), 379 / 8.0, 1.0);
-    auto [w, h] = uitest::renderToPng(*Gtk::manage(new ToothSitePicker({.mode = ToothSiteMode::tooth})),
-                                      uitest::screenshotDir() + "/tooth_chart_stacked.png", 360);
+    auto [w, h] =
+        uitest::renderToPng(*Gtk::make_managed<ToothSitePicker>(ToothSitePicker::Params{.mode = ToothSiteMode::tooth}),
+                            uitest::screenshotDir() + "/tooth_chart_stacked.png", 360);
     EXPECT_GT(h, 4 * 36);
 }
 

@@ -36,9 +36,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CaseUploadDevserverTest::SetUp());
         // The notices the app puts in, on the window's snackbar host.
         harness = makeHarness(appNotices);
-        snackbars = Gtk::manage(new platform::SnackbarHost());
-        auto* overlays = Gtk::manage(new platform::OverlayHost());
-        slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
+        slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         overlays->add(*slot);
         snackbars->add(*overlays);
         window.add(*snackbars);

@@ -52,9 +52,9 @@ protected:
         notices.push_back(caseUploadNoticesProvider.overrideWithValue(
             rootSnackbarCaseUploadNotices([this](const std::string& location) { opened.push_back(location); })));
         harness = std::make_unique<QueueHarness>("member-1", std::move(notices), false);
-        snackbars = Gtk::manage(new platform::SnackbarHost());
-        overlays = Gtk::manage(new platform::OverlayHost());
-        slot = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        overlays = Gtk::make_managed<platform::OverlayHost>();
+        slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         overlays->add(*slot);
         snackbars->add(*overlays);
         window.add(*snackbars);

@@ -38,7 +38,7 @@ protected:
     // Signed in through the login page, on the main page.
     void signIn() {
         makeContainer();
-        app = Gtk::manage(new QuorvaneApp(*container));
+        app = Gtk::make_managed<QuorvaneApp>(*container);
         show(*app, 1200, 860);
         ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
         SignInForm& form = loginPage()->signInForm();

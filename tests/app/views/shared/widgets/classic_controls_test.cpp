@@ -28,8 +28,10 @@ bool tabSelected(Gtk::Widget& w) {
 
 TEST_F(ControlsTest, ALoadingButtonStillPressesWhileEnabled) {
     int presses = 0;
-    auto* filled = Gtk::manage(new CButton("Save", [&] { ++presses; }, CButtonType::filled, "b.filled"));
-    auto* outlined = Gtk::manage(new CButton("Later", [&] { ++presses; }, CButtonType::outlined, "b.outlined"));
+    auto* filled = Gtk::make_managed<CButton>(
+        "Save", [&] { ++presses; }, CButtonType::filled, "b.filled");
+    auto* outlined = Gtk::make_managed<CButton>(
+        "Later", [&] { ++presses; }, CButtonType::outlined, "b.outlined");
     showColumn({filled, outlined});
     filled->setLoading(true);
     filled->clicked();
@@ -65,19 +67,22 @@ TEST_F(ControlsTest, ACustomColourFillsAFilledButton) {
 TEST_F(ControlsTest, TheDropdownHighlightsOnlyTheExactCompletedLabel) {
     enum class Status { draft, completed, lowerCompleted };
     std::vector<Status> picked;
-    auto* dd = Gtk::manage(new CDropdownButton<Status>({
-        .items = {Status::draft, Status::completed, Status::lowerCompleted},
-        .value = Status::completed,
-        .onChanged = [&](const Status& s) { picked.push_back(s); },
-        .labelOf = [](const Status& s) -> std::string {
-            switch (s) {
-                case Status::draft: return "Draft";
-                case Status::completed: return "Completed";
-                case Status::lowerCompleted: return "completed";
-            }
-            return "";
-        },
-        .key = "status"}));
+    auto* dd = Gtk::make_managed<CDropdownButton<Status>>(
+        CDropdownButton<Status>::Params{.items = {Status::draft, Status::completed, Status::lowerCompleted},
+                                        .value = Status::completed,
+                                        .onChanged = [&](const Status& s) { picked.push_back(s); },
+                                        .labelOf = [](const Status& s) -> std::string {
+                                            switch (s) {
+                                                case Status::draft:
+                                                    return "Draft";
+                                                case Status::completed:
+                                                    return "Completed";
+                                                case Status::lowerCompleted:
+                                                    return "completed";
+                                            }
+                                            return "";
+                                        },
+                                        .key = "status"});
     showColumn({dd});
     EXPECT_TRUE(dd->highlighted());
     EXPECT_TRUE(dd->get_style_context()->has_class("completed"));
@@ -102,10 +107,9 @@ TEST_F(ControlsTest, TheDropdownHighlightsOnlyTheExactCompletedLabel) {
 }
 
 TEST_F(ControlsTest, AFormFieldNamesItsControl) {
-    auto* dd = Gtk::manage(new CDropdownButton<int>({.items = {2020, 2021}, .labelOf = [](const int& y) {
-                                                         return std::to_string(y);
-                                                     }}));
-    auto* line = Gtk::manage(new CFormField("Graduation Year", "Select your graduation year", dd));
+    auto* dd = Gtk::make_managed<CDropdownButton<int>>(
+        CDropdownButton<int>::Params{.items = {2020, 2021}, .labelOf = [](const int& y) { return std::to_string(y); }});
+    auto* line = Gtk::make_managed<CFormField>("Graduation Year", "Select your graduation year", dd);
     showColumn({line});
     auto texts = uitest::labelTexts(*line);
     ASSERT_GE(texts.size(), 2u);
@@ -116,8 +120,8 @@ TEST_F(ControlsTest, AFormFieldNamesItsControl) {
 }
 
 TEST_F(ControlsTest, MonoUpperCasesOnlyPlainTextTabs) {
-    auto* bar = Gtk::manage(new CTabBar({.tabs = {CTab{.text = "Cases"}, CTab{.text = "Saved", .icon = "bookmark"}},
-                                         .mono = true}));
+    auto* bar = Gtk::make_managed<CTabBar>(
+        CTabBar::Params{.tabs = {CTab{.text = "Cases"}, CTab{.text = "Saved", .icon = "bookmark"}}, .mono = true});
     showColumn({bar});
     EXPECT_EQ(bar->shownText(0), "CASES");
     EXPECT_EQ(bar->shownText(1), "Saved");
@@ -136,9 +140,9 @@ TEST_F(ControlsTest, TheTabBarScrollsOnWideWindowsAndIsFixedOnMobileOnes) {
     for (const Case& c : {Case{1200, std::nullopt, false, true}, Case{500, std::nullopt, true, false},
                           Case{550, std::nullopt, true, false}, Case{551, std::nullopt, false, true},
                           Case{500, true, true, true}, Case{1200, false, false, false}}) {
-        auto* bar = Gtk::manage(new CTabBar({.tabs = {CTab{.text = "Light"}, CTab{.text = "Dark"}},
-                                             .isScrollable = c.isScrollable}));
-        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        auto* bar = Gtk::make_managed<CTabBar>(
+            CTabBar::Params{.tabs = {CTab{.text = "Light"}, CTab{.text = "Dark"}}, .isScrollable = c.isScrollable});
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         box->pack_start(*bar, Gtk::PACK_SHRINK);
         show(*box, c.width, 300);
         ASSERT_TRUE(viewtest::runUntil(loop, [&] { return window->get_allocated_width() == c.width; })) << c.width;
@@ -159,8 +163,9 @@ TEST_F(ControlsTest, TheTabBarScrollsOnWideWindowsAndIsFixedOnMobileOnes) {
 
 TEST_F(ControlsTest, ArrowKeysMoveBetweenTabsAndTheChosenOneIsSelected) {
     std::vector<std::size_t> chosen;
-    auto* bar = Gtk::manage(new CTabBar({.tabs = {CTab{.text = "A"}, CTab{.text = "B"}, CTab{.text = "C"}},
-                                         .onSelected = [&](std::size_t i) { chosen.push_back(i); }}));
+    auto* bar =
+        Gtk::make_managed<CTabBar>(CTabBar::Params{.tabs = {CTab{.text = "A"}, CTab{.text = "B"}, CTab{.text = "C"}},
+                                                   .onSelected = [&](std::size_t i) { chosen.push_back(i); }});
     showColumn({bar});
     window->present();
     bar->tab(0).grab_focus();
@@ -179,8 +184,10 @@ TEST_F(ControlsTest, ArrowKeysMoveBetweenTabsAndTheChosenOneIsSelected) {
 
 TEST_F(ControlsTest, SButtonScalesItsSize) {
     int taps = 0;
-    auto* outlined = Gtk::manage(new SButton({.onTap = [&] { ++taps; }, .label = "Withdraw", .key = "withdraw"}));
-    auto* filled = Gtk::manage(new SButton({.onTap = [] {}, .label = "Accept", .filled = true, .scale = 1.5, .width = 80}));
+    auto* outlined =
+        Gtk::make_managed<SButton>(SButton::Params{.onTap = [&] { ++taps; }, .label = "Withdraw", .key = "withdraw"});
+    auto* filled = Gtk::make_managed<SButton>(
+        SButton::Params{.onTap = [] {}, .label = "Accept", .filled = true, .scale = 1.5, .width = 80});
     showColumn({outlined, filled});
     EXPECT_EQ(outlined->scaledHeight(), 36);
     EXPECT_EQ(outlined->scaledWidth(), 102);
@@ -208,7 +215,7 @@ TEST_F(ControlsTest, TheKeyboardFollowsTheLineCount) {
         p.label = "Notes";
         p.maxLines = c.maxLines;
         p.keyboardType = c.given;
-        auto* field = Gtk::manage(new InputField(p));
+        auto* field = Gtk::make_managed<InputField>(p);
         showColumn({field});
         EXPECT_EQ(field->keyboardType(), c.expected);
         EXPECT_EQ(field->multiline(), c.multiline);
@@ -229,8 +236,8 @@ TEST_F(ControlsTest, AnInputFieldCountsHelpsAndFloatsItsLabel) {
     p.prefixIcon = "edit";
     p.key = "title";
     p.onChanged = [&](const std::string& t) { changes.push_back(t); };
-    auto* field = Gtk::manage(new InputField(p));
-    auto* other = Gtk::manage(new Gtk::Entry());
+    auto* field = Gtk::make_managed<InputField>(p);
+    auto* other = Gtk::make_managed<Gtk::Entry>();
     showColumn({field, other});
     // A window gives its first entry the focus once it is active, whenever
     // the display says so: the resting field is looked at with the focus
@@ -265,7 +272,7 @@ TEST_F(ControlsTest, TheCallersErrorShowsUntilTheValidatorSpeaks) {
         if (t == "bad") return std::string("Not a number");
         return std::nullopt;
     };
-    auto* field = Gtk::manage(new InputField(p));
+    auto* field = Gtk::make_managed<InputField>(p);
     showColumn({field});
     auto* line = find("npi.error");
     ASSERT_NE(line, nullptr);
@@ -292,8 +299,8 @@ TEST_F(ControlsTest, AMultiLineFieldValidatesWhenItLosesFocus) {
         if (t.empty()) return std::string("Add a note");
         return std::nullopt;
     };
-    auto* field = Gtk::manage(new InputField(p));
-    auto* other = Gtk::manage(new Gtk::Entry());
+    auto* field = Gtk::make_managed<InputField>(p);
+    auto* other = Gtk::make_managed<Gtk::Entry>();
     showColumn({field, other});
     window->present();
     ASSERT_NE(field->textView(), nullptr);
@@ -307,12 +314,12 @@ TEST_F(ControlsTest, AMultiLineFieldValidatesWhenItLosesFocus) {
 }
 
 TEST_F(ControlsTest, TabReachesTheTextBeforeTheSuffix) {
-    auto* before = Gtk::manage(new Gtk::Entry());
+    auto* before = Gtk::make_managed<Gtk::Entry>();
     InputField::Params p;
     p.label = "Search";
     p.prefixIcon = "search";
-    p.suffixIcon = Gtk::manage(new Gtk::Button("Clear"));
-    auto* field = Gtk::manage(new InputField(p));
+    p.suffixIcon = Gtk::make_managed<Gtk::Button>("Clear");
+    auto* field = Gtk::make_managed<InputField>(p);
     showColumn({before, field});
     window->present();
     before->grab_focus();

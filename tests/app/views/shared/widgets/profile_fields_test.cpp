@@ -92,8 +92,8 @@ TEST(ProfileFieldValidators, ThePhoneFilterKeepsAllowedCharactersAndTwentyAtMost
 
 TEST_F(ControlsTest, EmailFieldTakesItsEntryAndValidatesWhenItLosesFocus) {
     const auto& entry = registryEntry("email");
-    auto* field = Gtk::manage(new EmailField({.entry = entry, .key = "profile.email"}));
-    auto* other = Gtk::manage(new Gtk::Entry());
+    auto* field = Gtk::make_managed<EmailField>(EmailField::Params{.entry = entry, .key = "profile.email"});
+    auto* other = Gtk::make_managed<Gtk::Entry>();
     showColumn({field, other});
     // A window gives its first entry the focus once it is active, whenever
     // the display says so: the resting field is looked at with the focus
@@ -123,9 +123,9 @@ TEST_F(ControlsTest, EmailFieldTakesItsEntryAndValidatesWhenItLosesFocus) {
 
 TEST_F(ControlsTest, EmailFieldTakesTheCallersValidatorAndRequiredFlag) {
     const auto& entry = registryEntry("email");
-    auto* relaxed = Gtk::manage(new EmailField({.entry = entry, .required = false}));
-    auto* custom = Gtk::manage(new EmailField(
-        {.entry = entry, .validator = [](const std::string&) { return std::optional<std::string>("Taken"); }}));
+    auto* relaxed = Gtk::make_managed<EmailField>(EmailField::Params{.entry = entry, .required = false});
+    auto* custom = Gtk::make_managed<EmailField>(EmailField::Params{
+        .entry = entry, .validator = [](const std::string&) { return std::optional<std::string>("Taken"); }});
     showColumn({relaxed, custom});
     EXPECT_TRUE(relaxed->validate());
     EXPECT_FALSE(custom->validate());
@@ -133,7 +133,8 @@ TEST_F(ControlsTest, EmailFieldTakesTheCallersValidatorAndRequiredFlag) {
 }
 
 TEST_F(ControlsTest, PhoneFieldRefusesLettersAndATwentyFirstCharacterAsTheMemberTypes) {
-    auto* field = Gtk::manage(new PhoneField({.entry = registryEntry("phone"), .key = "profile.phone"}));
+    auto* field =
+        Gtk::make_managed<PhoneField>(PhoneField::Params{.entry = registryEntry("phone"), .key = "profile.phone"});
     showColumn({field});
     window->present();
     field->entry().grab_focus();
@@ -154,8 +155,8 @@ TEST_F(ControlsTest, PhoneFieldRefusesLettersAndATwentyFirstCharacterAsTheMember
 
 TEST_F(ControlsTest, TextFieldXTakesLinesFromTheCallerAndCapitalisesWords) {
     const auto& city = registryEntry("city");
-    auto* one = Gtk::manage(new TextFieldX({.entry = city, .required = true}));
-    auto* many = Gtk::manage(new TextFieldX({.entry = city, .minLines = 2, .maxLines = 4}));
+    auto* one = Gtk::make_managed<TextFieldX>(TextFieldX::Params{.entry = city, .required = true});
+    auto* many = Gtk::make_managed<TextFieldX>(TextFieldX::Params{.entry = city, .minLines = 2, .maxLines = 4});
     showColumn({one, many});
     EXPECT_FALSE(one->multiline());
     EXPECT_TRUE(one->entry().get_input_hints() & Gtk::INPUT_HINT_UPPERCASE_WORDS);
@@ -170,7 +171,7 @@ TEST_F(ControlsTest, APasswordFieldStartsHiddenAndItsToggleSaysWhatItWillDo) {
     InputField::Params p;
     p.label = "Password";
     p.key = "f.password";
-    auto* field = Gtk::manage(new PasswordField(p));
+    auto* field = Gtk::make_managed<PasswordField>(p);
     showColumn({field});
     field->setText("secret");
     EXPECT_FALSE(field->textShown());

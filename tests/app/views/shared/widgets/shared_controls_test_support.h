@@ -35,7 +35,7 @@ protected:
         settle();
     }
     void showColumn(std::initializer_list<Gtk::Widget*> widgets, int width = 480) {
-        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         for (auto* w : widgets) box->pack_start(*w, Gtk::PACK_SHRINK);
         show(*box, width);
     }

@@ -48,7 +48,7 @@ TEST_F(ControlsTest, ADeltaDocumentRendersThroughTheAllowList) {
         {"insert": "\n", "attributes": {"list": "bullet"}}
     ])json";
     std::vector<std::string> opened;
-    auto* view = Gtk::manage(new QuillEditorBasic(doc, [&](const std::string& a) { opened.push_back(a); }));
+    auto* view = Gtk::make_managed<QuillEditorBasic>(doc, [&](const std::string& a) { opened.push_back(a); });
     showColumn({view});
     const std::string text = view->plainText();
     EXPECT_EQ(view->rendering().links, std::vector<std::string>{"https://quorvane.test/guide"});
@@ -94,8 +94,8 @@ TEST_F(ControlsTest, ATextThatIsNoDeltaShowsNothing) {
 }
 
 TEST_F(ControlsTest, AStatCardReadsAsOneLabel) {
-    auto* card = Gtk::manage(new StatCard("Members", "42", "group", Color(0xFF3727BF)));
-    auto* empty = Gtk::manage(new StatCard("", "7", "group", Color(0xFF3727BF)));
+    auto* card = Gtk::make_managed<StatCard>("Members", "42", "group", Color(0xFF3727BF));
+    auto* empty = Gtk::make_managed<StatCard>("", "7", "group", Color(0xFF3727BF));
     showColumn({card, empty});
     EXPECT_EQ(accessibleName(*card), "Members: 42");
     EXPECT_EQ(accessibleName(*empty), ": 7");
@@ -103,7 +103,7 @@ TEST_F(ControlsTest, AStatCardReadsAsOneLabel) {
 
 TEST_F(ControlsTest, TheAddImageBoxIsAFiftyEightPixelButton) {
     int taps = 0;
-    auto* box = Gtk::manage(new AddImageBox([&] { ++taps; }));
+    auto* box = Gtk::make_managed<AddImageBox>([&] { ++taps; });
     showColumn({box});
     EXPECT_EQ(box->get_allocated_width(), AddImageBox::kSide);
     EXPECT_EQ(box->get_allocated_height(), AddImageBox::kSide);
@@ -114,10 +114,10 @@ TEST_F(ControlsTest, TheAddImageBoxIsAFiftyEightPixelButton) {
 }
 
 TEST_F(ControlsTest, EnterToSendPassesEveryKeyOn) {
-    auto* entry = Gtk::manage(new Gtk::Entry());
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
     std::vector<guint> activated;
     entry->signal_activate().connect([&] { activated.push_back(1); });
-    auto* wrapper = Gtk::manage(new EnterToSendListener(*entry));
+    auto* wrapper = Gtk::make_managed<EnterToSendListener>(*entry);
     showColumn({wrapper});
     window->present();
     entry->grab_focus();
@@ -130,11 +130,11 @@ TEST_F(ControlsTest, EnterToSendPassesEveryKeyOn) {
 }
 
 TEST_F(ControlsTest, TheShimmerTilesAndSmallBlocksKeepTheirSizes) {
-    auto* post = Gtk::manage(new PostableShimmerTile(true));
-    auto* user = Gtk::manage(new UserShimmerTile());
-    auto* handle = Gtk::manage(new BottomSheetDragIndicator());
-    auto* bottom = Gtk::manage(new BottomPadding());
-    auto* veska = Gtk::manage(new VeskaCard({.avatarSize = 40, .nameSize = 16, .subtitleSize = 12}));
+    auto* post = Gtk::make_managed<PostableShimmerTile>(true);
+    auto* user = Gtk::make_managed<UserShimmerTile>();
+    auto* handle = Gtk::make_managed<BottomSheetDragIndicator>();
+    auto* bottom = Gtk::make_managed<BottomPadding>();
+    auto* veska = Gtk::make_managed<VeskaCard>(VeskaCard::Params{.avatarSize = 40, .nameSize = 16, .subtitleSize = 12});
     showColumn({post, user, handle, bottom, veska});
     EXPECT_EQ(uitest::descendantsOf<AppShimmer>(*post).size(), 1u);
     EXPECT_GE(user->get_allocated_height(), 56);
