@@ -51,7 +51,7 @@ public:
                                 : "the step is 0 to 1000 milliseconds";
                  }}};
     }
-    std::string name() const override { return "stream-probe"; }
+    std::string name() const override { return "stream_probe"; }
     std::vector<std::string> requestHeaders() const override { return {"Last-Event-ID"}; }
 
     // GET /stream-probe/events?count&pad&endless: "tick" events with ids

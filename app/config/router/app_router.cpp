@@ -12,6 +12,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/config/router/placeholder_page.h"
 #include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/typed_route.h"
 #include "platform/state/providers.h"
@@ -60,13 +61,6 @@ bool isSharedLinkPath(const std::string& path) {
 bool isEmailedCredentialPath(const std::string& path) {
     return oneSegmentAfter(path, "/invite/") || oneSegmentAfter(path, "/reset-password/") ||
            oneSegmentAfter(path, "/activate/");
-}
-
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(b, e - b + 1);
 }
 
 std::shared_ptr<Preferences> prefsOf(RouteContext& ctx) { return read(ctx.container(), sharedPreferencesProvider); }
@@ -300,7 +294,7 @@ bool AppRouter::survivesFirstLaunch(ProviderContainer& container, const std::str
 
 std::string AppRouter::ownProfileLocation(const std::optional<MemberRef>& member) {
     if (!member || !member->handle) return "/account";
-    std::string handle = trimmed(*member->handle);
+    std::string handle = asciiTrim(*member->handle);
     if (handle.empty()) return "/account";
     gchar* lower = g_utf8_strdown(handle.c_str(), static_cast<gssize>(handle.size()));
     std::string folded = lower ? lower : handle;

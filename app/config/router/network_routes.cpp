@@ -4,6 +4,7 @@
 
 #include "app/config/router/route_builders.h"
 #include "app/utils/unicode_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -38,13 +39,12 @@ std::optional<NetworkQuery> NetworkQuery::fromQueryParameters(const std::map<std
     if (!trimmedState.empty()) q.state = trimmedState;
     q.label = get("label");
     if (auto year = get("year")) {
-        try {
+        // Not a number: the query goes without a year.
+        platform::bestEffort("network query year", [&] {
             std::size_t used = 0;
             int y = std::stoi(*year, &used);
             if (used == year->size()) q.year = y;
-        } catch (const std::exception&) {
-            // Not a number: the query goes without a year.
-        }
+        });
     }
     q.title = get("title");
     return q;

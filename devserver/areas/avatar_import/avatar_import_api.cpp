@@ -12,6 +12,9 @@ namespace quorvane::devserver {
 
 namespace {
 
+// Imported photo ids were first made with this seed; they stay as they were.
+constexpr const char* kAvatarImportIdSeed = "avatar-import";
+
 using Json = nlohmann::ordered_json;
 
 // The demo members whose Google account has a picture, each its own colour.
@@ -90,7 +93,7 @@ ApiReply AvatarImportApi::importPhoto(const ApiRequest& request) {
     const auto picture = googlePictureOf(request.memberId);
     if (!picture) return errorReply(404, "no_picture", "There is no Google picture for this account.");
     StoredPhoto photo;
-    photo.id = demoId("avatar-import", request.memberId + "#" + std::to_string(++store_.imports.edit()));
+    photo.id = demoId(kAvatarImportIdSeed, request.memberId + "#" + std::to_string(++store_.imports.edit()));
     photo.ownerId = request.memberId;
     photo.parentId = request.memberId;
     photo.createdAt = clock_();

@@ -36,7 +36,7 @@ bool hasGooglePicture(Store& store, const std::string& memberId);
 class AvatarImportApi : public Area {
 public:
     explicit AvatarImportApi(AreaContext& context);
-    std::string name() const override { return "avatar-import"; }
+    std::string name() const override { return "avatar_import"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
 

@@ -43,7 +43,7 @@ inline constexpr const char* kListCdtCodeStages = "/vorn.v1.ReferenceService/Lis
 class CdtApi : public Area {
 public:
     explicit CdtApi(AreaContext& context);
-    std::string name() const override { return "cdt-codes"; }
+    std::string name() const override { return "cdt_codes"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
     void addGrpc(GrpcServices& services) override;

@@ -25,7 +25,7 @@ struct ImageLabelStore {
 class ImageLabelsApi : public Area {
 public:
     explicit ImageLabelsApi(AreaContext& context);
-    std::string name() const override { return "image-labels"; }
+    std::string name() const override { return "image_labels"; }
     void addRoutes(Router& router) override;
 
 private:

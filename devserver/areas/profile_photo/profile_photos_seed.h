@@ -14,7 +14,7 @@ namespace quorvane::devserver {
 class ProfilePhotosSeed : public Area {
 public:
     explicit ProfilePhotosSeed(AreaContext& context);
-    std::string name() const override { return "profile-photos"; }
+    std::string name() const override { return "profile_photos"; }
     void seed(const SeedOptions& options) override;
 
     // The seeded members, by stable name ("dana-reyes", ...).

@@ -42,7 +42,7 @@ inline constexpr const char* kRevokeConnectedApp = "/vorn.v1.UserService/RevokeC
 class UserServiceGrpc : public Area {
 public:
     explicit UserServiceGrpc(AreaContext& context);
-    std::string name() const override { return "user-service"; }
+    std::string name() const override { return "user_service"; }
     void seed(const SeedOptions& options) override;
     void addGrpc(GrpcServices& services) override;
 

@@ -114,7 +114,7 @@ protected:
 TEST_F(DevserverStreamsTest, TheAreaOutsideTheCoreServesItsStreamsServiceAndSetting) {
     bool rest = false, grpc = false;
     for (const auto& entry : server_->served()) {
-        if (entry.area != "stream-probe") continue;
+        if (entry.area != "stream_probe") continue;
         rest = rest || (entry.method == "GET" && entry.path == "/stream-probe/events" && entry.access == "member");
         grpc = grpc || (entry.method == "gRPC" && entry.path == "/vorn.v1.FeedStreamService/StreamFeedEvents" &&
                         entry.access == "member");
