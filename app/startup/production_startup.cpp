@@ -15,7 +15,7 @@
 #include "app/config/root/logger.h"
 #include "app/config/theme/bundled_icons.h"
 #include "app/core/buses/app_buses.h"
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "app/db/db_helper.h"
 #include "app/flavors.h"
 #include "app/services/auth/session/session_rest_hooks.h"

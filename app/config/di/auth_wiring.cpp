@@ -4,8 +4,8 @@
 
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/quorvane_app_controller.h"
-#include "app/config/router/auth_routes.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/config/router/records/auth.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/settings_routes.h"
 #include "app/services/auth/oauth/oauth_connect.h"

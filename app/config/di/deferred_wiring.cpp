@@ -7,6 +7,6 @@ namespace quorvane {
 
 // The pages whose code loads when they open: a case, its image comments,
 // the member's progress and the administration pages.
-void wireDeferredPages(FeatureWiring& wiring) { addDeferredPages(wiring.router); }
+void wireDeferredPages(FeatureWiring& wiring) { addDeferredPages(wiring.router.pages); }
 
 }  // namespace quorvane

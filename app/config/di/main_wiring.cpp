@@ -1,7 +1,7 @@
 #include "app/config/di/feature_wiring.h"
 
 #include "app/config/router/app_router.h"
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/config/router/router_hooks.h"
 #include "app/views/main/main_page.h"

@@ -1,34 +1,18 @@
 #pragma once
 // The application's notices on the window's snackbar hosts: the root
-// messenger that the app-wide buses present on, and the nearest messenger
-// of a widget for the failure and success notices of a screen.
+// messenger that the app-wide buses present on. The nearest messenger of a
+// widget, for a screen's own notices, is in widgets/shared.
 #include <functional>
 #include <memory>
 
 #include "app/core/buses/app_buses.h"
 #include "app/core/errors/snack_bar_messenger.h"
 
-namespace Gtk {
-class Widget;
-}
 namespace platform {
 class SnackbarHost;
 }
 
 namespace quorvane {
-
-// A screen's notices go to the nearest host above `widget`.
-class WidgetSnackBarContext : public SnackBarContext {
-public:
-    explicit WidgetSnackBarContext(Gtk::Widget& widget);
-    ~WidgetSnackBarContext() override;
-    SnackBarHost* nearestSnackBarMessenger() const override;
-
-private:
-    struct Adapter;
-    Gtk::Widget& widget_;
-    std::unique_ptr<Adapter> adapter_;
-};
 
 // The root messenger over the root widget's host; attached to
 // rootScaffoldMessengerKey while it lives. It has a scaffold while

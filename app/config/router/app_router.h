@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config/router/records/route_locations.h"
 #include "app/config/router/router_hooks.h"
 #include "platform/router/router.h"
 
@@ -18,7 +19,9 @@ class ProviderContainer;
 
 namespace quorvane {
 
-class AppRouter {
+// The launcher's reading of a location and the stash keys come from
+// records/route_locations.h, which pages include on their own.
+class AppRouter : public LauncherLocations, public DeepLinkStashKeys {
 public:
     AppRouter() = delete;
 
@@ -38,21 +41,7 @@ public:
     static std::vector<platform::GoRoute> publicLinkRoutes(bool signedIn);
     static std::vector<platform::GoRoute> referralInviteRoutes();
 
-    // -- what the floating launcher reads of a location (path with optional
-    // query); pure functions of the text.
-    static std::string launcherPathOf(const std::string& location);
-    static bool showsFloatingLauncher(const std::string& location);
-    static bool hasOwnPrimaryBottomAction(const std::string& location);
-    static bool reservesBottomComposer(const std::string& location);
-    static bool reservesBottomRightAction(const std::string& location);
-    static bool hasBottomNavigationBar(const std::string& location);
-    // The ids a page is about, as they appear in the path (not decoded).
-    static std::optional<std::string> launcherCaseId(const std::string& location);
-    static std::optional<std::string> launcherHandle(const std::string& location);
-    static std::optional<std::string> launcherProfileUid(const std::string& location);
-    static std::optional<std::string> launcherSpaceId(const std::string& location);
-
-    // -- the deep-link stash (preference keys below) --------------------------
+    // -- the deep-link stash (its keys in DeepLinkStashKeys) -------------------
     static void stashNotificationRoute(platform::Preferences& prefs, const std::string& location);
     // The signed-in router's location, unless a stash is there already.
     static void stashReturnRoute(platform::ProviderContainer& container, platform::Preferences& prefs);
@@ -70,12 +59,6 @@ public:
     // (by a sign-up link) since the container was made.
     static bool arrivedByLink(platform::ProviderContainer& container);
     static bool arrivedBySignupLink(platform::ProviderContainer& container);
-
-    static constexpr const char* kIntendedRouteKey = "DEEP_LINK_INTENDED_ROUTE";
-    static constexpr const char* kIntendedRouteUidKey = "DEEP_LINK_INTENDED_ROUTE_UID";
-    static constexpr const char* kIntendedRouteAtKey = "DEEP_LINK_INTENDED_ROUTE_AT";
-    static constexpr const char* kReplaceableRouteKey = "DEEP_LINK_REPLACEABLE_ROUTE";
-    static constexpr const char* kFirstTimeKey = "IS_FIRST_TIME";
 
 private:
     static bool _isReplaceableStash(platform::Preferences& prefs, const std::string& existing);

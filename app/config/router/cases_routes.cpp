@@ -1,6 +1,6 @@
-#include "app/config/router/cases_routes.h"
+#include "app/config/router/records/cases.h"
 
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 

@@ -1,17 +1,12 @@
 #pragma once
-// The dean's pages of a dental school: the cohort, its competency
-// framework and a student's record.
-#include <any>
-#include <map>
-#include <string>
+// The route table: the dean's pages of a dental school: the cohort, its competency
+// The records it builds pages for are in records/cbde.h.
 #include <vector>
 
+#include "app/config/router/records/cbde.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
-
-// The extra that names a school and a student for the dean's pages.
-using NamedExtra = std::map<std::string, std::any>;
 
 std::vector<platform::GoRoute> cbdeDeanRoutes();
 

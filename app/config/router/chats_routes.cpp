@@ -1,7 +1,7 @@
 #include "app/config/router/chats_routes.h"
 
 #include "app/config/router/feature_routes.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/route_loading_page.h"
 #include "app/config/router/router_hooks.h"

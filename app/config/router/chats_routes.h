@@ -1,53 +1,12 @@
 #pragma once
-// Chats: a chat, its details, its editor, a new chat and its photos.
-#include <any>
-#include <optional>
-#include <string>
+// The route table: chats: a chat, its details, its editor, a new chat and its photos.
+// The records it builds pages for are in records/chats.h.
 #include <vector>
 
-#include "app/config/router/route_record.h"
+#include "app/config/router/records/chats.h"
+#include "platform/router/route.h"
 
 namespace quorvane {
-
-struct MessagesPageRoute : platform::TypedRoute {
-    static constexpr const char* kName = "chat";
-    std::string chatId;
-    QV_ROUTE_COMMON(MessagesPageRoute);
-};
-
-struct ChatDetailsRoute : platform::TypedRoute {
-    static constexpr const char* kName = "chat-details";
-    std::string chatId;
-    std::any messages;
-    QV_ROUTE_COMMON(ChatDetailsRoute);
-    std::any extra() const override { return messages; }
-};
-
-struct EditChatPageRoute : platform::TypedRoute {
-    static constexpr const char* kName = "edit-chat";
-    std::string chatId;
-    QV_ROUTE_COMMON(EditChatPageRoute);
-};
-
-// Pushed without its extra; the page takes a member list from the
-// navigation's extra when there is one, else the record's.
-struct CreateChatRoute : platform::TypedRoute {
-    static constexpr const char* kName = "create-chat";
-    std::optional<std::string> uid;
-    std::any members;
-    QV_ROUTE_COMMON(CreateChatRoute);
-};
-
-// One chat message as the media page needs it.
-struct ChatMediaMessage {
-    std::string id;
-    std::vector<std::string> mediaUrls;
-};
-using ChatMediaMessages = std::vector<ChatMediaMessage>;
-
-struct ChatRouteNames {
-    static constexpr const char* media = "chat-media";
-};
 
 // The chat's photos.
 std::vector<platform::GoRoute> chatMediaRoutes();

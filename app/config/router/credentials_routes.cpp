@@ -1,7 +1,7 @@
 #include "app/config/router/credentials_routes.h"
 
 #include "app/config/root/main_tab.h"
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/route_loading_page.h"

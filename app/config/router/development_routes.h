@@ -1,19 +1,12 @@
 #pragma once
-// The design system's gallery, and the pages that show widgets still
-// waiting for their page (development builds only).
+// The route table: the design system's gallery, and the pages that show widgets still
+// The records it builds pages for are in records/development.h.
 #include <vector>
 
+#include "app/config/router/records/development.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
-
-struct DevelopmentRouteNames {
-    static constexpr const char* designSystem = "design-system";
-    static constexpr const char* procedure = "dev-procedure";
-    static constexpr const char* staging = "dev-staging";
-    static constexpr const char* profilePhoto = "dev-profile-photo";
-    static constexpr const char* npi = "dev-npi";
-};
 
 std::vector<platform::GoRoute> designSystemRoutes();
 

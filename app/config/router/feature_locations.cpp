@@ -1,4 +1,4 @@
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 
 #include "platform/router/router.h"
 #include "platform/state/providers.h"

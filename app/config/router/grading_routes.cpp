@@ -1,6 +1,6 @@
 #include "app/config/router/grading_routes.h"
 
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/config/router/route_builders.h"
 
 namespace quorvane {

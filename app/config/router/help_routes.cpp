@@ -1,7 +1,7 @@
 #include "app/config/router/help_routes.h"
 
-#include "app/config/router/feature_locations.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/config/router/records/feature_locations.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 
 namespace quorvane {

@@ -1,32 +1,12 @@
 #pragma once
-// The help pages, in both routers, and the anchor they open at.
-#include <optional>
-#include <string>
+// The route table: the help pages, in both routers, and the anchor they open at.
+// The records it builds pages for are in records/help.h.
 #include <vector>
 
-#include "app/config/router/route_record.h"
-
-namespace platform {
-class Uri;
-}
+#include "app/config/router/records/help.h"
+#include "platform/router/route.h"
 
 namespace quorvane {
-
-// The help pages are in both routers; their tables build them.
-struct HelpPageRoute : platform::TypedRoute {
-    static constexpr const char* kName = "help";
-    std::string location() const override;
-};
-
-struct HelpRouteNames {
-    static constexpr const char* guide = "help-guide";
-    static constexpr const char* faq = "help-faq";
-};
-
-// The help anchor: a non-empty "section" query value, else a non-empty
-// fragment, else nothing.
-std::optional<std::string> helpAnchorFromUri(const platform::Uri& uri);
-std::optional<std::string> helpAnchorOf(const platform::RouterState& state);
 
 std::vector<platform::GoRoute> helpRoutes();
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/config/root/main_tab.h"
-#include "app/config/router/app_router.h"
+#include "app/config/router/records/route_locations.h"
 
 namespace quorvane {
 
@@ -74,15 +74,15 @@ std::optional<MainTab> tabOf(const std::string& location) {
 
 }  // namespace
 
-std::string AppRouter::launcherPathOf(const std::string& location) { return location.substr(0, location.find('?')); }
+std::string LauncherLocations::launcherPathOf(const std::string& location) { return location.substr(0, location.find('?')); }
 
-bool AppRouter::hasOwnPrimaryBottomAction(const std::string& location) {
+bool LauncherLocations::hasOwnPrimaryBottomAction(const std::string& location) {
     const std::string path = launcherPathOf(location);
     if (path == "/") return tabOf(location) == MainTab::messages;
     return oneOf(path, kOwnPrimaryActionPaths);
 }
 
-bool AppRouter::showsFloatingLauncher(const std::string& location) {
+bool LauncherLocations::showsFloatingLauncher(const std::string& location) {
     const std::string path = launcherPathOf(location);
     if (path.empty()) return false;
     if (underAny(path, kLauncherFreePrefixes)) return false;
@@ -92,38 +92,38 @@ bool AppRouter::showsFloatingLauncher(const std::string& location) {
     return true;
 }
 
-bool AppRouter::reservesBottomComposer(const std::string& location) {
+bool LauncherLocations::reservesBottomComposer(const std::string& location) {
     const std::string path = launcherPathOf(location);
     if (path == "/") return tabOf(location) == MainTab::veska;
     return isComposerPath(path);
 }
 
-bool AppRouter::reservesBottomRightAction(const std::string& location) {
+bool LauncherLocations::reservesBottomRightAction(const std::string& location) {
     if (reservesBottomComposer(location)) return false;
     const std::string path = launcherPathOf(location);
     if (path == "/") return tabOf(location) == MainTab::messages;
     return underAny(path, kBottomRightPrefixes);
 }
 
-bool AppRouter::hasBottomNavigationBar(const std::string& location) {
+bool LauncherLocations::hasBottomNavigationBar(const std::string& location) {
     return oneOf(launcherPathOf(location), kBottomBarPaths);
 }
 
-std::optional<std::string> AppRouter::launcherCaseId(const std::string& location) {
+std::optional<std::string> LauncherLocations::launcherCaseId(const std::string& location) {
     return segmentAfter(launcherPathOf(location), "/case/", false);
 }
 
-std::optional<std::string> AppRouter::launcherHandle(const std::string& location) {
+std::optional<std::string> LauncherLocations::launcherHandle(const std::string& location) {
     const std::string path = launcherPathOf(location);
     if (auto h = segmentAfter(path, "/@", true)) return h;
     return segmentAfter(path, "/%40", true);
 }
 
-std::optional<std::string> AppRouter::launcherProfileUid(const std::string& location) {
+std::optional<std::string> LauncherLocations::launcherProfileUid(const std::string& location) {
     return segmentAfter(launcherPathOf(location), "/public-profile/", false);
 }
 
-std::optional<std::string> AppRouter::launcherSpaceId(const std::string& location) {
+std::optional<std::string> LauncherLocations::launcherSpaceId(const std::string& location) {
     return segmentAfter(launcherPathOf(location), "/space/", false);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The main page tree under "/": the main page's own record, the tree of
-// every feature's typed routes and the route entries that wait for data.
-// Each record, one per page, holds its path parameters, query values and
-// extra, with its location, its page and its route name; it lives in its
-// feature's route table (<feature>_routes.h). Features navigate only
+// The main page tree under "/": the tree of every feature's typed routes
+// and the route entries that wait for data. Each record, one per page,
+// holds its path parameters, query values and extra, with its location,
+// its page and its route name; the records live apart from the tables, in
+// records/ (records/main.h brings them all). Features navigate only
 // through these records (or the locations they make).
 #include <any>
 #include <cstdint>
@@ -11,20 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/config/root/main_tab.h"
-#include "app/config/router/admin_routes.h"
-#include "app/config/router/articles_routes.h"
-#include "app/config/router/auth_routes.h"
-#include "app/config/router/cases_routes.h"
 #include "app/config/router/chats_routes.h"
 #include "app/config/router/help_routes.h"
-#include "app/config/router/invites_routes.h"
-#include "app/config/router/notifications_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/config/router/roadmap_routes.h"
-#include "app/config/router/route_record.h"
 #include "app/config/router/settings_routes.h"
-#include "app/config/router/spaces_routes.h"
-#include "app/config/router/users_routes.h"
 #include "platform/router/typed_route.h"
 #include "platform/async/lifetime.h"
 
@@ -32,12 +23,6 @@ namespace quorvane {
 
 // The tree as the signed-in router declares it.
 std::vector<platform::GoRoute> mainPageRoutes();
-
-struct MainPageRoute : platform::TypedRoute {
-    static constexpr const char* kName = "main";
-    std::optional<std::string> tab;
-    QV_ROUTE_COMMON(MainPageRoute);
-};
 
 // What the case editor's route entry shows on a build.
 enum class EditCaseEntryView { waitingForPhotos, loading, unavailable, editor };

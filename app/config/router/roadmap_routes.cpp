@@ -1,7 +1,7 @@
 #include "app/config/router/roadmap_routes.h"
 
-#include "app/config/router/feature_locations.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/config/router/records/feature_locations.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 

@@ -1,21 +1,12 @@
 #pragma once
-// The roadmap and the changelog that opens on it.
-#include <string>
+// The route table: the roadmap and the changelog that opens on it.
+// The records it builds pages for are in records/roadmap.h.
 #include <vector>
 
-#include "app/config/router/route_record.h"
+#include "app/config/router/records/roadmap.h"
+#include "platform/router/route.h"
 
 namespace quorvane {
-
-struct RoadmapPageRoute : platform::TypedRoute {
-    static constexpr const char* kName = "roadmap";
-    QV_ROUTE_COMMON(RoadmapPageRoute);
-};
-
-struct RoadmapRouteNames {
-    static constexpr const char* publicRoadmap = "public-roadmap";
-    static constexpr const char* changelog = "changelog";
-};
 
 // The roadmap of the signed-out router.
 std::vector<platform::GoRoute> publicRoadmapRoutes();

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/config/router/feature_locations.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/config/router/records/feature_locations.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/route.h"
 #include "platform/router/typed_route.h"
 

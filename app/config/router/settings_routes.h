@@ -1,21 +1,12 @@
 #pragma once
-// The settings page and the settings areas of their own.
-#include <string>
+// The route table: the settings page and the settings areas of their own.
+// The records it builds pages for are in records/settings.h.
 #include <vector>
 
-#include "app/config/router/route_record.h"
+#include "app/config/router/records/settings.h"
+#include "platform/router/route.h"
 
 namespace quorvane {
-
-struct SettingsRouteNames {
-    // The consent page of an app asking to connect to the account.
-    static constexpr const char* oauthConsent = "oauth-consent";
-};
-
-struct SettingsPageRoute : platform::TypedRoute {
-    static constexpr const char* kName = "settings";
-    QV_ROUTE_COMMON(SettingsPageRoute);
-};
 
 // The settings areas of their own: connected apps, privacy and sign-in
 // methods, and the watermarks.

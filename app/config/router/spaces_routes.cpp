@@ -1,6 +1,6 @@
-#include "app/config/router/spaces_routes.h"
+#include "app/config/router/records/spaces.h"
 
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 
 namespace quorvane {

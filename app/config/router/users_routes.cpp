@@ -1,7 +1,7 @@
-#include "app/config/router/users_routes.h"
+#include "app/config/router/records/users.h"
 
 #include "app/config/router/app_router.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "platform/async/best_effort.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/errors/developer_log.h"
-#include "app/startup/startup_gate.h"
+#include "app/core/startup_trace/startup_gate.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_providers.h"

@@ -1,6 +1,5 @@
 #include "app/views/bug_report/support_dialogs.h"
 
-#include "app/config/router/app_router.h"
 #include "app/views/bug_report/bug_report_dialog.h"
 #include "app/views/feature_request/feature_request_dialog.h"
 #include "app/views/launcher/launcher_model.h"

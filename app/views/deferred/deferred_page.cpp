@@ -9,9 +9,8 @@
 #include <memory>
 #include <set>
 
-#include "app/config/router/main_routes.h"
-#include "app/config/router/router_hooks.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/config/router/records/main.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
@@ -221,53 +220,53 @@ std::shared_ptr<CodeUnits> routeCodeUnits(platform::RouteContext& ctx) {
 
 // A page of route `R`, built from the route's record.
 template <class R, class Build>
-void addDeferred(RouterHooks& hooks, const char* name, Build build) {
-    hooks.pages[name] = [build](platform::RouteContext& ctx, const platform::RouterState& s) -> Gtk::Widget* {
+void addDeferred(RoutedPages& pages, const char* name, Build build) {
+    pages[name] = [build](platform::RouteContext& ctx, const platform::RouterState& s) -> Gtk::Widget* {
         return build(R::fromState(s), routeCodeUnits(ctx));
     };
 }
 
 // A page whose route carries nothing it needs.
 template <class Page>
-void addPlainDeferred(RouterHooks& hooks, const char* name) {
-    hooks.pages[name] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+void addPlainDeferred(RoutedPages& pages, const char* name) {
+    pages[name] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
         return Page{}.build(routeCodeUnits(ctx));
     };
 }
 
 }  // namespace
 
-void addDeferredPages(RouterHooks& hooks) {
+void addDeferredPages(RoutedPages& pages) {
     using Units = std::shared_ptr<CodeUnits>;
-    addDeferred<CaseDetailPageRoute>(hooks, CaseDetailPageRoute::kName, [](const CaseDetailPageRoute& r, Units units) {
+    addDeferred<CaseDetailPageRoute>(pages, CaseDetailPageRoute::kName, [](const CaseDetailPageRoute& r, Units units) {
         return DeferredCaseDetailPage{r.caseId, r.scrollToComments.value_or(false), r.showFeedback.value_or(false)}
             .build(std::move(units));
     });
-    addDeferred<ImageCommentViewRoute>(hooks, ImageCommentViewRoute::kName, [](const ImageCommentViewRoute& r, Units units) {
+    addDeferred<ImageCommentViewRoute>(pages, ImageCommentViewRoute::kName, [](const ImageCommentViewRoute& r, Units units) {
         return DeferredImageCommentView{r.caseId}.build(std::move(units));
     });
-    addDeferred<AdminSpaceDetailPageRoute>(hooks, AdminSpaceDetailPageRoute::kName,
+    addDeferred<AdminSpaceDetailPageRoute>(pages, AdminSpaceDetailPageRoute::kName,
                                            [](const AdminSpaceDetailPageRoute& r, Units units) {
                                                return DeferredAdminSpaceDetailPage{r.spaceId, r.tab}.build(std::move(units));
                                            });
     addDeferred<WaitlistApplicationDetailsPageRoute>(
-        hooks, WaitlistApplicationDetailsPageRoute::kName, [](const WaitlistApplicationDetailsPageRoute& r, Units units) {
+        pages, WaitlistApplicationDetailsPageRoute::kName, [](const WaitlistApplicationDetailsPageRoute& r, Units units) {
             return DeferredWaitlistApplicationDetailsPage{r.applicationId}.build(std::move(units));
         });
-    addDeferred<EmailTemplateEditorPageRoute>(hooks, EmailTemplateEditorPageRoute::kName,
+    addDeferred<EmailTemplateEditorPageRoute>(pages, EmailTemplateEditorPageRoute::kName,
                                               [](const EmailTemplateEditorPageRoute& r, Units units) {
                                                   return DeferredEmailTemplateEditorPage{r.templateId}.build(std::move(units));
                                               });
-    addPlainDeferred<DeferredMyProgressPage>(hooks, MyProgressPageRoute::kName);
-    addPlainDeferred<DeferredAdminDashboardPage>(hooks, AdminDashboardPageRoute::kName);
-    addPlainDeferred<DeferredSpaceListManagementPage>(hooks, SpaceListManagementPageRoute::kName);
-    addPlainDeferred<DeferredSpaceAnalyticsPage>(hooks, SpaceAnalyticsPageRoute::kName);
-    addPlainDeferred<DeferredUserListManagementPage>(hooks, UserListManagementPageRoute::kName);
-    addPlainDeferred<DeferredUserInvitationPage>(hooks, UserInvitationPageRoute::kName);
-    addPlainDeferred<DeferredUserAnalyticsPage>(hooks, UserAnalyticsPageRoute::kName);
-    addPlainDeferred<DeferredAdminManagementPage>(hooks, AdminManagementPageRoute::kName);
-    addPlainDeferred<DeferredWaitlistManagementPage>(hooks, WaitlistManagementPageRoute::kName);
-    addPlainDeferred<DeferredEmailTemplatesPage>(hooks, EmailTemplatesPageRoute::kName);
+    addPlainDeferred<DeferredMyProgressPage>(pages, MyProgressPageRoute::kName);
+    addPlainDeferred<DeferredAdminDashboardPage>(pages, AdminDashboardPageRoute::kName);
+    addPlainDeferred<DeferredSpaceListManagementPage>(pages, SpaceListManagementPageRoute::kName);
+    addPlainDeferred<DeferredSpaceAnalyticsPage>(pages, SpaceAnalyticsPageRoute::kName);
+    addPlainDeferred<DeferredUserListManagementPage>(pages, UserListManagementPageRoute::kName);
+    addPlainDeferred<DeferredUserInvitationPage>(pages, UserInvitationPageRoute::kName);
+    addPlainDeferred<DeferredUserAnalyticsPage>(pages, UserAnalyticsPageRoute::kName);
+    addPlainDeferred<DeferredAdminManagementPage>(pages, AdminManagementPageRoute::kName);
+    addPlainDeferred<DeferredWaitlistManagementPage>(pages, WaitlistManagementPageRoute::kName);
+    addPlainDeferred<DeferredEmailTemplatesPage>(pages, EmailTemplatesPageRoute::kName);
 }
 
 }  // namespace quorvane

@@ -4,12 +4,14 @@
 // an error page with "Try again" when loading fails, and the real page, built
 // with the arguments it carries, once the unit is there.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "platform/async/future.h"
+#include "platform/router/route.h"
 #include "platform/state/provider_types.h"
 
 namespace Gtk {
@@ -17,8 +19,6 @@ class Widget;
 }
 
 namespace quorvane {
-
-struct RouterHooks;
 
 using CodeUnitLoader = std::function<platform::Future<void>()>;
 using DeferredPageBuilder = std::function<Gtk::Widget*()>;
@@ -108,7 +108,9 @@ struct DeferredVeskaChatPage {
 };
 
 // The routed pages above, by the route names of the route tables, each
-// loading its unit through the code units of the router's container.
-void addDeferredPages(RouterHooks& hooks);
+// loading its unit through the code units of the router's container; the
+// wiring hands in the router hooks' pages.
+using RoutedPages = std::map<std::string, platform::PageBuilder>;
+void addDeferredPages(RoutedPages& pages);
 
 }  // namespace quorvane

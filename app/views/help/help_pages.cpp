@@ -5,8 +5,8 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
 
-#include "app/config/router/feature_routes.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/help.h"
+#include "app/config/router/records/main.h"
 #include "app/config/theme/theme_provider.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/help/help_article_view.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/config/router/app_router.h"
+#include "app/config/router/records/route_locations.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
 #include "platform/async/event_loop.h"
@@ -81,14 +81,14 @@ std::vector<LauncherChip> caseChips() {
 
 LauncherContext launcherContextFor(const std::string& location) {
     const std::string cont = "Continue with Veska";
-    if (AppRouter::launcherCaseId(location))
+    if (LauncherLocations::launcherCaseId(location))
         return {"Ask Veska", cont, "Attached so Veska can summarize, draft and share it.", "Ask about this case",
                 caseChips(), "This case", "folder_outlined"};
-    if (AppRouter::launcherSpaceId(location))
+    if (LauncherLocations::launcherSpaceId(location))
         return {"Ask Veska about this space", cont,
                 "Veska can catch you up on this space, share one of your cases into it, or draft a post for you.",
                 "Ask about this space", generalChips(), "This space", "groups_outlined"};
-    if (AppRouter::launcherProfileUid(location) || AppRouter::launcherHandle(location))
+    if (LauncherLocations::launcherProfileUid(location) || LauncherLocations::launcherHandle(location))
         return {"Ask Veska about this colleague", cont,
                 "Veska can draft an introduction, refer one of your cases, or find the spaces you both belong to.",
                 "Ask about this colleague", generalChips(), "This colleague", "person_outline"};

@@ -10,7 +10,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/providers/notifications/show_notifications.h"
@@ -22,7 +22,7 @@
 #include "app/views/main/main_views.h"
 #include "app/views/main/nav/nav_rail_entries.h"
 #include "app/views/main/sidebar_collapse_button.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"

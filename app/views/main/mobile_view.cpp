@@ -7,7 +7,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/providers/chat/total_unread_count.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/services/error_reporting/sentry_service.h"

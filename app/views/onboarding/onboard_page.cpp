@@ -7,7 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/config/root/root_providers.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/shared/widgets/c_button.h"

@@ -7,7 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"

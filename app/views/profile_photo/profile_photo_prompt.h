@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/services/import/profile_photo_requirement.h"
+#include "app/providers/user/profile_photo_requirement.h"
 #include "platform/async/future.h"
 #include "platform/time/date_time.h"
 

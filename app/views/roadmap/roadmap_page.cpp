@@ -9,8 +9,8 @@
 
 #include <map>
 
-#include "app/config/quorvane_app/snack_bar_hosts.h"
-#include "app/config/router/main_routes.h"
+#include "app/widgets/shared/widget_snack_bar_context.h"
+#include "app/config/router/records/main.h"
 #include "app/config/theme/theme_provider.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/core/errors/user_message.h"

@@ -5,7 +5,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"

@@ -6,7 +6,6 @@
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
-#include "app/config/router/router_hooks.h"
 #include "app/core/buses/app_buses.h"
 #include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/session/auth_repository.h"

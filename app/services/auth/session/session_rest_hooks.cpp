@@ -4,7 +4,7 @@
 #include "app/api/rest_session_hooks.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/root/app_version.h"
-#include "app/startup/startup_api_counter.h"
+#include "app/core/startup_trace/startup_api_counter.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/credential_hooks.h"

@@ -1,7 +1,7 @@
 #include "app/services/auth/session/startup_restore.h"
 
 #include "app/config/root/root_providers.h"
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"

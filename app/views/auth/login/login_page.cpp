@@ -10,7 +10,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/waitlist/waitlist_service.h"

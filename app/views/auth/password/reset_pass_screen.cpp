@@ -3,7 +3,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/repositories/user/change_password_exception.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"

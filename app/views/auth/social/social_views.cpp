@@ -3,7 +3,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/route.h"

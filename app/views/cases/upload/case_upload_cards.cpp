@@ -9,7 +9,7 @@
 #include <gtkmm/textview.h>
 
 #include "app/config/router/app_router.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/cases/case_draft_store.h"
 #include "app/repositories/cases/case_draft_store_provider.h"

@@ -6,7 +6,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/config/router/app_router.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/main/account/account_styles.h"

@@ -7,8 +7,8 @@
 #include <gtkmm/viewport.h>
 
 #include "app/config/router/app_router.h"
-#include "app/config/router/feature_locations.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/feature_locations.h"
+#include "app/config/router/records/main.h"
 #include "app/providers/calibration/my_calibration_rounds.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/current_user_controller.h"

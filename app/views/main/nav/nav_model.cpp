@@ -1,7 +1,7 @@
 #include "app/views/main/nav/nav_model.h"
 
-#include "app/config/router/feature_locations.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/feature_locations.h"
+#include "app/config/router/records/main.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"

@@ -4,8 +4,8 @@
 #include <gtkmm/stylecontext.h>
 #include <glibmm/main.h>
 
-#include "app/config/router/feature_locations.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/feature_locations.h"
+#include "app/config/router/records/main.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/main/account/profile_card_menu.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/views/main/nav/nav_model.h"
 #include "platform/state/provider_container.h"
 #include "platform/async/lifetime.h"

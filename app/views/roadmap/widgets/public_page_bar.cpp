@@ -8,7 +8,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/config/root/root_providers.h"
-#include "app/config/router/app_router.h"
+#include "app/config/router/records/route_locations.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "embedding/app/app_host.h"
 #include "platform/async/best_effort.h"
@@ -62,7 +62,7 @@ void goToSignInReturningTo(Gtk::Widget& from, const std::string& returnTo) {
     if (auto* container = platform::ProviderScope::of(from)) {
         platform::bestEffort("sign-in return stash", [&] {
             platform::read(*container, sharedPreferencesProvider)
-                ->setString(AppRouter::kIntendedRouteKey, returnTo)
+                ->setString(DeepLinkStashKeys::kIntendedRouteKey, returnTo)
                 .ignore();
         });
     }

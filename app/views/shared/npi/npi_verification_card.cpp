@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/api/vexo_instance.h"
-#include "app/config/quorvane_app/snack_bar_hosts.h"
+#include "app/widgets/shared/widget_snack_bar_context.h"
 #include "app/config/root/root_providers.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/services/npi/npi_validation_service.h"

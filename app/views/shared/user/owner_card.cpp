@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/config/root/logger.h"
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/providers/user/visible_users_tracker.h"
 #include "app/utils/date_utils.h"

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "app/config/router/main_routes.h"
+#include "app/config/router/records/main.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/images/cached_image.h"

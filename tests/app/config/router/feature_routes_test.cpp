@@ -10,9 +10,9 @@
 #include <gtkmm/main.h>
 #include <gtkmm/spinner.h>
 
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/config/router/feature_routes.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/state/providers.h"
@@ -218,7 +218,7 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
     restart();
     for (const auto& row : rows) EXPECT_EQ(shown(row), row.lines) << row.location;
     EXPECT_TRUE(loaded.empty());
-    addDeferredPages(*hooks);
+    addDeferredPages(hooks->pages);
     restart();
     for (const auto& row : rows) {
         loaded.clear();

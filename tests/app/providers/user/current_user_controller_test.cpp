@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/config/root/root_providers.h"
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/current_user_errors.h"

@@ -8,7 +8,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/services/auth/social/social_auth.h"
 #include "app/services/import/google_photo.h"
-#include "app/services/import/profile_photo_requirement.h"
+#include "app/providers/user/profile_photo_requirement.h"
 #include "devserver/areas/avatar_import/avatar_import_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/async/test_event_loop.h"

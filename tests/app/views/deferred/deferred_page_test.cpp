@@ -4,7 +4,7 @@
 #include <gtkmm/stack.h>
 
 #include "app/views/deferred/deferred_page.h"
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 #include "platform/state/providers.h"
 
 using namespace quorvane;

@@ -15,7 +15,7 @@
 #include "account/account_test_support.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
-#include "app/config/router/feature_locations.h"
+#include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/config/theme/theme_style.h"
 #include "app/providers/chat/total_unread_count.h"

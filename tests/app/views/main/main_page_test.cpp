@@ -10,7 +10,7 @@
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/utils/storage.h"
 #include "app/utils/window.h"

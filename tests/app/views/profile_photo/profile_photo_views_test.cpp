@@ -15,7 +15,7 @@
 #include "app/services/auth/social/social_auth.h"
 #include "app/services/import/google_photo.h"
 #include "app/services/import/pick_single_image.h"
-#include "app/services/import/profile_photo_requirement.h"
+#include "app/providers/user/profile_photo_requirement.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/profile_photo/google_photo_offer.h"
 #include "app/views/profile_photo/profile_photo_editing.h"

@@ -1,6 +1,6 @@
-#include "app/startup/startup_gate.h"
+#include "app/core/startup_trace/startup_gate.h"
 
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "app/config/router/placeholder_page.h"
+#include "app/widgets/shared/placeholder_page.h"
 
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>

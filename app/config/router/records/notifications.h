@@ -2,7 +2,7 @@
 // The notifications page.
 #include <string>
 
-#include "app/config/router/route_record.h"
+#include "app/config/router/records/route_record.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "app/services/import/profile_photo_requirement.h"
+#include "app/providers/user/profile_photo_requirement.h"
 
 #include <cctype>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/startup/journey_trace.h"
-#include "app/startup/startup_api_counter.h"
-#include "app/startup/startup_gate.h"
+#include "app/core/startup_trace/journey_trace.h"
+#include "app/core/startup_trace/startup_api_counter.h"
+#include "app/core/startup_trace/startup_gate.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 

@@ -1,6 +1,6 @@
-#include "app/startup/startup_api_counter.h"
+#include "app/core/startup_trace/startup_api_counter.h"
 
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "platform/router/typed_route.h"
 
 namespace quorvane {

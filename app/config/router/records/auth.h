@@ -3,7 +3,7 @@
 // sign-in page's location.
 #include <string>
 
-#include "app/config/router/route_record.h"
+#include "app/config/router/records/route_record.h"
 
 namespace quorvane {
 

@@ -2,7 +2,7 @@
 // Spaces: a new space, a space, its feed and a student's portfolio.
 #include <string>
 
-#include "app/config/router/route_record.h"
+#include "app/config/router/records/route_record.h"
 
 namespace quorvane {
 

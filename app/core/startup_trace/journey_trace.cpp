@@ -1,4 +1,4 @@
-#include "app/startup/journey_trace.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 

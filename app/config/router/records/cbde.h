@@ -1,0 +1,16 @@
+#pragma once
+// The dean's pages of a dental school: the cohort, its competency
+// framework and a student's record.
+#include <any>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/router/route.h"
+
+namespace quorvane {
+
+// The extra that names a school and a student for the dean's pages.
+using NamedExtra = std::map<std::string, std::any>;
+
+}  // namespace quorvane

@@ -1,0 +1,52 @@
+#pragma once
+// Chats: a chat, its details, its editor, a new chat and its photos.
+#include <any>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config/router/records/route_record.h"
+
+namespace quorvane {
+
+struct MessagesPageRoute : platform::TypedRoute {
+    static constexpr const char* kName = "chat";
+    std::string chatId;
+    QV_ROUTE_COMMON(MessagesPageRoute);
+};
+
+struct ChatDetailsRoute : platform::TypedRoute {
+    static constexpr const char* kName = "chat-details";
+    std::string chatId;
+    std::any messages;
+    QV_ROUTE_COMMON(ChatDetailsRoute);
+    std::any extra() const override { return messages; }
+};
+
+struct EditChatPageRoute : platform::TypedRoute {
+    static constexpr const char* kName = "edit-chat";
+    std::string chatId;
+    QV_ROUTE_COMMON(EditChatPageRoute);
+};
+
+// Pushed without its extra; the page takes a member list from the
+// navigation's extra when there is one, else the record's.
+struct CreateChatRoute : platform::TypedRoute {
+    static constexpr const char* kName = "create-chat";
+    std::optional<std::string> uid;
+    std::any members;
+    QV_ROUTE_COMMON(CreateChatRoute);
+};
+
+// One chat message as the media page needs it.
+struct ChatMediaMessage {
+    std::string id;
+    std::vector<std::string> mediaUrls;
+};
+using ChatMediaMessages = std::vector<ChatMediaMessage>;
+
+struct ChatRouteNames {
+    static constexpr const char* media = "chat-media";
+};
+
+}  // namespace quorvane

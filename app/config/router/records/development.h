@@ -1,0 +1,18 @@
+#pragma once
+// The design system's gallery, and the pages that show widgets still
+// waiting for their page (development builds only).
+#include <vector>
+
+#include "platform/router/route.h"
+
+namespace quorvane {
+
+struct DevelopmentRouteNames {
+    static constexpr const char* designSystem = "design-system";
+    static constexpr const char* procedure = "dev-procedure";
+    static constexpr const char* staging = "dev-staging";
+    static constexpr const char* profilePhoto = "dev-profile-photo";
+    static constexpr const char* npi = "dev-npi";
+};
+
+}  // namespace quorvane
