@@ -15,9 +15,7 @@ std::ostream& operator<<(std::ostream& out, const RealtimeConfig& config) { retu
 
 RealtimeConfig resolveRealtimeConfig(bool enabled, const std::string& endpoint) {
     if (!enabled) return RealtimeConfig::disabled();
-    gchar* trimmed = g_strstrip(g_strdup(endpoint.c_str()));
-    std::string text = trimmed;
-    g_free(trimmed);
+    std::string text = platform::asciiTrim(endpoint);
     if (text.empty()) return RealtimeConfig::disabled();
     if (text.find("://") == std::string::npos) text = "https://" + text;
 

@@ -317,9 +317,7 @@ private:
     }
 
     std::optional<std::string> checkWhatHappened(const std::string& text) const {
-        gchar* copy = g_strdup(text.c_str());
-        const bool words = g_strstrip(copy)[0] != '\0';
-        g_free(copy);
+        const bool words = !platform::asciiTrim(text).empty();
         if (words) return std::nullopt;
         for (const auto& a : report_->state().attachments)
             if (a.status != BugReportAttachmentStatus::failed) return std::nullopt;
@@ -787,9 +785,7 @@ Future<std::optional<AttachmentFile>> captureAppScreenshot(Gtk::Widget& context)
 
 std::string BugReportDialog::describeWithRoute(const std::string& description, const std::string& routePath) {
     if (routePath.empty()) return description;
-    gchar* copy = g_strdup(description.c_str());
-    const bool words = g_strstrip(copy)[0] != '\0';
-    g_free(copy);
+    const bool words = !platform::asciiTrim(description).empty();
     const std::string line = "Screen: " + routePath;
     return words ? description + "\n\n" + line : line;
 }

@@ -65,7 +65,7 @@ platform::Future<void> loadStagedBytes(StagedFileImage* view, platform::WidgetLi
     platform::PixbufPtr pixbuf;
     try {
         auto reading = readPickedFile(std::move(file));
-        std::vector<std::uint8_t> bytes = co_await std::move(reading);
+        auto bytes = co_await std::move(reading);
         if (!alive) co_return;
         auto decoding = platform::decodeImage(platform::image::imagingPool(), std::move(bytes));
         pixbuf = co_await std::move(decoding);

@@ -177,7 +177,7 @@ platform::Future<void> UploaderController::previewWorker(std::shared_ptr<Queue> 
         EnhancePreviewResponse answer{std::nullopt, EnhancePreviewFailure::transient};
         try {
             auto readingF = readPickedFile(*file);
-            ImageBytes bytes = co_await std::move(readingF);
+            auto bytes = co_await std::move(readingF);
             if (disposed()) co_return;
             auto previewF = services_.preview(std::move(bytes));
             answer = co_await std::move(previewF);
@@ -434,7 +434,7 @@ platform::Future<bool> UploaderController::saveAnnotatedImage(AnnotationDrawing 
     std::optional<ImageBytes> composited;
     try {
         auto readingF = readPickedFile(*file);
-        ImageBytes bytes = co_await std::move(readingF);
+        auto bytes = co_await std::move(readingF);
         auto compositeF = services_.composite(std::move(drawing), std::move(bytes));
         composited = co_await std::move(compositeF);
     } catch (...) {
@@ -457,7 +457,7 @@ platform::Future<void> UploaderController::applyFilter(int index) {
     std::optional<FilterPickerRequest> request;
     try {
         auto readingF = readPickedFile(*file);
-        ImageBytes bytes = co_await std::move(readingF);
+        auto bytes = co_await std::move(readingF);
         if (disposed()) co_return;
         auto decodeF = services_.decodeForFilter(bytes, kFilterPreviewWidth);
         request = co_await std::move(decodeF);

@@ -512,7 +512,8 @@ Future<void> settleKeptUnsentWork(ProviderContainer&, std::shared_ptr<Preference
     bestEffort("kept work owner read", [&] { owners = keptUnsentWorkOwners(*store); });
     // The member's own work resumes; every other member's stays theirs.
     if (std::erase(owners, memberId) == 0) co_return;
-    Future<void> written = settled("kept work record", [&] { return setKeptUnsentWorkOwners(*store, owners); });
+    auto writeRecord = [store, owners] { return setKeptUnsentWorkOwners(*store, owners); };
+    Future<void> written = settled("kept work record", std::move(writeRecord));
     co_await std::move(written);
 }
 

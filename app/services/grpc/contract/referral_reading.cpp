@@ -4,6 +4,7 @@
 
 #include <array>
 #include <utility>
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -42,25 +43,16 @@ JoinStateReading readJoinState(int number) {
     }
 }
 
-namespace {
-std::string trimmed(const std::string& text) {
-    gchar* copy = g_strdup(text.c_str());
-    std::string out(g_strstrip(copy));
-    g_free(copy);
-    return out;
-}
-}  // namespace
-
 vorn::v1::StartJoinRequest makeStartJoinRequest(const JoinApplication& application) {
     vorn::v1::StartJoinRequest request;
-    request.set_email(trimmed(application.email));
-    request.set_first_name(trimmed(application.firstName));
-    request.set_last_name(trimmed(application.lastName));
+    request.set_email(platform::asciiTrim(application.email));
+    request.set_first_name(platform::asciiTrim(application.firstName));
+    request.set_last_name(platform::asciiTrim(application.lastName));
     request.set_role(application.role);
-    request.set_state(trimmed(application.state));
+    request.set_state(platform::asciiTrim(application.state));
     if (application.role == "dentist" || application.role == "other_clinical")
-        request.set_npi(trimmed(application.npi));
-    request.set_referral_code(trimmed(application.referralCode));
+        request.set_npi(platform::asciiTrim(application.npi));
+    request.set_referral_code(platform::asciiTrim(application.referralCode));
     request.set_device_id("");
     return request;
 }

@@ -4,22 +4,12 @@
 
 #include "app/api/realtime_config.h"
 #include "platform/state/providers.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
-namespace {
-
-std::string trimmed(const std::string& text) {
-    gchar* copy = g_strstrip(g_strdup(text.c_str()));
-    std::string out = copy;
-    g_free(copy);
-    return out;
-}
-
-}  // namespace
-
 std::string grpcOriginOfRestBase(const std::string& apiBaseUrl) {
-    std::string text = trimmed(apiBaseUrl);
+    std::string text = platform::asciiTrim(apiBaseUrl);
     if (text.empty()) return "";
     GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!uri) return "";
@@ -40,7 +30,7 @@ std::string grpcOriginOfRestBase(const std::string& apiBaseUrl) {
 std::string grpcOriginOfRestBase() { return grpcOriginOfRestBase(grpcTransportConfig().apiBaseUrl); }
 
 std::optional<GrpcEndpoint> resolveGrpcEndpoint(const GrpcTransportConfig& config) {
-    std::string origin = trimmed(config.grpcOrigin);
+    std::string origin = platform::asciiTrim(config.grpcOrigin);
     if (origin.empty()) origin = grpcOriginOfRestBase(config.apiBaseUrl);
     if (origin.empty()) return std::nullopt;
     RealtimeConfig parsed = resolveRealtimeConfig(true, origin);

@@ -130,9 +130,8 @@ Future<bool> PiiPledgeGateController::accept(std::string version) {
     setState(next);
     if (!recorded) co_return false;
     // The gate stays closed for this member whatever the refresh does.
-    auto refreshed = platform::settled("current member refresh", [&] {
-        return r.notifier(currentUserControllerProvider)->refreshCurrentUser();
-    });
+    auto refresh = [&r] { return r.notifier(currentUserControllerProvider)->refreshCurrentUser(); };
+    auto refreshed = platform::settled("current member refresh", std::move(refresh));
     co_await std::move(refreshed);
     co_return true;
 }

@@ -530,7 +530,7 @@ Future<void> chainedStep(Future<void> previous, std::function<bool()> live, std:
     co_await std::move(waited);
     if (!live()) co_return;
     // The upload goes on without its record.
-    auto done = platform::settled("upload record write", std::move(step));
+    auto done = platform::settled("upload record write", step);
     co_await std::move(done);
 }
 

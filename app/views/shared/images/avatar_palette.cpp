@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cctype>
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -46,9 +47,7 @@ Color avatarSeedColor(const std::string& seed) { return Color(kAvatarPalette[ava
 
 std::string initialsDiscText(const std::optional<std::string>& initials, const std::optional<std::string>& seed) {
     if (initials) {
-        gchar* trimmed = g_strstrip(g_strdup(initials->c_str()));
-        std::string t = trimmed;
-        g_free(trimmed);
+        std::string t = platform::asciiTrim(*initials);
         if (!t.empty()) return leadingUpper(t, 2);
     }
     if (!seed) return "";

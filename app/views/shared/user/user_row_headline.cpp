@@ -5,35 +5,29 @@
 #include <vector>
 
 #include "app/models/user/user_model.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
 namespace {
-
-std::string trimmedPart(const std::string& text) {
-    gchar* copy = g_strstrip(g_strdup(text.c_str()));
-    std::string out = copy;
-    g_free(copy);
-    return out;
-}
 
 }  // namespace
 
 std::optional<std::string> userRowHeadline(const UserModel& member, const std::optional<std::string>& fallback) {
     std::vector<std::string> parts;
     auto add = [&](const std::string& raw) {
-        std::string part = trimmedPart(raw);
+        std::string part = platform::asciiTrim(raw);
         if (part.empty()) return;
         for (const auto& p : parts)
             if (p == part) return;
         parts.push_back(std::move(part));
     };
     add(member.shownPositionLabel().value_or(""));
-    const std::string practice = trimmedPart(member.practiceName.value_or(""));
+    const std::string practice = platform::asciiTrim(member.practiceName.value_or(""));
     add(practice.empty() ? fallback.value_or("") : practice);
     std::string place;
-    const std::string city = trimmedPart(member.city.value_or(""));
-    const std::string state = trimmedPart(member.state.value_or(""));
+    const std::string city = platform::asciiTrim(member.city.value_or(""));
+    const std::string state = platform::asciiTrim(member.state.value_or(""));
     if (!city.empty() && !state.empty())
         place = city + ", " + state;
     else
