@@ -59,6 +59,7 @@
 #include "app/api/endpoints.h"
 #include "platform/time/date_time.h"
 #include "app/widgets/quorvane/m_overlays.h"
+#include "app/widgets/shared/full_screen_hold.h"
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/transport.h"
 #include "platform/ui/dialogs.h"
@@ -558,6 +559,7 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_TRUE(slots.mobileAskVeska);
     const MeHubHooks meHub = platform::read(*container, meHubHooksProvider);
     EXPECT_TRUE(meHub.requestFeature && meHub.reportBug);
+    EXPECT_TRUE(platform::read(*container, fullScreenHoldProvider));
     // Without the wiring, none of them.
     platform::ProviderContainer bare;
     const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
@@ -571,6 +573,7 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
                  empty.mobileAskVeska);
     const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
     EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
+    EXPECT_FALSE(platform::read(bare, fullScreenHoldProvider));
 }
 
 // Each feature registers its pages under the names its routes declare: no
