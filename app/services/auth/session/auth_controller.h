@@ -25,7 +25,9 @@ class AuthRepository;
 
 // Loads a member by id; none when the backend has no such member (yet).
 using MemberFetcher = std::function<platform::Future<std::optional<UserModel>>(std::string memberId)>;
-// Over the user repository's getUserById.
+// Over the user repository's getUserById (the repository's library defines
+// it: the session loads the member through this seam, never by the
+// repository's own header).
 extern const platform::Provider<MemberFetcher> memberFetcherProvider;
 
 // The preference that holds the member's reset-password flag.
