@@ -1,7 +1,5 @@
 #include "app/config/router/app_router.h"
 
-#include <glib.h>
-
 #include "app/config/root/main_tab.h"
 #include "app/config/root/root_providers.h"
 #include "app/config/router/records/feature_locations.h"
@@ -9,6 +7,7 @@
 #include "app/config/router/route_builders.h"
 #include "app/config/router/main_routes.h"
 #include "app/config/router/onboarding_routes.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "platform/async/best_effort.h"
@@ -292,16 +291,6 @@ bool AppRouter::survivesFirstLaunch(ProviderContainer& container, const std::str
     return isSignInPath(path);
 }
 
-std::string AppRouter::ownProfileLocation(const std::optional<MemberRef>& member) {
-    if (!member || !member->handle) return "/account";
-    std::string handle = asciiTrim(*member->handle);
-    if (handle.empty()) return "/account";
-    gchar* lower = g_utf8_strdown(handle.c_str(), static_cast<gssize>(handle.size()));
-    std::string folded = lower ? lower : handle;
-    g_free(lower);
-    return "/@" + encodeComponent(folded);
-}
-
 std::vector<GoRoute> AppRouter::publicLinkRoutes(bool signedIn) {
     auto handleArgs = [signedIn](const RouterState& s) {
         return PageArguments{{"handle", s.pathParameter("handle").value_or("")}, {"signedIn", boolText(signedIn)}};
@@ -440,5 +429,7 @@ std::string AppRouter::pendingPostLoginRoute(ProviderContainer& container) { ret
 
 bool AppRouter::arrivedByLink(ProviderContainer& container) { return stateOf(container).arrivedByLink; }
 bool AppRouter::arrivedBySignupLink(ProviderContainer& container) { return stateOf(container).arrivedBySignupLink; }
+
+void addReturnRouteStashStep(SessionSteps& steps) { steps.stashReturnRoute = AppRouter::stashReturnRoute; }
 
 }  // namespace quorvane

@@ -19,9 +19,12 @@ class ProviderContainer;
 
 namespace quorvane {
 
-// The launcher's reading of a location and the stash keys come from
-// records/route_locations.h, which pages include on their own.
-class AppRouter : public LauncherLocations, public DeepLinkStashKeys {
+struct SessionSteps;
+
+// The launcher's reading of a location, the own profile's location and the
+// stash keys come from records/route_locations.h, which pages include on
+// their own.
+class AppRouter : public LauncherLocations, public ProfileLocations, public DeepLinkStashKeys {
 public:
     AppRouter() = delete;
 
@@ -34,10 +37,6 @@ public:
 
     // Whether the signed-out router lets `path` through on the first launch.
     static bool survivesFirstLaunch(platform::ProviderContainer& container, const std::string& path);
-    // "/@" and the member's trimmed handle in lower case, or "/account"
-    // without a member or a handle.
-    static std::string ownProfileLocation(const std::optional<MemberRef>& member);
-
     static std::vector<platform::GoRoute> publicLinkRoutes(bool signedIn);
     static std::vector<platform::GoRoute> referralInviteRoutes();
 
@@ -65,5 +64,9 @@ private:
     static std::string _orHome(const std::string& location);
     static void _clearStashedRoute(platform::Preferences& prefs);
 };
+
+// The session's return-route stash when a session expires:
+// AppRouter::stashReturnRoute.
+void addReturnRouteStashStep(SessionSteps& steps);
 
 }  // namespace quorvane

@@ -1,10 +1,15 @@
 // What the floating launcher reads of a location. Hand-written matching of
 // a few fixed path shapes; the query never takes part except for the tab.
+// And the location of the member's own profile.
+#include <glib.h>
+
 #include <array>
 #include <string_view>
 
 #include "app/config/root/main_tab.h"
 #include "app/config/router/records/route_locations.h"
+#include "platform/base/ascii.h"
+#include "platform/router/uri.h"
 
 namespace quorvane {
 
@@ -125,6 +130,16 @@ std::optional<std::string> LauncherLocations::launcherProfileUid(const std::stri
 
 std::optional<std::string> LauncherLocations::launcherSpaceId(const std::string& location) {
     return segmentAfter(launcherPathOf(location), "/space/", false);
+}
+
+std::string ProfileLocations::ownProfileLocation(const std::optional<MemberRef>& member) {
+    if (!member || !member->handle) return "/account";
+    std::string handle = platform::asciiTrim(*member->handle);
+    if (handle.empty()) return "/account";
+    gchar* lower = g_utf8_strdown(handle.c_str(), static_cast<gssize>(handle.size()));
+    std::string folded = lower ? lower : handle;
+    g_free(lower);
+    return "/@" + platform::encodeComponent(folded);
 }
 
 }  // namespace quorvane

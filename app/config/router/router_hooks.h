@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config/router/records/route_locations.h"
 #include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "platform/async/future.h"
 #include "platform/router/navigator_observer.h"
@@ -28,12 +29,6 @@ class Uri;
 }  // namespace platform
 
 namespace quorvane {
-
-// The parts of the signed-in member the routers read.
-struct MemberRef {
-    std::string id;
-    std::optional<std::string> handle;
-};
 
 // A click on a link of an e-mail digest.
 struct DigestClick {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "app/api/api_config.h"
+#include "app/config/root/api_base_url.h"
 #include "app/utils/date_utils.h"
 #include "app/utils/json_fields.h"
 #include "platform/base/ascii.h"
@@ -104,14 +104,14 @@ PhotoModel PhotoModel::copyWith(Changes c) const {
 namespace {
 
 std::string onApiBase(const std::string& pathOrUrl) {
-    if (!pathOrUrl.empty() && pathOrUrl.front() == '/') return apiConfig().apiBaseUrl + pathOrUrl;
+    if (!pathOrUrl.empty() && pathOrUrl.front() == '/') return buildApiBaseUrl() + pathOrUrl;
     return pathOrUrl;
 }
 
 }  // namespace
 
 std::string PhotoModel::url() const {
-    if (!signedUrl) return apiConfig().apiBaseUrl + "/photos/" + id;
+    if (!signedUrl) return buildApiBaseUrl() + "/photos/" + id;
     return onApiBase(*signedUrl);
 }
 

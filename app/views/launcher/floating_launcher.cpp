@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/root/main_tab.h"
-#include "app/config/router/app_router.h"
+#include "app/config/router/records/route_locations.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/launcher/launcher_panel.h"
 #include "app/views/launcher/launcher_style.h"
@@ -217,19 +216,19 @@ LauncherMedia LauncherMedia::of(Gtk::Widget& widget) {
 }
 
 bool FloatingLauncher::hiddenOnPhoneShell(const LauncherMedia& media, const std::string& location) {
-    return !isWide(media) && AppRouter::launcherPathOf(location) == "/";
+    return !isWide(media) && LauncherLocations::launcherPathOf(location) == "/";
 }
 
 double FloatingLauncher::bottomInsetFor(const LauncherMedia& media, const std::string& location) {
     double inset = std::max(media.safeInset, 12.0) + 16;
-    if (!isWide(media) && AppRouter::hasBottomNavigationBar(location)) inset += 80;
-    if (AppRouter::reservesBottomRightAction(location)) inset += 72;
-    if (AppRouter::reservesBottomComposer(location)) inset += 92;
+    if (!isWide(media) && LauncherLocations::hasBottomNavigationBar(location)) inset += 80;
+    if (LauncherLocations::reservesBottomRightAction(location)) inset += 72;
+    if (LauncherLocations::reservesBottomComposer(location)) inset += 92;
     return inset;
 }
 
 double FloatingLauncher::bottomNavigationBarExtent(const LauncherMedia& media, const std::string& location) {
-    if (isWide(media) || !AppRouter::hasBottomNavigationBar(location)) return 0;
+    if (isWide(media) || !LauncherLocations::hasBottomNavigationBar(location)) return 0;
     return std::max(media.safeInset, 12.0) + 80;
 }
 
@@ -362,7 +361,7 @@ void FloatingLauncher::onFocusChanged(Gtk::Widget* focus) {
 }
 
 bool FloatingLauncher::enabledHere() const {
-    return !suppression_->isSuppressed() && AppRouter::showsFloatingLauncher(location_->value());
+    return !suppression_->isSuppressed() && LauncherLocations::showsFloatingLauncher(location_->value());
 }
 
 bool FloatingLauncher::onKey(unsigned keyval, unsigned modifiers) {
@@ -582,7 +581,7 @@ Future<void> openAskVeska(Gtk::Widget& context, const std::string& location, con
     platform::ProviderContainer* container = launcherContainerOf(context);
     const std::shared_ptr<LauncherAssistant> assistant = launcherAssistantOf(container);
     if (options.useRouteContext) {
-        auto caseId = AppRouter::launcherCaseId(location);
+        auto caseId = LauncherLocations::launcherCaseId(location);
         if (caseId && !options.sessionId && !options.openHistory) {
             if (assistant->showAskVeskaSheet) return assistant->showAskVeskaSheet(context, *caseId, prompt);
             return makeReadyFuture();
@@ -596,7 +595,9 @@ Future<void> openAskVeska(Gtk::Widget& context, const std::string& location, con
     if (!router) {
         // Outside a navigator: the signed-in router of the window's container.
         if (!container) return makeReadyFuture();
-        signedIn = AppRouter::authenticatedRouterConfig(*container);
+        const LauncherSupport support = launcherSupportOf(container);
+        if (support.signedInRouter) signedIn = support.signedInRouter(*container);
+        if (!signedIn) return makeReadyFuture();
         router = signedIn.get();
     }
     const Uri current = router->locationUri();
@@ -621,20 +622,6 @@ Future<void> runLauncherAction(const LauncherSelection& selection, Gtk::Widget& 
                                 {selection.openHistory, selection.sessionId, selection.useRouteContext});
     }
     return makeReadyFuture();
-}
-
-// ---------------------------------------------------------------------------
-// Wiring
-
-void addFloatingLauncherLayers(RootLayerHooks& hooks) {
-    hooks.floatingLauncherRouted = [](Gtk::Widget& child, Router&) { return FloatingLauncherLayer::routed(child); };
-    hooks.floatingLauncherLayer = [](Gtk::Widget& child, Router& router) -> Gtk::Widget* {
-        auto* launcher = Gtk::make_managed<FloatingLauncher>(routerPathFor(router), router.weak_from_this());
-        return Gtk::make_managed<FloatingLauncherLayer>(child, *launcher);
-    };
-    hooks.launcherScrollObserver = [](Gtk::Widget& child, Router&) -> Gtk::Widget* {
-        return Gtk::make_managed<LauncherScrollObserver>(child);
-    };
 }
 
 }  // namespace quorvane

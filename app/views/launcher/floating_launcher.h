@@ -237,10 +237,4 @@ struct AskVeskaOptions {
 platform::Future<void> openAskVeska(Gtk::Widget& context, const std::string& location,
                                     const std::optional<std::string>& prompt, AskVeskaOptions options = {});
 
-struct RootLayerHooks;
-
-// Puts the launcher's layers into the root's layers and starts the modal
-// observer (once for the process: it watches every window).
-void addFloatingLauncherLayers(RootLayerHooks& hooks);
-
 }  // namespace quorvane

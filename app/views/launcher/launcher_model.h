@@ -18,6 +18,11 @@ namespace Gtk {
 class Widget;
 }
 
+namespace platform {
+class ProviderContainer;
+class Router;
+}  // namespace platform
+
 namespace quorvane {
 
 // Callbacks told of a change. add() answers the function that removes the
@@ -148,8 +153,11 @@ struct LauncherSupport {
     std::function<platform::Future<void>(Gtk::Widget& context)> openFeatureRequestDialog;
     // A breadcrumb of a press that matters for support.
     std::function<void(const std::string& name)> captureUIEvent;
+    // The container's signed-in router, for an action taken outside any
+    // navigator; none until the launcher's wiring puts the routers in.
+    std::function<std::shared_ptr<platform::Router>(platform::ProviderContainer& container)> signedInRouter;
 
-    // No dialogs; the breadcrumbs go to error reporting.
+    // No dialogs and no router; the breadcrumbs go to error reporting.
     static LauncherSupport defaults();
 };
 

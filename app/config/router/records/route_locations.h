@@ -1,7 +1,8 @@
 #pragma once
-// What pages read of a location and the deep-link stash's preference keys:
-// pure functions of the text and names, declared apart from the routers so
-// every page may use them. AppRouter takes both in.
+// What pages read of a location, where the member's own profile is and the
+// deep-link stash's preference keys: pure functions of the text and names,
+// declared apart from the routers so every page may use them. AppRouter
+// takes them in.
 #include <optional>
 #include <string>
 
@@ -21,6 +22,18 @@ struct LauncherLocations {
     static std::optional<std::string> launcherHandle(const std::string& location);
     static std::optional<std::string> launcherProfileUid(const std::string& location);
     static std::optional<std::string> launcherSpaceId(const std::string& location);
+};
+
+// The parts of the signed-in member the routers read.
+struct MemberRef {
+    std::string id;
+    std::optional<std::string> handle;
+};
+
+struct ProfileLocations {
+    // "/@" and the member's trimmed handle in lower case, or "/account"
+    // without a member or a handle.
+    static std::string ownProfileLocation(const std::optional<MemberRef>& member);
 };
 
 // The preference keys of the deep-link stash that carries a location

@@ -4,18 +4,14 @@
 #include "app/api/api_config.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
-#include "app/config/router/app_router.h"
-#include "app/config/router/records/feature_locations.h"
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/views/shared/widgets/c_dialog.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
 #include "platform/router/uri.h"
 #include "platform/state/providers.h"
-#include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
@@ -24,17 +20,8 @@ using platform::Future;
 
 namespace {
 
-Future<bool> confirmOverRootWindow(const std::string& clientId, const std::string& returnHost) {
-    platform::OverlayHost* host = platform::OverlayHost::root();
-    if (!host) return Future<bool>::ready(false);
-    CDialog dialog;
-    dialog.title = "Connect an app?";
-    dialog.content = "\"" + clientId + "\" is asking to connect to your Quorvane account. You will be sent back to " +
-                     (returnHost.empty() ? std::string("the app") : returnHost) + ".";
-    dialog.type = DialogType::confirmation;
-    dialog.confirmLabel = "Continue";
-    return dialog.show(*host);
-}
+// Without a screen to ask on, no client is connected.
+Future<bool> refuseWithoutAScreen(const std::string&, const std::string&) { return Future<bool>::ready(false); }
 
 void noteOnRootHost(const std::string& message) {
     platform::SnackbarHost* host = platform::SnackbarHost::root();
@@ -62,10 +49,7 @@ const char* messageFor(OAuthResumeStatus status) {
 
 OAuthCompletionHooks OAuthCompletionHooks::defaults() {
     OAuthCompletionHooks hooks;
-    hooks.confirm = confirmOverRootWindow;
-    hooks.openConsentPage = [](platform::ProviderContainer& container) {
-        AppRouter::authenticatedRouterConfig(container)->go(FeatureLocations::oauthConsent());
-    };
+    hooks.confirm = refuseWithoutAScreen;
     hooks.notify = noteOnRootHost;
     hooks.launch = launchInBrowser;
     return hooks;

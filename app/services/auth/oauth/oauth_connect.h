@@ -138,7 +138,9 @@ struct ConnectedApp {
 
 // What completing asks of the screen: the member's go-ahead, the consent
 // page, and a note, as a value the container holds
-// (oauthCompletionHooksProvider). Each has a default over the root window.
+// (oauthCompletionHooksProvider). By default the go-ahead is refused and no
+// consent page opens, until the auth wiring puts the dialog and the
+// signed-in router in; the note goes to the root snackbar host.
 struct OAuthCompletionHooks {
     // Asks before replaying: names the client and the host it returns to.
     std::function<platform::Future<bool>(const std::string& clientId, const std::string& returnHost)> confirm;

@@ -6,7 +6,6 @@
 #include "app/config/root/root_providers.h"
 #include "app/core/buses/app_buses.h"
 #include "app/models/user/user_model.h"
-#include "app/repositories/user/user_repository_provider.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -244,11 +243,5 @@ Future<void> AuthController::reauthenticate(std::string email, std::string passw
 }
 
 const platform::NotifierProvider<AuthController> authControllerProvider("authControllerProvider");
-
-const platform::Provider<MemberFetcher> memberFetcherProvider(
-    "memberFetcherProvider", [](platform::Ref ref) -> MemberFetcher {
-        std::shared_ptr<UserRepository> repository = ref.read(userRepositoryProvider);
-        return [repository](std::string id) { return repository->getUserById(std::move(id)); };
-    });
 
 }  // namespace quorvane

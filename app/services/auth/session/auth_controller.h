@@ -25,7 +25,8 @@ class AuthRepository;
 
 // Loads a member by id; none when the backend has no such member (yet).
 using MemberFetcher = std::function<platform::Future<std::optional<UserModel>>(std::string memberId)>;
-// Over the user repository's getUserById.
+// Over the user repository's getUserById; defined beside the repository
+// (repositories/user/member_fetcher_provider.cpp), so the session names none.
 extern const platform::Provider<MemberFetcher> memberFetcherProvider;
 
 // The preference that holds the member's reset-password flag.

@@ -5,8 +5,8 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
-#include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
+#include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -197,7 +197,11 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
         return;
     }
 
-    if (stashRoute && prefs) bestEffort("return route stash", [&] { AppRouter::stashReturnRoute(container, *prefs); });
+    if (stashRoute && prefs)
+        bestEffort("return route stash", [&] {
+            const std::shared_ptr<const SessionSteps> steps = sessionStepsOf(container);
+            if (steps->stashReturnRoute) steps->stashReturnRoute(container, *prefs);
+        });
     std::optional<std::string> bearer;
     std::optional<std::string> uid;
     if (prefs) {

@@ -1,7 +1,6 @@
 #include "app/services/auth/session/session_hooks.h"
 
 #include "app/db/db_helper.h"
-#include "app/services/auth/session/member_draft_purge.h"
 #include "platform/async/best_effort.h"
 #include "platform/sentry/sentry.h"
 #include "platform/state/providers.h"
@@ -39,8 +38,7 @@ SessionSteps::SessionSteps()
       databasePurge([](platform::ProviderContainer& c) { return dbHelperOf(c).clearDB(); }),
       pushLogout(nothingToDo),
       directPushLogout([](std::optional<std::string>) { return makeReadyFuture(); }),
-      draftPurgeForUser(
-          [](platform::ProviderContainer& c, std::string id) { return purgeMemberDrafts(dbHelperOf(c), std::move(id)); }),
+      draftPurgeForUser([](platform::ProviderContainer&, std::string) { return makeReadyFuture(); }),
       directPushLogin(nothingToDo),
       resolvePendingPushTap([](std::shared_ptr<platform::Preferences>, std::string) { return makeReadyFuture(); }),
       purgeStepFailed(recordPurgeStepFailure),

@@ -55,7 +55,8 @@ struct SessionSteps {
     std::function<platform::Future<void>(std::optional<std::string> bearer)> directPushLogout;
     // Deletes one member's assessment drafts, grade outbox entries, case
     // draft and upload records from the container's local database,
-    // matching the member id exactly.
+    // matching the member id exactly. Nothing until the cases' wiring puts
+    // the drafts' purge in (addMemberDraftPurgeStep).
     std::function<platform::Future<void>(platform::ProviderContainer&, std::string memberId)> draftPurgeForUser;
     // Starts push registration after a sign-in.
     std::function<platform::Future<void>()> directPushLogin;
@@ -72,6 +73,10 @@ struct SessionSteps {
     // Logs the member in to the push service after a password sign-in
     // (`email` only when it holds "@").
     std::function<platform::Future<void>(std::string memberId, std::optional<std::string> email)> pushLogin;
+    // When a session expires: keeps the signed-in router's location for
+    // after the next sign-in. Nothing until the routers' wiring puts the
+    // stash in (addReturnRouteStashStep).
+    std::function<void(platform::ProviderContainer& container, platform::Preferences& prefs)> stashReturnRoute;
     // Uploads a profile photo the invite registration staged for this member.
     std::function<platform::Future<void>(platform::ProviderContainer& container, std::string memberId)>
         flushPendingInvitePhoto;

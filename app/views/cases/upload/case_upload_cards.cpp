@@ -8,7 +8,6 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
-#include "app/config/router/app_router.h"
 #include "app/config/router/records/main.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/cases/case_draft_store.h"
@@ -539,7 +538,9 @@ public:
         o.actionLabel = "Open";
         CaseDetailPageRoute route;
         route.caseId = caseId;
-        o.onAction = [open = open_, location = route.location()] { open(location); };
+        o.onAction = [open = open_, location = route.location()] {
+            if (open) open(location);
+        };
         host->showSnackbar(std::move(o));
     }
 
@@ -550,13 +551,6 @@ private:
 }  // namespace
 
 std::shared_ptr<CaseUploadNotices> rootSnackbarCaseUploadNotices(std::function<void(const std::string& location)> open) {
-    if (!open) {
-        open = [](const std::string& location) {
-            platform::SnackbarHost* host = platform::SnackbarHost::root();
-            platform::ProviderContainer* container = host ? platform::ProviderScope::of(*host) : nullptr;
-            if (container) AppRouter::authenticatedRouterConfig(*container)->push(location).ignore();
-        };
-    }
     return std::make_shared<RootSnackbarNotices>(std::move(open));
 }
 

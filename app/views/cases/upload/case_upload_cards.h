@@ -80,9 +80,10 @@ public:
 };
 
 // The queue's failure notice on the app's root snackbar host, which the
-// production wiring puts in caseUploadNoticesProvider; "Open" goes to the
-// case on the signed-in router (or `open`, for tests).
+// production wiring puts in caseUploadNoticesProvider; "Open" hands the
+// case's location to `open` (the wiring's goes to it on the signed-in
+// router; without one the notice has no way there and "Open" only closes it).
 std::shared_ptr<CaseUploadNotices> rootSnackbarCaseUploadNotices(
-    std::function<void(const std::string& location)> open = {});
+    std::function<void(const std::string& location)> open);
 
 }  // namespace quorvane

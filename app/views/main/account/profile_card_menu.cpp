@@ -5,8 +5,8 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/app_router.h"
 #include "app/config/router/records/main.h"
+#include "app/config/router/records/route_locations.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/main/account/account_styles.h"
@@ -91,7 +91,7 @@ void ProfileCardMenu::goToOwnProfile(Gtk::Widget& context) {
         if (const auto* value = state.valueOrNull(); value && *value && (*value)->id)
             member = MemberRef{*(*value)->id, (*value)->handle};
     }
-    router->go(AppRouter::ownProfileLocation(member));
+    router->go(ProfileLocations::ownProfileLocation(member));
 }
 
 ProfileCardMenu::ProfileCardMenu(Params params)

@@ -6,9 +6,9 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
 
-#include "app/config/router/app_router.h"
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/records/main.h"
+#include "app/config/router/records/route_locations.h"
 #include "app/providers/calibration/my_calibration_rounds.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/current_user_controller.h"
@@ -62,7 +62,7 @@ void viewProfile(Gtk::Widget& from, ProviderContainer& c) {
     crumb("ProfileMeHubPressed");
     std::optional<MemberRef> ref;
     if (auto m = currentMember(c); m && m->id) ref = MemberRef{*m->id, m->handle};
-    if (Router* r = routerOf(from)) r->push(AppRouter::ownProfileLocation(ref)).ignore();
+    if (Router* r = routerOf(from)) r->push(ProfileLocations::ownProfileLocation(ref)).ignore();
 }
 
 // "@handle · position", the parts there are.

@@ -35,8 +35,11 @@
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
+#include "app/db/db_helper.h"
+#include "platform/db/database.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/app_wide_providers.h"
+#include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/services/auth/session/session_end.h"
@@ -63,6 +66,8 @@
 #include "platform/sentry/sentry.h"
 #include "platform/sentry/transport.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/widgets/quorvane/widget_tree.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 
@@ -560,6 +565,11 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     const MeHubHooks meHub = platform::read(*container, meHubHooksProvider);
     EXPECT_TRUE(meHub.requestFeature && meHub.reportBug);
     EXPECT_TRUE(platform::read(*container, fullScreenHoldProvider));
+    EXPECT_TRUE(support.signedInRouter);
+    const RootLayerHooks layers = platform::read(*container, rootLayerHooksProvider);
+    EXPECT_TRUE(layers.floatingLauncherRouted && layers.floatingLauncherLayer && layers.launcherScrollObserver);
+    EXPECT_TRUE(sessionStepsOf(*container)->stashReturnRoute);
+    EXPECT_TRUE(platform::read(*container, oauthCompletionHooksProvider).openConsentPage);
     // Without the wiring, none of them.
     platform::ProviderContainer bare;
     const LauncherSupport defaults = platform::read(bare, launcherSupportProvider);
@@ -574,6 +584,77 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     const MeHubHooks noDialogs = platform::read(bare, meHubHooksProvider);
     EXPECT_FALSE(noDialogs.requestFeature || noDialogs.reportBug);
     EXPECT_FALSE(platform::read(bare, fullScreenHoldProvider));
+    EXPECT_FALSE(defaults.signedInRouter);
+    const RootLayerHooks noLayers = platform::read(bare, rootLayerHooksProvider);
+    EXPECT_FALSE(noLayers.floatingLauncherRouted || noLayers.floatingLauncherLayer || noLayers.launcherScrollObserver);
+    EXPECT_FALSE(sessionStepsOf(bare)->stashReturnRoute);
+    EXPECT_FALSE(platform::read(bare, oauthCompletionHooksProvider).openConsentPage);
+}
+
+// The sign-out's draft purge is the one the cases' wiring puts in: the bare
+// steps leave a member's case draft where the wired ones delete it.
+TEST_F(ProductionWiringTest, TheWiredDraftPurgeDeletesTheMembersCaseDrafts) {
+    start();
+    const std::shared_ptr<const SessionSteps> wired = sessionStepsOf(*container);
+    const SessionSteps bare;
+    platform::ProviderContainer::Options options;
+    options.overrides.push_back(localDatabaseProvider.overrideWithValue(
+        std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = dir})));
+    platform::ProviderContainer drafts(std::move(options));
+    auto settle = [&](auto f) {
+        loop.runUntilIdle();
+        EXPECT_TRUE(f.isReady());
+        return f.get();
+    };
+    std::shared_ptr<platform::Database> db = settle(dbHelperOf(drafts).db());
+    settle(db->execute("CREATE TABLE IF NOT EXISTS case_create_drafts (key TEXT PRIMARY KEY, draft_json TEXT NOT NULL, "
+                       "updated_at INTEGER NOT NULL)"));
+    settle(db->execute("INSERT INTO case_create_drafts (key, draft_json, updated_at) VALUES (?, '{}', 0)",
+                       platform::sqlArgs(std::string("case_draft_member-9"))));
+    auto rows = [&] { return settle(db->query("SELECT key FROM case_create_drafts")).rows.size(); };
+    settle(bare.draftPurgeForUser(drafts, "member-9"));
+    EXPECT_EQ(rows(), 1u);
+    settle(wired->draftPurgeForUser(drafts, "member-9"));
+    EXPECT_EQ(rows(), 0u);
+}
+
+// An upload failure's "Open" goes to the case on the signed-in router, as
+// the cases' wiring says.
+TEST_F(ProductionWiringTest, AnUploadFailuresOpenGoesToTheCaseOnTheSignedInRouter) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    platform::read(*container, caseUploadNoticesProvider)->announceFailures("case-7", 1);
+    platform::SnackbarHost* host = platform::SnackbarHost::root();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return host->currentWidget() != nullptr; }));
+    Gtk::Button* open = nullptr;
+    for (auto* b : uitest::descendantsOf<Gtk::Button>(*host->currentWidget())) {
+        auto texts = uitest::labelTexts(*b);
+        if (b->get_label() == "Open" || std::find(texts.begin(), texts.end(), "Open") != texts.end()) open = b;
+    }
+    ASSERT_NE(open, nullptr);
+    open->clicked();
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_TRUE(runAdvancing([&] { return router->location() == "/case/case-7"; })) << router->location();
+}
+
+// Completing another application's authorize request asks over the window
+// with the wiring's dialog; without the wiring it is refused unasked.
+TEST_F(ProductionWiringTest, TheConnectQuestionIsTheWiringsDialogOverTheWindow) {
+    start();
+    const OAuthCompletionHooks wired = platform::read(*container, oauthCompletionHooksProvider);
+    platform::Future<bool> asked = wired.confirm("client-9", "example.org");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(CDialog::kName) != nullptr; }));
+    EXPECT_FALSE(asked.isReady());
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(runAdvancing([&] { return asked.isReady(); }));
+    EXPECT_FALSE(asked.get());
+    platform::ProviderContainer bare;
+    platform::Future<bool> unasked = platform::read(bare, oauthCompletionHooksProvider).confirm("client-9", "example.org");
+    ASSERT_TRUE(unasked.isReady());
+    EXPECT_FALSE(unasked.get());
+    EXPECT_EQ(onScreen(CDialog::kName), nullptr);
 }
 
 // Each feature registers its pages under the names its routes declare: no

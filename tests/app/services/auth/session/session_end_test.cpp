@@ -7,7 +7,7 @@
 #include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/auth/store/token_refresh_service.h"
-#include "app/services/auth/session/member_draft_purge.h"
+#include "app/repositories/cases/member_draft_purge.h"
 #include "app/api/session_expired_exception.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"

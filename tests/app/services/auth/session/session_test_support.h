@@ -21,9 +21,11 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/core/buses/app_buses.h"
 #include "app/db/db_helper.h"
+#include "app/repositories/cases/member_draft_purge.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_rest_hooks.h"
@@ -276,9 +278,16 @@ protected:
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
     std::shared_ptr<ReloadHookPreferences> plain;
     std::shared_ptr<SecureCredentialPreferences> store;
-    // The session's steps of this test's container; a test replaces one
-    // to observe or stall it.
-    std::shared_ptr<SessionSteps> steps = std::make_shared<SessionSteps>();
+    // The session's steps of this test's container, with the drafts' purge
+    // and the return-route stash the wiring puts in; a test replaces one to
+    // observe or stall it.
+    static std::shared_ptr<SessionSteps> wiredSteps() {
+        auto wired = std::make_shared<SessionSteps>();
+        addMemberDraftPurgeStep(*wired);
+        addReturnRouteStashStep(*wired);
+        return wired;
+    }
+    std::shared_ptr<SessionSteps> steps = wiredSteps();
     // The buses of this test's container: fresh for every test.
     std::shared_ptr<AppBuses> buses = std::make_shared<AppBuses>();
     // The local database of this test's container, in `dir`.

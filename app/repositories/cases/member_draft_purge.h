@@ -12,8 +12,14 @@
 
 namespace quorvane {
 
+struct SessionSteps;
+
 // From `database`. Nothing for an empty id. Errors of one table are
 // swallowed; never fails.
 platform::Future<void> purgeMemberDrafts(DBHelper database, std::string memberId);
+
+// The session's draft purge at sign-out: purgeMemberDrafts on the
+// container's local database.
+void addMemberDraftPurgeStep(SessionSteps& steps);
 
 }  // namespace quorvane

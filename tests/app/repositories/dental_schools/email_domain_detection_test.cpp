@@ -11,7 +11,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/repositories/dental_schools/dental_school_repository.h"
-#include "app/services/dental_schools/email_domain_detection_service.h"
+#include "app/repositories/dental_schools/email_domain_detection_service.h"
 #include "app/utils/unicode_text.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/server/dev_server.h"

@@ -1,9 +1,10 @@
-#include "app/services/auth/session/member_draft_purge.h"
+#include "app/repositories/cases/member_draft_purge.h"
 
 #include <memory>
 
 #include "app/db/db_helper.h"
 #include "app/repositories/cases/case_draft_store.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "platform/async/best_effort.h"
 #include "platform/db/database.h"
 
@@ -55,6 +56,12 @@ platform::Future<void> purgeMemberDrafts(DBHelper database, std::string memberId
     auto store = std::make_shared<SqlboxCaseDraftStore>([db] { return platform::makeReadyFuture(db); });
     Future<void> cases = platform::settled("case draft purge", [&] { return store->purgeForUser(memberId); });
     co_await std::move(cases);
+}
+
+void addMemberDraftPurgeStep(SessionSteps& steps) {
+    steps.draftPurgeForUser = [](platform::ProviderContainer& c, std::string id) {
+        return purgeMemberDrafts(dbHelperOf(c), std::move(id));
+    };
 }
 
 }  // namespace quorvane

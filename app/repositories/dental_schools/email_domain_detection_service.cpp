@@ -1,4 +1,4 @@
-#include "app/services/dental_schools/email_domain_detection_service.h"
+#include "app/repositories/dental_schools/email_domain_detection_service.h"
 
 #include <array>
 #include <initializer_list>
