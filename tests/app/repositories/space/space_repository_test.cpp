@@ -5,6 +5,8 @@
 #include "tests/app/repositories/postable/postable_fixture.h"
 
 #include "app/repositories/space/space_repository.h"
+#include "app/repositories/space/space_repository_provider.h"
+#include "platform/state/providers.h"
 #include "platform/http/vexo_exception.h"
 
 namespace space_repository_test {
@@ -407,6 +409,25 @@ TEST_F(SpaceRepositoryTest, PortfolioRefusalsCarryTheirCode) {
     script.push(path, 202, Json::object());
     EXPECT_EQ(messageOf<SpaceRequestException>(failure(repo->getStudentPortfolio("s1", "u1"))),
               "Exception: Failed to fetch portfolio: 202");
+}
+
+// The repository keeps nothing, so the container drops it with its last
+// reader and builds a new one for the next.
+TEST(SpaceRepositoryProviderTest, IsDroppedWhenNothingWatchesIt) {
+    platform::TestEventLoop loop;
+    platform::ProviderContainer container;
+    std::weak_ptr<SpaceRepository> first;
+    {
+        auto sub = platform::listen(container, spaceRepositoryProvider, [](const auto*, const auto&) {});
+        first = platform::read(container, spaceRepositoryProvider);
+        EXPECT_EQ(first.lock(), platform::read(container, spaceRepositoryProvider));
+        ASSERT_NE(dynamic_cast<SpaceRepositoryImpl*>(first.lock().get()), nullptr);
+        sub.close();
+    }
+    loop.runUntilIdle();
+    EXPECT_TRUE(first.expired());
+    auto again = platform::listen(container, spaceRepositoryProvider, [](const auto*, const auto&) {});
+    EXPECT_NE(platform::read(container, spaceRepositoryProvider), nullptr);
 }
 
 }  // namespace
