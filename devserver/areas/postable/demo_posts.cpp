@@ -84,8 +84,9 @@ std::vector<DemoPost> makePlan() {
         } else {
             p.name = "perio-case-" + std::to_string(i + 1);
             p.kind = "case";
+            // Without photos: every seeded photo stays readable to the demo
+            // member, who is not in the club.
             p.title = "Periodontal case " + std::to_string(i + 1);
-            p.photos = 1;
         }
         plan.push_back(std::move(p));
     }
