@@ -76,6 +76,12 @@ std::string Endpoints::spacePoll(const std::string& spaceId, const std::string& 
 std::string Endpoints::spacePollVote(const std::string& spaceId, const std::string& pollId) { return std::string("/spaces/") + seg(spaceId) + "/polls/" + seg(pollId) + "/vote"; }
 std::string Endpoints::spacePollClose(const std::string& spaceId, const std::string& pollId) { return std::string("/spaces/") + seg(spaceId) + "/polls/" + seg(pollId) + "/close"; }
 std::string Endpoints::spacePortfolio(const std::string& spaceId, const std::string& memberId) { return std::string("/api/spaces/") + seg(spaceId) + "/members/" + seg(memberId) + "/portfolio"; }
+std::string Endpoints::space(const std::string& spaceId) { return std::string("/spaces/") + seg(spaceId); }
+std::string Endpoints::spaceMembers(const std::string& spaceId) { return std::string("/api/spaces/") + seg(spaceId) + "/members"; }
+std::string Endpoints::spaceMember(const std::string& spaceId, const std::string& userId) { return std::string("/api/spaces/") + seg(spaceId) + "/members/" + seg(userId); }
+std::string Endpoints::spaceOwner(const std::string& spaceId) { return std::string("/api/spaces/") + seg(spaceId) + "/owner"; }
+std::string Endpoints::spaceMembership(const std::string& spaceId, const std::string& userId) { return std::string("/api/spaces/") + seg(spaceId) + "/membership/" + seg(userId); }
+std::string Endpoints::userSpaces(const std::string& userId) { return std::string("/users/") + seg(userId) + "/spaces"; }
 std::string Endpoints::inviteAccept(const std::string& inviteId) { return std::string("/invites/") + seg(inviteId) + "/accept"; }
 std::string Endpoints::inviteResend(const std::string& inviteId) { return std::string("/invites/") + seg(inviteId) + "/resend"; }
 std::string Endpoints::publicInviteById(const std::string& inviteId) { return std::string("/public/invites/") + seg(inviteId); }

@@ -46,6 +46,14 @@ public:
     static std::string spacePollVote(const std::string& spaceId, const std::string& pollId);
     static std::string spacePollClose(const std::string& spaceId, const std::string& pollId);
     static std::string spacePortfolio(const std::string& spaceId, const std::string& memberId);
+    // The space record, its member list and entries, its owner, a member's
+    // role in it, and the spaces of one member.
+    static std::string space(const std::string& spaceId);
+    static std::string spaceMembers(const std::string& spaceId);
+    static std::string spaceMember(const std::string& spaceId, const std::string& userId);
+    static std::string spaceOwner(const std::string& spaceId);
+    static std::string spaceMembership(const std::string& spaceId, const std::string& userId);
+    static std::string userSpaces(const std::string& userId);
     static std::string inviteAccept(const std::string& inviteId);
     static std::string inviteResend(const std::string& inviteId);
     static std::string publicInviteById(const std::string& inviteId);

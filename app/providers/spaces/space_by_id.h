@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/models/space/space_model.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
-
-struct SpaceModel {
-    std::string id;
-    std::string name;
-    bool isPrivate = false;
-    // "public" for a public space.
-    std::string visibility = "public";
-    bool operator==(const SpaceModel&) const = default;
-};
 
 extern const platform::StateProvider<std::vector<SpaceModel>> memberSpacesProvider;
 // The space of the member's list with that id, or none.

@@ -5,11 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "app/models/space/space_enums.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
-
-enum class SpaceRole { owner, admin, moderator, member };
 
 // The member's role in a space, or none when the member holds none (a 403
 // or "isMember" false included). Other failures fail the lookup.

@@ -62,6 +62,34 @@ std::vector<DemoPost> makePlan() {
         if (i % 2 == 1) p.likers = {"priya-natarajan"};
         plan.push_back(std::move(p));
     }
+    // The Periodontal Study Club's feed, older than the rest: enough for
+    // three pages, with polls and posts shared into it by reference.
+    const char* clubOwners[] = {"priya-natarajan", "grace-liu", "helen-brooks", "omar-haddad"};
+    for (int i = 0; i < 45; ++i) {
+        DemoPost p;
+        p.owner = clubOwners[i % 4];
+        p.space = "perio-study-club";
+        if (i % 9 == 4) {
+            p.name = "perio-poll-" + std::to_string(i + 1);
+            p.kind = "poll";
+            p.title = "Which irrigant do you reach for around implants, round " + std::to_string(i + 1) + "?";
+        } else if (i % 9 == 7) {
+            p.name = "perio-share-" + std::to_string(i + 1);
+            p.kind = "text";
+            p.title = "REF:cases:" + demoCaseId(i % 2 == 0 ? "crown-upper-molar" : "case-" + std::to_string(i % 19 + 1));
+        } else if (i % 3 == 2) {
+            p.name = "perio-note-" + std::to_string(i + 1);
+            p.kind = "text";
+            p.title = "Study club note " + std::to_string(i + 1) + ": bring one maintenance case.";
+        } else {
+            p.name = "perio-case-" + std::to_string(i + 1);
+            p.kind = "case";
+            // Without photos: every seeded photo stays readable to the demo
+            // member, who is not in the club.
+            p.title = "Periodontal case " + std::to_string(i + 1);
+        }
+        plan.push_back(std::move(p));
+    }
     // Newest first by the order above, an hour apart.
     for (std::size_t i = 0; i < plan.size(); ++i) plan[i].ageHours = static_cast<int>(i) + 1;
     return plan;

@@ -37,7 +37,7 @@ Router::Handler answer(std::string text) {
     return [text](ApiRequest& r) { return jsonReply({{"route", text}, {"member", r.memberId}, {"params", r.pathParams}}); };
 }
 
-// Spaces as a later area would keep them: who holds which role where.
+// Clubs of a test area of its own: who holds which role where.
 const std::map<std::string, std::map<std::string, std::string>>& spaceRoles() {
     static const std::map<std::string, std::map<std::string, std::string>> roles = {
         {"study-club", {{demoMemberId("grace-liu"), "owner"}, {demoMemberId("marcus-chen"), "moderator"},
@@ -47,7 +47,7 @@ const std::map<std::string, std::map<std::string, std::string>>& spaceRoles() {
 }
 
 void addSpaceResolver(AccessGate& gate) {
-    gate.addRoleResolver("space", [](std::string_view space, std::string_view member)
+    gate.addRoleResolver("club", [](std::string_view space, std::string_view member)
                                       -> std::optional<std::vector<std::string>> {
         auto it = spaceRoles().find(std::string(space));
         if (it == spaceRoles().end()) return std::nullopt;
@@ -154,9 +154,9 @@ TEST_F(DevserverAreaRoutesTest, EachPolicyIsCheckedBeforeTheHandler) {
             r.add("GET", "/p/self/:memberId", Access::memberInPath("memberId"), counted);
             r.add("GET", "/p/self-or-admin/:memberId", Access::memberInPath("memberId").orAdmin(), counted);
             r.add("GET", "/p/admin", Access::admin(), counted);
-            r.add("GET", "/p/spaces/:spaceId/moderation", Access::roleIn("space", "spaceId", {"owner", "moderator"}),
+            r.add("GET", "/p/spaces/:spaceId/moderation", Access::roleIn("club", "spaceId", {"owner", "moderator"}),
                   counted);
-            r.add("GET", "/p/spaces/:spaceId/settings", Access::roleIn("space", "spaceId", {"owner"}).orAdmin(),
+            r.add("GET", "/p/spaces/:spaceId/settings", Access::roleIn("club", "spaceId", {"owner"}).orAdmin(),
                   counted);
         },
         addSpaceResolver)});

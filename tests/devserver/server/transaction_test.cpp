@@ -148,11 +148,23 @@ void vary(StoredPhoto& p) {
     ++p.displayOrder;
     p.objects["probe"] = std::make_shared<const std::string>("bytes");
 }
-Json shown(const StoredSpace& s) { return Json{{"id", s.id}, {"private", s.isPrivate}, {"members", s.memberIds}}; }
+Json shown(const StoredSpace& s) {
+    Json members = Json::array();
+    for (const auto& m : s.members) members.push_back(Json{{"userId", m.userId}, {"role", m.role}, {"active", m.isActive}});
+    return Json{{"id", s.id}, {"private", s.isPrivate}, {"visibility", s.visibility}, {"members", members}};
+}
 void vary(StoredSpace& s) {
     s.id += "-probe";
-    s.memberIds.push_back("probe");
+    s.visibility = "private";
+    s.members.push_back({"probe", "admin", "2026-01-01T00:00:00Z", std::nullopt, true, {}});
 }
+Json shown(const StoredJoinRequest& r) { return Json{{"id", r.id}, {"status", r.status}}; }
+void vary(StoredJoinRequest& r) {
+    r.id += "-probe";
+    r.status = "denied";
+}
+Json shown(const StoredOrganization& o) { return Json{{"id", o.id}, {"type", o.externalType}}; }
+void vary(StoredOrganization& o) { o.id += "-probe"; }
 Json shown(const Attestation& a) { return Json{{"postableId", a.postableId}, {"photos", a.photoCount}}; }
 void vary(Attestation& a) {
     a.postableId += "-probe";
@@ -283,7 +295,9 @@ PartCase partCase(const char* name, Fields fields) {
 const std::vector<PartCase>& partCases() {
     static const std::vector<PartCase> cases = {
         partCase<PostStore>("posts", [](PostStore& p) { return std::tie(p.posts, p.deleted, p.shares, p.removedOwners); }),
-        partCase<SpaceStore>("spaces", [](SpaceStore& p) { return std::tie(p.spaces); }),
+        partCase<SpaceStore>("spaces", [](SpaceStore& p) {
+            return std::tie(p.spaces, p.joinRequests, p.organizations, p.nextNumber);
+        }),
         partCase<CommentStore>("comments", [](CommentStore& p) { return std::tie(p.comments); }),
         partCase<PhotoStore>("photos", [](PhotoStore& p) { return std::tie(p.photos, p.nextId); }),
         partCase<AttestationStore>("attestations", [](AttestationStore& p) { return std::tie(p.attestations); }),

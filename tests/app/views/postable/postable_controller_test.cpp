@@ -128,8 +128,9 @@ TEST_F(ControllerTest, APageOfRepeatsEndsPagingAndAPageDuringARefreshIsDropped) 
 TEST_F(ControllerTest, FollowersSeeOnlyPostsOfPublicSpaces) {
     start();
     platform::notifier(*h.container, memberSpacesProvider)
-        ->setState({SpaceModel{"open", "Open", false, "public"}, SpaceModel{"closed", "Closed", true, "public"},
-                    SpaceModel{"listed", "Listed", false, "members"}});
+        ->setState({SpaceModel{.id = "open", .name = "Open", .isPrivate = false, .visibility = "public"},
+                    SpaceModel{.id = "closed", .name = "Closed", .isPrivate = true, .visibility = "public"},
+                    SpaceModel{.id = "listed", .name = "Listed", .isPrivate = false, .visibility = "members"}});
     struct Row {
         std::optional<std::string> space;
         bool visible;

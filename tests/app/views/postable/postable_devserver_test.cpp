@@ -158,8 +158,8 @@ TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     const std::string endo = devserver::demoSpaceId("endo-forum");
     const std::string restorative = devserver::demoSpaceId("restorative-circle");
     platform::notifier(*container, memberSpacesProvider)
-        ->setState({SpaceModel{endo, "Endodontics Forum", false, "public"},
-                    SpaceModel{restorative, "Restorative Circle", false, "public"}});
+        ->setState({SpaceModel{.id = endo, .name = "Endodontics Forum", .isPrivate = false, .visibility = "public"},
+                    SpaceModel{.id = restorative, .name = "Restorative Circle", .isPrivate = false, .visibility = "public"}});
     auto controller = platform::notifier(*container, postableControllerProvider);
 
     CaseCreateRequest request;

@@ -65,8 +65,9 @@ struct OpsTest : ::testing::Test {
         uidSub = platform::listen(*h().container, currentUIDAsyncProvider, [](auto*, auto&) {});
         h().drain();
         platform::notifier(*h().container, memberSpacesProvider)
-            ->setState({SpaceModel{"pub", "Open", false, "public"}, SpaceModel{"priv", "Club", true, "public"},
-                        SpaceModel{"pub2", "Other", false, "public"}});
+            ->setState({SpaceModel{.id = "pub", .name = "Open", .isPrivate = false, .visibility = "public"},
+                        SpaceModel{.id = "priv", .name = "Club", .isPrivate = true, .visibility = "public"},
+                        SpaceModel{.id = "pub2", .name = "Other", .isPrivate = false, .visibility = "public"}});
     }
     void TearDown() override {
         sub = {};
