@@ -137,6 +137,12 @@ Future<void> notifyInBackground(std::shared_ptr<NotificationRepository> notifica
     }
 }
 
+// On the root messenger; nothing while it is not there.
+void showMembershipRefused() {
+    ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
+    if (messenger && messenger->mounted()) messenger->showSnackBar(kMembershipRefusedText, std::chrono::seconds(4));
+}
+
 }  // namespace
 
 std::vector<Chat> ChatController::sortChats(const std::vector<Chat>& chats) {
@@ -363,10 +369,7 @@ Future<ChatMemberChangeResult> ChatController::addRoomMember(std::string chatId,
     auto chats = chatRepository_;
     auto pending = chats->addMember(std::move(chatId), std::move(memberId));
     auto result = co_await std::move(pending);
-    if (result == ChatMemberChangeResult::forbidden) {
-        if (auto* messenger = rootScaffoldMessengerKey.currentState())
-            messenger->showSnackBar(kMembershipRefusedText, std::chrono::seconds(4));
-    }
+    if (result == ChatMemberChangeResult::forbidden) showMembershipRefused();
     co_return result;
 }
 
@@ -374,10 +377,7 @@ Future<ChatMemberChangeResult> ChatController::removeRoomMember(std::string chat
     auto chats = chatRepository_;
     auto pending = chats->removeMember(std::move(chatId), std::move(memberId));
     auto result = co_await std::move(pending);
-    if (result == ChatMemberChangeResult::forbidden) {
-        if (auto* messenger = rootScaffoldMessengerKey.currentState())
-            messenger->showSnackBar(kMembershipRefusedText, std::chrono::seconds(4));
-    }
+    if (result == ChatMemberChangeResult::forbidden) showMembershipRefused();
     co_return result;
 }
 
