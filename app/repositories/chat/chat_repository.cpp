@@ -16,6 +16,7 @@
 #include "app/services/grpc/dispatch/canonical_error.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"
 #include "vorn/v1/chat_service.pb.h"
@@ -362,17 +363,14 @@ ChatRepositoryImpl::ChatRepositoryImpl(std::shared_ptr<VexoInstance> api, std::s
       signedInUser_(std::move(signedInUser)),
       clock_(clock) {}
 
+// readChats has reported the failure.
 Future<ChatList> ChatRepositoryImpl::getChats(std::string userId) {
-    auto api = api_;
-    const platform::Clock* clock = &clock_;
-    std::exception_ptr failure;
     try {
-        auto pending = restChats(api, std::move(userId), clock);
+        auto pending = readChats(std::move(userId));
         co_return co_await std::move(pending);
     } catch (...) {
-        failure = std::current_exception();
+        platform::noteIgnoredFailure("chats read", std::current_exception());
     }
-    report(failure, "getChats()");
     co_return ChatList{};
 }
 

@@ -12,6 +12,7 @@
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 
 namespace quorvane {
@@ -306,15 +307,13 @@ Future<std::map<std::string, std::vector<FollowModel>>> fetchFollowersBatch(Clie
 Future<std::map<std::string, std::vector<FollowModel>>> FollowRepositoryImpl::getFollowersBatch(
     std::vector<std::string> targetIds, FollowKind targetKind) {
     using ByTarget = std::map<std::string, std::vector<FollowModel>>;
-    auto api = api_;
-    std::exception_ptr failure;
+    // readFollowersBatch has reported the failure.
     try {
-        auto pending = fetchFollowersBatch(api, std::move(targetIds), targetKind);
+        auto pending = readFollowersBatch(std::move(targetIds), targetKind);
         co_return co_await std::move(pending);
     } catch (...) {
-        failure = std::current_exception();
+        platform::noteIgnoredFailure("followers batch read", std::current_exception());
     }
-    report(failure, "getFollowersBatch()");
     co_return ByTarget{};
 }
 

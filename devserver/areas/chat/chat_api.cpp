@@ -281,24 +281,29 @@ void ChatApi::removePhotosOf(const std::string& messageId) {
     photos_.photos.eraseIf([&](const std::string&, const StoredPhoto& p) { return p.parentId == messageId; });
 }
 
+std::size_t ChatApi::removeMessagesOf(const std::string& roomId) {
+    std::vector<std::string> ids;
+    for (const auto& m : chats_.messages) {
+        if (m.record.value("chatId", "") == roomId) ids.push_back(m.record.value("id", ""));
+    }
+    for (const auto& messageId : ids) removePhotosOf(messageId);
+    chats_.messages.eraseIf([&](const StoredChatMessage& m) { return m.record.value("chatId", "") == roomId; });
+    return ids.size();
+}
+
 // Everything of the room goes in the one request: its messages and their
 // photos, the memberships and the notifications about it.
 ApiReply ChatApi::deleteRoom(const ApiRequest& request) {
     const std::string id = request.param("id");
     if (chats_.room(id)->value("adminId", "") != request.memberId) return forbidden("Only the room's admin deletes it.");
-    std::vector<std::string> messageIds;
-    for (const auto& m : chats_.messages) {
-        if (m.record.value("chatId", "") == id) messageIds.push_back(m.record.value("id", ""));
-    }
-    for (const auto& messageId : messageIds) removePhotosOf(messageId);
-    chats_.messages.eraseIf([&](const StoredChatMessage& m) { return m.record.value("chatId", "") == id; });
+    const std::size_t deletedMessages = removeMessagesOf(id);
     follows_.removeIf([&](const Json& f) { return isChatFollow(f, id); });
     notifications_.notifications.eraseIf([&](const Json& n) { return n.value("referenceId", "") == id; });
     chats_.readThrough.eraseIf([&](const std::string& key, const std::int64_t&) {
         return key.size() > id.size() && key.compare(key.size() - id.size(), id.size(), id) == 0;
     });
     chats_.rooms.erase(id);
-    return jsonReply(Json{{"success", true}, {"deletedMessages", messageIds.size()}});
+    return jsonReply(Json{{"success", true}, {"deletedMessages", deletedMessages}});
 }
 
 ApiReply ChatApi::addMember(const ApiRequest& request) {
@@ -449,13 +454,8 @@ ApiReply ChatApi::deleteMessage(const ApiRequest& request) {
 ApiReply ChatApi::deleteMessagesOfRoom(const ApiRequest& request) {
     const std::string id = request.param("id");
     if (chats_.room(id)->value("adminId", "") != request.memberId) return forbidden("Only the room's admin clears it.");
-    std::vector<std::string> ids;
-    for (const auto& m : chats_.messages) {
-        if (m.record.value("chatId", "") == id) ids.push_back(m.record.value("id", ""));
-    }
-    for (const auto& messageId : ids) removePhotosOf(messageId);
-    chats_.messages.eraseIf([&](const StoredChatMessage& m) { return m.record.value("chatId", "") == id; });
-    return jsonReply(Json{{"success", true}, {"deleted", ids.size()}});
+    const std::size_t deleted = removeMessagesOf(id);
+    return jsonReply(Json{{"success", true}, {"deleted", deleted}});
 }
 
 std::int64_t ChatApi::unreadIn(const std::string& roomId, const std::string& memberId) const {

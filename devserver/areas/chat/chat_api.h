@@ -73,6 +73,8 @@ private:
 
     std::int64_t unreadIn(const std::string& roomId, const std::string& memberId) const;
     void removePhotosOf(const std::string& messageId);
+    // The room's messages and their photos; how many messages went.
+    std::size_t removeMessagesOf(const std::string& roomId);
     std::int64_t nowMicros() const;
 
     ChatStore& chats_;
