@@ -4,6 +4,7 @@
 #include "devserver/areas/admin/admin_api.h"
 #include "devserver/areas/auth/auth_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
+#include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/comments/comments_api.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/areas/enhance_preview/enhance_api.h"
@@ -54,6 +55,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SpacesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CommentsApi>(),
+        areaMaker<ChatApi>(),
         areaMaker<TreatmentsApi>(),
         areaMaker<PasswordResetApi>(),
         areaMaker<PledgeApi>(),

@@ -1,4 +1,5 @@
 // quorvane-devserver: the local backend that `make run` starts beside the app.
+#include "devserver/areas/chat/chat_api.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/dev_server.h"
 #include "devserver/server/dev_settings.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     options.testFaults = settings.testFaults;
     // The upload settings' routes come with the other test routes.
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     static std::mutex logMutex;
     if (!settings.quiet) {

@@ -12,6 +12,7 @@
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 
 namespace quorvane {
@@ -273,13 +274,13 @@ Future<std::vector<FollowModel>> FollowRepositoryImpl::getConnectRequests(std::s
     return read(api_, Read::connectRequests, std::move(memberId));
 }
 
-Future<std::map<std::string, std::vector<FollowModel>>> FollowRepositoryImpl::getFollowersBatch(
-    std::vector<std::string> targetIds, FollowKind targetKind) {
+namespace {
+
+Future<std::map<std::string, std::vector<FollowModel>>> fetchFollowersBatch(Client api, std::vector<std::string> targetIds,
+                                                                             FollowKind targetKind) {
     using ByTarget = std::map<std::string, std::vector<FollowModel>>;
     if (targetIds.empty()) co_return ByTarget{};
-    auto api = api_;
-    std::exception_ptr failure;
-    try {
+    {
         auto pending = api->client()->post(
             "/follows/batch/by_following_ids",
             platform::RequestData::json(Json{{"followingIds", targetIds}, {"followType", std::string(targetKind.name())}}));
@@ -298,11 +299,36 @@ Future<std::map<std::string, std::vector<FollowModel>>> FollowRepositoryImpl::ge
             out[it.key()] = std::move(list);
         }
         co_return out;
+    }
+}
+
+}  // namespace
+
+Future<std::map<std::string, std::vector<FollowModel>>> FollowRepositoryImpl::getFollowersBatch(
+    std::vector<std::string> targetIds, FollowKind targetKind) {
+    using ByTarget = std::map<std::string, std::vector<FollowModel>>;
+    // readFollowersBatch has reported the failure.
+    try {
+        auto pending = readFollowersBatch(std::move(targetIds), targetKind);
+        co_return co_await std::move(pending);
+    } catch (...) {
+        platform::noteIgnoredFailure("followers batch read", std::current_exception());
+    }
+    co_return ByTarget{};
+}
+
+Future<std::map<std::string, std::vector<FollowModel>>> FollowRepositoryImpl::readFollowersBatch(
+    std::vector<std::string> targetIds, FollowKind targetKind) {
+    auto api = api_;
+    std::exception_ptr failure;
+    try {
+        auto pending = fetchFollowersBatch(api, std::move(targetIds), targetKind);
+        co_return co_await std::move(pending);
     } catch (...) {
         failure = std::current_exception();
     }
     report(failure, "getFollowersBatch()");
-    co_return ByTarget{};
+    std::rethrow_exception(failure);
 }
 
 }  // namespace quorvane

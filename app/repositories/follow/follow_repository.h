@@ -40,6 +40,13 @@ public:
         return platform::Future<std::map<std::string, std::vector<FollowModel>>>::ready({});
     }
 
+    // The same read with its failure passed on (reported first), for a
+    // caller that must tell "nobody follows" from "could not read".
+    virtual platform::Future<std::map<std::string, std::vector<FollowModel>>> readFollowersBatch(
+        std::vector<std::string> targetIds, FollowKind targetKind) {
+        return getFollowersBatch(std::move(targetIds), targetKind);
+    }
+
     // True only when the backend took the follow.
     virtual platform::Future<bool> createFollow(FollowModel follow) = 0;
     // A follow of kind connect: sent, accepted at once (the other member had
@@ -74,6 +81,8 @@ public:
     platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) override;
     platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) override;
     platform::Future<std::map<std::string, std::vector<FollowModel>>> getFollowersBatch(
+        std::vector<std::string> targetIds, FollowKind targetKind) override;
+    platform::Future<std::map<std::string, std::vector<FollowModel>>> readFollowersBatch(
         std::vector<std::string> targetIds, FollowKind targetKind) override;
     platform::Future<bool> createFollow(FollowModel follow) override;
     platform::Future<ConnectRequestOutcome> requestConnect(FollowModel request) override;

@@ -1,6 +1,7 @@
 #include "devserver/areas/analytics/analytics_api.h"
 
 #include "devserver/server/access.h"
+#include "devserver/areas/chat/chat_store.h"
 #include "devserver/areas/comments/comment_store.h"
 #include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/user/member_store.h"
@@ -14,7 +15,6 @@ AnalyticsApi::AnalyticsApi(AreaContext& context) : store_(context.store) {}
 
 void AnalyticsApi::addRoutes(Router& router) {
     router.add("GET", "/analytics/platform_stats", Access::admin(), [this](ApiRequest& r) { return platformStats(r); });
-    router.add("GET", "/chat/messages", Access::member(), [this](ApiRequest& r) { return chatMessages(r); });
 }
 
 ApiReply AnalyticsApi::platformStats(const ApiRequest&) const {
@@ -34,15 +34,11 @@ ApiReply AnalyticsApi::platformStats(const ApiRequest&) const {
                                             {"activeUsers", members.size()},
                                             {"totalSpaces", store_.part<SpaceStore>().spaces.size()},
                                             {"totalPosts", listed},
-                                            {"totalMessages", 0},
+                                            {"totalMessages", store_.part<ChatStore>().messages.size()},
                                             {"totalArticles", articles},
                                             {"totalCases", cases},
                                             {"totalComments", store_.part<CommentStore>().comments.size()},
                                             {"totalLikes", likes.size()}});
-}
-
-ApiReply AnalyticsApi::chatMessages(const ApiRequest&) const {
-    return jsonReply(nlohmann::ordered_json{{"total", 0}, {"data", nlohmann::ordered_json::array()}});
 }
 
 }  // namespace quorvane::devserver

@@ -1,8 +1,8 @@
 #pragma once
 // The platform statistics administrators read: counts of members, spaces,
 // posts by kind, comments and likes, taken from the other areas' parts of
-// the store at the moment of the request, and the message count of the chat
-// (the local backend keeps no chats, so it is 0). Nothing is seeded.
+// the store at the moment of the request, and the messages of the chat
+// area. Nothing is seeded.
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 
@@ -16,7 +16,6 @@ public:
 
 private:
     ApiReply platformStats(const ApiRequest& request) const;
-    ApiReply chatMessages(const ApiRequest& request) const;
 
     Store& store_;
 };

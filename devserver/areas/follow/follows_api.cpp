@@ -107,7 +107,7 @@ ApiReply FollowsApi::followersBatch(const ApiRequest& request) const {
     Json data = Json::object();
     for (const std::string& target : *ids) {
         // What the member may not read answers as nothing follows it.
-        const bool readable = request.mayRead("followed", target);
+        const bool readable = type == "chat" ? request.mayRead("chat room", target) : request.mayRead("followed", target);
         data[target] = listOf(follows_.select([&](const Json& f) {
             if (!readable || f.value("followingId", "") != target || f.value("followType", "") != type) return false;
             // Pending connect requests are their two members' (and the
@@ -169,7 +169,17 @@ ApiReply FollowsApi::create(const ApiRequest& request) {
     const std::string& kind = follow->kind;
     std::string id = text(body, "id") ? body["id"].get<std::string>() : demoId("follow", from + ">" + to + ":" + kind);
     if (kind == "post") return like(id, from, to, request);
-    if (kind != "user" && kind != "connect") return invalidRequest("followType must be user, connect or post.");
+    // A room's admin joins its own room; everyone else is added by a member.
+    if (kind == "chat") {
+        if (const auto outcome = request.readOutcome("chat admin", to); outcome != AccessOutcome::allowed)
+            return accessDenied(outcome);
+        if (follows_.select([&](const Json& f) { return between(f, from, to, "chat"); }).empty()) {
+            if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
+            follows_.add({{"id", id}, {"followerId", from}, {"followingId", to}, {"followType", "chat"}});
+        }
+        return jsonReply(Json{{"success", true}});
+    }
+    if (kind != "user" && kind != "connect") return invalidRequest("followType must be user, connect, chat or post.");
     if (from == to) return invalidRequest("A member cannot follow themselves.");
     if (!members_.contains(to)) return notFound("No such member.");
     if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
@@ -246,17 +256,22 @@ ApiReply FollowsApi::accept(const ApiRequest& request) {
 
 ApiReply FollowsApi::following(const ApiRequest& request) const {
     const std::string id = request.param("id");
-    // Likes of posts the reader may not see are left out.
+    // Likes of posts the reader may not see are left out, and room
+    // memberships, which the chat area answers.
     return jsonReply(listOf(follows_.select([&](const Json& f) {
         return !isConnect(f) && f.value("followerId", "") == id &&
-               (f.value("followType", "") != "post" || request.mayRead("followed", f.value("followingId", "")));
+               (f.value("followType", "") != "post" || request.mayRead("followed", f.value("followingId", ""))) &&
+               f.value("followType", "") != "chat";
     })));
 }
 
 ApiReply FollowsApi::followers(const ApiRequest& request) const {
     const std::string id = request.param("id");
     return jsonReply(listOf(
-        follows_.select([&](const Json& f) { return !isConnect(f) && f.value("followingId", "") == id; })));
+        follows_.select([&](const Json& f) {
+            return !isConnect(f) && f.value("followingId", "") == id &&
+                   (f.value("followType", "") != "chat" || request.mayRead("chat room", id));
+        })));
 }
 
 ApiReply FollowsApi::connectRequests(const ApiRequest& request) const {

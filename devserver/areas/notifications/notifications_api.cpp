@@ -103,6 +103,12 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
                               }).empty();
         if (!follows) return forbidden("Only a follower hears of a new post.");
     }
+    if (type == "addedToChatGroup" || type == "directMessage" || type == "groupChatMessage") {
+        // Only a room's members hear of it, from another member.
+        if (request.gate->mayRead("chat room", reference, sender) != AccessOutcome::allowed ||
+            request.gate->mayRead("chat room", reference, receiver) != AccessOutcome::allowed)
+            return forbidden("A room's notifications go to its members.");
+    }
     if (type == "caseLike" || type == "articleLike") {
         const Json* post = posts_.find(reference);
         if (post == nullptr) return notFound("No such post.");

@@ -244,6 +244,7 @@ PhotosApi::PhotosApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
       posts_(context.store.part<PostStore>()),
+      chats_(context.store.part<ChatStore>()),
       attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
@@ -328,6 +329,7 @@ void PhotosApi::addRoleResolvers(AccessGate& gate) {
     gate.addReadRule("photo parent", [this](std::string_view parentId, std::string_view) {
         const std::string id(parentId);
         if (posts_.find(id) != nullptr || posts_.removedOwners.count(id)) return ReadVerdict::as("post", id);
+        if (chats_.roomOfMessage(id)) return ReadVerdict::as("chat message", id);
         return ReadVerdict::allow();
     });
 }

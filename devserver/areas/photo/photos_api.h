@@ -7,6 +7,7 @@
 // HMAC-SHA256 x-goog-signature under a key made for the run; reads also a
 // signed response-cache-control, answered with Cache-Control and an ETag
 // (304 on If-None-Match). Every read of a photo signs its URLs afresh.
+#include "devserver/areas/chat/chat_store.h"
 #include "devserver/server/area.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/areas/pledge/attestation_store.h"
@@ -70,6 +71,7 @@ private:
     PhotoStore& photos_;
     // The upload's three steps keep what they change here.
     const PostStore& posts_;
+    const ChatStore& chats_;
     const AttestationStore& attestations_;
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;

@@ -148,10 +148,6 @@ TEST_F(SupportApiTest, TheUnavailableSettingAnswers503OnEverySupportRoute) {
 TEST_F(SupportApiTest, PlatformStatisticsAreForAdministratorsAndCountTheStore) {
     Tokens demo = api().signIn();
     EXPECT_EQ(api().get("/analytics/platform_stats", demo.access).status, 403);
-    Answer messages = api().get("/chat/messages", demo.access);
-    ASSERT_EQ(messages.status, 200);
-    EXPECT_EQ(messages.body["total"], 0);
-    EXPECT_EQ(api().get("/chat/messages").status, 401);
 
     Tokens admin = api().signIn(memberEmail("alex-morgan"), kTestPassword);
     Answer stats = api().get("/analytics/platform_stats", admin.access);
@@ -163,6 +159,7 @@ TEST_F(SupportApiTest, PlatformStatisticsAreForAdministratorsAndCountTheStore) {
     EXPECT_EQ(stats.body["totalCases"], 42);
     EXPECT_GE(stats.body["totalArticles"].get<int>(), 7);
     EXPECT_GT(stats.body["totalComments"].get<int>(), 0);
+    EXPECT_GT(stats.body["totalMessages"].get<int>(), 120);
     EXPECT_FALSE(stats.body.contains("userGrowthPercentage"));
 }
 
