@@ -104,6 +104,7 @@ PhotoTile::PhotoTile(platform::ProviderContainer& container, Params params)
     veilSpinner->get_style_context()->add_class("enhance-violet");
     veilSpinner->start();
     veil_.pack_start(*veilSpinner, Gtk::PACK_EXPAND_WIDGET);
+    veilSpinner->show();
     veil_.set_name("photo-tile-veil");
     veil_.set_no_show_all(true);
     inner_.add_overlay(veil_);
@@ -237,7 +238,7 @@ void PhotoTile::refresh() {
     picture_.setBytes(shown);
 
     if (status == EnhanceStatus::enhancing)
-        veil_.show_all();
+        veil_.show();
     else
         veil_.hide();
 
