@@ -121,7 +121,8 @@ protected:
     }
     void stageJpegs(int n, bool previews = false) {
         std::vector<std::string> paths;
-        for (int i = 0; i < n; ++i) paths.push_back(writeJpeg("p" + std::to_string(serial) + "_" + std::to_string(i) + ".jpg", 64 + i, 48));
+        for (int i = 0; i < n; ++i, ++written)
+            paths.push_back(writeJpeg("p" + std::to_string(written) + ".jpg", 64 + written, 48));
         stagePaths(paths, previews);
     }
     void settle() { quorvane::viewtest::settle(loop); }
@@ -165,6 +166,7 @@ protected:
     Gtk::Widget* view = nullptr;
     fs::path dir;
     int serial = 0;
+    int written = 0;
 };
 
 }  // namespace quorvane::phototest
