@@ -7,6 +7,7 @@
 #include "app/repositories/photo/gallery_repository.h"
 #include "app/repositories/photo/gallery_repository_provider.h"
 #include "app/utils/semantic_labels.h"
+#include "app/views/cases/components/photo_card.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -212,7 +213,7 @@ platform::Future<void> GalleryPage::saveOrder() {
     saving_ = false;
     refreshBar();
     if (answer.empty()) {
-        if (auto* host = platform::SnackbarHost::of(*this)) {
+        if (auto* host = photoSnackbarHost(*this)) {
             platform::SnackbarOptions o;
             o.message = kGalleryReorderFailedText;
             o.duration = std::chrono::seconds(4);

@@ -550,7 +550,7 @@ platform::Future<void> ImageUploaderView::markStoredAsPrimary(PhotoModel photo) 
         back.isPrimary = false;
         if (changed) changed(back);
         if (alive) {
-            if (auto* host = platform::SnackbarHost::of(*this)) {
+            if (auto* host = photoSnackbarHost(*this)) {
                 platform::SnackbarOptions o;
                 o.message = userMessageFor(error, kSetPrimaryFailedText);
                 o.colorRole = "danger";

@@ -396,9 +396,14 @@ void PhotoCard::cropToScreen() {
 
 void PhotoCard::remove() { removeStagedPhotoWithUndo(*this, container_, params_.file); }
 
+platform::SnackbarHost* photoSnackbarHost(Gtk::Widget& context) {
+    if (platform::SnackbarHost* host = platform::SnackbarHost::of(context)) return host;
+    return platform::SnackbarHost::root();
+}
+
 void removeStagedPhotoWithUndo(Gtk::Widget& context, platform::ProviderContainer& container, StagedFile file) {
     auto controller = platform::notifier(container, uploaderControllerProvider);
-    platform::SnackbarHost* host = platform::SnackbarHost::of(context);
+    platform::SnackbarHost* host = photoSnackbarHost(context);
     if (host) host->reference();
     std::weak_ptr<UploaderController> weak = controller;
     // After this turn: the removal rebuilds the container, which may destroy

@@ -15,6 +15,10 @@
 #include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
 
+namespace platform {
+class SnackbarHost;
+}
+
 namespace quorvane {
 
 class InputField;
@@ -83,6 +87,10 @@ private:
     platform::ProviderSubscription cropSub_;
     platform::WidgetLifetime lifetime_;
 };
+
+// The snackbar host above `context`, else the window's root one: a sheet's
+// layer lies outside the page's host.
+platform::SnackbarHost* photoSnackbarHost(Gtk::Widget& context);
 
 // Removes the staged photo after the current turn and offers "Undo" for 5
 // seconds on the nearest snackbar host; the kept copy is let go when the

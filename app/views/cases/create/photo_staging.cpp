@@ -5,6 +5,7 @@
 #include "app/config/photo/drop_image_downscale_config.h"
 #include "app/services/import/cloud_image_downscale.h"
 #include "app/services/photo/image_service.h"
+#include "app/views/cases/components/photo_card.h"
 #include "app/views/photo/uploader_controller.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
@@ -17,7 +18,7 @@ std::string skippedUndecodableMessage(int count) {
 }
 
 void showPhotoWarning(Gtk::Widget& context, const std::string& text, platform::Duration duration) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(context);
+    platform::SnackbarHost* host = photoSnackbarHost(context);
     if (!host) return;
     platform::SnackbarOptions o;
     o.message = text;
