@@ -18,7 +18,7 @@ constexpr double kHoldSlop = 8;
 void ensureReorderStyles() {
     static bool done = false;
     if (done) return;
-    done = addFallbackStyles(
+    done = addStylesAboveTheme(
         ".reorder-cell.reorder-lifted { opacity: 0.75; }"
         ".reorder-cell.reorder-lifted > * { box-shadow: 0 4px 12px alpha(black, 0.35); }");
 }

@@ -25,7 +25,7 @@ namespace {
 void ensureGalleryStyles() {
     static bool done = false;
     if (done) return;
-    done = platform::addFallbackStyles(
+    done = platform::addStylesAboveTheme(
         ".gallery-cell { padding: 0; border: none; background: none; box-shadow: none; border-radius: 0; }"
         ".gallery-cell.highlighted { border: 2px solid @theme_selected_bg_color; }"
         ".gallery-subtitle { font-size: 9pt; }"
@@ -119,7 +119,31 @@ GalleryPage::GalleryPage(platform::ProviderContainer& container, Params params)
     refreshBar();
 }
 
-GalleryPage::~GalleryPage() { lifetime_.end(); }
+GalleryPage::~GalleryPage() {
+    lifetime_.end();
+    windowResized_.disconnect();
+}
+
+void GalleryPage::on_map() {
+    Gtk::Box::on_map();
+    windowResized_.disconnect();
+    Gtk::Widget* top = get_toplevel();
+    if (!top || !top->get_is_toplevel()) return;
+    // The columns follow the window, which may be resized without this page
+    // getting another allocation.
+    windowResized_ = top->signal_size_allocate().connect(
+        [this](Gtk::Allocation& allocation) { followWindowWidth(allocation.get_width()); });
+    followWindowWidth(top->get_allocated_width());
+}
+
+void GalleryPage::on_unmap() {
+    windowResized_.disconnect();
+    Gtk::Box::on_unmap();
+}
+
+void GalleryPage::followWindowWidth(int width) {
+    if (width > 1) grid_->setColumns(galleryColumnsForWidth(width));
+}
 
 bool GalleryPage::isOrderChanged() const { return joinedIds(working_) != joinedIds(params_.photos); }
 

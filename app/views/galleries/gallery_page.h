@@ -50,7 +50,12 @@ public:
     void move(int from, int to);
     platform::Future<void> saveOrder();
 
+protected:
+    void on_map() override;
+    void on_unmap() override;
+
 private:
+    void followWindowWidth(int width);
     void rebuild();
     void refreshBar();
     void openPhoto(const std::string& id);
@@ -63,6 +68,7 @@ private:
     Gtk::Label subtitle_;
     Gtk::Button update_;
     platform::ReorderableItems* grid_ = nullptr;
+    sigc::connection windowResized_;
     platform::WidgetLifetime lifetime_;
 };
 

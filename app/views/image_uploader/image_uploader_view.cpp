@@ -44,7 +44,7 @@ namespace {
 void ensureUploaderStyles() {
     static bool done = false;
     if (done) return;
-    done = platform::addFallbackStyles(
+    done = platform::addStylesAboveTheme(
         ".image-box { padding: 0; border-radius: 8px; border: none; min-width: 0; min-height: 0; }"
         ".image-box.cover { border: 2px solid @theme_selected_bg_color; }"
         ".image-box-stage { background-color: @theme_selected_bg_color; border-radius: 6px; padding: 2px; }"

@@ -82,10 +82,18 @@ Gtk::Widget* cardInlineIcon(const char* icon, int size) {
 
 }  // namespace
 
+std::string statLineShown(const std::string& line) {
+    // The sparkle icon in front stands for the summary's own sparkle, which
+    // the bundled fonts cannot draw.
+    static const std::string sparkle = "\u2728 ";
+    return line.rfind(sparkle, 0) == 0 ? line.substr(sparkle.size()) : line;
+}
+
 PhotoCard::PhotoCard(platform::ProviderContainer& container, Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), container_(container), params_(std::move(params)) {
     ensurePhotoComponentStyles();
     get_style_context()->add_class("photo-card");
+    set_vexpand(false);
     pack_start(imageArea_, Gtk::PACK_SHRINK);
 
     auto* annotateRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -286,7 +294,7 @@ void PhotoCard::buildImageArea() {
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         line->get_style_context()->add_class("enhance-violet");
         line->pack_start(*cardInlineIcon("starred-symbolic", 14), Gtk::PACK_SHRINK);
-        auto* text = Gtk::make_managed<Gtk::Label>(*stat + " · drag to compare");
+        auto* text = Gtk::make_managed<Gtk::Label>(statLineShown(*stat) + " · drag to compare");
         text->set_name("photo-card-stat-" + std::to_string(params_.index));
         text->set_xalign(0);
         text->set_line_wrap(true);

@@ -88,6 +88,9 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
+// The enhanced summary as the card writes it after its sparkle icon.
+std::string statLineShown(const std::string& line);
+
 // The snackbar host above `context`, else the window's root one: a sheet's
 // layer lies outside the page's host.
 platform::SnackbarHost* photoSnackbarHost(Gtk::Widget& context);

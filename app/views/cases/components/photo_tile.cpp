@@ -19,7 +19,7 @@ namespace quorvane {
 void ensurePhotoComponentStyles() {
     static bool done = false;
     if (done) return;
-    done = platform::addFallbackStyles(
+    done = platform::addStylesAboveTheme(
         ".photo-tile { border-radius: 10px; border: 1px solid alpha(@theme_fg_color, 0.4); }"
         ".photo-tile.cover { border: 2px solid @theme_selected_bg_color; }"
         ".photo-tile-button { padding: 0; border: none; background: none; box-shadow: none; min-height: 0;"
@@ -88,8 +88,9 @@ PhotoTile::PhotoTile(platform::ProviderContainer& container, Params params)
     : container_(container), params_(std::move(params)) {
     ensurePhotoComponentStyles();
     get_style_context()->add_class("photo-tile");
-    set_hexpand(true);
-    set_vexpand(true);
+    // Set, so the picture's expansion stops here: the container gives the size.
+    set_hexpand(false);
+    set_vexpand(false);
 
     button_.get_style_context()->add_class("photo-tile-button");
     button_.set_relief(Gtk::RELIEF_NONE);

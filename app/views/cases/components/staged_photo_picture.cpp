@@ -24,7 +24,7 @@ constexpr int kMaxPictureDecodeWidth = 2048;
 void ensureStagedPictureStyles() {
     static bool done = false;
     if (done) return;
-    done = platform::addFallbackStyles(
+    done = platform::addStylesAboveTheme(
         ".undecodable-placeholder { background-color: alpha(@theme_fg_color, 0.12); }"
         ".undecodable-placeholder label, .undecodable-placeholder image { color: alpha(@theme_fg_color, 0.6); }"
         ".undecodable-placeholder.compact label { font-size: 8pt; }"

@@ -25,7 +25,7 @@ namespace {
 void ensureStripStyles() {
     static bool done = false;
     if (done) return;
-    done = platform::addFallbackStyles(
+    done = platform::addStylesAboveTheme(
         ".case-photo-strip { border-radius: 12px; border: 1px solid alpha(@theme_fg_color, 0.2);"
         " transition: all 120ms ease-out; padding: 4px; }"
         ".case-photo-strip.dragging { border: 2px solid @theme_selected_bg_color;"

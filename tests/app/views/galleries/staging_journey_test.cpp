@@ -191,6 +191,7 @@ TEST_F(StagingJourneyTest, DropCoverRemoveUndoThenReorderTheSeededGallery) {
     EXPECT_EQ(gallery->grid().columns(), 8);
     EXPECT_EQ(atkName(*onScreen("gallery-cell-0")).rfind("Case photo 1 of 3", 0), 0u);
     auto& grid = gallery->grid();
+    viewtest::paintFrames(*window, loop, 2);
     ASSERT_TRUE(grid.pickUp(before[0]));
     Gtk::Widget* last = grid.itemWidget(before[2]);
     last->translate_coordinates(grid, last->get_allocated_width() - 4, last->get_allocated_height() / 2, x, y);

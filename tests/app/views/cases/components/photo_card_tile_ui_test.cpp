@@ -99,7 +99,8 @@ TEST_F(PhotoCardTileTest, TheCardShowsEachEnhancementState) {
     auto* stat = find<Gtk::Label>("photo-card-stat-0");
     ASSERT_NE(stat, nullptr);
     const std::string line = *statLine(*controller()->previewFor(state().files[0]->path));
-    EXPECT_EQ(stat->get_text(), line + " · drag to compare");
+    ASSERT_EQ(line.rfind("\u2728 ", 0), 0u);
+    EXPECT_EQ(stat->get_text(), line.substr(std::string("\u2728 ").size()) + " · drag to compare");
     EXPECT_NE(accessibleName(tile(0)->button()).find(", enhanced"), std::string::npos);
     EXPECT_NE(find("photo-tile-badge-enhanced"), nullptr);
 
