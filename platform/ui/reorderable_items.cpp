@@ -187,8 +187,11 @@ void ReorderableItems::attachGesture(Cell& cell, const std::string& key) {
         if (!options_.reorderable) return;
         Held& h = held_[key];
         h.timer.cancel();
-        h.startX = x;
-        h.startY = y;
+        // In this widget's coordinates: the cell itself moves while dragged.
+        int ox = 0, oy = 0;
+        c->translate_coordinates(*this, static_cast<int>(x), static_cast<int>(y), ox, oy);
+        h.startX = ox;
+        h.startY = oy;
         h.active = true;
         EventLoop* loop = EventLoop::currentOrNull();
         if (!loop) return;
@@ -200,7 +203,7 @@ void ReorderableItems::attachGesture(Cell& cell, const std::string& key) {
             pickUp(key);
         });
     });
-    cell.gesture->signal_drag_update().connect([this, key, c](double dx, double dy) {
+    cell.gesture->signal_drag_update().connect([this, key](double dx, double dy) {
         auto it = held_.find(key);
         if (it == held_.end() || !it->second.active) return;
         if (dragKey_ != key) {
@@ -211,10 +214,7 @@ void ReorderableItems::attachGesture(Cell& cell, const std::string& key) {
             }
             return;
         }
-        int x = 0, y = 0;
-        c->translate_coordinates(*this, static_cast<int>(it->second.startX + dx), static_cast<int>(it->second.startY + dy),
-                                 x, y);
-        dragTo(x, y);
+        dragTo(it->second.startX + dx, it->second.startY + dy);
     });
     cell.gesture->signal_drag_end().connect([this, key](double, double) {
         auto it = held_.find(key);
