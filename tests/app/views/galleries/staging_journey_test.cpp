@@ -141,9 +141,19 @@ TEST_F(StagingJourneyTest, DropCoverRemoveUndoThenReorderTheSeededGallery) {
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(onScreen("case-photo-strip-count"))->get_text(), "Photos (3)");
     auto* tile1 = dynamic_cast<PhotoTile*>(onScreen("photo-tile-1"));
     ASSERT_NE(tile1, nullptr);
+    EXPECT_NE(atkName(tile1->annotateButton()), "");
     // The local backend previews every photo, so the label may end in ", enhanced".
     EXPECT_EQ(atkName(tile1->button()).rfind("Case photo 2 of 3, no stage tagged", 0), 0u) << atkName(tile1->button());
     shot("journey-strip-dropped");
+    ThemeStyle::instance().apply(Brightness::dark, false);
+    shot("journey-strip-dark");
+    page->showSection("uploader-case");
+    ASSERT_TRUE(waitFor([&] { return onScreen("image-box-stored-2") != nullptr && onScreen("photo-tile-2") != nullptr; }));
+    shot("journey-uploader-dark");
+    ThemeStyle::instance().apply(Brightness::light, false);
+    shot("journey-uploader-light");
+    page->showSection("strip");
+    ASSERT_TRUE(waitFor([&] { return onScreen("case-photo-strip") != nullptr; }));
 
     // The cover, from the photo's detail sheet.
     tile1->button().clicked();
