@@ -63,6 +63,8 @@ ReorderableItems::ReorderableItems(Options options)
         grid_.set_row_spacing(static_cast<guint>(options_.spacing));
         grid_.set_column_homogeneous(true);
         grid_.set_hexpand(true);
+        grid_.attach(filler_, 0, 0, columns_, 1);
+        filler_.show();
         pack_start(grid_, Gtk::PACK_EXPAND_WIDGET);
         grid_.show();
     } else {
@@ -135,6 +137,7 @@ void ReorderableItems::setItems(const std::vector<std::string>& keys, const Buil
 
 void ReorderableItems::place() {
     if (options_.layout == ReorderLayout::wrapGrid) {
+        gtk_container_child_set(GTK_CONTAINER(grid_.gobj()), GTK_WIDGET(filler_.gobj()), "width", columns_, nullptr);
         for (std::size_t i = 0; i < order_.size(); ++i) {
             Cell* cell = cells_.at(order_[i]);
             const int column = static_cast<int>(i) % columns_;

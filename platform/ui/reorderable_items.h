@@ -83,6 +83,8 @@ private:
     int columns_;
     std::function<int(int)> columnsFor_;
     Gtk::Grid grid_;
+    // Spans every column of the first line, so a line with fewer items keeps the columns' width.
+    Gtk::Box filler_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Widget* header_ = nullptr;
     std::vector<std::string> order_;

@@ -38,6 +38,51 @@ std::string joinedIds(const std::vector<PhotoModel>& photos) {
     return out;
 }
 
+// The photo filling its cell, a square as wide as the column: the image is
+// sized by the layout, so it is decoded for the cell it fills.
+class GalleryCellImage : public Gtk::Bin {
+public:
+    explicit GalleryCellImage(const PhotoModel& photo) {
+        set_has_window(false);
+        set_hexpand(true);
+        CachedImageParams image;
+        image.photo = photo;
+        image.tier = ImageTier::thumb;
+        image.shape = ImageShape::rectangle;
+        image.cornerRadius = 0;
+        image.brokenImageFallback = true;
+        image.excludeFromSemantics = true;
+        auto* picture = Gtk::make_managed<CachedImage>(image);
+        picture->set_hexpand(true);
+        picture->set_vexpand(true);
+        add(*picture);
+        picture->show();
+    }
+
+protected:
+    // A square: as tall as the column is wide.
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 32;
+        natural = 96;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 32;
+        natural = 96;
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = std::max(32, width);
+    }
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+        minimum = 32;
+        natural = std::max(32, height);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        if (Gtk::Widget* child = get_child()) child->size_allocate(allocation);
+    }
+};
+
 }  // namespace
 
 int galleryColumnsForWidth(int width) {
@@ -65,13 +110,15 @@ GalleryPage::GalleryPage(platform::ProviderContainer& container, Params params)
     set_name("gallery-page");
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     bar->set_border_width(8);
-    PageBar::Leading leading;
-    leading.icon = [] { return std::string("go-previous-symbolic"); };
-    leading.tooltip = [] { return std::string("Back"); };
-    leading.visible = [this] { return routerCanGoBack(*this); };
-    leading.onPressed = [this] { routerGoBack(*this); };
-    auto* back = Gtk::make_managed<PageBar>("", leading);
-    bar->pack_start(*back, Gtk::PACK_SHRINK);
+    back_.set_name("gallery-back");
+    back_.set_relief(Gtk::RELIEF_NONE);
+    back_.set_valign(Gtk::ALIGN_CENTER);
+    back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    back_.set_tooltip_text("Back");
+    a11y::setName(back_, "Back");
+    back_.set_no_show_all(true);
+    back_.signal_clicked().connect([this] { routerGoBack(*this); });
+    bar->pack_start(back_, Gtk::PACK_SHRINK);
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     titles->set_valign(Gtk::ALIGN_CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>(params_.title);
@@ -126,6 +173,8 @@ GalleryPage::~GalleryPage() {
 
 void GalleryPage::on_map() {
     Gtk::Box::on_map();
+    back_.set_visible(routerCanGoBack(*this));
+    if (Gtk::Widget* icon = back_.get_image()) icon->show();
     windowResized_.disconnect();
     Gtk::Widget* top = get_toplevel();
     if (!top || !top->get_is_toplevel()) return;
@@ -162,18 +211,9 @@ void GalleryPage::rebuild() {
         auto* cell = Gtk::make_managed<Gtk::Button>();
         cell->get_style_context()->add_class("gallery-cell");
         cell->set_relief(Gtk::RELIEF_NONE);
-        CachedImageParams image;
-        image.photo = *it;
-        image.tier = ImageTier::thumb;
-        image.shape = ImageShape::rectangle;
-        image.cornerRadius = 0;
-        image.brokenImageFallback = true;
-        image.excludeFromSemantics = true;
-        auto* picture = Gtk::make_managed<CachedImage>(image);
-        picture->set_hexpand(true);
-        picture->set_vexpand(true);
-        cell->add(*picture);
+        cell->add(*Gtk::make_managed<GalleryCellImage>(*it));
         cell->signal_clicked().connect([this, id] { openPhoto(id); });
+        cell->show_all();
         return cell;
     });
     for (std::size_t i = 0; i < working_.size(); ++i) {
@@ -200,6 +240,8 @@ void GalleryPage::refreshBar() {
     } else {
         update_.add(*Gtk::make_managed<Gtk::Label>("Update Changes"));
     }
+    // The button does not show its content with show_all (it is shown only when offered).
+    if (Gtk::Widget* child = update_.get_child()) child->show();
     update_.set_sensitive(!saving_);
     update_.show_all();
     update_.set_visible(params_.reorderable && isOrderChanged());

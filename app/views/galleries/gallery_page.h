@@ -65,6 +65,7 @@ private:
     std::vector<PhotoModel> working_;
     int highlighted_;
     bool saving_ = false;
+    Gtk::Button back_;
     Gtk::Label subtitle_;
     Gtk::Button update_;
     platform::ReorderableItems* grid_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/views/cases/components/photo_card.h"
 #include "app/views/galleries/gallery_page.h"
 #include "app/views/galleries/photo_detail_sheet.h"
+#include "app/views/shared/images/cached_image.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
 #include "tests/app/views/cases/components/photo_views_fixture.h"
 
@@ -80,6 +81,26 @@ TEST_F(GalleryPageTest, AWindowOf699PixelsShowsThreeColumns) {
 TEST_F(GalleryPageTest, AWindowOf1280PixelsShowsEightColumns) {
     openGallery(1280);
     ASSERT_TRUE(until([&] { return page->grid().columns() == 8; }));
+    // Every cell is a square holding its decoded photo.
+    auto images = [&] {
+        std::vector<CachedImage*> out;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+            if (auto* image = dynamic_cast<CachedImage*>(&w)) out.push_back(image);
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+                for (Gtk::Widget* child : c->get_children()) walk(*child);
+        };
+        walk(page->grid());
+        return out;
+    };
+    ASSERT_TRUE(until([&] {
+        auto all = images();
+        return all.size() == 5 && std::all_of(all.begin(), all.end(), [](CachedImage* i) {
+                   return i->shownSource() == CachedImageSource::bytes && i->canvas() != nullptr;
+               });
+    })) << images().size() << " images";
+    Gtk::Widget* cell = page->grid().itemWidget("g0");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NEAR(cell->get_allocated_width(), cell->get_allocated_height(), 2);
     shot("gallery-1280");
 }
 
