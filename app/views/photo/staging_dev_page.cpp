@@ -10,6 +10,7 @@
 #include <gtkmm/stackswitcher.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -422,9 +423,15 @@ void StagingDevPage::followCases() {
         *container_, postableControllerProvider,
         [this, alive](const auto*, const platform::AsyncValue<PostableState>& value) {
             if (!alive || !caseId_.empty() || !value.hasValue()) return;
+            const auto& postables = value.value()->postables;
+            // The member is read only when there is a case to choose: the
+            // controller's rows are shown in containers without a session.
+            if (std::none_of(postables.begin(), postables.end(),
+                             [](const PostablePtr& p) { return p->postKind() == PostKind::cases; }))
+                return;
             const std::optional<std::string> me = platform::read(*container_, currentUIDProvider);
             PostablePtr chosen;
-            for (const auto& p : value.value()->postables) {
+            for (const auto& p : postables) {
                 if (p->postKind() != PostKind::cases) continue;
                 if (me && p->ownerId() == *me) {
                     chosen = p;
