@@ -6,15 +6,26 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/stackswitcher.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "app/views/screen_crop/screen_crop_flow.h"
 #include "app/views/screen_crop/screen_crop_switch.h"
 #include "app/utils/temporary_files.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/views/cases/create/case_photo_strip.h"
+#include "app/views/galleries/gallery_page.h"
+#include "app/views/galleries/photo_detail_sheet.h"
+#include "app/views/image_uploader/image_uploader_view.h"
 #include "app/views/photo/before_after_slider.h"
+#include "app/views/postable/postable_controller.h"
 #include "app/views/photo/composer_image_drop_target.h"
 #include "app/views/photo/dropped_files.h"
 #include "app/views/photo/edit_image_view.h"
@@ -95,7 +106,18 @@ StagingDevPage::StagingDevPage(platform::ProviderContainer* container) : Gtk::Bo
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     column_->set_border_width(24);
     scroll->add(*column_);
-    scope_ = Gtk::make_managed<PhotoDropScope>(*scroll);
+    auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    sections_ = Gtk::make_managed<Gtk::Stack>();
+    sections_->set_name("staging-dev-sections");
+    sections_->add(*scroll, "rows", "Controller");
+    auto* switcher = Gtk::make_managed<Gtk::StackSwitcher>();
+    switcher->set_name("staging-dev-switcher");
+    switcher->set_stack(*sections_);
+    switcher->set_halign(Gtk::ALIGN_CENTER);
+    switcher->set_margin_top(8);
+    outer->pack_start(*switcher, Gtk::PACK_SHRINK);
+    outer->pack_start(*sections_, Gtk::PACK_EXPAND_WIDGET);
+    scope_ = Gtk::make_managed<PhotoDropScope>(*outer);
     pack_start(*scope_, Gtk::PACK_EXPAND_WIDGET);
 
     auto* add = rowButton("Stage sample photos", "staging-dev-add-samples", [this] { stageSamples(); });
@@ -127,16 +149,11 @@ StagingDevPage::StagingDevPage(platform::ProviderContainer* container) : Gtk::Bo
     column_->pack_start(*attached, Gtk::PACK_SHRINK);
 
     auto alive = lifetime_.token();
-    detachDrop_ = scope_->state()->attach([this, alive](const std::vector<DroppedItem>& items) {
-        if (!alive) return;
-        auto collected = collectDroppedImagesFromDisk(items);
-        collected
-            .then([this, alive](DroppedImages images) {
-                if (!alive) return;
-                const int staged = static_cast<int>(images.staged.size());
-                stageDropped(std::move(images.staged), images.found, staged);
-            })
-            .ignore();
+    attachOwnDrop();
+    // The strip and the uploader views attach their own drop handlers while
+    // they are shown; the controller section takes drops again when it is.
+    sections_->property_visible_child_name().signal_changed().connect([this, alive] {
+        if (alive && sections_->get_visible_child_name() == "rows") attachOwnDrop();
     });
     stopDragging_ = scope_->state()->listenDragging([this, alive](bool dragging) {
         if (!alive) return;
@@ -149,8 +166,25 @@ StagingDevPage::StagingDevPage(platform::ProviderContainer* container) : Gtk::Bo
     if (container) start(*container);
 }
 
+void StagingDevPage::attachOwnDrop() {
+    if (detachDrop_) detachDrop_();
+    auto alive = lifetime_.token();
+    detachDrop_ = scope_->state()->attach([this, alive](const std::vector<DroppedItem>& items) {
+        if (!alive) return;
+        auto collected = collectDroppedImagesFromDisk(items);
+        collected
+            .then([this, alive](DroppedImages images) {
+                if (!alive) return;
+                const int staged = static_cast<int>(images.staged.size());
+                stageDropped(std::move(images.staged), images.found, staged);
+            })
+            .ignore();
+    });
+}
+
 StagingDevPage::~StagingDevPage() {
     lifetime_.end();
+    casesSub_.close();
     if (detachDrop_) detachDrop_();
     if (stopDragging_) stopDragging_();
 }
@@ -168,6 +202,8 @@ void StagingDevPage::start(platform::ProviderContainer& container) {
                                      [this, alive](const UploaderState& state) {
                                          if (alive) showState(state);
                                      });
+    buildSections();
+    followCases();
 }
 
 void StagingDevPage::stageSamples() {
@@ -310,6 +346,148 @@ void StagingDevPage::compareAt(int index) {
         return slider;
     };
     router->pushPage(std::move(page)).ignore();
+}
+
+namespace {
+
+Gtk::Widget* stagingSection(Gtk::Widget& content, const std::string& name) {
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    column->set_border_width(24);
+    column->set_name("staging-dev-" + name);
+    column->pack_start(content, Gtk::PACK_SHRINK);
+    scroll->add(*column);
+    return scroll;
+}
+
+}  // namespace
+
+void StagingDevPage::buildSections() {
+    platform::ProviderContainer& c = *container_;
+    auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    strip->pack_start(*Gtk::make_managed<CasePhotoStrip>(c, std::nullopt), Gtk::PACK_SHRINK);
+    strip->pack_start(*Gtk::make_managed<ImagingHint>(c), Gtk::PACK_SHRINK);
+    sections_->add(*stagingSection(*strip, "strip-section"), "strip", "Strip");
+
+    auto* caseColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    caseLabel_ = Gtk::make_managed<Gtk::Label>("Loading a case of yours…");
+    caseLabel_->set_name("staging-dev-case-title");
+    caseLabel_->set_xalign(0);
+    caseColumn->pack_start(*caseLabel_, Gtk::PACK_SHRINK);
+    ImageUploaderView::Params caseParams;
+    caseParams.isCaseLayout = true;
+    auto alive = lifetime_.token();
+    caseParams.onRemoveExistingPhoto = [this, alive](const PhotoModel& photo) {
+        if (!alive) return;
+        std::erase_if(casePhotos_, [&](const PhotoModel& p) { return p.id == photo.id; });
+        showCasePhotos();
+    };
+    caseParams.onExistingPhotoChanged = [this, alive](const PhotoModel& photo) {
+        if (!alive) return;
+        for (auto& p : casePhotos_) {
+            if (p.id == photo.id)
+                p = photo;
+            else if (photo.isPrimary)
+                p.isPrimary = false;
+        }
+        showCasePhotos();
+    };
+    caseUploader_ = Gtk::make_managed<ImageUploaderView>(c, std::move(caseParams));
+    caseColumn->pack_start(*caseUploader_, Gtk::PACK_SHRINK);
+    sections_->add(*stagingSection(*caseColumn, "uploader-case-section"), "uploader-case", "Uploader: case");
+
+    ImageUploaderView::Params articleParams;
+    articleParams.isCaseLayout = false;
+    sections_->add(*stagingSection(*Gtk::make_managed<ImageUploaderView>(c, std::move(articleParams)),
+                                   "uploader-article-section"),
+                   "uploader-article", "Uploader: article");
+
+    auto* gallery = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    auto* open = rowButton("Open the case gallery", "staging-dev-open-gallery", [this] { openGallery(); });
+    open->set_halign(Gtk::ALIGN_START);
+    gallery->pack_start(*open, Gtk::PACK_SHRINK);
+    sections_->add(*stagingSection(*gallery, "gallery-section"), "gallery", "Gallery");
+    sections_->show_all();
+}
+
+void StagingDevPage::showSection(const std::string& name) {
+    if (sections_) sections_->set_visible_child(name);
+}
+
+std::string StagingDevPage::section() const { return sections_ ? sections_->get_visible_child_name() : ""; }
+
+void StagingDevPage::followCases() {
+    auto alive = lifetime_.token();
+    casesSub_ = platform::listen(
+        *container_, postableControllerProvider,
+        [this, alive](const auto*, const platform::AsyncValue<PostableState>& value) {
+            if (!alive || !caseId_.empty() || !value.hasValue()) return;
+            const auto& postables = value.value()->postables;
+            // The member is read only when there is a case to choose: the
+            // controller's rows are shown in containers without a session.
+            if (std::none_of(postables.begin(), postables.end(),
+                             [](const PostablePtr& p) { return p->postKind() == PostKind::cases; }))
+                return;
+            const std::optional<std::string> me = platform::read(*container_, currentUIDProvider);
+            PostablePtr chosen;
+            for (const auto& p : postables) {
+                if (p->postKind() != PostKind::cases) continue;
+                if (me && p->ownerId() == *me) {
+                    chosen = p;
+                    break;
+                }
+            }
+            if (!chosen) return;
+            caseId_ = chosen->id();
+            caseOwned_ = true;
+            loadCasePhotos(caseId_, static_cast<const CaseModel&>(*chosen).title());
+        },
+        true);
+}
+
+void StagingDevPage::loadCasePhotos(const std::string& caseId, const std::string& title) {
+    auto alive = lifetime_.token();
+    auto loading = platform::read(*container_, galleryRepositoryProvider)->getPhotosByParent(caseId);
+    std::move(loading)
+        .then([this, alive, title](std::vector<PhotoModel> photos) {
+            if (!alive) return;
+            casePhotos_ = std::move(photos);
+            caseTitle_ = title;
+            caseLabel_->set_text(title + " (" + std::to_string(casePhotos_.size()) + " stored photos)");
+            showCasePhotos();
+        })
+        .ignore();
+}
+
+void StagingDevPage::showCasePhotos() {
+    if (caseUploader_) caseUploader_->setExistingPhotos(casePhotos_);
+}
+
+void StagingDevPage::openGallery() {
+    platform::Router* router = platform::routerOf(*this);
+    if (!router || !container_ || caseId_.empty()) return;
+    GalleryPage::Params p;
+    p.photos = casePhotos_;
+    p.title = "Case Gallery";
+    p.reorderable = caseOwned_;
+    p.parentId = caseId_;
+    p.postKind = PostKind::cases;
+    p.highlightedIndex = -1;
+    for (std::size_t i = 0; i < casePhotos_.size(); ++i)
+        if (casePhotos_[i].isPrimary) p.highlightedIndex = static_cast<int>(i);
+    platform::ProviderContainer* c = container_;
+    auto alive = lifetime_.token();
+    platform::PageRoute page;
+    page.name = "dev-staging-gallery";
+    page.builder = [c, p](platform::RouteContext&) -> Gtk::Widget* { return Gtk::make_managed<GalleryPage>(*c, p); };
+    router->pushPage(std::move(page))
+        .then([this, alive](std::any) {
+            // The saved order is the controller's now; show it here too.
+            if (!alive || caseId_.empty()) return;
+            loadCasePhotos(caseId_, caseTitle_);
+        })
+        .ignore();
 }
 
 }  // namespace quorvane

@@ -11,9 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "app/models/photo/photo_model.h"
 #include "app/models/photo/picked_file.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/provider_container.h"
 
+namespace Gtk {
+class Stack;
+class Label;
+}
 namespace platform {
 class ProviderContainer;
 }
@@ -22,6 +28,7 @@ namespace quorvane {
 
 struct UploaderState;
 class PhotoDropScope;
+class ImageUploaderView;
 
 class StagingDevPage : public Gtk::Box {
 public:
@@ -37,6 +44,16 @@ public:
     // The text the composer shows for what it took.
     std::string composerAttachment() const { return attachment_; }
 
+    // The views the case and article pages will place, one section each:
+    // "rows", "strip", "uploader-case", "uploader-article", "gallery".
+    void showSection(const std::string& name);
+    std::string section() const;
+    // The first case of the signed-in member, its stored photos shown by the
+    // case uploader and the gallery.
+    const std::string& seededCaseId() const { return caseId_; }
+    const std::vector<PhotoModel>& seededPhotos() const { return casePhotos_; }
+    void openGallery();
+
 protected:
     void on_map() override;
 
@@ -47,6 +64,11 @@ private:
     void removeAt(int index);
     void compareAt(int index);
     void editAt(int index);
+    void attachOwnDrop();
+    void buildSections();
+    void followCases();
+    void loadCasePhotos(const std::string& caseId, const std::string& title);
+    void showCasePhotos();
 
     platform::ProviderContainer* container_ = nullptr;
     PhotoDropScope* scope_ = nullptr;
@@ -56,6 +78,14 @@ private:
     std::string attachment_;
     std::function<void()> detachDrop_;
     std::function<void()> stopDragging_;
+    Gtk::Stack* sections_ = nullptr;
+    Gtk::Label* caseLabel_ = nullptr;
+    ImageUploaderView* caseUploader_ = nullptr;
+    std::string caseId_;
+    std::string caseTitle_;
+    std::vector<PhotoModel> casePhotos_;
+    bool caseOwned_ = false;
+    platform::ProviderSubscription casesSub_;
     platform::WidgetLifetime lifetime_;
 };
 

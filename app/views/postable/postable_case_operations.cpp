@@ -859,4 +859,22 @@ void PostableController::replaceCasePhoto(const std::string& caseId, const std::
     if (found) publish(now->copyWith({.postables = std::move(list)}));
 }
 
+void PostableController::applyReorderedPhotos(const std::string& parentId, const std::vector<PhotoModel>& photos) {
+    const PostableState* now = current();
+    if (now == nullptr || now->postables.empty()) return;
+    std::vector<PostablePtr> list = now->postables;
+    bool changed = false;
+    for (auto& p : list) {
+        if (p->id() != parentId) continue;
+        if (p->postKind() == PostKind::cases) {
+            p = std::make_shared<CaseModel>(static_cast<const CaseModel&>(*p).copyWith({.photos = photos}));
+            changed = true;
+        } else if (p->postKind() == PostKind::articles) {
+            p = std::make_shared<ArticleModel>(static_cast<const ArticleModel&>(*p).copyWith({.images = photos}));
+            changed = true;
+        }
+    }
+    if (changed) publish(now->copyWith({.postables = std::move(list)}));
+}
+
 }  // namespace quorvane

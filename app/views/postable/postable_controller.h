@@ -141,6 +141,9 @@ public:
     platform::Future<void> toggleFavoriteArticle(std::string id, std::shared_ptr<const ArticleModel> displayed = nullptr);
     // The stored photo in place of the local one; none drops it.
     void replaceCasePhoto(const std::string& caseId, const std::optional<PhotoModel>& stored, const std::string& localPhotoId);
+    // The saved order of a case's or an article's photos, put into every
+    // loaded post with that id; nothing when none is loaded.
+    void applyReorderedPhotos(const std::string& parentId, const std::vector<PhotoModel>& photos);
 
     // -- articles ------------------------------------------------------------
     platform::Future<void> createArticle(ArticleModel article, std::vector<PickedFile> files);

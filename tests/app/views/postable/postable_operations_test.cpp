@@ -585,6 +585,27 @@ TEST_F(OpsTest, ReplaceCasePhotoSwapsOrDrops) {
     EXPECT_EQ(state(), before);
 }
 
+TEST_F(OpsTest, AReorderedPhotoListReplacesTheLoadedCasesAndArticlesPhotos) {
+    ArticleFields f;
+    f.id = "a1";
+    f.ownerId = "me";
+    f.title = "Shade";
+    f.images = {PhotoModel{.id = "x"}, PhotoModel{.id = "y"}};
+    start({}, std::string("me"),
+          {enriched(aCase("c1", 10, {PhotoModel{.id = "p1"}, PhotoModel{.id = "p2"}})),
+           std::make_shared<ArticleModel>(ArticleModel(std::move(f))), aText("t1")});
+    controller()->applyReorderedPhotos("c1", {PhotoModel{.id = "p2"}, PhotoModel{.id = "p1"}});
+    ASSERT_EQ(loadedCase("c1")->photos().size(), 2u);
+    EXPECT_EQ(loadedCase("c1")->photos()[0].id, "p2");
+    controller()->applyReorderedPhotos("a1", {PhotoModel{.id = "y"}, PhotoModel{.id = "x"}});
+    for (const auto& p : state().postables)
+        if (p->id() == "a1") EXPECT_EQ(static_cast<const ArticleModel&>(*p).images()[0].id, "y");
+    const PostableState before = state();
+    controller()->applyReorderedPhotos("unknown", {PhotoModel{.id = "z"}});
+    controller()->applyReorderedPhotos("t1", {PhotoModel{.id = "z"}});
+    EXPECT_EQ(state(), before) << "nothing loaded with that id, or not a case or article: nothing published";
+}
+
 // ---------------------------------------------------------------------------
 // Articles
 
