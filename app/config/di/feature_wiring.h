@@ -50,6 +50,7 @@ void wireDeferredPages(FeatureWiring& wiring);
 void wireOnboarding(FeatureWiring& wiring);
 void wireHelp(FeatureWiring& wiring);
 void wireRoadmap(FeatureWiring& wiring);
+void wireLocations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -37,6 +37,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireOnboarding(wiring);
     wireHelp(wiring);
     wireRoadmap(wiring);
+    wireLocations(wiring);
     wireDevelopmentPages(wiring);
 }
 
