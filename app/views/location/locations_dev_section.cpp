@@ -200,6 +200,28 @@ void LocationsDevSection::showLocations(const LocationState* state, bool loading
     list_.show_all();
 }
 
+namespace {
+
+// The record's locations, enriched and with their link status. A free
+// coroutine: its parameters live in its frame (a lambda's captures would
+// not outlive the call that made it).
+platform::Future<std::vector<EnrichedNPILocation>> enrichedRecordLocations(
+    std::string npi, std::shared_ptr<NPIAutoPopulationService> autofill,
+    std::shared_ptr<NPILocationEnhancementService> enhancement, std::shared_ptr<NPILinkStatusService> links) {
+    auto pending = autofill->generateSuggestions(std::move(npi));
+    auto suggestions = co_await std::move(pending);
+    if (!suggestions.isValid) throw std::runtime_error(suggestions.errorMessage.value_or("No suggestions"));
+    std::vector<UserLocationModel> all;
+    if (const SuggestionValue* v = suggestions.find("allLocations"))
+        if (const auto* list = std::get_if<std::vector<UserLocationModel>>(v)) all = *list;
+    auto enhancing = enhancement->enhanceUserLocations(std::move(all));
+    auto enhanced = co_await std::move(enhancing);
+    auto checking = links->checkLinkedStatus(std::move(enhanced));
+    co_return co_await std::move(checking);
+}
+
+}  // namespace
+
 void LocationsDevSection::loadNpiLocations() {
     if (npiLoading_) return;
     npiLoading_ = true;
@@ -210,19 +232,7 @@ void LocationsDevSection::loadNpiLocations() {
     auto enhancement = std::make_shared<NPILocationEnhancementService>(api);
     auto links = std::make_shared<NPILinkStatusService>(api);
     platform::WidgetLifetime::Token alive = lifetime_.token();
-    auto work = [autofill, enhancement, links](std::string npi) -> platform::Future<std::vector<EnrichedNPILocation>> {
-        auto pending = autofill->generateSuggestions(std::move(npi));
-        auto suggestions = co_await std::move(pending);
-        if (!suggestions.isValid) throw std::runtime_error(suggestions.errorMessage.value_or("No suggestions"));
-        std::vector<UserLocationModel> all;
-        if (const SuggestionValue* v = suggestions.find("allLocations"))
-            if (const auto* list = std::get_if<std::vector<UserLocationModel>>(v)) all = *list;
-        auto enhancing = enhancement->enhanceUserLocations(std::move(all));
-        auto enhanced = co_await std::move(enhancing);
-        auto checking = links->checkLinkedStatus(std::move(enhanced));
-        co_return co_await std::move(checking);
-    };
-    work(std::string(npi_->get_text()))
+    enrichedRecordLocations(std::string(npi_->get_text()), autofill, enhancement, links)
         .onResult([this, alive](const std::vector<EnrichedNPILocation>* result, std::exception_ptr error) {
             if (!alive.alive()) return;
             npiLoading_ = false;

@@ -8,6 +8,7 @@
 
 #include <atk/atk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -17,6 +18,7 @@
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/location/home_address_form_widget.h"
+#include "app/widgets/quorvane/m_text_field.h"
 #include "devserver/server/demo_seed.h"
 
 using namespace quorvane;
@@ -39,6 +41,20 @@ protected:
         for (const auto& l : s.userLocations)
             if (l.addressLine1 == street) return &l;
         return nullptr;
+    }
+    // Scrolls the page so that `widget` is at the top of the view, for the
+    // screenshots.
+    void scrollTo(Gtk::Widget& widget) {
+        for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
+            auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(up);
+            if (!scroll || !scroll->get_child()) continue;
+            int x = 0, y = 0;
+            if (widget.translate_coordinates(*scroll->get_child(), 0, 0, x, y)) {
+                scroll->get_vadjustment()->set_value(y);
+                viewtest::settle(loop, 2);
+            }
+            return;
+        }
     }
     // Presses a control the way an assistive technology does: by its
     // accessible's first action, after checking the name it announces.
@@ -87,7 +103,6 @@ TEST_F(LocationJourneyTest, AHomeChosenFromASuggestionIsSavedMadePrimaryAndListe
     type(*dynamic_cast<Gtk::Entry*>(onScreen("home-address-street-entry")), "350 Fifth");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("home-address-suggestion-0") != nullptr; }));
     EXPECT_GE(requestsTo("GET /locations/google/places", 1), 1u);
-    viewtest::screenshotIfAsked(*window, "location_journey_suggestions");
 
     pressByAccessibility(*onScreen("home-address-suggestion-0"),
                          "350 Fifth Avenue, New York, NY 10118, USA, use this address");
@@ -121,6 +136,7 @@ TEST_F(LocationJourneyTest, AHomeChosenFromASuggestionIsSavedMadePrimaryAndListe
                     .empty());
     // The former primary can be made primary again; the new one cannot.
     EXPECT_NE(onScreen("make-primary-" + devserver::demoId("location", "dana-practice")), nullptr);
+    scrollTo(*onScreen("locations-dev-section"));
     viewtest::screenshotIfAsked(*window, "location_journey_primary");
 
     // What the backend holds, read again from it: the gazetteer's
@@ -137,6 +153,19 @@ TEST_F(LocationJourneyTest, AHomeChosenFromASuggestionIsSavedMadePrimaryAndListe
     int primaries = 0;
     for (const auto& l : fresh.userLocations) primaries += l.isPrimary ? 1 : 0;
     EXPECT_EQ(primaries, 1);
+
+    // The record locations of a five-address record: enriched, each with
+    // its link status.
+    auto* npi = dynamic_cast<MTextField*>(onScreen("npi-locations-number"));
+    ASSERT_NE(npi, nullptr);
+    type(npi->entry(), "1554433221");
+    dynamic_cast<Gtk::Button*>(onScreen("npi-locations-load"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("npi-location-4") != nullptr; }));
+    EXPECT_EQ(viewtest::findAll(onScreen("npi-record-locations"), "npi-location-status").size(), 5u);
+    viewtest::settle(loop, 4);
+    scrollTo(*onScreen("npi-record-locations"));
+    scrollTo(*onScreen("npi-record-locations"));
+    viewtest::screenshotIfAsked(*window, "location_journey_record_locations");
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST_F(HomeAddressFormTest, SearchesOnce300MsAfterTheThirdCharacter) {
     auto rows = viewtest::findAll(window.get(), "home-address-suggestion-0");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(uitest::accessibleOf(*rows[0]).name, "350 Fifth Avenue, New York, NY 10118, USA, use this address");
+    viewtest::screenshotIfAsked(*window, "home_address_form_suggestions");
     // Shortening to two characters clears them, without a search.
     typeStreet("35");
     loop.advance(1s);
