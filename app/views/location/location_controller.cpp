@@ -171,17 +171,24 @@ Future<void> LocationController::refreshLocations() {
     (void)ignored;
 }
 
-Future<void> LocationController::createLocation(UserLocationModel location) {
-    auto self = shared_from_this();
+std::optional<LocationState> LocationController::beginSave() {
     const LocationState* found = current();
     if (!found) {
         LocationState s = emptyState(StateStatus::idle);
         s.updateStatus = StateStatus::error;
         publish(std::move(s));
-        co_return;
+        return std::nullopt;
     }
-    const LocationState before = *found;
+    LocationState before = *found;
     publish(before.copyWith({.updateStatus = StateStatus::loading}));
+    return before;
+}
+
+Future<void> LocationController::createLocation(UserLocationModel location) {
+    auto self = shared_from_this();
+    const std::optional<LocationState> started = beginSave();
+    if (!started) co_return;
+    const LocationState before = *started;
     LocationTransaction transaction("createLocation()");
     std::exception_ptr failure;
     try {
@@ -208,15 +215,9 @@ Future<void> LocationController::createLocation(UserLocationModel location) {
 
 Future<void> LocationController::updateLocation(std::string locationId, UserLocationModel location) {
     auto self = shared_from_this();
-    const LocationState* found = current();
-    if (!found) {
-        LocationState s = emptyState(StateStatus::idle);
-        s.updateStatus = StateStatus::error;
-        publish(std::move(s));
-        co_return;
-    }
-    const LocationState before = *found;
-    publish(before.copyWith({.updateStatus = StateStatus::loading}));
+    const std::optional<LocationState> started = beginSave();
+    if (!started) co_return;
+    const LocationState before = *started;
     LocationTransaction transaction("updateLocation()");
     std::exception_ptr failure;
     try {

@@ -37,6 +37,9 @@ private:
     platform::Future<nlohmann::ordered_json> lookup(bool details, std::string value);
     const LocationState* current() const;
     void publish(LocationState state);
+    // The state a create or update starts from, now marked as saving; none
+    // (the state marked failed) before the locations were read.
+    std::optional<LocationState> beginSave();
 
     std::shared_ptr<LocationRepository> repository_;
     std::optional<std::string> memberId_;
