@@ -9,6 +9,7 @@
 #include "app/core/errors/developer_log.h"
 #include "app/repositories/location/location_saved_reading.h"
 #include "app/services/grpc/contract/in_band_error.h"
+#include "app/services/grpc/contract/location_reading.h"
 #include "app/services/grpc/dispatch/canonical_error.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "platform/http/vexo.h"
@@ -182,8 +183,16 @@ Future<bool> grpcSetPrimary(LocationGrpc grpc, std::string id) {
     auto call = [setPrimary = grpc.setPrimary, request] { return setPrimary(request); };
     auto pending = nullOnCanonicalMiss(std::move(call));
     auto response = co_await std::move(pending);
-    if (!response || response->error() == "not_found") throw LocationError(kNotFoundOrForbidden);
-    throwForGrpcResponseError(response->error());
+    if (!response) throw LocationError(kNotFoundOrForbidden);
+    switch (readSetPrimaryLocation(*response)) {
+        case SetPrimaryOutcome::notFound:
+            throw LocationError(kNotFoundOrForbidden);
+        case SetPrimaryOutcome::failed:
+            throwForGrpcResponseError(response->error());
+            throw LocationError("Failed to set primary location: " + response->error());
+        case SetPrimaryOutcome::done:
+            break;
+    }
     co_return true;
 }
 
