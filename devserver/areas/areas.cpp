@@ -14,7 +14,9 @@
 #include "devserver/server/health_grpc.h"
 #include "devserver/areas/image_labels/image_labels_api.h"
 #include "devserver/areas/notifications/notifications_api.h"
+#include "devserver/areas/locations/locations_api.h"
 #include "devserver/areas/npi/npi_api.h"
+#include "devserver/areas/places/places_api.h"
 #include "devserver/areas/oauth/oauth_connect_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/people_search/people_search_api.h"
@@ -67,6 +69,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<RoadmapApi>(),
         areaMaker<AvatarImportApi>(),
         areaMaker<NpiApi>(),
+        areaMaker<LocationsApi>(),
+        areaMaker<PlacesApi>(),
     };
 }
 

@@ -51,6 +51,7 @@ void wireOnboarding(FeatureWiring& wiring);
 void wireHelp(FeatureWiring& wiring);
 void wireRoadmap(FeatureWiring& wiring);
 void wireChat(FeatureWiring& wiring);
+void wireLocations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -38,6 +38,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireHelp(wiring);
     wireRoadmap(wiring);
     wireChat(wiring);
+    wireLocations(wiring);
     wireDevelopmentPages(wiring);
 }
 

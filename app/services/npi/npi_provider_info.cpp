@@ -1,5 +1,9 @@
 #include "app/services/npi/npi_provider_info.h"
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
 #include "app/utils/text_formatter.h"
 #include "app/utils/unicode_text.h"
 
@@ -14,7 +18,54 @@ std::optional<std::string> filled(const std::optional<std::string>& value) {
     return t;
 }
 
+const std::pair<const char*, const char*> kSpecialtyPositions[] = {
+    {"Dentist", "dentist"},
+    {"General Dentist", "generalDentist"},
+    {"General Practice Dentistry", "generalDentist"},
+    {"Endodontics", "endodontist"},
+    {"Oral and Maxillofacial Surgery", "oralSurgeon"},
+    {"Oral & Maxillofacial Surgery", "oralSurgeon"},
+    {"Orthodontics and Dentofacial Orthopedics", "orthodontist"},
+    {"Pediatric Dentistry", "pediatricDentist"},
+    {"Periodontics", "periodontist"},
+    {"Prosthodontics", "prosthodontist"},
+    {"Dental Anesthesiology", "dentalAnesthesiologist"},
+    {"Oral Medicine", "oralMedicineSpecialist"},
+    {"Oral and Maxillofacial Pathology", "oralPathologist"},
+    {"Oral and Maxillofacial Radiology", "oralRadiologist"},
+    {"Dental Public Health", "dentalPublicHealthSpecialist"},
+    {"Orofacial Pain", "orofacialPainSpecialist"},
+};
+
 }  // namespace
+
+nlohmann::ordered_json ProfessionalLicense::toJson() const {
+    return nlohmann::ordered_json{{"licenseNumber", licenseNumber},
+                                  {"licenseState", licenseState},
+                                  {"specialty", specialty ? nlohmann::ordered_json(*specialty) : nullptr},
+                                  {"isPrimary", isPrimary}};
+}
+
+ProfessionalLicense ProfessionalLicense::copyWith(const Changes& c) const {
+    ProfessionalLicense out = *this;
+    if (c.licenseNumber) out.licenseNumber = *c.licenseNumber;
+    if (c.licenseState) out.licenseState = *c.licenseState;
+    if (c.specialty) out.specialty = c.specialty;
+    if (c.isPrimary) out.isPrimary = *c.isPrimary;
+    return out;
+}
+
+std::size_t ProfessionalLicense::hashCode() const {
+    return std::hash<std::string>{}(licenseNumber) ^ std::hash<std::string>{}(licenseState);
+}
+
+std::optional<std::string> NPIProviderInfo::suggestedPosition() const {
+    for (const std::string& specialty : specialties) {
+        for (const auto& [name, position] : kSpecialtyPositions)
+            if (specialty == name) return std::string(position);
+    }
+    return std::nullopt;
+}
 
 std::string NPIPracticeLocation::formattedAddress() const {
     std::vector<std::string> parts;

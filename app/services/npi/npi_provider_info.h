@@ -1,6 +1,9 @@
 #pragma once
 // A provider as the national registry describes it, and the answer of one
 // validation of an NPI.
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +32,18 @@ struct ProfessionalLicense {
     std::optional<std::string> specialty;
     bool isPrimary = false;
 
+    // "licenseNumber", "licenseState", "specialty", "isPrimary", in that order.
+    nlohmann::ordered_json toJson() const;
+    struct Changes {
+        std::optional<std::string> licenseNumber;
+        std::optional<std::string> licenseState;
+        std::optional<std::string> specialty;
+        std::optional<bool> isPrimary;
+    };
+    ProfessionalLicense copyWith(const Changes& changes) const;
+    // Of the number and the state only, as equality.
+    std::size_t hashCode() const;
+
     // Number and state alone make a licence.
     friend bool operator==(const ProfessionalLicense& a, const ProfessionalLicense& b) {
         return a.licenseNumber == b.licenseNumber && a.licenseState == b.licenseState;
@@ -49,6 +64,8 @@ struct NPIProviderInfo {
     // "Jane Smith" in display case, or "Provider" when a name is missing.
     std::string displayName() const;
     const NPIPracticeLocation* primaryLocation() const;
+    // The position name the first known specialty suggests ("endodontist").
+    std::optional<std::string> suggestedPosition() const;
 };
 
 struct NPIValidationResult {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/models/location/user_location_model.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {
@@ -27,22 +28,6 @@ public:
 
 private:
     Value value_;
-};
-
-// The fields of a member's practice location that the import sends.
-struct UserLocationModel {
-    std::optional<std::string> practiceName;
-    std::optional<std::string> addressLine1;
-    std::optional<std::string> addressLine2;
-    std::optional<std::string> city;
-    std::optional<std::string> state;
-    std::optional<std::string> postalCode;
-    std::optional<std::string> country;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    std::optional<std::string> practicePhone;
-    std::optional<std::string> practiceWebsite;
-    std::optional<std::string> googlePlaceId;
 };
 
 struct NPILocationRoleAssignment {

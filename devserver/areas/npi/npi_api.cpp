@@ -77,12 +77,28 @@ void NpiApi::seed(const SeedOptions&) {
          "94105", "4155550199", "1223E0200X", "Dentist, Endodontics", "E-55120"},
         {"1122334455", demoMemberId("priya-natarajan"), "PRIYA", "NATARAJAN", "DDS, MS", "9 BEACON ST", "BOSTON", "MA",
          "02108", "6175550143", "1223X0400X", "Dentist, Orthodontics", "O-7781"},
+        // Five addresses, the mailing one second: a practice owner with four offices.
+        {"1554433221", demoMemberId("grace-liu"), "GRACE", "LIU", "DDS", "", "", "", "", "", "1223G0001X",
+         "Dentist, General Practice", "G-20931",
+         {{"LOCATION", "1200 5TH AVE", "SEATTLE", "WA", "981011234", "2065550110"},
+          {"MAILING", "400 BROAD ST", "SEATTLE", "WA", "98109", "2065550100"},
+          {"LOCATION", "2101 N NORTHLAKE WAY", "SEATTLE", "WA", "98103", "206-555-0111"},
+          {"LOCATION", "10500 NE 8TH ST", "BELLEVUE", "WA", "98004", "(425) 555-0112"},
+          {"LOCATION", "3000 LANDERHOLM CIR SE", "BELLEVUE", "WA", "98007", "4255550113"}}},
+        // Listed without any address.
+        {"1665544338", demoMemberId("sam-okafor"), "SAM", "OKAFOR", "DMD", "", "", "", "", "", "1223P0221X",
+         "Dentist, Pediatric Dentistry", "P-11873", {}, true},
     });
     // Dana Reyes is already linked to her practice: importing it again skips it.
     store_.practices.push_back({npiPracticeId("reyes-family-dentistry"), "Reyes Family Dentistry", "120 Main St",
                                 "Ann Arbor", "MI"});
     store_.relationships.push_back({demoId("practice-relationship", "dana-reyes-reyes-family-dentistry"),
                                     demoMemberId("dana-reyes"), npiPracticeId("reyes-family-dentistry"), "owner",
+                                    true});
+    store_.practices.push_back({npiPracticeId("liu-dental-group-downtown"), "Liu Dental Group Downtown", "1200 5th Ave",
+                                "Seattle", "WA"});
+    store_.relationships.push_back({demoId("practice-relationship", "grace-liu-liu-dental-group-downtown"),
+                                    demoMemberId("grace-liu"), npiPracticeId("liu-dental-group-downtown"), "owner",
                                     true});
 }
 
@@ -91,6 +107,8 @@ void NpiApi::addRoutes(Router& router) {
     router.add("GET", "/public/npi/:npi", Access::open(), [this](ApiRequest& r) { return publicLookup(r); });
     router.add("POST", "/api/practices/import-from-npi", Access::member(),
                [this](ApiRequest& r) { return importFromNpi(r); });
+    router.addReading("POST", "/api/npi/check-linked", Access::member(),
+                      [this](ApiRequest& r) { return checkLinked(r); });
 }
 
 const NpiRegistryRecord* NpiApi::record(const std::string& npi) const {
@@ -107,14 +125,23 @@ ApiReply NpiApi::validate(const ApiRequest& request) const {
     if (!r) return jsonReply(Json{{"result_count", 0}, {"results", Json::array()}});
     Json taxonomy{{"code", r->taxonomyCode}, {"desc", r->taxonomyDesc}, {"primary", true},
                   {"state", r->state},       {"license", r->license}};
-    Json location{{"address_purpose", "LOCATION"}, {"address_1", r->address1}, {"address_2", ""},
-                  {"city", r->city},               {"state", r->state},        {"postal_code", r->postalCode},
-                  {"telephone_number", r->phone}};
-    Json mailing = location;
-    mailing["address_purpose"] = "MAILING";
+    auto address = [](const NpiRegistryAddress& a) {
+        return Json{{"address_purpose", a.purpose}, {"address_1", a.address1}, {"address_2", ""},
+                    {"city", a.city},               {"state", a.state},      {"postal_code", a.postalCode},
+                    {"telephone_number", a.phone}};
+    };
+    Json addresses = Json::array();
+    if (!r->addresses.empty()) {
+        for (const NpiRegistryAddress& a : r->addresses) addresses.push_back(address(a));
+    } else if (!r->noAddress) {
+        NpiRegistryAddress practice{"LOCATION", r->address1, r->city, r->state, r->postalCode, r->phone};
+        addresses.push_back(address(practice));
+        practice.purpose = "MAILING";
+        addresses.push_back(address(practice));
+    }
     Json result{{"number", r->npi},
                 {"basic", {{"first_name", r->firstName}, {"last_name", r->lastName}, {"credential", r->credential}}},
-                {"addresses", Json::array({location, mailing})},
+                {"addresses", std::move(addresses)},
                 {"practiceLocations", Json::array()},
                 {"taxonomies", Json::array({taxonomy})}};
     return jsonReply(Json{{"result_count", 1}, {"results", Json::array({result})}});
@@ -126,17 +153,25 @@ ApiReply NpiApi::publicLookup(const ApiRequest& request) const {
     if (!tenDigits(npi)) return invalidRequest("npi must be exactly 10 digits.");
     const NpiRegistryRecord* r = record(npi);
     if (!r) return jsonReply(Json{{"success", true}, {"data", {{"found", false}, {"npi", npi}}}});
+    // The flat form carries the first practice address only.
+    NpiRegistryAddress first{"LOCATION", r->address1, r->city, r->state, r->postalCode, r->phone};
+    for (const NpiRegistryAddress& a : r->addresses) {
+        if (platform::asciiLower(a.purpose) != "mailing") {
+            first = a;
+            break;
+        }
+    }
     Json data{{"found", true},
               {"npi", r->npi},
               {"firstName", r->firstName},
               {"lastName", r->lastName},
               {"credential", r->credential},
-              {"practiceAddress1", r->address1},
+              {"practiceAddress1", first.address1},
               {"practiceAddress2", ""},
-              {"city", r->city},
-              {"state", r->state},
-              {"practicePostalCode", r->postalCode},
-              {"practicePhone", r->phone},
+              {"city", first.city},
+              {"state", first.state},
+              {"practicePostalCode", first.postalCode},
+              {"practicePhone", first.phone},
               {"taxonomies", Json::array({{{"code", r->taxonomyCode},
                                            {"desc", r->taxonomyDesc},
                                            {"primary", true},
@@ -233,6 +268,62 @@ ApiReply NpiApi::importFromNpi(const ApiRequest& request) {
                             {"skipped_locations", std::move(skipped)},
                             {"errors", Json::array()},
                             {"summary", std::move(summary)}}}});
+}
+
+// Matched by street, city and state (blanks and ASCII case ignored)
+// against the practices the acting member holds a relationship to.
+ApiReply NpiApi::checkLinked(const ApiRequest& request) const {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto locations = body->find("locations");
+    if (locations == body->end() || !locations->is_array())
+        return invalidField("locations", "locations must be a list.");
+    if (locations->size() > 100) return invalidField("locations", "At most 100 locations.");
+    auto key = [](const Json& l, const char* field) {
+        auto it = l.find(field);
+        return it != l.end() && it->is_string() ? platform::asciiLower(platform::asciiTrim(it->get<std::string>()))
+                                                : std::string();
+    };
+    Json answers = Json::array();
+    for (const Json& l : *locations) {
+        if (!l.is_object()) return invalidField("locations", "Each location must be an object.");
+        for (const char* field : {"practice_name", "address_line1", "address_line2", "city", "state", "postal_code",
+                                  "country", "google_place_id", "phone"}) {
+            auto it = l.find(field);
+            if (it != l.end() && !it->is_null() && !it->is_string())
+                return invalidField(field, std::string(field) + " must be text or null.");
+        }
+        Json memberships = Json::array();
+        Json practice = nullptr;
+        for (const NpiPracticeRelationship& r : store_.relationships) {
+            if (r.memberId != request.memberId) continue;
+            const NpiPractice* p = nullptr;
+            for (const NpiPractice& candidate : store_.practices)
+                if (candidate.id == r.practiceId) p = &candidate;
+            if (!p || key(l, "address_line1").empty() ||
+                platform::asciiLower(p->address1) != key(l, "address_line1") ||
+                platform::asciiLower(p->city) != key(l, "city") || platform::asciiLower(p->state) != key(l, "state"))
+                continue;
+            if (practice.is_null())
+                practice = Json{{"practice_id", p->id},     {"practice_name", p->name}, {"organization_id", p->id},
+                                {"address_line1", p->address1}, {"city", p->city},         {"state", p->state}};
+            memberships.push_back(Json{{"membership_id", r.id},
+                                       {"role_type", r.relationshipType},
+                                       {"is_current", r.isCurrent},
+                                       {"is_primary", memberships.empty()},
+                                       {"start_date", nullptr},
+                                       {"title", nullptr}});
+        }
+        const bool linked = !memberships.empty();
+        answers.push_back(Json{{"is_already_linked", linked},
+                               {"match_type", linked ? Json("address") : Json(nullptr)},
+                               {"match_confidence", linked ? Json("high") : Json(nullptr)},
+                               {"existing_practice", practice},
+                               {"existing_membership", linked ? memberships.front() : Json(nullptr)},
+                               {"existing_memberships", memberships}});
+    }
+    return jsonReply(Json{{"success", true}, {"data", {{"locations", std::move(answers)}}}});
 }
 
 }  // namespace quorvane::devserver

@@ -4,7 +4,9 @@
 // each naming the seeded member it describes (demoMemberId); every other
 // well-formed number is not found. Imported practices and the members'
 // relationships to them are kept in memory; practice ids come from their
-// names (npiPracticeId("reyes-family-dentistry")).
+// names (npiPracticeId("reyes-family-dentistry")). POST
+// "/api/npi/check-linked" answers, for each location sent, whether the
+// acting member already holds a relationship to a practice at its address.
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -26,6 +28,16 @@ std::string npiPracticeId(std::string_view shortName);
 // first nine), else nullopt.
 std::optional<std::string> checkedNpi(std::string_view text);
 
+// One address of a registry record, as the registry lists it.
+struct NpiRegistryAddress {
+    std::string purpose;  // "LOCATION" or "MAILING"
+    std::string address1;
+    std::string city;
+    std::string state;
+    std::string postalCode;
+    std::string phone;
+};
+
 struct NpiRegistryRecord {
     std::string npi;
     std::string memberId;
@@ -40,6 +52,11 @@ struct NpiRegistryRecord {
     std::string taxonomyCode;
     std::string taxonomyDesc;
     std::string license;
+    // Set: these addresses, in order, instead of the practice address and
+    // its mailing copy.
+    std::vector<NpiRegistryAddress> addresses;
+    // A record that lists no address at all.
+    bool noAddress = false;
 };
 
 struct NpiPractice {
@@ -81,6 +98,7 @@ private:
     ApiReply validate(const ApiRequest& request) const;
     ApiReply publicLookup(const ApiRequest& request) const;
     ApiReply importFromNpi(const ApiRequest& request);
+    ApiReply checkLinked(const ApiRequest& request) const;
     const NpiRegistryRecord* record(const std::string& npi) const;
 
     NpiStore& store_;

@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/views/location/locations_dev_section.h"
 #include "app/views/shared/npi/enhanced_practice_info_card.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/npi/npi_registry_link.h"
@@ -13,6 +14,7 @@
 #include "app/views/shared/user/credential_pills.h"
 #include "app/views/shared/user/membership_position_heading.h"
 #include "app/views/shared/user/position_pill.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 
@@ -44,6 +46,7 @@ NpiDevPage::NpiDevPage()
     set_name("npi-dev-page");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+    column_ = column;
     column->set_border_width(24);
 
     column->pack_start(*npiDevSection("Verification card"), Gtk::PACK_SHRINK);
@@ -104,6 +107,18 @@ NpiDevPage::NpiDevPage()
                        Gtk::PACK_SHRINK);
     add(*column);
     show_all();
+    signal_realize().connect([this] { addLocationsSection(); });
+}
+
+void NpiDevPage::addLocationsSection() {
+    if (locations_) return;
+    platform::ProviderContainer* container = platform::ProviderScope::of(*this);
+    if (!container) return;
+    column_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    auto* section = Gtk::make_managed<LocationsDevSection>(*container, kDemoNpi);
+    locations_ = section;
+    column_->pack_start(*section, Gtk::PACK_SHRINK);
+    column_->show_all();
 }
 
 }  // namespace quorvane

@@ -3,7 +3,10 @@
 // the registration and profile forms exist: the verification card, the
 // status badge with what it hands its form, a locked and an unlocked name
 // field, the registry link, the practice card over demo enrichment data,
-// the credential and position pills and a membership heading.
+// the credential and position pills and a membership heading; then the
+// home address form, the member's locations and an NPI record's locations
+// with their link status.
+#include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -22,8 +25,14 @@ public:
     Glib::RefPtr<Gtk::EntryBuffer> badgeField() const { return badgeField_; }
     // What the badge last handed its form.
     Gtk::Label& badgeReport() { return badgeReport_; }
+    // The member's locations, once the page is in a provider scope.
+    Gtk::Widget* locationsSection() const { return locations_; }
 
 private:
+    void addLocationsSection();
+
+    Gtk::Box* column_ = nullptr;
+    Gtk::Widget* locations_ = nullptr;
     Glib::RefPtr<Gtk::EntryBuffer> cardField_;
     Glib::RefPtr<Gtk::EntryBuffer> badgeField_;
     Gtk::Label badgeReport_;
