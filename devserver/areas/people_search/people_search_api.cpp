@@ -13,7 +13,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string textOf(const Json& record, const char* key) {
+std::string searchTextOf(const Json& record, const char* key) {
     auto it = record.find(key);
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -27,9 +27,9 @@ std::set<std::string> valuesOf(const ApiRequest& request, const std::string& key
 
 bool matchesText(const Json& record, const std::string& q) {
     if (q.empty()) return true;
-    const std::string haystack = platform::asciiLower(textOf(record, "firstName") + " " + textOf(record, "lastName") + " " +
-                                       textOf(record, "position") + " " + textOf(record, "displaySpecialty") + " " +
-                                       textOf(record, "dentalSchool"));
+    const std::string haystack = platform::asciiLower(searchTextOf(record, "firstName") + " " + searchTextOf(record, "lastName") + " " +
+                                       searchTextOf(record, "position") + " " + searchTextOf(record, "displaySpecialty") + " " +
+                                       searchTextOf(record, "dentalSchool"));
     return haystack.find(q) != std::string::npos;
 }
 
@@ -55,19 +55,19 @@ ApiReply PeopleSearchApi::search(const ApiRequest& request) const {
     const auto positions = valuesOf(request, "position");
     const auto schools = valuesOf(request, "school_id");
     const auto viewer = members_.record(request.memberId);
-    const std::string viewerState = viewer ? textOf(*viewer, "state") : "";
+    const std::string viewerState = viewer ? searchTextOf(*viewer, "state") : "";
 
     std::vector<Json> found;
     for (const Json& record : members_.records()) {
-        const std::string id = textOf(record, "id");
+        const std::string id = searchTextOf(record, "id");
         if (id == request.memberId || record.value("isInternal", false) == true) continue;
         // A member who has said no to being found is not listed.
         if (auto discoverable = record.find("networkDiscoverable");
             discoverable != record.end() && discoverable->is_boolean() && !discoverable->get<bool>()) {
             continue;
         }
-        if (!positions.empty() && !positions.count(textOf(record, "position"))) continue;
-        if (!schools.empty() && !schools.count(textOf(record, "dentalSchoolId"))) continue;
+        if (!positions.empty() && !positions.count(searchTextOf(record, "position"))) continue;
+        if (!schools.empty() && !schools.count(searchTextOf(record, "dentalSchoolId"))) continue;
         if (!matchesText(record, q)) continue;
         found.push_back(record);
     }
@@ -75,15 +75,15 @@ ApiReply PeopleSearchApi::search(const ApiRequest& request) const {
     for (std::size_t i = start; i < found.size() && data.size() < limit; ++i) {
         const Json& r = found[i];
         const Json shown = visibleRecord(r, Viewer{request.memberId, members_.isAdmin(request.memberId)}, follows_);
-        Json row{{"id", r["id"]}, {"first_name", textOf(r, "firstName")}, {"last_name", textOf(r, "lastName")}};
+        Json row{{"id", r["id"]}, {"first_name", searchTextOf(r, "firstName")}, {"last_name", searchTextOf(r, "lastName")}};
         if (shown.contains("email")) row["email"] = shown["email"];
         for (const auto& [wire, key] : {std::pair{"job_position", "position"}, std::pair{"display_specialty", "displaySpecialty"},
                                         std::pair{"dental_school_id", "dentalSchoolId"}, std::pair{"city", "city"},
                                         std::pair{"state", "state"}, std::pair{"npi", "npi"}}) {
-            if (!textOf(r, key).empty()) row[wire] = textOf(r, key);
+            if (!searchTextOf(r, key).empty()) row[wire] = searchTextOf(r, key);
         }
         if (r.contains("photo") && r["photo"].is_object() && r["photo"].contains("url")) row["photo_url"] = r["photo"]["url"];
-        row["distance_tier"] = !viewerState.empty() && textOf(r, "state") == viewerState ? "nearby" : "far";
+        row["distance_tier"] = !viewerState.empty() && searchTextOf(r, "state") == viewerState ? "nearby" : "far";
         data.push_back(std::move(row));
     }
     Json body{{"data", data}};
