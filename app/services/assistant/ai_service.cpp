@@ -289,10 +289,9 @@ struct TokenReader {
     // loop's queue, as the pieces do.
     template <class F>
     void guarded(const char* name, HintExtras extras, F call) {
-        std::weak_ptr<bool> alive = aliveFlag;
-        platform::EventLoop::current().postMicrotask([alive, name, extras = std::move(extras), call = std::move(call)]() {
-            auto flag = alive.lock();
-            if (!flag || !*flag) return;
+        platform::EventLoop::current().postMicrotask([flag = aliveFlag, name, extras = std::move(extras), call = std::move(call)]() {
+            // Not for a listener that left.
+            if (!*flag) return;
             try {
                 call();
             } catch (...) {
