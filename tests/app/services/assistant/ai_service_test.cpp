@@ -16,12 +16,6 @@ namespace {
 
 using namespace assistant_test;
 
-struct Answer {
-    int status = 200;
-    std::string body = "{}";
-    std::string contentType = "application/json";
-};
-
 class AIServiceTest : public ::testing::Test {
 protected:
     AIServiceTest() {

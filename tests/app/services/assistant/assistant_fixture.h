@@ -285,4 +285,54 @@ struct SseServer {
     }
 };
 
+// A loopback HTTP server answering each "METHOD /path" as told (200 {} for
+// the others), keeping every request's target and body.
+struct Answer {
+    int status = 200;
+    std::string body = "{}";
+    std::string contentType = "application/json";
+};
+
+class ScriptedHttp {
+public:
+    ScriptedHttp() {
+        auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(req.method + " " + req.target);
+            bodies_.push_back(req.body.empty() ? Json() : Json::parse(req.body, nullptr, false));
+            Answer a;
+            auto it = answers_.find(req.method + " " + req.path);
+            if (it != answers_.end()) a = it->second;
+            res.status = a.status;
+            if (!a.body.empty()) res.set_content(a.body, a.contentType);
+        };
+        http.server().Get(".*", handler);
+        http.server().Post(".*", handler);
+        http.server().Patch(".*", handler);
+        http.server().Delete(".*", handler);
+        http.start();
+    }
+    void answer(const std::string& route, Answer a) {
+        std::lock_guard lock(mutex_);
+        answers_[route] = std::move(a);
+    }
+    std::vector<std::string> requests() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    // The last body; null when it had none.
+    Json lastBody() {
+        std::lock_guard lock(mutex_);
+        return bodies_.empty() ? Json() : bodies_.back();
+    }
+
+    testing_http::LoopbackServer http;
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, Answer> answers_;
+    std::vector<std::string> seen_;
+    std::vector<Json> bodies_;
+};
+
 }  // namespace assistant_test
