@@ -28,6 +28,7 @@
 #include "devserver/areas/waitlist/waitlist_api.h"
 #include "devserver/areas/support/support_api.h"
 #include "devserver/areas/analytics/analytics_api.h"
+#include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/roadmap/roadmap_api.h"
 #include "devserver/areas/avatar_import/avatar_import_api.h"
 
@@ -65,6 +66,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<RoadmapApi>(),
         areaMaker<AvatarImportApi>(),
         areaMaker<NpiApi>(),
+        areaMaker<AssistantApi>(),
     };
 }
 
