@@ -146,10 +146,22 @@ std::string AssistantEngine::answerText(const Script& script) {
     return text;
 }
 
+namespace {
+
+std::string tokenMac(const std::string& key, const std::string& member, const std::string& tool, const Json& arguments,
+                     const std::string& expiry, const std::string& nonce) {
+    return base64UrlEncode(
+        hmacSha256(key, member + "\n" + tool + "\n" + canonicalJson(arguments) + "\n" + expiry + "\n" + nonce));
+}
+
+}  // namespace
+
+// "v1.<expiry>.<nonce>.<mac>": the nonce tells apart two tokens issued in
+// the same second for the same call, so spending one leaves the other.
 std::string AssistantEngine::issueToken(const std::string& member, const std::string& tool, const Json& arguments) const {
     const std::string expiry = std::to_string(clock_() + kConfirmationLifetime);
-    const std::string mac = hmacSha256(key_, member + "\n" + tool + "\n" + canonicalJson(arguments) + "\n" + expiry);
-    return "v1." + expiry + "." + base64UrlEncode(mac);
+    const std::string nonce = randomToken(9);
+    return "v1." + expiry + "." + nonce + "." + tokenMac(key_, member, tool, arguments, expiry, nonce);
 }
 
 TokenCheck AssistantEngine::checkToken(const std::string& token, const std::string& member, const std::string& tool,
@@ -157,12 +169,15 @@ TokenCheck AssistantEngine::checkToken(const std::string& token, const std::stri
     if (token.rfind("v1.", 0) != 0) return TokenCheck::invalid;
     const auto dot = token.find('.', 3);
     if (dot == std::string::npos) return TokenCheck::invalid;
+    const auto dot2 = token.find('.', dot + 1);
+    if (dot2 == std::string::npos) return TokenCheck::invalid;
     const std::string expiry = token.substr(3, dot - 3);
-    if (expiry.empty() || !std::all_of(expiry.begin(), expiry.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        expiry.size() > 15)
+    const std::string nonce = token.substr(dot + 1, dot2 - dot - 1);
+    if (expiry.empty() || expiry.size() > 15 ||
+        !std::all_of(expiry.begin(), expiry.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return TokenCheck::invalid;
-    const std::string mac = hmacSha256(key_, member + "\n" + tool + "\n" + canonicalJson(arguments) + "\n" + expiry);
-    if (!constantTimeEquals(token.substr(dot + 1), base64UrlEncode(mac))) return TokenCheck::invalid;
+    if (!constantTimeEquals(token.substr(dot2 + 1), tokenMac(key_, member, tool, arguments, expiry, nonce)))
+        return TokenCheck::invalid;
     if (spent(token)) return TokenCheck::spent;
     if (std::stoll(expiry) < clock_()) return TokenCheck::expired;
     return TokenCheck::ok;
