@@ -1,9 +1,9 @@
 #include "app/models/ai/veska_tool_copy.h"
 
 #include <map>
-#include <regex>
 
 #include "app/models/ai/veska_json.h"
+#include "app/utils/uuid_text.h"
 
 namespace quorvane {
 
@@ -111,11 +111,6 @@ bool isOptionList(const std::string& key, const Json& value) {
     return value.is_array() && value.size() <= 1;
 }
 
-bool isUuid(const std::string& text) {
-    static const std::regex pattern("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
-    return std::regex_match(text, pattern);
-}
-
 std::optional<std::string> nameOf(const Json& object) {
     return firstNonEmpty(object, {"name", "title", "label", "display_name", "displayName", "spaceName", "space_name"});
 }
@@ -141,7 +136,7 @@ std::optional<std::string> readable(const Json& value) {
         return out;
     }
     std::string text = VeskaToolCopy::formatFieldValue(value);
-    if (isUuid(text)) return std::nullopt;
+    if (isUuidText(text)) return std::nullopt;
     return text;
 }
 

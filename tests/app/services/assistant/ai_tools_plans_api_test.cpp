@@ -3,7 +3,8 @@
 // bodies and paths sent.
 #include <gtest/gtest.h>
 
-#include "app/services/assistant/ai_api_providers.h"
+#include "app/api/ai/ai_api_providers.h"
+#include "app/services/error_reporting/sentry_service.h"
 #include "tests/app/services/assistant/assistant_fixture.h"
 
 namespace quorvane {
@@ -11,12 +12,19 @@ namespace {
 
 using namespace assistant_test;
 
+// As the production wiring registers the cells.
+AiFailureReport toErrorReporting() {
+    return [](std::exception_ptr error, platform::sentry::Hint hint) {
+        SentryService::instance().captureException(std::move(error), std::move(hint));
+    };
+}
+
 class AiApiTest : public ::testing::Test {
 protected:
     AiApiTest() {
         api = apiClient(session, server.http.url());
-        tools = aiToolsApi(api);
-        plans = aiPlansApi(api);
+        tools = aiToolsApi(api, toErrorReporting());
+        plans = aiPlansApi(api, toErrorReporting());
     }
     template <class T>
     T settled(platform::Future<T> f) {
@@ -163,7 +171,7 @@ TEST_F(AiApiTest, PlanBodiesCarryTheSurface) {
 }
 
 TEST_F(AiApiTest, APlanCallWithoutAServerIsUnreachable) {
-    auto offline = aiPlansApi(apiClient(session, "http://127.0.0.1:9"));
+    auto offline = aiPlansApi(apiClient(session, "http://127.0.0.1:9"), toErrorReporting());
     EXPECT_EQ(describe(settled(offline->get("p1"))),
               "refused We couldn't reach Veska. Check your connection and try again.");
 }

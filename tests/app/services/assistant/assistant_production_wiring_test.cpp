@@ -1,0 +1,266 @@
+// The assistant end to end: the root container built as the start-up builds
+// it (the start-up's overrides, the session's, every arrived area's), the
+// demo member signed in against the local backend in this process, and one
+// scripted answer read through the container's assistant service, once over
+// gRPC (the backend serving the assistant area over gRPC) and once over
+// server-sent events. Both give the same events in the same order; a gRPC
+// stream the backend refuses as unavailable is answered over REST instead.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "app/api/ai/ai_api_providers.h"
+#include "app/api/api_config.h"
+#include "app/api/grpc_remote_flags.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/quorvane_app/production_wiring.h"
+#include "app/models/ai/veska_plan.h"
+#include "app/models/ai/veska_tool.h"
+#include "app/services/assistant/ai_service.h"
+#include "app/services/assistant/veska_sse_parser.h"
+#include "app/services/auth/session/auth_controller.h"
+#include "app/services/auth/session/session_rest_hooks.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/services/auth/store/secure_credential_preferences.h"
+#include "app/services/grpc/transport/grpc_transport_config.h"
+#include "app/startup/startup.h"
+#include "app/utils/storage.h"
+#include "devserver/areas/assistant/assistant_api.h"
+#include "devserver/server/dev_server.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "tests/app/services/auth/store/memory_store.h"
+
+namespace quorvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kEmail = "demo@quorvane.test";
+constexpr const char* kPassword = "test-demo-password";
+// Thinking, a tool run over the member's cases, the answer's text, a write
+// proposal and a plan.
+constexpr const char* kTurn = "Think about my cases, then share one and plan the rest";
+
+// One streamed answer as read: the callbacks and text pieces in order.
+struct Read {
+    std::vector<std::string> events;
+    std::string text;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+class AssistantProductionWiringTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        container.reset();
+        loop.runUntilIdle();
+        Storage::reset();
+        store.reset();
+        plain.reset();
+        loop.runUntilIdle();
+        server.reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+
+    // The backend, over gRPC for the assistant area when `grpc`.
+    void startBackend(bool grpc) {
+        devserver::DevServerOptions options;
+        options.port = 0;
+        options.grpcPort = 0;
+        options.demoEmail = kEmail;
+        options.demoPassword = kPassword;
+        options.signingKey = "a signing key for the assistant's end-to-end test";
+        options.passwordHashIterations = 1000;
+        options.testFaults = true;
+        options.extraAreas.push_back(devserver::areaMaker<devserver::AssistantControlsArea>());
+        options.settings["assistant-pause"] = "0";
+        if (grpc) options.settings["grpc-areas"] = "assistant";
+        options.requestLog = [this](const std::string& line) {
+            std::lock_guard lock(linesMutex);
+            lines.push_back(line);
+        };
+        server = std::make_unique<devserver::DevServer>(std::move(options));
+        server->start();
+    }
+
+    // The container as the start-up mounts it, over the backend.
+    void makeContainer() {
+        char pattern[] = "/tmp/qv-assistant-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        PollEtagInterceptor::instance()->clear();
+        plain = store_testing::openPlain(loop, dir + "/preferences.json");
+        auto secure = SecureCredentialPreferences::open(plain, keyring, false);
+        loop.runUntilIdle();
+        store = secure.get();
+        Storage::ensureInitialized(store).ignore();
+        loop.runUntilIdle();
+
+        ApiConfig config = apiConfig();
+        config.apiBaseUrl = server->baseUrl();
+        platform::ProviderContainer::Options options = rootContainerOptions(store, RestoredWindow{});
+        for (auto& o : sessionRootOverrides()) options.overrides.push_back(std::move(o));
+        options.overrides.push_back(linkOpenerOverride());
+        for (auto& o : arrivedAreaOverrides()) options.overrides.push_back(std::move(o));
+        options.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        options.overrides.push_back(grpcTransportConfigProvider.overrideWithValue(
+            GrpcTransportConfig{"https://127.0.0.1:" + std::to_string(server->grpcPort()), "",
+                                server->grpcRootCertificatePem()}));
+        container = std::make_unique<platform::ProviderContainer>(std::move(options));
+    }
+
+    // The backend answers on its own threads; the client's pauses pass on
+    // the loop's virtual clock.
+    template <class Done>
+    bool runUntil(Done done, int rounds = 1500) {
+        const std::function<bool()> test = done;
+        for (int i = 0; i < rounds && !test(); ++i) {
+            if (loop.runUntil(test, std::chrono::milliseconds(20))) break;
+            if (loop.pendingTimers() > 0) loop.advanceOpen(std::chrono::milliseconds(20));
+        }
+        return test();
+    }
+
+    void signIn() {
+        auto controller = platform::notifier(*container, authControllerProvider);
+        auto done = controller->login(kEmail, kPassword);
+        ASSERT_TRUE(runUntil([&] { return done.isReady(); }));
+        ASSERT_EQ(platform::read(*container, getAuthStatusProvider), AuthStatus::authenticated);
+    }
+
+    GrpcMode assistantMode() { return platform::read(*container, grpcModeProvider(GrpcArea::assistant)); }
+
+    // One streamed answer to `turn`, every callback and text piece in order.
+    Read stream(const std::string& turn) {
+        auto ai = platform::read(*container, aiServiceProvider);
+        auto read = std::make_shared<Read>();
+        VeskaChatStreamRequest request;
+        request.idempotencyKey = "e2e-" + std::to_string(++turns);
+        request.messages = {Json{{"role", "user"}, {"content", turn}}};
+        request.callbacks.onMeta = [read](const VeskaMetaEvent& m) {
+            read->events.push_back("meta " + m.tier + " " + m.effort + " " + m.label);
+        };
+        request.callbacks.onThinking = [read](const std::string& t) { read->events.push_back("thinking " + t); };
+        request.callbacks.onToolRun = [read](const VeskaToolRun& run) {
+            read->events.push_back("run " + run.tool + " " + std::to_string(run.cases().size()) + " " +
+                                   run.summary.value_or(""));
+        };
+        request.callbacks.onToolProposal = [read](const VeskaToolProposal& p) {
+            read->events.push_back("proposal " + p.tool + " " + p.arguments.dump() + " " + p.summary.value_or("") +
+                                   (p.confirmationToken && !p.confirmationToken->empty() ? " token" : " no token"));
+        };
+        request.callbacks.onToolPlan = [read](const VeskaPlan& plan) {
+            read->events.push_back("plan " + plan.title.value_or("") + " " + std::to_string(plan.steps.size()));
+        };
+        platform::StreamSubscription sub = ai->sendMessageStream(std::move(request))
+                                               .listen([read](const std::string& piece) {
+                                                   read->events.push_back("text " + piece);
+                                                   read->text += piece;
+                                               },
+                                                       [read](std::exception_ptr e) { read->error = e; },
+                                                       [read] { read->done = true; });
+        EXPECT_TRUE(runUntil([&] { return read->done; }));
+        sub.cancel();
+        return *read;
+    }
+
+    int logged(const std::string& prefix) {
+        std::lock_guard lock(linesMutex);
+        int n = 0;
+        for (const auto& l : lines)
+            if (l.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
+    platform::TestEventLoop loop;
+    std::shared_ptr<store_testing::MemoryKeyring> keyring = std::make_shared<store_testing::MemoryKeyring>();
+    std::shared_ptr<platform::FilePreferences> plain;
+    std::shared_ptr<SecureCredentialPreferences> store;
+    std::unique_ptr<devserver::DevServer> server;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::string dir;
+    int turns = 0;
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+};
+
+// What an answer to `kTurn` reads as, whichever road it came by.
+Read expectWholeAnswer(const Read& read) {
+    EXPECT_TRUE(read.done);
+    EXPECT_FALSE(read.error);
+    EXPECT_FALSE(read.text.empty());
+    EXPECT_GE(read.events.size(), 6u);
+    if (!read.events.empty()) EXPECT_EQ(read.events.front(), "meta standard auto Auto");
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(read.events.begin(), read.events.end(),
+                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("thinking "));
+    EXPECT_TRUE(has("run list_my_cases "));
+    EXPECT_TRUE(has("proposal share_case_to_space "));
+    EXPECT_TRUE(has("plan "));
+    return read;
+}
+
+TEST_F(AssistantProductionWiringTest, OneScriptedAnswerOverGrpcAndOverSseGivesTheSameEvents) {
+    startBackend(true);
+    makeContainer();
+    signIn();
+    ASSERT_TRUE(runUntil([&] { return assistantMode() == GrpcMode::on; }));
+    const Read overGrpc = expectWholeAnswer(stream(kTurn));
+    EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamChat OK"), 1);
+    EXPECT_EQ(logged("POST /ai/chat/messages/stream"), 0);
+    container.reset();
+    loop.runUntilIdle();
+    Storage::reset();
+    store.reset();
+    plain.reset();
+    server.reset();
+    std::filesystem::remove_all(dir);
+    dir.clear();
+    lines.clear();
+
+    startBackend(false);
+    makeContainer();
+    signIn();
+    // The flags are read and name no gRPC area.
+    ASSERT_TRUE(runUntil([&] {
+        (void)assistantMode();
+        return logged("GET /app/flags") >= 1;
+    }));
+    loop.runUntilIdle();
+    EXPECT_EQ(assistantMode(), GrpcMode::off);
+    const Read overSse = expectWholeAnswer(stream(kTurn));
+    EXPECT_EQ(logged("POST /ai/chat/messages/stream 200"), 1);
+    EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamChat"), 0);
+
+    EXPECT_EQ(overGrpc.events, overSse.events);
+    EXPECT_EQ(overGrpc.text, overSse.text);
+}
+
+TEST_F(AssistantProductionWiringTest, AnUnavailableGrpcStreamIsAnsweredOverRest) {
+    startBackend(true);
+    makeContainer();
+    signIn();
+    ASSERT_TRUE(runUntil([&] { return assistantMode() == GrpcMode::on; }));
+    httplib::Client http("127.0.0.1", server->port());
+    auto set = http.Post("/test/assistant", R"({"grpcStatus":"UNAVAILABLE","count":1})", "application/json");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->status, 200);
+
+    expectWholeAnswer(stream(kTurn));
+    EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamChat UNAVAILABLE"), 1);
+    EXPECT_EQ(logged("POST /ai/chat/messages/stream 200"), 1);
+}
+
+}  // namespace
+}  // namespace quorvane
