@@ -4,7 +4,8 @@
 // scripted answer read through the container's assistant service, once over
 // gRPC (the backend serving the assistant area over gRPC) and once over
 // server-sent events. Both give the same events in the same order; a gRPC
-// stream the backend refuses as unavailable is answered over REST instead.
+// stream the backend refuses as unavailable is answered over REST instead,
+// and a case chat answers and refuses alike on both roads.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -33,6 +34,7 @@
 #include "app/startup/startup.h"
 #include "app/utils/storage.h"
 #include "devserver/areas/assistant/assistant_api.h"
+#include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
@@ -59,17 +61,7 @@ struct Read {
 
 class AssistantProductionWiringTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        container.reset();
-        loop.runUntilIdle();
-        Storage::reset();
-        store.reset();
-        plain.reset();
-        loop.runUntilIdle();
-        server.reset();
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { restart(); }
 
     // The backend, over gRPC for the assistant area when `grpc`.
     void startBackend(bool grpc) {
@@ -139,38 +131,98 @@ protected:
 
     GrpcMode assistantMode() { return platform::read(*container, grpcModeProvider(GrpcArea::assistant)); }
 
-    // One streamed answer to `turn`, every callback and text piece in order.
+    // The callbacks of a request, each writing what it was given into `read`.
+    static VeskaStreamCallbacks recordingInto(const std::shared_ptr<Read>& read) {
+        VeskaStreamCallbacks callbacks;
+        callbacks.onMeta = [read](const VeskaMetaEvent& m) {
+            read->events.push_back("meta " + m.tier + " " + m.effort + " " + m.label);
+        };
+        callbacks.onThinking = [read](const std::string& t) { read->events.push_back("thinking " + t); };
+        callbacks.onToolRun = [read](const VeskaToolRun& run) {
+            read->events.push_back("run " + run.tool + " " + std::to_string(run.cases().size()) + " " +
+                                   run.summary.value_or(""));
+        };
+        callbacks.onToolProposal = [read](const VeskaToolProposal& p) {
+            read->events.push_back("proposal " + p.tool + " " + p.arguments.dump() + " " + p.summary.value_or("") +
+                                   (p.confirmationToken && !p.confirmationToken->empty() ? " token" : " no token"));
+        };
+        callbacks.onToolPlan = [read](const VeskaPlan& plan) {
+            read->events.push_back("plan " + plan.title.value_or("") + " " + std::to_string(plan.steps.size()));
+        };
+        return callbacks;
+    }
+
+    // Reads `text` to its end or failure, every text piece beside the callbacks.
+    Read readAll(const std::shared_ptr<Read>& read, platform::Stream<std::string> text) {
+        bool ended = false;
+        platform::StreamSubscription sub = text.listen(
+            [read](const std::string& piece) {
+                read->events.push_back("text " + piece);
+                read->text += piece;
+            },
+            [read, &ended](std::exception_ptr e) {
+                read->error = e;
+                ended = true;
+            },
+            [read, &ended] {
+                read->done = true;
+                ended = true;
+            });
+        EXPECT_TRUE(runUntil([&] { return ended; }));
+        sub.cancel();
+        return *read;
+    }
+
+    // One streamed answer to `turn` in the general chat.
     Read stream(const std::string& turn) {
-        auto ai = platform::read(*container, aiServiceProvider);
         auto read = std::make_shared<Read>();
         VeskaChatStreamRequest request;
         request.idempotencyKey = "e2e-" + std::to_string(++turns);
         request.messages = {Json{{"role", "user"}, {"content", turn}}};
-        request.callbacks.onMeta = [read](const VeskaMetaEvent& m) {
-            read->events.push_back("meta " + m.tier + " " + m.effort + " " + m.label);
-        };
-        request.callbacks.onThinking = [read](const std::string& t) { read->events.push_back("thinking " + t); };
-        request.callbacks.onToolRun = [read](const VeskaToolRun& run) {
-            read->events.push_back("run " + run.tool + " " + std::to_string(run.cases().size()) + " " +
-                                   run.summary.value_or(""));
-        };
-        request.callbacks.onToolProposal = [read](const VeskaToolProposal& p) {
-            read->events.push_back("proposal " + p.tool + " " + p.arguments.dump() + " " + p.summary.value_or("") +
-                                   (p.confirmationToken && !p.confirmationToken->empty() ? " token" : " no token"));
-        };
-        request.callbacks.onToolPlan = [read](const VeskaPlan& plan) {
-            read->events.push_back("plan " + plan.title.value_or("") + " " + std::to_string(plan.steps.size()));
-        };
-        platform::StreamSubscription sub = ai->sendMessageStream(std::move(request))
-                                               .listen([read](const std::string& piece) {
-                                                   read->events.push_back("text " + piece);
-                                                   read->text += piece;
-                                               },
-                                                       [read](std::exception_ptr e) { read->error = e; },
-                                                       [read] { read->done = true; });
-        EXPECT_TRUE(runUntil([&] { return read->done; }));
-        sub.cancel();
-        return *read;
+        request.callbacks = recordingInto(read);
+        return readAll(read, platform::read(*container, aiServiceProvider)->sendMessageStream(std::move(request)));
+    }
+
+    // One streamed answer to `turn` in the chat of `caseId`.
+    Read caseStream(const std::string& caseId, const std::string& turn) {
+        auto read = std::make_shared<Read>();
+        VeskaCaseChatStreamRequest request;
+        request.caseId = caseId;
+        request.messages = {Json{{"role", "user"}, {"content", turn}}};
+        request.callbacks = recordingInto(read);
+        return readAll(read, platform::read(*container, aiServiceProvider)->sendCaseChatStream(std::move(request)));
+    }
+
+    // Over gRPC once the flags say so; over REST once they were read.
+    void signedInOver(bool grpc) {
+        startBackend(grpc);
+        makeContainer();
+        signIn();
+        if (grpc) {
+            ASSERT_TRUE(runUntil([&] { return assistantMode() == GrpcMode::on; }));
+            return;
+        }
+        ASSERT_TRUE(runUntil([&] {
+            (void)assistantMode();
+            return logged("GET /app/flags") >= 1;
+        }));
+        loop.runUntilIdle();
+        ASSERT_EQ(assistantMode(), GrpcMode::off);
+    }
+
+    // Ends the backend and the container, to start again.
+    void restart() {
+        container.reset();
+        loop.runUntilIdle();
+        Storage::reset();
+        store.reset();
+        plain.reset();
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        dir.clear();
+        std::lock_guard lock(linesMutex);
+        lines.clear();
     }
 
     int logged(const std::string& prefix) {
@@ -212,33 +264,13 @@ Read expectWholeAnswer(const Read& read) {
 }
 
 TEST_F(AssistantProductionWiringTest, OneScriptedAnswerOverGrpcAndOverSseGivesTheSameEvents) {
-    startBackend(true);
-    makeContainer();
-    signIn();
-    ASSERT_TRUE(runUntil([&] { return assistantMode() == GrpcMode::on; }));
+    signedInOver(true);
     const Read overGrpc = expectWholeAnswer(stream(kTurn));
     EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamChat OK"), 1);
     EXPECT_EQ(logged("POST /ai/chat/messages/stream"), 0);
-    container.reset();
-    loop.runUntilIdle();
-    Storage::reset();
-    store.reset();
-    plain.reset();
-    server.reset();
-    std::filesystem::remove_all(dir);
-    dir.clear();
-    lines.clear();
+    restart();
 
-    startBackend(false);
-    makeContainer();
-    signIn();
-    // The flags are read and name no gRPC area.
-    ASSERT_TRUE(runUntil([&] {
-        (void)assistantMode();
-        return logged("GET /app/flags") >= 1;
-    }));
-    loop.runUntilIdle();
-    EXPECT_EQ(assistantMode(), GrpcMode::off);
+    signedInOver(false);
     const Read overSse = expectWholeAnswer(stream(kTurn));
     EXPECT_EQ(logged("POST /ai/chat/messages/stream 200"), 1);
     EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamChat"), 0);
@@ -247,11 +279,44 @@ TEST_F(AssistantProductionWiringTest, OneScriptedAnswerOverGrpcAndOverSseGivesTh
     EXPECT_EQ(overGrpc.text, overSse.text);
 }
 
+TEST_F(AssistantProductionWiringTest, ACaseChatAnswersAndRefusesAlikeOverBothRoads) {
+    const std::string own = devserver::demoCaseId("crown-upper-molar");
+    std::vector<Read> answers;
+    std::vector<std::pair<std::optional<int>, std::optional<std::string>>> refusals;
+    for (bool grpc : {true, false}) {
+        signedInOver(grpc);
+        Read answer = caseStream(own, "Why these margins?");
+        EXPECT_TRUE(answer.done) << (grpc ? "gRPC" : "SSE");
+        EXPECT_FALSE(answer.error);
+        EXPECT_FALSE(answer.text.empty());
+        answers.push_back(answer);
+        Read refused = caseStream("no-such-case", "hello");
+        EXPECT_TRUE(refused.error);
+        try {
+            if (refused.error) std::rethrow_exception(refused.error);
+            ADD_FAILURE() << "no refusal";
+        } catch (const AiStreamException& e) {
+            refusals.emplace_back(e.status, e.code);
+        }
+        if (grpc) {
+            EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamCaseChat OK"), 2);
+            EXPECT_EQ(logged("POST /ai/case-chat/stream"), 0);
+        } else {
+            EXPECT_EQ(logged("POST /ai/case-chat/stream 200"), 1);
+            EXPECT_EQ(logged("POST /ai/case-chat/stream 404"), 1);
+        }
+        restart();
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].events, answers[1].events);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[0], refusals[1]);
+    EXPECT_EQ(refusals[0].first, 404);
+    EXPECT_EQ(refusals[0].second, "not_found");
+}
+
 TEST_F(AssistantProductionWiringTest, AnUnavailableGrpcStreamIsAnsweredOverRest) {
-    startBackend(true);
-    makeContainer();
-    signIn();
-    ASSERT_TRUE(runUntil([&] { return assistantMode() == GrpcMode::on; }));
+    signedInOver(true);
     httplib::Client http("127.0.0.1", server->port());
     auto set = http.Post("/test/assistant", R"({"grpcStatus":"UNAVAILABLE","count":1})", "application/json");
     ASSERT_TRUE(set);
