@@ -37,6 +37,8 @@
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/sentry/sentry.h"
+#include "platform/sentry/transport.h"
 #include "platform/state/providers.h"
 #include "tests/app/services/auth/store/memory_store.h"
 
@@ -55,6 +57,7 @@ constexpr const char* kTurn = "Think about my cases, then share one and plan the
 struct Read {
     std::vector<std::string> events;
     std::string text;
+    std::vector<std::string> planIds;
     bool done = false;
     std::exception_ptr error;
 };
@@ -148,6 +151,7 @@ protected:
         };
         callbacks.onToolPlan = [read](const VeskaPlan& plan) {
             read->events.push_back("plan " + plan.title.value_or("") + " " + std::to_string(plan.steps.size()));
+            read->planIds.push_back(plan.planId);
         };
         return callbacks;
     }
@@ -325,6 +329,59 @@ TEST_F(AssistantProductionWiringTest, AnUnavailableGrpcStreamIsAnsweredOverRest)
     expectWholeAnswer(stream(kTurn));
     EXPECT_EQ(logged("gRPC /vorn.v1.AssistantService/StreamChat UNAVAILABLE"), 1);
     EXPECT_EQ(logged("POST /ai/chat/messages/stream 200"), 1);
+}
+
+// Sends nothing anywhere.
+class NoSentryTransport final : public platform::sentry::Transport {
+public:
+    void send(platform::sentry::Envelope) override {}
+    void sendNow(const platform::sentry::Envelope&, std::chrono::milliseconds) override {}
+    bool flush(std::chrono::milliseconds) override { return true; }
+    void close() override {}
+};
+
+TEST_F(AssistantProductionWiringTest, ThePlansCellTheWiringRegistersReportsAnUnexpectedRefusal) {
+    std::mutex reportsMutex;
+    std::vector<std::string> reports;
+    platform::sentry::Sentry::init([&](platform::sentry::SentryOptions& o) {
+        o.dsn = "https://public@127.0.0.1:9/1";
+        o.transport = std::make_shared<NoSentryTransport>();
+        o.beforeSend = [&](platform::sentry::SentryEvent, platform::sentry::Hint& hint)
+            -> std::optional<platform::sentry::SentryEvent> {
+            auto text = [&](const char* key) {
+                const auto* v = hint.get(key);
+                return v && v->string() ? *v->string() : std::string();
+            };
+            std::lock_guard lock(reportsMutex);
+            reports.push_back(text("name") + " " + text("function"));
+            return std::nullopt;
+        };
+    }).ignore();
+    signedInOver(false);
+    const Read planned = stream("Plan sharing one of my cases");
+    ASSERT_EQ(planned.planIds.size(), 1u);
+    ASSERT_FALSE(planned.planIds[0].empty());
+    httplib::Client http("127.0.0.1", server->port());
+    auto set = http.Post("/test/faults", R"({"method":"POST","route":"/ai/plans/:id/advance","status":502})",
+                         "application/json");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->status, 200);
+
+    auto advanced = platform::read(*container, aiPlansApiProvider)->advance(planned.planIds[0], std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return advanced.isReady(); }));
+    const auto* refused = std::get_if<VeskaPlanRefused>(&advanced.get());
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->message, "Veska had a problem on our side. Try again in a moment.");
+    ASSERT_TRUE(runUntil([&] {
+        std::lock_guard lock(reportsMutex);
+        return !reports.empty();
+    }));
+    {
+        std::lock_guard lock(reportsMutex);
+        EXPECT_EQ(reports, (std::vector<std::string>{"AiPlansApi advance()"}));
+    }
+    restart();
+    platform::sentry::Sentry::close();
 }
 
 }  // namespace
