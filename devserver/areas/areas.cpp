@@ -31,6 +31,7 @@
 #include "devserver/areas/waitlist/waitlist_api.h"
 #include "devserver/areas/support/support_api.h"
 #include "devserver/areas/analytics/analytics_api.h"
+#include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/roadmap/roadmap_api.h"
 #include "devserver/areas/avatar_import/avatar_import_api.h"
 
@@ -71,6 +72,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<NpiApi>(),
         areaMaker<LocationsApi>(),
         areaMaker<PlacesApi>(),
+        areaMaker<AssistantApi>(),
     };
 }
 

@@ -27,6 +27,9 @@ const char* codeName(grpc::StatusCode code) {
         case grpc::StatusCode::UNAUTHENTICATED: return "UNAUTHENTICATED";
         case grpc::StatusCode::UNIMPLEMENTED: return "UNIMPLEMENTED";
         case grpc::StatusCode::INTERNAL: return "INTERNAL";
+        case grpc::StatusCode::UNAVAILABLE: return "UNAVAILABLE";
+        case grpc::StatusCode::DEADLINE_EXCEEDED: return "DEADLINE_EXCEEDED";
+        case grpc::StatusCode::RESOURCE_EXHAUSTED: return "RESOURCE_EXHAUSTED";
         default: return "ERROR";
     }
 }

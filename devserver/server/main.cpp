@@ -3,6 +3,7 @@
 #include "devserver/server/crypto.h"
 #include "devserver/server/dev_server.h"
 #include "devserver/server/dev_settings.h"
+#include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/photo/upload_controls.h"
 #include "devserver/server/state_directory.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     // The upload settings' routes come with the other test routes.
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     static std::mutex logMutex;
     if (!settings.quiet) {

@@ -11,6 +11,7 @@ std::string oneSseLine(const std::string& text) { return text.substr(0, text.fin
 }  // namespace
 
 std::string SseEvent::wire() const {
+    if (!rawText.empty()) return rawText;
     std::string out;
     if (!event.empty()) out += "event: " + oneSseLine(event) + "\n";
     if (!id.empty()) out += "id: " + oneSseLine(id) + "\n";

@@ -133,7 +133,15 @@ struct SseEvent {
     std::string id;     // empty: none
     std::string data;   // may hold line breaks: each line goes as its own "data:" line
     std::optional<int> retryMs;
+    // Set: sent as it is, in place of the fields above (an area that writes
+    // its own frames: comments, CR LF line ends, a frame cut short).
+    std::string rawText;
 
+    static SseEvent raw(std::string text) {
+        SseEvent e;
+        e.rawText = std::move(text);
+        return e;
+    }
     // The event as it goes on the wire, blank line included.
     std::string wire() const;
 };

@@ -454,6 +454,12 @@ SpanHandle Transaction::startChild(std::string op, std::optional<std::string> de
     return addSpan(state_, state_ ? state_->spanId : std::string(), std::move(op), std::move(description));
 }
 
+SpanHandle Transaction::startChildAt(std::string op, WallTime start, std::optional<std::string> description) {
+    SpanHandle span = startChild(std::move(op), std::move(description));
+    if (span.valid()) state_->spans.back().startTimestamp = start;
+    return span;
+}
+
 void Transaction::setData(std::string key, Value value) {
     if (state_) state_->data.set(std::move(key), std::move(value));
 }

@@ -26,6 +26,8 @@ public:
     std::string spanId() const;
 
     SpanHandle startChild(std::string op, std::optional<std::string> description = {});
+    // A child that began earlier, for a span recorded after the fact.
+    SpanHandle startChildAt(std::string op, WallTime start, std::optional<std::string> description = {});
     void setData(std::string key, Value value);
     void setTag(std::string key, std::string value);
     void setStatus(std::string status);

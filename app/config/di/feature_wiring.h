@@ -43,6 +43,7 @@ void wireActivity(FeatureWiring& wiring);
 void wireTransport(FeatureWiring& wiring);
 void wireSupport(FeatureWiring& wiring);
 void wireCases(FeatureWiring& wiring);
+void wireAssistant(FeatureWiring& wiring);
 void wirePhotos(FeatureWiring& wiring);
 void wireLauncher(FeatureWiring& wiring);
 void wireMain(FeatureWiring& wiring);

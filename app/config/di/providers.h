@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/api/ai/ai_api_providers.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/user_providers.h"
@@ -25,6 +26,7 @@
 #include "app/repositories/photo/gallery_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
+#include "app/services/assistant/ai_service.h"
 #include "app/services/auth/session/auth_repository.h"
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "app/services/product_events/product_events_providers.h"

@@ -30,6 +30,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireTransport(wiring);
     wireSupport(wiring);
     wireCases(wiring);
+    wireAssistant(wiring);
     wirePhotos(wiring);
     wireLauncher(wiring);
     wireMain(wiring);

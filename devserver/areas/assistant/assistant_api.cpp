@@ -1,0 +1,589 @@
+#include "devserver/areas/assistant/assistant_api.h"
+
+#include "devserver/areas/postable/post_store.h"
+#include "devserver/areas/spaces/space_store.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/user/member_store.h"
+#include "devserver/server/access.h"
+#include "devserver/server/crypto.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/grpc_services.h"
+#include "devserver/server/store.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quorvane::devserver {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kDefaultTitle = "Veska Chat Session";
+constexpr std::int64_t kRetitleDelay = 3;
+constexpr std::int64_t kDay = 86400;
+
+std::string nextAssistantId(AssistantStore& a, const char* kind) {
+    const std::int64_t n = a.nextId.get();
+    a.nextId.set(n + 1);
+    return std::string(kind) + "-" + std::to_string(n);
+}
+
+// The session as a member sees it: a pending title shows once it is due.
+Json sessionView(const Json& s, std::int64_t now) {
+    Json out{{"id", s["id"]}, {"title", s["title"]}, {"createdAt", s["createdAt"]}, {"updatedAt", s["updatedAt"]}};
+    if (s.contains("pendingTitle") && now >= s.value("retitleAt", std::int64_t{0})) out["title"] = s["pendingTitle"];
+    return out;
+}
+
+const Json* ownSession(const AssistantStore& a, const std::string& id, const std::string& member) {
+    auto it = a.sessions.find(id);
+    if (it == a.sessions.end() || it->second.value("ownerId", "") != member) return nullptr;
+    return &it->second;
+}
+
+ApiReply sessionNotFound() { return errorReply(404, "not_found", "No such session."); }
+
+std::optional<int> pagingValue(const ApiRequest& request, const char* name, int fallback, int low, int high, ApiReply& error) {
+    auto text = request.queryValue(name);
+    if (!text) return fallback;
+    int v = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+    if (ec != std::errc() || end != text->data() + text->size() || v < low || v > high) {
+        error = invalidField(name, std::string(name) + " is a whole number from " + std::to_string(low) + " to " +
+                                       std::to_string(high) + ".");
+        return std::nullopt;
+    }
+    return v;
+}
+
+// The text of the last user turn of a body's messages.
+std::string lastUserTurn(const Json& body) {
+    auto it = body.find("messages");
+    if (it == body.end() || !it->is_array()) return "";
+    for (auto m = it->rbegin(); m != it->rend(); ++m) {
+        if (!m->is_object()) continue;
+        if (m->value("role", "") == "user" && (*m)["content"].is_string()) return (*m)["content"].get<std::string>();
+    }
+    return "";
+}
+
+std::string firstWords(const std::string& text) {
+    std::string out;
+    int words = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\t';
+        if (!space && !inWord) {
+            if (++words > 6) break;
+            if (!out.empty()) out += ' ';
+        }
+        inWord = !space;
+        if (!space) out += c;
+    }
+    return out.empty() ? kDefaultTitle : out;
+}
+
+void writeMessage(AssistantStore& a, const std::string& sessionId, const std::string& role, const std::string& content,
+                  std::int64_t now, Json* written = nullptr) {
+    Json m{{"id", nextAssistantId(a, "msg")}, {"sessionId", sessionId}, {"role", role}, {"content", content},
+           {"createdAt", utcTimestamp(now)}};
+    if (written) *written = m;
+    a.messages.push_back(std::move(m));
+    Json& s = a.sessions.edit(sessionId);
+    s["updatedAt"] = utcTimestamp(now);
+}
+
+// A member's first turn in a new session names it a few seconds later.
+void noteFirstTurn(AssistantStore& a, const std::string& sessionId, const std::string& turn, std::int64_t now) {
+    const auto count = std::count_if(a.messages.begin(), a.messages.end(),
+                                     [&](const Json& m) { return m.value("sessionId", "") == sessionId; });
+    if (count != 0) return;
+    const Json& s = a.sessions.at(sessionId);
+    if (s.value("title", "") != kDefaultTitle || s.contains("pendingTitle")) return;
+    Json& edited = a.sessions.edit(sessionId);
+    edited["pendingTitle"] = firstWords(turn);
+    edited["retitleAt"] = now + kRetitleDelay;
+}
+
+std::string newSession(AssistantStore& a, const std::string& member, const std::string& title, std::int64_t now) {
+    const std::string id = nextAssistantId(a, "session");
+    a.sessions.set(id, Json{{"id", id}, {"ownerId", member}, {"title", title}, {"createdAt", utcTimestamp(now)},
+                            {"updatedAt", utcTimestamp(now)}});
+    return id;
+}
+
+// Whether `member` may read the case `caseId`: its owner, or anyone when it
+// is published in no private space they are not in.
+enum class CaseAccess { readable, missing, forbidden };
+CaseAccess caseAccess(Store& store, const std::string& member, const std::string& caseId) {
+    const Json* post = store.part<PostStore>().find(caseId);
+    if (post == nullptr || post->value("postableType", "") != "case" || store.part<PostStore>().deleted.contains(caseId))
+        return CaseAccess::missing;
+    if (post->value("ownerId", "") == member) return CaseAccess::readable;
+    if (post->contains("published") && (*post)["published"] == false) return CaseAccess::missing;
+    return store.part<SpaceStore>().mayRead(post->value("spaceId", ""), member) ? CaseAccess::readable
+                                                                                : CaseAccess::forbidden;
+}
+
+// A plan the script carries, stored for its member with its first prompt.
+Json storePlan(AssistantStore& a, AssistantEngine& engine, Json plan, const std::string& member) {
+    const std::string id = nextAssistantId(a, "plan");
+    plan["plan_id"] = id;
+    const Json& first = plan["steps"][0];
+    const std::string key = first.value("key", "");
+    plan["step"] = Json{{"key", key}, {"index", 0}, {"tool", first.value("tool", "")}, {"summary", first.value("label", "")},
+                        {"confirmation_token", engine.issueToken(member, "plan:" + id + ":" + key, Json::object())}};
+    plan["expires_at"] = utcTimestamp(engine.now() + 3600);
+    Json stored = plan;
+    stored["ownerId"] = member;
+    a.plans.set(id, std::move(stored));
+    return plan;
+}
+
+Json planView(const Json& stored) {
+    Json out = stored;
+    out.erase("ownerId");
+    return out;
+}
+
+// What a tool needs of the member to run now: the case must be the member's,
+// and the space one the member may post to.
+bool mayRunTool(Store& store, const std::string& member, const std::string& tool, const Json& arguments) {
+    const std::string caseId = arguments.value("case_id", "");
+    const Json* post = store.part<PostStore>().find(caseId);
+    const bool ownsCase = post != nullptr && post->value("ownerId", "") == member;
+    if (tool == "save_summary_to_case") return ownsCase;
+    if (tool == "share_case_to_space") {
+        const auto* space = store.part<SpaceStore>().find(arguments.value("space_id", ""));
+        return ownsCase && space != nullptr && (!space->isPrivate || space->hasMember(member));
+    }
+    return true;
+}
+
+const std::vector<std::string>& knownTools() {
+    static const std::vector<std::string> tools{"list_my_cases", "share_case_to_space", "save_summary_to_case"};
+    return tools;
+}
+
+Json toolPreview(Store& store, const std::string& tool, const Json& arguments) {
+    if (tool == "list_my_cases") return Json::object();
+    Json preview = Json::object();
+    if (const Json* post = store.part<PostStore>().find(arguments.value("case_id", ""))) preview["title"] = post->value("title", "");
+    if (tool == "share_case_to_space") {
+        if (const auto* space = store.part<SpaceStore>().find(arguments.value("space_id", ""))) preview["spaceName"] = space->name;
+    }
+    if (tool == "save_summary_to_case") preview["summary"] = arguments.value("summary", "");
+    return preview;
+}
+
+ApiReply toolRefusal(int status, const std::string& error) {
+    return jsonReply(Json{{"ok", false}, {"error", error}}, status);
+}
+
+}  // namespace
+
+ChatOpening openChat(Store& store, AssistantEngine& engine, const std::string& member, const Json& body, bool generalChat) {
+    ChatOpening opening;
+    auto& a = store.part<AssistantStore>();
+    const auto now = engine.now();
+    if (!body.contains("messages") || !body["messages"].is_array()) {
+        opening.refusal = invalidField("messages", "messages is a list of turns.");
+        opening.refusalCode = "invalid_argument:messages";
+        return opening;
+    }
+    const std::string turn = lastUserTurn(body);
+    if (!generalChat) {
+        const std::string caseId = body.value("caseId", "");
+        const auto access = caseAccess(store, member, caseId);
+        if (access != CaseAccess::readable) {
+            opening.refusal = access == CaseAccess::missing ? errorReply(404, "not_found", "No such case.") : forbidden();
+            opening.refusalCode = access == CaseAccess::missing ? "not_found" : "permission_denied:case_not_readable";
+            return opening;
+        }
+        opening.script = engine.answer(store, member, turn, "", false);
+        return opening;
+    }
+    std::string sessionId = body.contains("sessionId") && body["sessionId"].is_string() ? body["sessionId"].get<std::string>() : "";
+    if (!sessionId.empty() && ownSession(a, sessionId, member) == nullptr) {
+        opening.refusal = sessionNotFound();
+        opening.refusalCode = "not_found";
+        return opening;
+    }
+    if (sessionId.empty()) sessionId = newSession(a, member, kDefaultTitle, now);
+    opening.script = engine.answer(store, member, turn, body.value("effort", ""), true);
+    opening.script.sessionId = sessionId;
+    for (auto& step : opening.script.steps)
+        if (step.kind == ScriptStep::Kind::plan) step.data = storePlan(a, engine, step.data, member);
+    if (!body.contains("regenerate_of")) {
+        noteFirstTurn(a, sessionId, turn, now);
+        writeMessage(a, sessionId, "user", turn, now);
+    }
+    writeMessage(a, sessionId, "assistant", AssistantEngine::answerText(opening.script), now);
+    return opening;
+}
+
+AssistantApi::AssistantApi(AreaContext& context)
+    : store_(context.store), assistant_(context.store.part<AssistantStore>()), clock_(context.clock) {
+    AssistantEngine::Settings settings;
+    auto number = [](const std::string& text, int fallback) {
+        int v = fallback;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    };
+    settings.chunk = static_cast<std::size_t>(std::max(1, number(context.settings.value("assistant-chunk", "12"), 12)));
+    settings.pauseMs = std::max(0, number(context.settings.value("assistant-pause", "30"), 30));
+    engine_ = std::make_shared<AssistantEngine>(settings, clock_, randomBytes(32));
+    assistant_.engine = engine_;
+}
+
+std::vector<AreaSetting> AssistantApi::settings() {
+    auto range = [](int low, int high, std::string what) {
+        return [low, high, what](const std::string& value) -> std::string {
+            int v = -1;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+            return ec == std::errc() && end == value.data() + value.size() && v >= low && v <= high ? "" : what;
+        };
+    };
+    return {{"assistant-chunk", "QUORVANE_DEVSERVER_ASSISTANT_CHUNK", "12",
+             "N  characters in each streamed piece of a scripted answer (1 to 4096)",
+             range(1, 4096, "the assistant's chunk is 1 to 4096 characters")},
+            {"assistant-pause", "QUORVANE_DEVSERVER_ASSISTANT_PAUSE", "30",
+             "MS  milliseconds between the pieces of a scripted answer (0 to 5000)",
+             range(0, 5000, "the assistant's pause is 0 to 5000 milliseconds")}};
+}
+
+void AssistantApi::seed(const SeedOptions&) {
+    const auto now = clock_();
+    const auto& members = store_.part<MemberStore>();
+    const std::string dana = seededMemberId(members, kDemoMemberName);
+    const std::string marcus = seededMemberId(members, "marcus-chen");
+    struct Seeded {
+        const char* name;
+        std::string owner;
+        const char* title;
+        std::int64_t age;
+        const char* question;
+        const char* answer;
+    };
+    const std::vector<Seeded> seeded{
+        {"crown-margins", dana, "Crown margins on molars", 600, "What margin should I use for a molar crown?",
+         "A **chamfer** of about 1 mm works for most full-coverage crowns."},
+        {"endo-irrigation", dana, "Irrigation in endo", kDay, "Which irrigant for a necrotic pulp?",
+         "Sodium hypochlorite, then EDTA for the smear layer."},
+        {"implant-spacing", dana, "Implant spacing", 9 * kDay, "How far apart should two implants be?",
+         "At least **3 mm** between implants, 1.5 mm to a tooth."},
+        {"perio-recall", marcus, "Perio recall intervals", 2 * kDay, "How often should a perio patient come back?",
+         "Every **3 months** during maintenance."},
+    };
+    for (const auto& s : seeded) {
+        const std::string id = demoId("assistant-session", s.name);
+        const auto at = now - s.age;
+        assistant_.sessions.set(id, Json{{"id", id}, {"ownerId", s.owner}, {"title", s.title}, {"createdAt", utcTimestamp(at)},
+                                         {"updatedAt", utcTimestamp(at)}});
+        for (const auto& [role, content] : {std::pair{"user", s.question}, std::pair{"assistant", s.answer}}) {
+            assistant_.messages.push_back(Json{{"id", demoId("assistant-message", std::string(s.name) + "#" + role)},
+                                               {"sessionId", id}, {"role", role}, {"content", content},
+                                               {"createdAt", utcTimestamp(at)}});
+        }
+    }
+}
+
+void AssistantApi::addRoleResolvers(AccessGate& gate) {
+    // A session is its member's alone: to anyone else it does not exist.
+    gate.addReadRule("assistant session", [this](std::string_view id, std::string_view member) {
+        return ownSession(assistant_, std::string(id), std::string(member)) ? ReadVerdict::allow() : ReadVerdict::missing();
+    });
+    gate.addReadRule("assistant message", [this](std::string_view id, std::string_view member) {
+        for (const auto& m : assistant_.messages)
+            if (m.value("id", "") == id) return ReadVerdict::as("assistant session", m.value("sessionId", ""));
+        (void)member;
+        return ReadVerdict::missing();
+    });
+    gate.addReadRule("assistant plan", [this](std::string_view id, std::string_view member) {
+        auto it = assistant_.plans.find(std::string(id));
+        return it != assistant_.plans.end() && it->second.value("ownerId", "") == member ? ReadVerdict::allow()
+                                                                                         : ReadVerdict::missing();
+    });
+}
+
+void AssistantApi::addRoutes(Router& router) {
+    router.add("GET", "/ai/chat/sessions", Access::member(), [this](ApiRequest& r) { return listSessions(r); });
+    router.add("POST", "/ai/chat/sessions", Access::member(), [this](ApiRequest& r) { return createSession(r); });
+    router.add("PATCH", "/ai/chat/sessions/:id", Access::readerOf("assistant session", "id"),
+               [this](ApiRequest& r) { return renameSession(r); });
+    router.add("DELETE", "/ai/chat/sessions/:id", Access::readerOf("assistant session", "id"),
+               [this](ApiRequest& r) { return deleteSession(r); });
+    router.add("GET", "/ai/chat/messages", Access::member(), [this](ApiRequest& r) { return listMessages(r); });
+    router.add("POST", "/ai/chat/messages", Access::member(), [this](ApiRequest& r) { return sendMessage(r); });
+    router.add("POST", "/ai/chat/messages/:id/regenerate", Access::readerOf("assistant message", "id"),
+               [this](ApiRequest& r) { return regenerate(r); });
+    router.add("POST", "/ai/chat/messages/stream", Access::member(), [this](ApiRequest& r) { return stream(r, true); });
+    router.add("POST", "/ai/case-chat/stream", Access::member(), [this](ApiRequest& r) { return stream(r, false); });
+    router.add("POST", "/ai/tools/:tool/preview", Access::member(), [this](ApiRequest& r) { return preview(r); });
+    router.add("POST", "/ai/tools/:tool/execute", Access::member(), [this](ApiRequest& r) { return execute(r); });
+    router.add("GET", "/ai/plans/:id", Access::readerOf("assistant plan", "id"), [this](ApiRequest& r) { return plan(r, "get"); });
+    for (const char* action : {"cancel", "resume", "advance"}) {
+        router.add("POST", std::string("/ai/plans/:id/") + action, Access::readerOf("assistant plan", "id"),
+                   [this, action](ApiRequest& r) { return plan(r, action); });
+    }
+}
+
+void AssistantApi::addGrpc(GrpcServices& services) {
+    services.addService(kAssistantService, {{"StreamChat", Access::member(), true}, {"StreamCaseChat", Access::member()}});
+}
+
+ApiReply AssistantApi::listSessions(const ApiRequest& request) {
+    ApiReply error;
+    auto limit = pagingValue(request, "limit", 50, 1, 200, error);
+    if (!limit) return error;
+    auto offset = pagingValue(request, "offset", 0, 0, 100000, error);
+    if (!offset) return error;
+    std::vector<Json> own;
+    for (const auto& [id, s] : assistant_.sessions)
+        if (s.value("ownerId", "") == request.memberId) own.push_back(sessionView(s, clock_()));
+    std::sort(own.begin(), own.end(), [](const Json& x, const Json& y) {
+        return x.value("updatedAt", "") != y.value("updatedAt", "") ? x.value("updatedAt", "") > y.value("updatedAt", "")
+                                                                      : x.value("id", "") < y.value("id", "");
+    });
+    Json page = Json::array();
+    for (std::size_t i = static_cast<std::size_t>(*offset); i < own.size() && page.size() < static_cast<std::size_t>(*limit); ++i)
+        page.push_back(own[i]);
+    return jsonReply(Json{{"sessions", page}, {"total", own.size()}});
+}
+
+ApiReply AssistantApi::createSession(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    auto title = fields.text("title", 200);
+    if (!fields.ok()) return fields.refusal();
+    const std::string id = newSession(assistant_, request.memberId, title && !title->empty() ? *title : kDefaultTitle, clock_());
+    return jsonReply(Json{{"sessionId", id}, {"session", sessionView(assistant_.sessions.at(id), clock_())}});
+}
+
+ApiReply AssistantApi::renameSession(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string title = fields.requiredText("title", 200);
+    if (!fields.ok()) return fields.refusal();
+    Json& s = assistant_.sessions.edit(request.param("id"));
+    s["title"] = title;
+    s.erase("pendingTitle");
+    s.erase("retitleAt");
+    s["updatedAt"] = utcTimestamp(clock_());
+    return jsonReply(sessionView(s, clock_()));
+}
+
+ApiReply AssistantApi::deleteSession(const ApiRequest& request) {
+    const std::string id = request.param("id");
+    assistant_.sessions.erase(id);
+    assistant_.messages.eraseIf([&](const Json& m) { return m.value("sessionId", "") == id; });
+    return jsonReply(Json{{"success", true}});
+}
+
+ApiReply AssistantApi::listMessages(const ApiRequest& request) {
+    auto sessionId = request.queryValue("sessionId");
+    if (!sessionId || sessionId->empty()) return invalidField("sessionId", "sessionId is required.");
+    if (ownSession(assistant_, *sessionId, request.memberId) == nullptr) return sessionNotFound();
+    ApiReply error;
+    auto limit = pagingValue(request, "limit", 50, 1, 200, error);
+    if (!limit) return error;
+    auto offset = pagingValue(request, "offset", 0, 0, 100000, error);
+    if (!offset) return error;
+    Json page = Json::array();
+    std::size_t total = 0;
+    for (const auto& m : assistant_.messages) {
+        if (m.value("sessionId", "") != *sessionId) continue;
+        if (total >= static_cast<std::size_t>(*offset) && page.size() < static_cast<std::size_t>(*limit)) page.push_back(m);
+        ++total;
+    }
+    return jsonReply(Json{{"messages", page}, {"total", total}});
+}
+
+ApiReply AssistantApi::sendMessage(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string key = fields.requiredText("idempotencyKey", 200);
+    auto sessionId = fields.text("sessionId", 200);
+    if (!fields.ok()) return fields.refusal();
+    const std::string replyKey = request.memberId + "\n" + key;
+    if (auto it = assistant_.replies.find(replyKey); it != assistant_.replies.end()) return jsonReply(it->second);
+    Json chat = *body;
+    if (sessionId) chat["sessionId"] = *sessionId;
+    auto opening = openChat(store_, *engine_, request.memberId, chat, true);
+    if (opening.refusal) return *opening.refusal;
+    Json last = assistant_.messages.back();
+    Json reply{{"sessionId", opening.script.sessionId}, {"message", last}, {"content", last["content"]}};
+    assistant_.replies.set(replyKey, reply);
+    return jsonReply(reply);
+}
+
+ApiReply AssistantApi::regenerate(const ApiRequest& request) {
+    const std::string id = request.param("id");
+    std::string sessionId;
+    std::string question;
+    bool isAnswer = false;
+    for (const auto& m : assistant_.messages) {
+        if (m.value("id", "") == id) {
+            sessionId = m.value("sessionId", "");
+            isAnswer = m.value("role", "") == "assistant";
+            break;
+        }
+        if (m.value("role", "") == "user") question = m.value("content", "");
+    }
+    if (!isAnswer) return invalidRequest("Only an answer can be regenerated.");
+    Json body{{"messages", Json::array({{{"role", "user"}, {"content", question}}})}, {"sessionId", sessionId}, {"regenerate_of", id}};
+    auto opening = openChat(store_, *engine_, request.memberId, body, true);
+    if (opening.refusal) return *opening.refusal;
+    const Json last = assistant_.messages.back();
+    return jsonReply(Json{{"sessionId", sessionId}, {"message", last}, {"content", last["content"]}});
+}
+
+ApiReply AssistantApi::stream(const ApiRequest& request, bool generalChat) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto opening = openChat(store_, *engine_, request.memberId, *body, generalChat);
+    if (opening.refusal) return *opening.refusal;
+    auto events = std::make_shared<SseStream>(8);
+    const bool crlf = opening.script.crlf;
+    Script script = std::move(opening.script);
+    const std::string doneText = sseDoneText(script);
+    engine_->play<SseEvent>(
+        events, std::move(script),
+        [crlf](const ScriptStep& step) { return std::vector<SseEvent>{SseEvent::raw(sseStepText(step, crlf))}; },
+        [doneText]() { return std::vector<SseEvent>{SseEvent::raw(doneText)}; });
+    return eventStreamReply(events);
+}
+
+ApiReply AssistantApi::preview(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    const std::string tool = request.param("tool");
+    if (std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
+        return errorReply(404, "unknown_tool", "No such tool.");
+    const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
+    const bool writes = tool != "list_my_cases";
+    Json out{{"tool", tool}, {"arguments", arguments}, {"preview", toolPreview(store_, tool, arguments)}, {"is_write", writes}};
+    if (tool == "share_case_to_space") out["summary"] = "Share this case to the space";
+    if (tool == "save_summary_to_case") out["summary"] = "Save the summary as a comment";
+    if (writes) out["confirmation_token"] = engine_->issueToken(request.memberId, tool, arguments);
+    return jsonReply(out);
+}
+
+ApiReply AssistantApi::execute(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    const std::string tool = request.param("tool");
+    if (std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
+        return toolRefusal(404, "unknown_tool");
+    const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
+    if (tool == "list_my_cases")
+        return jsonReply(Json{{"ok", true}, {"data", {{"cases", AssistantEngine::casesOf(store_, request.memberId)}}}});
+    const std::string token = body->contains("confirmation_token") && (*body)["confirmation_token"].is_string()
+                                  ? (*body)["confirmation_token"].get<std::string>()
+                                  : "";
+    switch (engine_->checkToken(token, request.memberId, tool, arguments,
+                                [this](const std::string& t) { return assistant_.spentTokens.contains(t); })) {
+        case TokenCheck::ok: break;
+        case TokenCheck::expired: return toolRefusal(410, "confirmation_expired");
+        case TokenCheck::invalid:
+        case TokenCheck::spent: return toolRefusal(400, "invalid_confirmation_token");
+    }
+    // The token is spent whatever follows: a refused run asks for a new one.
+    assistant_.spentTokens.insert(token);
+    if (!mayRunTool(store_, request.memberId, tool, arguments)) return toolRefusal(403, "forbidden");
+    assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", tool}, {"arguments", arguments},
+                                         {"at", utcTimestamp(clock_())}});
+    const std::string summary = tool == "share_case_to_space" ? "Shared to the space." : "Saved to the case.";
+    return jsonReply(Json{{"ok", true}, {"data", Json::object()}, {"summary", summary}});
+}
+
+ApiReply AssistantApi::plan(const ApiRequest& request, const std::string& action) {
+    const std::string id = request.param("id");
+    const Json& stored = assistant_.plans.at(id);
+    if (action == "get") return jsonReply(planView(stored));
+    const std::string status = stored.value("status", "active");
+    if (action == "cancel") {
+        if (status == "done" || status == "cancelled") return errorReply(409, "plan_finished", "The plan has ended.");
+        Json& p = assistant_.plans.edit(id);
+        p["status"] = "cancelled";
+        p.erase("step");
+        return jsonReply(planView(p));
+    }
+    if (action == "resume") {
+        if (status != "stalled") return errorReply(409, "plan_not_stalled", "The plan is not stalled.");
+        Json& p = assistant_.plans.edit(id);
+        p["status"] = "active";
+        return jsonReply(planView(p));
+    }
+    // advance
+    if (status != "active" || !stored.contains("step")) return errorReply(409, "plan_moved_on", "The plan has moved on.");
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    const std::string token = body->value("confirmation_token", "");
+    const std::string key = stored["step"].value("key", "");
+    const std::string stepTool = "plan:" + id + ":" + key;
+    switch (engine_->checkToken(token, request.memberId, stepTool, Json::object(),
+                                [this](const std::string& t) { return assistant_.spentTokens.contains(t); })) {
+        case TokenCheck::ok: break;
+        case TokenCheck::expired: return errorReply(410, "confirmation_expired", "The confirmation ran out.");
+        case TokenCheck::invalid:
+        case TokenCheck::spent: return errorReply(400, "invalid_confirmation_token", "That confirmation is not valid.");
+    }
+    assistant_.spentTokens.insert(token);
+    const std::size_t cursor = static_cast<std::size_t>(stored.value("cursor", std::int64_t{0}));
+    const Json& step = stored["steps"][cursor];
+    const Json arguments{{"case_id", stored.value("case_id", "")}, {"space_id", demoSpaceId("endo-forum")},
+                         {"summary", "Shared with the forum for a second opinion."}};
+    if (!mayRunTool(store_, request.memberId, step.value("tool", ""), arguments))
+        return errorReply(403, "forbidden", "You may not do that.");
+    Json& p = assistant_.plans.edit(id);
+    p["steps"][cursor]["state"] = "done";
+    p["rounds_used"] = p.value("rounds_used", std::int64_t{0}) + 1;
+    assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", step.value("tool", "")},
+                                         {"arguments", arguments}, {"at", utcTimestamp(clock_())}});
+    if (cursor + 1 >= p["steps"].size()) {
+        p["status"] = "done";
+        p["cursor"] = cursor + 1;
+        p.erase("step");
+    } else {
+        p["cursor"] = cursor + 1;
+        const Json& next = p["steps"][cursor + 1];
+        const std::string nextKey = next.value("key", "");
+        p["step"] = Json{{"key", nextKey}, {"index", cursor + 1}, {"tool", next.value("tool", "")},
+                         {"summary", next.value("label", "")},
+                         {"confirmation_token", engine_->issueToken(request.memberId, "plan:" + id + ":" + nextKey, Json::object())}};
+    }
+    return jsonReply(planView(p));
+}
+
+void AssistantControlsArea::addRoutes(Router& router) {
+    router.add("POST", "/test/assistant", Access::open(), [this](ApiRequest& request) -> ApiReply {
+        ApiReply error;
+        auto body = readJsonObject(request, error);
+        if (!body) return error;
+        BodyFields fields(*body);
+        auto status = fields.text("grpcStatus", 64);
+        auto firstError = fields.text("grpcFirstError", 200);
+        auto count = fields.whole("count", 0, 1000);
+        if (!fields.ok()) return fields.refusal();
+        Json faults = Json::object();
+        if (status) faults["grpcStatus"] = *status;
+        if (firstError) faults["grpcFirstError"] = *firstError;
+        faults["count"] = count.value_or(1);
+        assistant_.faults.set(faults);
+        return jsonReply(faults);
+    });
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,233 @@
+#include "devserver/areas/assistant/assistant_script.h"
+
+#include "devserver/areas/postable/post_store.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/server/crypto.h"
+#include "devserver/server/store.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quorvane::devserver {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string lowerAscii(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool hasWord(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// Pieces of `text` of at most `chunk` code points, never splitting one.
+std::vector<std::string> deltas(const std::string& text, std::size_t chunk) {
+    std::vector<std::string> out;
+    std::string piece;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80 && points == chunk) {
+            out.push_back(std::move(piece));
+            piece.clear();
+            points = 0;
+        }
+        if ((b & 0xC0) != 0x80) ++points;
+        piece += text[i];
+    }
+    if (!piece.empty()) out.push_back(std::move(piece));
+    return out;
+}
+
+std::string cannedAnswer(const std::string& turn) {
+    if (hasWord(turn, "crown"))
+        return "## Crown preparation\n\nFor a full-coverage crown on a molar:\n\n- **Occlusal reduction** of 1.5-2 mm\n"
+               "- A **chamfer margin** of about 1 mm\n- Taper of 6-10 degrees\n\nCheck the clearance in centric and in "
+               "excursions before the impression.";
+    if (hasWord(turn, "implant"))
+        return "## Implant placement\n\nKeep at least **1.5 mm** of bone around the fixture and **3 mm** between two "
+               "implants. A CBCT helps plan the angle; a surgical guide keeps it.";
+    return "Here is what I can tell you.\n\n1. Start from the **chief complaint** and the history.\n"
+           "2. Record the findings tooth by tooth.\n3. Confirm with radiographs before you plan treatment.\n\n"
+           "Ask me about a crown, an implant or your own cases.";
+}
+
+std::string effortLabel(const std::string& effort) {
+    if (effort == "quick") return "Quick";
+    if (effort == "deep") return "Deep";
+    return "Auto";
+}
+
+}  // namespace
+
+std::string canonicalJson(const Json& value) { return nlohmann::json(value).dump(); }
+
+AssistantEngine::AssistantEngine(Settings settings, Clock clock, std::string tokenKey)
+    : settings_(settings), clock_(std::move(clock)), key_(std::move(tokenKey)) {}
+
+AssistantEngine::~AssistantEngine() {
+    std::lock_guard lock(threadsMutex_);
+    for (auto& t : threads_) t.join();
+}
+
+Json AssistantEngine::casesOf(Store& store, const std::string& member) {
+    Json cases = Json::array();
+    for (const auto& post : store.part<PostStore>().posts) {
+        if (post.value("postableType", "") != "case" || post.value("ownerId", "") != member) continue;
+        if (store.part<PostStore>().deleted.contains(post.value("id", ""))) continue;
+        std::string code;
+        if (auto it = post.find("procedureCodes"); it != post.end() && it->is_array() && !it->empty() && (*it)[0].is_string())
+            code = (*it)[0].get<std::string>();
+        cases.push_back(Json{{"id", post.value("id", "")},
+                             {"title", post.value("title", "")},
+                             {"created_at", post.value("createdAt", "")},
+                             {"primary_cdt_code", code}});
+    }
+    return cases;
+}
+
+Script AssistantEngine::answer(Store& store, const std::string& member, const std::string& lastTurn,
+                               const std::string& effort, bool generalChat) const {
+    const std::string turn = lowerAscii(lastTurn);
+    Script script;
+    script.generalChat = generalChat;
+    script.crlf = hasWord(turn, "crlf");
+    script.steps.push_back({ScriptStep::Kind::meta, "", Json{{"tier", "standard"}, {"effort", effort.empty() ? "auto" : effort},
+                                                              {"label", effortLabel(effort)}}});
+    script.steps.push_back({ScriptStep::Kind::keepAlive, "", {}});
+    if (hasWord(turn, "think") || hasWord(turn, "why")) {
+        script.steps.push_back({ScriptStep::Kind::thinking, "Looking at what was asked. ", {}});
+        script.steps.push_back({ScriptStep::Kind::thinking, "Checking the usual guidance first.", {}});
+    }
+    const Json cases = casesOf(store, member);
+    if (hasWord(turn, "cases")) {
+        script.steps.push_back({ScriptStep::Kind::toolRun, "",
+                                Json{{"tool", "list_my_cases"},
+                                     {"arguments", Json{{"limit", 10}}},
+                                     {"result", Json{{"cases", cases}}},
+                                     {"summary", "Found " + std::to_string(cases.size()) + " of your cases"}}});
+    }
+    std::string text = cannedAnswer(turn);
+    if (hasWord(turn, "error")) {
+        for (auto& d : deltas("Let me look", settings_.chunk)) script.steps.push_back({ScriptStep::Kind::token, d, {}});
+        script.steps.push_back({ScriptStep::Kind::error, "", {}});
+        script.done = false;
+        return script;
+    }
+    for (auto& d : deltas(text, settings_.chunk)) script.steps.push_back({ScriptStep::Kind::token, d, {}});
+    if (hasWord(turn, "share") && !cases.empty()) {
+        const Json arguments{{"case_id", cases[0]["id"]}, {"space_id", demoSpaceId("endo-forum")}};
+        script.steps.push_back({ScriptStep::Kind::proposal, "",
+                                Json{{"tool", "share_case_to_space"},
+                                     {"arguments", arguments},
+                                     {"preview", Json{{"title", cases[0]["title"]}, {"spaceName", "Endodontics Forum"}}},
+                                     {"summary", "Share your case to the Endodontics Forum"},
+                                     {"confirmation_token", issueToken(member, "share_case_to_space", arguments)},
+                                     {"is_write", true},
+                                     {"effect", "Shares the case with the forum's members."}}});
+    }
+    if (hasWord(turn, "plan") && !cases.empty()) {
+        Json plan{{"plan_id", ""}, {"title", "Share and note your case"}, {"mode", "per_step_confirm"},
+                  {"status", "active"}, {"cursor", 0}, {"rounds_used", 0}, {"round_limit", 3},
+                  {"steps", Json::array({{{"key", "share"}, {"label", "Share to the Endodontics Forum"}, {"tool", "share_case_to_space"}, {"state", "pending"}},
+                                         {{"key", "note"}, {"label", "Save a summary to the case"}, {"tool", "save_summary_to_case"}, {"state", "pending"}}})},
+                  {"case_id", cases[0]["id"]}};
+        script.steps.push_back({ScriptStep::Kind::plan, "", plan});
+    }
+    if (hasWord(turn, "cut")) script.done = false;
+    return script;
+}
+
+std::string AssistantEngine::answerText(const Script& script) {
+    std::string text;
+    for (const auto& s : script.steps)
+        if (s.kind == ScriptStep::Kind::token) text += s.text;
+    return text;
+}
+
+namespace {
+
+std::string tokenMac(const std::string& key, const std::string& member, const std::string& tool, const Json& arguments,
+                     const std::string& expiry, const std::string& nonce) {
+    return base64UrlEncode(
+        hmacSha256(key, member + "\n" + tool + "\n" + canonicalJson(arguments) + "\n" + expiry + "\n" + nonce));
+}
+
+}  // namespace
+
+// "v1.<expiry>.<nonce>.<mac>": the nonce tells apart two tokens issued in
+// the same second for the same call, so spending one leaves the other.
+std::string AssistantEngine::issueToken(const std::string& member, const std::string& tool, const Json& arguments) const {
+    const std::string expiry = std::to_string(clock_() + kConfirmationLifetime);
+    const std::string nonce = randomToken(9);
+    return "v1." + expiry + "." + nonce + "." + tokenMac(key_, member, tool, arguments, expiry, nonce);
+}
+
+TokenCheck AssistantEngine::checkToken(const std::string& token, const std::string& member, const std::string& tool,
+                                       const Json& arguments, const std::function<bool(const std::string&)>& spent) const {
+    if (token.rfind("v1.", 0) != 0) return TokenCheck::invalid;
+    const auto dot = token.find('.', 3);
+    if (dot == std::string::npos) return TokenCheck::invalid;
+    const auto dot2 = token.find('.', dot + 1);
+    if (dot2 == std::string::npos) return TokenCheck::invalid;
+    const std::string expiry = token.substr(3, dot - 3);
+    const std::string nonce = token.substr(dot + 1, dot2 - dot - 1);
+    if (expiry.empty() || expiry.size() > 15 ||
+        !std::all_of(expiry.begin(), expiry.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return TokenCheck::invalid;
+    if (!constantTimeEquals(token.substr(dot2 + 1), tokenMac(key_, member, tool, arguments, expiry, nonce)))
+        return TokenCheck::invalid;
+    if (spent(token)) return TokenCheck::spent;
+    if (std::stoll(expiry) < clock_()) return TokenCheck::expired;
+    return TokenCheck::ok;
+}
+
+namespace {
+
+std::string frameText(const char* event, const Json& data, bool crlf) {
+    std::string out;
+    if (event != nullptr) out += std::string("event: ") + event + "\n";
+    out += "data: " + data.dump() + "\n\n";
+    if (!crlf) return out;
+    std::string withCr;
+    for (char c : out) {
+        if (c == '\n') withCr += '\r';
+        withCr += c;
+    }
+    return withCr;
+}
+
+}  // namespace
+
+std::string sseStepText(const ScriptStep& step, bool crlf) {
+    switch (step.kind) {
+        case ScriptStep::Kind::meta: return frameText("meta", step.data, crlf);
+        case ScriptStep::Kind::thinking:
+            return frameText("thinking", Json{{"type", "thinking"}, {"content", step.text}}, crlf);
+        case ScriptStep::Kind::token: return frameText(nullptr, Json{{"type", "token"}, {"content", step.text}}, crlf);
+        case ScriptStep::Kind::toolRun: {
+            Json data{{"type", "tool_result"}};
+            for (auto it = step.data.begin(); it != step.data.end(); ++it) data[it.key()] = it.value();
+            return frameText("tool_result", data, crlf);
+        }
+        case ScriptStep::Kind::proposal: {
+            Json data{{"type", "tool_proposal"}};
+            for (auto it = step.data.begin(); it != step.data.end(); ++it) data[it.key()] = it.value();
+            return frameText("tool_proposal", data, crlf);
+        }
+        case ScriptStep::Kind::plan: return frameText("tool_plan", step.data, crlf);
+        case ScriptStep::Kind::error:
+            return frameText(nullptr, Json{{"type", "error"}, {"message", "stream interrupted"}}, crlf);
+        case ScriptStep::Kind::keepAlive: return crlf ? ": keep-alive\r\n\r\n" : ": keep-alive\n\n";
+    }
+    return {};
+}
+
+std::string sseDoneText(const Script& script) {
+    Json done{{"type", "done"}};
+    if (script.generalChat) done["sessionId"] = script.sessionId.empty() ? Json(nullptr) : Json(script.sessionId);
+    return frameText(nullptr, done, script.crlf);
+}
+
+}  // namespace quorvane::devserver

@@ -1,0 +1,237 @@
+// The assistant area over real HTTP as members who try what they may not:
+// another member's sessions and plans answer 404, a replayed, altered,
+// borrowed or expired confirmation token is refused, a member without the
+// rights is refused on execute; and the scripted streams as sent.
+#include "devserver/areas/assistant/assistant_api.h"
+#include "devserver/areas/postable/posts_api.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "tests/devserver/dev_server_fixture.h"
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class AssistantApiTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        auto options = testOptions(clock());
+        options.settings["assistant-pause"] = "0";
+        options.settings["assistant-chunk"] = "40";
+        startServer(std::move(options));
+        port_ = server_->port();
+        dana = api().signIn().access;
+        marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    }
+
+    // The raw text of a streamed answer.
+    std::pair<int, std::string> stream(const std::string& path, const Json& body, const std::string& bearer) {
+        httplib::Client client("127.0.0.1", serverPort());
+        client.set_read_timeout(10, 0);
+        httplib::Headers headers{{"Authorization", "Bearer " + bearer}, {"Accept", "text/event-stream"}};
+        auto result = client.Post(path.c_str(), headers, body.dump(), "application/json");
+        if (!result) return {0, ""};
+        return {result->status, result->body};
+    }
+    int serverPort() { return port_; }
+
+    // The data objects of the frames, in order.
+    static std::vector<Json> dataOf(const std::string& text) {
+        std::vector<Json> out;
+        std::size_t at = 0;
+        while ((at = text.find("data: ", at)) != std::string::npos) {
+            const auto end = text.find('\n', at);
+            std::string line = text.substr(at + 6, end - at - 6);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out.push_back(Json::parse(line));
+            at = end;
+        }
+        return out;
+    }
+
+    static Json turn(const std::string& text) { return Json::array({{{"role", "user"}, {"content", text}}}); }
+
+    std::string dana;
+    std::string marcus;
+    int port_ = 0;
+};
+
+TEST_F(AssistantApiTest, SessionsAreTheirMembersAlone) {
+    Answer own = api().get("/ai/chat/sessions?limit=10", dana);
+    ASSERT_EQ(own.status, 200) << own.body.dump();
+    ASSERT_EQ(own.body["sessions"].size(), 3u);
+    EXPECT_EQ(own.body["sessions"][0]["id"], ::quorvane::devserver::demoId("assistant-session", "crown-margins"));
+    EXPECT_EQ(own.body["sessions"][2]["id"], ::quorvane::devserver::demoId("assistant-session", "implant-spacing"));
+    EXPECT_EQ(api().get("/ai/chat/sessions", marcus).body["sessions"].size(), 1u);
+
+    const std::string danas = ::quorvane::devserver::demoId("assistant-session", "crown-margins");
+    EXPECT_EQ(api().patch("/ai/chat/sessions/" + danas, Json{{"title", "Mine now"}}, marcus).status, 404);
+    EXPECT_EQ(api().del("/ai/chat/sessions/" + danas, marcus).status, 404);
+    EXPECT_EQ(api().get("/ai/chat/messages?sessionId=" + danas, marcus).status, 404);
+    const std::string answerId = ::quorvane::devserver::demoId("assistant-message", "crown-margins#assistant");
+    EXPECT_EQ(api().post("/ai/chat/messages/" + answerId + "/regenerate", Json::object(), marcus).status, 404);
+    EXPECT_EQ(stream("/ai/chat/messages/stream", Json{{"messages", turn("hi")}, {"sessionId", danas}}, marcus).first, 404);
+    EXPECT_EQ(api().get("/ai/chat/sessions").status, 401);
+    EXPECT_EQ(api().get("/ai/chat/sessions/x", dana).status, 405);
+
+    Answer messages = api().get("/ai/chat/messages?sessionId=" + danas, dana);
+    ASSERT_EQ(messages.status, 200);
+    EXPECT_EQ(messages.body["messages"][0]["role"], "user");
+    EXPECT_EQ(messages.body["messages"][1]["role"], "assistant");
+    EXPECT_EQ(api().get("/ai/chat/messages", dana).status, 400);
+    EXPECT_EQ(api().get("/ai/chat/sessions?limit=abc", dana).status, 400);
+    EXPECT_EQ(api().post("/ai/chat/sessions", Json{{"title", 3}}, dana).status, 400);
+
+    EXPECT_EQ(api().patch("/ai/chat/sessions/" + danas, Json{{"title", "Margins"}}, dana).body["title"], "Margins");
+    EXPECT_EQ(api().del("/ai/chat/sessions/" + danas, dana).status, 200);
+    EXPECT_EQ(api().get("/ai/chat/messages?sessionId=" + danas, dana).status, 404);
+}
+
+TEST_F(AssistantApiTest, ANewSessionIsRetitledAfterItsFirstTurn) {
+    const std::string id = api().post("/ai/chat/sessions", Json::object(), dana).body["sessionId"];
+    auto [status, text] = stream("/ai/chat/messages/stream",
+                                 Json{{"messages", turn("How deep for a crown prep on 36")}, {"sessionId", id}}, dana);
+    ASSERT_EQ(status, 200);
+    auto titleOf = [&] {
+        const Answer list = api().get("/ai/chat/sessions", dana);
+        for (const auto& s : list.body["sessions"])
+            if (s["id"] == id) return s["title"].get<std::string>();
+        return std::string();
+    };
+    EXPECT_EQ(titleOf(), "Veska Chat Session");
+    clock().advance(std::chrono::seconds(3));
+    EXPECT_EQ(titleOf(), "How deep for a crown prep");
+    const auto messages = api().get("/ai/chat/messages?sessionId=" + id, dana).body["messages"];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1]["content"].get<std::string>().rfind("## Crown preparation", 0), 0u);
+}
+
+TEST_F(AssistantApiTest, AScriptedStreamCarriesWhatItsWordsAsk) {
+    auto [status, text] = stream("/ai/chat/messages/stream",
+                                 Json{{"messages", turn("Why? Show my cases and share one")}, {"effort", "deep"}}, dana);
+    ASSERT_EQ(status, 200);
+    EXPECT_NE(text.find(": keep-alive\n\n"), std::string::npos);
+    EXPECT_NE(text.find("event: thinking\n"), std::string::npos);
+    const auto frames = dataOf(text);
+    ASSERT_GE(frames.size(), 5u);
+    EXPECT_EQ(frames[0], (Json{{"tier", "standard"}, {"effort", "deep"}, {"label", "Deep"}}));
+    bool sawRun = false, sawProposal = false;
+    for (const auto& f : frames) {
+        if (f.value("type", "") == "tool_result") {
+            sawRun = true;
+            ASSERT_FALSE(f["result"]["cases"].empty());
+            for (const auto& c : f["result"]["cases"]) EXPECT_TRUE(c.contains("primary_cdt_code"));
+        }
+        if (f.value("type", "") == "tool_proposal") {
+            sawProposal = true;
+            EXPECT_EQ(f["tool"], "share_case_to_space");
+            EXPECT_FALSE(f["confirmation_token"].get<std::string>().empty());
+        }
+    }
+    EXPECT_TRUE(sawRun);
+    EXPECT_TRUE(sawProposal);
+    EXPECT_EQ(frames.back()["type"], "done");
+    EXPECT_TRUE(frames.back()["sessionId"].is_string());
+
+    auto [cutStatus, cut] = stream("/ai/chat/messages/stream", Json{{"messages", turn("cut crlf")}}, dana);
+    ASSERT_EQ(cutStatus, 200);
+    EXPECT_NE(cut.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(cut.find("\"done\""), std::string::npos);
+    auto [errorStatus, failed] = stream("/ai/chat/messages/stream", Json{{"messages", turn("error please")}}, dana);
+    EXPECT_EQ(dataOf(failed).back(), (Json{{"type", "error"}, {"message", "stream interrupted"}}));
+}
+
+TEST_F(AssistantApiTest, ACaseChatNeedsACaseTheMemberMayRead) {
+    const std::string implantClub = "/ai/case-chat/stream";
+    EXPECT_EQ(stream(implantClub, Json{{"caseId", "no-such-case"}, {"messages", turn("hi")}}, dana).first, 404);
+    auto [status, text] = stream(implantClub, Json{{"caseId", demoCaseId("crown-upper-molar")}, {"messages", turn("hi")}}, dana);
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(dataOf(text).back(), (Json{{"type", "done"}}));
+}
+
+TEST_F(AssistantApiTest, TokensAreTheirMembersToolsAndArgumentsOnceWithinFiveMinutes) {
+    const std::string caseId = demoCaseId("crown-upper-molar");
+    const Json args{{"case_id", caseId}, {"space_id", demoSpaceId("endo-forum")}};
+    auto previewFor = [&](const std::string& bearer) {
+        Answer p = api().post("/ai/tools/share_case_to_space/preview", Json{{"arguments", args}}, bearer);
+        EXPECT_EQ(p.status, 200) << p.body.dump();
+        return p.body["confirmation_token"].get<std::string>();
+    };
+    auto execute = [&](const Json& arguments, const std::string& token, const std::string& bearer) {
+        return api().post("/ai/tools/share_case_to_space/execute",
+                          Json{{"arguments", arguments}, {"confirmation_token", token}}, bearer);
+    };
+
+    const std::string token = previewFor(dana);
+    // Another member cannot use it, nor may the arguments change.
+    EXPECT_EQ(execute(args, token, marcus).body, (Json{{"ok", false}, {"error", "invalid_confirmation_token"}}));
+    Json altered = args;
+    altered["space_id"] = demoSpaceId("implant-study-club");
+    EXPECT_EQ(execute(altered, token, dana).status, 400);
+    std::string forged = token;
+    forged.back() = forged.back() == 'A' ? 'B' : 'A';
+    EXPECT_EQ(execute(args, forged, dana).status, 400);
+    EXPECT_EQ(execute(args, "", dana).status, 400);
+    // The same arguments in another key order are the same arguments.
+    Json reordered{{"space_id", args["space_id"]}, {"case_id", caseId}};
+    Answer done = execute(reordered, token, dana);
+    EXPECT_EQ(done.status, 200) << done.body.dump();
+    EXPECT_EQ(done.body["ok"], true);
+    EXPECT_EQ(execute(args, token, dana).body["error"], "invalid_confirmation_token");
+
+    const std::string late = previewFor(dana);
+    clock().advance(std::chrono::seconds(301));
+    // The access tokens ran out too.
+    dana = api().signIn().access;
+    marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    Answer expired = execute(args, late, dana);
+    EXPECT_EQ(expired.status, 410);
+    EXPECT_EQ(expired.body["error"], "confirmation_expired");
+
+    // Marcus's own token for Dana's case: a valid token, but not his case.
+    Answer refused = execute(args, previewFor(marcus), marcus);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.body, (Json{{"ok", false}, {"error", "forbidden"}}));
+    EXPECT_EQ(api().post("/ai/tools/drop_tables/preview", Json::object(), dana).status, 404);
+    EXPECT_EQ(api().post("/ai/tools/share_case_to_space/execute", Json{{"arguments", args}}).status, 401);
+}
+
+TEST_F(AssistantApiTest, PlansAreTheirMembersAndAdvanceOneConfirmedStepAtATime) {
+    auto [status, text] = stream("/ai/chat/messages/stream", Json{{"messages", turn("make a plan")}}, dana);
+    ASSERT_EQ(status, 200);
+    Json plan;
+    for (const auto& f : dataOf(text))
+        if (f.contains("plan_id")) plan = f;
+    ASSERT_FALSE(plan.is_null()) << text;
+    const std::string path = "/ai/plans/" + plan["plan_id"].get<std::string>();
+    EXPECT_EQ(api().get(path, marcus).status, 404);
+    EXPECT_EQ(api().post(path + "/cancel", Json::object(), marcus).status, 404);
+    const std::string token = plan["step"]["confirmation_token"];
+    EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", token}, {"surface", "case_chat"}}, marcus).status, 404);
+
+    Answer advanced = api().post(path + "/advance", Json{{"confirmation_token", token}, {"surface", "case_chat"}}, dana);
+    ASSERT_EQ(advanced.status, 200) << advanced.body.dump();
+    EXPECT_EQ(advanced.body["cursor"], 1);
+    EXPECT_EQ(advanced.body["steps"][0]["state"], "done");
+    EXPECT_EQ(advanced.body["step"]["key"], "note");
+    EXPECT_FALSE(advanced.body.contains("ownerId"));
+    EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", token}}, dana).status, 400);
+    EXPECT_EQ(api().post(path + "/resume", Json::object(), dana).status, 409);
+    EXPECT_EQ(api().post(path + "/cancel", Json::object(), dana).body["status"], "cancelled");
+    EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", advanced.body["step"]["confirmation_token"]}}, dana).status,
+              409);
+}
+
+TEST_F(AssistantApiTest, ATurnWithTheSameIdempotencyKeyIsAnsweredOnce) {
+    const Json body{{"messages", turn("implant spacing?")}, {"idempotencyKey", "key-1"}};
+    Answer first = api().post("/ai/chat/messages", body, dana);
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    Answer again = api().post("/ai/chat/messages", body, dana);
+    EXPECT_EQ(again.body, first.body);
+    const std::string session = first.body["sessionId"];
+    EXPECT_EQ(api().get("/ai/chat/messages?sessionId=" + session, dana).body["total"], 2);
+    // Another member's same key is another turn.
+    EXPECT_NE(api().post("/ai/chat/messages", body, marcus).body["sessionId"], session);
+    EXPECT_EQ(api().post("/ai/chat/messages", Json{{"messages", turn("x")}}, dana).status, 400);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
