@@ -84,6 +84,8 @@ protected:
 
     void SetUp() override {
         SessionTest::SetUp();
+        // A test's own routes first: they win over everything below.
+        addRoutes();
         // Registered before the shared backend's routes: these win.
         server.server().Post("/sso/oauth/token", [this](const httplib::Request&, httplib::Response& res) {
             tokenHold.pass();
@@ -108,20 +110,26 @@ protected:
             res.set_content("{}", "application/json");
         });
         installBackend();
-        makeContainer({postableRepositoryProvider.overrideWithValue(posts),
-                       galleryRepositoryProvider.overrideWithValue(gallery),
-                       followRepositoryProvider.overrideWithValue(follows),
-                       commentRepositoryProvider.overrideWithValue(comments),
-                       treatmentRepositoryProvider.overrideWithValue(treatments),
-                       notificationRepositoryProvider.overrideWithValue(notifications),
-                       attestationRepositoryProvider.overrideWithValue(attestations),
-                       caseUploadQueueProvider.overrideWith(
-                           [q = queue]() -> std::shared_ptr<CaseUploadQueue> { return q; }),
-                       aiServiceProvider.overrideWithValue(ai)});
+        // The first override of a provider wins: a test's own go first.
+        std::vector<platform::ProviderOverride> overrides = wiredOverrides();
+        for (auto& fake : std::vector<platform::ProviderOverride>{
+                 postableRepositoryProvider.overrideWithValue(posts), galleryRepositoryProvider.overrideWithValue(gallery),
+                 followRepositoryProvider.overrideWithValue(follows), commentRepositoryProvider.overrideWithValue(comments),
+                 treatmentRepositoryProvider.overrideWithValue(treatments),
+                 notificationRepositoryProvider.overrideWithValue(notifications),
+                 attestationRepositoryProvider.overrideWithValue(attestations),
+                 caseUploadQueueProvider.overrideWith([q = queue]() -> std::shared_ptr<CaseUploadQueue> { return q; }),
+                 aiServiceProvider.overrideWithValue(ai)})
+            overrides.push_back(std::move(fake));
+        makeContainer(std::move(overrides));
         // A's session, as a sign-in left it.
         setSignInMember(kMemberA);
         storeSession(kMemberA, std::chrono::hours(1), "refresh-a");
     }
+
+    // What a test adds to the backend and to the root container.
+    virtual void addRoutes() {}
+    virtual std::vector<platform::ProviderOverride> wiredOverrides() { return {}; }
 
     void TearDown() override {
         tokenHold.release();
@@ -130,17 +138,21 @@ protected:
     }
 
     // Runs the loop until `done`, without waiting for answers still held on
-    // the wire: virtual time moves on 10 ms at a time, each step after the
-    // outside answers had a moment of real time to arrive (at most 30
+    // the wire: virtual time moves on `openStep` at a time, each step after
+    // the outside answers had a moment of real time to arrive (at most 30
     // virtual seconds).
     template <class P>
     bool settleOpen(P done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
+        const auto steps = std::chrono::duration_cast<platform::Duration>(std::chrono::seconds(30)) / openStep;
+        for (std::int64_t i = 0; i < steps && !done(); ++i) {
             if (loop.runUntil(done, std::chrono::milliseconds(15))) break;
-            loop.advanceOpen(10ms);
+            loop.advanceOpen(openStep);
         }
         return done();
     }
+    // Smaller for a test whose own timer must not come due while the loop
+    // waits on a slow machine.
+    platform::Duration openStep = 10ms;
 
     // Lets `d` of virtual time pass the same way.
     void settleFor(platform::Duration d) {

@@ -48,6 +48,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The member the work was for is no longer the one signed in: nothing more
+// of it goes out, and there is nothing to report.
+class ChatSessionOutlived : public std::runtime_error {
+public:
+    ChatSessionOutlived() : std::runtime_error("the member's session ended") {}
+};
+
 std::string failureKind(const std::exception_ptr& error) {
     if (auto* vexo = platform::errorAs<platform::VexoException>(error)) {
         return std::string("VexoException ") + platform::toString(vexo->type) + " (status " +
@@ -60,6 +67,7 @@ std::string failureKind(const std::exception_ptr& error) {
 }
 
 void reportChatFailure(const char* operation, const std::exception_ptr& error) {
+    if (platform::errorAs<ChatSessionOutlived>(error)) return;
     const std::string message = std::string("[ChatController] ") + operation + " - Error: " + failureKind(error);
     platform::DeveloperLines::write(message);
     SentryService::instance().captureException(std::make_exception_ptr(ChatControllerFailure(message)),
@@ -173,6 +181,10 @@ void ChatController::publish(const std::function<void(ChatState&)>& change) {
     setValue(std::move(next));
 }
 
+void ChatController::stopIfOutlived(const std::string& memberId) const {
+    if (!mounted() || currentUserId_ != memberId) throw ChatSessionOutlived();
+}
+
 Future<ChatState> ChatController::build() {
     chatRepository_ = ref().watch(chatRepositoryProvider);
     galleryRepository_ = ref().watch(galleryRepositoryProvider);
@@ -221,10 +233,15 @@ Future<ChatList> ChatController::getChatListWithDetails() {
 // Rooms, then their members and newest messages in two batches at once. A
 // failed read fails the whole list: a blip must not show "no rooms".
 Future<ChatList> ChatController::fetchLegacyChatListWithDetails() {
+    auto self = shared_from_this();
     auto chats = chatRepository_;
     auto follows = followRepository_;
-    auto pendingRooms = chats->readChats(currentUserId_);
+    const std::string me = currentUserId_;
+    auto pendingRooms = chats->readChats(me);
     auto rooms = co_await std::move(pendingRooms);
+    // Rooms answered after the member's session ended are nobody's to read
+    // further: the next member's bearer would carry their ids.
+    self->stopIfOutlived(me);
     if (rooms.empty()) co_return rooms;
     std::vector<std::string> ids;
     ids.reserve(rooms.size());
@@ -445,10 +462,14 @@ Future<std::optional<std::string>> ChatController::createChat(NewChat chat) {
         if (hasMessage) {
             auto pendingFirst = self->firstMessage(room.id, chat);
             first = co_await std::move(pendingFirst);
+            self->stopIfOutlived(me);
         }
         auto pendingRoom = chats->createChat(room);
         co_await std::move(pendingRoom);
         storedRoom = room.id;
+        // The memberships and the first message go out with the bearer of
+        // whoever is signed in now: only while that is still the creator.
+        self->stopIfOutlived(me);
 
         std::vector<Future<bool>> own;
         std::vector<Future<ChatMemberChangeResult>> added;
@@ -464,10 +485,12 @@ Future<std::optional<std::string>> ChatController::createChat(NewChat chat) {
             auto result = co_await std::move(f);
             (void)result;
         }
+        self->stopIfOutlived(me);
         if (first) {
             auto pendingSend = self->sendFirstMessage(*first);
             auto followUp = co_await std::move(pendingSend);
             room.lastMessage = followUp ? followUp : first;
+            self->stopIfOutlived(me);
         }
         self->publish([&](ChatState& s) {
             s.chats.insert(s.chats.begin(), room);
@@ -494,6 +517,7 @@ Future<void> ChatController::updateChat(Chat edited, std::vector<std::string> me
                                         std::vector<std::string> membersToRemove) {
     auto self = shared_from_this();
     auto chats = chatRepository_;
+    const std::string me = currentUserId_;
     const ChatState before = self->shown();
     auto it = std::find_if(before.chats.begin(), before.chats.end(), [&](const Chat& c) { return c.id == edited.id; });
     const std::optional<Chat> original = it == before.chats.end() ? std::nullopt : std::optional<Chat>(*it);
@@ -510,6 +534,7 @@ Future<void> ChatController::updateChat(Chat edited, std::vector<std::string> me
             allTaken = allTaken && result == ChatMemberChangeResult::success;
         }
         for (const auto& id : membersToRemove) {
+            self->stopIfOutlived(me);
             auto pendingRemoval = self->removeRoomMember(edited.id, id);
             auto result = co_await std::move(pendingRemoval);
             allTaken = allTaken && result == ChatMemberChangeResult::success;

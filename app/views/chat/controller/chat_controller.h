@@ -79,6 +79,9 @@ private:
     platform::Future<ChatMemberChangeResult> removeRoomMember(std::string chatId, std::string memberId);
     void notifyMembers(const Chat& room, const NewChat& chat, const std::optional<Message>& first);
     void trackVisibleUsers(const std::vector<Chat>& chats);
+    // Throws when the session the work began in is over (its scope ended
+    // or another member signed in).
+    void stopIfOutlived(const std::string& memberId) const;
 
     ChatState shown() const;
     void publish(const std::function<void(ChatState&)>& change);
