@@ -174,6 +174,15 @@ void clearExpiredSession(ProviderContainer& container, std::string message, bool
     if (expiredSessionGuardSet(container)) return;
     platform::notifier(container, expiredSessionGuardProvider)->setState(true);
     beginSessionEnd(container);
+    // An expiry the REST road did not start (a gRPC call's, the start-up's)
+    // cancels the REST requests on their way as that road does, once the
+    // expiry has reached its caller: a late answer belongs to no session.
+    bestEffort("request cancel", [&] {
+        std::weak_ptr<VexoInstance> weak = platform::notifier(container, vexoInstanceProvider(std::nullopt));
+        platform::EventLoop::current().post([weak] {
+            if (auto rest = weak.lock()) rest->cancelAllRequests("session expired");
+        });
+    });
 
     std::shared_ptr<Preferences> prefs = preferencesOrNull(container);
     bool displaced = false;

@@ -1,4 +1,6 @@
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include "app/api/vexo_instance.h"
@@ -101,6 +103,57 @@ TEST_F(SessionEndTest, TwentyRefusedRequestsEndTheSessionOnceWithOneMessage) {
     // The expected refusal of the refresh token is not reported.
     EXPECT_TRUE(authReports.empty());
     (void)c;
+}
+
+// An expiry that no refused REST refresh started (a gRPC call's, the
+// start-up's) still cancels the REST requests on their way: their late
+// answers belong to no session, and a feature acting on one would send its
+// follow-up requests with the next member's bearer.
+TEST_F(SessionEndTest, AnExpiryFromElsewhereCancelsTheRequestsStillOnTheirWay) {
+    std::mutex held;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool released = false;
+    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(held);
+        arrived = true;
+        changed.notify_all();
+        changed.wait_for(lock, 10s, [&] { return released; });
+        res.set_content("{}", "application/json");
+    });
+    auto release = [&] {
+        std::lock_guard lock(held);
+        released = true;
+        changed.notify_all();
+    };
+    auto& c = signedIn();
+    auto call = api()->get("/slow");
+    const bool reached = loop.runUntil([&] {
+        std::lock_guard lock(held);
+        return arrived;
+    });
+    if (!reached) release();
+    ASSERT_TRUE(reached);
+
+    clearExpiredSession(c);
+    release();
+    ASSERT_TRUE(loop.runUntil([&] { return call.isReady(); }));
+    ASSERT_TRUE(call.hasError());
+    try {
+        std::rethrow_exception(call.error());
+    } catch (const platform::VexoException& e) {
+        EXPECT_EQ(e.type, platform::VexoExceptionType::cancel);
+        EXPECT_EQ(e.cancelReason(), "session expired");
+    }
+    // Requests made after the end go out as usual.
+    auto later = api()->get("/thing");
+    ASSERT_TRUE(loop.runUntil([&] { return later.isReady(); }));
+    ASSERT_TRUE(later.hasError());
+    try {
+        std::rethrow_exception(later.error());
+    } catch (const platform::VexoException& e) {
+        EXPECT_NE(e.type, platform::VexoExceptionType::cancel);
+    }
 }
 
 TEST_F(SessionEndTest, DisplacedSessionFencesOffTheOtherAccountsCredentials) {
