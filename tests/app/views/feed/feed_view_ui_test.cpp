@@ -29,9 +29,10 @@ namespace {
 using quorvane::FeedType;
 using quorvane::PostableFeedView;
 
+// The all-users list that never arrives: nothing here touches the network.
 class QuietAllUsers final : public quorvane::AllUsersController {
 public:
-    platform::Future<quorvane::MemberList> build() override { return platform::makeReadyFuture(quorvane::MemberList(std::vector<quorvane::UserModel>{})); }
+    platform::Future<quorvane::MemberList> build() override { return platform::Promise<quorvane::MemberList>().future(); }
 };
 class QuietRelationships final : public quorvane::UserRelationshipsController {
 public:
@@ -320,6 +321,7 @@ TEST_F(FeedViewUiTest, AFailedFirstPageShowsTheErrorAndRetryLoadsAgain) {
 
 TEST_F(FeedViewUiTest, EmptyFeedsShowTheirViewPullableAndACustomOneUnchanged) {
     h.posts->pages[1] = Harness::page(1, {}, false);
+    h.posts->filtered[1] = Harness::page(1, {}, false);
     present({.feedType = FeedType::favorite}, 500);
     ASSERT_EQ(view->shown(), PostableFeedView::Shown::empty);
     auto* message = findNamed<Gtk::Label>(window.get(), "empty-feed-message");
