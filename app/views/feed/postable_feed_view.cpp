@@ -5,6 +5,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <set>
 
 #include "app/core/startup_trace/journey_trace.h"
@@ -141,6 +142,8 @@ void PostableFeedView::start(platform::ProviderContainer& container) {
 
 void PostableFeedView::showList(const FeedList& list) {
     const bool hadPosts = !posts_.empty();
+    // A reload, or a failed one, keeps the posts on screen.
+    if (hadPosts && !list.hasValue() && (shown_ == Shown::list || shown_ == Shown::grid)) return;
     list_state_ = list;
     if (list.hasValue() && !(list.hasError() && !list.isLoading() && list.valueOrNull()->empty()))
         posts_ = *list.valueOrNull();
@@ -206,33 +209,46 @@ void PostableFeedView::render() {
 }
 
 void PostableFeedView::setContent(Gtk::Widget* content, Shown shown) {
-    if (content_) remove(*content_);
     // The modules outlive the rows that held them.
     for (Gtk::Widget* m : params_.inlineModules)
         if (m && m->get_parent()) m->get_parent()->remove(*m);
+    if (content_) {
+        remove(*content_);
+        GtkWidget* old = GTK_WIDGET(content_->gobj());
+        if (shownPull_ && shownPull_->isRefreshing()) {
+            // Its refresh still reports to it: it goes once that ends.
+            g_object_ref(old);
+            shownPull_->refresh()
+                .whenComplete([old] {
+                    gtk_widget_destroy(old);
+                    g_object_unref(old);
+                })
+                .ignore();
+        } else {
+            gtk_widget_destroy(old);
+        }
+    }
     content_ = content;
     shown_ = shown;
+    shownPull_ = nextPull_;
+    pull_ = nextPull_;
+    nextPull_ = nullptr;
     if (shown != Shown::list) list_ = nullptr;
     if (shown != Shown::grid) grid_ = nullptr;
-    if (shown != Shown::list && shown != Shown::grid) {
-        scrolled_ = nullptr;
-        if (shown != Shown::error && shown != Shown::empty) pull_ = nullptr;
-    }
+    if (shown != Shown::list && shown != Shown::grid) scrolled_ = nullptr;
     pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
     content_->show_all();
 }
 
 Gtk::Widget* PostableFeedView::pullable(Gtk::ScrolledWindow& scrolled) {
-    if (params_.feedType == FeedType::other) {
-        pull_ = nullptr;
-        return &scrolled;
-    }
+    nextPull_ = nullptr;
+    if (params_.feedType == FeedType::other) return &scrolled;
     auto alive = lifetime_.token();
-    pull_ = Gtk::make_managed<platform::PullToRefresh>(scrolled, [this, alive]() -> Future<void> {
+    nextPull_ = Gtk::make_managed<platform::PullToRefresh>(scrolled, [this, alive]() -> Future<void> {
         if (!alive) return platform::makeReadyFuture();
         return refresh();
     });
-    return pull_;
+    return nextPull_;
 }
 
 std::vector<std::string> PostableFeedView::listKeys() const {
@@ -279,7 +295,13 @@ void PostableFeedView::buildPosts() {
         b.bind = [this, alive](Gtk::Widget& row, const std::string& key) {
             if (!alive) return;
             auto& box = static_cast<Gtk::Box&>(row);
-            for (Gtk::Widget* c : box.get_children()) box.remove(*c);
+            for (Gtk::Widget* c : box.get_children()) {
+                const bool module = std::find(params_.inlineModules.begin(), params_.inlineModules.end(), c) !=
+                                    params_.inlineModules.end();
+                box.remove(*c);
+                // A removed tile would outlive its row: it goes now.
+                if (!module) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
+            }
             box.set_name(key);
             if (key == kLoadingKey) {
                 auto* spinner = Gtk::make_managed<Gtk::Spinner>();

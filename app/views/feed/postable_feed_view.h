@@ -102,6 +102,9 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::ScrolledWindow* scrolled_ = nullptr;
     platform::PullToRefresh* pull_ = nullptr;
+    // The pull of the content on screen, and of the content being built.
+    platform::PullToRefresh* shownPull_ = nullptr;
+    platform::PullToRefresh* nextPull_ = nullptr;
     platform::VirtualList* list_ = nullptr;
     staggered_grid::StaggeredGrid* grid_ = nullptr;
     bool listOwned_ = false;
