@@ -86,7 +86,9 @@ void FeedDevPage::fill(const std::string& tab) {
     if (!slot) return;
     PostableFeedView::Params p;
     if (tab == "global") {
+        // As the home feed shows it: a list at every width, with its modules.
         p.feedType = FeedType::global;
+        p.listOnly = true;
         p.inlineModules = {Gtk::make_managed<FirstWeekChecklistCard>(container_),
                            Gtk::make_managed<PeopleSuggestionsCard>(false, container_)};
     } else if (tab == "personal") {

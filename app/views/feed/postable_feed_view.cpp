@@ -34,8 +34,11 @@ namespace {
 constexpr int kPostRow = 0;
 constexpr int kModuleRow = 1;
 constexpr int kLoadingRow = 2;
+constexpr int kSpacerRow = 3;
 const std::string kModuleKeyPrefix = "feed-inline-module-";
 const std::string kLoadingKey = "feed-loading";
+// The space kept free below the last row for the floating launcher.
+const std::string kBottomSpaceKey = "feed-bottom-space";
 
 std::string feedWindowBreakpoint(Gtk::Widget& widget) {
     int width = widget.get_allocated_width();
@@ -262,6 +265,7 @@ std::vector<std::string> PostableFeedView::listKeys() const {
             keys.push_back("post-" + posts_[static_cast<std::size_t>(r)]->id());
     }
     if (paging_) keys.push_back(kLoadingKey);
+    if (bottomPadding_ > 0) keys.push_back(kBottomSpaceKey);
     return keys;
 }
 
@@ -274,6 +278,7 @@ void PostableFeedView::buildPosts() {
     scrolled->set_name(grid ? "postable_grid_view" + std::to_string(columns_) : "postable_list_view");
     auto alive = lifetime_.token();
     const double bottom = FloatingLauncher::shellListBottomPadding(*this);
+    bottomPadding_ = bottom;
     if (grid) {
         auto* g = staggered_grid::StaggeredGrid::countBuilder(
             columns_, [this](int i) { return buildPostRow(i); },
@@ -288,6 +293,7 @@ void PostableFeedView::buildPosts() {
         platform::VirtualList::RowBuilder b;
         b.typeOf = [](const std::string& key) {
             if (key == kLoadingKey) return kLoadingRow;
+            if (key == kBottomSpaceKey) return kSpacerRow;
             if (key.rfind(kModuleKeyPrefix, 0) == 0) return kModuleRow;
             return kPostRow;
         };
@@ -303,7 +309,9 @@ void PostableFeedView::buildPosts() {
                 if (!module) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
             }
             box.set_name(key);
-            if (key == kLoadingKey) {
+            if (key == kBottomSpaceKey) {
+                box.set_size_request(-1, static_cast<int>(bottomPadding_));
+            } else if (key == kLoadingKey) {
                 auto* spinner = Gtk::make_managed<Gtk::Spinner>();
                 spinner->set_name("feed-next-page-progress");
                 spinner->set_size_request(24, 24);
@@ -329,9 +337,13 @@ void PostableFeedView::buildPosts() {
             }
             box.show_all();
         };
-        b.estimatedHeight = [](int type) { return type == kLoadingRow ? 56.0 : type == kModuleRow ? 160.0 : 320.0; };
+        b.estimatedHeight = [this](int type) {
+            if (type == kSpacerRow) return bottomPadding_;
+            return type == kLoadingRow ? 56.0 : type == kModuleRow ? 160.0 : 320.0;
+        };
         b.accessibleName = [this](const std::string& key) -> std::string {
             if (key == kLoadingKey) return "Loading more posts";
+            if (key == kBottomSpaceKey) return "";
             auto it = byKey_.find(key);
             if (it == byKey_.end()) return key;
             return it->second->postDescription().value_or(key);
@@ -340,7 +352,6 @@ void PostableFeedView::buildPosts() {
         o.cacheExtent = kFeedListCacheExtent;
         o.accessibleName = "Posts";
         auto* l = platform::VirtualList::create(std::move(b), o);
-        l->widget().set_margin_bottom(static_cast<int>(bottom));
         scrolled->add(l->widget());
         l->setKeys(listKeys());
         list_ = l;

@@ -97,6 +97,7 @@ private:
     std::vector<std::string> precached_;
     std::optional<platform::TimerHandle> nextPageTimer_;
     double width_ = 0;
+    double bottomPadding_ = 0;
     int columns_ = 1;
     Shown shown_ = Shown::none;
     Gtk::Widget* content_ = nullptr;

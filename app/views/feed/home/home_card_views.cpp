@@ -4,6 +4,7 @@
 
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -41,11 +42,24 @@ void clearChildren(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) box.remove(*child);
 }
 
+// The cards' rounded outline, in the theme's own colours.
+void styleHomeCard(Gtk::Widget& card) {
+    static Glib::RefPtr<Gtk::CssProvider> css = [] {
+        auto p = Gtk::CssProvider::create();
+        p->load_from_data(
+            ".home-card { border: 1px solid alpha(currentColor, 0.16); border-radius: 12px; margin: 8px 12px; padding: 4px 8px; }"
+            ".home-card-title { font-weight: bold; }");
+        return p;
+    }();
+    card.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 Gtk::Box* homeCardFrame(const std::string& key, const std::string& label, const std::string& title,
                         const std::string& dismissKey, std::function<void()> onDismiss) {
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     card->set_name(key);
     card->get_style_context()->add_class("home-card");
+    styleHomeCard(*card);
     card->set_border_width(12);
     a11y::setName(*card, label);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -53,6 +67,7 @@ Gtk::Box* homeCardFrame(const std::string& key, const std::string& label, const 
     t->set_name(key + ".title");
     t->set_xalign(0);
     t->get_style_context()->add_class("home-card-title");
+    styleHomeCard(*t);
     head->pack_start(*t, Gtk::PACK_EXPAND_WIDGET);
     auto* close = Gtk::make_managed<Gtk::Button>();
     close->set_name(dismissKey);

@@ -25,6 +25,7 @@
 #include "app/views/shared/widgets/password_field.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/virtual_list.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -92,6 +93,22 @@ TEST_F(FeedJourneyTest, SignInOpenTheFeedsPageThenPageRefreshAndOpenAnArticle) {
     ASSERT_TRUE(runAdvancing([&] { return feedShowsPosts(); })) << router->location();
     ASSERT_TRUE(runAdvancing([&] { return !tiles().empty(); }));
     shot("feed_journey_global");
+
+    // The global feed is the home feed's list; the demo account, ten days
+    // old, has its first-week checklist in it before the fourth post.
+    EXPECT_EQ(globalFeed()->shown(), PostableFeedView::Shown::list);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("home.firstWeek") != nullptr; }));
+    auto keys = globalFeed()->list()->keys();
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(keys[3], "feed-inline-module-0");
+    EXPECT_EQ(accessibleName(*onScreen("home.firstWeek")), "Get started");
+    auto moduleAdj = globalFeed()->scrolled()->get_vadjustment();
+    runAdvancing([&] {
+        auto top = globalFeed()->list()->rowTop("feed-inline-module-0");
+        if (top && *top > 100) moduleAdj->set_value(moduleAdj->get_value() + *top - 100);
+        return top && *top <= 120;
+    });
+    shot("feed_journey_home_list");
 
     // The tiles carry their titles to assistive technology.
     for (PostableTile* t : tiles()) EXPECT_EQ(accessibleName(*t), PostableTile::titleOf(*t->post()));

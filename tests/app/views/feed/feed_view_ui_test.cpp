@@ -110,7 +110,12 @@ protected:
             h.loop.advance(std::chrono::milliseconds(1));
         }
     }
-    std::vector<std::string> keys() { return view->list() ? view->list()->keys() : std::vector<std::string>{}; }
+    // The list's rows, without the space kept free for the launcher.
+    std::vector<std::string> keys() {
+        std::vector<std::string> out = view->list() ? view->list()->keys() : std::vector<std::string>{};
+        std::erase(out, std::string("feed-bottom-space"));
+        return out;
+    }
     std::size_t pageCalls(const std::string& what = "getPostables") { return h.calls.of(what).size(); }
     void scrollToFromEnd(double fromEnd) {
         auto adj = view->scrolled()->get_vadjustment();
