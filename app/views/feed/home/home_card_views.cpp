@@ -39,7 +39,10 @@ void homeCardEvent(platform::ProviderContainer* c, const std::string& name, cons
 }
 
 void clearChildren(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) box.remove(*child);
+    for (Gtk::Widget* child : box.get_children()) {
+        box.remove(*child);
+        gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+    }
 }
 
 // The cards' rounded outline, in the theme's own colours.
@@ -220,12 +223,17 @@ void PeopleSuggestionsCard::start(platform::ProviderContainer& container) {
 }
 
 void PeopleSuggestionsCard::render() {
-    clearChildren(*this);
-    shown_ = 0;
     if (!container_) return;
+    // Reading a provider may build it and call this again: the reads come
+    // first, and a nested call leaves the drawing to the outer one.
+    if (rendering_) return;
+    rendering_ = true;
     const bool on = platform::read(*container_, peopleSuggestionsEnabledProvider);
     const bool dismissed = platform::read(*container_, peopleSuggestionsDismissedProvider);
     const auto people = platform::read(*container_, peopleYouMayKnowProvider);
+    rendering_ = false;
+    clearChildren(*this);
+    shown_ = 0;
     std::vector<PersonSuggestion> shown;
     if (people.valueOrNull() && !people.hasError()) shown = *people.valueOrNull();
     if (shown.size() > kPeopleSuggestionsShown) shown.resize(kPeopleSuggestionsShown);

@@ -55,6 +55,7 @@ private:
     platform::ProviderContainer* container_ = nullptr;
     std::size_t shown_ = 0;
     bool shownReported_ = false;
+    bool rendering_ = false;
     platform::WidgetLifetime lifetime_;
 };
 
