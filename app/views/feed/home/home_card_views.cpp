@@ -292,3 +292,59 @@ void PeopleSuggestionsCard::dismiss() {
 }
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+ForYouStripLayout::ForYouStripLayout(std::vector<Gtk::Widget*> tiles)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), tiles_(std::move(tiles)) {
+    set_name("home.forYou");
+    for (Gtk::Widget* t : tiles_) t->reference();
+    arrange(false);
+}
+
+ForYouStripLayout::~ForYouStripLayout() {
+    lifetime_.end();
+    for (Gtk::Widget* t : tiles_) {
+        if (auto* parent = t->get_parent()) parent->remove(*t);
+        t->unreference();
+    }
+}
+
+void ForYouStripLayout::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Box::on_size_allocate(allocation);
+    const bool scrolls = allocation.get_width() < kRowMinWidth;
+    if (arranged_ && scrolls == scrolls_) return;
+    auto alive = lifetime_.token();
+    // Not inside the allocation: the new arrangement is measured next frame.
+    platform::EventLoop::current().post([this, alive, scrolls] {
+        if (alive) arrange(scrolls);
+    });
+    arranged_ = true;
+    scrolls_ = scrolls;
+}
+
+void ForYouStripLayout::arrange(bool scrolls) {
+    scrolls_ = scrolls;
+    for (Gtk::Widget* t : tiles_)
+        if (auto* parent = t->get_parent()) parent->remove(*t);
+    clearChildren(*this);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->set_name("home.forYou.row");
+    row->set_homogeneous(!scrolls);
+    for (Gtk::Widget* t : tiles_) {
+        t->set_size_request(scrolls ? 264 : -1, scrolls ? 92 : 80);
+        row->pack_start(*t, scrolls ? Gtk::PACK_SHRINK : Gtk::PACK_EXPAND_WIDGET);
+    }
+    if (scrolls) {
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_name("home.forYou.scroller");
+        scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+        scroller->add(*row);
+        pack_start(*scroller, Gtk::PACK_SHRINK);
+    } else {
+        pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    show_all();
+}
+
+}  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "app/views/feed/home/home_cards.h"
 #include "platform/async/lifetime.h"
@@ -56,6 +57,33 @@ private:
     std::size_t shown_ = 0;
     bool shownReported_ = false;
     bool rendering_ = false;
+    platform::WidgetLifetime lifetime_;
+};
+
+}  // namespace quorvane
+
+namespace quorvane {
+
+// The for-you strip's layout of the tiles it is given, in order: from 640
+// pixels wide one row of equal tiles 80 high; narrower a row that scrolls
+// sideways, of tiles 264 wide and 92 high; 8 pixels between tiles.
+class ForYouStripLayout : public Gtk::Box {
+public:
+    static constexpr double kRowMinWidth = 640;
+    // Managed tiles.
+    explicit ForYouStripLayout(std::vector<Gtk::Widget*> tiles);
+    ~ForYouStripLayout() override;
+    bool scrolls() const { return scrolls_; }
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    void arrange(bool scrolls);
+
+    std::vector<Gtk::Widget*> tiles_;
+    bool scrolls_ = false;
+    bool arranged_ = false;
     platform::WidgetLifetime lifetime_;
 };
 

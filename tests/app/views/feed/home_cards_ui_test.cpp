@@ -4,6 +4,7 @@
 // the events reach a loopback backend through the real events client.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
@@ -76,9 +77,9 @@ protected:
         container.reset();
         loop.runUntilIdle();
     }
-    void present(Gtk::Widget& w) {
+    void present(Gtk::Widget& w, int width = 700) {
         window = std::make_unique<Gtk::Window>();
-        window->set_default_size(700, 400);
+        window->set_default_size(width, 400);
         window->add(w);
         platform::ProviderScope::attach(*window, *container);
         window->show_all();
@@ -156,6 +157,35 @@ TEST_F(HomeCardsUiTest, TheChecklistShowsItsRowsAndItsShownEvent) {
     EXPECT_EQ(shown[0]["name"], "first_week_checklist_shown");
     EXPECT_EQ(shown[0]["props"]["done"], 0);
     viewtest::screenshotIfAsked(*window, "home_first_week_checklist");
+}
+
+std::vector<Gtk::Widget*> stripTiles(int n) {
+    std::vector<Gtk::Widget*> out;
+    for (int i = 0; i < n; ++i) out.push_back(Gtk::make_managed<Gtk::Label>("Tile " + std::to_string(i)));
+    return out;
+}
+
+TEST_F(HomeCardsUiTest, TheStripSharesARowFrom640AndScrollsSidewaysBelow) {
+    auto tiles = stripTiles(3);
+    auto* strip = Gtk::make_managed<ForYouStripLayout>(tiles);
+    present(*strip, 700);
+    settle();
+    EXPECT_FALSE(strip->scrolls());
+    const int w0 = tiles[0]->get_allocated_width();
+    EXPECT_GT(w0, 150);
+    EXPECT_EQ(tiles[1]->get_allocated_width(), w0);
+    EXPECT_EQ(tiles[0]->get_allocated_height(), 80);
+    EXPECT_EQ(tiles[1]->get_allocation().get_x() - (tiles[0]->get_allocation().get_x() + w0), 8);
+
+    window.reset();
+    auto narrow = stripTiles(3);
+    auto* scrolling = Gtk::make_managed<ForYouStripLayout>(narrow);
+    present(*scrolling, 500);
+    settle();
+    EXPECT_TRUE(scrolling->scrolls());
+    EXPECT_EQ(narrow[0]->get_allocated_width(), 264);
+    EXPECT_EQ(narrow[0]->get_allocated_height(), 92);
+    EXPECT_FALSE(viewtest::findAll(window.get(), "home.forYou.scroller").empty());
 }
 
 }  // namespace
