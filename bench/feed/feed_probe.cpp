@@ -4,8 +4,10 @@
 // back three times, one step per frame of the frame clock (400 pixels by
 // default; --step changes it). Three rounds; prints each run's p95 frame
 // time, first screen and resident memory after each pass, and PASS/FAIL
-// lines: the feed's median p95 within 1.5 times the label list's, and its
-// resident memory after the last pass within 5 % of the first in every round.
+// lines: the feed's median p95 within 1.5 times the label list's, its
+// resident memory after the last pass within 5 % of the first in every
+// round, and the last round's within 5 % of the first's (views made and
+// dropped leave nothing behind).
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
@@ -181,10 +183,15 @@ int main(int argc, char** argv) {
                 kPasses, step, kRounds);
     std::vector<double> feedP95, labelP95;
     bool memoryFlat = true;
+    double firstRoundMiB = 0, lastRoundMiB = 0;
     for (int round = 0; round < kRounds; ++round) {
         Result feed = runFeed(bench.window, holder, *bench.frames, step, *container);
         print("feed view", feed);
         feedP95.push_back(feed.p95Ms);
+        if (!feed.residentAfterPass.empty()) {
+            if (round == 0) firstRoundMiB = feed.residentAfterPass.back();
+            lastRoundMiB = feed.residentAfterPass.back();
+        }
         if (!feed.residentAfterPass.empty())
             memoryFlat &= std::abs(feed.residentAfterPass.back() - feed.residentAfterPass.front()) <=
                           feed.residentAfterPass.front() * 0.05;
@@ -219,5 +226,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= verdict(feed <= plain * 1.5, "feed view median p95 frame time within 1.5 times the label list's");
     ok &= verdict(memoryFlat, "feed view resident memory after the last pass within 5 % of the first, every round");
+    ok &= verdict(std::abs(lastRoundMiB - firstRoundMiB) <= firstRoundMiB * 0.05,
+                  "a new feed view in the last round ends within 5 % of the first round's resident memory");
     return ok ? 0 : 1;
 }

@@ -216,10 +216,10 @@ void PostableFeedView::setContent(Gtk::Widget* content, Shown shown) {
     for (Gtk::Widget* m : params_.inlineModules)
         if (m && m->get_parent()) m->get_parent()->remove(*m);
     if (content_) {
-        remove(*content_);
         GtkWidget* old = GTK_WIDGET(content_->gobj());
         if (shownPull_ && shownPull_->isRefreshing()) {
-            // Its refresh still reports to it: it goes once that ends.
+            // Its refresh still reports to it: it stays, hidden, until that ends.
+            content_->hide();
             g_object_ref(old);
             shownPull_->refresh()
                 .whenComplete([old] {
@@ -304,9 +304,11 @@ void PostableFeedView::buildPosts() {
             for (Gtk::Widget* c : box.get_children()) {
                 const bool module = std::find(params_.inlineModules.begin(), params_.inlineModules.end(), c) !=
                                     params_.inlineModules.end();
-                box.remove(*c);
-                // A removed tile would outlive its row: it goes now.
-                if (!module) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
+                // A tile goes with its binding; a module only leaves the row.
+                if (module)
+                    box.remove(*c);
+                else
+                    gtk_widget_destroy(GTK_WIDGET(c->gobj()));
             }
             box.set_name(key);
             if (key == kBottomSpaceKey) {

@@ -39,10 +39,7 @@ void homeCardEvent(platform::ProviderContainer* c, const std::string& name, cons
 }
 
 void clearChildren(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) {
-        box.remove(*child);
-        gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    }
+    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
 }
 
 // The cards' rounded outline, in the theme's own colours.
