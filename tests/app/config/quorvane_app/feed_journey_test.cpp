@@ -109,6 +109,14 @@ TEST_F(FeedJourneyTest, SignInOpenTheFeedsPageThenPageRefreshAndOpenAnArticle) {
         return top && *top <= 120;
     });
     shot("feed_journey_home_list");
+    if (std::getenv("QUORVANE_SCREENSHOT_DIR")) {
+        GtkSettings* settings = gtk_settings_get_default();
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+        viewtest::settle(loop);
+        shot("feed_journey_home_list_dark");
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+        viewtest::settle(loop);
+    }
 
     // The tiles carry their titles to assistive technology.
     for (PostableTile* t : tiles()) EXPECT_EQ(accessibleName(*t), PostableTile::titleOf(*t->post()));
