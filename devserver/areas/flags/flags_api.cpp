@@ -68,6 +68,9 @@ void FlagsApi::seed(const SeedOptions&) {
         if (flags.contains("grpc_" + setting.area)) flags["grpc_" + setting.area] = setting.mode;
     }
     flags["product_events"] = "on";
+    // The home feed's cards.
+    flags["first_week_checklist"] = "on";
+    flags["people_suggestions"] = "on";
     flags["map_network"] = mapNetworkOn_ ? "on" : "off";
 }
 

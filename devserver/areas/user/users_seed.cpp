@@ -181,6 +181,8 @@ void UsersApi::seed(const SeedOptions& options) {
                        {"resetPass", false}};
         for (auto& [key, value] : seeded.profile.items()) record[key] = std::move(value);
         record["handle"] = seeded.name;
+        // The demo account is ten days old, so the first-week cards show for it.
+        if (seeded.email.empty()) record["createdAt"] = utcTimestamp(clock_() - 10 * 24 * 3600);
         if (!record.contains("isInternal")) record["isInternal"] = false;
         // Everyone has made the pledge but the member seeded without one.
         if (seeded.name != kNoPledgeMemberName) {
