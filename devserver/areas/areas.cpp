@@ -21,6 +21,7 @@
 #include "devserver/areas/photo/photos_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
+#include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/user_service_grpc.h"
@@ -54,6 +55,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SpacesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CommentsApi>(),
+        areaMaker<ReportsApi>(),
         areaMaker<TreatmentsApi>(),
         areaMaker<PasswordResetApi>(),
         areaMaker<PledgeApi>(),

@@ -8,6 +8,7 @@
 // signed response-cache-control, answered with Cache-Control and an ETag
 // (304 on If-None-Match). Every read of a photo signs its URLs afresh.
 #include "devserver/server/area.h"
+#include "devserver/areas/comments/comment_store.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/areas/pledge/attestation_store.h"
 #include "devserver/areas/enhance_preview/enhance_settings.h"
@@ -70,6 +71,7 @@ private:
     PhotoStore& photos_;
     // The upload's three steps keep what they change here.
     const PostStore& posts_;
+    const CommentStore& comments_;
     const AttestationStore& attestations_;
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;
