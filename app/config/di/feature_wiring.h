@@ -51,5 +51,6 @@ void wireOnboarding(FeatureWiring& wiring);
 void wireHelp(FeatureWiring& wiring);
 void wireRoadmap(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
+void wireComments(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -38,6 +38,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireHelp(wiring);
     wireRoadmap(wiring);
     wireDevelopmentPages(wiring);
+    wireComments(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

@@ -13,6 +13,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* staging = "dev-staging";
     static constexpr const char* profilePhoto = "dev-profile-photo";
     static constexpr const char* npi = "dev-npi";
+    static constexpr const char* comments = "dev-comments";
 };
 
 }  // namespace quorvane

@@ -32,6 +32,8 @@ struct FeatureLocations {
     static std::string profilePhotoDev() { return "/dev/profile-photo"; }
     // The NPI views' and member pills' development page (development builds only).
     static std::string npiDev() { return "/dev/npi"; }
+    // The comments section's development page (development builds only).
+    static std::string commentsDev() { return "/dev/comments"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
     // Where a pending authorize request of another application is consented to.
