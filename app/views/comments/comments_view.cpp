@@ -548,21 +548,22 @@ void CommentsView::startWatching() {
     watching_ = true;
     container_ = c;
     context_.container = c;
+    postList_->setContainer(c);
     auto alive = lifetime_.token();
     const auto provider = commentsControllerProvider(params_.postId);
     platform::ProviderBinding::keep(*this, platform::listen(*c, provider, [this, alive](const auto*, const auto& v) {
-                                        if (alive) show(v.valueOrNull(), v.hasError() && !v.valueOrNull());
+                                        if (alive) showState(v.valueOrNull(), v.hasError() && !v.valueOrNull());
                                     }));
     const auto spaces = sharedToSpacesProvider(params_.postId);
     platform::ProviderBinding::keep(*this, platform::listen(*c, spaces, [this, alive](const auto*, const auto& v) {
                                         if (!alive) return;
                                         if (v.valueOrNull()) spaces_ = *v.valueOrNull();
                                         const auto now = platform::read(*container_, commentsControllerProvider(params_.postId));
-                                        show(now.valueOrNull(), now.hasError() && !now.valueOrNull());
+                                        showState(now.valueOrNull(), now.hasError() && !now.valueOrNull());
                                     }));
     if (auto s = platform::read(*c, spaces); s.valueOrNull()) spaces_ = *s.valueOrNull();
     const auto now = platform::read(*c, provider);
-    show(now.valueOrNull(), now.hasError() && !now.valueOrNull());
+    showState(now.valueOrNull(), now.hasError() && !now.valueOrNull());
 }
 
 void CommentsView::setBody(const std::string& which) {
@@ -597,7 +598,7 @@ void CommentsView::retry() {
     if (container_) platform::invalidate(*container_, commentsControllerProvider(params_.postId));
 }
 
-void CommentsView::show(const CommentsState* state, bool failedProvider) {
+void CommentsView::showState(const CommentsState* state, bool failedProvider) {
     if (state == nullptr || state->status == StateStatus::loading || state->status == StateStatus::idle) {
         headerText_->set_text("Comments: 0");
         setBody(failedProvider ? "failed" : "loading");

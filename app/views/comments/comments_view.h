@@ -109,6 +109,8 @@ public:
     void setComments(const std::vector<const Comment*>& comments,
                      const std::map<std::string, std::vector<Comment>>& repliesOf, const std::string& memberId);
     std::size_t tileCount() const { return tiles_.size(); }
+    // Where the tiles made from now on read the post's controller.
+    void setContainer(platform::ProviderContainer* container) { context_.container = container; }
     CommentTile* tileOf(const std::string& id) const;
 
 private:
@@ -166,7 +168,7 @@ public:
 
 private:
     void startWatching();
-    void show(const CommentsState* state, bool failedProvider);
+    void showState(const CommentsState* state, bool failedProvider);
     void setBody(const std::string& which);
     void retry();
 

@@ -174,13 +174,21 @@ void ImageCommentView::start() {
         showUrlFallback();
         return;
     }
+    // Watched, so the decoder stays while it works; the first answer decides.
     auto alive = lifetime_.token();
-    auto decoded = platform::readFuture(*container, photoDecoderProvider(*photo));
-    decoded.onResult([this, alive](const std::optional<std::vector<std::uint8_t>>* bytes, std::exception_ptr) {
-        if (!alive) return;
+    auto decided = std::make_shared<bool>(false);
+    auto onDecoded = [this, alive, decided](const platform::AsyncValue<std::optional<std::vector<std::uint8_t>>>& v) {
+        if (!alive || *decided) return;
+        if (v.isLoading() && !v.hasValue() && !v.hasError()) return;
+        *decided = true;
+        const auto* bytes = v.valueOrNull();
         if (bytes && *bytes && !(*bytes)->empty()) showBytes(**bytes);
         else showUrlFallback();
-    });
+    };
+    platform::ProviderBinding::keep(
+        *this, platform::listen(*container, photoDecoderProvider(*photo),
+                                [onDecoded](const auto*, const auto& v) { onDecoded(v); }));
+    onDecoded(platform::read(*container, photoDecoderProvider(*photo)));
 }
 
 // The original tier through the re-signing builder, loaded into the viewer.

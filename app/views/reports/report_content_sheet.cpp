@@ -11,6 +11,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/discard_child.h"
+#include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
 
@@ -166,15 +167,26 @@ void ReportContentSheet::redraw() {
 
 void ReportContentSheet::submit() {
     if (!reason_ || submitting_) return;
-    // Taken now: the notices still show after the sheet has closed.
-    WidgetSnackBarContext where(*this);
-    SnackBarHost* host = where.nearestSnackBarMessenger();
+    // Taken now: the notices still show after the sheet has closed; the
+    // host is forgotten if it goes first.
+    auto host = std::make_shared<platform::SnackbarHost*>(platform::SnackbarHost::of(*this));
+    if (*host) {
+        (*host)->add_destroy_notify_callback(new std::weak_ptr<platform::SnackbarHost*>(host), [](void* data) -> void* {
+            auto* weak = static_cast<std::weak_ptr<platform::SnackbarHost*>*>(data);
+            if (auto held = weak->lock()) *held = nullptr;
+            delete weak;
+            return nullptr;
+        });
+    }
     std::weak_ptr<platform::DialogHandle<bool>> handle = handle_;
     submitting_ = true;
     redraw();
     auto alive = lifetime_.token();
     auto notify = [host](const std::string& message, SnackBarColor color) {
-        if (host) host->showSnackBar(SnackBarRequest{message, color, std::chrono::milliseconds(4000)});
+        if (!*host) return;
+        WidgetSnackBarContext where(**host);
+        if (SnackBarHost* messenger = where.nearestSnackBarMessenger())
+            messenger->showSnackBar(SnackBarRequest{message, color, std::chrono::milliseconds(4000)});
     };
     auto action = platform::notifier(container_, submitReportActionProvider);
     auto pending = action->submit(details_->get_buffer()->get_text(), *reason_, targetId_, targetType_);

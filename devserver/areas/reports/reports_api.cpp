@@ -18,6 +18,16 @@ bool knownReason(const std::string& reason) {
     return std::any_of(kReasons.begin(), kReasons.end(), [&](const char* r) { return reason == r; });
 }
 
+// The report sheet shows a refusal's "error" as it is, so a refusal here
+// names its code under "code" and lets the sheet word it by the status.
+ApiReply asReportRefusal(ApiReply reply) {
+    if (reply.status >= 400 && reply.body.is_object() && reply.body.contains("error")) {
+        reply.body["code"] = reply.body["error"];
+        reply.body.erase("error");
+    }
+    return reply;
+}
+
 }  // namespace
 
 ReportsApi::ReportsApi(AreaContext& context)
@@ -26,7 +36,7 @@ ReportsApi::ReportsApi(AreaContext& context)
       clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
 void ReportsApi::addRoutes(Router& router) {
-    router.add("POST", "/reports", Access::member(), [this](ApiRequest& r) { return create(r); });
+    router.add("POST", "/reports", Access::member(), [this](ApiRequest& r) { return asReportRefusal(create(r)); });
     router.add("GET", "/reports", Access::admin(), [this](ApiRequest& r) { return list(r); });
 }
 

@@ -68,7 +68,8 @@ TEST_F(DevserverReportsTest, AFlurryOfReportsIsSlowedDown) {
     }
     Answer slowed = api().post("/reports", report(demoPostId(demoPost(cases[5]))), dana_);
     EXPECT_EQ(slowed.status, 429);
-    EXPECT_EQ(slowed.body["error"], "too_many_reports");
+    EXPECT_EQ(slowed.body["code"], "too_many_reports");
+    EXPECT_FALSE(slowed.body.contains("error")) << "the sheet words it by its status";
     clock().advance(std::chrono::seconds(61));
     EXPECT_EQ(api().post("/reports", report(demoPostId(demoPost(cases[5]))), dana_).status, 201);
 }
