@@ -46,10 +46,31 @@ std::string ReportContentSheet::reportFailureMessage(std::exception_ptr failure)
     return "We couldn't submit your report. Please try again.";
 }
 
+namespace {
+
+// A host pointer that turns null when the host goes.
+std::shared_ptr<platform::SnackbarHost*> watchedHost(platform::SnackbarHost* found) {
+    auto host = std::make_shared<platform::SnackbarHost*>(found);
+    if (found) {
+        found->add_destroy_notify_callback(new std::weak_ptr<platform::SnackbarHost*>(host), [](void* data) -> void* {
+            auto* weak = static_cast<std::weak_ptr<platform::SnackbarHost*>*>(data);
+            if (auto held = weak->lock()) *held = nullptr;
+            delete weak;
+            return nullptr;
+        });
+    }
+    return host;
+}
+
+}  // namespace
+
 platform::Future<void> ReportContentSheet::show(Gtk::Widget& context, platform::ProviderContainer& container,
                                                 std::string targetId, ReportTargetType targetType) {
-    auto build = [&container, targetId, targetType](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
-        return Gtk::make_managed<ReportContentSheet>(container, targetId, targetType, handle);
+    auto opener = watchedHost(platform::SnackbarHost::of(context));
+    auto build = [&container, targetId, targetType, opener](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
+        auto* sheet = Gtk::make_managed<ReportContentSheet>(container, targetId, targetType, handle);
+        sheet->openerHost_ = opener;
+        return sheet;
     };
     auto shown = platform::showBottomSheet<bool>(context, build);
     return shown.then([](std::optional<bool>) {});
@@ -169,15 +190,9 @@ void ReportContentSheet::submit() {
     if (!reason_ || submitting_) return;
     // Taken now: the notices still show after the sheet has closed; the
     // host is forgotten if it goes first.
-    auto host = std::make_shared<platform::SnackbarHost*>(platform::SnackbarHost::of(*this));
-    if (*host) {
-        (*host)->add_destroy_notify_callback(new std::weak_ptr<platform::SnackbarHost*>(host), [](void* data) -> void* {
-            auto* weak = static_cast<std::weak_ptr<platform::SnackbarHost*>*>(data);
-            if (auto held = weak->lock()) *held = nullptr;
-            delete weak;
-            return nullptr;
-        });
-    }
+    platform::SnackbarHost* own = platform::SnackbarHost::of(*this);
+    auto host = own ? watchedHost(own) : openerHost_;
+    if (!host) host = watchedHost(platform::SnackbarHost::root());
     std::weak_ptr<platform::DialogHandle<bool>> handle = handle_;
     submitting_ = true;
     redraw();

@@ -23,6 +23,7 @@ namespace platform {
 class ProviderContainer;
 template <class T>
 class DialogHandle;
+class SnackbarHost;
 }  // namespace platform
 
 namespace quorvane {
@@ -77,6 +78,9 @@ private:
     Gtk::Button* cancel_ = nullptr;
     MButton* submit_ = nullptr;
     Gtk::Box* submitSlot_ = nullptr;
+    // The host of the widget that opened the sheet: notices go there when
+    // the sheet sits outside any host of its own; null once it has gone.
+    std::shared_ptr<platform::SnackbarHost*> openerHost_;
     platform::WidgetLifetime lifetime_;
 };
 
