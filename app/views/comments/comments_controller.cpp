@@ -51,6 +51,20 @@ std::vector<Comment> withoutId(const std::vector<Comment>& list, const std::stri
     return out;
 }
 
+// The list with `comment`'s likes set to `likers`; where it is no longer
+// listed, the list as it is.
+std::vector<Comment> withLikers(const std::vector<Comment>& list, const Comment& comment,
+                                std::vector<std::string> likers) {
+    std::vector<Comment> out = list;
+    for (Comment& c : out) {
+        if (c.id == comment.id) {
+            c.likedUserIds = std::move(likers);
+            break;
+        }
+    }
+    return out;
+}
+
 std::vector<Comment> replacing(const std::vector<Comment>& list, const Comment& comment) {
     std::vector<Comment> out = withoutId(list, comment.id);
     out.push_back(comment);
@@ -61,8 +75,14 @@ std::vector<Comment> replacing(const std::vector<Comment>& list, const Comment& 
 }  // namespace
 
 CommentsState CommentsState::copyWith(Changes c) const {
-    CommentsState s = *this;
-    if (c.comments) s.comments = std::move(*c.comments);
+    // The list is copied only when it is not replaced.
+    CommentsState s;
+    s.comments = c.comments ? std::move(*c.comments) : comments;
+    s.status = status;
+    s.updateStatus = updateStatus;
+    s.hasOlder = hasOlder;
+    s.isLoadingOlder = isLoadingOlder;
+    s.olderFailed = olderFailed;
     if (c.status) s.status = *c.status;
     if (c.updateStatus) s.updateStatus = *c.updateStatus;
     if (c.hasOlder) s.hasOlder = *c.hasOlder;
@@ -301,17 +321,16 @@ Future<void> CommentsController::changeLike(Comment comment, bool liking) {
     auto self = shared_from_this();
     const CommentsState* s = current();
     if (s == nullptr) co_return;
-    const std::vector<Comment> kept = s->comments;
+    // Only this comment's likes change, in place: the list keeps its order,
+    // and a refusal puts back these likes alone.
+    const std::vector<std::string> kept = comment.likedUserIds;
     std::vector<std::string> likers = comment.likedUserIds;
     if (liking) {
         likers.push_back(memberId_);
     } else if (auto it = std::find(likers.begin(), likers.end(), memberId_); it != likers.end()) {
         likers.erase(it);
     }
-    std::vector<Comment> next = withoutId(s->comments, comment.id);
-    next.insert(next.begin(), comment.copyWith(std::nullopt, std::nullopt, std::move(likers)));
-    sortNewestFirst(next);
-    publish(s->copyWith({.comments = std::move(next)}));
+    publish(s->copyWith({.comments = withLikers(s->comments, comment, std::move(likers))}));
     auto repos = repos_;
     const FollowModel follow{liking ? newUuidText() : std::string(), memberId_, comment.id, FollowKind::comment};
     std::exception_ptr failure;
@@ -321,7 +340,8 @@ Future<void> CommentsController::changeLike(Comment comment, bool liking) {
             auto created = co_await std::move(creating);
             if (!created) {
                 if (const CommentsState* now = current()) {
-                    publish(now->copyWith({.comments = kept, .updateStatus = StateStatus::error}));
+                    publish(now->copyWith(
+                        {.comments = withLikers(now->comments, comment, kept), .updateStatus = StateStatus::error}));
                 }
             }
         } else {
@@ -333,7 +353,8 @@ Future<void> CommentsController::changeLike(Comment comment, bool liking) {
         failure = std::current_exception();
     }
     reportCommentsFailure(liking ? "like" : "unlike", liking ? "like()" : "unlike()", failure);
-    if (const CommentsState* now = current()) publish(now->copyWith({.comments = kept, .updateStatus = StateStatus::error}));
+    if (const CommentsState* now = current())
+        publish(now->copyWith({.comments = withLikers(now->comments, comment, kept), .updateStatus = StateStatus::error}));
 }
 
 Future<bool> CommentsController::deleteComment(std::string commentId, CommentType commentType,

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "app/config/router/records/cases.h"
 #include "app/models/enums/state_status.h"
@@ -233,8 +235,16 @@ void CommentTile::update(const Comment& comment, const std::vector<Comment>& rep
     const bool bodyChanged = !(comment == comment_) || memberId != context_.memberId;
     const bool repliesChanged = replies != replies_;
     if (!bodyChanged && !repliesChanged) return;
+    // Only the likes differ: the like button is redrawn, not the body.
+    const bool likesOnly = bodyChanged && !repliesChanged && memberId == context_.memberId && like_ &&
+                           comment.likedUserIds != comment_.likedUserIds &&
+                           comment.copyWith(std::nullopt, std::nullopt, comment_.likedUserIds) == comment_;
     comment_ = comment;
     context_.memberId = memberId;
+    if (likesOnly) {
+        redrawLike();
+        return;
+    }
     if (bodyChanged) redrawBody();
     if (repliesChanged || bodyChanged) {
         replies_ = replies;
@@ -315,23 +325,35 @@ void CommentTile::redrawBody() {
         content->pack_start(*text, Gtk::PACK_SHRINK);
     }
     row->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
-    const bool liked = comment_.isLikedBy(context_.memberId);
     auto* like = Gtk::make_managed<Gtk::Button>();
     like->set_name("comment-like-" + comment_.id);
     like->set_relief(Gtk::RELIEF_NONE);
     auto* likeRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    likeRow->pack_start(*Gtk::make_managed<MIcon>(liked ? "favorite" : "favorite_border", 18), Gtk::PACK_SHRINK);
-    likeRow->pack_start(*Gtk::make_managed<Gtk::Label>(std::to_string(comment_.likedUserIds.size())), Gtk::PACK_SHRINK);
+    likeIcon_ = Gtk::make_managed<MIcon>("favorite_border", 18);
+    likeRow->pack_start(*likeIcon_, Gtk::PACK_SHRINK);
+    likeCount_ = Gtk::make_managed<Gtk::Label>("");
+    // Room for four digits: a count that grows keeps the button's width.
+    likeCount_->set_width_chars(4);
+    likeCount_->set_xalign(0);
+    likeRow->pack_start(*likeCount_, Gtk::PACK_SHRINK);
     like->add(*likeRow);
-    const std::size_t count = comment_.likedUserIds.size();
-    a11y::setName(*like, std::string(liked ? "Liked" : "Like") + ", " + std::to_string(count) +
-                             (count == 1 ? " like" : " likes"));
-    a11y::setChecked(*like, liked);
     like->signal_clicked().connect([this] { pressLike(); });
     like->set_valign(Gtk::ALIGN_START);
+    like_ = like;
+    redrawLike();
     row->pack_end(*like, Gtk::PACK_SHRINK);
     body_->pack_start(*row, Gtk::PACK_SHRINK);
     body_->show_all();
+}
+
+void CommentTile::redrawLike() {
+    const bool liked = comment_.isLikedBy(context_.memberId);
+    const std::size_t count = comment_.likedUserIds.size();
+    likeIcon_->setIcon(liked ? "favorite" : "favorite_border");
+    likeCount_->set_text(std::to_string(count));
+    a11y::setName(*like_, std::string(liked ? "Liked" : "Like") + ", " + std::to_string(count) +
+                              (count == 1 ? " like" : " likes"));
+    a11y::setChecked(*like_, liked);
 }
 
 void CommentTile::redrawReplies() {
@@ -358,34 +380,134 @@ void CommentsListView::setComments(const std::vector<const Comment*>& comments,
                                    const std::map<std::string, std::vector<Comment>>& repliesOf,
                                    const std::string& memberId) {
     static const std::vector<Comment> none;
+    auto repliesFor = [&](const Comment& c) -> const std::vector<Comment>& {
+        auto r = repliesOf.find(c.id);
+        return r == repliesOf.end() ? none : r->second;
+    };
+    context_.memberId = memberId;
+    // The same comments in the same order: each tile redraws what changed.
+    bool same = comments.size() == order_.size();
+    for (std::size_t i = 0; same && i < comments.size(); ++i) same = comments[i]->id == order_[i];
+    if (same) {
+        for (const Comment* c : comments) tiles_.at(c->id)->update(*c, repliesFor(*c), memberId);
+        return;
+    }
+
     std::map<std::string, CommentTile*> next;
     std::vector<std::string> order;
+    std::vector<CommentTile*> ordered;
     order.reserve(comments.size());
+    ordered.reserve(comments.size());
     for (const Comment* c : comments) {
-        auto r = repliesOf.find(c->id);
-        const std::vector<Comment>& replies = r == repliesOf.end() ? none : r->second;
         auto it = tiles_.find(c->id);
         CommentTile* tile = nullptr;
         if (it != tiles_.end()) {
             tile = it->second;
-            tile->update(*c, replies, memberId);
+            tile->update(*c, repliesFor(*c), memberId);
             tiles_.erase(it);
         } else {
             CommentTileContext ctx = context_;
-            ctx.memberId = memberId;
-            tile = Gtk::make_managed<CommentTile>(*c, replies, ctx);
-            pack_start(*tile, Gtk::PACK_SHRINK);
+            tile = Gtk::make_managed<CommentTile>(*c, repliesFor(*c), ctx);
         }
         next[c->id] = tile;
         order.push_back(c->id);
+        ordered.push_back(tile);
     }
-    for (auto& [id, gone] : tiles_) platform::discardChild(*this, *gone);
+    for (auto& [id, gone] : tiles_) {
+        if (auto* parent = dynamic_cast<Gtk::Container*>(gone->get_parent())) platform::discardChild(*parent, *gone);
+    }
     tiles_ = std::move(next);
-    if (order != order_) {
-        for (std::size_t i = 0; i < order.size(); ++i) reorder_child(*tiles_[order[i]], static_cast<int>(i));
-        order_ = std::move(order);
+
+    // The tiles kept, in their old order: are they still in it?
+    std::vector<CommentTile*> keptBefore, keptNow;
+    for (CommentTile* t : ordered)
+        if (t->get_parent()) keptNow.push_back(t);
+    for (const std::string& id : order_) {
+        auto it = tiles_.find(id);
+        if (it != tiles_.end() && it->second->get_parent()) keptBefore.push_back(it->second);
     }
-    context_.memberId = memberId;
+    if (keptBefore != keptNow) {
+        repackAll(ordered);
+    } else {
+        // New tiles go beside their neighbour; the rest stay where they are.
+        CommentTile* after = nullptr;
+        for (CommentTile* t : ordered) {
+            if (!t->get_parent()) place(t, after);
+            after = t;
+        }
+    }
+    dropEmptyChunks();
+    order_ = std::move(order);
+}
+
+void CommentsListView::repackAll(const std::vector<CommentTile*>& tiles) {
+    for (CommentTile* t : tiles) {
+        if (auto* parent = dynamic_cast<Gtk::Container*>(t->get_parent())) {
+            t->reference();
+            parent->remove(*t);
+        } else {
+            t->reference();
+        }
+    }
+    for (Gtk::Box* chunk : chunks_) platform::discardChild(*this, *chunk);
+    chunks_.clear();
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (i % kChunk == 0) {
+            chunks_.push_back(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12));
+            pack_start(*chunks_.back(), Gtk::PACK_SHRINK);
+            chunks_.back()->show();
+        }
+        chunks_.back()->pack_start(*tiles[i], Gtk::PACK_SHRINK);
+        tiles[i]->show();
+        tiles[i]->unreference();
+    }
+}
+
+void CommentsListView::place(CommentTile* tile, CommentTile* after) {
+    auto newChunkAt = [this](std::size_t index) {
+        auto* chunk = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+        pack_start(*chunk, Gtk::PACK_SHRINK);
+        reorder_child(*chunk, static_cast<int>(index));
+        chunk->show();
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(index), chunk);
+        return chunk;
+    };
+    if (after == nullptr) {
+        Gtk::Box* first = chunks_.empty() ? newChunkAt(0) : chunks_.front();
+        first->pack_start(*tile, Gtk::PACK_SHRINK);
+        first->reorder_child(*tile, 0);
+        tile->show();
+        return;
+    }
+    auto* chunk = static_cast<Gtk::Box*>(after->get_parent());
+    const std::vector<Gtk::Widget*> kids = chunk->get_children();
+    const auto at = std::find(kids.begin(), kids.end(), after) - kids.begin();
+    const bool atEnd = static_cast<std::size_t>(at) + 1 == kids.size();
+    const auto index = static_cast<std::size_t>(std::find(chunks_.begin(), chunks_.end(), chunk) - chunks_.begin());
+    // A full box takes nothing more at its end: the next tiles start a box.
+    if (atEnd && kids.size() >= kChunk) {
+        Gtk::Box* next = index + 1 < chunks_.size() && chunks_[index + 1]->get_children().size() < kChunk
+                             ? chunks_[index + 1]
+                             : newChunkAt(index + 1);
+        next->pack_start(*tile, Gtk::PACK_SHRINK);
+        next->reorder_child(*tile, 0);
+        tile->show();
+        return;
+    }
+    chunk->pack_start(*tile, Gtk::PACK_SHRINK);
+    chunk->reorder_child(*tile, static_cast<int>(at + 1));
+    tile->show();
+}
+
+void CommentsListView::dropEmptyChunks() {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        if ((*it)->get_children().empty()) {
+            platform::discardChild(*this, **it);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -619,11 +741,15 @@ void CommentsView::showState(const CommentsState* state, bool failedProvider) {
 
     std::vector<const Comment*> topLevel;
     std::map<std::string, std::vector<Comment>> repliesOf;
-    std::set<std::string> ids;
+    std::unordered_set<std::string_view> ids;
     std::set<std::string> authors;
+    ids.reserve(state->comments.size());
     for (const Comment& c : state->comments) ids.insert(c.id);
+    const std::string* lastAuthor = nullptr;
     for (const Comment& c : state->comments) {
-        authors.insert(c.creatorId);
+        // Runs of one author are common: each is looked up once.
+        if (!lastAuthor || *lastAuthor != c.creatorId) authors.insert(c.creatorId);
+        lastAuthor = &c.creatorId;
         if (!c.parentId) topLevel.push_back(&c);
         else if (ids.count(*c.parentId)) repliesOf[*c.parentId].push_back(c);
     }

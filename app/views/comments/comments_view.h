@@ -33,6 +33,7 @@ namespace quorvane {
 class CommentsController;
 struct CommentsState;
 class InlineCommentComposer;
+class MIcon;
 
 // "" below 1, "1 reply", "n replies".
 std::string commentRepliesLabel(int count);
@@ -86,6 +87,8 @@ public:
 
 private:
     void redrawBody();
+    // The like button alone, for a change of the likes only.
+    void redrawLike();
     void redrawReplies();
     void openImage();
 
@@ -98,6 +101,9 @@ private:
     Gtk::Box* body_ = nullptr;
     CommentReplyBar* bar_ = nullptr;
     Gtk::Box* replyList_ = nullptr;
+    Gtk::Button* like_ = nullptr;
+    MIcon* likeIcon_ = nullptr;
+    Gtk::Label* likeCount_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 
@@ -113,10 +119,19 @@ public:
     void setContainer(platform::ProviderContainer* container) { context_.container = container; }
     CommentTile* tileOf(const std::string& id) const;
 
+    // Tiles are held in boxes of about kChunk each: a tile that changes its
+    // size lays out its own box again, not every tile of a long thread.
+    static constexpr std::size_t kChunk = 40;
+
 private:
+    void repackAll(const std::vector<CommentTile*>& tiles);
+    void place(CommentTile* tile, CommentTile* after);
+    void dropEmptyChunks();
+
     CommentTileContext context_;
     std::map<std::string, CommentTile*> tiles_;
     std::vector<std::string> order_;
+    std::vector<Gtk::Box*> chunks_;
 };
 
 class CommentsSpaceSection : public Gtk::Box {
