@@ -832,8 +832,9 @@ TEST_F(ProductionWiringTest, ErrorWarningAndSuccessSnackbarsCarryTheirColoursInB
 // member posts, likes, deletes and reports; another member's comment is the
 // server's to refuse deleting.
 TEST_F(ProductionWiringTest, TheCommentsDevPagePagesPostsLikesDeletesAndReports) {
-    storeSessionFromBackend(1h);
     start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
     AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::commentsDev());
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("comments-view")); }));

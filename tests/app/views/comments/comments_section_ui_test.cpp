@@ -312,7 +312,7 @@ TEST_F(CommentsSectionUiTest, EveryControlHasANameAndEnterPressesTheFocusedOne) 
     ASSERT_NE(like, nullptr);
     like->grab_focus();
     pump();
-    ASSERT_TRUE(like->has_focus());
+    ASSERT_TRUE(like->is_focus());
     // Enter, as the window's key binding gives it to the focused control.
     EXPECT_TRUE(gtk_bindings_activate(G_OBJECT(window->gobj()), GDK_KEY_Return, GdkModifierType(0)));
     ASSERT_TRUE(await([&] {
@@ -326,7 +326,7 @@ TEST_F(CommentsSectionUiTest, EveryControlHasANameAndEnterPressesTheFocusedOne) 
     pump();
     EXPECT_TRUE(gtk_bindings_activate(G_OBJECT(window->gobj()), GDK_KEY_Tab, GdkModifierType(0)));
     pump();
-    EXPECT_TRUE(composer->sendButton().has_focus());
+    EXPECT_TRUE(composer->sendButton().is_focus());
 }
 
 TEST_F(CommentsSectionUiTest, TheImageCommentPageShowsHeldBytesOrItsUnavailableState) {
