@@ -25,6 +25,7 @@
 #include "devserver/areas/photo/photos_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
+#include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/user_service_grpc.h"
@@ -61,6 +62,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),
         areaMaker<ChatApi>(),
+        areaMaker<ReportsApi>(),
         areaMaker<TreatmentsApi>(),
         areaMaker<PasswordResetApi>(),
         areaMaker<PledgeApi>(),

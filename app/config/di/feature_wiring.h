@@ -54,5 +54,6 @@ void wireRoadmap(FeatureWiring& wiring);
 void wireChat(FeatureWiring& wiring);
 void wireLocations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
+void wireComments(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -41,6 +41,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireChat(wiring);
     wireLocations(wiring);
     wireDevelopmentPages(wiring);
+    wireComments(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

@@ -20,6 +20,8 @@ std::vector<GoRoute> designSystemRoutes() {
         routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), Names::profilePhoto, "ProfilePhotoDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), Names::npi, "NpiDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::feedDev(), Names::feed, "FeedDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::commentsDev(), Names::comments, "CommentsDevPage"));
     return routes;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/config/router/records/main.h"
+#include "app/views/comments/image_comment_view.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
@@ -206,7 +207,13 @@ Gtk::Widget* DeferredCaseDetailPage::build(std::shared_ptr<CodeUnits> units) con
 }
 Gtk::Widget* DeferredImageCommentView::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = caseId;
-    return wrap(units, "image_comment", [id] { return placeholderPage("ImageCommentView", {{"caseId", id}}); });
+    const auto* args = std::any_cast<ImageCommentViewArguments>(&arguments);
+    if (args == nullptr) {
+        // A typed-in or restored location carries no comment to show.
+        return wrap(units, "image_comment", [id] { return placeholderPage("ImageCommentView", {{"caseId", id}}); });
+    }
+    ImageCommentViewArguments shown = *args;
+    return wrap(units, "image_comment", [shown] { return Gtk::make_managed<ImageCommentView>(shown); });
 }
 Gtk::Widget* DeferredVeskaChatPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "veska_chat", [] { return placeholderPage("VeskaChatPage"); });
@@ -243,7 +250,7 @@ void addDeferredPages(RoutedPages& pages) {
             .build(std::move(units));
     });
     addDeferred<ImageCommentViewRoute>(pages, ImageCommentViewRoute::kName, [](const ImageCommentViewRoute& r, Units units) {
-        return DeferredImageCommentView{r.caseId}.build(std::move(units));
+        return DeferredImageCommentView{r.caseId, r.arguments}.build(std::move(units));
     });
     addDeferred<AdminSpaceDetailPageRoute>(pages, AdminSpaceDetailPageRoute::kName,
                                            [](const AdminSpaceDetailPageRoute& r, Units units) {

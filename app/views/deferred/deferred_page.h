@@ -3,6 +3,7 @@
 // page, starts loading it when first shown, shows a loading page meanwhile,
 // an error page with "Try again" when loading fails, and the real page, built
 // with the arguments it carries, once the unit is there.
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,6 +102,8 @@ struct DeferredCaseDetailPage {
 // comments feature; until then the view names the case it belongs to.
 struct DeferredImageCommentView {
     std::string caseId;
+    // The route's ImageCommentViewArguments; empty for a typed-in location.
+    std::any arguments;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredVeskaChatPage {

@@ -28,7 +28,8 @@ Json listOf(std::vector<Json> follows) {
 FollowsApi::FollowsApi(AreaContext& context)
     : follows_(context.store.part<FollowStore>()),
       members_(context.store.part<MemberStore>()),
-      posts_(context.store.part<PostStore>()) {}
+      posts_(context.store.part<PostStore>()),
+      comments_(context.store.part<CommentStore>()) {}
 
 // Who follows whom among the seeded members, and the pending connect
 // requests: the demo member has colleagues (follows both ways), a follower,
@@ -71,7 +72,24 @@ void FollowsApi::addRoleResolvers(AccessGate& gate) {
     gate.addReadRule("followed", [this](std::string_view id, std::string_view) {
         const std::string target(id);
         if (posts_.find(target) != nullptr || posts_.removedOwners.count(target)) return ReadVerdict::as("post", target);
+        // A comment's likes are read as its post.
+        if (const Json* comment = comments_.find(target)) return ReadVerdict::as("post", comment->value("postableId", ""));
         return ReadVerdict::allow();
+    });
+    // Who may clear every follow of a target: a post's owner, a comment's author.
+    gate.addRoleResolver("followed", [this](std::string_view id, std::string_view memberId)
+                                         -> std::optional<std::vector<std::string>> {
+        const std::string target(id);
+        std::optional<std::string> owner;
+        if (const Json* post = posts_.find(target); post != nullptr && !posts_.deleted.count(target)) {
+            owner = post->value("ownerId", "");
+        } else if (auto removed = posts_.removedOwners.find(target); removed != posts_.removedOwners.end()) {
+            owner = removed->second;
+        } else if (const Json* comment = comments_.find(target)) {
+            owner = comment->value("creatorId", "");
+        }
+        if (!owner) return std::nullopt;
+        return *owner == memberId ? std::vector<std::string>{"owner"} : std::vector<std::string>{};
     });
 }
 
@@ -84,7 +102,7 @@ void FollowsApi::addRoutes(Router& router) {
     router.add("POST", "/follows", Access::member(), [this](ApiRequest& r) { return create(r); });
     router.add("DELETE", "/follows/:id", Access::member(), [this](ApiRequest& r) { return remove(r); });
     router.add("DELETE", "/follows", Access::member(), [this](ApiRequest& r) { return removeDescribed(r); });
-    router.add("DELETE", "/follows/by_following_id/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
+    router.add("DELETE", "/follows/by_following_id/:id", Access::roleIn("followed", "id", {"owner"}).orAdmin(),
                [this](ApiRequest& r) { return removeOfFollowed(r); });
     router.add("POST", "/follows/connect/:id/accept", Access::member(), [this](ApiRequest& r) { return accept(r); });
     router.addReading("POST", "/follows/batch/by_following_ids", Access::member(),
@@ -179,7 +197,9 @@ ApiReply FollowsApi::create(const ApiRequest& request) {
         }
         return jsonReply(Json{{"success", true}});
     }
-    if (kind != "user" && kind != "connect") return invalidRequest("followType must be user, connect, chat or post.");
+    if (kind == "comment") return likeComment(id, from, to, request);
+    if (kind != "user" && kind != "connect")
+        return invalidRequest("followType must be user, connect, chat, post or comment.");
     if (from == to) return invalidRequest("A member cannot follow themselves.");
     if (!members_.contains(to)) return notFound("No such member.");
     if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
@@ -228,6 +248,22 @@ ApiReply FollowsApi::like(const std::string& id, const std::string& from, const 
     return jsonReply(Json{{"success", true}});
 }
 
+// A like of a comment on a post the member may see; one per member.
+ApiReply FollowsApi::likeComment(const std::string& id, const std::string& from, const std::string& commentId,
+                                 const ApiRequest& request) {
+    const Json* comment = comments_.find(commentId);
+    if (comment == nullptr) return notFound("No such comment.");
+    const std::string postId = comment->value("postableId", "");
+    if (posts_.find(postId) == nullptr || posts_.deleted.count(postId) || !request.mayRead("post", postId)) {
+        return notFound("No such comment.");
+    }
+    if (follows_.select([&](const Json& f) { return between(f, from, commentId, "comment"); }).empty()) {
+        if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
+        follows_.add({{"id", id}, {"followerId", from}, {"followingId", commentId}, {"followType", "comment"}});
+    }
+    return jsonReply(Json{{"success", true}});
+}
+
 // The record as body: every follow of that kind from its follower to its
 // followed id goes, whatever its id.
 ApiReply FollowsApi::removeDescribed(const ApiRequest& request) {
@@ -241,6 +277,10 @@ ApiReply FollowsApi::removeDescribed(const ApiRequest& request) {
 
 ApiReply FollowsApi::removeOfFollowed(const ApiRequest& request) {
     const std::string id = request.param("id");
+    // A comment's likes are its author's to clear, not an administrator's.
+    if (const Json* comment = comments_.find(id); comment != nullptr && comment->value("creatorId", "") != request.memberId) {
+        return forbidden();
+    }
     const auto removed = follows_.removeIf([&](const Json& f) { return f.value("followingId", "") == id; });
     return jsonReply(Json{{"success", true}, {"deleted", removed.size()}});
 }

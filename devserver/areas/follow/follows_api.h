@@ -5,9 +5,11 @@
 // once when the other member had asked too), accepting and removing a
 // follow; liking a post (a follow of kind post) and taking the like back by
 // its description; the post's owner (or an administrator) clearing every
-// follow of a post; and the seeded follows. Every route needs a signed-in
+// follow of a post; liking a comment (a follow of kind comment) and the
+// comment's author clearing its likes; and the seeded follows. Every route needs a signed-in
 // member; a member acts only for themselves.
 #include "devserver/server/area.h"
+#include "devserver/areas/comments/comment_store.h"
 #include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/areas/postable/post_store.h"
@@ -40,6 +42,8 @@ private:
     ApiReply removeDescribed(const ApiRequest& request);
     ApiReply removeOfFollowed(const ApiRequest& request);
     ApiReply like(const std::string& id, const std::string& from, const std::string& postId, const ApiRequest& request);
+    ApiReply likeComment(const std::string& id, const std::string& from, const std::string& commentId,
+                         const ApiRequest& request);
     ApiReply accept(const ApiRequest& request);
     ApiReply followersBatch(const ApiRequest& request) const;
     // Drops the connect requests between the two and adds the missing member
@@ -49,6 +53,7 @@ private:
     FollowStore& follows_;
     const MemberStore& members_;
     const PostStore& posts_;
+    const CommentStore& comments_;
 };
 
 }  // namespace quorvane::devserver

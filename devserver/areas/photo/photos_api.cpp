@@ -245,6 +245,7 @@ PhotosApi::PhotosApi(AreaContext& context)
       photos_(context.store.part<PhotoStore>()),
       posts_(context.store.part<PostStore>()),
       chats_(context.store.part<ChatStore>()),
+      comments_(context.store.part<CommentStore>()),
       attestations_(context.store.part<AttestationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       storageBaseUrl_(context.storageBaseUrl),
@@ -330,6 +331,8 @@ void PhotosApi::addRoleResolvers(AccessGate& gate) {
         const std::string id(parentId);
         if (posts_.find(id) != nullptr || posts_.removedOwners.count(id)) return ReadVerdict::as("post", id);
         if (chats_.roomOfMessage(id)) return ReadVerdict::as("chat message", id);
+        // A comment's image is read as the comment's post.
+        if (const auto* comment = comments_.find(id)) return ReadVerdict::as("post", comment->value("postableId", ""));
         return ReadVerdict::allow();
     });
 }
@@ -337,6 +340,7 @@ void PhotosApi::addRoleResolvers(AccessGate& gate) {
 bool PhotosApi::holdsParent(const std::string& parentId, const std::string& memberId) const {
     if (parentId == memberId) return true;
     if (const auto* post = posts_.find(parentId)) return post->value("ownerId", "") == memberId;
+    if (const auto* comment = comments_.find(parentId)) return comment->value("creatorId", "") == memberId;
     auto removed = posts_.removedOwners.find(parentId);
     return removed != posts_.removedOwners.end() && removed->second == memberId;
 }
@@ -442,6 +446,10 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     const std::string parentId = bodyText(*body, "parentId").value_or("");
     // A member's own photos (the profile photo) are that member's alone.
     if (parentId != request.memberId && members_.contains(parentId)) return forbidden();
+    // A comment's image is its author's to add.
+    if (const auto* comment = comments_.find(parentId); comment && comment->value("creatorId", "") != request.memberId) {
+        return forbidden();
+    }
     if (const auto* post = posts_.find(parentId)) {
         if (post->value("ownerId", "") != request.memberId) return forbidden();
         // A case's photos wait for the member's privacy attestation.

@@ -9,6 +9,7 @@
 // (304 on If-None-Match). Every read of a photo signs its URLs afresh.
 #include "devserver/areas/chat/chat_store.h"
 #include "devserver/server/area.h"
+#include "devserver/areas/comments/comment_store.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/areas/pledge/attestation_store.h"
 #include "devserver/areas/enhance_preview/enhance_settings.h"
@@ -72,6 +73,7 @@ private:
     // The upload's three steps keep what they change here.
     const PostStore& posts_;
     const ChatStore& chats_;
+    const CommentStore& comments_;
     const AttestationStore& attestations_;
     Clock clock_;
     std::function<std::string()> storageBaseUrl_;

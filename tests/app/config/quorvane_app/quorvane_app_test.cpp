@@ -42,6 +42,13 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/comments/comments_controller.h"
+#include "app/views/comments/comments_dev_page.h"
+#include "app/views/comments/comments_view.h"
+#include "app/views/comments/inline_comment_composer.h"
+#include "app/views/reports/report_content_sheet.h"
+#include "devserver/areas/postable/posts_api.h"
+#include "devserver/server/demo_seed.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_state.h"
@@ -899,6 +906,82 @@ TEST_F(ProductionWiringTest, ErrorWarningAndSuccessSnackbarsCarryTheirColoursInB
         }
     }
     app->snackbars().clearSnackbars();
+}
+
+// The comments section on its development page, in the real window against
+// the local backend: the 350-comment case pages its older comments; the
+// member posts, likes, deletes and reports; another member's comment is the
+// server's to refuse deleting.
+TEST_F(ProductionWiringTest, TheCommentsDevPagePagesPostsLikesDeletesAndReports) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go(FeatureLocations::commentsDev());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("comments-view")); }));
+    auto* page = dynamic_cast<CommentsDevPage*>(onScreen("comments-dev-page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::string(CommentsDevPage::kCaseId), devserver::demoCaseId("case-5"));
+    CommentsView& section = *page->section();
+    ASSERT_TRUE(runAdvancing([&] { return section.headerLabel() == "Comments: 200+"; }));
+    shot("comments-dev-page");
+
+    dynamic_cast<Gtk::Button*>(onScreen("comments-older"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return section.headerLabel() == "Comments: 350"; }));
+
+    InlineCommentComposer& composer = *page->composer();
+    composer.setText("Posted end to end");
+    viewtest::settle(loop, 2);
+    composer.sendButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return section.headerLabel() == "Comments: 351" && composer.text().empty(); }));
+    auto state = [&] { return *platform::read(*container, commentsControllerProvider(CommentsDevPage::kCaseId)).valueOrNull(); };
+    std::string mine;
+    for (const Comment& c : state().comments)
+        if (c.commentText == std::optional<std::string>("Posted end to end")) mine = c.id;
+    ASSERT_FALSE(mine.empty());
+
+    const std::string theirs = devserver::demoId("comment", "case-5#349");
+    ASSERT_NE(section.tileOf(theirs), nullptr);
+    section.tileOf(theirs)->pressLike();
+    ASSERT_TRUE(runAdvancing([&] {
+        for (const Comment& c : state().comments)
+            if (c.id == theirs) return c.likedUserIds.size() == 1;
+        return false;
+    }));
+    shot("comments-dev-page-liked");
+
+    // Another member's comment: the menu is not offered, and the server refuses the delete.
+    EXPECT_EQ(onScreen("comment-menu-" + theirs), nullptr);
+    auto controller = platform::notifier(*container, commentsControllerProvider(CommentsDevPage::kCaseId));
+    auto refused = controller->deleteComment(theirs, CommentType::general, "", CommentsDevPage::kCaseId, PostKind::cases);
+    ASSERT_TRUE(runAdvancing([&] { return refused.isReady(); }));
+    EXPECT_FALSE(refused.get());
+    ASSERT_TRUE(runAdvancing([&] { return section.tileOf(theirs) != nullptr; }));
+
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("comment-menu-" + mine) != nullptr; }));
+    section.tileOf(mine);
+    auto* menu = dynamic_cast<Gtk::MenuButton*>(onScreen("comment-menu-" + mine));
+    ASSERT_NE(menu, nullptr);
+    menu->set_active(true);
+    viewtest::settle(loop, 2);
+    auto items = viewtest::findAll(menu->get_popover(), "comment-menu-" + mine + "-delete", false);
+    ASSERT_EQ(items.size(), 1u);
+    static_cast<Gtk::Button*>(items[0])->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("confirm-delete-yes") != nullptr; }));
+    shot("comments-dev-page-delete");
+    dynamic_cast<Gtk::Button*>(onScreen("confirm-delete-yes"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return section.tileOf(mine) == nullptr && section.headerLabel() == "Comments: 350"; }));
+
+    dynamic_cast<Gtk::Button*>(onScreen("comments-dev-report"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("report-reason-spam") != nullptr; }));
+    dynamic_cast<Gtk::RadioButton*>(onScreen("report-reason-spam"))->set_active(true);
+    viewtest::settle(loop, 2);
+    dynamic_cast<Gtk::Button*>(onScreen("report-submit-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        return onScreen("report-content-sheet") == nullptr &&
+               app->snackbars().currentMessage() == ReportContentSheet::kSubmitted;
+    }));
+    shot("comments-dev-page-reported");
 }
 
 }  // namespace
