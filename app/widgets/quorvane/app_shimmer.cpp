@@ -33,7 +33,9 @@ AppShimmer::AppShimmer(Gtk::Widget* child, bool twoColour)
 }
 
 AppShimmer::~AppShimmer() {
-    if (tick_) remove_tick_callback(tick_);
+    // Destroyed by its container, the widget is gone already and took its
+    // tick callback with it.
+    if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 void AppShimmer::setAnimated(bool on) {

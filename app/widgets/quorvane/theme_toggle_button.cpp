@@ -72,7 +72,8 @@ DesktopCreateButton::DesktopCreateButton(CreateButtonActions actions)
 
 DesktopCreateButton::~DesktopCreateButton() {
     lifetime_.end();
-    if (tick_) remove_tick_callback(tick_);
+    // Destroyed by its container, the widget took its tick callback with it.
+    if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 void DesktopCreateButton::on_clicked() {

@@ -172,7 +172,8 @@ WaveIndicator::WaveIndicator(int size) {
 }
 
 WaveIndicator::~WaveIndicator() {
-    if (tick_) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
+    // Destroyed by its container, the widget took its tick callback with it.
+    if (tick_ && gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tick_);
 }
 
 std::vector<double> WaveIndicator::barHeights(double ms) {

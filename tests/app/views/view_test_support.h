@@ -34,7 +34,10 @@ inline void settle(platform::TestEventLoop& loop, int rounds = 6) {
         // A round trip to the display server, so its answers (configure
         // events of a resize) are queued before the events are run.
         gdk_display_sync(gdk_display_get_default());
-        while (gtk_events_pending()) gtk_main_iteration_do(false);
+        // Bounded: an animation whose frames take longer to draw than the
+        // frame clock's interval (a loaded machine) always has one due.
+        const gint64 until = g_get_monotonic_time() + 250 * 1000;
+        while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
     }
 }
 

@@ -174,7 +174,10 @@ protected:
             if (beforeAdvance) beforeAdvance();
             loop.advance(std::chrono::milliseconds(50));
             loop.runUntilIdle();
-            while (gtk_events_pending()) gtk_main_iteration_do(false);
+            // Bounded, as viewtest::settle is: an animation slower to draw
+            // than the frame clock's interval always has a frame due.
+            const gint64 until = g_get_monotonic_time() + 250 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
         }
         viewtest::settle(loop, 2);
         return done();

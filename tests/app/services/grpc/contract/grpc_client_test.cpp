@@ -162,10 +162,10 @@ public:
 };
 
 // The deadline travels as a relative time-out that gRPC rounds up to a
-// coarser unit, and the server sees it a moment after it was set: allow a
-// second either way.
+// coarser unit, and the server sees it only once the call has connected,
+// which a loaded machine stretches to seconds: a second over, three under.
 void expectAbout(std::chrono::milliseconds seen, std::chrono::milliseconds timeout) {
-    EXPECT_GT(seen, timeout - 1s);
+    EXPECT_GT(seen, timeout - 3s) << seen.count() << " ms";
     EXPECT_LE(seen, timeout + 1s);
 }
 

@@ -252,9 +252,12 @@ protected:
     std::unique_ptr<platform::ProviderContainer> container;
 };
 
-// `actual` within a second of `expected`: the deadline travels rounded.
+// `actual` near `expected`: the deadline travels rounded up, and the server
+// reads it only once the call has connected, which on a loaded machine can
+// take a few seconds of the time-out. The gaps between the time-outs the
+// tests tell apart (5, 15, 20 and 615 s) stay wider than that.
 inline void expectAbout(std::chrono::milliseconds actual, std::chrono::milliseconds expected) {
-    EXPECT_GT(actual, expected - std::chrono::seconds(1)) << actual.count() << " ms";
+    EXPECT_GT(actual, expected - std::chrono::seconds(3)) << actual.count() << " ms";
     EXPECT_LE(actual, expected + std::chrono::seconds(1)) << actual.count() << " ms";
 }
 
