@@ -23,6 +23,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/photo/gallery_repository.h"
 #include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/user/member_management_exception.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/spaces/controller/spaces_controller.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
@@ -99,7 +100,7 @@ protected:
         o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(me));
         o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(me)));
         o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
-            std::shared_ptr<platform::Preferences>(std::make_shared<testing_prefs::MemoryPreferences>())));
+            std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
         o.overrides.push_back(galleryRepositoryProvider.overrideWith([](platform::Ref ref) -> std::shared_ptr<GalleryRepository> {
             GalleryOptions gallery;
             gallery.imaging = ImagingConfig{"127.0.0.1", true};
@@ -158,7 +159,13 @@ protected:
     template <class P>
     void watch(const P& provider) {
         subs.push_back(platform::listen(*container, provider, [](const auto*, const auto&) {}));
-        watched.push_back([this, provider] { return !platform::read(*container, provider).isLoading(); });
+        if constexpr (requires { platform::read(*container, provider).isLoading(); }) {
+            watched.push_back([this, provider] { return !platform::read(*container, provider).isLoading(); });
+        } else if constexpr (std::is_same_v<typename P::NotifierType, SpacesController>) {
+            watched.push_back([this, provider] {
+                return platform::read(*container, provider).status != StateStatus::loading;
+            });
+        }
     }
     bool readsSettled() {
         return settle([&] {
@@ -250,7 +257,6 @@ TEST_F(SpacesDevserverTest, EachKeptProviderIsServedFromCacheInsideItsKeepTimeAn
     EXPECT_EQ(requests("GET", "/spaces"), 1);
     // Invalidated, it reloads keeping its value meanwhile.
     platform::invalidate(*container, spacesDataProvider);
-    loop.runUntilIdle();
     const auto reloading = platform::read(*container, spacesDataProvider);
     EXPECT_TRUE(reloading.isReloading());
     EXPECT_TRUE(reloading.hasValue());
