@@ -3,7 +3,8 @@
 // member signs in through the login page; the space list then answers the
 // Endodontics Forum by id, a case posted into it notifies her followers,
 // and her rights differ between a space she owns and one she only belongs
-// to.
+// to. And a list answered late, after she signed out and another member
+// signed in, is dropped.
 #include "../../views/auth/auth_view_test_support.h"
 
 #include "app/config/quorvane_app/production_wiring.h"
@@ -14,6 +15,7 @@
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/providers/spaces/spaces_data_provider.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/postable/postable_controller.h"
@@ -46,6 +48,38 @@ protected:
         return all.empty() ? nullptr : all.front();
     }
     LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
+    void start() {
+        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1200, 860);
+        window->show();
+        mountQuorvaneApp(*window, *container);
+        window->present();
+        viewtest::settle(loop);
+    }
+    void signInFromThePage(const std::string& email) {
+        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+        SignInForm& form = loginPage()->signInForm();
+        form.emailField().setText(email);
+        form.passwordField().setText(kDemoPassword);
+        form.submitButton().clicked();
+    }
+    // Runs the loop without waiting for answers still held by the backend.
+    bool runOpen(const std::function<bool()>& done, int steps = 1500) {
+        for (int i = 0; i < steps && !done(); ++i) {
+            if (loop.runUntil(done, std::chrono::milliseconds(5))) break;
+            loop.advanceOpen(std::chrono::milliseconds(100));
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+    std::vector<std::string> listedIds() {
+        std::vector<std::string> ids;
+        const auto v = platform::read(*container, spacesDataProvider);
+        if (v.valueOrNull())
+            for (const auto& s : *v.valueOrNull()) ids.push_back(s.id);
+        return ids;
+    }
     template <class P>
     std::optional<bool> answered(const P& p) {
         const auto v = platform::read(*container, p);
@@ -55,18 +89,8 @@ protected:
 };
 
 TEST_F(SpacesJourneyTest, SignedInTheSpaceListAnswersBySpaceNotifiesFollowersAndRightsFollowTheRole) {
-    makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1200, 860);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-    SignInForm& form = loginPage()->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
+    start();
+    signInFromThePage(kDemoEmail);
     ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
 
     // The member's space list, as the spaces page loads it.
@@ -110,6 +134,47 @@ TEST_F(SpacesJourneyTest, SignedInTheSpaceListAnswersBySpaceNotifiesFollowersAnd
     EXPECT_EQ(requestsTo("GET /api/spaces/" + own + "/membership/" + devserver::demoMemberId("dana-reyes") + " 200"), 1u);
     // Her loaded profile says she is not staff: no administrator lookup.
     EXPECT_EQ(requestsTo("GET /sso/admin/users/"), 0u);
+}
+
+// One process, two members, the backend's own hold: the demo member's list
+// is asked again and its answer held back; she signs out and Marcus Chen
+// signs in through the login page; her late answer is dropped and his list
+// holds none of her spaces.
+TEST_F(SpacesJourneyTest, AListAnsweredAfterTheMemberChangedIsDropped) {
+    // Long enough for a sign-out and a sign-in on a slow machine.
+    constexpr int kHeldFor = 30000;
+    start();
+    signInFromThePage(kDemoEmail);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    const std::string personal = devserver::demoSpaceId("reyes-dental");
+    auto spaces = platform::listen(*container, spacesDataProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(runAdvancing([&] {
+        const auto ids = listedIds();
+        return std::find(ids.begin(), ids.end(), personal) != ids.end();
+    }));
+
+    server->faults().delayNext("GET", "/spaces", std::chrono::milliseconds(kHeldFor), 1);
+    const auto heldSince = std::chrono::steady_clock::now();
+    platform::invalidate(*container, spacesDataProvider);
+    runOpen([] { return false; });
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
+    signInFromThePage("marcus.chen@quorvane.test");
+    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
+    // The switch happened while her answer was still held.
+    ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
+
+    auto again = platform::listen(*container, spacesDataProvider, [](auto*, auto&) {});
+    const std::string endo = devserver::demoSpaceId("endo-forum");
+    ASSERT_TRUE(runOpen([&] {
+        return std::chrono::steady_clock::now() - heldSince > std::chrono::milliseconds(kHeldFor + 500) &&
+               !platform::read(*container, spacesDataProvider).isLoading();
+    }, 30000));
+    const auto ids = listedIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), endo), ids.end());
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), personal), ids.end());
+    EXPECT_FALSE(platform::read(*container, spaceByIdProvider(personal)).has_value());
+    EXPECT_TRUE(signingOut.isReady());
 }
 
 }  // namespace
