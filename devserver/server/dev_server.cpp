@@ -240,6 +240,8 @@ struct DevServer::Impl {
             } else {
                 transaction(route.undo, [&] { reply = router.dispatch(request, std::move(route)); });
             }
+            // Answered as the store stood, held back after the lock is let go.
+            if (request.replyDelay.count() > 0) std::this_thread::sleep_for(request.replyDelay);
             if (reply.events) {
                 serveEvents(std::move(reply.events), res);
                 return;
@@ -342,6 +344,7 @@ struct DevServer::Impl {
             ApiReply reply;
             Router::Resolved route = storageRouter.resolve(request.method, request.path);
             transaction(route.undo, [&] { reply = storageRouter.dispatch(request, std::move(route)); });
+            if (request.replyDelay.count() > 0) std::this_thread::sleep_for(request.replyDelay);
             // A stored object answers its bytes; everything else is JSON.
             if (auto bytes = reply.headers.size() && reply.body.is_string() ? &reply.body : nullptr) {
                 res.status = reply.status;
@@ -383,7 +386,8 @@ struct DevServer::Impl {
     }
 
     // POST {"method", "route", "status", "count"}: the next `count` answers
-    // of that route (of either listener) get `status`; DELETE clears all.
+    // of that route (of either listener) get `status`; with "delayMs" in
+    // place of "status" they are held that long instead. DELETE clears all.
     void addFaultRoutes() {
         router.setArea("test_faults");
         router.add("POST", "/test/faults", Access::open(), [this](ApiRequest& request) {
@@ -391,7 +395,18 @@ struct DevServer::Impl {
             auto body = readJsonObject(request, error);
             if (!body) return error;
             const auto method = body->find("method"), route = body->find("route"), status = body->find("status"),
-                       count = body->find("count");
+                       count = body->find("count"), delay = body->find("delayMs");
+            if (delay != body->end()) {
+                if (method == body->end() || !method->is_string() || route == body->end() || !route->is_string() ||
+                    status != body->end() || !delay->is_number_integer() || *delay < 1 || *delay > 60000 ||
+                    (count != body->end() && !count->is_number_integer())) {
+                    return invalidRequest("method, route, a delayMs of 1 to 60000 and an optional count are needed.");
+                }
+                const int times = count == body->end() ? 1 : count->get<int>();
+                faults.delayNext(method->get<std::string>(), route->get<std::string>(),
+                                 std::chrono::milliseconds(delay->get<int>()), times);
+                return jsonReply({});
+            }
             if (method == body->end() || !method->is_string() || route == body->end() || !route->is_string() ||
                 status == body->end() || !status->is_number_integer() || *status < 100 || *status > 599 ||
                 (count != body->end() && !count->is_number_integer())) {

@@ -11,9 +11,20 @@ void FaultPlan::failNext(const std::string& method, const std::string& pattern, 
     faults_[{method, pattern}] = Fault{status, count};
 }
 
+void FaultPlan::delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay,
+                          int count) {
+    std::lock_guard lock(mutex_);
+    if (count <= 0 || delay.count() <= 0) {
+        holds_.erase({method, pattern});
+        return;
+    }
+    holds_[{method, pattern}] = Hold{delay, count};
+}
+
 void FaultPlan::clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
+    holds_.clear();
 }
 
 std::optional<int> FaultPlan::take(const std::string& method, const std::string& pattern) {
@@ -23,6 +34,19 @@ std::optional<int> FaultPlan::take(const std::string& method, const std::string&
     const int status = it->second.status;
     if (--it->second.left <= 0) faults_.erase(it);
     return status;
+}
+
+}  // namespace quorvane::devserver
+
+namespace quorvane::devserver {
+
+std::optional<std::chrono::milliseconds> FaultPlan::takeDelay(const std::string& method, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    auto it = holds_.find({method, pattern});
+    if (it == holds_.end()) return std::nullopt;
+    const std::chrono::milliseconds delay = it->second.delay;
+    if (--it->second.left <= 0) holds_.erase(it);
+    return delay;
 }
 
 }  // namespace quorvane::devserver

@@ -1,8 +1,9 @@
 #pragma once
 // Faults a test asks for: the next N answers of a route (method and pattern,
 // "POST /photos/upload/:id/finalize") get a status instead of the handler's
-// answer. Only for tests: the server takes them through DevServer::faults()
+// answer, or are held back for a while (a late answer). Only for tests: the server takes them through DevServer::faults()
 // or, started with --test-faults, through POST /test/faults.
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,10 +16,15 @@ class FaultPlan {
 public:
     // `count` further answers of the route get `status`; 0 clears the route.
     void failNext(const std::string& method, const std::string& pattern, int status, int count);
+    // `count` further answers of the route leave `delay` late; the handler
+    // still answers them as the store stands when they arrive. 0 clears.
+    void delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay, int count);
     void clear();
     // The status for this answer of the route, counting it; none when no
     // fault is left for it.
     std::optional<int> take(const std::string& method, const std::string& pattern);
+    // The hold for this answer of the route, counting it.
+    std::optional<std::chrono::milliseconds> takeDelay(const std::string& method, const std::string& pattern);
 
 private:
     struct Fault {
@@ -26,7 +32,12 @@ private:
         int left = 0;
     };
     std::mutex mutex_;
+    struct Hold {
+        std::chrono::milliseconds delay{0};
+        int left = 0;
+    };
     std::map<std::pair<std::string, std::string>, Fault> faults_;
+    std::map<std::pair<std::string, std::string>, Hold> holds_;
 };
 
 }  // namespace quorvane::devserver

@@ -456,6 +456,7 @@ ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {
         if (auto status = faults_->take(best->info.method, best->info.pattern)) {
             return errorReply(*status, "injected_fault", "A fault set for this test.");
         }
+        if (auto hold = faults_->takeDelay(best->info.method, best->info.pattern)) request.replyDelay = *hold;
     }
     return best->handler(request);
 }

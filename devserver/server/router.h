@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,6 +43,9 @@ struct ApiRequest {
     // Filled by the router.
     std::map<std::string, std::string> pathParams;
     std::string memberId;  // the acting member, on routes that are not open
+    // A test's hold on this answer (FaultPlan::delayNext), kept by the
+    // server outside the store's lock before the answer leaves.
+    std::chrono::milliseconds replyDelay{0};
     // On a route added with addOutsideLock: runs `work` under the store's
     // lock, undone as `undo` says when it throws. Filled by the server.
     std::function<void(Undo undo, const std::function<void()>& work)> underLock;

@@ -1,5 +1,8 @@
 #include "tests/devserver/dev_server_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quorvane::devserver::testing {
 namespace {
 
@@ -36,9 +39,52 @@ TEST_F(DevserverFaultsTest, TheNextAnswersOfARouteGetTheStatusThenTheHandlerAnsw
 TEST_F(DevserverFaultsTest, BadFaultsAreRefused) {
     for (const Json& body : {Json{{"method", "GET"}, {"route", "/app/flags"}}, Json{{"route", "/app/flags"}, {"status", 500}},
                              Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 99}},
-                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"count", "two"}}}) {
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"count", "two"}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 0}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 60001}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", "soon"}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 10}, {"status", 500}},
+                             Json{{"route", "/app/flags"}, {"delayMs", 10}}}) {
         EXPECT_EQ(api().post("/test/faults", body).status, 400) << body.dump();
     }
+}
+
+TEST_F(DevserverFaultsTest, AHeldAnswerLeavesLateWithoutHoldingBackOthers) {
+    using Clock = std::chrono::steady_clock;
+    const std::string bearer = api().signIn().access;
+    Answer armed =
+        api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 400}, {"count", 1}});
+    ASSERT_EQ(armed.status, 200) << armed.body.dump();
+    // A refused call does not use the hold up.
+    EXPECT_EQ(api().get("/app/flags").status, 401);
+
+    Answer held;
+    Clock::duration heldFor{};
+    std::thread late([&] {
+        ApiClient own(server_->port());
+        const auto start = Clock::now();
+        held = own.get("/app/flags", bearer);
+        heldFor = Clock::now() - start;
+    });
+    // While it is held, the store answers everyone else at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = Clock::now();
+    EXPECT_EQ(api().get("/photos/parent/" + demoId(), bearer).status, 200);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    late.join();
+    EXPECT_EQ(held.status, 200);
+    EXPECT_GE(heldFor, std::chrono::milliseconds(400));
+    // Used up: the next answer is on time.
+    const auto again = Clock::now();
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(300));
+
+    // Cleared before it is used.
+    server_->faults().delayNext("GET", "/app/flags", std::chrono::milliseconds(5000), 3);
+    EXPECT_EQ(api().del("/test/faults", std::nullopt).status, 200);
+    const auto cleared = Clock::now();
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+    EXPECT_LT(Clock::now() - cleared, std::chrono::milliseconds(1000));
 }
 
 TEST_F(DevserverFaultsTest, StorageRoutesTakeFaultsToo) {

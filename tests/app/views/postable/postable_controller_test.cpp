@@ -4,6 +4,7 @@
 #include "app/views/postable/postable_controller.h"
 
 #include "app/providers/spaces/space_by_id.h"
+#include "app/providers/spaces/spaces_data_provider.h"
 #include "platform/state/providers.h"
 #include "tests/app/views/postable/harness.h"
 
@@ -125,12 +126,19 @@ TEST_F(ControllerTest, APageOfRepeatsEndsPagingAndAPageDuringARefreshIsDropped) 
     EXPECT_EQ(state().nextPage, 2);
 }
 
-TEST_F(ControllerTest, FollowersSeeOnlyPostsOfPublicSpaces) {
-    start();
-    platform::notifier(*h.container, memberSpacesProvider)
-        ->setState({SpaceModel{.id = "open", .name = "Open", .isPrivate = false, .visibility = "public"},
-                    SpaceModel{.id = "closed", .name = "Closed", .isPrivate = true, .visibility = "public"},
-                    SpaceModel{.id = "listed", .name = "Listed", .isPrivate = false, .visibility = "members"}});
+// The member's spaces, as the spaces page loaded them.
+struct PublicSpacesTest : ::testing::Test {
+    Harness h{{spacesDataProvider.overrideWithValue(
+        {SpaceModel{.id = "open", .name = "Open", .isPrivate = false, .visibility = "public"},
+         SpaceModel{.id = "closed", .name = "Closed", .isPrivate = true, .visibility = "public"},
+         SpaceModel{.id = "listed", .name = "Listed", .isPrivate = false, .visibility = "members"}})}};
+};
+
+TEST_F(PublicSpacesTest, FollowersSeeOnlyPostsOfPublicSpaces) {
+    auto listening = platform::listen(*h.container, postableControllerProvider, [](auto*, auto&) {});
+    auto spacesListening = platform::listen(*h.container, spacesDataProvider, [](auto*, auto&) {});
+    h.drain();
+    auto controller = [&] { return platform::notifier(*h.container, postableControllerProvider); };
     struct Row {
         std::optional<std::string> space;
         bool visible;

@@ -10,6 +10,8 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/providers/spaces/space_by_id.h"
+#include "app/providers/spaces/spaces_data_provider.h"
+#include "app/repositories/space/space_repository_provider.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/photo/gallery_repository.h"
@@ -64,6 +66,7 @@ protected:
             notificationRepositoryProvider.overrideWithValue(std::make_shared<NotificationRepositoryImpl>(client)));
         o.overrides.push_back(
             attestationRepositoryProvider.overrideWithValue(std::make_shared<AttestationRepositoryImpl>(client->client())));
+        o.overrides.push_back(spaceRepositoryProvider.overrideWithValue(std::make_shared<SpaceRepositoryImpl>(client)));
         o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(memberId));
         o.overrides.push_back(currentUserDisplayNameProvider.overrideWithValue(std::string("Dana")));
         o.overrides.push_back(currentUserFollowerUIDsProvider.overrideWithValue(std::vector<std::string>{
@@ -157,9 +160,12 @@ TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     ASSERT_TRUE(settle());
     const std::string endo = devserver::demoSpaceId("endo-forum");
     const std::string restorative = devserver::demoSpaceId("restorative-circle");
-    platform::notifier(*container, memberSpacesProvider)
-        ->setState({SpaceModel{.id = endo, .name = "Endodontics Forum", .isPrivate = false, .visibility = "public"},
-                    SpaceModel{.id = restorative, .name = "Restorative Circle", .isPrivate = false, .visibility = "public"}});
+    // The member's spaces, as the spaces page loads them: both are public.
+    auto spacesSub = platform::listen(*container, spacesDataProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(await([&] {
+        return platform::read(*container, spaceByIdProvider(endo)).has_value() &&
+               platform::read(*container, spaceByIdProvider(restorative)).has_value();
+    }));
     auto controller = platform::notifier(*container, postableControllerProvider);
 
     CaseCreateRequest request;

@@ -6,6 +6,7 @@
 #include "app/views/postable/postable_controller.h"
 
 #include "app/providers/spaces/space_by_id.h"
+#include "app/providers/spaces/spaces_data_provider.h"
 #include "platform/state/providers.h"
 #include "tests/app/models/photo/fifo_photo.h"
 #include "tests/app/views/postable/harness.h"
@@ -54,24 +55,29 @@ struct OpsTest : ::testing::Test {
     std::unique_ptr<Harness> hp;
     platform::ProviderSubscription sub;
     platform::ProviderSubscription uidSub;
+    platform::ProviderSubscription spacesSub;
     Harness& h() { return *hp; }
 
     void start(std::vector<std::string> followers = {"f1", "f2"}, std::optional<std::string> uid = std::string("me"),
                std::vector<PostablePtr> loaded = {}) {
-        hp = std::make_unique<Harness>(signedInAs(std::move(followers), std::move(uid)));
+        std::vector<platform::ProviderOverride> overrides = signedInAs(std::move(followers), std::move(uid));
+        // The member's spaces, as the spaces page loaded them.
+        overrides.push_back(spacesDataProvider.overrideWithValue(
+            {SpaceModel{.id = "pub", .name = "Open", .isPrivate = false, .visibility = "public"},
+             SpaceModel{.id = "priv", .name = "Club", .isPrivate = true, .visibility = "public"},
+             SpaceModel{.id = "pub2", .name = "Other", .isPrivate = false, .visibility = "public"}}));
+        hp = std::make_unique<Harness>(std::move(overrides));
         h().posts->pages[1] = Harness::page(1, std::move(loaded), false);
         sub = platform::listen(*h().container, postableControllerProvider, [](auto*, auto&) {});
         // Watched, as the signed-in shell does: the member's id is known.
         uidSub = platform::listen(*h().container, currentUIDAsyncProvider, [](auto*, auto&) {});
+        spacesSub = platform::listen(*h().container, spacesDataProvider, [](auto*, auto&) {});
         h().drain();
-        platform::notifier(*h().container, memberSpacesProvider)
-            ->setState({SpaceModel{.id = "pub", .name = "Open", .isPrivate = false, .visibility = "public"},
-                        SpaceModel{.id = "priv", .name = "Club", .isPrivate = true, .visibility = "public"},
-                        SpaceModel{.id = "pub2", .name = "Other", .isPrivate = false, .visibility = "public"}});
     }
     void TearDown() override {
         sub = {};
         uidSub = {};
+        spacesSub = {};
         hp.reset();
     }
     std::shared_ptr<PostableController> controller() {

@@ -7,6 +7,8 @@
 #include "app/core/errors/developer_log.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/spaces/space_permission_providers.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/services/space_permission_checker/space_permission_checker.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
@@ -237,12 +239,27 @@ TEST_F(SharedWidgets, ADeniedCreateSpaceRebuiltTwiceQueuesItsActionTwice) {
     EXPECT_EQ(denied, 2);
 }
 
+// The checker's two lookups answered here; its rules are the real ones.
+class AnsweringChecker : public SpacePermissionChecker {
+public:
+    AnsweringChecker(bool admin, std::optional<SpaceRole> role) : admin_(admin), role_(role) {}
+    platform::Future<bool> canCreateSpace(std::string) override { return platform::makeReadyFuture(admin_); }
+    platform::Future<std::optional<SpaceRole>> getUserRoleInSpace(std::string, std::string) override {
+        return platform::makeReadyFuture(role_);
+    }
+
+private:
+    bool admin_;
+    std::optional<SpaceRole> role_;
+};
+
 TEST_F(SharedWidgets, SpacePermissionsFollowTheirRules) {
     UserModel member;
     member.id = "m-1";
-    auto role = [](std::optional<SpaceRole> r) {
-        return spaceRoleLookupProvider("s1").overrideWith(
-            [r](platform::Ref) { return platform::makeReadyFuture(r); });
+    auto checker = [](bool admin, std::optional<SpaceRole> r) {
+        return spacePermissionCheckerProvider.overrideWith([admin, r](platform::Ref) -> std::shared_ptr<SpacePermissionChecker> {
+            return std::make_shared<AnsweringChecker>(admin, r);
+        });
     };
     struct Case {
         bool admin;
@@ -257,8 +274,8 @@ TEST_F(SharedWidgets, SpacePermissionsFollowTheirRules) {
     };
     for (const auto& c : cases) {
         platform::ProviderContainer container({.overrides = {accounttest::memberIs(member),
-                                                             isQuorvaneAdminProvider.overrideWithValue(c.admin),
-                                                             role(c.role)}});
+                                                             currentUIDAsyncProvider.overrideWithValue(*member.id),
+                                                             checker(c.admin, c.role)}});
         auto answer = [&](const platform::FutureProvider<bool>& p) {
             auto sub = platform::listen(container, p, [](const auto*, const auto&) {}, false);
             auto f = platform::read(container, p);
@@ -276,8 +293,12 @@ TEST_F(SharedWidgets, SpacePermissionsFollowTheirRules) {
     }
     // Signed out: every answer is false, administrator or not.
     platform::ProviderContainer signedOut(
-        {.overrides = {accounttest::memberIs(std::nullopt), isQuorvaneAdminProvider.overrideWithValue(true),
-                       role(SpaceRole::owner)}});
+        {.overrides = {accounttest::memberIs(std::nullopt),
+                       currentUIDAsyncProvider.overrideWith([](platform::Ref) {
+                           return platform::Future<std::string>::failed(
+                               std::make_exception_ptr(std::runtime_error("User not authenticated")));
+                       }),
+                       checker(true, SpaceRole::owner)}});
     auto sub = platform::listen(signedOut, canManageSpaceProvider("s1"), [](const auto*, const auto&) {}, false);
     loop_.runUntilIdle();
     loop_.runUntilIdle();

@@ -1,0 +1,380 @@
+#include "app/views/spaces/controller/spaces_mutations.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/models/photo/photo_model.h"
+#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/space/space_repository_provider.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/photo_upload.h"
+#include "app/utils/uuid_text.h"
+#include "app/views/feed/providers/feed_providers.h"
+#include "app/views/spaces/controller/spaces_controller.h"
+#include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/utils/space_tree_providers.h"
+#include "platform/http/vexo_exception.h"
+#include "platform/state/providers.h"
+#include "platform/time/clock.h"
+
+namespace quorvane {
+
+namespace {
+
+using platform::ProviderContainer;
+
+void invalidateSpaceFeedsOf(ProviderContainer& container, const std::string& spaceId) {
+    invalidateSpaceFeeds(invalidatorOf(container), {spaceId});
+}
+
+// The reads a change of membership alters: the lists, the space and its
+// members, Discover, every member's spaces and the space feeds.
+void invalidateMembershipReads(ProviderContainer& container, const std::string& spaceId) {
+    platform::invalidate(container, spacesDataProvider);
+    platform::invalidate(container, spaceDetailProvider(spaceId));
+    platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+    platform::invalidate(container, discoverSpaceTreeProvider);
+    platform::invalidateFamily(container, userSpacesProvider);
+    invalidateSpaceFeedsOf(container, spaceId);
+}
+
+std::string textOfReason(const nlohmann::ordered_json* body) {
+    if (!body || !body->is_object()) return {};
+    auto it = body->find("reason");
+    return it != body->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string memberRoleChangeErrorMessage(const std::exception_ptr& error) {
+    constexpr const char* kRetry = "Could not change the role. Please try again.";
+    const platform::Response* answer = nullptr;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const platform::VexoException& e) {
+        if (e.response) answer = &*e.response;
+        if (!answer) return kRetry;
+        const std::string reason = textOfReason(answer->data.json());
+        const int status = answer->statusCode;
+        if (reason == "last_admin" || status == 409) return "A space needs at least one admin.";
+        if (reason == "owner_role_immutable") return "The owner's role can't be changed.";
+        if (status == 403) return "You don't have permission to change that role.";
+        return kRetry;
+    } catch (...) {
+        return kRetry;
+    }
+    return kRetry;
+}
+
+platform::Future<std::monostate> SpacesMutations::build() { return platform::Future<std::monostate>::ready({}); }
+
+void SpacesMutations::publishLoading() { setState(platform::AsyncValue<std::monostate>::loading()); }
+void SpacesMutations::publishDone() { setState(platform::AsyncValue<std::monostate>::data({})); }
+void SpacesMutations::publishFailure(std::exception_ptr error) {
+    setState(platform::AsyncValue<std::monostate>::error(std::move(error)));
+}
+
+platform::Future<std::optional<SpaceJoinOutcome>> SpacesMutations::joinSpace(std::string spaceId) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    std::optional<SpaceJoinOutcome> outcome;
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->joinSpace(spaceId);
+        outcome = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return std::nullopt;
+    }
+    publishDone();
+    if (*outcome == SpaceJoinOutcome::requested) {
+        platform::invalidate(container, spaceDetailProvider(spaceId));
+    } else {
+        invalidateMembershipReads(container, spaceId);
+    }
+    co_return outcome;
+}
+
+platform::Future<bool> SpacesMutations::requestToJoin(std::string spaceId, std::optional<std::string> message) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->requestToJoin(spaceId, std::move(message));
+        const bool sent = co_await std::move(pending);
+        (void)sent;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return false;
+    }
+    // The caller refreshes what it shows.
+    publishDone();
+    co_return true;
+}
+
+platform::Future<std::optional<std::string>> SpacesMutations::leaveSpace(std::string spaceId) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->leaveSpace(spaceId);
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SpaceLeaveRestrictedException& refused) {
+            co_return refused.error;
+        } catch (...) {
+            co_return std::string(kLeaveSpaceFailedMessage);
+        }
+    }
+    publishDone();
+    invalidateMembershipReads(container, spaceId);
+    co_return std::nullopt;
+}
+
+platform::Future<bool> SpacesMutations::resolveJoinRequest(std::string spaceId, std::string requestId, bool approve) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->resolveJoinRequest(spaceId, requestId, approve);
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return false;
+    }
+    publishDone();
+    platform::invalidate(container, spaceJoinRequestsProvider(spaceId));
+    if (approve) {
+        platform::invalidate(container, spaceDetailProvider(spaceId));
+        platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+    }
+    co_return true;
+}
+
+platform::Future<void> SpacesMutations::addMember(std::string spaceId, std::string userId) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->addMember(spaceId, userId, "member");
+        co_await std::move(pending);
+        platform::invalidate(container, spacesDataProvider);
+        platform::invalidate(container, spaceDetailProvider(spaceId));
+        platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        publishFailure(failure);
+    else
+        publishDone();
+}
+
+platform::Future<std::optional<std::string>> SpacesMutations::changeMemberRole(std::string spaceId,
+                                                                               std::string userId, std::string role) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        const SpaceRole wanted = SpaceRole::fromString(role);
+        auto pending = repository->updateMemberRole(spaceId, userId, wanted);
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return memberRoleChangeErrorMessage(failure);
+    }
+    publishDone();
+    platform::invalidate(container, spaceDetailProvider(spaceId));
+    platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+    platform::invalidate(container, spacesDataProvider);
+    co_return std::nullopt;
+}
+
+platform::Future<bool> SpacesMutations::removeMember(std::string spaceId, std::string userId) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->removeMember(spaceId, userId);
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return false;
+    }
+    publishDone();
+    platform::invalidate(container, spacesDataProvider);
+    platform::invalidate(container, spaceDetailProvider(spaceId));
+    platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+    invalidateSpaceFeedsOf(container, spaceId);
+    co_return true;
+}
+
+platform::Future<std::optional<SpaceModel>> SpacesMutations::createSubspace(SubspaceDraft draft) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    publishLoading();
+    const std::string parentId = draft.parentSpaceId;
+    std::optional<SpaceModel> created;
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->createSubspace(std::move(draft));
+        created = co_await std::move(pending);
+        platform::invalidate(container, spaceSubspacesProvider(parentId));
+        platform::invalidate(container, spaceDetailProvider(parentId));
+        invalidateSpaceTrees(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return std::nullopt;
+    }
+    publishDone();
+    co_return created;
+}
+
+platform::Future<std::optional<SpaceModel>> SpacesMutations::createSpace(SpaceModel space,
+                                                                        std::optional<PickedFile> logo) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    // Read now: the logo step runs after the save, when the screen may be gone.
+    std::shared_ptr<GalleryRepository> gallery = logo ? ref().read(galleryRepositoryProvider) : nullptr;
+    logoUploadFailed_ = false;
+    publishLoading();
+    std::optional<SpaceModel> created;
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->createSpace(std::move(space));
+        created = co_await std::move(pending);
+        auto logoStep = syncSpacePhoto(repository, gallery, created->id, std::move(logo), false);
+        co_await std::move(logoStep);
+        platform::invalidate(container, spacesDataProvider);
+        invalidateSpaceTrees(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return std::nullopt;
+    }
+    publishDone();
+    co_return created;
+}
+
+platform::Future<std::optional<SpaceModel>> SpacesMutations::updateSpace(SpaceModel space,
+                                                                        std::optional<PickedFile> logo,
+                                                                        bool keepTemplate, bool removeLogo) {
+    auto self = shared_from_this();
+    std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
+    ProviderContainer& container = ref().container();
+    // Read now: the logo step runs after the save, when the screen may be gone.
+    std::shared_ptr<GalleryRepository> gallery = logo ? ref().read(galleryRepositoryProvider) : nullptr;
+    logoUploadFailed_ = false;
+    publishLoading();
+    std::exception_ptr failure;
+    try {
+        auto pending = repository->updateSpace(space, keepTemplate);
+        const bool saved = co_await std::move(pending);
+        if (!saved) throw std::runtime_error(kUpdateSpaceFailedMessage);
+        auto logoStep = syncSpacePhoto(repository, gallery, space.id, std::move(logo), removeLogo);
+        co_await std::move(logoStep);
+        platform::invalidate(container, spacesDataProvider);
+        platform::invalidate(container, spaceDetailProvider(space.id));
+        platform::invalidate(container, spacesControllerProvider);
+        invalidateSpaceTrees(container);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publishFailure(failure);
+        co_return std::nullopt;
+    }
+    publishDone();
+    co_return space;
+}
+
+platform::Future<void> SpacesMutations::syncSpacePhoto(std::shared_ptr<SpaceRepository> repository,
+                                                       std::shared_ptr<GalleryRepository> gallery,
+                                                       std::string spaceId, std::optional<PickedFile> logo,
+                                                       bool removeImage) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        if (removeImage) {
+            auto removing = repository->deleteSpacePhoto(spaceId);
+            const bool removed = co_await std::move(removing);
+            (void)removed;
+            co_return;
+        }
+        if (!logo) co_return;
+        const std::string mimeType = resolveUploadMimeType(logo->mimeType, logo->name());
+        auto reading = readPickedFile(*logo);
+        std::vector<std::uint8_t> bytes = co_await std::move(reading);
+        PhotoModel photo;
+        photo.id = newUuidText();
+        photo.createdAt = platform::Clock::system().now();
+        photo.body = std::move(bytes);
+        photo.name = neutralPhotoName(mimeType, 1);
+        photo.localOriginalName = logo->name();
+        photo.mimeType = mimeType;
+        photo.parentId = spaceId;
+        auto uploading = gallery->uploadPhoto(std::move(photo));
+        const std::optional<PhotoModel> stored = co_await std::move(uploading);
+        if (!stored) {
+            logoUploadFailed_ = true;
+            co_return;
+        }
+        auto setting = repository->setSpacePhoto(spaceId, stored->id);
+        const bool set = co_await std::move(setting);
+        (void)set;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    logoUploadFailed_ = true;
+    // Statuses and types only: the file's name stays out of the report.
+    platform::sentry::Hint hint = reportHint("SpacesMutations", "_syncSpacePhoto()");
+    hint.set("spaceId", spaceId);
+    hint.set("removeImage", removeImage);
+    SentryService::instance().captureException(failure, std::move(hint));
+}
+
+const platform::AsyncNotifierProvider<SpacesMutations> spacesMutationsProvider("spacesMutationsProvider");
+
+}  // namespace quorvane
