@@ -13,6 +13,7 @@
 #include "app/config/quorvane_app/session_services.h"
 #include "app/providers/chat/total_unread_count.h"
 #include "app/services/auth/session/session_end.h"
+#include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "app/services/polling/simplified_polling_service.h"
 #include "app/views/chat/controller/chat_controller.h"
 #include "app/views/chat/controller/pending_messages.h"
@@ -195,8 +196,11 @@ TEST_F(TwoMemberChatRoomTest, BHoldsNoneOfAsSendsCountsOrOpenRoom) {
     ASSERT_EQ(platform::read(*container, pendingMessagesProvider).size(), 1u);
     ASSERT_EQ(platform::read(*container, pendingMessagesProvider)[0].second.size(), 2u);
 
-    switchToB();
+    signOut();
+    // A's room page leaves with A's signed-in shell.
+    room.close();
     signedInAs = kMemberB;
+    signIn(kMemberB);
     EXPECT_TRUE(platform::read(*container, pendingMessagesProvider).empty()) << "A's sends ended with A's session";
     sendHold.release();
     ASSERT_TRUE(settleOpen([&] { return sending.isReady(); }));

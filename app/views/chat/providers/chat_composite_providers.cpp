@@ -46,8 +46,10 @@ Future<ChatComposite> buildComposite(platform::Ref ref, std::string chatId) {
         if (controller && controller->mounted() && built.mounted()) controller->setActiveChat(chatId);
     });
 
-    auto repository = ref.watch(chatRepositoryProvider);
-    auto photos = ref.watch(galleryRepositoryProvider);
+    // Read, not watched: the repositories hold no state, and a repository
+    // first built under a watch would mark this build stale at once.
+    auto repository = ref.read(chatRepositoryProvider);
+    auto photos = ref.read(galleryRepositoryProvider);
     auto roomRead = repository->getChatComposite(chatId, {"members"});
     auto pageRead = repository->getMessages(chatId, kChatPageSize, std::nullopt);
     // Both are awaited whatever the other gives, so neither fails unseen.
@@ -74,15 +76,35 @@ Future<ChatComposite> buildComposite(platform::Ref ref, std::string chatId) {
     co_return ChatComposite{room->chatRoom, std::move(withPhotos), room->metadata};
 }
 
+// The image messages of the composite's value and whether each holds its
+// bytes: the prefetch is recomputed only when these change.
+std::vector<std::pair<std::string, bool>> imageMessagesOf(const platform::AsyncValue<ChatComposite>& value) {
+    std::vector<std::pair<std::string, bool>> out;
+    if (const ChatComposite* c = value.valueOrNull())
+        for (const Message& m : c->messages)
+            if (m.messageType == MessageType::image)
+                out.emplace_back(m.id, m.photo && m.photo->body && !m.photo->body->empty());
+    return out;
+}
+
 Future<std::map<std::string, PhotoModel>> buildPrefetch(platform::Ref ref, std::string chatId) {
     platform::cacheFor(ref, kChatCompositeHold);
     std::map<std::string, PhotoModel> byMessage;
     try {
-        auto photos = ref.watch(galleryRepositoryProvider);
-        auto compositeRead = ref.watchFuture(unifiedChatCompositeProvider(chatId));
-        auto composite = co_await std::move(compositeRead);
+        auto photos = ref.read(galleryRepositoryProvider);
+        const auto compositeProvider = unifiedChatCompositeProvider(chatId);
+        if (!ref.read(compositeProvider).hasValue()) {
+            auto compositeRead = ref.readFuture(compositeProvider);
+            auto loaded = co_await std::move(compositeRead);
+            (void)loaded;
+            if (!ref.mounted()) co_return byMessage;
+        }
+        (void)ref.watch(compositeProvider.select(imageMessagesOf));
+        const auto value = ref.read(compositeProvider);
+        const ChatComposite* composite = value.valueOrNull();
+        if (!composite) co_return byMessage;
         std::vector<std::string> missing;
-        for (const Message& m : composite.messages) {
+        for (const Message& m : composite->messages) {
             if (m.messageType != MessageType::image) continue;
             if (m.photo) byMessage[m.id] = *m.photo;
             if (!m.photo || !m.photo->body || m.photo->body->empty()) missing.push_back(m.id);

@@ -25,16 +25,27 @@ bool memberIdPending(const platform::Ref& ref) {
     return !uid.hasValue() || uid.valueOrNull()->empty() || (uid.isLoading() && !uid.hasValue());
 }
 
-// From the loaded room list, else from the room composite (watched).
+std::vector<std::string> compositeMemberIds(const platform::AsyncValue<ChatComposite>& value) {
+    const ChatComposite* c = value.valueOrNull();
+    return c ? c->chatRoom.memberUIDs : std::vector<std::string>{};
+}
+
+// From the loaded room list, else from the room composite, whose member ids
+// are watched from then on.
 Future<std::vector<std::string>> roomMemberIds(platform::Ref ref, std::string chatId) {
     const auto list = ref.read(chatControllerProvider);
     if (const ChatState* s = list.valueOrNull(); s && s->status == StateStatus::success) {
         for (const Chat& c : s->chats)
             if (c.id == chatId && !c.memberUIDs.empty()) co_return c.memberUIDs;
     }
-    auto compositeRead = ref.watchFuture(unifiedChatCompositeProvider(chatId));
-    auto composite = co_await std::move(compositeRead);
-    co_return composite.chatRoom.memberUIDs;
+    const auto compositeProvider = unifiedChatCompositeProvider(chatId);
+    if (!ref.read(compositeProvider).hasValue()) {
+        auto compositeRead = ref.readFuture(compositeProvider);
+        auto composite = co_await std::move(compositeRead);
+        (void)composite;
+        if (!ref.mounted()) co_return std::vector<std::string>{};
+    }
+    co_return ref.watch(compositeProvider.select(compositeMemberIds));
 }
 
 Future<std::map<std::string, std::optional<PhotoModel>>> buildMemberPhotos(platform::Ref ref, std::string chatId) {
@@ -42,7 +53,7 @@ Future<std::map<std::string, std::optional<PhotoModel>>> buildMemberPhotos(platf
     if (memberIdPending(ref)) co_return Photos{};
     auto finding = roomMemberIds(ref, chatId);
     auto ids = co_await std::move(finding);
-    if (ids.empty()) co_return Photos{};
+    if (ids.empty() || !ref.mounted()) co_return Photos{};
     auto gallery = ref.read(galleryRepositoryProvider);
     std::optional<std::vector<ImageTier>> tiers;
     if (ref.read(feedThumbTiersEnabledProvider)) tiers = std::vector<ImageTier>{ImageTier::thumb};
@@ -76,7 +87,7 @@ Future<std::vector<UserModel>> ChatMembers::loadMembers(std::string chatId) {
     platform::Ref ref = this->ref();
     auto finding = roomMemberIds(ref, chatId);
     auto ids = co_await std::move(finding);
-    if (ids.empty()) co_return std::vector<UserModel>{};
+    if (ids.empty() || !ref.mounted()) co_return std::vector<UserModel>{};
     auto users = ref.read(userRepositoryProvider);
     std::exception_ptr failure;
     try {

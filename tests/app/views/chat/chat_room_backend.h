@@ -101,13 +101,10 @@ public:
         s.Get(R"(/chat/chat_rooms/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
             count("composite");
             const std::string id = req.matches[1];
-            {
-                std::lock_guard lock(mutex);
-                inComposite = true;
-            }
+            const auto began = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(compositeMillis));
             std::lock_guard lock(mutex);
-            inComposite = false;
+            compositeSpans.push_back({began, std::chrono::steady_clock::now()});
             if (!rooms.count(id) || compositeStatus != 200) {
                 res.status = rooms.count(id) ? compositeStatus : 404;
                 res.set_content(R"({"error":"not_found"})", "application/json");
@@ -124,7 +121,10 @@ public:
             const std::string id = req.matches[1];
             const std::string before = req.has_param("before") ? req.get_param_value("before") : "";
             count(before.empty() ? "newest" : "before");
+            const auto began = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(before.empty() ? compositeMillis : 0));
             std::lock_guard lock(mutex);
+            if (before.empty()) pageSpans.push_back({began, std::chrono::steady_clock::now()});
             if (failPages) {
                 res.status = 500;
                 res.set_content("{}", "application/json");
@@ -227,7 +227,6 @@ public:
         std::lock_guard lock(mutex);
         ++counts[route];
         sequence.push_back(route);
-        if (route == "newest" && inComposite) pageReadDuringComposite = true;
     }
     std::vector<std::string> sequenceNow() {
         std::lock_guard lock(mutex);
@@ -278,8 +277,14 @@ public:
     bool failPages = false;
     bool failRooms = false;
     int compositeMillis = 0;
-    bool inComposite = false;
-    bool pageReadDuringComposite = false;
+    using Span = std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>;
+    std::vector<Span> compositeSpans, pageSpans;
+    // The first room read and the first page read were on the wire together.
+    bool firstReadsOverlapped() {
+        std::lock_guard lock(mutex);
+        if (compositeSpans.empty() || pageSpans.empty()) return false;
+        return pageSpans[0].first < compositeSpans[0].second && compositeSpans[0].first < pageSpans[0].second;
+    }
     std::vector<std::string> sequence;
     bool markReadTaken = true;
     bool deleteTaken = true;
@@ -339,12 +344,10 @@ protected:
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
         session.bearer = "member-token";
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
-        chats = std::make_shared<ChatRepositoryImpl>(
-            api, nullptr, [](vorn::v1::ListChatRoomsRequest) -> platform::Future<vorn::v1::ListChatRoomsResponse> {
-                throw std::runtime_error("no gRPC here");
-            },
-            [](std::string) -> platform::Future<vorn::v1::GetChatRoomResponse> { throw std::runtime_error("no gRPC here"); },
-            [] { return std::optional<std::string>("me"); });
+        // REST only: without a dispatcher the gRPC calls are never made.
+        chats = std::make_shared<ChatRepositoryImpl>(api, nullptr, ChatRepositoryImpl::ListRoomsCall{},
+                                                     ChatRepositoryImpl::GetRoomCall{},
+                                                     [] { return std::optional<std::string>("me"); });
         gallery = std::make_shared<GalleryRepositoryImpl>(api);
         unreadRepository = std::make_shared<UnreadMessagesRepositoryImpl>(api);
     }

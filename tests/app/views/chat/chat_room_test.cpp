@@ -119,7 +119,7 @@ TEST_F(ChatRoomTest, TheCompositeReadsRoomAndPageAtOnceSortsThePageAndMakesTheRo
     EXPECT_EQ(idsOf(value.valueOrNull()->messages), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(backend.countOf("composite"), 1);
     EXPECT_EQ(backend.countOf("newest"), 1);
-    EXPECT_TRUE(backend.pageReadDuringComposite) << "the page was read while the room read was on the wire";
+    EXPECT_TRUE(backend.firstReadsOverlapped()) << "the page was read while the room read was on the wire";
     EXPECT_EQ(pollingController()->activeChatId(), std::optional<std::string>("r1"));
 }
 
@@ -360,7 +360,7 @@ TEST_F(ChatRoomTest, ASentMessageShowsAtOnceAndTheServersCopyTakesItsPlace) {
     openRoom();
     const Message m = outgoing("Hello there");
     auto sending = sendPendingMessage(*container, m);
-    loop.runUntilIdle();
+    // Shown before anything went out.
     ASSERT_EQ(shown().back().id, m.id);
     EXPECT_EQ(shown().back().status, MessageStatus::sending);
     EXPECT_TRUE(settled(sending));
@@ -528,6 +528,7 @@ TEST_F(ChatRoomTest, AMissingBatchRouteSwitchesToPerRoomReads) {
     for (int status : {404, 405}) {
         SCOPED_TRACE(status);
         UnreadMessagesController::resetBatchedCountsUnavailableForTesting();
+        backend.resetCounts();
         backend.batchStatus = status;
         for (int i = 0; i < 14; ++i) backend.rooms["room-" + std::to_string(i)] = {"me", "u" + std::to_string(i)};
         backend.unread = {{"room-3", 2}, {"room-7", 5}};
@@ -536,6 +537,9 @@ TEST_F(ChatRoomTest, AMissingBatchRouteSwitchesToPerRoomReads) {
         loadRoomList();
         watch(unreadMessagesControllerProvider);
         auto unread = platform::notifier(*container, unreadMessagesControllerProvider);
+        // The total read after the first frame.
+        ASSERT_TRUE(settleUntil([&] { return backend.countOf("unreadTotal") == 1; }));
+        drain(5);
         backend.resetCounts();
         settled(unread->pollForUnreadMessageUpdates());
         EXPECT_EQ(backend.countOf("unreadBatch"), 1);
@@ -585,6 +589,9 @@ TEST_F(ChatRoomTest, RealtimeCountsWinOverAReadUnderWay) {
     loadRoomList();
     watch(unreadMessagesControllerProvider);
     auto unread = platform::notifier(*container, unreadMessagesControllerProvider);
+    // The total read after the first frame is done before the test starts.
+    ASSERT_TRUE(settleUntil([&] { return backend.countOf("unreadTotal") == 1; }));
+    drain(5);
     auto reading = unread->pollForUnreadMessageUpdates();
     unread->applyRealtimeCounts({}, {{"r2", 9}}, true, 9);
     settled(reading);

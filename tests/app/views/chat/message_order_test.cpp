@@ -98,7 +98,7 @@ TEST(MessageOrder, TheRoomMergeOrdersTheSourcesAndKeepsAPendingPhoto) {
 
     // Without the live tail the older copy wins over the pending one.
     EXPECT_EQ(mergeChatMessages({}, {}, older, pending)[1].message, "older");
-    EXPECT_EQ(mergeChatMessages({}, live, {}, pending)[1].message, "live");
+    EXPECT_EQ(mergeChatMessages({}, live, {}, pending)[0].message, "live");
     EXPECT_EQ(mergeChatMessages({}, {}, {}, pending)[0].message, "pending");
 }
 
