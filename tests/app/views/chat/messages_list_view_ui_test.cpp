@@ -1,7 +1,8 @@
 // The message list in a real window under the test display: newest at the
 // bottom with a line for each local day, rows kept by message id while
 // messages arrive, a changed message drawn again in its own row, and an
-// empty input showing nothing (TZ=America/New_York).
+// empty input showing nothing (TZ=America/New_York). Rows are built at a
+// painted frame.
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -51,6 +52,7 @@ protected:
             viewtest::settle(loop, 2);
             loop.advance(std::chrono::milliseconds(1));
         }
+        viewtest::paintFrames(*window, loop, 3);
     }
     std::string textOf(const std::string& id) {
         Gtk::Widget* row = view->list().rowContent(MessagesListOrder::rowKeyOf(id));
