@@ -4,7 +4,7 @@
 // it (the room list and unread slots, the polling starter, the badge).
 // B's session holds none of A's sends, counts or open room, the poll is
 // B's, and A's late answer changes nothing of B's.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/session/two_member_chat_support.h"
 
 #include <algorithm>
 
@@ -28,27 +28,12 @@ namespace {
 using nlohmann::json;
 
 // The chat wiring's overrides, with the session's services narrowed to the
-// room list and the unread counts (the others would start work of their own).
+// room list and the unread counts.
 std::vector<platform::ProviderOverride> chatRoomAsWired() {
-    std::vector<platform::ProviderOverride> out;
-    for (auto& o : arrivedAreaOverrides()) {
-        if (o.def == &chatRoomsSeamProvider.def() || o.def == &chatPollingStarterProvider.def() ||
-            o.def == &totalUnreadCountProvider.def())
-            out.push_back(o);
-        if (o.def != &sessionServicesProvider.def()) continue;
-        platform::ProviderContainer::Options options;
-        options.overrides.push_back(o);
-        platform::ProviderContainer wired(std::move(options));
-        SessionServices services = *platform::read(wired, sessionServicesProvider);
-        std::erase_if(services.slots, [](const SessionService& s) {
-            return s.name != "chatControllerProvider" && s.name != "unreadMessagesControllerProvider";
-        });
-        out.push_back(sessionServicesProvider.overrideWithValue(std::make_shared<const SessionServices>(services)));
-    }
-    return out;
+    return chatWiringNarrowedTo(
+        {&chatRoomsSeamProvider.def(), &chatPollingStarterProvider.def(), &totalUnreadCountProvider.def()},
+        {"chatControllerProvider", "unreadMessagesControllerProvider"});
 }
-
-std::string roomOf(const std::string& member) { return "room-of-" + member.substr(member.size() - 1); }
 
 class TwoMemberChatRoomTest : public TwoMemberTest {
 protected:
@@ -110,10 +95,7 @@ protected:
     std::vector<platform::ProviderOverride> wiredOverrides() override {
         std::vector<platform::ProviderOverride> out = chatRoomAsWired();
         EXPECT_EQ(out.size(), 4u) << "a chat seam is missing from the wiring";
-        out.push_back(followRepositoryProvider.overrideWith([](platform::Ref ref) -> std::shared_ptr<FollowRepository> {
-            return std::make_shared<FollowRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)),
-                                                          ref.watch(restFallbackProvider));
-        }));
+        out.push_back(followRepositoryAsRead());
         return out;
     }
 
@@ -125,11 +107,6 @@ protected:
         TwoMemberTest::TearDown();
     }
 
-    static std::optional<std::string> bearerOf(const httplib::Request& req) {
-        const std::string header = req.get_header_value("Authorization");
-        if (header.rfind("Bearer ", 0) != 0) return std::nullopt;
-        return header.substr(7);
-    }
     void record(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(backendMutex);
         seen.push_back({req.path, req.body, subjectOf(bearerOf(req))});
