@@ -84,6 +84,17 @@ protected:
             return v.valueOrNull() && v.valueOrNull()->status == StateStatus::success;
         }));
     }
+    // The unread counts as the root starts them: the room list loaded and the
+    // total read after the first frame done.
+    std::shared_ptr<UnreadMessagesController> unreadAfterFirstFrame() {
+        start();
+        loadRoomList();
+        watch(unreadMessagesControllerProvider);
+        auto unread = platform::notifier(*container, unreadMessagesControllerProvider);
+        EXPECT_TRUE(settleUntil([&] { return backend.countOf("unreadTotal") == 1; }));
+        drain(5);
+        return unread;
+    }
     Message outgoing(const std::string& text, const std::string& room = "r1") {
         Message m;
         m.id = newId();
@@ -533,13 +544,7 @@ TEST_F(ChatRoomTest, AMissingBatchRouteSwitchesToPerRoomReads) {
         for (int i = 0; i < 14; ++i) backend.rooms["room-" + std::to_string(i)] = {"me", "u" + std::to_string(i)};
         backend.unread = {{"room-3", 2}, {"room-7", 5}};
         backend.roomReadMillis = 20;
-        start();
-        loadRoomList();
-        watch(unreadMessagesControllerProvider);
-        auto unread = platform::notifier(*container, unreadMessagesControllerProvider);
-        // The total read after the first frame.
-        ASSERT_TRUE(settleUntil([&] { return backend.countOf("unreadTotal") == 1; }));
-        drain(5);
+        auto unread = unreadAfterFirstFrame();
         backend.resetCounts();
         settled(unread->pollForUnreadMessageUpdates());
         EXPECT_EQ(backend.countOf("unreadBatch"), 1);
@@ -585,13 +590,7 @@ TEST_F(ChatRoomTest, MarkingARoomReadChangesTheCountsOnlyWhenTheServerConfirms) 
 TEST_F(ChatRoomTest, RealtimeCountsWinOverAReadUnderWay) {
     backend.unread = {{"r1", 5}};
     backend.rooms["r2"] = {"me", "u3"};
-    start();
-    loadRoomList();
-    watch(unreadMessagesControllerProvider);
-    auto unread = platform::notifier(*container, unreadMessagesControllerProvider);
-    // The total read after the first frame is done before the test starts.
-    ASSERT_TRUE(settleUntil([&] { return backend.countOf("unreadTotal") == 1; }));
-    drain(5);
+    auto unread = unreadAfterFirstFrame();
     auto reading = unread->pollForUnreadMessageUpdates();
     unread->applyRealtimeCounts({}, {{"r2", 9}}, true, 9);
     settled(reading);
