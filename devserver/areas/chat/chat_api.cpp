@@ -519,7 +519,36 @@ ApiReply ChatApi::messagesOfMember(const ApiRequest& request) const {
     return jsonReply(Json{{"total", mine.size()}, {"data", std::move(data)}});
 }
 
-ChatFaultsArea::ChatFaultsArea(AreaContext& context) : chats_(context.store.part<ChatStore>()) {}
+ChatFaultsArea::ChatFaultsArea(AreaContext& context)
+    : chats_(context.store.part<ChatStore>()),
+      follows_(context.store.part<FollowStore>()),
+      clock_(context.clock ? context.clock : Clock(systemNow)) {}
+
+ApiReply ChatFaultsArea::postAsMember(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string chatId = fields.requiredText("chatId", 128);
+    const std::string senderId = fields.requiredText("senderId", 128);
+    const std::string text = fields.requiredText("message", 20000);
+    if (!fields.ok()) return fields.refusal();
+    if (!chats_.room(chatId)) return notFound("No such room.");
+    if (!isChatMember(follows_, chatId, senderId)) return forbidden("Only a member of the room writes in it.");
+    std::int64_t at = clock_() * 1000000;
+    for (const auto& m : chats_.messages) at = std::max(at, m.at + 1);
+    const std::string id = demoId("chat-message", chatId + "#posted-" + std::to_string(chats_.messages.size()));
+    Json record{{"id", id},
+                {"chatId", chatId},
+                {"creatorId", senderId},
+                {"message", text},
+                {"messageType", "text"},
+                {"createdAt", isoOfMicros(at)},
+                {"status", "sent"}};
+    chats_.messages.push_back({record, at});
+    chats_.readThrough.set(senderId + "/" + chatId, at);
+    return jsonReply(Json{{"success", true}, {"id", id}});
+}
 
 void ChatFaultsArea::addRoutes(Router& router) {
     router.add("POST", "/test/chat", Access::open(), [this](ApiRequest& request) {
@@ -535,6 +564,7 @@ void ChatFaultsArea::addRoutes(Router& router) {
         chats_.listFault.set(value);
         return jsonReply(Json{{"listFault", value}});
     });
+    router.add("POST", "/test/chat/messages", Access::open(), [this](ApiRequest& request) { return postAsMember(request); });
 }
 
 }  // namespace quorvane::devserver

@@ -89,7 +89,9 @@ private:
 
 // ListChatRooms answers to test a client with (open routes): POST
 // "/test/chat" {"listFault": "repeatedToken" | "foreignMembers" |
-// "badStatus" | ""}.
+// "badStatus" | ""}; and another member writing: POST
+// "/test/chat/messages" {"chatId", "senderId", "message"} stores a text
+// message from that member of the room.
 class ChatFaultsArea : public Area {
 public:
     explicit ChatFaultsArea(AreaContext& context);
@@ -97,7 +99,11 @@ public:
     void addRoutes(Router& router) override;
 
 private:
+    ApiReply postAsMember(const ApiRequest& request);
+
     ChatStore& chats_;
+    FollowStore& follows_;
+    Clock clock_;
 };
 
 }  // namespace quorvane::devserver

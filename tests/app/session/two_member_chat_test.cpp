@@ -5,7 +5,7 @@
 // coming due after it. The room list runs as the app starts it: the chat
 // wiring's session slot, run by the root. B sees only B's rooms and nothing
 // of A's search, and nothing of A's goes out with B's bearer.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/session/two_member_chat_support.h"
 
 #include <algorithm>
 
@@ -27,20 +27,9 @@ using nlohmann::json;
 
 // The root's overrides as the production wiring makes them, of which the
 // chat wiring's: the rooms seam, and of the session's services the chat slot
-// alone (the others would start work of their own).
+// alone.
 std::vector<platform::ProviderOverride> chatAsWired() {
-    std::vector<platform::ProviderOverride> out;
-    for (auto& o : arrivedAreaOverrides()) {
-        if (o.def == &chatRoomsSeamProvider.def()) out.push_back(o);
-        if (o.def != &sessionServicesProvider.def()) continue;
-        platform::ProviderContainer::Options options;
-        options.overrides.push_back(o);
-        platform::ProviderContainer wired(std::move(options));
-        SessionServices services = *platform::read(wired, sessionServicesProvider);
-        std::erase_if(services.slots, [](const SessionService& s) { return s.name != "chatControllerProvider"; });
-        out.push_back(sessionServicesProvider.overrideWithValue(std::make_shared<const SessionServices>(services)));
-    }
-    return out;
+    return chatWiringNarrowedTo({&chatRoomsSeamProvider.def()}, {"chatControllerProvider"});
 }
 
 // One request, as the server saw it.
@@ -50,7 +39,6 @@ struct ChatRequest {
     std::optional<std::string> bearerMember;
 };
 
-std::string roomOf(const std::string& member) { return "room-of-" + member.substr(member.size() - 1); }
 std::string colleagueOf(const std::string& member) { return "colleague-of-" + member.substr(member.size() - 1); }
 
 std::vector<std::string> idsOf(const std::vector<Chat>& chats) {
@@ -134,11 +122,7 @@ protected:
     std::vector<platform::ProviderOverride> wiredOverrides() override {
         std::vector<platform::ProviderOverride> out = chatAsWired();
         EXPECT_EQ(out.size(), 2u) << "the chat wiring's slot or rooms seam is missing";
-        // The room list reads its members through the real follow repository.
-        out.push_back(followRepositoryProvider.overrideWith([](platform::Ref ref) -> std::shared_ptr<FollowRepository> {
-            return std::make_shared<FollowRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)),
-                                                          ref.watch(restFallbackProvider));
-        }));
+        out.push_back(followRepositoryAsRead());
         return out;
     }
 
@@ -150,11 +134,6 @@ protected:
         TwoMemberTest::TearDown();
     }
 
-    static std::optional<std::string> bearerOf(const httplib::Request& req) {
-        const std::string header = req.get_header_value("Authorization");
-        if (header.rfind("Bearer ", 0) != 0) return std::nullopt;
-        return header.substr(7);
-    }
     void record(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(backendMutex);
         chatRequests.push_back({req.path, req.body, subjectOf(bearerOf(req))});

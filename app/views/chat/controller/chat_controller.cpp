@@ -296,11 +296,15 @@ void ChatController::trackVisibleUsers(const std::vector<Chat>& chats) {
 Future<void> ChatController::pollForChatListUpdates() {
     auto self = shared_from_this();
     try {
+        const ChatState asked = self->shown();
         auto pendingList = self->getChatListWithDetails();
         auto fetched = co_await std::move(pendingList);
         std::vector<Chat> sorted = sortChats(fetched);
         if (!self->mounted()) co_return;
         const ChatState current = self->shown();
+        // The list changed while this answer was on its way: it is older
+        // than what it would replace.
+        if (current != asked) co_return;
         if (sameRoomsAndLastMessages(current.chats, sorted)) co_return;
         self->setValue(ChatState{std::move(sorted), StateStatus::success, StateStatus::idle});
     } catch (...) {

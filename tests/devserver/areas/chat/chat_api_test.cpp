@@ -268,5 +268,52 @@ TEST_F(DevserverChatTest, SettingsPlayAnOlderServer) {
     }
 }
 
+// The test route through which another seeded member writes: only a
+// member of the room, only a room that exists, only well-formed bodies;
+// what it stores is read like any message and counts as unread.
+TEST_F(DevserverChatTest, ATestPostWritesAsAMemberOfTheRoomOnly) {
+    DevServerOptions options = testOptions(clock());
+    options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
+    startServer(std::move(options));
+    const std::string dana = api().signIn().access;
+    const std::string id = room("dana-marcus");
+    const std::int64_t before = api().get("/chat/messages/unread_count/" + demoId() + "/" + id, dana).body["unreadCount"];
+
+    Answer posted = api().post("/test/chat/messages",
+                               {{"chatId", id}, {"senderId", demoMemberId("marcus-chen")}, {"message", "Posted by Marcus"}});
+    ASSERT_EQ(posted.status, 200);
+    const std::string messageId = posted.body["id"];
+    const Json page = messagesOf(id, dana);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(page.back()["id"], messageId);
+    EXPECT_EQ(page.back()["creatorId"], demoMemberId("marcus-chen"));
+    EXPECT_EQ(page.back()["message"], "Posted by Marcus");
+    EXPECT_EQ(api().get("/chat/messages/unread_count/" + demoId() + "/" + id, dana).body["unreadCount"], before + 1);
+
+    // Not a member of that room, a room that is not there, wrong types and
+    // missing fields.
+    EXPECT_EQ(api().post("/test/chat/messages",
+                         {{"chatId", id}, {"senderId", demoMemberId("omar-haddad")}, {"message", "intruder"}})
+                  .status,
+              403);
+    EXPECT_EQ(api().post("/test/chat/messages",
+                         {{"chatId", "no-such-room"}, {"senderId", demoMemberId("marcus-chen")}, {"message", "x"}})
+                  .status,
+              404);
+    EXPECT_EQ(api().post("/test/chat/messages", {{"chatId", 7}, {"senderId", demoMemberId("marcus-chen")}, {"message", "x"}})
+                  .status,
+              400);
+    EXPECT_EQ(api().post("/test/chat/messages", {{"chatId", id}, {"message", "x"}}).status, 400);
+    EXPECT_EQ(messagesOf(id, dana).size(), page.size());
+}
+
+// Without --test-faults the route is not there.
+TEST_F(DevserverChatTest, TheTestPostIsNotServedByDefault) {
+    EXPECT_EQ(api().post("/test/chat/messages",
+                         {{"chatId", room("dana-marcus")}, {"senderId", demoMemberId("marcus-chen")}, {"message", "x"}})
+                  .status,
+              404);
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

@@ -1,0 +1,48 @@
+#pragma once
+// A list of chat messages, newest at the bottom, built only near the
+// viewport: each message drawn by the caller's item builder, one row per
+// message id that keeps its place while messages arrive above or below,
+// and a line for each day. Used by the assistant's conversation and by the
+// development room page.
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/models/chat/chat_records.h"
+#include "app/views/chat/components/messages_list_order.h"
+
+namespace platform {
+class VirtualList;
+}
+
+namespace quorvane {
+
+class MessagesListView : public Gtk::ScrolledWindow {
+public:
+    // Draws one message; the widget is managed and belongs to its row.
+    using ItemBuilder = std::function<Gtk::Widget*(const Message&)>;
+
+    explicit MessagesListView(ItemBuilder itemBuilder, std::string accessibleName = "Messages");
+
+    // The messages to show, in any order.
+    void setMessages(std::vector<Message> messages);
+    // Runs when the reader comes near the oldest message.
+    void setOnNearStart(std::function<void()> callback);
+
+    const MessagesListOrder& order() const { return order_; }
+    platform::VirtualList& list() { return *list_; }
+    // "Today", "Yesterday" or the date.
+    static std::string dayLineText(const platform::CivilDate& day, const platform::CivilDate& today);
+
+private:
+    void bindRow(Gtk::Widget& row, const std::string& key);
+    std::vector<std::string> rowKeys() const;
+
+    ItemBuilder itemBuilder_;
+    MessagesListOrder order_;
+    platform::VirtualList* list_ = nullptr;
+};
+
+}  // namespace quorvane

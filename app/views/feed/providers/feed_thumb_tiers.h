@@ -1,0 +1,10 @@
+#pragma once
+// Whether lists of photos ask for the thumbnail tier: the remote flag
+// "feed_thumb_tiers" is "on" (trimmed, any case) once the flags are loaded.
+#include "platform/state/provider_types.h"
+
+namespace quorvane {
+
+extern const platform::Provider<bool> feedThumbTiersEnabledProvider;
+
+}  // namespace quorvane
