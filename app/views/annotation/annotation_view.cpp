@@ -1,6 +1,7 @@
 #include "app/views/annotation/annotation_view.h"
 
 #include <gtkmm/spinner.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -260,6 +261,8 @@ AnnotationView::AnnotationView(std::string caseId, std::string ownerId, std::vec
         refresh();
     };
     field_ = Gtk::make_managed<InputField>(fp);
+    // Tab moves on to Save rather than typing a tab.
+    if (Gtk::TextView* text = field_->textView()) text->set_accepts_tab(false);
     field_->set_margin_start(12);
     field_->set_margin_end(12);
     field_->set_margin_top(12);

@@ -125,7 +125,7 @@ void PostsApi::seed(const SeedOptions&) {
                 p.createdAt = clock_();
                 p.enhanceReadyAt = std::numeric_limits<std::int64_t>::max();
             } else if (enhancement == "missing") {
-                p.enhanceReadyAt = created;
+                p.enhanceReadyAt = 0;
             }
             const std::string photoId = p.id;
             photos_.photos.set(photoId, std::move(p));

@@ -44,6 +44,7 @@ EnhanceableCaseImage::EnhanceableCaseImage(Params params) : params_(std::move(pa
     base_.set_hexpand(true);
     base_.set_vexpand(true);
     add(base_);
+    base_.show();
 
     chips_.set_halign(Gtk::ALIGN_START);
     chips_.set_valign(Gtk::ALIGN_START);
