@@ -34,16 +34,21 @@ protected:
     // Opens the editor, draws one stroke and saves it.
     void annotateOnce(AnnotationView& v) {
         v.annotateButton().clicked();
-        ASSERT_TRUE(until([&] {
+        // A pad is drawn on once it has its place, which a loaded machine
+        // may take several frames to give it.
+        ASSERT_TRUE(waitLong([&] {
             auto* editor = find<ImageAnnotationView>("image-annotation-view");
-            return editor && editor->measuredSize().has_value() && editor->lastPad() && editor->lastPad()->get_mapped();
+            return editor && editor->measuredSize().has_value() && editor->lastPad() &&
+                   editor->lastPad()->get_mapped() && editor->lastPad()->get_allocated_width() > 1 &&
+                   editor->lastPad()->get_allocated_height() > 1;
         }));
+        viewtest::settle(loop, 3);
         auto* editor = find<ImageAnnotationView>("image-annotation-view");
         GdkWindow* pad = editor->lastPad()->get_window()->gobj();
         testing::sendButtonEvent(pad, GDK_BUTTON_PRESS, 20, 20);
         testing::sendDragMotion(pad, 80, 60);
         testing::sendButtonEvent(pad, GDK_BUTTON_RELEASE, 80, 60);
-        ASSERT_TRUE(until([&] { return editor->saveButton().get_visible(); }));
+        ASSERT_TRUE(waitLong([&] { return editor->saveButton().get_visible(); }));
         shot("photo-viewer-editor");
         editor->saveButton().clicked();
         ASSERT_TRUE(waitLong([&] { return find("image-annotation-view") == nullptr && v.annotatedShown(); }));
@@ -232,16 +237,23 @@ TEST_F(AnnotationViewTest, TabReachesAnnotateTheFieldAndSave) {
     AnnotationView& v = openViewer(photos(2), 0);
     type(v, "Tab order");
     // From the bar's action onwards, in order.
+    // No window manager on the test display focuses the window.
+    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+    e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
+    e->focus_change.in = TRUE;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
     v.annotateButton().grab_focus();
     settle();
     std::vector<Gtk::Widget*> focused{window->get_focus()};
 
     for (int i = 0; i < 16 && window->get_focus() != &v.saveButton(); ++i) {
-        // What Tab does in the window.
-        g_signal_emit_by_name(window->gobj(), "move-focus", GTK_DIR_TAB_FORWARD);
+        testing::sendKeyEvent(GTK_WIDGET(window->gobj()), GDK_KEY_Tab);
         settle();
         if (Gtk::Widget* f = window->get_focus()) focused.push_back(f);
     }
+
 
     auto seen = [&](Gtk::Widget* w) {
         return std::any_of(focused.begin(), focused.end(), [&](Gtk::Widget* f) { return f == w || f->is_ancestor(*w); });

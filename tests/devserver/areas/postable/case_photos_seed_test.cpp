@@ -58,8 +58,10 @@ TEST_F(CasePhotosSeedTest, ThreePhotosPendingMissingAndPlainWithTheCoverSecond) 
     EXPECT_FALSE(list[2].contains("enhanceStatus"));
 
     // Still pending long after: its enhancement never finishes.
+    // (An hour outlives the first token: sign in again.)
     clock_.advance(std::chrono::seconds(3600));
-    Answer later = api().get("/photos/" + list[0].value("id", ""), dana_);
+    Answer later = api().get("/photos/" + list[0].value("id", ""), api().signIn().access);
+    ASSERT_EQ(later.status, 200);
     EXPECT_EQ(later.body.value("enhanceStatus", ""), "pending");
 }
 

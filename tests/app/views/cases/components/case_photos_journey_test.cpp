@@ -146,8 +146,13 @@ TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnIm
     viewer->annotateButton().clicked();
     ASSERT_TRUE(waitFor([&] {
         auto* editor = dynamic_cast<ImageAnnotationView*>(onScreen("image-annotation-view"));
-        return editor && editor->measuredSize().has_value() && editor->lastPad() && editor->lastPad()->get_mapped();
+        // A pad is drawn on once it has its place, which a loaded machine
+        // may take several frames to give it.
+        return editor && editor->measuredSize().has_value() && editor->lastPad() &&
+               editor->lastPad()->get_mapped() && editor->lastPad()->get_allocated_width() > 1 &&
+               editor->lastPad()->get_allocated_height() > 1;
     }));
+    viewtest::settle(loop, 3);
     auto* editor = dynamic_cast<ImageAnnotationView*>(onScreen("image-annotation-view"));
     GdkWindow* pad = editor->lastPad()->get_window()->gobj();
     quorvane::testing::sendButtonEvent(pad, GDK_BUTTON_PRESS, 30, 30);
