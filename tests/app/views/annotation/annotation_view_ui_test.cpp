@@ -19,11 +19,7 @@
 namespace quorvane::viewertest {
 namespace {
 
-std::string atkName(Gtk::Widget& w) {
-    AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(w.gobj()));
-    const char* n = a ? atk_object_get_name(a) : nullptr;
-    return n ? n : "";
-}
+using viewtest::accessibleName;
 
 class AnnotationViewTest : public AnnotationViewerTest {
 protected:
@@ -82,8 +78,8 @@ TEST_F(AnnotationViewTest, TheCounterFollowsThePagerAndOnePhotoHasNone) {
     settle();
     EXPECT_EQ(v.currentIndex(), 1);
     EXPECT_EQ(v.counter().get_text(), "2 / 3");
-    EXPECT_EQ(atkName(v.pager()->pageWidget(1)), "Case photo 2 of 3");
-    EXPECT_EQ(atkName(v.annotateButton()), "Annotate");
+    EXPECT_EQ(accessibleName(v.pager()->pageWidget(1)), "Case photo 2 of 3");
+    EXPECT_EQ(accessibleName(v.annotateButton()), "Annotate");
     shot("photo-viewer-three");
 }
 
@@ -99,7 +95,7 @@ TEST_F(AnnotationViewTest, AnnotateThenSavePostsTheCapturedPngOnTheCase) {
     ASSERT_NO_FATAL_FAILURE(annotateOnce(v));
     EXPECT_FALSE(v.pager()->get_visible());
     EXPECT_FALSE(v.counter().get_mapped());
-    EXPECT_EQ(atkName(*v.annotatedViewer()), "Case photo 2 of 3, annotated");
+    EXPECT_EQ(accessibleName(*v.annotatedViewer()), "Case photo 2 of 3, annotated");
     ASSERT_TRUE(v.saveButton().get_visible());
     shot("photo-viewer-annotated");
     const std::string id = v.commentId();

@@ -31,6 +31,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -199,17 +200,7 @@ protected:
     }
     void settle() { viewtest::settle(loop); }
     // Light, then dark ("<name>-dark"), for a person to look at.
-    void shot(const std::string& name) {
-        ThemeStyle::instance().apply(Brightness::light, false);
-        viewtest::paintFrames(*window, loop, 2);
-        viewtest::screenshotIfAsked(*window, name);
-        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
-        ThemeStyle::instance().apply(Brightness::dark, false);
-        viewtest::paintFrames(*window, loop, 2);
-        viewtest::screenshotIfAsked(*window, name + "-dark");
-        ThemeStyle::instance().apply(Brightness::light, false);
-        viewtest::paintFrames(*window, loop, 1);
-    }
+    void shot(const std::string& name) { viewtest::shotLightAndDark(*window, loop, name); }
 
     platform::TestEventLoop loop;
     testing_http::LoopbackServer storage;

@@ -27,6 +27,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/providers/photo/fake_photo_gallery.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -35,24 +36,9 @@ namespace quorvane::caseimagestest {
 
 inline const platform::DateTime kNow = platform::DateTime::utc(2026, 3, 14, 10, 0, 0);
 
-inline std::string accessibleName(Gtk::Widget& w) {
-    AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(w.gobj()));
-    const char* n = a ? atk_object_get_name(a) : nullptr;
-    return n ? n : "";
-}
-
-inline void labelsUnder(Gtk::Widget* root, std::vector<std::string>& out) {
-    if (!root || !root->get_visible()) return;
-    if (auto* l = dynamic_cast<Gtk::Label*>(root)) out.push_back(l->get_text());
-    if (auto* c = dynamic_cast<Gtk::Container*>(root))
-        for (Gtk::Widget* child : c->get_children()) labelsUnder(child, out);
-}
-
-inline bool hasLabel(Gtk::Widget* root, const std::string& text) {
-    std::vector<std::string> all;
-    labelsUnder(root, all);
-    return std::find(all.begin(), all.end(), text) != all.end();
-}
+using viewtest::accessibleName;
+using viewtest::hasLabel;
+using viewtest::labelsUnder;
 
 class CaseImagesTest : public ::testing::Test {
 protected:
@@ -163,17 +149,7 @@ protected:
     }
     int count(const std::string& name) { return static_cast<int>(viewtest::findAll(window.get(), name).size()); }
     // Light, then dark ("<name>-dark"), for a person to look at.
-    void shot(const std::string& name) {
-        ThemeStyle::instance().apply(Brightness::light, false);
-        viewtest::paintFrames(*window, loop, 2);
-        viewtest::screenshotIfAsked(*window, name);
-        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
-        ThemeStyle::instance().apply(Brightness::dark, false);
-        viewtest::paintFrames(*window, loop, 2);
-        viewtest::screenshotIfAsked(*window, name + "-dark");
-        ThemeStyle::instance().apply(Brightness::light, false);
-        viewtest::paintFrames(*window, loop, 1);
-    }
+    void shot(const std::string& name) { viewtest::shotLightAndDark(*window, loop, name); }
 
     platform::TestEventLoop loop;
     testing_http::LoopbackServer storage;

@@ -11,7 +11,6 @@
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
-#include "app/config/theme/theme_style.h"
 #include "app/views/annotation/annotation_view.h"
 #include "app/views/annotation/image_annotation_view.h"
 #include "app/views/auth/login/sign_in_form.h"
@@ -24,6 +23,7 @@
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/carousel/carousel.h"
 #include "platform/ui/zoomable_image_viewer.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/devserver/devserver_session.h"
 #include "tests/platform/ui/input_events.h"
 #include "tests/platform/ui/pointer_events.h"
@@ -33,11 +33,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-std::string atkName(Gtk::Widget& w) {
-    AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(w.gobj()));
-    const char* n = a ? atk_object_get_name(a) : nullptr;
-    return n ? n : "";
-}
+using viewtest::accessibleName;
 
 class CasePhotosJourneyTest : public AuthViewTest {
 protected:
@@ -107,10 +103,10 @@ TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnIm
     // The cover is the second photo: the carousel opens on it, badge and all.
     EXPECT_EQ(images->currentIndex(), 1);
     auto* strip = viewtest::findAll(images->carousel(), "carousel-pages").at(0);
-    EXPECT_EQ(atkName(*strip), "Case photo 2 of 3");
-    EXPECT_EQ(atkName(*onScreen("case-images-thumb-0")), "Case photo 1 of 3");
+    EXPECT_EQ(accessibleName(*strip), "Case photo 2 of 3");
+    EXPECT_EQ(accessibleName(*onScreen("case-images-thumb-0")), "Case photo 1 of 3");
     EXPECT_NE(onScreen("case-photo-primary-badge"), nullptr);
-    EXPECT_EQ(atkName(*onScreen("case-photo-options-menu")), "Photo options");
+    EXPECT_EQ(accessibleName(*onScreen("case-photo-options-menu")), "Photo options");
     // The first photo is still being enhanced, the second's enhanced
     // version is missing, the third is plain.
     EXPECT_TRUE(images->pageImage(0)->polling());
@@ -118,16 +114,13 @@ TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnIm
         return images->pageImage(1)->enhancedLoad() == EnhanceableCaseImage::EnhancedLoad::failed;
     }));
     EXPECT_EQ(images->pageImage(2)->toggleChip().get_visible(), false);
-    shot("case-photos-journey-carousel");
-    ThemeStyle::instance().apply(Brightness::dark, false);
-    shot("case-photos-journey-carousel-dark");
-    ThemeStyle::instance().apply(Brightness::light, false);
+    viewtest::shotLightAndDark(*window, loop, "case-photos-journey-carousel");
 
     // Paged by keyboard, then opened with Enter.
     strip->grab_focus();
     key(GDK_KEY_Right);
     EXPECT_EQ(images->currentIndex(), 2);
-    EXPECT_EQ(atkName(*strip), "Case photo 3 of 3");
+    EXPECT_EQ(accessibleName(*strip), "Case photo 3 of 3");
     key(GDK_KEY_Home);
     EXPECT_EQ(images->currentIndex(), 0);
     key(GDK_KEY_End);
@@ -140,7 +133,7 @@ TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnIm
     auto* viewer = dynamic_cast<AnnotationView*>(onScreen("annotation-view"));
     EXPECT_EQ(viewer->currentIndex(), 2);
     EXPECT_EQ(viewer->counter().get_text(), "3 / 3");
-    EXPECT_EQ(atkName(viewer->annotateButton()), "Annotate");
+    EXPECT_EQ(accessibleName(viewer->annotateButton()), "Annotate");
     shot("case-photos-journey-viewer");
 
     viewer->annotateButton().clicked();
@@ -161,13 +154,10 @@ TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnIm
     ASSERT_TRUE(waitFor([&] { return editor->saveButton().get_visible(); }));
     editor->saveButton().clicked();
     ASSERT_TRUE(waitFor([&] { return onScreen("image-annotation-view") == nullptr && viewer->annotatedShown(); }));
-    EXPECT_EQ(atkName(*viewer->annotatedViewer()), "Case photo 3 of 3, annotated");
+    EXPECT_EQ(accessibleName(*viewer->annotatedViewer()), "Case photo 3 of 3, annotated");
     viewer->field()->setText("Marked the margin");
     viewtest::settle(loop, 2);
-    shot("case-photos-journey-annotated");
-    ThemeStyle::instance().apply(Brightness::dark, false);
-    shot("case-photos-journey-annotated-dark");
-    ThemeStyle::instance().apply(Brightness::light, false);
+    viewtest::shotLightAndDark(*window, loop, "case-photos-journey-annotated");
     const std::string commentId = viewer->commentId();
     ASSERT_TRUE(viewer->saveButton().get_visible());
     viewer->saveButton().clicked();
