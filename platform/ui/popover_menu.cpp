@@ -68,10 +68,20 @@ Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vec
             row->pack_start(*mark, Gtk::PACK_SHRINK);
             row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
             button->add(*row);
+        } else if (!item.icon.empty()) {
+            button = Gtk::make_managed<Gtk::Button>();
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+            auto* icon = Gtk::make_managed<Gtk::Image>();
+            icon->set_from_icon_name(item.icon, Gtk::ICON_SIZE_MENU);
+            row->pack_start(*icon, Gtk::PACK_SHRINK);
+            row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+            button->add(*row);
         } else {
             button = Gtk::make_managed<Gtk::Button>();
             button->add(*label);
         }
+        if (!item.name.empty()) button->set_name(item.name);
+        if (item.minHeight > 0) button->set_size_request(-1, item.minHeight);
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_sensitive(item.enabled);
         if (item.destructive) button->get_style_context()->add_class("destructive-action");

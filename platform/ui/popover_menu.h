@@ -21,6 +21,12 @@ struct MenuItem {
     // Set: the item stands for a choice and shows a check mark when it is
     // the current one.
     std::optional<bool> checked{};
+    // A themed icon before the label; none when empty.
+    std::string icon{};
+    // The item's widget name, for tests and support; none when empty.
+    std::string name{};
+    // At least this tall in pixels; 0: as its label needs.
+    int minHeight = 0;
 };
 
 // The id of the item picked, or none when the menu closed without a pick.

@@ -6,6 +6,7 @@
 #include "app/views/cases/procedure/procedure_dev_page.h"
 #include "app/views/design_system/design_system_gallery_page.h"
 #include "app/views/feed/feed_dev_page.h"
+#include "app/views/photo/case_photos_dev_page.h"
 #include "app/views/photo/staging_dev_page.h"
 #include "app/views/profile_photo/profile_photo_dev_page.h"
 #include "app/views/shared/npi/npi_dev_page.h"
@@ -37,6 +38,7 @@ void wireDevelopmentPages(FeatureWiring& wiring) {
     wiring.router.pages[DevelopmentRouteNames::staging] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         return Gtk::make_managed<StagingDevPage>(ctx.hasContainer() ? &ctx.container() : nullptr);
     };
+    addPlainDevelopmentPage<CasePhotosDevPage>(wiring.router, DevelopmentRouteNames::casePhotos);
     wiring.router.pages[DevelopmentRouteNames::feed] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         return Gtk::make_managed<FeedDevPage>(ctx.hasContainer() ? &ctx.container() : nullptr);
     };

@@ -17,6 +17,8 @@ std::vector<GoRoute> designSystemRoutes() {
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::stagingDev(), Names::staging, "StagingDevPage"));
     if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::casePhotosDev(), Names::casePhotos, "CasePhotosDevPage"));
+    if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), Names::profilePhoto, "ProfilePhotoDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), Names::npi, "NpiDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::feedDev(), Names::feed, "FeedDevPage"));

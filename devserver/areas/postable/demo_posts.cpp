@@ -90,6 +90,20 @@ std::vector<DemoPost> makePlan() {
         }
         plan.push_back(std::move(p));
     }
+    // The case photos' page: the demo member's case with a photo still being
+    // enhanced, one whose enhanced version answers 404 and a plain one, the
+    // cover second. Last, so every other post keeps its place.
+    {
+        DemoPost p;
+        p.name = "case-photos-demo";
+        p.kind = "case";
+        p.owner = "dana-reyes";
+        p.title = "Enhancement states · #8";
+        p.photos = 3;
+        p.coverPhoto = 1;
+        p.photoEnhancement = {"pending", "missing", ""};
+        plan.push_back(std::move(p));
+    }
     // Newest first by the order above, an hour apart.
     for (std::size_t i = 0; i < plan.size(); ++i) plan[i].ageHours = static_cast<int>(i) + 1;
     return plan;

@@ -18,6 +18,10 @@ struct DemoPost {
     int comments = 0;
     bool deleted = false;
     int ageHours = 0;  // created this many hours before the seed's moment
+    int coverPhoto = 0;  // the photo that is the case's cover
+    // Per photo: "pending" (its enhancement never finishes; made at start),
+    // "missing" (an enhanced URL whose object is not there) or "" (none).
+    std::vector<std::string> photoEnhancement;
 };
 
 const std::vector<DemoPost>& demoPosts();

@@ -1,6 +1,7 @@
 #include "devserver/areas/postable/posts_api.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <cctype>
 
@@ -116,6 +117,16 @@ void PostsApi::seed(const SeedOptions&) {
         for (int i = 0; i < plan.photos; ++i) {
             StoredPhoto p = drawnSeedPhoto(demoId("photo", plan.name + "#" + std::to_string(i)), owner, id, i,
                                            (n * 7 + i) % 10 / 10.0, 320, 240, created);
+            p.isPrimary = i == plan.coverPhoto;
+            const std::string enhancement =
+                i < static_cast<int>(plan.photoEnhancement.size()) ? plan.photoEnhancement[i] : "";
+            if (enhancement == "pending") {
+                // Counts as being enhanced for ten minutes after the start.
+                p.createdAt = clock_();
+                p.enhanceReadyAt = std::numeric_limits<std::int64_t>::max();
+            } else if (enhancement == "missing") {
+                p.enhanceReadyAt = 0;
+            }
             const std::string photoId = p.id;
             photos_.photos.set(photoId, std::move(p));
         }

@@ -113,6 +113,14 @@ Carousel::Carousel(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), op
                 next();
                 return true;
             }
+            if (e->keyval == GDK_KEY_Home || e->keyval == GDK_KEY_KP_Home) {
+                goTo(0);
+                return true;
+            }
+            if ((e->keyval == GDK_KEY_End || e->keyval == GDK_KEY_KP_End) && !pages_.empty()) {
+                goTo(pages_.size() - 1);
+                return true;
+            }
             return false;
         },
         false);

@@ -1,7 +1,7 @@
 #pragma once
 // A horizontal carousel of pages (libhandy's HdyCarousel underneath): one
-// page per item, snapping, Left and Right keys, previous and next arrows, a
-// row of dots, optional wrap-around, and an optional auto-advance on the
+// page per item, snapping, Left and Right keys (Home and End to the ends),
+// previous and next arrows, a row of dots, optional wrap-around, and an optional auto-advance on the
 // loop's timers that pauses while the pointer is over it or the focus is in
 // it, and stops while the desktop asks for reduced motion.
 #include <gtkmm/box.h>
@@ -51,6 +51,7 @@ public:
     // Takes the pages (managed widgets), one per item; replaces any before.
     void setPages(const std::vector<Gtk::Widget*>& pages);
     std::size_t pageCount() const { return pages_.size(); }
+    const Options& options() const { return options_; }
     std::size_t currentPage() const { return current_; }
 
     // Moves to a page (clamped); animated unless reduced motion is asked.

@@ -83,6 +83,24 @@ TEST_F(CarouselTest, LeftAndRightKeysMoveAndStopAtTheEndsWithoutWrap) {
     EXPECT_TRUE(strip(c).has_focus());
 }
 
+TEST_F(CarouselTest, HomeAndEndGoToTheEndsWrapOrNot) {
+    for (bool wrap : {false, true}) {
+        changes.clear();
+        Carousel& c = make({.wrapAround = wrap, .initialPage = 2});
+        strip(c).grab_focus();
+        pump();
+        key(GDK_KEY_End);
+        EXPECT_EQ(c.currentPage(), 4u);
+        key(GDK_KEY_End);
+        key(GDK_KEY_Home);
+        EXPECT_EQ(c.currentPage(), 0u);
+        key(GDK_KEY_KP_End);
+        EXPECT_EQ(c.currentPage(), 4u);
+        EXPECT_EQ(changes, (std::vector<std::size_t>{4, 0, 4})) << wrap;
+        content->remove(c);
+    }
+}
+
 TEST_F(CarouselTest, APageReachedInTheStripItselfIsReported) {
     Carousel& c = make({});
     // Where a swipe or the scroll wheel would leave it.

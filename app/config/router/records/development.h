@@ -11,6 +11,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* designSystem = "design-system";
     static constexpr const char* procedure = "dev-procedure";
     static constexpr const char* staging = "dev-staging";
+    static constexpr const char* casePhotos = "dev-case-photos";
     static constexpr const char* profilePhoto = "dev-profile-photo";
     static constexpr const char* npi = "dev-npi";
     static constexpr const char* feed = "dev-feed";

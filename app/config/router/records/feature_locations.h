@@ -28,6 +28,8 @@ struct FeatureLocations {
     static std::string procedureDev() { return "/dev/procedure"; }
     // The photo staging development page (development builds only).
     static std::string stagingDev() { return "/dev/staging"; }
+    // A seeded case's stored photos (development builds only).
+    static std::string casePhotosDev() { return "/dev/case-photos"; }
     // The profile photo pickers' development page (development builds only).
     static std::string profilePhotoDev() { return "/dev/profile-photo"; }
     // The NPI views' and member pills' development page (development builds only).

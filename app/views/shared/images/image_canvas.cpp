@@ -29,6 +29,12 @@ void ImageCanvas::setShownOpacity(double opacity) {
     queue_draw();
 }
 
+void ImageCanvas::setFit(ImageFit fit) {
+    if (fit == fit_) return;
+    fit_ = fit;
+    queue_draw();
+}
+
 void ImageCanvas::fadeIn(platform::Duration duration, bool immediate) {
     if (immediate || duration.count() <= 0) {
         fade_.cancel();
@@ -62,8 +68,11 @@ bool ImageCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         cairo_close_path(cr);
     }
     cairo_clip(cr);
-    // Cover: the larger scale fills the box, the overflow is cut centred.
-    const double scale = std::max(w / image_->width(), h / image_->height());
+    // Cover: the larger scale fills the box, the overflow is cut centred;
+    // contain: the smaller one shows it whole, centred.
+    const double sx = w / image_->width();
+    const double sy = h / image_->height();
+    const double scale = fit_ == ImageFit::cover ? std::max(sx, sy) : std::min(sx, sy);
     const double dx = (w - image_->width() * scale) / 2;
     const double dy = (h - image_->height() * scale) / 2;
     cairo_translate(cr, dx, dy);

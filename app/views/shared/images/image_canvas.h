@@ -1,6 +1,6 @@
 #pragma once
-// One decoded picture drawn with fit "cover", clipped to a circle or a
-// rounded rectangle, at an opacity that can fade in.
+// One decoded picture drawn with fit "cover" (or "contain"), clipped to a
+// circle or a rounded rectangle, at an opacity that can fade in.
 #include <gtkmm/drawingarea.h>
 
 #include <memory>
@@ -11,6 +11,8 @@
 namespace quorvane {
 
 enum class ImageShape { circle, rectangle };
+// cover: the box filled, the overflow cut; contain: the whole picture inside.
+enum class ImageFit { cover, contain };
 
 class ImageCanvas : public Gtk::DrawingArea {
 public:
@@ -22,6 +24,8 @@ public:
     // Opacity 0 until fadeIn; `immediate` shows it at once.
     void fadeIn(platform::Duration duration, bool immediate);
     void setShownOpacity(double opacity);
+    void setFit(ImageFit fit);
+    ImageFit fit() const { return fit_; }
     double shownOpacity() const { return opacity_; }
 
 protected:
@@ -33,6 +37,7 @@ private:
     std::shared_ptr<const platform::image::DecodedImage> image_;
     cairo_surface_t* surface_ = nullptr;
     double opacity_ = 1.0;
+    ImageFit fit_ = ImageFit::cover;
     platform::Tween fade_;
 };
 

@@ -107,6 +107,7 @@ void SignedNetworkImage::setChild(Gtk::Widget* child) {
 
 ImageCanvas* SignedNetworkImage::newCanvas(const std::string& key) {
     auto* canvas = Gtk::make_managed<ImageCanvas>(params_.shape, params_.cornerRadius);
+    canvas->setFit(params_.fit);
     canvas->set_size_request(params_.width.value_or(-1), params_.height.value_or(-1));
     setChild(canvas);
     canvasKey_ = key;

@@ -46,6 +46,7 @@ public:
         ImageProviderTransform providerTransform;
         ImageShape shape = ImageShape::rectangle;
         double cornerRadius = 0;
+        ImageFit fit = ImageFit::cover;
         std::optional<std::string> semanticLabel;
         bool excludeFromSemantics = false;
         // Tests: the fresh-photo provider seen through this (else the scope's).

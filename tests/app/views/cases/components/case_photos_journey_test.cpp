@@ -1,0 +1,179 @@
+// A stored case's photos in the application's window, the app wired as the
+// start-up wires it, against the local backend program: the demo member
+// signs in on the login page, opens "/dev/case-photos", pages the carousel
+// by keyboard, opens a photo, annotates it and saves; the backend then holds
+// an image comment whose photo's parent is the comment. The names assistive
+// technology reads are checked on the way.
+#include "../../auth/auth_view_test_support.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "app/config/quorvane_app/production_wiring.h"
+#include "app/config/quorvane_app/quorvane_app.h"
+#include "app/views/annotation/annotation_view.h"
+#include "app/views/annotation/image_annotation_view.h"
+#include "app/views/auth/login/sign_in_form.h"
+#include "app/views/cases/components/case_images_view.h"
+#include "app/views/cases/components/enhanceable_case_image.h"
+#include "app/views/photo/case_photos_dev_page.h"
+#include "app/views/shared/widgets/c_button.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "app/views/shared/widgets/password_field.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/ui/carousel/carousel.h"
+#include "platform/ui/zoomable_image_viewer.h"
+#include "tests/app/views/themed_screenshot.h"
+#include "tests/devserver/devserver_session.h"
+#include "tests/platform/ui/input_events.h"
+#include "tests/platform/ui/pointer_events.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+using viewtest::accessibleName;
+
+class CasePhotosJourneyTest : public AuthViewTest {
+protected:
+    void SetUp() override {
+        inProcessBackend = false;
+        AuthViewTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
+        backendUrl = "http://127.0.0.1:" + std::to_string(port);
+    }
+    Gtk::Widget* onScreen(const std::string& name) {
+        auto all = viewtest::findAll(window.get(), name);
+        return all.empty() ? nullptr : all.front();
+    }
+    template <class P>
+    bool waitFor(P done) {
+        for (int i = 0; i < 1500 && !done(); ++i) {
+            loop.runUntil([&] { return done(); }, std::chrono::milliseconds(20));
+            loop.advance(std::chrono::milliseconds(20));
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+            loop.pumpFrame();
+        }
+        viewtest::settle(loop, 2);
+        return done();
+    }
+    void key(guint keyval) {
+        quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), keyval, GdkModifierType(0));
+        viewtest::settle(loop, 2);
+    }
+    void shot(const std::string& name) {
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, name);
+    }
+
+    devserver_program::Child child;
+    int port = 0;
+};
+
+TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnImageComment) {
+    wiredOverrides = arrivedAreaOverrides();
+    addArrivedLoginHooks(loginHooks);
+    openStore();
+    store->setBool("IS_FIRST_TIME", false).ignore();
+    loop.runUntilIdle();
+    makeContainer();
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1280, 860);
+    window->show();
+    mountQuorvaneApp(*window, *container);
+    window->present();
+    viewtest::settle(loop);
+    ASSERT_TRUE(waitFor([&] { return dynamic_cast<LoginPage*>(onScreen("login-page")) != nullptr; }));
+
+    SignInForm& form = dynamic_cast<LoginPage*>(onScreen("login-page"))->signInForm();
+    form.emailField().setText("demo@quorvane.test");
+    form.passwordField().setText("quorvane-demo");
+    form.submitButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen("login-page") == nullptr && onScreen("main-page") != nullptr; }));
+
+    AppRouter::authenticatedRouterConfig(*container)->go("/dev/case-photos");
+    ASSERT_TRUE(waitFor([&] { return onScreen("case-photos-dev-page") != nullptr; }));
+    auto* page = dynamic_cast<CasePhotosDevPage*>(onScreen("case-photos-dev-page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::string(CasePhotosDevPage::kCaseId), devserver::demoId("case", "case-photos-demo"));
+    CaseImagesView* images = page->imagesView();
+    ASSERT_TRUE(waitFor([&] { return onScreen("case-images-carousel") != nullptr; }));
+    ASSERT_EQ(images->params().photos.size(), 3u);
+    // The cover is the second photo: the carousel opens on it, badge and all.
+    EXPECT_EQ(images->currentIndex(), 1);
+    auto* strip = viewtest::findAll(images->carousel(), "carousel-pages").at(0);
+    EXPECT_EQ(accessibleName(*strip), "Case photo 2 of 3");
+    EXPECT_EQ(accessibleName(*onScreen("case-images-thumb-0")), "Case photo 1 of 3");
+    EXPECT_NE(onScreen("case-photo-primary-badge"), nullptr);
+    EXPECT_EQ(accessibleName(*onScreen("case-photo-options-menu")), "Photo options");
+    // The first photo is still being enhanced, the second's enhanced
+    // version is missing, the third is plain.
+    EXPECT_TRUE(images->pageImage(0)->polling());
+    ASSERT_TRUE(waitFor([&] {
+        return images->pageImage(1)->enhancedLoad() == EnhanceableCaseImage::EnhancedLoad::failed;
+    }));
+    EXPECT_EQ(images->pageImage(2)->toggleChip().get_visible(), false);
+    viewtest::shotLightAndDark(*window, loop, "case-photos-journey-carousel");
+
+    // Paged by keyboard, then opened with Enter.
+    strip->grab_focus();
+    key(GDK_KEY_Right);
+    EXPECT_EQ(images->currentIndex(), 2);
+    EXPECT_EQ(accessibleName(*strip), "Case photo 3 of 3");
+    key(GDK_KEY_Home);
+    EXPECT_EQ(images->currentIndex(), 0);
+    key(GDK_KEY_End);
+    EXPECT_EQ(images->currentIndex(), 2);
+    key(GDK_KEY_Return);
+    ASSERT_TRUE(waitFor([&] {
+        auto* viewer = dynamic_cast<AnnotationView*>(onScreen("annotation-view"));
+        return viewer && !viewer->loadingShown();
+    }));
+    auto* viewer = dynamic_cast<AnnotationView*>(onScreen("annotation-view"));
+    EXPECT_EQ(viewer->currentIndex(), 2);
+    EXPECT_EQ(viewer->counter().get_text(), "3 / 3");
+    EXPECT_EQ(accessibleName(viewer->annotateButton()), "Annotate");
+    shot("case-photos-journey-viewer");
+
+    viewer->annotateButton().clicked();
+    ASSERT_TRUE(waitFor([&] {
+        auto* editor = dynamic_cast<ImageAnnotationView*>(onScreen("image-annotation-view"));
+        // A pad is drawn on once it has its place, which a loaded machine
+        // may take several frames to give it.
+        return editor && editor->measuredSize().has_value() && editor->lastPad() &&
+               editor->lastPad()->get_mapped() && editor->lastPad()->get_allocated_width() > 1 &&
+               editor->lastPad()->get_allocated_height() > 1;
+    }));
+    viewtest::settle(loop, 3);
+    auto* editor = dynamic_cast<ImageAnnotationView*>(onScreen("image-annotation-view"));
+    GdkWindow* pad = editor->lastPad()->get_window()->gobj();
+    quorvane::testing::sendButtonEvent(pad, GDK_BUTTON_PRESS, 30, 30);
+    quorvane::testing::sendDragMotion(pad, 120, 90);
+    quorvane::testing::sendButtonEvent(pad, GDK_BUTTON_RELEASE, 120, 90);
+    ASSERT_TRUE(waitFor([&] { return editor->saveButton().get_visible(); }));
+    editor->saveButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen("image-annotation-view") == nullptr && viewer->annotatedShown(); }));
+    EXPECT_EQ(accessibleName(*viewer->annotatedViewer()), "Case photo 3 of 3, annotated");
+    viewer->field()->setText("Marked the margin");
+    viewtest::settle(loop, 2);
+    viewtest::shotLightAndDark(*window, loop, "case-photos-journey-annotated");
+    const std::string commentId = viewer->commentId();
+    ASSERT_TRUE(viewer->saveButton().get_visible());
+    viewer->saveButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen("annotation-view") == nullptr; }));
+    ASSERT_NE(onScreen("case-photos-dev-page"), nullptr);
+
+    const std::string bearer = devserver_session::signIn(port);
+    auto comment = devserver_session::call(port, bearer, "GET", "/comments/" + commentId);
+    if (comment.is_object() && comment.contains("data")) comment = comment["data"];
+    EXPECT_EQ(comment.value("commentType", ""), "image");
+    EXPECT_EQ(comment.value("commentText", ""), "Marked the margin");
+    EXPECT_EQ(comment.value("postableId", ""), CasePhotosDevPage::kCaseId);
+    auto photos = devserver_session::call(port, bearer, "GET", "/photos/parent/" + commentId);
+    if (photos.is_object() && photos.contains("data")) photos = photos["data"];
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0].value("parentId", ""), commentId);
+}
+
+}  // namespace
