@@ -22,6 +22,8 @@ std::vector<GoRoute> designSystemRoutes() {
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::feedDev(), Names::feed, "FeedDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::commentsDev(), Names::comments, "CommentsDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::composerSheetsDev(), Names::composerSheets, "ComposerSheetsDevPage"));
     return routes;
 }
 

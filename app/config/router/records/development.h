@@ -15,6 +15,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* npi = "dev-npi";
     static constexpr const char* feed = "dev-feed";
     static constexpr const char* comments = "dev-comments";
+    static constexpr const char* composerSheets = "dev-composer-sheets";
 };
 
 }  // namespace quorvane

@@ -36,6 +36,7 @@ struct FeatureLocations {
     static std::string feedDev() { return "/dev/feed"; }
     // The comments section's development page (development builds only).
     static std::string commentsDev() { return "/dev/comments"; }
+    static std::string composerSheetsDev() { return "/dev/composer-sheets"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
     // Where a pending authorize request of another application is consented to.
