@@ -366,6 +366,7 @@ void CreatePollSheet::setCloseTime(platform::CivilDate day, std::optional<platfo
 
 void CreatePollSheet::clearCloseTime() {
     closesAt_.reset();
+    if (error_ == kFutureCloseTime) error_.reset();
     refresh();
 }
 
