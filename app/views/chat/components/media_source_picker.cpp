@@ -1,7 +1,6 @@
 #include "app/views/chat/components/media_source_picker.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>

@@ -3,6 +3,7 @@
 // photo library, each available file source, a case or an article. This
 // desktop client has no camera row.
 #include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
 
 #include <functional>
 #include <memory>
