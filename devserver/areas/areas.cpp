@@ -23,6 +23,7 @@
 #include "devserver/areas/people_search/people_search_api.h"
 #include "devserver/areas/pledge/pledge_api.h"
 #include "devserver/areas/photo/photos_api.h"
+#include "devserver/areas/polls/polls_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
 #include "devserver/areas/reports/reports_api.h"
@@ -61,6 +62,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PostsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),
+        areaMaker<PollsApi>(),
         areaMaker<ChatApi>(),
         areaMaker<ReportsApi>(),
         areaMaker<TreatmentsApi>(),

@@ -234,48 +234,44 @@ PostableSpace PostableSpace::fromJson(const Json& json) {
 
 // ---------------------------------------------------------------------------
 
-PollPostModel::PollPostModel(std::string postId, PollFields poll, std::vector<FollowModel> likes)
-    : id_(std::move(postId)), poll_(std::move(poll)), likes_(std::move(likes)) {}
+PollPostModel::PollPostModel(std::string id, std::string ownerId, platform::DateTime createdAt,
+                             std::optional<std::string> spaceId, SpacePoll poll, std::vector<FollowModel> likes)
+    : id_(std::move(id)), ownerId_(std::move(ownerId)), createdAt_(createdAt), spaceId_(std::move(spaceId)),
+      poll_(std::move(poll)), likes_(std::move(likes)) {}
+
+namespace {
+
+std::optional<std::string> pollPostText(const Json& json, const char* key) {
+    const Json* v = json_fields::find(json, key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+}  // namespace
 
 std::optional<PollPostModel> PollPostModel::tryFromJson(const Json& json) {
-    const Json* poll = json_fields::nonNull(json, "poll");
+    const Json* poll = json_fields::find(json, "poll");
     if (poll == nullptr || !poll->is_object()) return std::nullopt;
-    PollFields f;
-    f.id = json_fields::requiredText(*poll, "id");
-    f.ownerId = json_fields::requiredText(*poll, "ownerId");
-    f.spaceId = json_fields::optionalText(*poll, "spaceId");
-    f.createdAt = timeOf(json_fields::find(*poll, "createdAt"), platform::Clock::system());
-    f.question = textOrEmpty(*poll, "question");
-    f.showResultsAfterVoting = flagOr(*poll, "showResultsAfterVoting", true);
-    if (const Json* options = json_fields::nonNull(*poll, "options"); options && options->is_array()) {
-        for (const Json& o : *options) {
-            if (!o.is_object()) continue;
-            PollOption option;
-            option.id = textOrEmpty(o, "id");
-            option.text = textOrEmpty(o, "text");
-            option.votes = static_cast<int>(json_fields::optionalTruncated(o, "votes").value_or(0));
-            f.options.push_back(std::move(option));
-        }
-    }
-    std::string postId = textOrEmpty(json, "id");
-    if (postId.empty()) postId = f.id;
-    return PollPostModel(std::move(postId), std::move(f));
+    std::string id = json_fields::requiredText(json, "id");
+    return PollPostModel(std::move(id), pollPostText(json, "ownerId").value_or(""),
+                         timeOf(json_fields::find(json, "createdAt"), platform::Clock::system()),
+                         pollPostText(json, "spaceId"), SpacePoll::fromJson(*poll));
 }
 
 PollPostModel PollPostModel::summaryFromPostableJson(const Json& json) {
-    PollFields f;
-    f.id = textOrEmpty(json, "id");
-    f.ownerId = textOrEmpty(json, "ownerId");
-    f.spaceId = json_fields::optionalText(json, "spaceId");
-    f.createdAt = timeOf(json_fields::find(json, "createdAt"), platform::Clock::system());
-    f.question = json_fields::optionalText(json, "title").value_or(textOrEmpty(json, "description"));
-    f.showResultsAfterVoting = true;
-    std::string id = f.id;
-    return PollPostModel(std::move(id), std::move(f));
+    const std::string id = pollPostText(json, "id").value_or("");
+    const auto spaceId = pollPostText(json, "spaceId");
+    SpacePoll placeholder;
+    placeholder.id = id;
+    placeholder.spaceId = spaceId.value_or("");
+    placeholder.question = pollPostText(json, "title").value_or(pollPostText(json, "description").value_or(""));
+    return PollPostModel(id, pollPostText(json, "ownerId").value_or(""),
+                         timeOf(json_fields::find(json, "createdAt"), platform::Clock::system()), spaceId,
+                         std::move(placeholder));
 }
 
 PollPostModel PollPostModel::copyWith(Changes c) const {
-    return PollPostModel(id_, poll_, c.likes ? std::move(*c.likes) : likes_);
+    return PollPostModel(id_, ownerId_, createdAt_, spaceId_, poll_, c.likes ? std::move(*c.likes) : likes_);
 }
 
 std::vector<std::string> PollPostModel::favoriteUserIds() const { return likerIds(likes_); }

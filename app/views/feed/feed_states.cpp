@@ -18,6 +18,7 @@
 #include "app/views/shared/tiles/postable_tile.h"
 #include "app/views/shared/user/owner_card.h"
 #include "app/views/shared/widgets/small_views.h"
+#include "app/views/spaces/polls/poll_card.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -63,36 +64,17 @@ Gtk::Widget* textPostTile(const TextPostModel& post) {
     return box;
 }
 
-Gtk::Widget* pollCard(const PollPostModel& poll) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    box->set_border_width(12);
-    box->set_name("poll-card-" + poll.poll().id);
-    box->get_style_context()->add_class("poll-card");
-    auto* q = Gtk::make_managed<Gtk::Label>(poll.poll().question);
-    q->set_xalign(0);
-    q->set_line_wrap(true);
-    box->pack_start(*q, Gtk::PACK_SHRINK);
-    for (const PollOption& o : poll.poll().options) {
-        auto* l = Gtk::make_managed<Gtk::Label>(o.text);
-        l->set_xalign(0);
-        l->get_style_context()->add_class("dim-label");
-        box->pack_start(*l, Gtk::PACK_SHRINK);
-    }
-    a11y::setName(*box, poll.poll().question);
-    return box;
-}
-
 }  // namespace
 
 Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& currentUserId, FeedType,
-                                  const std::optional<std::string>&) {
+                                  const std::optional<std::string>& spaceId) {
     if (!feedRowsMarked) {
         feedRowsMarked = true;
         JourneyTrace::instance().mark(JourneyMark::feedRows);
     }
     Gtk::Widget* tile = nullptr;
     if (auto* poll = dynamic_cast<const PollPostModel*>(post.get()))
-        tile = pollCard(*poll);
+        tile = Gtk::make_managed<PollCard>(PollCard::Params{*poll, spaceId, {}, nullptr});
     else if (auto* text = dynamic_cast<const TextPostModel*>(post.get()))
         tile = textPostTile(*text);
     else

@@ -18,7 +18,7 @@ class ProviderContainer;
 namespace quorvane {
 
 // The tile of one post: a shared post, a poll card ("poll-card-" and the
-// poll's id), a text post, or the post tile of a case or an article. The
+// post's id), a text post, or the post tile of a case or an article. The
 // first one built marks the start-up journey's feed rows.
 Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& currentUserId, FeedType type,
                                   const std::optional<std::string>& spaceId);

@@ -92,6 +92,10 @@ struct PhotoStore {
     }
 
     std::vector<const StoredPhoto*> ofParent(const std::string& parentId) const;
+
+    // The photo as its reads answer it, with URLs signed now; set by the
+    // photos area for areas that carry photos inside their own records.
+    std::function<nlohmann::ordered_json(const StoredPhoto&)> signedRecord;
 };
 
 // A finalized seed photo of a picture drawn with cairo (a tooth shape on a

@@ -257,6 +257,7 @@ PhotosApi::PhotosApi(AreaContext& context)
     uploads_->whenPutsEnd([workers = std::weak_ptr<DerivingWorkers>(deriving_)] {
         if (auto w = workers.lock()) w->wake();
     });
+    photos_.signedRecord = [this](const StoredPhoto& photo) { return toJson(photo); };
 }
 
 std::int64_t PhotosApi::maxUploadBytes() const {

@@ -65,6 +65,7 @@ PostsApi::PostsApi(AreaContext& context)
       spaces_(context.store.part<SpaceStore>()),
       follows_(context.store.part<FollowStore>()),
       comments_(context.store.part<CommentStore>()),
+      polls_(context.store.part<PollStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       filteredFeedStatus_(context.settings.value("filtered-feed", "on") == "on" ? 0
                                                                                 : std::stoi(context.settings.value("filtered-feed"))) {}
@@ -106,13 +107,7 @@ void PostsApi::seed(const SeedOptions&) {
         } else {
             post["postableType"] = "poll";
             post["title"] = plan.title;
-            post["poll"] = Json{{"id", demoId("poll-record", plan.name)},
-                                {"ownerId", owner},
-                                {"spaceId", demoSpaceId(plan.space)},
-                                {"createdAt", utcTimestamp(created)},
-                                {"question", plan.title},
-                                {"options", Json::array({Json{{"id", "o1"}, {"text", "Sodium hypochlorite"}, {"votes", 3}},
-                                                         Json{{"id", "o2"}, {"text", "Chlorhexidine"}, {"votes", 1}}})}};
+            // The question and its votes live in the polls area.
         }
         for (int i = 0; i < plan.photos; ++i) {
             StoredPhoto p = drawnSeedPhoto(demoId("photo", plan.name + "#" + std::to_string(i)), owner, id, i,
@@ -226,6 +221,12 @@ Json PostsApi::withActivity(const Json& post) const {
     return out;
 }
 
+Json PostsApi::withPoll(Json post, const std::string& memberId) const {
+    if (post.value("postableType", "") != "poll" || !polls_.answerFor) return post;
+    if (auto poll = polls_.answerFor(post.value("id", ""), memberId)) post["poll"] = std::move(*poll);
+    return post;
+}
+
 ApiReply PostsApi::page(const ApiRequest& request) const {
     ApiReply error;
     auto pageNo = whole(request, "page", 1, 1, 100000, error);
@@ -268,7 +269,7 @@ ApiReply PostsApi::feed(const ApiRequest& request) const {
             continue;
         }
         if (!q.empty() && !holds(*p, q)) continue;
-        all.push_back(withActivity(*p));
+        all.push_back(withPoll(withActivity(*p), me));
     }
     return jsonReply(pageOf(all, *pageNo, *limit));
 }
@@ -291,7 +292,7 @@ ApiReply PostsApi::spacePosts(const ApiRequest& request) const {
         if (auto it = posts_.shares.find(id); !inSpace && it != posts_.shares.end()) {
             for (const Json& s : it->second) inSpace = inSpace || s.value("spaceId", "") == sid;
         }
-        if (inSpace) all.push_back(*p);
+        if (inSpace) all.push_back(withPoll(*p, request.memberId));
     }
     return jsonReply(pageOf(all, *pageNo, *limit));
 }

@@ -13,6 +13,7 @@
 #include "devserver/areas/photo/photo_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/server/router.h"
+#include "devserver/areas/polls/poll_store.h"
 #include "devserver/areas/spaces/space_store.h"
 
 namespace quorvane::devserver {
@@ -51,6 +52,8 @@ private:
     // unpublished post to its author alone.
     ReadVerdict readVerdict(const nlohmann::ordered_json& post, std::string_view memberId) const;
     nlohmann::ordered_json withActivity(const nlohmann::ordered_json& post) const;
+    // A poll post with its poll as the member sees it (the polls area's).
+    nlohmann::ordered_json withPoll(nlohmann::ordered_json post, const std::string& memberId) const;
     nlohmann::ordered_json sharesOf(const std::string& postId) const;
 
     PostStore& posts_;
@@ -59,6 +62,7 @@ private:
     const SpaceStore& spaces_;
     const FollowStore& follows_;
     const CommentStore& comments_;
+    const PollStore& polls_;
     Clock clock_;
     int filteredFeedStatus_ = 0;
 };

@@ -17,6 +17,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* feed = "dev-feed";
     static constexpr const char* comments = "dev-comments";
     static constexpr const char* chatRoom = "dev-chat-room";
+    static constexpr const char* composerSheets = "dev-composer-sheets";
 };
 
 }  // namespace quorvane

@@ -40,6 +40,7 @@ struct FeatureLocations {
     static std::string commentsDev() { return "/dev/comments"; }
     // One chat room's development page (development builds only).
     static std::string chatRoomDev() { return "/dev/chat-room"; }
+    static std::string composerSheetsDev() { return "/dev/composer-sheets"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
     // Where a pending authorize request of another application is consented to.

@@ -4,6 +4,8 @@
 // the post's page.
 #include <gtkmm/button.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/models/postable/postable.h"
@@ -12,7 +14,19 @@ namespace quorvane {
 
 class PostableTile : public Gtk::Button {
 public:
+    struct Options {
+        // Marked in the title and description when not empty.
+        std::string highlightText;
+        // Runs instead of opening the post's page; none with a null tap
+        // (the tile then takes no clicks).
+        std::optional<std::function<void()>> onTap;
+        // The comment count shown (the post's own when unset).
+        std::optional<int> commentCount;
+        bool hideActionRow = false;
+        bool showDescription = false;
+    };
     PostableTile(PostablePtr post, std::string currentUserId);
+    PostableTile(PostablePtr post, std::string currentUserId, Options options);
     const PostablePtr& post() const { return post_; }
     // The title shown ("Untitled" for none).
     static std::string titleOf(const Postable& post);
@@ -25,6 +39,7 @@ protected:
 private:
     PostablePtr post_;
     std::string currentUserId_;
+    Options options_;
 };
 
 }  // namespace quorvane

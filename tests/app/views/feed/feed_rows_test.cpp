@@ -32,9 +32,9 @@ TEST(InlineFeedRowsTest, ModulesStandBeforeTheFourthNinthAndFourteenthPostAndNev
 }
 
 TEST(FeedGridTileTest, PollsTheOnlyPostOfASpaceAndTheLoadingItemSpanEveryColumn) {
-    PollFields poll;
+    SpacePoll poll;
     poll.id = "poll-1";
-    auto pollPost = std::make_shared<PollPostModel>("p1", poll);
+    auto pollPost = std::make_shared<PollPostModel>("p1", "m1", platform::DateTime(), std::nullopt, poll);
     const std::vector<PostablePtr> posts = {aCase("c1"), pollPost, aText("t1")};
     EXPECT_EQ(feedGridTile(posts, 0, 3, FeedType::global), staggered_grid::StaggeredTile::fit(1));
     EXPECT_EQ(feedGridTile(posts, 1, 3, FeedType::global), staggered_grid::StaggeredTile::fit(3));
