@@ -64,6 +64,7 @@ std::string ImageCommentViewRoute::location() const {
 
 Gtk::Widget* ImageCommentViewRoute::build(RouteContext& ctx, const RouterState& s) const {
     if (arguments.has_value()) return arrivedOrPlaceholder(ctx, s, "ImageCommentView", {{"caseId", caseId}});
+    if (Gtk::Widget* entry = arrivedPage(ctx, s, kEntryPageName)) return entry;
     return placeholderPage("ImageCommentRouteEntry", {{"caseId", caseId}, {"arguments", "(none)"}});
 }
 
