@@ -6,6 +6,7 @@
 
 #include <gtkmm/window.h>
 
+#include "app/views/feed/feed_states.h"
 #include "app/views/postable/create_menu.h"
 #include "app/views/postable/text_post_detail_dialog.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -48,7 +49,9 @@ protected:
         opener = Gtk::make_managed<Gtk::Button>("Open");
         opener->set_halign(Gtk::ALIGN_START);
         opener->set_valign(Gtk::ALIGN_START);
-        host->add(*opener);
+        column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        column->pack_start(*opener, Gtk::PACK_SHRINK);
+        host->add(*column);
         window->add(*host);
         window->show_all();
         vt::settle(loop);
@@ -57,11 +60,14 @@ protected:
         window.reset();
         vt::settle(loop);
     }
+    // The card on screen, if any.
     CreatePostablesCard* card() {
         auto all = vt::findAll(window.get(), "create-postables-dialog");
         auto desktop = vt::findAll(window.get(), "desktop-create-postables-dialog");
         all.insert(all.end(), desktop.begin(), desktop.end());
-        return all.empty() ? nullptr : dynamic_cast<CreatePostablesCard*>(all.front());
+        for (Gtk::Widget* w : all)
+            if (w->get_mapped()) return dynamic_cast<CreatePostablesCard*>(w);
+        return nullptr;
     }
     std::vector<CreateMenuOption> options(std::size_t n) {
         std::vector<CreateMenuOption> out;
@@ -82,6 +88,7 @@ protected:
     std::unique_ptr<Gtk::Window> window;
     platform::OverlayHost* host = nullptr;
     Gtk::Button* opener = nullptr;
+    Gtk::Box* column = nullptr;
     std::vector<std::string> ran;
     bool ranWithMenuOpen = false;
     Gtk::Widget* ranOn = nullptr;
@@ -185,6 +192,27 @@ TEST_F(CreateMenuUiTest, TheTextPostDialogShowsTheTextItsTimesAndItsLength) {
     vt::sendKey(*window, loop, GDK_KEY_Escape);
     vt::settle(loop);
     EXPECT_TRUE(empty.isReady());
+}
+
+TEST_F(CreateMenuUiTest, ATextPostRowOfAFeedOpensTheWholePost) {
+    TextPostFields f;
+    f.id = "t9";
+    f.ownerId = "owner-1";
+    f.content = "Rubber dam first, always.";
+    f.createdAt = platform::DateTime::fromWallTime(time_point_cast<microseconds>(loop.wallNow()) - minutes(2), true);
+    Gtk::Widget* row = makePostableFeedTile(std::make_shared<TextPostModel>(f), "me", FeedType::global, std::nullopt);
+    column->pack_start(*row, Gtk::PACK_SHRINK);
+    vt::settle(loop);
+    auto* button = dynamic_cast<Gtk::Button*>(row);
+    ASSERT_NE(button, nullptr) << "the row takes a press and Enter";
+    EXPECT_EQ(row->get_name(), "text-post-row-t9");
+    button->clicked();
+    vt::settle(loop);
+    auto dialogs = vt::findAll(window.get(), TextPostDetailDialog::kName);
+    ASSERT_EQ(dialogs.size(), 1u);
+    auto content = vt::findAll(window.get(), "text-post-dialog-content");
+    ASSERT_EQ(content.size(), 1u);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(content.front())->get_text(), "Rubber dam first, always.");
 }
 
 TEST(FormatTimeAgoTest, EachBoundary) {

@@ -6,6 +6,7 @@
 
 #include "app/providers/user/current_user_controller.h"
 #include "app/views/feed/providers/feed_postables.h"
+#include "app/views/postable/postable_controller.h"
 
 #include "platform/state/providers.h"
 #include "tests/app/views/postable/harness.h"
@@ -328,8 +329,12 @@ TEST_F(FeedListTest, AnErrorWithPostsLoadedStillShowsThePosts) {
     subs.push_back(platform::listen(*h->container, postableControllerProvider, [](auto*, auto&) {}));
     h->drain();
     h->posts->pages.clear();
-    auto refreshing = platform::notifier(*h->container, postableControllerProvider)->fetchNextPage();
+    // Loaded again, and the load fails: the status is error, the posts stay.
+    invalidatorOf(*h->container)(postableControllerProvider.def());
     h->drain();
+    const auto controller = platform::read(*h->container, postableControllerProvider);
+    ASSERT_TRUE(controller.valueOrNull());
+    EXPECT_EQ(controller.valueOrNull()->status, StateStatus::error);
     EXPECT_EQ(ids({FeedType::global}), (std::vector<std::string>{"my-case", "friends-case", "strangers-case"}));
 }
 

@@ -815,10 +815,10 @@ TEST_F(TextPostTest, ARefusedTextPostLeavesNoTraceAndTheSpaceUntouched) {
     EXPECT_TRUE(notices().empty());
 }
 
-TEST_F(TextPostTest, WithNoLoadedPostsTheTextIsStillSentAndItsSpaceRefreshed) {
+TEST_F(TextPostTest, WhileTheFirstPageLoadsTheTextIsStillSentAndItsSpaceRefreshed) {
     hp = std::make_unique<Harness>(signedInAs({}));
     uidSub = platform::listen(*h().container, currentUIDAsyncProvider, [](auto*, auto&) {});
-    // The first page never answers: the controller holds no loaded posts.
+    // The first page is held: the controller holds no loaded posts.
     h().posts->hold = true;
     sub = platform::listen(*h().container, postableControllerProvider, [](auto*, auto&) {});
     watchSpace();
@@ -828,8 +828,13 @@ TEST_F(TextPostTest, WithNoLoadedPostsTheTextIsStillSentAndItsSpaceRefreshed) {
     done(std::move(sending));
     ASSERT_EQ(callIds("createTextPost").size(), 1u);
     EXPECT_EQ(callIds("createTextPost")[0][1], "sent anyway");
-    for (const auto& p : state().postables) EXPECT_NE(p->postKind(), PostKind::text) << "no row while nothing is loaded";
     EXPECT_EQ(spaceReads(), before + 1);
+    // The first page arrives after it: the stored text stays at the top.
+    h().posts->held.front().setValue(Harness::page(1, {enriched(aCase("c1"))}, false));
+    h().drain();
+    ASSERT_EQ(state().postables.size(), 2u);
+    EXPECT_EQ(state().postables[0]->postKind(), PostKind::text);
+    EXPECT_EQ(state().postables[1]->id(), "c1");
 }
 
 TEST_F(TextPostTest, WithoutTheMembersIdNothingIsSent) {
