@@ -6,7 +6,6 @@
 #include "app/models/postable/article_model.h"
 #include "app/models/postable/text_post_model.h"
 #include "app/providers/user/current_uid_provider.h"
-#include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
@@ -154,12 +153,8 @@ const platform::Provider<FeedList> favoritePostablesProvider(
 const platform::Provider<FeedList> followingPostablesProvider(
     "followingPostablesProvider", [](Ref ref) -> FeedList {
         if (auto server = serverItems(ref, PostableFeedFilter::following)) return *server;
-        const auto member = ref.watch(currentUserControllerProvider);
-        if (!member.hasValue()) {
-            if (member.isLoading()) return FeedList::loading();
-            return FeedList::data({});
-        }
-        const std::optional<UserModel>& user = *member.valueOrNull();
+        // The signed-in member as the member's controller holds it.
+        const std::optional<UserModel> user = ref.watch(currentUserProvider);
         if (!user) return FeedList::data({});
         const std::vector<std::string> followed = user->followingUIDs();
         return keepOf(ref.watch(publishedPostablesProvider), [&](const Postable& p) {
