@@ -20,7 +20,14 @@ namespace quorvane {
 // case, the realtime stream's feed events drop the space feeds, and the
 // first feed counts as loaded once the post controller holds posts.
 void wireFeed(FeatureWiring& wiring) {
-    wiring.router.pages[ImageCommentViewRoute::kEntryPageName] = ImageCommentRouteEntry::buildPage;
+    // The image-comment route's page: the view with the comment handed
+    // over, the entry that offers the case without it.
+    platform::PageBuilder withComment = wiring.router.pages[ImageCommentViewRoute::kName];
+    wiring.router.pages[ImageCommentViewRoute::kName] = [withComment](platform::RouteContext& ctx,
+                                                                      const platform::RouterState& s) -> Gtk::Widget* {
+        if (s.extra.has_value()) return withComment ? withComment(ctx, s) : nullptr;
+        return ImageCommentRouteEntry::buildPage(ctx, s);
+    };
 
     wiring.mainPageSlots.desktopCreate = [](Gtk::Widget& context) {
         CreateButtonActions actions;

@@ -30,8 +30,6 @@ struct EditCasePageRoute : platform::TypedRoute {
 
 struct ImageCommentViewRoute : platform::TypedRoute {
     static constexpr const char* kName = "image-comment";
-    // The page registered for the route reached without the arguments.
-    static constexpr const char* kEntryPageName = "image-comment-entry";
     std::string caseId;
     std::any arguments;
     QV_ROUTE_COMMON(ImageCommentViewRoute);

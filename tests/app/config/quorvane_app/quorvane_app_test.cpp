@@ -572,7 +572,7 @@ TEST_F(ProductionWiringTest, ThePostsSeamsAreFilled) {
     Gtk::Widget* plus = slots.mobileCreateButton();
     EXPECT_NE(dynamic_cast<MobileCreateButton*>(plus), nullptr);
     delete plus;
-    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(ImageCommentViewRoute::kEntryPageName));
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(ImageCommentViewRoute::kName));
     // The stream's feed event drops the cached first pages.
     const auto cache = platform::read(*container, spaceFeedCacheProvider);
     platform::read(*container, realtimeSpaceFeedsChangedProvider)({"space-1"});
