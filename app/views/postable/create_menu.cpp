@@ -1,7 +1,5 @@
 #include "app/views/postable/create_menu.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/sizegroup.h>
 
 #include "app/config/router/records/cases.h"
@@ -12,6 +10,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -26,13 +25,8 @@ const char* kCreateMenuCss =
     ".mobile-create-button .m-icon { color: @on_primary; }\n";
 
 void ensureCreateMenuStyles() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kCreateMenuCss);
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    static const bool added = platform::addStylesAboveTheme(kCreateMenuCss);
+    (void)added;
 }
 
 // A widget that may be destroyed meanwhile: null once it is.

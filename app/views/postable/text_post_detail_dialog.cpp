@@ -1,7 +1,5 @@
 #include "app/views/postable/text_post_detail_dialog.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -10,6 +8,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/event_loop.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -23,13 +22,8 @@ const char* kTextPostDialogCss =
     ".text-post-dialog-footer { background-color: @surface; border-radius: 0 0 12px 12px; }\n";
 
 void ensureTextPostDialogStyles() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kTextPostDialogCss);
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    static const bool added = platform::addStylesAboveTheme(kTextPostDialogCss);
+    (void)added;
 }
 
 Gtk::Widget* textPostInfoLine(const char* icon, const std::string& text, const char* name) {

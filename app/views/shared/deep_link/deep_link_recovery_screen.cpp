@@ -1,6 +1,5 @@
 #include "app/views/shared/deep_link/deep_link_recovery_screen.h"
 
-#include <gtkmm/flowbox.h>
 
 #include "app/config/router/records/cases.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -9,12 +8,33 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/router/route.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
+
+namespace {
+
+// Narrower than this, the two buttons stand one under the other.
+constexpr int kDeepLinkStackedBelow = 360;
+
+const char* kDeepLinkCss =
+    ".deep-link-recovery-outlined { background-image: none; background-color: transparent; color: @primary; "
+    "border: 1px solid @outline; border-radius: 20px; padding: 8px 20px; }\n"
+    ".deep-link-recovery-raised { background-image: none; background-color: @primary; color: @on_primary; "
+    "border: none; border-radius: 20px; padding: 8px 20px; box-shadow: 0 1px 3px alpha(@shadow, 0.3); }\n"
+    ".deep-link-recovery-raised label { color: @on_primary; }\n";
+
+void ensureDeepLinkStyles() {
+    static const bool added = platform::addStylesAboveTheme(kDeepLinkCss);
+    (void)added;
+}
+
+}  // namespace
 
 DeepLinkRecoveryScreen::DeepLinkRecoveryScreen(std::string title, std::string message, std::string actionLabel,
                                                std::function<void()> action)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), onAction_(std::move(action)) {
+    ensureDeepLinkStyles();
     set_name(kName);
     bar_ = Gtk::make_managed<PageBar>(title, PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
                                                                 .tooltip = [] { return std::string("Back"); },
@@ -37,28 +57,25 @@ DeepLinkRecoveryScreen::DeepLinkRecoveryScreen(std::string title, std::string me
     message_.set_max_width_chars(48);
     column->pack_start(message_, Gtk::PACK_SHRINK);
 
-    // Side by side, one under the other when the window is narrow.
-    auto* buttons = Gtk::make_managed<Gtk::FlowBox>();
-    buttons->set_selection_mode(Gtk::SELECTION_NONE);
+    // Side by side, one under the other when the screen is narrow.
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     buttons->set_halign(Gtk::ALIGN_CENTER);
-    buttons->set_max_children_per_line(2);
-    buttons->set_column_spacing(12);
-    buttons->set_row_spacing(12);
-    buttons->set_homogeneous(false);
     back_.set_label("Go back");
     back_.set_name("deep-link-recovery-back");
-    back_.get_style_context()->add_class("outlined");
+    back_.get_style_context()->add_class("deep-link-recovery-outlined");
     back_.signal_clicked().connect([this] { goBack(*this); });
     action_.set_label(actionLabel);
     action_.set_name("deep-link-recovery-action");
-    action_.get_style_context()->add_class("suggested-action");
+    action_.get_style_context()->add_class("deep-link-recovery-raised");
     action_.signal_clicked().connect([this] {
         if (onAction_) onAction_();
     });
-    buttons->add(back_);
-    buttons->add(action_);
-    // The flow box's children take no focus themselves: Tab goes to the buttons.
-    for (Gtk::Widget* child : buttons->get_children()) child->set_can_focus(false);
+    buttons->pack_start(back_, Gtk::PACK_SHRINK);
+    buttons->pack_start(action_, Gtk::PACK_SHRINK);
+    signal_size_allocate().connect([buttons](Gtk::Allocation& a) {
+        const auto wanted = a.get_width() < kDeepLinkStackedBelow ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL;
+        if (buttons->get_orientation() != wanted) buttons->set_orientation(wanted);
+    });
     column->pack_start(*buttons, Gtk::PACK_SHRINK);
     pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();

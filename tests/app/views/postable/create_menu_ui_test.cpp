@@ -13,6 +13,7 @@
 #include "platform/sentry/sentry.h"
 #include "platform/ui/overlay_host.h"
 #include "tests/app/repositories/scripted_answers.h"
+#include "app/config/theme/theme_style.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace quorvane {
@@ -43,6 +44,7 @@ class CreateMenuUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vt::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 600);
         host = Gtk::make_managed<platform::OverlayHost>();

@@ -11,6 +11,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/overlay_host.h"
+#include "app/config/theme/theme_style.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace quorvane {
@@ -23,6 +24,7 @@ class DeepLinkRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vt::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
         auto label = [](const char* text) {
             return [text](RouteContext&, const RouterState& s) -> Gtk::Widget* {
                 return Gtk::make_managed<Gtk::Label>(text + s.pathParameter("caseId").value_or(""));
