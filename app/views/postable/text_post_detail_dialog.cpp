@@ -16,8 +16,8 @@ namespace {
 
 const char* kTextPostDialogCss =
     ".text-post-dialog-title .m-icon { color: @primary; }\n"
-    ".text-post-dialog-text { border: 1px solid @outline_variant; border-radius: 8px; padding: 12px; }\n"
-    ".text-post-dialog-info { background-color: @surface_container; border-radius: 8px; padding: 12px; }\n"
+    ".text-post-dialog-text { border: 1px solid @outline_variant; border-radius: 8px; }\n"
+    ".text-post-dialog-info { background-color: @surface_container; border-radius: 8px; }\n"
     ".text-post-dialog-info label, .text-post-dialog-info .m-icon { color: @on_surface_variant; }\n"
     ".text-post-dialog-footer { background-color: @surface; border-radius: 0 0 12px 12px; }\n";
 
@@ -104,6 +104,8 @@ Gtk::Widget* TextPostDetailDialog::build(const TextPostModel& post, std::functio
     const std::string& text = post.content();
     auto* textBox = Gtk::make_managed<Gtk::EventBox>();
     textBox->get_style_context()->add_class("text-post-dialog-text");
+    // An event box takes no CSS padding: the border width is its padding.
+    textBox->set_border_width(12);
     auto* textLabel = Gtk::make_managed<Gtk::Label>(text.empty() ? std::string("No content") : text);
     textLabel->set_name("text-post-dialog-content");
     textLabel->set_xalign(0);
@@ -116,6 +118,7 @@ Gtk::Widget* TextPostDetailDialog::build(const TextPostModel& post, std::functio
 
     auto* infoBox = Gtk::make_managed<Gtk::EventBox>();
     infoBox->get_style_context()->add_class("text-post-dialog-info");
+    infoBox->set_border_width(12);
     auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     info->pack_start(*textPostInfoLine("schedule", "Posted " + formatTimeAgo(post.createdAt()), "text-post-dialog-posted"),
                      Gtk::PACK_SHRINK);

@@ -126,8 +126,12 @@ TEST_F(CreateMenuUiTest, SeveralOptionsOpenTheCardAtTheTopRightAndAButtonClosesI
         CreatePostablesCard* shown = card();
         ASSERT_EQ(shown->buttons().size(), 3u);
         // One width for all, right-aligned, in the options' order.
-        int x0, y0;
-        shown->translate_coordinates(*host, 0, 0, x0, y0);
+        int x0 = 0, y0 = 0;
+        // Placed once the host has allocated its new layer.
+        vt::runUntil(loop, [&] {
+            shown->translate_coordinates(*host, 0, 0, x0, y0);
+            return y0 == row.top;
+        });
         EXPECT_EQ(y0, row.top);
         EXPECT_EQ(host->get_allocated_width() - (x0 + shown->get_allocated_width()), row.right);
         const int width = shown->buttons()[0]->get_allocated_width();
@@ -176,6 +180,7 @@ TEST_F(CreateMenuUiTest, TheTextPostDialogShowsTheTextItsTimesAndItsLength) {
     EXPECT_EQ(text("text-post-dialog-posted"), "Posted 5h ago");
     EXPECT_EQ(text("text-post-dialog-edited"), "(none)") << "never edited: no Edited line";
     EXPECT_EQ(text("text-post-dialog-length"), "18 characters");
+    vt::paintFrames(*window, loop, 30);
     vt::screenshotIfAsked(*window, "text_post_dialog");
     auto closes = vt::findAll(window.get(), "text-post-dialog-close");
     ASSERT_EQ(closes.size(), 1u);
