@@ -56,5 +56,6 @@ void wireLocations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
 void wireComments(FeatureWiring& wiring);
 void wirePolls(FeatureWiring& wiring);
+void wireFeed(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -43,6 +43,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireDevelopmentPages(wiring);
     wireComments(wiring);
     wirePolls(wiring);
+    wireFeed(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

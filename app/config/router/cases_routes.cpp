@@ -64,7 +64,8 @@ std::string ImageCommentViewRoute::location() const {
 
 Gtk::Widget* ImageCommentViewRoute::build(RouteContext& ctx, const RouterState& s) const {
     if (arguments.has_value()) return arrivedOrPlaceholder(ctx, s, "ImageCommentView", {{"caseId", caseId}});
-    return placeholderPage("ImageCommentRouteEntry", {{"caseId", caseId}, {"arguments", "(none)"}});
+    // Reached by a link: the registered page offers the case instead.
+    return arrivedOrPlaceholder(ctx, s, "ImageCommentRouteEntry", {{"caseId", caseId}, {"arguments", "(none)"}});
 }
 
 CreateCasePageRoute CreateCasePageRoute::fromState(const RouterState& s) {

@@ -171,6 +171,10 @@ std::optional<PostReference> TextPostModel::parseReference(const std::string& co
     return ref;
 }
 
+std::string TextPostModel::referenceText(PostKind kind, const std::string& postId) {
+    return "REF:" + std::string(kind.name()) + ":" + postId;
+}
+
 TextPostModel TextPostModel::fromJson(const Json& json, const platform::Clock& clock) {
     if (!json.is_object()) throw json_fields::JsonTypeError("text post", "an object");
     TextPostFields f;

@@ -54,6 +54,8 @@ public:
 
     // Kinds are matched by their names ("cases"), not their wire texts.
     static std::optional<PostReference> parseReference(const std::string& content);
+    // The text that shares a post: "REF:" + kind name + ":" + id.
+    static std::string referenceText(PostKind kind, const std::string& postId);
 
     const TextPostFields& fields() const { return f_; }
     const std::string& content() const { return f_.content; }

@@ -15,6 +15,7 @@
 #include "app/views/feed/feed_rows.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/postable/text_post_detail_dialog.h"
 #include "app/views/shared/tiles/postable_tile.h"
 #include "app/views/shared/user/owner_card.h"
 #include "app/views/shared/widgets/small_views.h"
@@ -60,6 +61,15 @@ Gtk::Widget* textPostTile(const TextPostModel& post) {
         text->set_text("Shared a post");
     } else {
         box->set_name("text-post-" + post.id());
+        // A tap (or Enter) shows the whole post.
+        auto* row = Gtk::make_managed<Gtk::Button>();
+        row->set_name("text-post-row-" + post.id());
+        row->set_relief(Gtk::RELIEF_NONE);
+        row->get_style_context()->add_class("text-post-row");
+        row->add(*box);
+        a11y::setName(*row, post.content().empty() ? std::string("Text post") : post.content());
+        row->signal_clicked().connect([row, post] { TextPostDetailDialog::show(*row, post).ignore(); });
+        return row;
     }
     return box;
 }

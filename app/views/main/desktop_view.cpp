@@ -108,7 +108,9 @@ public:
         Gtk::Widget* search = searchFieldStandIn("Search");
         topBar_.pack_start(*search, Gtk::PACK_EXPAND_WIDGET);
         if (container_) {
-            auto* create = Gtk::make_managed<DesktopCreateButton>(CreateButtonActions{});
+            const MainPageSlots createSlots = mainPageSlotsOf(container_);
+            auto* create = Gtk::make_managed<DesktopCreateButton>(
+                createSlots.desktopCreate ? createSlots.desktopCreate(topBar_) : CreateButtonActions{});
             create->set_valign(Gtk::ALIGN_CENTER);
             topBar_.pack_start(*create, Gtk::PACK_SHRINK);
             auto* theme = Gtk::make_managed<ThemeToggleButton>(*container_);

@@ -59,6 +59,14 @@ void fillHomeSlot(Gtk::Box& slot, const HomeSlotBuilder& builder);
 // widget to add in place of `content`; none until that area arrives.
 using MainViewGate = std::function<Gtk::Widget*(Gtk::Widget& content, platform::ProviderContainer* container)>;
 
+struct CreateButtonActions;
+// The desktop Create button's actions (the profile-photo ask, the create
+// menu), opening from `context`; the button does nothing until the posts
+// area fills it.
+using DesktopCreateActions = std::function<CreateButtonActions(Gtk::Widget& context)>;
+// The narrow top bar's "+" (a managed widget); a plain button until then.
+using MobileCreateButtonBuilder = std::function<Gtk::Widget*()>;
+
 // What later areas put into the main page, as one value the container holds
 // (mainPageSlotsProvider). Each is empty until its area arrives; the
 // production wiring overrides the value with the areas that have.
@@ -68,6 +76,8 @@ struct MainPageSlots {
     HomeSlotBuilder homePhotoOfferHost;
     MainViewGate mainViewGate;
     MobileAskVeska mobileAskVeska;
+    DesktopCreateActions desktopCreate;
+    MobileCreateButtonBuilder mobileCreateButton;
 };
 // Kept; every slot empty unless overridden at the root.
 extern const platform::Provider<MainPageSlots> mainPageSlotsProvider;

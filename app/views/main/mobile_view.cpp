@@ -77,13 +77,18 @@ public:
             if (ask) ask(*this, "/", search->get_text());
         });
         appBar_.pack_start(*search, Gtk::PACK_EXPAND_WIDGET);
-        auto* create = Gtk::make_managed<Gtk::Button>();
-        create->set_name("mobile-create-button");
-        create->set_relief(Gtk::RELIEF_NONE);
-        create->add(*Gtk::make_managed<MIcon>("add_rounded", 24));
+        const MobileCreateButtonBuilder createButton = mainPageSlotsOf(container_).mobileCreateButton;
+        Gtk::Widget* create = createButton ? createButton() : nullptr;
+        if (!create) {
+            auto* plain = Gtk::make_managed<Gtk::Button>();
+            plain->set_name("mobile-create-button");
+            plain->set_relief(Gtk::RELIEF_NONE);
+            plain->add(*Gtk::make_managed<MIcon>("add_rounded", 24));
+            plain->set_tooltip_text("Create");
+            a11y::setName(*plain, "Create");
+            create = plain;
+        }
         create->set_valign(Gtk::ALIGN_CENTER);
-        create->set_tooltip_text("Create");
-        a11y::setName(*create, "Create");
         appBar_.pack_start(*create, Gtk::PACK_SHRINK);
         appBar_.pack_start(*notificationsButtonStandIn([this] {
             if (Router* r = routerOf(*this)) NotificationsPageRoute{}.push(*r).ignore();

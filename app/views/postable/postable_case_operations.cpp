@@ -37,16 +37,16 @@ using platform::Future;
 
 namespace postable_ops {
 
-platform::DateTime localNow() {
+platform::DateTime utcNow() {
     return platform::DateTime::fromWallTime(
-        std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()));
+        std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()), true);
 }
 
 PhotoModel localPhotoOf(const PickedFile& file, std::vector<std::uint8_t> bytes, const std::string& parentId,
                         int position, bool isPrimary, std::int64_t displayOrder) {
     PhotoModel p;
     p.id = newUuidText();
-    p.createdAt = localNow();
+    p.createdAt = utcNow();
     p.body = std::move(bytes);
     p.parentId = parentId;
     p.mimeType = resolveUploadMimeType(file.mimeType, file.name());
@@ -513,7 +513,7 @@ Future<bool> PostableController::fetchCaseById(std::string id) {
     platform::sentry::Hint hint;
     hint.set("caseId", id);
     hint.set("currentStatePostablesCount", loadedCount);
-    hint.set("timestamp", postable_ops::localNow().toIso8601());
+    hint.set("timestamp", postable_ops::utcNow().toIso8601());
     reportDirect(failure, "fetchCaseById()", std::move(hint));
     co_return false;
 }

@@ -145,6 +145,17 @@ public:
     // loaded post with that id; nothing when none is loaded.
     void applyReorderedPhotos(const std::string& parentId, const std::vector<PhotoModel>& photos);
 
+    // -- text posts ----------------------------------------------------------
+    // Shown first as "sending" while it is stored, then as stored; a refusal
+    // removes it again and fails with the cause. Sent also when no posts
+    // are loaded (nothing is shown then).
+    platform::Future<void> createTextPost(std::string text, std::optional<std::string> spaceId);
+    // Another post shared into a space: a text post of its reference text.
+    platform::Future<void> sharePostToSpace(PostKind kind, std::string postId, std::string spaceId);
+    // The whole photo list of a case the feed loaded at its tiers only; a
+    // case loaded in full asks nothing. Never fails.
+    platform::Future<void> restoreFullPhotos(std::string caseId);
+
     // -- articles ------------------------------------------------------------
     platform::Future<void> createArticle(ArticleModel article, std::vector<PickedFile> files);
     platform::Future<void> updateArticle(ArticleModel article, std::vector<PickedFile> newFiles,

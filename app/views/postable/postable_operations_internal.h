@@ -1,6 +1,6 @@
 #pragma once
 // What the case and article operations of the post controller share: new
-// photo records from picked files, ids, the local time and direct reports.
+// photo records from picked files, ids, the time now (in UTC, as the client writes times) and direct reports.
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace quorvane::postable_ops {
 
-platform::DateTime localNow();
+platform::DateTime utcNow();
 
 // A photo record of a picked file, not sent yet: a new id, the file's bytes
 // (as readPickedFiles read them, off the window's thread), the neutral name for its 1-based position,

@@ -104,6 +104,8 @@ std::vector<DemoPost> makePlan() {
         p.photoEnhancement = {"pending", "missing", ""};
         plan.push_back(std::move(p));
     }
+    // An article its author withdrew: its page and its edit link answer 410.
+    plan.push_back(DemoPost{"withdrawn-article", "article", "grace-liu", "", "Bleaching protocols, withdrawn", 0, {}, 0, true});
     // Newest first by the order above, an hour apart.
     for (std::size_t i = 0; i < plan.size(); ++i) plan[i].ageHours = static_cast<int>(i) + 1;
     return plan;

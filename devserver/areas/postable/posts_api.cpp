@@ -315,7 +315,10 @@ ApiReply PostsApi::createText(const ApiRequest& request) {
     const auto givenId = fields.text("id", 200);
     const auto spaceId = fields.text("spaceId", 200);
     const auto published = fields.flag("published");
+    const auto owner = fields.text("ownerId", 200);
     if (!fields.ok()) return fields.refusal();
+    // The author is the acting member: a body naming someone else is refused.
+    if (owner && *owner != request.memberId) return forbidden();
     if (type.value_or("text") != "text") return invalidRequest("only text posts are made here");
     if (!text || text->empty()) return invalidRequest("\"description\" must be text");
     std::string id = givenId.value_or("");

@@ -5,6 +5,7 @@
 #include "app/models/cases/case_model.h"
 #include "app/models/postable/article_model.h"
 #include "app/models/postable/text_post_model.h"
+#include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
@@ -73,37 +74,37 @@ FeedList keepOf(const FeedList& list, Keep keep) {
     return list.isLoading() ? FeedList::data(out).reloading() : FeedList::data(out);
 }
 
-// A filtered feed's items, or in the device fallback the loaded posts that
-// `keep` takes for the signed-in member.
-template <class Keep>
-FeedList filteredOrLocal(Ref ref, PostableFeedFilter filter, Keep keep) {
+// The filtered feed while it came from the server (its loading and errors
+// too); none while the server has no filter, and the device filters.
+std::optional<FeedList> serverItems(Ref ref, PostableFeedFilter filter) {
     const auto feed = ref.watch(filteredFeedProvider(filter));
     if (!feed.hasValue()) {
         if (feed.hasError()) return FeedList::error(feed.error());
         return FeedList::loading();
     }
     const FilteredFeedState& state = *feed.valueOrNull();
-    if (state.serverFiltered) {
-        if (feed.hasError()) return FeedList::error(feed.error(), state.items);
-        return FeedList::data(state.items);
-    }
-    const auto member = ref.watch(currentUserIdProvider);
-    if (!member || member->empty()) return FeedList::loading();
-    return keepOf(ref.watch(allPostablesProvider), [&](const Postable& p) { return keep(p, *member); });
+    if (!state.serverFiltered) return std::nullopt;
+    if (feed.hasError()) return FeedList::error(feed.error(), state.items);
+    return FeedList::data(state.items);
 }
 
-FeedList featuredOf(Ref ref, const std::optional<std::string>& owner) {
-    if (!owner || owner->empty()) return FeedList::data({});
-    return keepOf(ref.watch(publishedPostablesProvider),
-                  [&](const Postable& p) { return isFeaturedCase(p) && p.ownerId() == *owner; });
+// The loaded posts `keep` takes for the signed-in member, once the member's
+// id is known.
+template <class Keep>
+FeedList localForMember(Ref ref, Keep keep) {
+    const auto uid = ref.watch(currentUIDAsyncProvider);
+    const std::string* member = uid.valueOrNull();
+    if (!member || member->empty()) return FeedList::loading();
+    return keepOf(ref.watch(allPostablesProvider), [&](const Postable& p) { return keep(p, *member); });
 }
 
 FeedList spaceFeedOf(Ref ref, const std::optional<std::string>& spaceId) {
     if (!spaceId || spaceId->empty()) return FeedList::data({});
     const auto first = ref.watch(spacePostablesProvider(*spaceId));
+    const SpaceFeedPagerState pager = ref.watch(spaceFeedPagerProvider(*spaceId));
+    if (pager.items.empty()) return first;
     if (!first.hasValue()) return first.hasError() ? FeedList::error(first.error()) : FeedList::loading();
     Posts out = *first.valueOrNull();
-    const SpaceFeedPagerState pager = ref.watch(spaceFeedPagerProvider(*spaceId));
     out.insert(out.end(), pager.items.begin(), pager.items.end());
     if (first.hasError()) return FeedList::error(first.error(), out);
     return first.isLoading() ? FeedList::data(out).reloading() : FeedList::data(out);
@@ -129,7 +130,8 @@ const platform::Provider<FeedList> publishedPostablesProvider(
 
 const platform::Provider<FeedList> personalPostablesProvider(
     "personalPostablesProvider", [](Ref ref) -> FeedList {
-        return filteredOrLocal(ref, PostableFeedFilter::personal, [](const Postable& p, const std::string& me) {
+        if (auto server = serverItems(ref, PostableFeedFilter::personal)) return *server;
+        return localForMember(ref, [](const Postable& p, const std::string& me) {
             if (p.ownerId() != me) return false;
             return !(p.postKind() == PostKind::text && p.spaceId().has_value());
         });
@@ -137,18 +139,40 @@ const platform::Provider<FeedList> personalPostablesProvider(
 
 const platform::Provider<FeedList> favoritePostablesProvider(
     "favoritePostablesProvider", [](Ref ref) -> FeedList {
-        return filteredOrLocal(ref, PostableFeedFilter::favorites, [](const Postable& p, const std::string& me) {
-            const auto likers = p.favoriteUserIds();
-            return std::find(likers.begin(), likers.end(), me) != likers.end();
-        });
+        if (auto server = serverItems(ref, PostableFeedFilter::favorites)) return *server;
+        try {
+            return localForMember(ref, [](const Postable& p, const std::string& me) {
+                const auto likers = p.favoriteUserIds();
+                return std::find(likers.begin(), likers.end(), me) != likers.end();
+            });
+        } catch (...) {
+            return FeedList::error(std::current_exception());
+        }
     });
 
 const platform::Provider<FeedList> followingPostablesProvider(
     "followingPostablesProvider", [](Ref ref) -> FeedList {
-        const auto member = ref.watch(currentUserProvider);
-        const std::vector<std::string> followed = member ? member->followingUIDs() : std::vector<std::string>{};
-        return filteredOrLocal(ref, PostableFeedFilter::following, [&](const Postable& p, const std::string&) {
-            return isPublishedPost(p) && std::find(followed.begin(), followed.end(), p.ownerId()) != followed.end();
+        if (auto server = serverItems(ref, PostableFeedFilter::following)) return *server;
+        // The signed-in member as the member's controller holds it.
+        const std::optional<UserModel> user = ref.watch(currentUserProvider);
+        if (!user) return FeedList::data({});
+        const std::vector<std::string> followed = user->followingUIDs();
+        return keepOf(ref.watch(publishedPostablesProvider), [&](const Postable& p) {
+            return std::find(followed.begin(), followed.end(), p.ownerId()) != followed.end();
+        });
+    });
+
+const platform::ProviderFamily<FeedList, std::string> featuredCasesProvider(
+    "featuredCasesProvider", [](Ref ref, std::string memberId) -> FeedList {
+        if (memberId.empty()) return FeedList::data({});
+        return keepOf(ref.watch(publishedPostablesProvider),
+                      [&](const Postable& p) { return isFeaturedCase(p) && p.ownerId() == memberId; });
+    });
+
+const platform::Provider<FeedList> personalFeaturedCasesProvider(
+    "personalFeaturedCasesProvider", [](Ref ref) -> FeedList {
+        return localForMember(ref, [](const Postable& p, const std::string& me) {
+            return isFeaturedCase(p) && p.ownerId() == me;
         });
     });
 
@@ -159,12 +183,27 @@ const platform::ProviderFamily<FeedList, FeedKey> feedPostablesProvider(
             case FeedType::following: return ref.watch(followingPostablesProvider);
             case FeedType::personal: return ref.watch(personalPostablesProvider);
             case FeedType::favorite: return ref.watch(favoritePostablesProvider);
-            case FeedType::featured: return featuredOf(ref, key.uid);
-            case FeedType::personalFeatured: return featuredOf(ref, ref.watch(currentUserIdProvider));
+            case FeedType::featured: return ref.watch(featuredCasesProvider(key.uid.value_or("")));
+            case FeedType::personalFeatured: return ref.watch(personalFeaturedCasesProvider);
             case FeedType::space: return spaceFeedOf(ref, key.spaceId);
             case FeedType::other: return FeedList::data({});
         }
         return FeedList::data({});
+    });
+
+}  // namespace quorvane
+
+namespace quorvane {
+
+const platform::ProviderFamily<platform::AsyncValue<PostablePtr>, std::string> postableProvider(
+    "postableProvider", [](Ref ref, std::string id) -> platform::AsyncValue<PostablePtr> {
+        const FeedList published = ref.watch(publishedPostablesProvider);
+        if (published.isLoading() && !published.hasValue()) return platform::AsyncValue<PostablePtr>::loading();
+        if (const auto* posts = published.valueOrNull()) {
+            for (const auto& p : *posts)
+                if (p && p->id() == id) return platform::AsyncValue<PostablePtr>::data(p);
+        }
+        return ref.watch(postableFetchProvider(id));
     });
 
 }  // namespace quorvane

@@ -34,7 +34,7 @@ std::string toProviderArgText(const FeedKey& key);
 
 class FeedLoadException : public std::runtime_error {
 public:
-    FeedLoadException() : std::runtime_error("The feed could not be loaded") {}
+    FeedLoadException() : std::runtime_error("Could not load the feed.") {}
 };
 
 using FeedList = platform::AsyncValue<std::vector<PostablePtr>>;
@@ -51,6 +51,13 @@ extern const platform::Provider<FeedList> publishedPostablesProvider;
 extern const platform::Provider<FeedList> personalPostablesProvider;
 extern const platform::Provider<FeedList> favoritePostablesProvider;
 extern const platform::Provider<FeedList> followingPostablesProvider;
+// The featured cases of a member, and of the signed-in member: the loaded
+// posts' until the case lists bring their own.
+extern const platform::ProviderFamily<FeedList, std::string> featuredCasesProvider;
+extern const platform::Provider<FeedList> personalFeaturedCasesProvider;
 extern const platform::ProviderFamily<FeedList, FeedKey> feedPostablesProvider;
+// One post: from the published posts when loaded there, else fetched by id
+// (failing with PostableFetchException).
+extern const platform::ProviderFamily<platform::AsyncValue<PostablePtr>, std::string> postableProvider;
 
 }  // namespace quorvane

@@ -6,6 +6,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "app/widgets/quorvane/theme_toggle_button.h"
+#include "app/config/router/records/cases.h"
+#include "app/views/auth/primer/notification_primer.h"
+#include "app/services/realtime/realtime_event_sink.h"
+#include "app/views/feed/providers/feed_providers.h"
+#include "app/views/postable/create_menu.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/services/activity/user_activity_listener.h"
@@ -553,6 +559,32 @@ TEST_F(ProductionWiringTest, EveryDialogOfTheWindowHidesTheLauncherOfItsOwnConta
     EXPECT_TRUE(runAdvancing([&] { return answer.isReady(); }));
     EXPECT_FALSE(suppression->isSuppressed());
     EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen("floating_launcher_pill")); }));
+}
+
+TEST_F(ProductionWiringTest, ThePostsSeamsAreFilled) {
+    start();
+    const MainPageSlots slots = platform::read(*container, mainPageSlotsProvider);
+    ASSERT_TRUE(slots.desktopCreate);
+    ASSERT_TRUE(slots.mobileCreateButton);
+    Gtk::Label context("context");
+    const CreateButtonActions actions = slots.desktopCreate(context);
+    EXPECT_TRUE(actions.ensureProfilePhotoForPosting && actions.openCreateMenu);
+    Gtk::Widget* plus = slots.mobileCreateButton();
+    EXPECT_NE(dynamic_cast<MobileCreateButton*>(plus), nullptr);
+    delete plus;
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(ImageCommentViewRoute::kName));
+    // The stream's feed event drops the cached first pages.
+    const auto cache = platform::read(*container, spaceFeedCacheProvider);
+    platform::read(*container, realtimeSpaceFeedsChangedProvider)({"space-1"});
+    EXPECT_NE(platform::read(*container, spaceFeedCacheProvider), cache);
+    // Without the wiring the event goes nowhere and nothing counts as loaded.
+    platform::ProviderContainer bare;
+    const MainPageSlots empty = platform::read(bare, mainPageSlotsProvider);
+    EXPECT_FALSE(empty.desktopCreate || empty.mobileCreateButton);
+    const auto bareCache = platform::read(bare, spaceFeedCacheProvider);
+    platform::read(bare, realtimeSpaceFeedsChangedProvider)({"space-1"});
+    EXPECT_EQ(platform::read(bare, spaceFeedCacheProvider), bareCache);
+    EXPECT_FALSE(platform::read(bare, firstFeedLoadedProvider));
 }
 
 TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHasTheirDefaults) {

@@ -74,6 +74,7 @@ std::vector<platform::ProviderOverride> feedOverrides() {
     o.push_back(currentUserProvider.overrideWithValue(me));
     o.push_back(currentUserIdProvider.overrideWithValue(std::string("me")));
     o.push_back(currentUIDProvider.overrideWithValue(std::string("me")));
+    o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
     o.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<QuietAllUsers>(); }));
     o.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<QuietLazyUsers>(); }));
     o.push_back(

@@ -181,7 +181,19 @@ public:
         if (auto f = failureFor(id)) return Future<void>::failed(f);
         return Future<void>::ready({});
     }
-    Future<void> createTextPost(TextPostModel) override { return Future<void>::ready({}); }
+    // Text posts as sent: id, text, status, space; held like pages when
+    // `holdTexts` is set.
+    bool holdTexts = false;
+    std::deque<platform::Promise<void>> heldTexts;
+    Future<void> createTextPost(TextPostModel t) override {
+        calls_.add("createTextPost", {t.id(), t.content(), t.fields().status, t.spaceId().value_or("")});
+        if (holdTexts) {
+            heldTexts.emplace_back();
+            return heldTexts.back().future();
+        }
+        if (auto f = failureFor(t.id())) return Future<void>::failed(f);
+        return Future<void>::ready({});
+    }
     Future<std::vector<PostableSpace>> shareToSpaces(std::string, std::vector<std::string>) override {
         return Future<std::vector<PostableSpace>>::ready({});
     }

@@ -4,6 +4,10 @@
 // grid's column count.
 #include "app/views/feed/providers/feed_providers.h"
 
+#include "app/providers/user/current_user_controller.h"
+#include "app/views/feed/providers/feed_postables.h"
+#include "app/views/postable/postable_controller.h"
+
 #include "platform/state/providers.h"
 #include "tests/app/views/postable/harness.h"
 
@@ -183,6 +187,180 @@ TEST(FeedUtilsTest, ColumnCounts) {
                          Row{"TABLET", 649, 1}, Row{"TABLET", 650, 2}, Row{"MOBILE", 549, 1}, Row{"MOBILE", 550, 2},
                          Row{"DESKTOP", 4000, 4}}) {
         EXPECT_EQ(FeedUtils::getCrossAxisCount(r.breakpoint, r.width), r.columns) << r.breakpoint << " " << r.width;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The feed lists by feed type
+
+class MemberFollowing : public CurrentUserController {
+public:
+    explicit MemberFollowing(std::vector<std::string> followed) : followed_(std::move(followed)) {}
+    platform::Future<std::optional<UserModel>> build() override {
+        UserModel me;
+        me.id = "me";
+        for (const auto& id : followed_)
+            me.followingModels.push_back(FollowModel{.followerId = "me", .followingId = id, .followType = FollowKind::user});
+        return platform::Future<std::optional<UserModel>>::ready(std::optional<UserModel>(me));
+    }
+
+private:
+    std::vector<std::string> followed_;
+};
+
+std::vector<FollowModel> likedBy(const std::string& member) {
+    return {FollowModel{.followerId = member, .followingId = "x", .followType = FollowKind::post}};
+}
+
+PostablePtr feedCase(const std::string& id, const std::string& owner, bool published, std::vector<FollowModel> likes = {},
+                     bool featured = false) {
+    CaseFields f;
+    f.id = id;
+    f.ownerId = owner;
+    f.title = id;
+    f.published = published;
+    f.featured = featured;
+    f.likes = std::move(likes);
+    f.isCaseDetailsFetched = true;
+    f.createdAt = platform::DateTime::utc(2026, 1, 5, 10);
+    return std::make_shared<CaseModel>(std::move(f));
+}
+
+PostablePtr feedText(const std::string& id, const std::string& owner, std::optional<std::string> space = {},
+                     std::vector<FollowModel> likes = {}) {
+    TextPostFields f;
+    f.id = id;
+    f.ownerId = owner;
+    f.content = id;
+    f.spaceId = std::move(space);
+    f.likes = std::move(likes);
+    f.createdAt = platform::DateTime::utc(2026, 1, 5, 9);
+    return std::make_shared<TextPostModel>(std::move(f));
+}
+
+struct FeedListTest : ::testing::Test {
+    std::unique_ptr<Harness> h;
+    std::vector<platform::ProviderSubscription> subs;
+
+    void start(bool serverFilters = false) {
+        std::vector<platform::ProviderOverride> o;
+        o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
+        o.push_back(currentUserControllerProvider.overrideWith(
+            [] { return std::make_shared<MemberFollowing>(std::vector<std::string>{"friend"}); }));
+        h = std::make_unique<Harness>(std::move(o));
+        h->posts->filteredUnavailable = !serverFilters;
+        h->posts->pages[1] = Harness::page(
+            1,
+            {feedCase("my-case", "me", true), feedText("my-note", "me"), feedText("my-space-note", "me", "s1"),
+             feedCase("friends-case", "friend", true, likedBy("me"), true), feedText("friends-note", "friend", {}, likedBy("me")),
+             feedCase("friends-draft", "friend", false, likedBy("me")), feedCase("strangers-case", "stranger", true)},
+            false);
+    }
+    void TearDown() override {
+        subs.clear();
+        h.reset();
+    }
+    FeedList list(FeedKey key) {
+        subs.push_back(platform::listen(*h->container, feedPostablesProvider(key), [](auto*, auto&) {}));
+        h->drain();
+        return platform::read(*h->container, feedPostablesProvider(key));
+    }
+    std::vector<std::string> ids(FeedKey key) {
+        const FeedList l = list(key);
+        EXPECT_TRUE(l.hasValue()) << toProviderArgText(key);
+        return l.valueOrNull() ? idsOf(*l.valueOrNull()) : std::vector<std::string>{};
+    }
+};
+
+TEST_F(FeedListTest, EachFeedTypeListsItsPostsWhenTheDeviceFilters) {
+    start();
+    struct Row {
+        FeedKey key;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {{FeedType::global}, {"my-case", "friends-case", "strangers-case"}},
+        // Mine, and my notes outside spaces.
+        {{FeedType::personal}, {"my-case", "my-note"}},
+        // What I liked, text posts and drafts too.
+        {{FeedType::favorite}, {"friends-case", "friends-note", "friends-draft"}},
+        // Published posts of whom I follow, never text posts.
+        {{FeedType::following}, {"friends-case"}},
+        {{FeedType::featured, std::nullopt, std::string("friend")}, {"friends-case"}},
+        {{FeedType::featured}, {}},
+        {{FeedType::personalFeatured}, {}},
+        {{FeedType::space}, {}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ids(row.key), row.expected) << toProviderArgText(row.key);
+}
+
+TEST_F(FeedListTest, TheOtherFeedIsEmptyAndAsksNothing) {
+    start();
+    const FeedList other = list({FeedType::other});
+    ASSERT_TRUE(other.hasValue());
+    EXPECT_TRUE(other.valueOrNull()->empty());
+    EXPECT_TRUE(h->calls.all.empty()) << h->calls.all.front().what;
+}
+
+TEST_F(FeedListTest, AServerFilteredTabShowsTheServersListAsIs) {
+    start(true);
+    h->posts->filtered[1] = Harness::page(1, {feedText("from-server", "someone")}, false);
+    EXPECT_EQ(ids({FeedType::following}), std::vector<std::string>{"from-server"});
+}
+
+TEST_F(FeedListTest, AFailedFirstLoadIsTheFeedsErrorEvenInTheDevicesFallback) {
+    start();
+    h->posts->pages.clear();
+    for (FeedType type : {FeedType::global, FeedType::personal, FeedType::favorite, FeedType::following}) {
+        const FeedList l = list({type});
+        ASSERT_TRUE(l.hasError()) << feedTypeName(type);
+        try {
+            std::rethrow_exception(l.error());
+        } catch (const FeedLoadException& e) {
+            EXPECT_STREQ(e.what(), "Could not load the feed.");
+        } catch (...) {
+            ADD_FAILURE() << feedTypeName(type) << " failed otherwise";
+        }
+    }
+}
+
+TEST_F(FeedListTest, AnErrorWithPostsLoadedStillShowsThePosts) {
+    start();
+    subs.push_back(platform::listen(*h->container, postableControllerProvider, [](auto*, auto&) {}));
+    h->drain();
+    h->posts->pages.clear();
+    // Loaded again, and the load fails: the status is error, the posts stay.
+    invalidatorOf(*h->container)(postableControllerProvider.def());
+    h->drain();
+    const auto controller = platform::read(*h->container, postableControllerProvider);
+    ASSERT_TRUE(controller.valueOrNull());
+    EXPECT_EQ(controller.valueOrNull()->status, StateStatus::error);
+    EXPECT_EQ(ids({FeedType::global}), (std::vector<std::string>{"my-case", "friends-case", "strangers-case"}));
+}
+
+TEST_F(FeedListTest, OnePostComesFromTheLoadedPostsElseIsFetched) {
+    start();
+    auto read = [&](const std::string& id) {
+        subs.push_back(platform::listen(*h->container, postableProvider(id), [](auto*, auto&) {}));
+        h->drain();
+        return platform::read(*h->container, postableProvider(id));
+    };
+    const auto loaded = read("friends-case");
+    ASSERT_TRUE(loaded.hasValue());
+    EXPECT_EQ((*loaded.valueOrNull())->id(), "friends-case");
+    EXPECT_TRUE(h->calls.of("fetchPostableById").empty());
+
+    h->posts->byId["elsewhere"] = feedCase("elsewhere", "someone", true);
+    const auto fetched = read("elsewhere");
+    ASSERT_TRUE(fetched.hasValue());
+    EXPECT_EQ((*fetched.valueOrNull())->id(), "elsewhere");
+
+    const auto missing = read("gone");
+    ASSERT_TRUE(missing.hasError());
+    try {
+        std::rethrow_exception(missing.error());
+    } catch (const PostableFetchException& e) {
+        EXPECT_EQ(e.failure, PostableFetchFailure::notFound);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/repositories/photo/gallery_repository.h"
 #include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/auth/pledge/pii_pledge.h"
+#include "app/models/postable/text_post_model.h"
 #include "app/views/postable/postable_controller.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -262,6 +263,42 @@ TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     EXPECT_EQ(photosOfParent(get("/photos/parent/" + caseId)), 0u);
     EXPECT_EQ(get("/follows/by_following_id/" + caseId), Json::array());
     for (const auto& p : state().postables) EXPECT_NE(p->id(), caseId);
+}
+
+TEST_F(PostableDevserverTest, ATextPostIsStoredActiveAndARefusedOneLeavesNoTrace) {
+    auto sub = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    auto uidSub = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settle());
+    auto controller = platform::notifier(*container, postableControllerProvider);
+    const std::string endo = devserver::demoSpaceId("endo-forum");
+
+    auto sent = controller->createTextPost("Chairside tip: warm the composite.", endo);
+    ASSERT_TRUE(await([&] { return sent.isReady(); }));
+    ASSERT_FALSE(sent.hasError());
+    const auto* shown = dynamic_cast<const TextPostModel*>(state().postables.front().get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->fields().status, "active");
+    const Json stored = get("/postables/" + shown->id());
+    EXPECT_EQ(stored.value("ownerId", ""), devserver::demoMemberId("dana-reyes"));
+    EXPECT_EQ(stored.value("description", ""), "Chairside tip: warm the composite.");
+    EXPECT_EQ(stored.value("spaceId", ""), endo);
+
+    // A space the member has not joined refuses it.
+    const std::size_t before = state().postables.size();
+    auto refused = controller->createTextPost("Not my club.", devserver::demoSpaceId("perio-study-club"));
+    ASSERT_TRUE(await([&] { return refused.isReady(); }));
+    EXPECT_TRUE(refused.hasError());
+    EXPECT_EQ(state().postables.size(), before);
+    for (const auto& p : state().postables) EXPECT_NE(p->postDescription(), std::optional<std::string>("Not my club."));
+
+    // A share of the crown case into the forum is its reference text.
+    const std::string crown = devserver::demoCaseId("crown-upper-molar");
+    auto shared = controller->sharePostToSpace(PostKind::cases, crown, endo);
+    ASSERT_TRUE(await([&] { return shared.isReady(); }));
+    ASSERT_FALSE(shared.hasError());
+    const auto* share = dynamic_cast<const TextPostModel*>(state().postables.front().get());
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(get("/postables/" + share->id()).value("description", ""), "REF:cases:" + crown);
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 // notices' limit.
 #include "app/views/postable/postable_controller.h"
 
+#include <cctype>
+#include <functional>
+
+#include "app/models/postable/postable_space.h"
+#include "app/models/postable/text_post_model.h"
+#include "app/views/feed/providers/feed_providers.h"
+
 #include "app/providers/spaces/space_by_id.h"
 #include "app/providers/spaces/spaces_data_provider.h"
 #include "platform/state/providers.h"
@@ -726,6 +733,208 @@ TEST_F(OpsTest, FollowerNoticesRunFourAtATimeInOrderWithoutHoldingTheCreate) {
         h().drain();
     }
     EXPECT_EQ(receivers(), followers);
+}
+
+// ---------------------------------------------------------------------------
+// Text posts and shares
+
+bool isUuidV4(const std::string& id) {
+    if (id.size() != 36 || id[14] != '4') return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (id[i] == '-')) return false;
+        if (!dash && !std::isxdigit(static_cast<unsigned char>(id[i]))) return false;
+    }
+    return std::string("89ab").find(static_cast<char>(std::tolower(id[19]))) != std::string::npos;
+}
+
+const TextPostModel* loadedText(const PostableState& s, std::size_t index) {
+    if (index >= s.postables.size()) return nullptr;
+    return dynamic_cast<const TextPostModel*>(s.postables[index].get());
+}
+
+struct TextPostTest : OpsTest {
+    platform::ProviderSubscription spaceSub;
+    // The space "pub" on screen: its first page is read once, and again
+    // after each invalidation.
+    void watchSpace() {
+        spaceSub = platform::listen(*h().container, spacePostablesProvider(std::string("pub")), [](auto*, auto&) {});
+        h().drain();
+    }
+    std::size_t spaceReads() { return h().calls.of("getSpacePostables").size(); }
+    void TearDown() override {
+        spaceSub = {};
+        OpsTest::TearDown();
+    }
+};
+
+TEST_F(TextPostTest, ShownAsSendingFirstThenAsStoredAndOnlyThenItsSpaceIsRefreshed) {
+    start({"f1", "f2"}, std::string("me"), {enriched(aCase("c1"))});
+    watchSpace();
+    ASSERT_EQ(spaceReads(), 1u);
+    h().posts->holdTexts = true;
+    auto sending = controller()->createTextPost("Anyone tried the new bur?", std::string("pub"));
+    h().drain();
+
+    const TextPostModel* shown = loadedText(state(), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->fields().status, "sending");
+    EXPECT_TRUE(isUuidV4(shown->id())) << shown->id();
+    EXPECT_EQ(shown->ownerId(), "me");
+    EXPECT_TRUE(shown->createdAt().isUtc());
+    EXPECT_EQ(idsOf(state().postables).back(), "c1");
+    const auto sent = callIds("createTextPost");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::vector<std::string>{shown->id(), "Anyone tried the new bur?", "active", "pub"}))
+        << "the copy sent is active, the sending status stays on the device";
+    EXPECT_EQ(spaceReads(), 1u) << "nothing is invalidated before the server stored it";
+    EXPECT_TRUE(notices().empty());
+
+    const std::string id = shown->id();
+    h().posts->heldTexts.front().setValue();
+    done(std::move(sending));
+    shown = loadedText(state(), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->id(), id);
+    EXPECT_EQ(shown->fields().status, "active");
+    EXPECT_EQ(state().postables.size(), 2u);
+    EXPECT_EQ(spaceReads(), 2u);
+    EXPECT_EQ(notices(), (std::vector<std::pair<std::string, std::string>>{{"f1", id}, {"f2", id}}));
+}
+
+TEST_F(TextPostTest, ARefusedTextPostLeavesNoTraceAndTheSpaceUntouched) {
+    start({"f1"}, std::string("me"), {enriched(aCase("c1"))});
+    watchSpace();
+    h().posts->writeFails["*"] = serverError("refused");
+    auto sending = controller()->createTextPost("hello", std::string("pub"));
+    h().drain();
+    ASSERT_TRUE(sending.isReady());
+    ASSERT_TRUE(sending.hasError());
+    try {
+        sending.get();
+        FAIL() << "the cause is raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "refused");
+    }
+    EXPECT_EQ(idsOf(state().postables), std::vector<std::string>{"c1"});
+    EXPECT_EQ(spaceReads(), 1u);
+    EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(TextPostTest, WhileTheFirstPageLoadsTheTextIsStillSentAndItsSpaceRefreshed) {
+    hp = std::make_unique<Harness>(signedInAs({}));
+    uidSub = platform::listen(*h().container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    // The first page is held: the controller holds no loaded posts.
+    h().posts->hold = true;
+    sub = platform::listen(*h().container, postableControllerProvider, [](auto*, auto&) {});
+    watchSpace();
+    h().drain();
+    const std::size_t before = spaceReads();
+    auto sending = controller()->createTextPost("sent anyway", std::string("pub"));
+    done(std::move(sending));
+    ASSERT_EQ(callIds("createTextPost").size(), 1u);
+    EXPECT_EQ(callIds("createTextPost")[0][1], "sent anyway");
+    EXPECT_EQ(spaceReads(), before + 1);
+    // The first page arrives after it: the stored text stays at the top.
+    h().posts->held.front().setValue(Harness::page(1, {enriched(aCase("c1"))}, false));
+    h().drain();
+    ASSERT_EQ(state().postables.size(), 2u);
+    EXPECT_EQ(state().postables[0]->postKind(), PostKind::text);
+    EXPECT_EQ(state().postables[1]->id(), "c1");
+}
+
+TEST_F(TextPostTest, WithoutTheMembersIdNothingIsSent) {
+    start({}, std::nullopt);
+    auto sending = controller()->createTextPost("hello", std::nullopt);
+    h().drain();
+    ASSERT_TRUE(sending.hasError());
+    try {
+        sending.get();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "User ID not available");
+    }
+    EXPECT_TRUE(callIds("createTextPost").empty());
+}
+
+TEST_F(TextPostTest, SharingAPostIntoASpaceSendsItsReferenceText) {
+    start();
+    done(controller()->sharePostToSpace(PostKind::articles, "a1", "s1"));
+    ASSERT_EQ(callIds("createTextPost").size(), 1u);
+    EXPECT_EQ(callIds("createTextPost")[0][1], "REF:articles:a1");
+    EXPECT_EQ(callIds("createTextPost")[0][3], "s1");
+    const TextPostModel* shown = loadedText(state(), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->referencedPostId(), std::optional<std::string>("a1"));
+    EXPECT_EQ(shown->referencedKind(), std::optional<PostKind>(PostKind::articles));
+}
+
+TEST(TextPostReferenceTest, OnlyAWholeThreePartReferenceRefersToAPost) {
+    struct Row {
+        std::string text;
+        std::optional<PostReference> expected;
+    };
+    const std::vector<Row> rows = {
+        {"REF:articles:a1", PostReference{PostKind::articles, "a1"}},
+        {"REF:cases:c9", PostReference{PostKind::cases, "c9"}},
+        {"REF:nonsense:x1", PostReference{std::nullopt, "x1"}},
+        {"REF:articles:a1:extra", std::nullopt},
+        {"REF:articles", std::nullopt},
+        {"ref:articles:a1", std::nullopt},
+        {"See REF:articles:a1", std::nullopt},
+        {"plain words", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(TextPostModel::parseReference(row.text), row.expected) << row.text;
+        TextPostFields f;
+        f.id = "t";
+        f.content = row.text;
+        const TextPostModel post(std::move(f));
+        EXPECT_EQ(post.referencedPostId().has_value(), row.expected.has_value()) << row.text;
+    }
+    EXPECT_EQ(TextPostModel::referenceText(PostKind::articles, "a1"), "REF:articles:a1");
+}
+
+TEST(PostableSpaceTest, TheNameTakesNoPartInEqualityOrHash) {
+    const PostableSpace a{.spaceId = "s1", .spaceName = "Endo", .isOrigin = true, .isActive = true};
+    const PostableSpace renamed{.spaceId = "s1", .spaceName = "Endodontics", .isOrigin = true, .isActive = true};
+    EXPECT_EQ(a, renamed);
+    EXPECT_EQ(std::hash<PostableSpace>{}(a), std::hash<PostableSpace>{}(renamed));
+    EXPECT_NE(a, (PostableSpace{.spaceId = "s2", .spaceName = "Endo", .isOrigin = true, .isActive = true}));
+    EXPECT_NE(a, (PostableSpace{.spaceId = "s1", .spaceName = "Endo", .isOrigin = false, .isActive = true}));
+    EXPECT_NE(a, (PostableSpace{.spaceId = "s1", .spaceName = "Endo", .isOrigin = true, .isActive = false}));
+}
+
+// ---------------------------------------------------------------------------
+// Full photos
+
+TEST_F(OpsTest, TheFullPhotosOfACaseLoadedAtTheFeedTiersAreAskedForOnce) {
+    start({}, std::string("me"), {aCase("c1"), enriched(aCase("c2", 10, {PhotoModel{.id = "whole"}}))});
+    // The feed's enrichment read c1 at the feed tiers.
+    ASSERT_TRUE(controller()->thumbTierCaseIds().count("c1"));
+    h().gallery->photos["c1"] = {PhotoModel{.id = "full-1"}, PhotoModel{.id = "full-2"}, PhotoModel{.id = "full-3"}};
+    done(controller()->restoreFullPhotos("c1"));
+    EXPECT_EQ(callIds("photosOf"), (std::vector<std::vector<std::string>>{{"c1"}}));
+    ASSERT_EQ(loadedCase("c1")->photos().size(), 3u);
+    EXPECT_TRUE(controller()->fullPhotoCaseIds().count("c1"));
+    EXPECT_FALSE(controller()->thumbTierCaseIds().count("c1"));
+
+    done(controller()->restoreFullPhotos("c1"));
+    done(controller()->restoreFullPhotos("c2"));
+    done(controller()->restoreFullPhotos("unknown"));
+    EXPECT_EQ(callIds("photosOf").size(), 1u) << "a case loaded in full asks for nothing";
+}
+
+TEST_F(OpsTest, AnEmptyFullPhotoAnswerKeepsTheCaseForALaterTry) {
+    start({}, std::string("me"), {aCase("c1")});
+    ASSERT_TRUE(controller()->thumbTierCaseIds().count("c1"));
+    const auto photosBefore = loadedCase("c1")->photos().size();
+    done(controller()->restoreFullPhotos("c1"));
+    EXPECT_EQ(loadedCase("c1")->photos().size(), photosBefore);
+    EXPECT_TRUE(controller()->thumbTierCaseIds().count("c1"));
+    h().gallery->photos["c1"] = {PhotoModel{.id = "full-1"}};
+    done(controller()->restoreFullPhotos("c1"));
+    EXPECT_EQ(callIds("photosOf").size(), 2u);
+    ASSERT_EQ(loadedCase("c1")->photos().size(), 1u);
 }
 
 }  // namespace

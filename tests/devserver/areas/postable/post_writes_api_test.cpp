@@ -141,5 +141,43 @@ TEST_F(DevserverPostWritesTest, ArticlesAndImageLabels) {
     EXPECT_EQ(written.body["written"], 2);
 }
 
+TEST_F(DevserverPostWritesTest, TextPostsAreWrittenByTheActingMemberOnly) {
+    struct Row {
+        const char* name;
+        Json body;
+        std::optional<std::string> bearer;
+        int status;
+    };
+    const Json text{{"id", "t-mine"}, {"description", "Anyone tried the new bur?"}, {"ownerId", demoId()},
+                    {"spaceId", demoSpaceId("endo-forum")}, {"postableType", "text"}, {"status", "active"}};
+    Json forged = text;
+    forged["id"] = "t-forged";
+    forged["ownerId"] = demoMemberId("marcus-chen");
+    Json ownerNotText = text;
+    ownerNotText["id"] = "t-odd";
+    ownerNotText["ownerId"] = 7;
+    for (const Row& r : {Row{"made", text, dana_, 201}, Row{"another member's name", forged, dana_, 403},
+                         Row{"an owner that is not text", ownerNotText, dana_, 400},
+                         Row{"no token", text, std::nullopt, 401}}) {
+        SCOPED_TRACE(r.name);
+        Answer a = api().post("/postables", r.body, r.bearer);
+        EXPECT_EQ(a.status, r.status) << a.body.dump();
+    }
+    EXPECT_EQ(api().get("/postables/t-mine", marcus_).body["ownerId"], demoId());
+    EXPECT_EQ(api().get("/postables/t-forged", dana_).status, 404) << "nothing was stored for the forged owner";
+}
+
+TEST_F(DevserverPostWritesTest, TheWithdrawnArticleIsGoneToEveryone) {
+    const std::string id = devserver::demoId("article", "withdrawn-article");
+    EXPECT_EQ(api().get("/postables/" + id, dana_).status, 410);
+    EXPECT_EQ(api().get("/postables/" + id, marcus_).status, 410);
+    // Never listed.
+    for (int page = 1; page <= 3; ++page) {
+        Answer listed = api().get("/postables?page=" + std::to_string(page), dana_);
+        ASSERT_EQ(listed.status, 200);
+        for (const Json& p : listed.body["posts"]) EXPECT_NE(p.value("id", ""), id);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing
