@@ -42,6 +42,7 @@ public:
     void addGrpc(GrpcServices& services) override;
 
 private:
+    bool takeFault(const char* counter);
     ApiReply listSessions(const ApiRequest& request);
     ApiReply createSession(const ApiRequest& request);
     ApiReply renameSession(const ApiRequest& request);
