@@ -42,6 +42,16 @@ const Json* ownSession(const AssistantStore& a, const std::string& id, const std
     return &it->second;
 }
 
+// An answer without streaming: the stored message, its text, and the text
+// again in the completion shape the client reads.
+Json answerReply(const std::string& sessionId, const Json& message) {
+    const Json content = message["content"];
+    return Json{{"sessionId", sessionId},
+                {"message", message},
+                {"content", content},
+                {"response", {{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", content}}}}})}}}};
+}
+
 ApiReply sessionNotFound() { return errorReply(404, "not_found", "No such session."); }
 
 std::optional<int> pagingValue(const ApiRequest& request, const char* name, int fallback, int low, int high, ApiReply& error) {
@@ -457,30 +467,46 @@ ApiReply AssistantApi::sendMessage(const ApiRequest& request) {
     auto opening = openChat(store_, *engine_, request.memberId, chat, true);
     if (opening.refusal) return *opening.refusal;
     Json last = assistant_.messages.back();
-    Json reply{{"sessionId", opening.script.sessionId}, {"message", last}, {"content", last["content"]}};
+    Json reply = answerReply(opening.script.sessionId, last);
     assistant_.replies.set(replyKey, reply);
     return jsonReply(reply);
 }
 
 ApiReply AssistantApi::regenerate(const ApiRequest& request) {
+    // The id names a member's turn (its answer is made again) or an answer
+    // (the turn before it is answered again).
     const std::string id = request.param("id");
     std::string sessionId;
     std::string question;
-    bool isAnswer = false;
+    std::string replaced;
+    bool found = false;
     for (const auto& m : assistant_.messages) {
-        if (m.value("id", "") == id) {
-            sessionId = m.value("sessionId", "");
-            isAnswer = m.value("role", "") == "assistant";
+        const bool fromMember = m.value("role", "") == "user";
+        if (found) {
+            if (m.value("sessionId", "") != sessionId) continue;
+            if (fromMember) break;
+            replaced = m.value("id", "");
             break;
         }
-        if (m.value("role", "") == "user") question = m.value("content", "");
+        if (m.value("id", "") == id) {
+            sessionId = m.value("sessionId", "");
+            found = true;
+            if (fromMember) {
+                question = m.value("content", "");
+                continue;
+            }
+            replaced = id;
+            break;
+        }
+        if (fromMember) question = m.value("content", "");
     }
-    if (!isAnswer) return invalidRequest("Only an answer can be regenerated.");
-    Json body{{"messages", Json::array({{{"role", "user"}, {"content", question}}})}, {"sessionId", sessionId}, {"regenerate_of", id}};
+    // Marked as a regeneration, so the turn is not written twice.
+    Json body{{"messages", Json::array({{{"role", "user"}, {"content", question}}})}, {"sessionId", sessionId},
+              {"regenerate_of", replaced}};
     auto opening = openChat(store_, *engine_, request.memberId, body, true);
     if (opening.refusal) return *opening.refusal;
     const Json last = assistant_.messages.back();
-    return jsonReply(Json{{"sessionId", sessionId}, {"message", last}, {"content", last["content"]}});
+    return jsonReply(answerReply(sessionId, last));
 }
 
 ApiReply AssistantApi::stream(const ApiRequest& request, bool generalChat) {

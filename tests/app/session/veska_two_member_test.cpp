@@ -42,6 +42,8 @@ TEST_F(VeskaTwoMemberTest, BSeesNothingOfAsConversationStillInFlight) {
     ASSERT_TRUE(settleOpen([&] { return launcher->sessions().size() == 1; }));
     launcher->requestIntent({std::string("A's question"), std::nullopt, false});
 
+    // A's page watches the conversation through the change of member.
+    auto aWatching = platform::listen(*container, veskaChatControllerProvider, [](auto*, auto&) {});
     veska->sessionAnswers = {{Json{{"id", "a-new"}, {"title", "Veska Chat Session"}}}};
     auto turn = controller()->sendMessageStreaming("A's private question");
     ASSERT_TRUE(settleOpen([&] { return veska->streams.size() == 1; }));
@@ -49,8 +51,9 @@ TEST_F(VeskaTwoMemberTest, BSeesNothingOfAsConversationStillInFlight) {
     settleFor(std::chrono::milliseconds(20));
     ASSERT_EQ(controller()->current().messages.back().message, "A's answer begins");
 
-    stopListening();
     switchToB();
+    stopListening();
+    aWatching.close();
     veska->sessionAnswers.clear();
     veska->sessions = {Json{{"id", "b-session"}, {"title", "B's ortho"}}};
     const int readsAtSwitch = veska->sessionReads;

@@ -644,8 +644,10 @@ TEST_F(VeskaControllerTest, APlanFromTheStreamStartsAtRevisionZeroAndCountsUp) {
 
 class VeskaRegenerateTest : public VeskaControllerTest {
 protected:
-    // A finished turn in session s-new with a meta line.
+    // A finished turn in session s-new with a meta line; the session is
+    // titled at once, so no title wait runs on.
     void answered() {
+        ai->sessions = {Json{{"id", "s-new"}, {"title", "Question"}}};
         auto turn = send("Question");
         ai->meta(ai->streams.size() - 1, "Balanced");
         ai->stream(ai->streams.size() - 1).feed->add("Old answer");

@@ -294,3 +294,33 @@ TEST_F(AssistantApiTest, FaultsFailAStreamBeforeItsFirstTokenTheFallbackAndHoldT
 
 }  // namespace
 }  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+TEST_F(AssistantApiTest, AMembersTurnOrAnAnswerIsAnsweredAgainInTheCompletionShape) {
+    const std::string session = ::quorvane::devserver::demoId("assistant-session", "crown-margins");
+    for (const char* which : {"user", "assistant"}) {
+        SCOPED_TRACE(which);
+        const std::string id = ::quorvane::devserver::demoId("assistant-message", std::string("crown-margins#") + which);
+        const Answer again = api().post("/ai/chat/messages/" + id + "/regenerate", Json::object(), dana);
+        ASSERT_EQ(again.status, 200) << again.body.dump();
+        EXPECT_EQ(again.body["response"]["choices"][0]["message"]["content"], again.body["content"]);
+        EXPECT_EQ(again.body["sessionId"], session);
+    }
+    // No turn was written twice: the two answers were added, no question.
+    const auto messages = api().get("/ai/chat/messages?sessionId=" + session, dana).body["messages"];
+    int questions = 0;
+    for (const auto& m : messages) questions += m["role"] == "user";
+    EXPECT_EQ(questions, 1);
+    const Json sync{{"idempotencyKey", "k-shape"}, {"messages", turn("hello")}, {"sessionId", session}};
+    const Answer reply = api().post("/ai/chat/messages", sync, dana);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body["response"]["choices"][0]["message"]["content"], reply.body["content"]);
+    const std::string answer = ::quorvane::devserver::demoId("assistant-message", "crown-margins#assistant");
+    EXPECT_EQ(api().post("/ai/chat/messages/" + answer + "/regenerate", Json::object(), marcus).status, 404);
+    EXPECT_EQ(api().post("/ai/chat/messages/" + answer + "/regenerate", Json::object()).status, 401);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
