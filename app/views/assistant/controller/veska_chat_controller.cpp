@@ -271,6 +271,26 @@ void VeskaChatController::recordTurnMeta(const std::string& answerId, const std:
     publish(std::move(c));
 }
 
+VeskaStreamCallbacks VeskaChatController::recordersFor(const std::string& answerId,
+                                                       std::shared_ptr<std::optional<std::string>> metaLabel,
+                                                       std::function<void(const std::string&)> onThinking) {
+    std::weak_ptr<VeskaChatController> weak = weak_from_this();
+    VeskaStreamCallbacks callbacks;
+    // Of several meta events the last one counts.
+    callbacks.onMeta = [metaLabel](const VeskaMetaEvent& event) { *metaLabel = event.label; };
+    callbacks.onThinking = std::move(onThinking);
+    callbacks.onToolPlan = [weak, answerId](const VeskaPlan& plan) {
+        if (auto s = weak.lock()) s->recordToolPlan(answerId, plan);
+    };
+    callbacks.onToolProposal = [weak, answerId](const VeskaToolProposal& proposal) {
+        if (auto s = weak.lock()) s->recordToolProposal(answerId, proposal);
+    };
+    callbacks.onToolRun = [weak, answerId](const VeskaToolRun& run) {
+        if (auto s = weak.lock()) s->recordToolRun(answerId, run);
+    };
+    return callbacks;
+}
+
 Future<bool> VeskaChatController::consumeStream(platform::Stream<std::string> stream,
                                                 std::function<bool(const std::string&)> onToken,
                                                 platform::CancelToken cancel, std::string answerId) {
@@ -376,21 +396,10 @@ Future<void> VeskaChatController::sendMessageStreaming(std::string text) {
     platform::CancelToken cancel;
     request.cancelToken = cancel;
     auto meta = std::make_shared<std::optional<std::string>>();
-    std::weak_ptr<VeskaChatController> weak = self;
-    request.callbacks.onMeta = [meta](const VeskaMetaEvent& event) { *meta = event.label; };
-    request.callbacks.onThinking = [timing, writer](const std::string& piece) {
+    request.callbacks = recordersFor(answerId, meta, [timing, writer](const std::string& piece) {
         timing->mark(kVeskaFirstThinking);
         writer->addThinking(piece);
-    };
-    request.callbacks.onToolPlan = [weak, answerId](const VeskaPlan& plan) {
-        if (auto s = weak.lock()) s->recordToolPlan(answerId, plan);
-    };
-    request.callbacks.onToolProposal = [weak, answerId](const VeskaToolProposal& proposal) {
-        if (auto s = weak.lock()) s->recordToolProposal(answerId, proposal);
-    };
-    request.callbacks.onToolRun = [weak, answerId](const VeskaToolRun& run) {
-        if (auto s = weak.lock()) s->recordToolRun(answerId, run);
-    };
+    });
 
     auto stream = ai->sendMessageStream(std::move(request));
     auto consuming = consumeStream(
@@ -1060,18 +1069,7 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
     platform::CancelToken cancel;
     request.cancelToken = cancel;
     auto meta = std::make_shared<std::optional<std::string>>();
-    std::weak_ptr<VeskaChatController> weak = self;
-    request.callbacks.onMeta = [meta](const VeskaMetaEvent& event) { *meta = event.label; };
-    request.callbacks.onThinking = [writer](const std::string& piece) { writer->addThinking(piece); };
-    request.callbacks.onToolPlan = [weak, newId](const VeskaPlan& plan) {
-        if (auto s = weak.lock()) s->recordToolPlan(newId, plan);
-    };
-    request.callbacks.onToolProposal = [weak, newId](const VeskaToolProposal& proposal) {
-        if (auto s = weak.lock()) s->recordToolProposal(newId, proposal);
-    };
-    request.callbacks.onToolRun = [weak, newId](const VeskaToolRun& run) {
-        if (auto s = weak.lock()) s->recordToolRun(newId, run);
-    };
+    request.callbacks = recordersFor(newId, meta, [writer](const std::string& piece) { writer->addThinking(piece); });
     auto stream = ai->sendMessageStream(std::move(request));
     auto consuming = consumeStream(
         std::move(stream),

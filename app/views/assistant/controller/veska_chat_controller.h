@@ -35,6 +35,7 @@ namespace quorvane {
 
 class AIService;
 class VeskaTurnWriter;
+struct VeskaStreamCallbacks;
 
 inline constexpr const char* kVeskaChatId = "veska-chat";
 inline constexpr const char* kVeskaCreatorId = "veska-ai";
@@ -177,6 +178,10 @@ private:
     VeskaEffort chosenEffort() const;
 
     std::shared_ptr<VeskaTurnWriter> writerFor(const std::string& answerId, platform::WallTime start);
+    // The stream's callbacks of one answer: the meta label into `metaLabel`,
+    // thinking to `onThinking`, tools and plans to the recorders.
+    VeskaStreamCallbacks recordersFor(const std::string& answerId, std::shared_ptr<std::optional<std::string>> metaLabel,
+                                      std::function<void(const std::string&)> onThinking);
     platform::Future<bool> consumeStream(platform::Stream<std::string> stream,
                                          std::function<bool(const std::string&)> onToken,
                                          platform::CancelToken cancel, std::string answerId);

@@ -10,6 +10,7 @@
 #include "app/views/assistant/components/session_drawer/session_drawer.h"
 #include "app/views/assistant/controller/veska_chat_controller.h"
 #include "devserver/server/demo_seed.h"
+#include "platform/ui/counted_text.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/assistant/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
@@ -58,6 +59,12 @@ protected:
         content->pack_start(*notices, Gtk::PACK_EXPAND_WIDGET);
         window->show_all();
         ASSERT_TRUE(app.runUntil([&] { return rowCount() == 4; }));
+    }
+    // The window goes before the container its list watches.
+    void TearDown() override {
+        delete window;
+        window = nullptr;
+        pump();
     }
     // Conversation rows, headings aside.
     int rowCount() {
@@ -133,7 +140,7 @@ TEST_F(SessionListUiTest, ABlankRenameIsRefusedWithItsNoticeAndASavedOneShows) {
     static_cast<Gtk::Button*>(findNamed(host, "veska-rename-save"))->clicked();
     ASSERT_TRUE(app.runUntil([&] { return blank.isReady(); }));
     EXPECT_EQ(notices->currentMessage(), "Failed to rename conversation");
-    EXPECT_EQ(findNamed(host, "veska-rename-field"), nullptr);
+    ASSERT_TRUE(app.runUntil([&] { return findNamed(host, "veska-rename-field") == nullptr; }));
 
     auto saved = openRename();
     field = dynamic_cast<platform::CountedEntry*>(findNamed(host, "veska-rename-field"));

@@ -17,6 +17,7 @@
 
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
+#include "app/api/vexo_instance.h"
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_rest_hooks.h"

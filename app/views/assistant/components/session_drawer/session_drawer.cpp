@@ -345,7 +345,8 @@ platform::Future<void> VeskaSessionList::renameFromMenu(Json session) {
     platform::SnackbarOptions notice;
     notice.message = "Failed to rename conversation";
     notice.duration = std::chrono::seconds(4);
-    notices->showSnackbar(std::move(notice));
+    auto shown = notices->showSnackbar(std::move(notice));
+    (void)shown;
 }
 
 platform::Future<void> VeskaSessionList::deleteFromMenu(Json session) {
