@@ -377,10 +377,14 @@ ApiReply AssistantApi::listSessions(const ApiRequest& request) {
     if (!offset) return error;
     // A test fault keeps new titles back for a number of list reads.
     bool holdTitles = false;
-    if (Json faults = assistant_.faults.get(); faults.value("titleDefaultPolls", 0) > 0) {
-        faults["titleDefaultPolls"] = faults.value("titleDefaultPolls", 0) - 1;
-        assistant_.faults.set(faults);
-        holdTitles = true;
+    if (const Json faults = assistant_.faults.get(); faults.value("titleDefaultPolls", 0) > 0) {
+        std::lock_guard lock(titleHoldMutex_);
+        const std::int64_t marker = faults.value("titleMarker", std::int64_t{0});
+        if (marker != titleHoldMarker_) {
+            titleHoldMarker_ = marker;
+            titleHoldReads_ = 0;
+        }
+        holdTitles = titleHoldReads_++ < faults.value("titleDefaultPolls", 0);
     }
     std::vector<Json> own;
     for (const auto& [id, s] : assistant_.sessions)
@@ -661,7 +665,11 @@ void AssistantControlsArea::addRoutes(Router& router) {
             faults["fallbackStatus"] = fallbackStatus.value_or(503);
             faults["fallbackCount"] = fallbackCount.value_or(1);
         }
-        if (titlePolls) faults["titleDefaultPolls"] = *titlePolls;
+        if (titlePolls) {
+            faults["titleDefaultPolls"] = *titlePolls;
+            faults["titleMarker"] = assistant_.nextId.get();
+            assistant_.nextId.set(assistant_.nextId.get() + 1);
+        }
         assistant_.faults.set(faults);
         return jsonReply(faults);
     });

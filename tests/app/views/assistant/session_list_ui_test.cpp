@@ -9,6 +9,7 @@
 
 #include "app/views/assistant/components/session_drawer/session_drawer.h"
 #include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/counted_text.h"
 #include "platform/ui/snackbar_host.h"
@@ -40,7 +41,9 @@ Gtk::Button* findButton(Gtk::Widget* root, const std::string& label) {
     return nullptr;
 }
 
+// The texts shown, icons aside.
 void collectLabels(Gtk::Widget* root, std::vector<std::string>& out) {
+    if (dynamic_cast<MIcon*>(root)) return;
     if (auto* l = dynamic_cast<Gtk::Label*>(root)) out.push_back(l->get_text());
     if (auto* c = dynamic_cast<Gtk::Container*>(root))
         for (Gtk::Widget* child : c->get_children()) collectLabels(child, out);

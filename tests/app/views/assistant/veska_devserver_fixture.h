@@ -52,6 +52,9 @@ public:
     }
 
     void start() {
+        // The backend's clock is the system's; the client's wall clock reads
+        // the same, so "10 minutes ago" means what it says.
+        loop_.setWallTime(std::chrono::time_point_cast<platform::Duration>(std::chrono::system_clock::now()));
         devserver::DevServerOptions options;
         options.port = 0;
         options.grpcPort = 0;

@@ -6,6 +6,7 @@
 // fails before its first token, and shows its line when that fails too.
 #include "tests/app/views/assistant/veska_devserver_fixture.h"
 
+#include "app/providers/user/current_uid_provider.h"
 #include "app/views/assistant/controller/veska_chat_controller.h"
 #include "app/views/assistant/controller/veska_intent.h"
 #include "app/views/launcher/launcher_model.h"
@@ -19,6 +20,14 @@ using Json = nlohmann::ordered_json;
 class VeskaLauncherWiringTest : public ::testing::Test {
 protected:
     void SetUp() override { app.start(); }
+    // The controller, once it knows the signed-in member (a send before
+    // that does nothing).
+    std::shared_ptr<VeskaChatController> readyController() {
+        auto& container = *app.container;
+        EXPECT_TRUE(app.runUntil(
+            [&] { return platform::read(container, currentUIDAsyncProvider).valueOrNull() != nullptr; }));
+        return platform::notifier(container, veskaChatControllerProvider);
+    }
     platform::TestEventLoop loop;
     veska_test::VeskaDevserverApp app{loop};
 };
@@ -52,7 +61,7 @@ TEST_F(VeskaLauncherWiringTest, TheLauncherHistoryListsTheSeededSessionsNewestFi
 TEST_F(VeskaLauncherWiringTest, ATurnStreamsAndFallsBackOverTheWire) {
     auto& container = *app.container;
     auto watching = platform::listen(container, veskaChatControllerProvider, [](auto*, auto&) {});
-    auto controller = platform::notifier(container, veskaChatControllerProvider);
+    auto controller = readyController();
     auto turn = controller->sendMessageStreaming("What margin for a molar crown?");
     ASSERT_TRUE(app.runUntil([&] { return turn.isReady(); }));
     const VeskaChatState& s = controller->current();
@@ -82,7 +91,7 @@ TEST_F(VeskaLauncherWiringTest, ATurnStreamsAndFallsBackOverTheWire) {
 TEST_F(VeskaLauncherWiringTest, TheTitleWaitPollsUntilTheBackendNamesTheSession) {
     auto& container = *app.container;
     auto watching = platform::listen(container, veskaChatControllerProvider, [](auto*, auto&) {});
-    auto controller = platform::notifier(container, veskaChatControllerProvider);
+    auto controller = readyController();
     app.faults(Json{{"titleDefaultPolls", 3}});
     auto turn = controller->sendMessageStreaming("Bridge abutment choice");
     ASSERT_TRUE(app.runUntil([&] { return turn.isReady(); }));

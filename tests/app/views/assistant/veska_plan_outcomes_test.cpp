@@ -115,7 +115,7 @@ TEST_F(VeskaPlanOutcomesTest, AMovedOnRefusalCostsOneReRead) {
     EXPECT_EQ(current().planFailures->count("p1"), 0u);
     EXPECT_EQ(current().plans->at("p1").revision, 2);
     // The re-read fails: the first refusal's text.
-    server.answer("GET /ai/plans/p1", {500, "{}"});
+    server.answer("GET /ai/plans/p1", {403, "{}"});
     EXPECT_FALSE(settled(controller()->advancePlan("p1")));
     EXPECT_EQ(current().planFailures->at("p1"), "That plan has already moved on.");
     // A new version from the stream clears it.

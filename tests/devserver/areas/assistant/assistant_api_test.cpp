@@ -280,7 +280,9 @@ TEST_F(AssistantApiTest, FaultsFailAStreamBeforeItsFirstTokenTheFallbackAndHoldT
     EXPECT_EQ(api().post("/ai/chat/messages", sync, dana).status, 200);
     clock().advance(std::chrono::seconds(10));
     auto titleOf = [&] {
-        for (const auto& s : api().get("/ai/chat/sessions", dana).body["sessions"])
+        const Answer list = api().get("/ai/chat/sessions", dana);
+        EXPECT_EQ(list.status, 200) << list.body.dump();
+        for (const auto& s : list.body["sessions"])
             if (s["id"] == id) return s["title"].get<std::string>();
         return std::string();
     };
