@@ -3,6 +3,9 @@
 #include "app/api/ai/ai_api_providers.h"
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/launcher/launcher_model.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -15,11 +18,39 @@ AiFailureReport assistantFailuresToErrorReporting() {
     };
 }
 
+// The launcher's history follows the conversation's session list while it
+// is shown, refreshes through the controller and hands intents to the
+// assistant page.
+std::shared_ptr<LauncherAssistant> launcherAssistantOverConversation(platform::Ref ref) {
+    auto assistant = std::make_shared<LauncherAssistant>();
+    platform::ProviderContainer* container = &ref.container();
+    std::weak_ptr<LauncherAssistant> weak = assistant;
+    assistant->follow = [container, weak]() -> std::function<void()> {
+        auto following = std::make_shared<platform::ProviderSubscription>(platform::listen(
+            *container, veskaChatControllerProvider,
+            [weak](const VeskaChatState* before, const VeskaChatState& now) {
+                if (before && before->sessions == now.sessions) return;
+                if (auto a = weak.lock()) a->setSessions(now.sessions);
+            },
+            true));
+        return [following] { following->close(); };
+    };
+    assistant->refresh = [container] {
+        auto refreshing = platform::notifier(*container, veskaChatControllerProvider)->refreshSessions();
+        (void)refreshing;
+    };
+    assistant->requestIntent = [container](const VeskaIntent& intent) {
+        platform::notifier(*container, pendingVeskaIntentProvider)->request(intent);
+    };
+    return assistant;
+}
+
 }  // namespace
 
 // The tools and plans cells, reporting their failures to the error-reporting
-// service.
+// service, and the launcher's side of the conversation.
 void wireAssistant(FeatureWiring& wiring) {
+    wiring.overrides.push_back(launcherAssistantProvider.overrideWith(launcherAssistantOverConversation));
     wiring.overrides.push_back(aiToolsApiProvider.overrideWith([](platform::Ref ref) {
         return aiToolsApi(ref.notifier(vexoInstanceProvider(std::nullopt)), assistantFailuresToErrorReporting());
     }));

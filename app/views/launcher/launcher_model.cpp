@@ -1,6 +1,7 @@
 #include "app/views/launcher/launcher_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/config/router/records/route_locations.h"
 #include "app/services/error_reporting/sentry_service.h"
@@ -97,49 +98,28 @@ LauncherContext launcherContextFor(const std::string& location) {
             "Ask Veska anything", generalChips(), std::nullopt, std::nullopt};
 }
 
-bool VeskaIntent::isEmpty() const {
-    const bool noPrompt = !prompt || text::isBlank(*prompt);
-    return noPrompt && !sessionId && !openHistory;
-}
+struct LauncherAssistant::Following {
+    int listeners = 0;
+    std::function<void()> stop;
+};
 
-std::optional<std::string> updatedAgoText(const std::string& updatedAt) {
-    auto when = platform::DateTime::parse(updatedAt);
-    if (!when) return std::nullopt;
-    const auto now = platform::DateTime::fromWallTime(platform::EventLoop::current().wallNow());
-    const auto seconds = std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::seconds>(now.difference(when->toLocal())).count());
-    auto plural = [](std::int64_t n, const char* unit) {
-        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
-    };
-    if (seconds < 60) return std::string("just now");
-    if (seconds < 3600) return plural(seconds / 60, "minute");
-    if (seconds < 86400) return plural(seconds / 3600, "hour");
-    if (seconds < 30 * 86400) return plural(seconds / 86400, "day");
-    if (seconds < 365 * 86400) return plural(seconds / (30 * 86400), "month");
-    return plural(seconds / (365 * 86400), "year");
-}
+LauncherAssistant::LauncherAssistant() : sessions_(veskaNoSessions()), following_(std::make_shared<Following>()) {}
 
-std::vector<VeskaSessionSummary> VeskaSessionSummary::fromSessions(const std::vector<VeskaSessionRecord>& sessions) {
-    std::vector<VeskaSessionSummary> out;
-    for (const auto& s : sessions) {
-        if (!s.id || s.id->empty()) continue;
-        VeskaSessionSummary v;
-        v.id = *s.id;
-        std::string title = s.title ? text::trim(*s.title) : std::string();
-        v.title = title.empty() ? "Untitled chat" : title;
-        if (s.updatedAt) v.updatedAgo = updatedAgoText(*s.updatedAt);
-        out.push_back(std::move(v));
-    }
-    return out;
-}
-
-void LauncherAssistant::setSessions(std::vector<VeskaSessionRecord> sessions) {
-    sessions_ = std::move(sessions);
+void LauncherAssistant::setSessions(VeskaSessions sessions) {
+    sessions_ = sessions ? std::move(sessions) : veskaNoSessions();
     listeners_.notify();
 }
 
 std::function<void()> LauncherAssistant::listen(std::function<void()> onChange) {
-    return listeners_.add(std::move(onChange));
+    auto remove = listeners_.add(std::move(onChange));
+    auto following = following_;
+    if (following->listeners++ == 0 && follow) following->stop = follow();
+    return [remove = std::move(remove), following, done = false]() mutable {
+        if (done) return;
+        done = true;
+        remove();
+        if (--following->listeners == 0 && following->stop) std::exchange(following->stop, {})();
+    };
 }
 
 void LauncherAssistant::refreshSessions() {

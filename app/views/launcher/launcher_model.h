@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/views/assistant/components/session_drawer/veska_session_summary.h"
+#include "app/views/assistant/controller/veska_intent.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 
@@ -89,50 +91,24 @@ LauncherContext launcherContextFor(const std::string& location);
 
 // -- the assistant's side ------------------------------------------------------
 
-// A request to open the assistant.
-struct VeskaIntent {
-    std::optional<std::string> prompt;
-    std::optional<std::string> sessionId;
-    bool openHistory = false;
-    // No prompt (or a blank one), no session and no history.
-    bool isEmpty() const;
-};
-
-// One conversation as the backend lists it.
-struct VeskaSessionRecord {
-    std::optional<std::string> id;
-    std::optional<std::string> title;
-    std::optional<std::string> updatedAt;  // ISO 8601
-};
-
-// One conversation as the launcher shows it.
-struct VeskaSessionSummary {
-    std::string id;
-    std::string title;
-    std::optional<std::string> updatedAgo;
-    bool operator==(const VeskaSessionSummary&) const = default;
-
-    // In the list's order; entries without an id are left out, a blank
-    // title reads "Untitled chat", an unreadable time shows none.
-    static std::vector<VeskaSessionSummary> fromSessions(const std::vector<VeskaSessionRecord>& sessions);
-};
-
-// How long ago `updatedAt` was, in words ("5 minutes ago"); nothing when it
-// does not read as a time.
-std::optional<std::string> updatedAgoText(const std::string& updatedAt);
-
-// The assistant controller as the launcher sees it. Until the assistant
-// arrives nothing is loaded and the list stays empty.
+// The assistant controller as the launcher sees it. Until the assistant is
+// wired in nothing is loaded and the list stays empty.
 class LauncherAssistant {
 public:
-    const std::vector<VeskaSessionRecord>& sessions() const { return sessions_; }
-    void setSessions(std::vector<VeskaSessionRecord> sessions);
-    // Returns the function that stops the listening.
+    LauncherAssistant();
+    // The member's sessions as the server lists them.
+    const std::vector<nlohmann::ordered_json>& sessions() const { return *sessions_; }
+    void setSessions(VeskaSessions sessions);
+    // Returns the function that stops the listening. While anything
+    // listens, `follow` keeps the session list current.
     std::function<void()> listen(std::function<void()> onChange);
     void refreshSessions();
 
     // Loads the member's conversations into setSessions; unset: nothing.
     std::function<void()> refresh;
+    // Starts following the assistant's session list; answers the function
+    // that stops it. Unset: nothing is followed.
+    std::function<std::function<void()>()> follow;
     // Hands an intent to the assistant page; unset: dropped.
     std::function<void(const VeskaIntent&)> requestIntent;
     // Opens the case assistant sheet; completes when it closes. Unset: at once.
@@ -141,8 +117,10 @@ public:
         showAskVeskaSheet;
 
 private:
-    std::vector<VeskaSessionRecord> sessions_;
+    struct Following;
+    VeskaSessions sessions_;
     ChangeListeners listeners_;
+    std::shared_ptr<Following> following_;
 };
 
 // -- the support area's side -----------------------------------------------------

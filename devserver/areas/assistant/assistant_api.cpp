@@ -42,6 +42,16 @@ const Json* ownSession(const AssistantStore& a, const std::string& id, const std
     return &it->second;
 }
 
+// An answer without streaming: the stored message, its text, and the text
+// again in the completion shape the client reads.
+Json answerReply(const std::string& sessionId, const Json& message) {
+    const Json content = message["content"];
+    return Json{{"sessionId", sessionId},
+                {"message", message},
+                {"content", content},
+                {"response", {{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", content}}}}})}}}};
+}
+
 ApiReply sessionNotFound() { return errorReply(404, "not_found", "No such session."); }
 
 std::optional<int> pagingValue(const ApiRequest& request, const char* name, int fallback, int low, int high, ApiReply& error) {
@@ -276,6 +286,24 @@ void AssistantApi::seed(const SeedOptions&) {
         {"perio-recall", marcus, "Perio recall intervals", 2 * kDay, "How often should a perio patient come back?",
          "Every **3 months** during maintenance."},
     };
+    // A long consultation of the demo member, more than two pages of 100.
+    {
+        const std::string id = demoId("assistant-session", "long-consultation");
+        const auto at = now - 3 * kDay;
+        assistant_.sessions.set(id, Json{{"id", id}, {"ownerId", dana}, {"title", "Full-mouth rehabilitation plan"},
+                                         {"createdAt", utcTimestamp(at - 3600)}, {"updatedAt", utcTimestamp(at)}});
+        for (int turn = 0; turn < 130; ++turn) {
+            const std::string n = std::to_string(turn + 1);
+            assistant_.messages.push_back(Json{{"id", demoId("assistant-message", "long-consultation#" + n + "#user")},
+                                               {"sessionId", id}, {"role", "user"},
+                                               {"content", "Question " + n + " about the rehabilitation plan"},
+                                               {"createdAt", utcTimestamp(at - 3600 + turn * 20)}});
+            assistant_.messages.push_back(Json{{"id", demoId("assistant-message", "long-consultation#" + n + "#assistant")},
+                                               {"sessionId", id}, {"role", "assistant"},
+                                               {"content", "Answer " + n + ": stage the work quadrant by quadrant."},
+                                               {"createdAt", utcTimestamp(at - 3600 + turn * 20 + 10)}});
+        }
+    }
     for (const auto& s : seeded) {
         const std::string id = demoId("assistant-session", s.name);
         const auto at = now - s.age;
@@ -333,15 +361,34 @@ void AssistantApi::addGrpc(GrpcServices& services) {
     services.addService(kAssistantService, {{"StreamChat", Access::member(), true}, {"StreamCaseChat", Access::member()}});
 }
 
+bool AssistantApi::takeFault(const char* counter) {
+    Json faults = assistant_.faults.get();
+    if (faults.value(counter, 0) <= 0) return false;
+    faults[counter] = faults.value(counter, 0) - 1;
+    assistant_.faults.set(faults);
+    return true;
+}
+
 ApiReply AssistantApi::listSessions(const ApiRequest& request) {
     ApiReply error;
     auto limit = pagingValue(request, "limit", 50, 1, 200, error);
     if (!limit) return error;
     auto offset = pagingValue(request, "offset", 0, 0, 100000, error);
     if (!offset) return error;
+    // A test fault keeps new titles back for a number of list reads.
+    bool holdTitles = false;
+    if (const Json faults = assistant_.faults.get(); faults.value("titleDefaultPolls", 0) > 0) {
+        std::lock_guard lock(titleHoldMutex_);
+        const std::int64_t marker = faults.value("titleMarker", std::int64_t{0});
+        if (marker != titleHoldMarker_) {
+            titleHoldMarker_ = marker;
+            titleHoldReads_ = 0;
+        }
+        holdTitles = titleHoldReads_++ < faults.value("titleDefaultPolls", 0);
+    }
     std::vector<Json> own;
     for (const auto& [id, s] : assistant_.sessions)
-        if (s.value("ownerId", "") == request.memberId) own.push_back(sessionView(s, clock_()));
+        if (s.value("ownerId", "") == request.memberId) own.push_back(sessionView(s, holdTitles ? 0 : clock_()));
     std::sort(own.begin(), own.end(), [](const Json& x, const Json& y) {
         return x.value("updatedAt", "") != y.value("updatedAt", "") ? x.value("updatedAt", "") > y.value("updatedAt", "")
                                                                       : x.value("id", "") < y.value("id", "");
@@ -370,6 +417,7 @@ ApiReply AssistantApi::renameSession(const ApiRequest& request) {
     BodyFields fields(*body);
     const std::string title = fields.requiredText("title", 200);
     if (!fields.ok()) return fields.refusal();
+    if (title.find_first_not_of(" \t\r\n") == std::string::npos) return invalidField("title", "title must not be blank.");
     Json& s = assistant_.sessions.edit(request.param("id"));
     s["title"] = title;
     s.erase("pendingTitle");
@@ -412,6 +460,10 @@ ApiReply AssistantApi::sendMessage(const ApiRequest& request) {
     const std::string key = fields.requiredText("idempotencyKey", 200);
     auto sessionId = fields.text("sessionId", 200);
     if (!fields.ok()) return fields.refusal();
+    if (takeFault("fallbackCount")) {
+        const int status = assistant_.faults.get().value("fallbackStatus", 503);
+        return errorReply(status, "unavailable", "The assistant is unavailable.");
+    }
     const std::string replyKey = request.memberId + "\n" + key;
     if (auto it = assistant_.replies.find(replyKey); it != assistant_.replies.end()) return jsonReply(it->second);
     Json chat = *body;
@@ -419,30 +471,46 @@ ApiReply AssistantApi::sendMessage(const ApiRequest& request) {
     auto opening = openChat(store_, *engine_, request.memberId, chat, true);
     if (opening.refusal) return *opening.refusal;
     Json last = assistant_.messages.back();
-    Json reply{{"sessionId", opening.script.sessionId}, {"message", last}, {"content", last["content"]}};
+    Json reply = answerReply(opening.script.sessionId, last);
     assistant_.replies.set(replyKey, reply);
     return jsonReply(reply);
 }
 
 ApiReply AssistantApi::regenerate(const ApiRequest& request) {
+    // The id names a member's turn (its answer is made again) or an answer
+    // (the turn before it is answered again).
     const std::string id = request.param("id");
     std::string sessionId;
     std::string question;
-    bool isAnswer = false;
+    std::string replaced;
+    bool found = false;
     for (const auto& m : assistant_.messages) {
-        if (m.value("id", "") == id) {
-            sessionId = m.value("sessionId", "");
-            isAnswer = m.value("role", "") == "assistant";
+        const bool fromMember = m.value("role", "") == "user";
+        if (found) {
+            if (m.value("sessionId", "") != sessionId) continue;
+            if (fromMember) break;
+            replaced = m.value("id", "");
             break;
         }
-        if (m.value("role", "") == "user") question = m.value("content", "");
+        if (m.value("id", "") == id) {
+            sessionId = m.value("sessionId", "");
+            found = true;
+            if (fromMember) {
+                question = m.value("content", "");
+                continue;
+            }
+            replaced = id;
+            break;
+        }
+        if (fromMember) question = m.value("content", "");
     }
-    if (!isAnswer) return invalidRequest("Only an answer can be regenerated.");
-    Json body{{"messages", Json::array({{{"role", "user"}, {"content", question}}})}, {"sessionId", sessionId}, {"regenerate_of", id}};
+    // Marked as a regeneration, so the turn is not written twice.
+    Json body{{"messages", Json::array({{{"role", "user"}, {"content", question}}})}, {"sessionId", sessionId},
+              {"regenerate_of", replaced}};
     auto opening = openChat(store_, *engine_, request.memberId, body, true);
     if (opening.refusal) return *opening.refusal;
     const Json last = assistant_.messages.back();
-    return jsonReply(Json{{"sessionId", sessionId}, {"message", last}, {"content", last["content"]}});
+    return jsonReply(answerReply(sessionId, last));
 }
 
 ApiReply AssistantApi::stream(const ApiRequest& request, bool generalChat) {
@@ -451,6 +519,10 @@ ApiReply AssistantApi::stream(const ApiRequest& request, bool generalChat) {
     if (!body) return error;
     auto opening = openChat(store_, *engine_, request.memberId, *body, generalChat);
     if (opening.refusal) return *opening.refusal;
+    if (generalChat && takeFault("restFirstErrorCount")) {
+        opening.script.steps = {ScriptStep{ScriptStep::Kind::error, "", {}}};
+        opening.script.done = false;
+    }
     auto events = std::make_shared<SseStream>(8);
     const bool crlf = opening.script.crlf;
     Script script = std::move(opening.script);
@@ -576,11 +648,28 @@ void AssistantControlsArea::addRoutes(Router& router) {
         auto status = fields.text("grpcStatus", 64);
         auto firstError = fields.text("grpcFirstError", 200);
         auto count = fields.whole("count", 0, 1000);
+        // The next REST answer streams fail before their first token; the
+        // next answers without streaming fail with this status; new titles
+        // stay default for this many list reads.
+        auto restFailures = fields.whole("restFirstErrorCount", 0, 1000);
+        auto fallbackStatus = fields.whole("fallbackStatus", 400, 599);
+        auto fallbackCount = fields.whole("fallbackCount", 0, 1000);
+        auto titlePolls = fields.whole("titleDefaultPolls", 0, 1000);
         if (!fields.ok()) return fields.refusal();
         Json faults = Json::object();
         if (status) faults["grpcStatus"] = *status;
         if (firstError) faults["grpcFirstError"] = *firstError;
-        faults["count"] = count.value_or(1);
+        faults["count"] = count.value_or(status || firstError ? 1 : 0);
+        if (restFailures) faults["restFirstErrorCount"] = *restFailures;
+        if (fallbackStatus || fallbackCount) {
+            faults["fallbackStatus"] = fallbackStatus.value_or(503);
+            faults["fallbackCount"] = fallbackCount.value_or(1);
+        }
+        if (titlePolls) {
+            faults["titleDefaultPolls"] = *titlePolls;
+            faults["titleMarker"] = assistant_.nextId.get();
+            assistant_.nextId.set(assistant_.nextId.get() + 1);
+        }
         assistant_.faults.set(faults);
         return jsonReply(faults);
     });

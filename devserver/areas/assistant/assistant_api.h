@@ -10,7 +10,9 @@
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,6 +44,7 @@ public:
     void addGrpc(GrpcServices& services) override;
 
 private:
+    bool takeFault(const char* counter);
     ApiReply listSessions(const ApiRequest& request);
     ApiReply createSession(const ApiRequest& request);
     ApiReply renameSession(const ApiRequest& request);
@@ -58,11 +61,18 @@ private:
     AssistantStore& assistant_;
     Clock clock_;
     std::shared_ptr<AssistantEngine> engine_;
+    // Session lists are reads, so the title fault's count of them is kept
+    // here: the lists read since the fault (named by its marker) was set.
+    std::mutex titleHoldMutex_;
+    std::int64_t titleHoldMarker_ = -1;
+    std::int64_t titleHoldReads_ = 0;
 };
 
 // "/test/assistant" under --test-faults: POST {"grpcStatus", "grpcFirstError",
 // "count"} makes the next gRPC streams fail with that status (UNAVAILABLE,
-// UNIMPLEMENTED, ...) or begin with that error event; {} clears them.
+// UNIMPLEMENTED, ...) or begin with that error event; the REST stream, the
+// answer without streaming and the session titles have faults of their own
+// (README); {} clears them.
 class AssistantControlsArea : public Area {
 public:
     explicit AssistantControlsArea(AreaContext& context) : assistant_(context.store.part<AssistantStore>()) {}

@@ -3,6 +3,7 @@
 #include "launcher_test_support.h"
 
 #include <gtkmm/label.h>
+#include <nlohmann/json.hpp>
 
 #include "app/views/launcher/launcher_panel.h"
 #include "platform/ui/dialogs.h"
@@ -242,9 +243,9 @@ TEST_F(LauncherTest, SheetInTheDarkTheme) {
 }
 
 TEST_F(LauncherTest, PopoverLightAndDarkWithHistory) {
-    assistant->setSessions(
-        {{std::string("s1"), std::string("Implant planning"), std::nullopt}, {std::string("s2"), std::string(" "), std::nullopt},
-         {std::string("s3"), std::string("Perio recall"), std::nullopt}});
+    assistant->setSessions(std::make_shared<const std::vector<nlohmann::ordered_json>>(std::vector<nlohmann::ordered_json>{
+        {{"id", "s1"}, {"title", "Implant planning"}}, {{"id", "s2"}, {"title", " "}},
+        {{"id", "s3"}, {"title", "Perio recall"}}}));
     int refreshes = 0;
     assistant->refresh = [&] { ++refreshes; };
     mount("/case/42");

@@ -4,6 +4,7 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/flowbox.h>
+#include <nlohmann/json.hpp>
 
 #include "app/views/launcher/launcher_panel.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -216,10 +217,10 @@ TEST_F(PanelTest, OneConversationShowsTheCardAndHeaderButNoRows) {
 }
 
 TEST_F(PanelTest, SessionSummariesFromTheList) {
-    auto s = VeskaSessionSummary::fromSessions({{std::nullopt, std::string("no id"), std::nullopt},
-                                                {std::string(""), std::string("empty id"), std::nullopt},
-                                                {std::string("a"), std::string("  "), std::string("not a time")},
-                                                {std::string("b"), std::string(" Crowns "), std::nullopt}});
+    using Json = nlohmann::ordered_json;
+    auto s = VeskaSessionSummary::fromSessions({Json{{"title", "no id"}}, Json{{"id", ""}, {"title", "empty id"}},
+                                                Json{{"id", "a"}, {"title", "  "}, {"updatedAt", "not a time"}},
+                                                Json{{"id", "b"}, {"title", "Crowns"}}});
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0], (VeskaSessionSummary{"a", "Untitled chat", std::nullopt}));
     EXPECT_EQ(s[1], (VeskaSessionSummary{"b", "Crowns", std::nullopt}));

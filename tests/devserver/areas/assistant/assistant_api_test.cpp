@@ -16,6 +16,7 @@ protected:
         auto options = testOptions(clock());
         options.settings["assistant-pause"] = "0";
         options.settings["assistant-chunk"] = "40";
+        options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
         startServer(std::move(options));
         port_ = server_->port();
         dana = api().signIn().access;
@@ -57,9 +58,10 @@ protected:
 TEST_F(AssistantApiTest, SessionsAreTheirMembersAlone) {
     Answer own = api().get("/ai/chat/sessions?limit=10", dana);
     ASSERT_EQ(own.status, 200) << own.body.dump();
-    ASSERT_EQ(own.body["sessions"].size(), 3u);
+    ASSERT_EQ(own.body["sessions"].size(), 4u);
     EXPECT_EQ(own.body["sessions"][0]["id"], ::quorvane::devserver::demoId("assistant-session", "crown-margins"));
-    EXPECT_EQ(own.body["sessions"][2]["id"], ::quorvane::devserver::demoId("assistant-session", "implant-spacing"));
+    EXPECT_EQ(own.body["sessions"][2]["id"], ::quorvane::devserver::demoId("assistant-session", "long-consultation"));
+    EXPECT_EQ(own.body["sessions"][3]["id"], ::quorvane::devserver::demoId("assistant-session", "implant-spacing"));
     EXPECT_EQ(api().get("/ai/chat/sessions", marcus).body["sessions"].size(), 1u);
 
     const std::string danas = ::quorvane::devserver::demoId("assistant-session", "crown-margins");
@@ -231,6 +233,95 @@ TEST_F(AssistantApiTest, ATurnWithTheSameIdempotencyKeyIsAnsweredOnce) {
     // Another member's same key is another turn.
     EXPECT_NE(api().post("/ai/chat/messages", body, marcus).body["sessionId"], session);
     EXPECT_EQ(api().post("/ai/chat/messages", Json{{"messages", turn("x")}}, dana).status, 400);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+TEST_F(AssistantApiTest, TheLongConsultationPagesBeyondTwoHundredAndIsDanasAlone) {
+    const std::string id = ::quorvane::devserver::demoId("assistant-session", "long-consultation");
+    const Answer third = api().get("/ai/chat/messages?sessionId=" + id + "&limit=100&offset=200", dana);
+    ASSERT_EQ(third.status, 200);
+    EXPECT_EQ(third.body["total"], 260);
+    ASSERT_EQ(third.body["messages"].size(), 60u);
+    EXPECT_EQ(third.body["messages"][59]["role"], "assistant");
+    EXPECT_EQ(api().get("/ai/chat/messages?sessionId=" + id, marcus).status, 404);
+    EXPECT_EQ(api().get("/ai/chat/messages?sessionId=" + id + "&offset=x", dana).status, 400);
+    EXPECT_EQ(api().get("/ai/chat/messages?sessionId=" + id).status, 401);
+}
+
+TEST_F(AssistantApiTest, ABlankTitleIsRefusedAndTheTitleStays) {
+    const std::string id = ::quorvane::devserver::demoId("assistant-session", "crown-margins");
+    for (const Json& title : {Json("   "), Json(""), Json(7)}) {
+        SCOPED_TRACE(title.dump());
+        const Answer refused = api().patch("/ai/chat/sessions/" + id, Json{{"title", title}}, dana);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_NE(refused.body.dump().find("title"), std::string::npos);
+    }
+    EXPECT_EQ(api().get("/ai/chat/sessions", dana).body["sessions"][0]["title"], "Crown margins on molars");
+}
+
+TEST_F(AssistantApiTest, FaultsFailAStreamBeforeItsFirstTokenTheFallbackAndHoldTitles) {
+    EXPECT_EQ(api().post("/test/assistant", Json{{"fallbackStatus", "x"}}).status, 400);
+    EXPECT_EQ(api().post("/test/assistant", Json{{"fallbackStatus", 200}}).status, 400);
+    ASSERT_EQ(api().post("/test/assistant", Json{{"restFirstErrorCount", 1}, {"fallbackStatus", 502},
+                                                 {"titleDefaultPolls", 2}}).status, 200);
+    const std::string id = api().post("/ai/chat/sessions", Json::object(), dana).body["sessionId"];
+    auto [status, text] = stream("/ai/chat/messages/stream", Json{{"messages", turn("Crown margins")}, {"sessionId", id}}, dana);
+    ASSERT_EQ(status, 200);
+    const auto frames = dataOf(text);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front()["type"], "error");
+    const Json sync{{"idempotencyKey", "k1"}, {"messages", turn("Crown margins")}, {"sessionId", id}};
+    EXPECT_EQ(api().post("/ai/chat/messages", sync, dana).status, 502);
+    EXPECT_EQ(api().post("/ai/chat/messages", sync, dana).status, 200);
+    clock().advance(std::chrono::seconds(10));
+    auto titleOf = [&] {
+        const Answer list = api().get("/ai/chat/sessions", dana);
+        EXPECT_EQ(list.status, 200) << list.body.dump();
+        for (const auto& s : list.body["sessions"])
+            if (s["id"] == id) return s["title"].get<std::string>();
+        return std::string();
+    };
+    EXPECT_EQ(titleOf(), "Veska Chat Session");
+    EXPECT_EQ(titleOf(), "Veska Chat Session");
+    EXPECT_EQ(titleOf(), "Crown margins");
+    // The next stream is whole again.
+    auto [again, whole] = stream("/ai/chat/messages/stream", Json{{"messages", turn("hi")}, {"sessionId", id}}, dana);
+    EXPECT_NE(dataOf(whole).front()["type"], "error");
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+TEST_F(AssistantApiTest, AMembersTurnOrAnAnswerIsAnsweredAgainInTheCompletionShape) {
+    const std::string session = ::quorvane::devserver::demoId("assistant-session", "crown-margins");
+    for (const char* which : {"user", "assistant"}) {
+        SCOPED_TRACE(which);
+        const std::string id = ::quorvane::devserver::demoId("assistant-message", std::string("crown-margins#") + which);
+        const Answer again = api().post("/ai/chat/messages/" + id + "/regenerate", Json::object(), dana);
+        ASSERT_EQ(again.status, 200) << again.body.dump();
+        EXPECT_EQ(again.body["response"]["choices"][0]["message"]["content"], again.body["content"]);
+        EXPECT_EQ(again.body["sessionId"], session);
+    }
+    // No turn was written twice: the two answers were added, no question.
+    const auto messages = api().get("/ai/chat/messages?sessionId=" + session, dana).body["messages"];
+    int questions = 0;
+    for (const auto& m : messages) questions += m["role"] == "user";
+    EXPECT_EQ(questions, 1);
+    const Json sync{{"idempotencyKey", "k-shape"}, {"messages", turn("hello")}, {"sessionId", session}};
+    const Answer reply = api().post("/ai/chat/messages", sync, dana);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body["response"]["choices"][0]["message"]["content"], reply.body["content"]);
+    const std::string answer = ::quorvane::devserver::demoId("assistant-message", "crown-margins#assistant");
+    EXPECT_EQ(api().post("/ai/chat/messages/" + answer + "/regenerate", Json::object(), marcus).status, 404);
+    EXPECT_EQ(api().post("/ai/chat/messages/" + answer + "/regenerate", Json::object()).status, 401);
 }
 
 }  // namespace
