@@ -55,5 +55,6 @@ void wireChat(FeatureWiring& wiring);
 void wireLocations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
 void wireComments(FeatureWiring& wiring);
+void wireArticles(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -42,6 +42,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireLocations(wiring);
     wireDevelopmentPages(wiring);
     wireComments(wiring);
+    wireArticles(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

@@ -18,6 +18,10 @@ struct DemoPost {
     int comments = 0;
     bool deleted = false;
     int ageHours = 0;  // created this many hours before the seed's moment
+    // An article's body: "" alternates a delta body and a Markdown one,
+    // "none" gives neither.
+    std::string body;
+    std::string shareLink;  // an article's outside link, or empty
 };
 
 const std::vector<DemoPost>& demoPosts();
