@@ -130,18 +130,19 @@ void ArticleEditorBase::finish(Gtk::Widget& form, const std::string& guardTitle,
     scroller->set_vexpand(true);
     scroller->add(form);
     page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-    stack_.add(*page, "form");
-    stack_.add(*Gtk::make_managed<LoadingScreen>(texts_.loadingTitle, texts_.loadingSubtitle), "loading");
+    stack_ = Gtk::make_managed<Gtk::Stack>();
+    stack_->add(*page, "form");
+    stack_->add(*Gtk::make_managed<LoadingScreen>(texts_.loadingTitle, texts_.loadingSubtitle), "loading");
     guard_ = Gtk::make_managed<UnsavedChangesGuard>(
         UnsavedChangesGuard::Params{.isDirty = [this, alive] { return alive && hasUnsavedChanges(); },
                                     .title = guardTitle,
                                     .message = guardMessage,
                                     .discardLabel = "Discard",
                                     .pageKey = pageKey},
-        stack_);
+        *stack_);
     pack_start(*guard_, Gtk::PACK_EXPAND_WIDGET);
     show_all();
-    stack_.set_visible_child("form");
+    stack_->set_visible_child("form");
     // Only a change that comes after this page opened counts.
     const auto current = platform::read(container_, postableControllerProvider);
     if (const PostableState* s = current.valueOrNull()) lastStatus_ = s->updateStatus;
@@ -171,7 +172,7 @@ void ArticleEditorBase::on_map() {
 
 void ArticleEditorBase::showShown(Shown shown) {
     shown_ = shown;
-    stack_.set_visible_child(shown == Shown::loading ? "loading" : "form");
+    if (stack_) stack_->set_visible_child(shown == Shown::loading ? "loading" : "form");
 }
 
 // Another operation's status moves only a page that submitted.

@@ -86,7 +86,7 @@ protected:
     ImageUploaderView* uploader_ = nullptr;
     CButton* submit_ = nullptr;
     UnsavedChangesGuard* guard_ = nullptr;
-    Gtk::Stack stack_;
+    Gtk::Stack* stack_ = nullptr;
     platform::WidgetLifetime lifetime_;
 
 private:

@@ -160,7 +160,7 @@ platform::Future<bool> UnsavedChangesGuard::askLeave() {
     co_return leave;
 }
 
-platform::Future<bool> UnsavedChangesGuard::confirmRouteExit(const platform::RouterState& state) {
+platform::Future<bool> UnsavedChangesGuard::confirmRouteExit(platform::RouterState state) {
     UnsavedChangesGuard* guard = nullptr;
     for (auto it = guardPageKeys().rbegin(); it != guardPageKeys().rend(); ++it)
         if (!it->pageKey.empty() && it->pageKey == state.pageKey) {

@@ -50,7 +50,7 @@ public:
     // For a route being left: the most recently registered guard of that
     // route's page asks when it is shown, its page has unsaved work and
     // leaving was not approved; every other case may leave.
-    static platform::Future<bool> confirmRouteExit(const platform::RouterState& state);
+    static platform::Future<bool> confirmRouteExit(platform::RouterState state);
     static std::size_t registeredCount();
 
 protected:

@@ -131,8 +131,14 @@ RichTextEditor::RichTextEditor(Options options) : Glib::ObjectBase("PlatformRich
         if (AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(gobj())))
             atk_object_set_name(a, options_.placeholder.c_str());
     auto buffer = get_buffer();
+    buffer->signal_insert().connect([this](const Gtk::TextIter&, const Glib::ustring&, int) { inserting_ = true; },
+                                    false);
     buffer->signal_insert().connect(
-        [this](const Gtk::TextIter& end, const Glib::ustring& text, int) { onInserted(end, text); }, true);
+        [this](const Gtk::TextIter& end, const Glib::ustring& text, int) {
+            inserting_ = false;
+            onInserted(end, text);
+        },
+        true);
     buffer->signal_erase().connect([this](const Gtk::TextIter&, const Gtk::TextIter&) { onErased(); }, true);
     buffer->signal_begin_user_action().connect([this] { ++userActions_; });
     buffer->signal_end_user_action().connect([this] {
@@ -143,7 +149,7 @@ RichTextEditor::RichTextEditor(Options options) : Glib::ObjectBase("PlatformRich
         }
     });
     buffer->signal_mark_set().connect([this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
-        if (applying_ || mark != get_buffer()->get_insert()) return;
+        if (applying_ || inserting_ || mark != get_buffer()->get_insert()) return;
         // A caret moved by the member forgets formats toggled for typing.
         if (get_buffer()->get_insert()->get_iter().get_offset() != typingEnd_) pending_.reset();
         formatsChanged_.emit();

@@ -106,6 +106,7 @@ private:
     bool lastWasTyping_ = false;
     int typingEnd_ = -1;
     bool applying_ = false;
+    bool inserting_ = false;
     int userActions_ = 0;
     bool editedInAction_ = false;
     bool typingInAction_ = false;
