@@ -26,6 +26,7 @@
 #include "app/views/shared/widgets/input_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
@@ -45,6 +46,23 @@ namespace {
 
 constexpr int kArticleFormWidth = 800;
 
+// The editors' column of fields, from the top.
+Gtk::Box* articleFormColumn() {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+    column->set_border_width(16);
+    column->set_vexpand(true);
+    return column;
+}
+
+InputField* articleTitleField(const std::string& key, std::optional<std::size_t> maxLength) {
+    return Gtk::make_managed<InputField>(InputField::Params{.label = "Title",
+                                                            .hint = std::string("Write a title for your article"),
+                                                            .minLines = 1,
+                                                            .maxLines = 1,
+                                                            .maxLength = maxLength,
+                                                            .key = key});
+}
+
 platform::DateTime articleLocalNow() {
     return platform::DateTime::fromWallTime(
         std::chrono::time_point_cast<std::chrono::microseconds>(platform::EventLoop::current().wallNow()));
@@ -57,27 +75,6 @@ std::vector<PickedFile> articlePickedFiles(const UploaderState& state) {
     return out;
 }
 
-// At most `width` wide, centred.
-class ArticleFormColumn : public Gtk::Box {
-public:
-    explicit ArticleFormColumn(int width) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), width_(width) {}
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_height_for_width_vfunc(std::min(width, width_), minimum, natural);
-    }
-    void on_size_allocate(Gtk::Allocation& a) override {
-        if (a.get_width() > width_) {
-            a.set_x(a.get_x() + (a.get_width() - width_) / 2);
-            a.set_width(width_);
-        }
-        Gtk::Box::on_size_allocate(a);
-    }
-
-private:
-    int width_;
-};
 
 }  // namespace
 
@@ -114,7 +111,7 @@ void ArticleEditorBase::finish(Gtk::Widget& form, const std::string& guardTitle,
     auto alive = lifetime_.token();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* bar = Gtk::make_managed<PageBar>(
-        barTitle, PageBar::Leading{.icon = [] { return std::string("go-previous-symbolic"); },
+        barTitle, PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
                                    .tooltip = [] { return std::string("Back"); },
                                    .visible = [this] { return routerCanGoBack(*this); },
                                    .onPressed =
@@ -128,7 +125,7 @@ void ArticleEditorBase::finish(Gtk::Widget& form, const std::string& guardTitle,
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
-    scroller->add(form);
+    scroller->add(*Gtk::make_managed<MPageWidth>(kArticleFormWidth, &form));
     page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     stack_ = Gtk::make_managed<Gtk::Stack>();
     stack_->add(*page, "form");
@@ -219,14 +216,8 @@ CreateArticlePage::CreateArticlePage(platform::ProviderContainer& container, std
       spaceId_(std::move(spaceId)) {
     set_name("create-article-page");
     auto alive = lifetime_.token();
-    auto* column = Gtk::make_managed<ArticleFormColumn>(kArticleFormWidth);
-    column->set_border_width(16);
-    title_ = Gtk::make_managed<InputField>(InputField::Params{.label = "Title",
-                                                             .hint = std::string("Write a title for your article"),
-                                                             .minLines = 1,
-                                                             .maxLines = 1,
-                                                             .maxLength = std::size_t(kArticleTitleMaxLength),
-                                                             .key = "create-article-title"});
+    auto* column = articleFormColumn();
+    title_ = articleTitleField("create-article-title", std::size_t(kArticleTitleMaxLength));
     column->pack_start(*title_, Gtk::PACK_SHRINK);
     body_ = Gtk::make_managed<ArticleBodyEditor>();
     column->pack_start(*body_, Gtk::PACK_SHRINK);
@@ -305,13 +296,8 @@ EditArticlePage::EditArticlePage(platform::ProviderContainer& container, Article
     auto alive = lifetime_.token();
     rich_ = isRichArticle(article_);
     photos_ = article_.images();
-    auto* column = Gtk::make_managed<ArticleFormColumn>(kArticleFormWidth);
-    column->set_border_width(16);
-    title_ = Gtk::make_managed<InputField>(InputField::Params{.label = "Title",
-                                                             .hint = std::string("Write a title for your article"),
-                                                             .minLines = 1,
-                                                             .maxLines = 1,
-                                                             .key = "edit-article-title"});
+    auto* column = articleFormColumn();
+    title_ = articleTitleField("edit-article-title", std::nullopt);
     title_->setText(article_.title());
     column->pack_start(*title_, Gtk::PACK_SHRINK);
     if (rich_) {

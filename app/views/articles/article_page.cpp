@@ -26,6 +26,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/quill_editor_basic.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/image_view.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/share_link.h"
@@ -61,33 +62,6 @@ Gtk::Button* articleBarButton(const std::string& key, const char* icon, const st
     return b;
 }
 
-// Keeps a box at most `width` wide, centred in what it is given.
-class ArticleColumn : public Gtk::Box {
-public:
-    explicit ArticleColumn(int width) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), width_(width) {
-        set_halign(Gtk::ALIGN_FILL);
-    }
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_width_vfunc(minimum, natural);
-        natural = std::max(minimum, std::min(natural, width_));
-    }
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        Gtk::Box::get_preferred_height_for_width_vfunc(std::min(width, width_), minimum, natural);
-    }
-    void on_size_allocate(Gtk::Allocation& a) override {
-        if (a.get_width() > width_) {
-            a.set_x(a.get_x() + (a.get_width() - width_) / 2);
-            a.set_width(width_);
-        }
-        Gtk::Box::on_size_allocate(a);
-    }
-
-private:
-    int width_;
-};
 
 }  // namespace
 
@@ -188,23 +162,23 @@ void ArticleView::setContent(Gtk::Widget* content) {
     content_->show_all();
 }
 
-void ArticleView::showLoading() {
-    shown_ = Shown::loading;
+void ArticleView::forgetParts() {
     bar_ = nullptr;
     firstImage_ = nullptr;
     strip_ = nullptr;
     body_ = learnMore_ = nullptr;
     comments_ = nullptr;
+}
+
+void ArticleView::showLoading() {
+    shown_ = Shown::loading;
+    forgetParts();
     setContent(Gtk::make_managed<LoadingScreen>(std::string("Loading...")));
 }
 
 void ArticleView::showError(std::exception_ptr error) {
     shown_ = Shown::error;
-    bar_ = nullptr;
-    firstImage_ = nullptr;
-    strip_ = nullptr;
-    body_ = learnMore_ = nullptr;
-    comments_ = nullptr;
+    forgetParts();
     setContent(Gtk::make_managed<ErrorScreen>(ErrorScreen::Params{.error = error, .title = "Something went wrong"}));
 }
 
@@ -217,7 +191,7 @@ Gtk::Button* ArticleView::action(const std::string& key) const {
 
 Gtk::Widget* ArticleView::buildBar(const ArticleModel& article) {
     auto* bar = Gtk::make_managed<PageBar>(
-        "", PageBar::Leading{.icon = [] { return std::string("go-previous-symbolic"); },
+        "", PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
                              .tooltip = [] { return std::string("Back"); },
                              .visible = [this] { return routerCanGoBack(*this); },
                              .onPressed = [this] { routerGoBack(*this); }});
@@ -292,8 +266,9 @@ void ArticleView::showArticle(const ArticleModel& article) {
     scroller->set_name("article-scroll");
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
-    auto* column = Gtk::make_managed<ArticleColumn>(kArticleMaxWidth);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     column->set_border_width(16);
+    column->set_vexpand(true);
 
     auto* title = Gtk::make_managed<Gtk::Label>(article.title());
     title->set_name("article-title");
@@ -321,6 +296,7 @@ void ArticleView::showArticle(const ArticleModel& article) {
         tap->set_name("article-first-image");
         tap->set_relief(Gtk::RELIEF_NONE);
         tap->set_halign(Gtk::ALIGN_CENTER);
+        tap->set_vexpand(false);
         firstImage_ = Gtk::make_managed<ArticleImage>(images.front(), 160, articleImageLabel(0, images.size()));
         tap->add(*firstImage_);
         a11y::setName(*tap, firstImage_->label());
@@ -341,6 +317,8 @@ void ArticleView::showArticle(const ArticleModel& article) {
         strip_ = Gtk::make_managed<platform::Carousel>(o);
         strip_->set_name("article-strip");
         strip_->set_size_request(-1, kArticleStripSide);
+        // Its pages may grow; the page's column does not give it the rest.
+        strip_->set_vexpand(false);
         std::vector<Gtk::Widget*> pages;
         for (std::size_t i = 0; i < images.size(); ++i) {
             auto* cell = Gtk::make_managed<Gtk::Button>();
@@ -361,6 +339,7 @@ void ArticleView::showArticle(const ArticleModel& article) {
     }
 
     body_ = buildBody(article);
+    body_->set_vexpand(false);
     column->pack_start(*body_, Gtk::PACK_SHRINK);
 
     learnMore_ = nullptr;
@@ -404,7 +383,7 @@ void ArticleView::showArticle(const ArticleModel& article) {
     comments_ = comments;
     column->pack_start(*comments, Gtk::PACK_SHRINK);
 
-    scroller->add(*column);
+    scroller->add(*Gtk::make_managed<MPageWidth>(kArticleMaxWidth, column));
     page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     setContent(page);
     followWindowWidth();

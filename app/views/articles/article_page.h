@@ -80,6 +80,7 @@ protected:
 
 private:
     void watch();
+    void forgetParts();
     void showLoading();
     void showError(std::exception_ptr error);
     void showArticle(const ArticleModel& article);

@@ -155,22 +155,27 @@ RichTextEditor::RichTextEditor(Options options) : Glib::ObjectBase("PlatformRich
         formatsChanged_.emit();
     });
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawOverlay(cr); }, true);
-    set_has_tooltip(true);
-    signal_query_tooltip().connect([this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-        Gtk::TextIter at;
-        if (keyboard) {
-            at = get_buffer()->get_insert()->get_iter();
-        } else {
-            int bx = 0, by = 0;
-            window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, x, y, bx, by);
-            get_iter_at_location(at, bx, by);
-        }
-        const std::string link = linkAt(at.get_offset());
-        if (link.empty()) return false;
-        tooltip->set_text(link);
-        return true;
-    });
+    showLinkTargetsAsTooltips(*this, [this](int offset) { return linkAt(offset); });
     history_.push_back(Snapshot{deltaJson(), 0});
+}
+
+void showLinkTargetsAsTooltips(Gtk::TextView& view, std::function<std::string(int offset)> linkAt) {
+    view.set_has_tooltip(true);
+    view.signal_query_tooltip().connect(
+        [&view, linkAt = std::move(linkAt)](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            Gtk::TextIter at;
+            if (keyboard) {
+                at = view.get_buffer()->get_insert()->get_iter();
+            } else {
+                int bx = 0, by = 0;
+                view.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, x, y, bx, by);
+                view.get_iter_at_location(at, bx, by);
+            }
+            const std::string link = linkAt(at.get_offset());
+            if (link.empty()) return false;
+            tooltip->set_text(link);
+            return true;
+        });
 }
 
 RichTextEditor::~RichTextEditor() = default;

@@ -12,6 +12,7 @@
 #include <sigc++/signal.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ namespace platform {
 
 // Whether a link may be set or opened: http, https and mailto only.
 bool isAllowedRichTextLink(const std::string& address);
+
+// Shows, as the view's tooltip, the link target `linkAt` gives for the
+// character under the pointer (or at the caret, from the keyboard); no
+// tooltip where it gives an empty text.
+void showLinkTargetsAsTooltips(Gtk::TextView& view, std::function<std::string(int offset)> linkAt);
 
 class RichTextEditor : public Gtk::TextView {
 public:

@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/stylecontext.h>
-#include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/views/shared/widgets/shared_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/ui/rich_text/rich_text_editor.h"
 
 namespace quorvane {
 
@@ -188,21 +188,7 @@ QuillEditorBasic::QuillEditorBasic(const std::string& deltaJson, LinkOpener open
     }
     get_buffer()->place_cursor(get_buffer()->begin());
     // A link's target shows as its tooltip.
-    set_has_tooltip(true);
-    signal_query_tooltip().connect([this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-        Gtk::TextIter at;
-        if (keyboard) {
-            at = get_buffer()->get_insert()->get_iter();
-        } else {
-            int bx = 0, by = 0;
-            window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, x, y, bx, by);
-            get_iter_at_location(at, bx, by);
-        }
-        const std::string address = linkAt(at.get_offset());
-        if (address.empty()) return false;
-        tooltip->set_text(address);
-        return true;
-    });
+    platform::showLinkTargetsAsTooltips(*this, [this](int offset) { return linkAt(offset); });
 }
 
 std::string QuillEditorBasic::plainText() const {

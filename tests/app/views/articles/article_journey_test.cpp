@@ -15,7 +15,10 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/quorvane_app/session_services.h"
 #include "app/config/router/app_router.h"
+#include "app/config/router/records/articles.h"
 #include "app/config/router/records/feature_locations.h"
+#include "app/config/theme/theme_provider.h"
+#include "app/config/theme/theme_style.h"
 #include "app/core/buses/app_buses.h"
 #include "app/models/postable/article_model.h"
 #include "app/views/articles/article_editor.h"
@@ -47,7 +50,7 @@ protected:
     void SetUp() override {
         inProcessBackend = false;
         AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(program, {"--port", "0", "--ephemeral", "--quiet"},
+        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(program, {"--port", "0", "--ephemeral", "--quiet", "--demo-password", kDemoPassword},
                                                          devserver_program::cleanEnvironment(dir)));
         const std::string listening = program.readLine();
         std::smatch m;
@@ -198,12 +201,14 @@ TEST_F(ArticleJourneyTest, SignInOpenAnArticleFromTheFeedThenCreateEditAndDelete
     EXPECT_EQ(accessibleName(*view->action("edit")), "Edit article");
     shot("article_journey_page");
     if (std::getenv("QUORVANE_SCREENSHOT_DIR")) {
-        GtkSettings* settings = gtk_settings_get_default();
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
-        viewtest::settle(loop);
-        shot("article_journey_page_dark");
-        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
-        viewtest::settle(loop);
+        for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            platform::notifier(*container, themeProvider)->setThemeWithCallback(mode, nullptr);
+            viewtest::settle(loop);
+            ThemeStyle::instance().stepCrossFades(
+                std::chrono::duration_cast<std::chrono::microseconds>(ThemeStyle::kCrossFade));
+            viewtest::paintFrames(*window, loop, 2);
+            if (mode == ThemeMode::dark) shot("article_journey_page_dark");
+        }
     }
 
     // Edited from its page: the editor opens with what it has.

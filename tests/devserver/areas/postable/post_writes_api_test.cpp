@@ -166,7 +166,7 @@ TEST_F(DevserverPostWritesTest, TheSeededArticlesForTheArticlePage) {
     // Another member, no token, a case's path: refused.
     EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Mine now"}}, marcus_).status, 403);
     EXPECT_EQ(api().del("/articles/" + three, marcus_).status, 403);
-    EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Anyone"}}).status, 401);
+    EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Anyone"}}, std::nullopt).status, 401);
     EXPECT_EQ(api().get("/postables/" + three).status, 401);
     EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", 7}}, dana_).status, 400);
     EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Isolation, revised"}}, dana_).status, 200);
