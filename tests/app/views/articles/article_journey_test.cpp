@@ -1,9 +1,10 @@
 // Articles as a member meets them: the application built and wired as the
 // start-up does, in a real window, against the local backend program. The
 // demo member signs in through the login page, opens the feeds'
-// development page, taps an article's tile, then writes an article with
-// photos at "/create-article", edits it from its page and deletes it. What
-// is checked on screen is read as assistive technology reads it.
+// development page, pages it, pulls it to refresh, taps an article's
+// tile, then writes an article with photos at "/create-article", edits it
+// from its page and deletes it. What is checked on screen is read as
+// assistive technology reads it.
 #include "../../views/auth/auth_view_test_support.h"
 
 #include <gtkmm/adjustment.h>
@@ -35,8 +36,10 @@
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "platform/ui/carousel/carousel.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/rich_text/rich_text_editor.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/virtual_list.h"
 #include "tests/devserver/devserver_program.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -140,6 +143,20 @@ TEST_F(ArticleJourneyTest, SignInOpenAnArticleFromTheFeedThenCreateEditAndDelete
     ASSERT_TRUE(waitFor([&] { return !tiles().empty(); })) << router->location();
     auto* feed = dynamic_cast<FeedDevPage*>(onScreen("feed-dev-page"))->feedOf("global");
     auto adj = feed->scrolled()->get_vadjustment();
+
+    // Paged to the end of the first page, then pulled to refresh.
+    const std::size_t firstPage = feed->list()->keys().size();
+    ASSERT_TRUE(waitFor([&] { return adj->get_upper() - adj->get_page_size() > 300; }));
+    ASSERT_TRUE(waitFor([&] {
+        adj->set_value(adj->get_upper() - adj->get_page_size());
+        return feed->list()->keys().size() > firstPage;
+    }));
+    auto refreshed = feed->pullToRefresh()->refresh();
+    ASSERT_TRUE(waitFor([&] { return refreshed.isReady(); }));
+    EXPECT_FALSE(refreshed.hasError());
+    ASSERT_TRUE(waitFor([&] { return !tiles().empty(); }));
+    adj->set_value(0);
+
     PostableTile* tile = nullptr;
     ASSERT_TRUE(waitFor([&] {
         for (PostableTile* t : tiles())
