@@ -57,5 +57,6 @@ void wireDevelopmentPages(FeatureWiring& wiring);
 void wireComments(FeatureWiring& wiring);
 void wirePolls(FeatureWiring& wiring);
 void wireFeed(FeatureWiring& wiring);
+void wireArticles(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -44,6 +44,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireComments(wiring);
     wirePolls(wiring);
     wireFeed(wiring);
+    wireArticles(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

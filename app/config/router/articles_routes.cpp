@@ -2,6 +2,7 @@
 
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
 
 namespace quorvane {
 
@@ -15,8 +16,8 @@ ArticlePageRoute ArticlePageRoute::fromState(const RouterState& s) {
 
 std::string ArticlePageRoute::location() const { return LocationBuilder().path("/article").segment(articleId).build(); }
 
-Gtk::Widget* ArticlePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("ArticlePage", {{"articleId", articleId}});
+Gtk::Widget* ArticlePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "ArticlePage", {{"articleId", articleId}});
 }
 
 EditArticlePageRoute EditArticlePageRoute::fromState(const RouterState& s) {
@@ -30,9 +31,13 @@ std::string EditArticlePageRoute::location() const {
     return LocationBuilder().path("/article").segment(articleId).path("/edit").build();
 }
 
-Gtk::Widget* EditArticlePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("EditArticleRouteEntry",
-                           {{"articleId", articleId}, {"article", article.has_value() ? "given" : "(none)"}});
+Gtk::Widget* EditArticlePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "EditArticleRouteEntry",
+                                {{"articleId", articleId}, {"article", article.has_value() ? "given" : "(none)"}});
+}
+
+Future<bool> EditArticlePageRoute::onExit(RouteContext& ctx, const RouterState& s) const {
+    return routerHooksOf(ctx)->confirmRouteExit(ctx, s);
 }
 
 CreateArticlePageRoute CreateArticlePageRoute::fromState(const RouterState& s) {
@@ -45,8 +50,12 @@ std::string CreateArticlePageRoute::location() const {
     return LocationBuilder().path("/create-article").query("space-id", spaceId).build();
 }
 
-Gtk::Widget* CreateArticlePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("CreateArticlePage", {{"spaceId", orNone(spaceId)}});
+Gtk::Widget* CreateArticlePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "CreateArticlePage", {{"spaceId", orNone(spaceId)}});
+}
+
+Future<bool> CreateArticlePageRoute::onExit(RouteContext& ctx, const RouterState& s) const {
+    return routerHooksOf(ctx)->confirmRouteExit(ctx, s);
 }
 
 }  // namespace quorvane

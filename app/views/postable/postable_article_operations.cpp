@@ -8,6 +8,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/photo/gallery_repository.h"
 #include "app/repositories/notifications/notification_repository.h"
+#include "app/views/articles/article_provider.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/postable/postable_operations_internal.h"
@@ -125,7 +126,11 @@ Future<void> PostableController::updateArticle(ArticleModel article, std::vector
         }
         publishPost(std::make_shared<ArticleModel>(*updated), false, StateStatus::success);
         if (const PostableState* now = current()) publish(now->copyWith({.failedPhotoUploads = failed}));
-        if (mounted()) refreshSpaceFeeds({updated->spaceId()});
+        if (mounted()) {
+            // The article's page reads it again.
+            ref().invalidate(articleProvider(updated->id()));
+            refreshSpaceFeeds({updated->spaceId()});
+        }
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -106,6 +106,16 @@ std::vector<DemoPost> makePlan() {
     }
     // An article its author withdrew: its page and its edit link answer 410.
     plan.push_back(DemoPost{"withdrawn-article", "article", "grace-liu", "", "Bleaching protocols, withdrawn", 0, {}, 0, true});
+    // Articles as the article page meets them: three photos and an outside
+    // link (the demo member's own), one photo, and no body at all.
+    DemoPost threePhotos{"article-three-photos", "article", "dana-reyes", "", "Isolation in three steps", 3,
+                         {"grace-liu"}, 1};
+    threePhotos.shareLink = "https://quorvane.test/guides/isolation";
+    plan.push_back(std::move(threePhotos));
+    plan.push_back(DemoPost{"article-one-photo", "article", "grace-liu", "", "One shade tab, one photo", 1, {}, 0});
+    DemoPost noBody{"article-no-body", "article", "helen-brooks", "", "A title and nothing more", 0, {}, 0};
+    noBody.body = "none";
+    plan.push_back(std::move(noBody));
     // Newest first by the order above, an hour apart.
     for (std::size_t i = 0; i < plan.size(); ++i) plan[i].ageHours = static_cast<int>(i) + 1;
     return plan;

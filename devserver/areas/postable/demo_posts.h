@@ -22,6 +22,10 @@ struct DemoPost {
     // Per photo: "pending" (its enhancement never finishes; made at start),
     // "missing" (an enhanced URL whose object is not there) or "" (none).
     std::vector<std::string> photoEnhancement;
+    // An article's body: "" alternates a delta body and a Markdown one,
+    // "none" gives neither.
+    std::string body;
+    std::string shareLink;  // an article's outside link, or empty
 };
 
 const std::vector<DemoPost>& demoPosts();

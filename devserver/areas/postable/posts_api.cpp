@@ -93,12 +93,15 @@ void PostsApi::seed(const SeedOptions&) {
         } else if (plan.kind == "article") {
             post["postableType"] = "article";
             post["title"] = plan.title;
-            if (n % 2 == 0) {
+            if (plan.body == "none") {
+                // Neither rich text nor a description.
+            } else if (n % 2 == 0) {
                 post["deltaContent"] = kDeltaBody;
                 post["description"] = "Shade matching in photos.";
             } else {
                 post["description"] = "## Technique\n\n- Isolate\n- Etch\n- Bond";
             }
+            if (!plan.shareLink.empty()) post["shareLink"] = plan.shareLink;
             post["editedAt"] = utcTimestamp(created + 600);
         } else if (plan.kind == "text") {
             post["postableType"] = "text";

@@ -4,9 +4,11 @@
 #include <handy.h>
 
 #include <atk/atk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -50,19 +52,33 @@ Carousel::Carousel() : Carousel(Options{}) {}
 Carousel::Carousel(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), options_(std::move(options)) {
     hdy_init();
     set_name("carousel");
-    GtkWidget* c = hdy_carousel_new();
-    carousel_ = HDY_CAROUSEL(c);
-    g_object_add_weak_pointer(G_OBJECT(c), reinterpret_cast<gpointer*>(&carousel_));
-    hdy_carousel_set_animation_duration(carousel_, options_.transitionMs);
-    carouselWidget_ = wrapManaged(c);
+    if (options_.pageWidth) {
+        // Pages side by side; the strip scrolls, nobody drags it.
+        strip_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+        strip_->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+        strip_->set_shadow_type(Gtk::SHADOW_NONE);
+        stripRow_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        stripRow_->set_halign(Gtk::ALIGN_START);
+        strip_->add(*stripRow_);
+        stripTween_ = std::make_unique<Tween>();
+        carouselWidget_ = strip_;
+        strip_->get_hadjustment()->signal_changed().connect([this] { scrollStripTo(current_, false); });
+    } else {
+        GtkWidget* c = hdy_carousel_new();
+        carousel_ = HDY_CAROUSEL(c);
+        g_object_add_weak_pointer(G_OBJECT(c), reinterpret_cast<gpointer*>(&carousel_));
+        hdy_carousel_set_animation_duration(carousel_, options_.transitionMs);
+        carouselWidget_ = wrapManaged(c);
+        pageChangedHandler_ =
+            g_signal_connect(c, "page-changed", G_CALLBACK(+[](HdyCarousel*, guint index, gpointer self) {
+                                 static_cast<Carousel*>(self)->onCarouselPageChanged(index);
+                             }),
+                             this);
+    }
     carouselWidget_->set_name("carousel-pages");
     carouselWidget_->set_can_focus(true);
     carouselWidget_->set_hexpand(true);
     carouselWidget_->set_vexpand(true);
-    pageChangedHandler_ = g_signal_connect(c, "page-changed", G_CALLBACK(+[](HdyCarousel*, guint index, gpointer self) {
-                         static_cast<Carousel*>(self)->onCarouselPageChanged(index);
-                     }),
-                     this);
 
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     overlay->add(*carouselWidget_);
@@ -94,13 +110,15 @@ Carousel::Carousel(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), op
     });
     pack_start(*hoverArea_, Gtk::PACK_EXPAND_WIDGET);
 
-    GtkWidget* dots = hdy_carousel_indicator_dots_new();
-    hdy_carousel_indicator_dots_set_carousel(HDY_CAROUSEL_INDICATOR_DOTS(dots), carousel_);
-    dots_ = wrapManaged(dots);
-    dots_->set_name("carousel-dots");
-    // The page names already say where the member is.
-    if (AtkObject* a = gtk_widget_get_accessible(dots)) atk_object_set_role(a, ATK_ROLE_REDUNDANT_OBJECT);
-    pack_start(*dots_, Gtk::PACK_SHRINK);
+    if (carousel_) {
+        GtkWidget* dots = hdy_carousel_indicator_dots_new();
+        hdy_carousel_indicator_dots_set_carousel(HDY_CAROUSEL_INDICATOR_DOTS(dots), carousel_);
+        dots_ = wrapManaged(dots);
+        dots_->set_name("carousel-dots");
+        // The page names already say where the member is.
+        if (AtkObject* a = gtk_widget_get_accessible(dots)) atk_object_set_role(a, ATK_ROLE_REDUNDANT_OBJECT);
+        pack_start(*dots_, Gtk::PACK_SHRINK);
+    }
 
     signal_key_press_event().connect(
         [this](GdkEventKey* e) {
@@ -144,6 +162,7 @@ Carousel::~Carousel() {
         g_object_remove_weak_pointer(G_OBJECT(carousel_), reinterpret_cast<gpointer*>(&carousel_));
     }
     timer_.cancel();
+    if (stripTween_) stripTween_->cancel();
     lifetime_.end();
 }
 
@@ -155,19 +174,32 @@ std::string Carousel::nameOf(std::size_t index) const {
 Gtk::Widget& Carousel::pageWidget(std::size_t index) const { return *pages_.at(index); }
 
 void Carousel::setPages(const std::vector<Gtk::Widget*>& pages) {
-    for (Gtk::Widget* p : pages_) gtk_container_remove(GTK_CONTAINER(carousel_), p->gobj());
+    for (Gtk::Widget* p : pages_) {
+        if (stripRow_) stripRow_->remove(*p);
+        else if (carousel_) gtk_container_remove(GTK_CONTAINER(carousel_), p->gobj());
+    }
     pages_.clear();
     for (Gtk::Widget* item : pages) {
         auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         page->set_name("carousel-page");
-        page->set_hexpand(true);
         page->pack_start(*item, Gtk::PACK_EXPAND_WIDGET);
         page->show_all();
-        hdy_carousel_insert(carousel_, GTK_WIDGET(page->gobj()), -1);
+        if (stripRow_) {
+            page->set_size_request(*options_.pageWidth, -1);
+            stripRow_->pack_start(*page, Gtk::PACK_SHRINK);
+        } else {
+            page->set_hexpand(true);
+            hdy_carousel_insert(carousel_, GTK_WIDGET(page->gobj()), -1);
+        }
         pages_.push_back(page);
     }
     current_ = pages_.empty() ? 0 : std::min(options_.initialPage, pages_.size() - 1);
-    if (!pages_.empty()) hdy_carousel_scroll_to_full(carousel_, GTK_WIDGET(pages_[current_]->gobj()), 0);
+    if (stripRow_) {
+        stripRow_->show();
+        scrollStripTo(current_, false);
+    } else if (!pages_.empty()) {
+        hdy_carousel_scroll_to_full(carousel_, GTK_WIDGET(pages_[current_]->gobj()), 0);
+    }
     refresh();
     restartTimer();
 }
@@ -192,7 +224,8 @@ void Carousel::moveTo(std::size_t index, bool animate) {
     if (index == current_) return;
     current_ = index;
     const unsigned duration = animate && !reducedMotion_ ? options_.transitionMs : 0;
-    hdy_carousel_scroll_to_full(carousel_, GTK_WIDGET(pages_[index]->gobj()), duration);
+    if (strip_) scrollStripTo(index, duration > 0);
+    else hdy_carousel_scroll_to_full(carousel_, GTK_WIDGET(pages_[index]->gobj()), duration);
     refresh();
     pageChanged_.emit(current_);
 }
@@ -200,6 +233,27 @@ void Carousel::moveTo(std::size_t index, bool animate) {
 // A report while the strip is still between pages (a move cut short by the
 // next one) says nothing; at rest on another page than ours, the member
 // swiped, dragged or scrolled there.
+// The strip keeps the page at its left edge while there is room to scroll;
+// near the end it stops at the last full view.
+void Carousel::scrollStripTo(std::size_t index, bool animate) {
+    if (!strip_) return;
+    auto adj = strip_->get_hadjustment();
+    const double most = std::max(0.0, adj->get_upper() - adj->get_page_size());
+    const double target = std::min(most, static_cast<double>(index) * *options_.pageWidth);
+    if (!animate || options_.transitionMs == 0) {
+        stripTween_->cancel();
+        adj->set_value(target);
+        return;
+    }
+    const double from = adj->get_value();
+    TweenOptions t;
+    t.duration = std::chrono::milliseconds(options_.transitionMs);
+    t.reducedMotion = reducedMotion_;
+    stripTween_->start(t, [adj, from, target](double v) { adj->set_value(lerp(from, target, v)); }).ignore();
+}
+
+double Carousel::stripOffset() const { return strip_ ? strip_->get_hadjustment()->get_value() : 0.0; }
+
 void Carousel::onCarouselPageChanged(unsigned index) {
     if (std::fabs(hdy_carousel_get_position(carousel_) - index) > 0.01) return;
     if (index >= pages_.size() || index == current_) return;
@@ -220,8 +274,10 @@ void Carousel::refresh() {
     next_->set_no_show_all(true);
     previous_->set_sensitive(options_.wrapAround || current_ > 0);
     next_->set_sensitive(options_.wrapAround || current_ + 1 < n);
-    dots_->set_visible(options_.dots && several);
-    dots_->set_no_show_all(true);
+    if (dots_) {
+        dots_->set_visible(options_.dots && several);
+        dots_->set_no_show_all(true);
+    }
 }
 
 bool Carousel::autoAdvanceRunning() const { return timer_.isActive(); }

@@ -3,24 +3,29 @@
 // page per item, snapping, Left and Right keys (Home and End to the ends),
 // previous and next arrows, a row of dots, optional wrap-around, and an optional auto-advance on the
 // loop's timers that pauses while the pointer is over it or the focus is in
-// it, and stops while the desktop asks for reduced motion.
+// it, and stops while the desktop asks for reduced motion. With a page width
+// the pages stand side by side at that width in a strip that scrolls to
+// the page shown (several pages in view at once).
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/async/event_loop.h"
 #include "platform/async/lifetime.h"
+#include "platform/ui/tween.h"
 
 typedef struct _HdyCarousel HdyCarousel;
 
 namespace Gtk {
 class Button;
 class EventBox;
+class ScrolledWindow;
 }  // namespace Gtk
 
 namespace platform {
@@ -42,6 +47,8 @@ public:
         bool arrows = true;
         bool dots = true;
         std::size_t initialPage = 0;
+        // Each page this many pixels wide instead of the carousel's width.
+        std::optional<int> pageWidth;
     };
 
     Carousel();
@@ -71,6 +78,8 @@ public:
     Gtk::Widget& pageWidget(std::size_t index) const;
     Gtk::Button& previousButton() const { return *previous_; }
     Gtk::Button& nextButton() const { return *next_; }
+    // The strip's scroll offset in pixels; 0 without a page width.
+    double stripOffset() const;
 
 private:
     void moveTo(std::size_t index, bool animate);
@@ -80,11 +89,15 @@ private:
     void tick();
     void setReducedMotion(bool on);
     std::string nameOf(std::size_t index) const;
+    void scrollStripTo(std::size_t index, bool animate);
 
     Options options_;
     HdyCarousel* carousel_ = nullptr;
     unsigned long pageChangedHandler_ = 0;
     Gtk::Widget* carouselWidget_ = nullptr;
+    Gtk::ScrolledWindow* strip_ = nullptr;
+    Gtk::Box* stripRow_ = nullptr;
+    std::unique_ptr<Tween> stripTween_;
     Gtk::Widget* dots_ = nullptr;
     Gtk::EventBox* hoverArea_ = nullptr;
     Gtk::Button* previous_ = nullptr;

@@ -113,7 +113,8 @@ void inlineMarkup(cmark_node* parent, std::string& out) {
         case CMARK_NODE_LINK: {
             const char* url = cmark_node_get_url(n);
             if (url && isOpenableLink(url)) {
-                out += "<a href=\"" + escape(url) + "\">";
+                // The target shows as the link's tooltip.
+                out += "<a href=\"" + escape(url) + "\" title=\"" + escape(url) + "\">";
                 inlineMarkup(n, out);
                 out += "</a>";
             } else {

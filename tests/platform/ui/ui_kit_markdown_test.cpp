@@ -314,7 +314,7 @@ TEST_F(MarkdownTest, StreamedChunksEndAsOneRenderAndFinishedBlocksStayPut) {
     EXPECT_EQ(streamed->finishedBlockCount(), whole.blockCount() - 1);
     EXPECT_EQ(dumpTree(streamed), dumpTree(&whole));
     // The link by reference, defined in text finished long before.
-    EXPECT_NE(dumpTree(streamed).find("<a href=\"https://example.org/guide\">the guideline</a>"), std::string::npos);
+    EXPECT_NE(dumpTree(streamed).find("<a href=\"https://example.org/guide\" title=\"https://example.org/guide\">the guideline</a>"), std::string::npos);
     for (const auto& [b, w] : finishedWidgets) EXPECT_EQ(streamed->blockWidget(b), w);
 }
 

@@ -20,12 +20,17 @@ struct EditArticlePageRoute : platform::TypedRoute {
     std::any article;
     QV_ROUTE_COMMON(EditArticlePageRoute);
     std::any extra() const override { return article; }
+    // Leaving asks the page's unsaved-changes guard.
+    platform::Future<bool> onExit(RouteContext& ctx, const RouterState& state) const;
+    static constexpr bool exitGuardAsksUser = true;
 };
 
 struct CreateArticlePageRoute : platform::TypedRoute {
     static constexpr const char* kName = "create-article";
     std::optional<std::string> spaceId;
     QV_ROUTE_COMMON(CreateArticlePageRoute);
+    platform::Future<bool> onExit(RouteContext& ctx, const RouterState& state) const;
+    static constexpr bool exitGuardAsksUser = true;
 };
 
 }  // namespace quorvane

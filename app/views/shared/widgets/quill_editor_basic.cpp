@@ -9,6 +9,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/views/shared/widgets/shared_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/ui/rich_text/rich_text_editor.h"
 
 namespace quorvane {
 
@@ -186,6 +187,8 @@ QuillEditorBasic::QuillEditorBasic(const std::string& deltaJson, LinkOpener open
         placeholder->show();
     }
     get_buffer()->place_cursor(get_buffer()->begin());
+    // A link's target shows as its tooltip.
+    platform::showLinkTargetsAsTooltips(*this, [this](int offset) { return linkAt(offset); });
 }
 
 std::string QuillEditorBasic::plainText() const {

@@ -118,9 +118,13 @@ TEST_F(PostableDevserverTest, LoadsPagesToTheEndRefreshesAndEnriches) {
     auto controller = platform::notifier(*container, postableControllerProvider);
     controller->fetchNextPage().ignore();
     ASSERT_TRUE(settle([&] { return state().currentPage == 2; }));
+    EXPECT_EQ(state().postables.size(), 40u);
+    EXPECT_TRUE(state().hasMore);
+    controller->fetchNextPage().ignore();
+    ASSERT_TRUE(settle([&] { return state().currentPage == 3; }));
     s = state();
     // Every listed post of the demo member, no poll, no withdrawn note.
-    EXPECT_EQ(s.postables.size(), 39u);
+    EXPECT_EQ(s.postables.size(), 42u);
     EXPECT_FALSE(s.hasMore);
     for (const auto& p : s.postables) EXPECT_NE(p->postKind(), PostKind::poll);
 

@@ -179,5 +179,36 @@ TEST_F(DevserverPostWritesTest, TheWithdrawnArticleIsGoneToEveryone) {
     }
 }
 
+// The seeded articles the article page is looked at with: photos readable
+// with the article, the outside link, the one without a body; only the
+// author changes them.
+TEST_F(DevserverPostWritesTest, TheSeededArticlesForTheArticlePage) {
+    const std::string three = quorvane::devserver::demoId("article", "article-three-photos");
+    const std::string one = quorvane::devserver::demoId("article", "article-one-photo");
+    const std::string none = quorvane::devserver::demoId("article", "article-no-body");
+    Answer threeRead = api().get("/postables/" + three, marcus_);
+    ASSERT_EQ(threeRead.status, 200);
+    Json threeBody = threeRead.body.contains("data") ? threeRead.body["data"] : threeRead.body;
+    EXPECT_EQ(threeBody["postableType"], "article");
+    EXPECT_EQ(threeBody["ownerId"], demoId());
+    EXPECT_EQ(threeBody["shareLink"], "https://quorvane.test/guides/isolation");
+    EXPECT_EQ(api().get("/photos/parent/" + three, marcus_).body.size(), 3u);
+    EXPECT_EQ(api().get("/photos/parent/" + one, marcus_).body.size(), 1u);
+    Answer noneRead = api().get("/postables/" + none, dana_);
+    ASSERT_EQ(noneRead.status, 200);
+    Json noneBody = noneRead.body.contains("data") ? noneRead.body["data"] : noneRead.body;
+    EXPECT_FALSE(noneBody.contains("deltaContent"));
+    EXPECT_FALSE(noneBody.contains("description"));
+    EXPECT_EQ(api().get("/photos/parent/" + none, dana_).body.size(), 0u);
+
+    // Another member, no token, a case's path: refused.
+    EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Mine now"}}, marcus_).status, 403);
+    EXPECT_EQ(api().del("/articles/" + three, marcus_).status, 403);
+    EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Anyone"}}, std::nullopt).status, 401);
+    EXPECT_EQ(api().get("/postables/" + three).status, 401);
+    EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", 7}}, dana_).status, 400);
+    EXPECT_EQ(api().patch("/articles/" + three, Json{{"title", "Isolation, revised"}}, dana_).status, 200);
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

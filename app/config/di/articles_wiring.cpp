@@ -1,0 +1,37 @@
+#include "app/config/di/feature_wiring.h"
+
+#include "app/config/router/records/articles.h"
+#include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
+#include "app/views/articles/article_editor.h"
+#include "app/views/articles/article_page.h"
+#include "app/views/articles/unsaved_changes_guard.h"
+#include "platform/router/route.h"
+
+namespace quorvane {
+
+// The article page, its editor and a new article on their routes; the
+// routers ask the editors' guards before leaving them.
+void wireArticles(FeatureWiring& wiring) {
+    using platform::RouteContext;
+    using platform::RouterState;
+    auto& pages = wiring.router.pages;
+    pages[ArticlePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ArticlePage>(ctx.container(), routeParam(s, "articleId"));
+    };
+    pages[EditArticlePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<EditArticleRouteEntry>(ctx.container(), routeParam(s, "articleId"),
+                                                        extraIf<ArticleModel>(s), s.pageKey);
+    };
+    pages[CreateArticlePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<CreateArticlePage>(ctx.container(), s.queryParameter("space-id"), s.pageKey);
+    };
+    wiring.router.confirmRouteExit = [](RouteContext&, const RouterState& s) {
+        return UnsavedChangesGuard::confirmRouteExit(s);
+    };
+}
+
+}  // namespace quorvane
