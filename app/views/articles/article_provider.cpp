@@ -48,8 +48,8 @@ Future<ArticleModel> withArticleDetails(std::shared_ptr<GalleryRepository> galle
     try {
         auto photos = gallery->getPhotosByParent(article.id());
         auto likes = follows->getFollowers(article.id());
-        std::vector<PhotoModel> photoList = co_await std::move(photos);
-        std::vector<FollowModel> likeList = co_await std::move(likes);
+        auto photoList = co_await std::move(photos);
+        auto likeList = co_await std::move(likes);
         co_return article.copyWith(
             {.images = std::move(photoList), .isArticleDetailsFetched = true, .likes = std::move(likeList)});
     } catch (...) {
@@ -70,7 +70,7 @@ const platform::FutureProviderFamily<ArticleModel, std::string> articleProvider(
         std::exception_ptr failure;
         try {
             auto reading = posts->getPostableById(id);
-            PostablePtr post = co_await std::move(reading);
+            auto post = co_await std::move(reading);
             if (!post) throw std::runtime_error("Postable with ID " + id + " not found");
             if (post->postKind() != PostKind::articles)
                 throw std::runtime_error("Postable with ID " + id + " is not an article");

@@ -29,7 +29,7 @@ platform::Future<void> SpacesController::fetchSpaces(bool showLoading) {
     try {
         std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
         auto pending = repository->getSpaces();
-        std::vector<SpaceModel> spaces = co_await std::move(pending);
+        auto spaces = co_await std::move(pending);
         setState(SpacesState{std::move(spaces), StateStatus::success});
     } catch (...) {
         SentryService::instance().captureException(std::current_exception(),
