@@ -26,6 +26,7 @@ std::vector<GoRoute> designSystemRoutes() {
         routes.push_back(plainRoute(FeatureLocations::commentsDev(), Names::comments, "CommentsDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::chatRoomDev(), Names::chatRoom, "ChatRoomDevPage"));
+    if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::composerSheetsDev(), Names::composerSheets, "ComposerSheetsDevPage"));
     return routes;
 }
