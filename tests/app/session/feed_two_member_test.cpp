@@ -47,19 +47,19 @@ protected:
         auto& http = server.server();
         // Each member's own posts, by the bearer's member.
         http.Get("/postables", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string member = memberOf(req).value_or("");
+            const std::string member = bearerMemberOf(req).value_or("");
             if (member == kMemberA && holdARefresh.load()) refreshHold.pass();
             const std::string p = initialOf(member);
             json posts = json::array({caseJson(p + "-case", member), caseJson(p + "-case-2", member)});
             res.set_content(json{{"posts", posts}, {"page", 1}, {"totalPages", 1}}.dump(), "application/json");
         });
         http.Get(R"(/postables/space_postables/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string member = memberOf(req).value_or("");
+            const std::string member = bearerMemberOf(req).value_or("");
             res.set_content(json::array({caseJson(initialOf(member) + "-space-case", member)}).dump(), "application/json");
         });
         http.Get(R"(/postables/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.matches[1];
-            const std::string member = memberOf(req).value_or("");
+            const std::string member = bearerMemberOf(req).value_or("");
             // An article only its author may read.
             if (id.rfind(initialOf(member) + "-", 0) != 0) {
                 res.status = 404;
@@ -72,17 +72,7 @@ protected:
                             "application/json");
         });
     }
-    std::vector<platform::ProviderOverride> wiredOverrides() override {
-        // The real repository over the session's REST client, ahead of the fakes.
-        return {postableRepositoryProvider.overrideWith([](platform::Ref ref) -> std::shared_ptr<PostableRepository> {
-            return std::make_shared<PostableRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)));
-        })};
-    }
-    std::optional<std::string> memberOf(const httplib::Request& req) {
-        const std::string auth = req.get_header_value("Authorization");
-        if (auth.rfind("Bearer ", 0) != 0) return std::nullopt;
-        return subjectOf(auth.substr(7));
-    }
+    std::vector<platform::ProviderOverride> wiredOverrides() override { return {realPostRepository()}; }
     std::vector<std::string> controllerIds() {
         auto v = platform::read(*container, postableControllerProvider);
         std::vector<std::string> out;

@@ -191,6 +191,19 @@ protected:
         if (!token) return std::nullopt;
         return JwtUtils::getUserId(*token);
     }
+    // The member a request's bearer token was issued to.
+    std::optional<std::string> bearerMemberOf(const httplib::Request& req) const {
+        const std::string auth = req.get_header_value("Authorization");
+        if (auth.rfind("Bearer ", 0) != 0) return std::nullopt;
+        return subjectOf(auth.substr(7));
+    }
+    // The real post repository over the session's REST client, for a test's
+    // wiredOverrides to put ahead of the fakes.
+    static platform::ProviderOverride realPostRepository() {
+        return postableRepositoryProvider.overrideWith([](platform::Ref ref) -> std::shared_ptr<PostableRepository> {
+            return std::make_shared<PostableRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)));
+        });
+    }
     std::vector<std::string> bearersOfRestLegs() {
         std::lock_guard<std::mutex> lock(backendMutex);
         return restLegBearers;
