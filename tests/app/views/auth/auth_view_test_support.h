@@ -179,6 +179,9 @@ protected:
             const gint64 until = g_get_monotonic_time() + 250 * 1000;
             while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
         }
+        // Answers from a backend in another thread take real time, which
+        // thirty virtual seconds may pass before on a loaded machine.
+        if (!done()) viewtest::runUntil(loop, done);
         viewtest::settle(loop, 2);
         return done();
     }
