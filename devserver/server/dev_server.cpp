@@ -89,8 +89,10 @@ std::string errorCodeFor(int status) {
 void writeReply(const ApiReply& reply, httplib::Response& res) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    // A 204 carries no body at all.
-    if (reply.status == 204) return;
+    // A 204 or 304 carries no body at all: a client reading a 304 stops at
+    // its headers, and body bytes left behind would garble the next answer
+    // on the same connection.
+    if (reply.status == 204 || reply.status == 304) return;
     // Text with a type of its own is sent as those bytes (an image).
     for (const auto& [name, value] : reply.headers) {
         if (name == "Content-Type" && value != "application/json" && reply.body.is_string()) {

@@ -88,6 +88,10 @@ public:
         }
         answer.status = result->status;
         answer.headers = result->headers;
+        if (result->status == 204 || result->status == 304) {
+            EXPECT_EQ(result->body, "") << method << " " << path << " has no body to send";
+            return answer;
+        }
         answer.body = Json::parse(result->body, nullptr, false);
         EXPECT_FALSE(answer.body.is_discarded()) << method << " " << path << " answered non-JSON: " << result->body;
         EXPECT_EQ(result->get_header_value("Content-Type"), "application/json");

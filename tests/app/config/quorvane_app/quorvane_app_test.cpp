@@ -1087,11 +1087,6 @@ TEST_F(ProductionWiringTest, TheProfilePhotoDevPageShowsBothPickers) {
 // against the local backend's code set: a category, then a per-tooth code,
 // and the tooth-required line until a tooth is tapped.
 TEST_F(ProductionWiringTest, TheProcedureDevPageAsksForAToothUntilOneIsTapped) {
-    // Held back: under the suite's load the code sheet often lists none of
-    // the backend's codes within the wait (every fresh-clone run so far, one
-    // in six runs side by side), which is still to be understood; the
-    // procedure page's own UI tests cover the sheet meanwhile.
-    GTEST_SKIP() << "the code sheet's codes come late under load; under investigation";
     storeSessionFromBackend(1h);
     start();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
@@ -1108,11 +1103,7 @@ TEST_F(ProductionWiringTest, TheProcedureDevPageAsksForAToothUntilOneIsTapped) {
     EXPECT_EQ(onScreen("photo-metadata-tooth-required"), nullptr) << "no code, nothing required";
 
     field->codePicker().open();
-    // The codes come from the backend's thread in real time: wait for them
-    // before moving virtual time on, which would run the sheet's own
-    // time-outs first on a loaded machine.
-    auto codesListed = [&] { return onScreen("cdt-code-tile-D3330") != nullptr; };
-    ASSERT_TRUE(viewtest::runUntil(loop, codesListed) || runAdvancing(codesListed))
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("cdt-code-tile-D3330") != nullptr; }))
         << "the sheet lists the backend's endodontic codes";
     auto* tile = dynamic_cast<MTappable*>(onScreen("cdt-code-tile-D3330"));
     ASSERT_NE(tile, nullptr);

@@ -4,6 +4,11 @@
 #include "devserver/areas/chat/chat_api.h"
 #include "tests/devserver/dev_server_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace quorvane::devserver::testing {
 namespace {
 
@@ -53,6 +58,32 @@ TEST_F(DevserverChatTest, TheRoomListAnswers304ForTheSameEtag) {
     ASSERT_FALSE(etag.empty());
     Answer again = api().sendWithHeaders("GET", path, "", {{"Authorization", "Bearer " + dana_}, {"If-None-Match", etag}});
     EXPECT_EQ(again.status, 304);
+}
+
+// Read off the socket as sent: a 304 ends at its headers, or the next answer
+// on a kept-alive connection starts with the stray bytes.
+TEST_F(DevserverChatTest, A304SendsNoBodyBytes) {
+    const std::string path = "/chat/chat_rooms/by_user/" + demoId();
+    const std::string etag = api().get(path, dana_).header("ETag");
+    ASSERT_FALSE(etag.empty());
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + dana_ +
+                                "\r\nIf-None-Match: " + etag + "\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    ASSERT_EQ(answer.rfind("HTTP/1.1 304", 0), 0u) << answer;
+    const auto end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(answer.substr(end + 4), "");
 }
 
 TEST_F(DevserverChatTest, AForeignRoomIsNotThereForOthers) {
