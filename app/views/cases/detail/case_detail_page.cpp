@@ -633,38 +633,42 @@ void CaseDetailPage::checkOlderComments() {
 
 platform::Future<void> CaseDetailPage::refresh() {
     auto alive = lifetime_.token();
-    const auto controller = platform::read(container_, postableControllerProvider);
+    // The page may close while this waits: only locals are used until then.
+    platform::ProviderContainer& container = container_;
+    const std::string caseId = caseId_;
+    const std::string memberId = memberId_;
+    const auto controller = platform::read(container, postableControllerProvider);
     const PostableState* state = controller.valueOrNull();
-    PostablePtr present = state ? findLoadedCase(state->postables, caseId_) : nullptr;
-    const bool ownerRefresh = present && !memberId_.empty() && present->ownerId() == memberId_;
+    PostablePtr present = state ? findLoadedCase(state->postables, caseId) : nullptr;
+    const bool ownerRefresh = present && !memberId.empty() && present->ownerId() == memberId;
     const bool wasPresent = present != nullptr;
     // Held until the refresh ends so that no source is dropped meanwhile.
     std::vector<platform::ProviderSubscription> held;
-    auto commentsSource = commentsControllerProvider(caseId_);
-    auto spacesSource = sharedToSpacesProvider(caseId_);
-    container_.invalidate(commentsSource.def());
-    container_.invalidate(spacesSource.def());
-    held.push_back(platform::listen(container_, commentsSource, [](auto*, const auto&) {}));
-    held.push_back(platform::listen(container_, spacesSource, [](auto*, const auto&) {}));
+    auto commentsSource = commentsControllerProvider(caseId);
+    auto spacesSource = sharedToSpacesProvider(caseId);
+    container.invalidate(commentsSource.def());
+    container.invalidate(spacesSource.def());
+    held.push_back(platform::listen(container, commentsSource, [](auto*, const auto&) {}));
+    held.push_back(platform::listen(container, spacesSource, [](auto*, const auto&) {}));
     if (ownerRefresh) {
-        container_.invalidate(caseSubmissionsProvider(caseId_).def());
-        container_.invalidate(caseAssessmentsProvider(caseId_).def());
-        held.push_back(platform::listen(container_, caseSubmissionsProvider(caseId_), [](auto*, const auto&) {}));
-        held.push_back(platform::listen(container_, caseAssessmentsProvider(caseId_), [](auto*, const auto&) {}));
+        container.invalidate(caseSubmissionsProvider(caseId).def());
+        container.invalidate(caseAssessmentsProvider(caseId).def());
+        held.push_back(platform::listen(container, caseSubmissionsProvider(caseId), [](auto*, const auto&) {}));
+        held.push_back(platform::listen(container, caseAssessmentsProvider(caseId), [](auto*, const auto&) {}));
     }
     bool sourceFailed = false;
     bool unexpected = false;
     std::optional<PostableFetchFailure> answer;
     try {
-        auto refreshing = platform::notifier(container_, postableControllerProvider)->refreshCaseById(caseId_);
-        auto comments = platform::readFuture(container_, commentsSource);
+        auto refreshing = platform::notifier(container, postableControllerProvider)->refreshCaseById(caseId);
+        auto comments = platform::readFuture(container, commentsSource);
         try {
             auto c = co_await std::move(comments);
             (void)c;
         } catch (...) {
             sourceFailed = true;
         }
-        auto spaces = platform::readFuture(container_, spacesSource);
+        auto spaces = platform::readFuture(container, spacesSource);
         try {
             auto s = co_await std::move(spaces);
             (void)s;
@@ -672,14 +676,14 @@ platform::Future<void> CaseDetailPage::refresh() {
             sourceFailed = true;
         }
         if (ownerRefresh) {
-            auto submissions = platform::readFuture(container_, caseSubmissionsProvider(caseId_));
+            auto submissions = platform::readFuture(container, caseSubmissionsProvider(caseId));
             try {
                 auto s = co_await std::move(submissions);
                 (void)s;
             } catch (...) {
                 sourceFailed = true;
             }
-            auto assessments = platform::readFuture(container_, caseAssessmentsProvider(caseId_));
+            auto assessments = platform::readFuture(container, caseAssessmentsProvider(caseId));
             try {
                 auto a = co_await std::move(assessments);
                 (void)a;

@@ -272,20 +272,23 @@ platform::Future<void> ManageSharingSheet::save() {
         co_return;
     }
     auto alive = lifetime_.token();
+    // The sheet may close while this waits: only locals are used until then.
+    platform::ProviderContainer& container = container_;
+    const std::string caseId = caseId_;
     saving_ = true;
     save_->setLoading(true);
-    auto posts = platform::read(container_, postableRepositoryProvider);
+    auto posts = platform::read(container, postableRepositoryProvider);
     // The messenger of the window the sheet was opened in outlives the sheet.
     auto messenger = std::make_shared<WidgetSnackBarContext>(*this);
     bool failed = false;
     try {
         if (!toAdd.empty()) {
-            auto sharing = posts->shareToSpaces(caseId_, toAdd);
+            auto sharing = posts->shareToSpaces(caseId, toAdd);
             auto shared = co_await std::move(sharing);
             (void)shared;
         }
         for (const std::string& id : toRemove) {
-            auto removing = posts->unshareFromSpace(caseId_, id);
+            auto removing = posts->unshareFromSpace(caseId, id);
             co_await std::move(removing);
         }
     } catch (...) {
@@ -298,10 +301,10 @@ platform::Future<void> ManageSharingSheet::save() {
         SnackBarMessenger::showError(*messenger, kSharingFailedText, kSharingSnackBar);
         co_return;
     }
-    container_.invalidate(sharedToSpacesProvider(caseId_).def());
+    container.invalidate(sharedToSpacesProvider(caseId).def());
     std::vector<std::optional<std::string>> feeds(toAdd.begin(), toAdd.end());
     feeds.insert(feeds.end(), toRemove.begin(), toRemove.end());
-    invalidateSpaceFeeds(invalidatorOf(container_), feeds);
+    invalidateSpaceFeeds(invalidatorOf(container), feeds);
     if (!alive) co_return;
     SnackBarMessenger::showSuccess(*messenger, kSharingUpdatedText, kSharingSnackBar);
     if (close_) close_();
