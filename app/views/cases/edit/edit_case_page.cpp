@@ -339,6 +339,8 @@ void EditCasePage::onStaging(const UploaderState& state) {
 }
 
 void EditCasePage::refreshForm() {
+    // The staging view reports its state while the form is still being made.
+    if (!feature_ || !update_ || !stagedBlock_) return;
     feature_->set(!photos_.empty() || stagedAny(), featured_);
     update_->setEnabled(!(stagedAny() && !attestation_));
     if (stagedAny() != (attestationForm_ != nullptr)) rebuildStagedBlock();

@@ -55,9 +55,12 @@ TEST_F(CaseDetailTest, UnknownForbiddenAndUnreachableCasesShowTheirScreens) {
 
 TEST_F(CaseDetailTest, ACaseTheControllerHoldsShowsAtOnceWithoutAFetch) {
     h.posts->pages[1] = Harness::page(1, {detailCase("held", "grace")}, false);
+    auto keep = platform::listen(*h.container, postableControllerProvider, [](auto*, const auto&) {});
+    h.drain();
+    const auto before = h.calls.of("fetchPostableById").size();
     open("/case/held");
     ASSERT_EQ(page()->shown(), CaseDetailPage::Shown::theCase);
-    EXPECT_TRUE(h.calls.of("fetchPostableById").empty());
+    EXPECT_EQ(h.calls.of("fetchPostableById").size(), before);
     // No status reads "Planned"; the title stands in the bar; the description is there.
     EXPECT_EQ(find<Gtk::Label>("case-detail-status")->get_text(), "Planned");
     EXPECT_EQ(find<Gtk::Label>("case-detail-title")->get_text(), "Crown after root canal");
