@@ -344,6 +344,7 @@ Gtk::Widget* CaseCdtSummary::buildStageRow(const std::string& label, const std::
     title->set_xalign(0);
     row->pack_start(*title, Gtk::PACK_SHRINK);
     auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    strip->set_halign(Gtk::ALIGN_START);
     const auto& all = case_.fields().photos;
     for (const PhotoModel& p : photos) {
         int index = 0;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/spaces/spaces_data_provider.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "app/repositories/postable/postable_repository_provider.h"
@@ -16,12 +15,12 @@
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/widgets/quorvane/accessibility.h"
-#include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/state/providers.h"
 #include "platform/ui/chip_row.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
 
@@ -258,6 +257,18 @@ void ManageSharingSheet::showList(const std::vector<PostableSpace>& spaces) {
 
 void ManageSharingSheet::select(std::set<std::string> ids) { selection_ = std::move(ids); }
 
+void ManageSharingSheet::tell(const std::string& message, const std::string& colorRole) {
+    // The sheet stands in the window's overlay, above the page's messenger.
+    platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
+    if (!host) host = platform::SnackbarHost::root();
+    if (!host) return;
+    platform::SnackbarOptions options;
+    options.message = message;
+    options.duration = kSharingSnackBar;
+    options.colorRole = colorRole;
+    host->showSnackbar(std::move(options));
+}
+
 platform::Future<void> ManageSharingSheet::save() {
     if (saving_ || !listShown_) co_return;
     const std::set<std::string> selected = selection_.value_or(current_);
@@ -278,8 +289,6 @@ platform::Future<void> ManageSharingSheet::save() {
     saving_ = true;
     save_->setLoading(true);
     auto posts = platform::read(container, postableRepositoryProvider);
-    // The messenger of the window the sheet was opened in outlives the sheet.
-    auto messenger = std::make_shared<WidgetSnackBarContext>(*this);
     bool failed = false;
     try {
         if (!toAdd.empty()) {
@@ -298,7 +307,7 @@ platform::Future<void> ManageSharingSheet::save() {
         if (!alive) co_return;
         saving_ = false;
         save_->setLoading(false);
-        SnackBarMessenger::showError(*messenger, kSharingFailedText, kSharingSnackBar);
+        tell(kSharingFailedText, "danger");
         co_return;
     }
     container.invalidate(sharedToSpacesProvider(caseId).def());
@@ -306,7 +315,7 @@ platform::Future<void> ManageSharingSheet::save() {
     feeds.insert(feeds.end(), toRemove.begin(), toRemove.end());
     invalidateSpaceFeeds(invalidatorOf(container), feeds);
     if (!alive) co_return;
-    SnackBarMessenger::showSuccess(*messenger, kSharingUpdatedText, kSharingSnackBar);
+    tell(kSharingUpdatedText, "success");
     if (close_) close_();
 }
 

@@ -85,6 +85,7 @@ private:
     void showList(const std::vector<PostableSpace>& spaces);
     void showText(const std::string& text, bool error);
     void clearBody();
+    void tell(const std::string& message, const std::string& colorRole);
 
     platform::ProviderContainer& container_;
     std::string caseId_;

@@ -24,6 +24,7 @@
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cases/detail/case_sharing.h"
 #include "app/views/cases/edit/edit_case_page.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
