@@ -3,13 +3,19 @@
 #include <string>
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/edit_case_route_entry.h"
+#include "app/config/router/records/cases.h"
+#include "app/config/router/route_builders.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/repositories/cases/member_draft_purge.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/cases/upload/case_upload_ports.h"
+#include "app/views/postable/postable_controller.h"
 #include "platform/router/router.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/state/providers.h"
 
 namespace quorvane {
 
@@ -25,6 +31,19 @@ void wireCases(FeatureWiring& wiring) {
     };
     wiring.overrides.push_back(
         caseUploadNoticesProvider.overrideWithValue(rootSnackbarCaseUploadNotices(openOnSignedInRouter)));
+    // The case editor on its route; leaving it asks the router's exit guard.
+    wiring.router.pages[EditCasePageRoute::kName] = [](platform::RouteContext& ctx,
+                                                       const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<EditCaseRouteEntry>(ctx.container(), routeParam(s, "caseId"), extraIf<CaseModel>(s),
+                                                     s.pageKey);
+    };
+    // The case lists read the app-wide post controller's posts.
+    wiring.overrides.push_back(allCasesProvider.overrideWith([](platform::Ref ref) {
+        const auto controller = ref.watch(postableControllerProvider);
+        const PostableState* state = controller.valueOrNull();
+        return casesAmong(state ? &state->postables : nullptr, !state || state->status == StateStatus::loading);
+    }));
 }
 
 }  // namespace quorvane

@@ -3,10 +3,8 @@
 #include "app/config/router/records/development.h"
 #include "app/config/router/router_hooks.h"
 #include "app/flavors.h"
-#include "app/models/cases/case_model.h"
 #include "app/models/postable/article_model.h"
 #include "app/providers/articles/articles_provider.h"
-#include "app/providers/cases/published_cases_provider.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/spaces/polls/composer_sheets_dev_page.h"
 #include "platform/router/route.h"
@@ -40,12 +38,6 @@ platform::AsyncValue<std::vector<PostablePtr>> heldPostsOf(const platform::Async
 // space page hosts polls, a development page shows a space's polls and the
 // composer's sheets.
 void wirePolls(FeatureWiring& wiring) {
-    wiring.overrides.push_back(publishedCasesProvider.overrideWith([](platform::Ref ref) {
-        return heldPostsOf(ref.watch(postableControllerProvider), [](const Postable& p) {
-            auto* c = dynamic_cast<const CaseModel*>(&p);
-            return c != nullptr && c->fields().published;
-        });
-    }));
     wiring.overrides.push_back(articlesProvider.overrideWith([](platform::Ref ref) {
         return heldPostsOf(ref.watch(postableControllerProvider),
                            [](const Postable& p) { return dynamic_cast<const ArticleModel*>(&p) != nullptr; });

@@ -43,8 +43,9 @@ std::string EditCasePageRoute::location() const {
     return LocationBuilder().path("/case").segment(caseId).path("/edit").build();
 }
 
-Gtk::Widget* EditCasePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("EditCaseRouteEntry", {{"caseId", caseId}, {"case", caseModel.has_value() ? "given" : "(none)"}});
+Gtk::Widget* EditCasePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "EditCaseRouteEntry",
+                                {{"caseId", caseId}, {"case", caseModel.has_value() ? "given" : "(none)"}});
 }
 
 Future<bool> EditCasePageRoute::onExit(RouteContext& ctx, const RouterState& s) const {

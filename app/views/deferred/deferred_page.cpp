@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/config/router/records/main.h"
+#include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/comments/image_comment_view.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
@@ -203,7 +204,14 @@ Gtk::Widget* DeferredMyProgressPage::build(std::shared_ptr<CodeUnits> units) con
 Gtk::Widget* DeferredCaseDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     PageArguments args{{"caseId", caseId}, {"scrollToComments", boolText(scrollToComments)},
                        {"showFeedback", boolText(showFeedback)}};
-    return wrap(units, "case_detail", [args] { return placeholderPage("CaseDetailPage", args); });
+    if (!container) return wrap(units, "case_detail", [args] { return placeholderPage("CaseDetailPage", args); });
+    platform::ProviderContainer* c = container;
+    const std::string id = caseId;
+    const bool toComments = scrollToComments;
+    const bool feedback = showFeedback;
+    return wrap(units, "case_detail", [c, id, toComments, feedback]() -> Gtk::Widget* {
+        return Gtk::make_managed<CaseDetailPage>(*c, id, toComments, feedback);
+    });
 }
 Gtk::Widget* DeferredImageCommentView::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = caseId;
@@ -245,10 +253,12 @@ void addPlainDeferred(RoutedPages& pages, const char* name) {
 
 void addDeferredPages(RoutedPages& pages) {
     using Units = std::shared_ptr<CodeUnits>;
-    addDeferred<CaseDetailPageRoute>(pages, CaseDetailPageRoute::kName, [](const CaseDetailPageRoute& r, Units units) {
-        return DeferredCaseDetailPage{r.caseId, r.scrollToComments.value_or(false), r.showFeedback.value_or(false)}
-            .build(std::move(units));
-    });
+    pages[CaseDetailPageRoute::kName] = [](platform::RouteContext& ctx, const platform::RouterState& s) -> Gtk::Widget* {
+        const auto r = CaseDetailPageRoute::fromState(s);
+        return DeferredCaseDetailPage{r.caseId, r.scrollToComments.value_or(false), r.showFeedback.value_or(false),
+                                      ctx.hasContainer() ? &ctx.container() : nullptr}
+            .build(routeCodeUnits(ctx));
+    };
     addDeferred<ImageCommentViewRoute>(pages, ImageCommentViewRoute::kName, [](const ImageCommentViewRoute& r, Units units) {
         return DeferredImageCommentView{r.caseId, r.arguments}.build(std::move(units));
     });

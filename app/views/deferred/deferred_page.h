@@ -96,6 +96,8 @@ struct DeferredCaseDetailPage {
     std::string caseId;
     bool scrollToComments = false;
     bool showFeedback = false;
+    // The router's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 // The image-comment arguments (the comment and its author) come with the

@@ -116,6 +116,25 @@ std::vector<DemoPost> makePlan() {
     DemoPost noBody{"article-no-body", "article", "helen-brooks", "", "A title and nothing more", 0, {}, 0};
     noBody.body = "none";
     plan.push_back(std::move(noBody));
+    // The case page's case: the demo member's, two procedures over five
+    // photos with stages and captions (one stage the codes do not list, one
+    // photo without a stage), treatments, comments and a short link.
+    {
+        DemoPost p;
+        p.name = "timeline-case";
+        p.kind = "case";
+        p.owner = "dana-reyes";
+        p.title = "Crown after root canal · #30";
+        p.photos = 5;
+        p.likers = {"marcus-chen"};
+        p.comments = 3;
+        p.shortId = "tl30crn";
+        p.primaryCode = "D2740";
+        p.photoCodes = {"D3330", "D3330", "D3330", "D2740", "D2740"};
+        p.photoStages = {"pre_op", "working_length", "", "preparation", "shade_check"};
+        p.photoCaptions = {"Before access", "File at length", "", "Prep, buccal view", "Shade tab in frame"};
+        plan.push_back(std::move(p));
+    }
     // Newest first by the order above, an hour apart.
     for (std::size_t i = 0; i < plan.size(); ++i) plan[i].ageHours = static_cast<int>(i) + 1;
     return plan;

@@ -26,6 +26,13 @@ struct DemoPost {
     // "none" gives neither.
     std::string body;
     std::string shareLink;  // an article's outside link, or empty
+    // A case's public short code, its primary code (else one by its place)
+    // and, per photo, the code, stage and caption it is tagged with.
+    std::string shortId;
+    std::string primaryCode;
+    std::vector<std::string> photoCodes;
+    std::vector<std::string> photoStages;
+    std::vector<std::string> photoCaptions;
 };
 
 const std::vector<DemoPost>& demoPosts();

@@ -88,8 +88,9 @@ void PostsApi::seed(const SeedOptions&) {
             post["postableType"] = "case";
             post["title"] = plan.title;
             post["description"] = "De-identified photos and notes.";
-            post["primaryCdtCode"] = codes[n % 8];
+            post["primaryCdtCode"] = plan.primaryCode.empty() ? std::string(codes[n % 8]) : plan.primaryCode;
             post["featured"] = n % 7 == 0;
+            if (!plan.shortId.empty()) post["shortId"] = plan.shortId;
         } else if (plan.kind == "article") {
             post["postableType"] = "article";
             post["title"] = plan.title;
@@ -116,6 +117,12 @@ void PostsApi::seed(const SeedOptions&) {
             StoredPhoto p = drawnSeedPhoto(demoId("photo", plan.name + "#" + std::to_string(i)), owner, id, i,
                                            (n * 7 + i) % 10 / 10.0, 320, 240, created);
             p.isPrimary = i == plan.coverPhoto;
+            auto tag = [&](const std::vector<std::string>& values, const char* key) {
+                if (i < static_cast<int>(values.size()) && !values[i].empty()) p.extra[key] = values[i];
+            };
+            tag(plan.photoCodes, "cdt_code");
+            tag(plan.photoStages, "procedure_stage");
+            tag(plan.photoCaptions, "caption");
             const std::string enhancement =
                 i < static_cast<int>(plan.photoEnhancement.size()) ? plan.photoEnhancement[i] : "";
             if (enhancement == "pending") {
@@ -393,6 +400,8 @@ ApiReply PostsApi::share(const ApiRequest& request) {
 ApiReply PostsApi::unshare(const ApiRequest& request) {
     const std::string id = request.param("id");
     const std::string sid = request.param("sid");
+    if (const Json* post = posts_.find(id); post && post->value("spaceId", "") == sid)
+        return errorReply(409, "home_space", "A post's home space can't be removed.");
     auto it = posts_.shares.find(id);
     if (it == posts_.shares.end()) return notFound("The post is not shared there.");
     const bool shared = std::any_of(it->second.begin(), it->second.end(),

@@ -52,6 +52,8 @@ void TreatmentsApi::seed(const SeedOptions&) {
         {"case-8", "build-up", "[30]"},
         {"case-12", "exam", "[5]"},
         {"case-16", "scaling", "{UR}"},
+        {"timeline-case", "root-canal-molar", "[30]"},
+        {"timeline-case", "crown", "[30]"},
     };
     for (const Attached& a : attached) {
         treatments_.attached.push_back({{"id", demoId("postable-treatment", std::string(a.post) + ":" + a.treatment)},

@@ -7,7 +7,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/providers/articles/articles_provider.h"
-#include "app/providers/cases/published_cases_provider.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/postable/postable_controller.h"

@@ -162,20 +162,6 @@ const platform::Provider<FeedList> followingPostablesProvider(
         });
     });
 
-const platform::ProviderFamily<FeedList, std::string> featuredCasesProvider(
-    "featuredCasesProvider", [](Ref ref, std::string memberId) -> FeedList {
-        if (memberId.empty()) return FeedList::data({});
-        return keepOf(ref.watch(publishedPostablesProvider),
-                      [&](const Postable& p) { return isFeaturedCase(p) && p.ownerId() == memberId; });
-    });
-
-const platform::Provider<FeedList> personalFeaturedCasesProvider(
-    "personalFeaturedCasesProvider", [](Ref ref) -> FeedList {
-        return localForMember(ref, [](const Postable& p, const std::string& me) {
-            return isFeaturedCase(p) && p.ownerId() == me;
-        });
-    });
-
 const platform::ProviderFamily<FeedList, FeedKey> feedPostablesProvider(
     "feedPostablesProvider", [](Ref ref, FeedKey key) -> FeedList {
         switch (key.type) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/models/postable/postable.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "platform/state/async_value.h"
 #include "platform/state/provider_types.h"
@@ -51,10 +52,6 @@ extern const platform::Provider<FeedList> publishedPostablesProvider;
 extern const platform::Provider<FeedList> personalPostablesProvider;
 extern const platform::Provider<FeedList> favoritePostablesProvider;
 extern const platform::Provider<FeedList> followingPostablesProvider;
-// The featured cases of a member, and of the signed-in member: the loaded
-// posts' until the case lists bring their own.
-extern const platform::ProviderFamily<FeedList, std::string> featuredCasesProvider;
-extern const platform::Provider<FeedList> personalFeaturedCasesProvider;
 extern const platform::ProviderFamily<FeedList, FeedKey> feedPostablesProvider;
 // One post: from the published posts when loaded there, else fetched by id
 // (failing with PostableFetchException).

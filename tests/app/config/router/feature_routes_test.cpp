@@ -222,7 +222,22 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
     restart();
     for (const auto& row : rows) {
         loaded.clear();
-        EXPECT_EQ(shown(row), row.lines) << row.location;
+        if (std::string(row.unit) == "case_detail") {
+            // The case page itself, once its unit is there.
+            Gtk::Widget* page = build(signedIn(), row.location, row.extra);
+            loop.runUntilIdle();
+            std::function<bool(Gtk::Widget*)> holdsCasePage = [&](Gtk::Widget* w) {
+                if (!w) return false;
+                if (w->get_name() == "case-detail-page") return true;
+                if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                    for (Gtk::Widget* child : c->get_children())
+                        if (holdsCasePage(child)) return true;
+                return false;
+            };
+            EXPECT_TRUE(holdsCasePage(page)) << row.location;
+        } else {
+            EXPECT_EQ(shown(row), row.lines) << row.location;
+        }
         EXPECT_EQ(loaded, std::vector<std::string>{row.unit}) << row.location;
     }
 }

@@ -194,12 +194,29 @@ public:
         if (auto f = failureFor(t.id())) return Future<void>::failed(f);
         return Future<void>::ready({});
     }
-    Future<std::vector<PostableSpace>> shareToSpaces(std::string, std::vector<std::string>) override {
+    // Shares answer from `sharedTo`; with `shareWritesFail` every share
+    // write fails, with `sharedToFails` every read.
+    std::map<std::string, std::vector<PostableSpace>> sharedTo;
+    bool shareWritesFail = false;
+    bool sharedToFails = false;
+    Future<std::vector<PostableSpace>> shareToSpaces(std::string id, std::vector<std::string> spaceIds) override {
+        std::string joined;
+        for (const auto& s : spaceIds) joined += (joined.empty() ? "" : ",") + s;
+        calls_.add("shareToSpaces", {id, joined});
+        if (shareWritesFail)
+            return Future<std::vector<PostableSpace>>::failed(std::make_exception_ptr(std::runtime_error("share")));
         return Future<std::vector<PostableSpace>>::ready({});
     }
-    Future<void> unshareFromSpace(std::string, std::string) override { return Future<void>::ready({}); }
-    Future<std::vector<PostableSpace>> getSharedToSpaces(std::string) override {
-        return Future<std::vector<PostableSpace>>::ready({});
+    Future<void> unshareFromSpace(std::string id, std::string spaceId) override {
+        calls_.add("unshareFromSpace", {id, spaceId});
+        if (shareWritesFail) return Future<void>::failed(std::make_exception_ptr(std::runtime_error("unshare")));
+        return Future<void>::ready({});
+    }
+    Future<std::vector<PostableSpace>> getSharedToSpaces(std::string id) override {
+        if (sharedToFails)
+            return Future<std::vector<PostableSpace>>::failed(std::make_exception_ptr(std::runtime_error("spaces")));
+        auto it = sharedTo.find(id);
+        return Future<std::vector<PostableSpace>>::ready(it == sharedTo.end() ? std::vector<PostableSpace>{} : it->second);
     }
 
 private:
