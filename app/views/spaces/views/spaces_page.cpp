@@ -319,7 +319,10 @@ void SpacesTabView::bind(platform::ProviderContainer& container) {
     container_ = &container;
     const bool mine = kind_ == Kind::mine;
     auto onTree = [this, mine](const auto& value) {
-        if (const auto* data = value.valueOrNull()) {
+        // A reload keeps what is shown: rebuilding would drop a badge whose
+        // join is still answering.
+        if (value.isReloading()) return;
+        if (const auto* data = value.hasError() ? nullptr : value.valueOrNull()) {
             Gtk::Widget* list = nullptr;
             if constexpr (std::is_same_v<std::decay_t<decltype(*data)>, std::vector<SpaceTreeGroup>>) {
                 list = makeMySpacesList(buildMySpacesLayout(*data), *this);

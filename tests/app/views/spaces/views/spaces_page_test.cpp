@@ -185,7 +185,9 @@ TEST_F(SpacesPageTest, OneTapJoinsASecondTapWaitsAndMyShowsTheSpaceAfterTheReloa
     badge(circle)->tap();
     EXPECT_TRUE(badge(circle)->busy());
     badge(circle)->tap();
-    ASSERT_TRUE(await([&] { return snackbars->currentMessage() == "Joined Restorative Circle"; }));
+    const bool joined = await([&] { return snackbars->currentMessage() == "Joined Restorative Circle"; });
+    ASSERT_TRUE(joined) << "snackbar: " << snackbars->currentMessage() << " busy " << badge(circle)->busy() << " label "
+                        << badge(circle)->label();
     const Json members = devserver_session::call(port, *session.bearer, "GET", "/api/spaces/" + circle + "/members");
     int marcusEntries = 0;
     for (const Json& m : members.value("members", Json::array()))
@@ -206,7 +208,8 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
     const int fixed = port;
     stopBackend();
     auto refreshing = page->openView()->refresh();
-    ASSERT_TRUE(await([&] { return page->openView()->shownState() == "error" && refreshing.isReady(); }));
+    const bool failed = await([&] { return page->openView()->shownState() == "error" && refreshing.isReady(); });
+    ASSERT_TRUE(failed) << page->openView()->shownState() << " " << refreshing.isReady();
     EXPECT_FALSE(refreshing.hasError()) << "the refresh swallows the failure";
     auto* state = named<ErrorStateView>("spaces-error-state");
     ASSERT_NE(state, nullptr);
@@ -263,13 +266,14 @@ TEST_F(SpacesLayoutTest, OnlySamplesShowTheHeroTheOpenSamplesAndNoFooter) {
     EXPECT_EQ(named("sample-spaces-hide"), nullptr) << "a member without real spaces cannot hide them";
     for (const char* id : {"demo-card-demo-school", "demo-card-demo-club", "demo-card-demo-practice"})
         ASSERT_NE(named(id), nullptr) << id;
-    EXPECT_EQ(top("demo-card-demo-school"), top("demo-card-demo-practice")) << "three a row from 720";
+    EXPECT_TRUE(await([&] { return top("demo-card-demo-school") == top("demo-card-demo-practice"); }))
+        << "three a row from 720";
     viewtest::screenshotIfAsked(*window, "spaces-my-samples-wide");
     TearDown();
     withTree(samples());
     showPage(500);
     ASSERT_TRUE(await([&] { return loaded(); }));
-    EXPECT_LT(top("demo-card-demo-school"), top("demo-card-demo-club")) << "one a row when narrow";
+    EXPECT_TRUE(await([&] { return top("demo-card-demo-school") < top("demo-card-demo-club"); })) << "one a row when narrow";
     viewtest::screenshotIfAsked(*window, "spaces-my-samples-narrow");
 }
 

@@ -289,12 +289,13 @@ TEST_F(SpacePickersTest, AChosenLocationIsRememberedAndMarkedLastUsedOnTheNextOp
     EXPECT_EQ(text("space-row-boulder-subtitle"), "Last used \u00b7 1942 Broadway, Boulder");
     // The remembered location comes first.
     auto* first = named("space-row-boulder");
-    auto* second = named("space-row-aurora");
-    ASSERT_TRUE(first && second);
-    int fx = 0, fy = 0, sx = 0, sy = 0;
-    first->translate_coordinates(*window, 0, 0, fx, fy);
-    second->translate_coordinates(*window, 0, 0, sx, sy);
-    EXPECT_LT(fy, sy);
+    ASSERT_NE(first, nullptr);
+    auto* list = dynamic_cast<Gtk::Box*>(first->get_parent());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> order;
+    for (Gtk::Widget* w : list->get_children())
+        if (w->get_name() == "space-row-boulder" || w->get_name() == "space-row-aurora") order.push_back(w->get_name());
+    EXPECT_EQ(order, (std::vector<std::string>{"space-row-boulder", "space-row-aurora"}));
 }
 
 TEST_F(SpacePickersTest, TheFlatPickerCaptionsWhatCannotBeChosenAndSearchesUntrimmed) {
