@@ -49,16 +49,6 @@ Gtk::Label* demoText(const std::string& text, const char* styleClass, int lines 
     return label;
 }
 
-CachedImage* demoLogo(const SpaceModel& space, double radius) {
-    CachedImageParams p;
-    p.imageUrl = space.primaryPhotoThumbnailUrl ? space.primaryPhotoThumbnailUrl : space.primaryPhotoUrl;
-    p.radius = radius;
-    p.avatarSeed = space.id;
-    p.avatarInitials = space.name.empty() ? std::string("?") : space.name.substr(0, 1);
-    p.excludeFromSemantics = true;
-    return Gtk::make_managed<CachedImage>(std::move(p));
-}
-
 class DemoTapRow : public MTappable {
 public:
     DemoTapRow() : MTappable("DemoTapRow") {}
@@ -91,7 +81,7 @@ DemoSpaceCard::DemoSpaceCard(const SpaceTreeGroup& group) : Gtk::Box(Gtk::ORIENT
     set_app_paintable(true);
     set_border_width(14);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    top->pack_start(*demoLogo(space, 18), Gtk::PACK_SHRINK);
+    top->pack_start(*makeSpaceLogo(space, 18), Gtk::PACK_SHRINK);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     names->set_valign(Gtk::ALIGN_CENTER);
     auto* title = demoText(space.name, "spaces-row-title", 2);
@@ -113,7 +103,7 @@ DemoSpaceCard::DemoSpaceCard(const SpaceTreeGroup& group) : Gtk::Box(Gtk::ORIENT
             auto* row = Gtk::make_managed<DemoTapRow>();
             row->set_name("demo-subspace-" + child.id);
             auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-            line->pack_start(*demoLogo(child, 10), Gtk::PACK_SHRINK);
+            line->pack_start(*makeSpaceLogo(child, 10), Gtk::PACK_SHRINK);
             auto* name = Gtk::make_managed<Gtk::Label>(child.name);
             name->set_xalign(0);
             name->set_ellipsize(Pango::ELLIPSIZE_END);

@@ -27,13 +27,7 @@ SpaceTile::SpaceTile(SpaceModel space) : MTappable("SpaceTile"), space_(std::mov
     get_style_context()->add_class("spaces-row");
     setCornerRadius(12);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    CachedImageParams logo;
-    logo.imageUrl = space_.primaryPhotoThumbnailUrl ? space_.primaryPhotoThumbnailUrl : space_.primaryPhotoUrl;
-    logo.radius = 20;
-    logo.avatarSeed = space_.id;
-    logo.avatarInitials = space_.name.empty() ? std::string("?") : space_.name.substr(0, 1);
-    logo.excludeFromSemantics = true;
-    line->pack_start(*Gtk::make_managed<CachedImage>(std::move(logo)), Gtk::PACK_SHRINK);
+    line->pack_start(*makeSpaceLogo(space_, 20), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_valign(Gtk::ALIGN_CENTER);
     for (const auto& [text, cls] : {std::pair{space_.name, "spaces-row-title"}, std::pair{space_.description, "spaces-muted"}}) {

@@ -35,7 +35,14 @@ Gtk::Label* rowText(const std::string& text, const char* styleClass) {
     return label;
 }
 
-CachedImage* spaceLogo(const SpaceModel& space, double radius) {
+class RowSurface : public MTappable {
+public:
+    RowSurface() : MTappable("SpaceRowSurface") {}
+};
+
+}  // namespace
+
+CachedImage* makeSpaceLogo(const SpaceModel& space, double radius) {
     CachedImageParams p;
     p.imageUrl = space.primaryPhotoThumbnailUrl ? space.primaryPhotoThumbnailUrl : space.primaryPhotoUrl;
     p.radius = radius;
@@ -45,13 +52,6 @@ CachedImage* spaceLogo(const SpaceModel& space, double radius) {
     p.excludeFromSemantics = true;
     return Gtk::make_managed<CachedImage>(std::move(p));
 }
-
-class RowSurface : public MTappable {
-public:
-    RowSurface() : MTappable("SpaceRowSurface") {}
-};
-
-}  // namespace
 
 bool canSelfJoinFromDiscover(const SpaceModel& space) {
     return space.visibility == "public" && !(space.subspaceKind && *space.subspaceKind == SubspaceKind::course);
@@ -253,7 +253,7 @@ SubspaceRow::SubspaceRow(const SpaceModel& space, bool discoverMode, const std::
     get_style_context()->add_class("spaces-subrow");
     setCornerRadius(10);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    line->pack_start(*spaceLogo(space, 12), Gtk::PACK_SHRINK);
+    line->pack_start(*makeSpaceLogo(space, 12), Gtk::PACK_SHRINK);
     line->pack_start(*rowText(space.name, nullptr), Gtk::PACK_EXPAND_WIDGET);
     if (space.subspaceKind) line->pack_start(*Gtk::make_managed<KindTag>(std::string(space.subspaceKind->label())), Gtk::PACK_SHRINK);
     if (discoverMode) line->pack_start(*Gtk::make_managed<MembershipBadge>(space, memberId), Gtk::PACK_SHRINK);
@@ -332,7 +332,7 @@ OrgRow::OrgRow(SpaceTreeGroup group, bool discoverMode, std::string memberId, st
     auto* main = Gtk::make_managed<RowSurface>();
     main->set_name(group_.root.id);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    line->pack_start(*spaceLogo(group_.root, 18), Gtk::PACK_SHRINK);
+    line->pack_start(*makeSpaceLogo(group_.root, 18), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_valign(Gtk::ALIGN_CENTER);
     texts->pack_start(*rowText(group_.root.name, "spaces-row-title"), Gtk::PACK_SHRINK);

@@ -26,7 +26,11 @@ class ProviderContainer;
 
 namespace quorvane {
 
+class CachedImage;
 class SpaceExpansionStore;
+
+// The space's logo as a circle at the thumbnail tier; its initial without one.
+CachedImage* makeSpaceLogo(const SpaceModel& space, double radius);
 
 inline constexpr std::chrono::milliseconds kSpaceRowAnimation{150};
 

@@ -25,6 +25,7 @@
 #include "app/views/spaces/utils/space_tree_providers.h"
 #include "app/views/spaces/views/spaces_page.h"
 #include "app/views/spaces/widgets/sample_spaces.h"
+#include "app/views/spaces/widgets/space_tile.h"
 #include "app/views/spaces/widgets/space_tree_rows.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_states.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
 #include "tests/platform/prefs/memory_preferences.h"
@@ -152,7 +154,12 @@ TEST_F(SpacesPageTest, MyShowsTheSeedsCategoriesAndDiscoverTheBadges) {
     EXPECT_NE(named("sample-spaces-collapsed"), nullptr);
     EXPECT_EQ(text("sample-spaces-collapsed-line"), "A read-only demo you can explore anytime.");
     EXPECT_EQ(named("space-badge-" + devserver::demoSpaceId("endo-forum")), nullptr) << "no badges on My";
-    viewtest::screenshotIfAsked(*window, "spaces-my-wide");
+    viewtest::shotLightAndDark(*window, loop, "spaces-my-wide");
+    window->resize(420, 900);
+    pump();
+    viewtest::shotLightAndDark(*window, loop, "spaces-my-narrow");
+    window->resize(1100, 900);
+    pump();
 
     openDiscover();
     ASSERT_TRUE(await([&] { return loaded(); }));
@@ -164,7 +171,10 @@ TEST_F(SpacesPageTest, MyShowsTheSeedsCategoriesAndDiscoverTheBadges) {
     EXPECT_EQ(badge(devserver::demoSpaceId("sample-dental-school"))->label(), "Join");
     EXPECT_EQ(badge(devserver::demoSpaceId("perio-study-club"))->label(), "Request");
     EXPECT_EQ(named(devserver::demoSpaceId("reyes-dental")), nullptr) << "the personal practice is hidden";
-    viewtest::screenshotIfAsked(*window, "spaces-discover-wide");
+    viewtest::shotLightAndDark(*window, loop, "spaces-discover-wide");
+    window->resize(420, 900);
+    pump();
+    viewtest::shotLightAndDark(*window, loop, "spaces-discover-narrow");
 }
 
 TEST_F(SpacesPageTest, OneTapJoinsASecondTapWaitsAndMyShowsTheSpaceAfterTheReload) {
@@ -216,7 +226,7 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
     EXPECT_TRUE(showsText(state, kMySpacesLoadFailed));
     ASSERT_NE(state->state(), nullptr);
     ASSERT_NE(state->state()->retryButton(), nullptr);
-    viewtest::screenshotIfAsked(*window, "spaces-my-error");
+    viewtest::shotLightAndDark(*window, loop, "spaces-my-error");
 
     ASSERT_NO_FATAL_FAILURE(startBackend(fixed));
     state->state()->retryButton()->clicked();
@@ -268,13 +278,13 @@ TEST_F(SpacesLayoutTest, OnlySamplesShowTheHeroTheOpenSamplesAndNoFooter) {
         ASSERT_NE(named(id), nullptr) << id;
     EXPECT_TRUE(await([&] { return top("demo-card-demo-school") == top("demo-card-demo-practice"); }))
         << "three a row from 720";
-    viewtest::screenshotIfAsked(*window, "spaces-my-samples-wide");
+    viewtest::shotLightAndDark(*window, loop, "spaces-my-samples-wide");
     TearDown();
     withTree(samples());
     showPage(500);
     ASSERT_TRUE(await([&] { return loaded(); }));
     EXPECT_TRUE(await([&] { return top("demo-card-demo-school") < top("demo-card-demo-club"); })) << "one a row when narrow";
-    viewtest::screenshotIfAsked(*window, "spaces-my-samples-narrow");
+    viewtest::shotLightAndDark(*window, loop, "spaces-my-samples-narrow");
 }
 
 TEST_F(SpacesLayoutTest, ARealSpaceShowsTheTitleTheFooterAndOnlyUncoveredSamples) {
@@ -337,6 +347,15 @@ TEST(SpaceRowsTextTest, BadgesAndCounts) {
     EXPECT_EQ(membershipBadgeLabel(s, "dana", false), "Owner");
     s.ownerOrganizationId = "org";
     EXPECT_EQ(membershipBadgeLabel(s, "dana", false), "Admin") << "an organization's space is never Owner";
+    EXPECT_EQ(spaceTilePill(s, "dana"), "Admin");
+    s.ownerOrganizationId.reset();
+    EXPECT_EQ(spaceTilePill(s, "dana"), "Owner");
+    s.currentUserRole = SpaceRole::member;
+    s.ownerId = "grace";
+    EXPECT_EQ(spaceTilePill(s, "dana"), "Member");
+    s.currentUserRole.reset();
+    s.visibility = "private";
+    EXPECT_EQ(spaceTilePill(s, "dana"), "Join") << "whatever its visibility";
     EXPECT_EQ(spacesCountLabel(1), "1 space");
     EXPECT_EQ(spacesCountLabel(3), "3 spaces");
     CategorySection section{std::string("dental_school"), "Dental School", {{}, {}, {}}};
