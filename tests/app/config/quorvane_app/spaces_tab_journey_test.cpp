@@ -15,6 +15,7 @@
 #include "app/services/auth/session/session_end.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
+#include "app/views/main/nav/c_nav_item.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
@@ -71,11 +72,9 @@ protected:
         form.submitButton().clicked();
     }
     void openSpacesFromTheRail() {
-        Gtk::Widget* entry = onScreen("desktop-rail-spaces");
+        auto* entry = dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"));
         ASSERT_NE(entry, nullptr);
-        if (auto* b = dynamic_cast<Gtk::Button*>(entry)) b->clicked();
-        else if (auto* t = dynamic_cast<MTappable*>(entry)) t->activate();
-        else FAIL() << "the rail entry is neither a button nor tappable";
+        entry->activate();
     }
     bool runOpen(const std::function<bool()>& done, int steps = 1500) {
         for (int i = 0; i < steps && !done(); ++i) {
@@ -145,6 +144,7 @@ TEST_F(SpacesTabJourneyTest, TheRailOpensSpacesAJoinShowsUnderMyAndTheNextMember
     signInFromThePage("marcus.chen@quorvane.test");
     ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
+    ASSERT_TRUE(runOpen([&] { return onScreen("desktop-rail-spaces") != nullptr; }));
     openSpacesFromTheRail();
     ASSERT_TRUE(runOpen([&] { return tabLoaded() && onScreen(devserver::demoSpaceId("endo-forum")) != nullptr; }));
     // Past the hold: her answer came and went without a trace.
