@@ -16,8 +16,8 @@
 namespace quorvane {
 
 std::string spaceTilePill(const SpaceModel& space, const std::string& memberId) {
-    if (space.viewerIsOwner(memberId)) return space.ownerOrganizationId ? "Admin" : "Owner";
-    if (space.viewerIsMember(memberId)) return "Member";
+    if (spaceViewerOwns(space, memberId)) return space.ownerOrganizationId ? "Admin" : "Owner";
+    if (spaceViewerBelongs(space, memberId)) return "Member";
     return "Join";
 }
 

@@ -65,9 +65,19 @@ void openSpaceDetail(Gtk::Widget& from, const std::string& spaceId) {
     route.push(*router).ignore();
 }
 
+bool spaceViewerOwns(const SpaceModel& space, const std::string& memberId) {
+    // Without a member id the record's own role decides: an empty id would
+    // match a space whose owner is not given.
+    return space.currentUserRole == SpaceRole::owner || (!memberId.empty() && space.viewerIsOwner(memberId));
+}
+
+bool spaceViewerBelongs(const SpaceModel& space, const std::string& memberId) {
+    return space.currentUserRole.has_value() || (!memberId.empty() && space.viewerIsMember(memberId));
+}
+
 std::string membershipBadgeLabel(const SpaceModel& space, const std::string& memberId, bool joinedHere) {
-    if (space.viewerIsOwner(memberId)) return space.ownerOrganizationId ? "Admin" : "Owner";
-    if (joinedHere || space.viewerIsMember(memberId)) return "Member";
+    if (spaceViewerOwns(space, memberId)) return space.ownerOrganizationId ? "Admin" : "Owner";
+    if (joinedHere || spaceViewerBelongs(space, memberId)) return "Member";
     return canSelfJoinFromDiscover(space) ? "Join" : "Request";
 }
 

@@ -38,6 +38,9 @@ inline constexpr std::chrono::milliseconds kSpaceRowAnimation{150};
 bool canSelfJoinFromDiscover(const SpaceModel& space);
 // Pushes the space's page over the current one.
 void openSpaceDetail(Gtk::Widget& from, const std::string& spaceId);
+// The viewer's relation to the space, by its role or by the member's id.
+bool spaceViewerOwns(const SpaceModel& space, const std::string& memberId);
+bool spaceViewerBelongs(const SpaceModel& space, const std::string& memberId);
 // The badge's texts, by the viewer's relation to the space.
 std::string membershipBadgeLabel(const SpaceModel& space, const std::string& memberId, bool joinedHere);
 // "1 space", "3 spaces".

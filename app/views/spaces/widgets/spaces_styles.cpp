@@ -26,6 +26,7 @@ const char* const kSpacesCss =
     ".spaces-kind-tag { border-radius: 8px; padding: 1px 6px; font-size: 11px; color: @primary; "
     "background-color: alpha(@primary, 0.1); }\n"
     ".spaces-badge { border-radius: 10px; padding: 2px 10px; font-size: 11px; font-weight: 600; }\n"
+    "button.spaces-badge { min-height: 0; min-width: 0; padding: 2px 10px; box-shadow: none; }\n"
     ".spaces-badge.owner { background-color: @primary; color: @on_primary; }\n"
     ".spaces-badge.member { background-color: @secondary; color: @on_secondary; }\n"
     ".spaces-badge.outlined { border: 1px solid @primary; color: @primary; background-color: transparent; }\n"

@@ -170,6 +170,7 @@ TEST_F(SpacesPageTest, MyShowsTheSeedsCategoriesAndDiscoverTheBadges) {
     EXPECT_EQ(badge(devserver::demoSpaceId("study-group-1"))->label(), "Owner");
     EXPECT_EQ(badge(devserver::demoSpaceId("sample-dental-school"))->label(), "Join");
     EXPECT_EQ(badge(devserver::demoSpaceId("perio-study-club"))->label(), "Request");
+    EXPECT_EQ(badge(devserver::demoSpaceId("harbor-family-dental"))->label(), "Member") << "Dana is a plain member";
     EXPECT_EQ(named(devserver::demoSpaceId("reyes-dental")), nullptr) << "the personal practice is hidden";
     viewtest::shotLightAndDark(*window, loop, "spaces-discover-wide");
     window->resize(420, 900);
@@ -356,6 +357,10 @@ TEST(SpaceRowsTextTest, BadgesAndCounts) {
     s.currentUserRole.reset();
     s.visibility = "private";
     EXPECT_EQ(spaceTilePill(s, "dana"), "Join") << "whatever its visibility";
+    SpaceModel unknownOwner;
+    unknownOwner.visibility = "public";
+    EXPECT_EQ(membershipBadgeLabel(unknownOwner, "", false), "Join") << "no member id yet: no owner either";
+    EXPECT_EQ(spaceTilePill(unknownOwner, ""), "Join");
     EXPECT_EQ(spacesCountLabel(1), "1 space");
     EXPECT_EQ(spacesCountLabel(3), "3 spaces");
     CategorySection section{std::string("dental_school"), "Dental School", {{}, {}, {}}};
