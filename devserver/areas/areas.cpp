@@ -28,6 +28,7 @@
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/space_requests/space_requests_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/user_service_grpc.h"
 #include "devserver/areas/user/users_api.h"
@@ -59,6 +60,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<UserServiceGrpc>(),
         areaMaker<CdtApi>(),
         areaMaker<SpacesApi>(),
+        areaMaker<SpaceRequestsApi>(),
         areaMaker<PostsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),

@@ -28,6 +28,8 @@ std::vector<GoRoute> designSystemRoutes() {
         routes.push_back(plainRoute(FeatureLocations::chatRoomDev(), Names::chatRoom, "ChatRoomDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::composerSheetsDev(), Names::composerSheets, "ComposerSheetsDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::spacePickersDev(), Names::spacePickers, "SpacePickersDevPage"));
     return routes;
 }
 

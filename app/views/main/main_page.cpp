@@ -122,7 +122,11 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
         case MainTab::colleagues:
             return [desktop] { return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}}); };
         case MainTab::messages: return [] { return placeholderPage("ChatsPage"); };
-        case MainTab::spaces: return [] { return placeholderPage("SpacesPage"); };
+        case MainTab::spaces:
+            return [container] {
+                if (const auto page = mainPageSlotsOf(container).spacesTabPage) return page(container);
+                return placeholderPage("SpacesPage");
+            };
         case MainTab::admin: return [container] { return DeferredAdminDashboardPage{}.build(codeUnitsOf(container)); };
         case MainTab::map:
             return [mapSlot] { return placeholderPage("MapPage", {{"slot", std::to_string(mapSlot)}}); };

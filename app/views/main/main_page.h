@@ -72,6 +72,8 @@ using MobileCreateButtonBuilder = std::function<Gtk::Widget*()>;
 // production wiring overrides the value with the areas that have.
 struct MainPageSlots {
     MeTabPageBuilder meTabPage;
+    // The spaces tab's page, built like the me tab's.
+    MeTabPageBuilder spacesTabPage;
     HomeSlotBuilder homeTopBanner;
     HomeSlotBuilder homePhotoOfferHost;
     MainViewGate mainViewGate;

@@ -18,6 +18,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* comments = "dev-comments";
     static constexpr const char* chatRoom = "dev-chat-room";
     static constexpr const char* composerSheets = "dev-composer-sheets";
+    static constexpr const char* spacePickers = "dev-space-pickers";
 };
 
 }  // namespace quorvane

@@ -41,6 +41,8 @@ struct FeatureLocations {
     // One chat room's development page (development builds only).
     static std::string chatRoomDev() { return "/dev/chat-room"; }
     static std::string composerSheetsDev() { return "/dev/composer-sheets"; }
+    // The space share field and pickers until the case screens host them.
+    static std::string spacePickersDev() { return "/dev/space-pickers"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
     // Where a pending authorize request of another application is consented to.
