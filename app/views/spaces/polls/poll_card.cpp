@@ -11,6 +11,7 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/models/user/user_model.h"
@@ -161,6 +162,17 @@ Gtk::Widget* pollIconLabel(const char* icon, const std::string& text) {
     box->pack_start(*image, Gtk::PACK_SHRINK);
     box->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
     return box;
+}
+
+// The first shown widget under `root` that takes the focus, named `name`
+// when one is given.
+Gtk::Widget* pollFocusTarget(Gtk::Widget& root, const std::string* name) {
+    if (!root.get_visible()) return nullptr;
+    if ((!name || root.get_name() == *name) && root.get_can_focus() && root.is_sensitive()) return &root;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : c->get_children())
+            if (Gtk::Widget* hit = pollFocusTarget(*child, name)) return hit;
+    return nullptr;
 }
 
 }  // namespace
@@ -362,6 +374,13 @@ Gtk::Widget* PollCard::defaultPollImage(const PhotoModel& photo) {
 }
 
 void PollCard::render() {
+    // A rebuild deletes the focused control: its name is kept so the
+    // keyboard stays where the member was.
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        Gtk::Widget* focused = window->get_focus();
+        if (focused && focused->is_ancestor(*body_)) refocus_ = focused->get_name();
+        else if (focused) refocus_.clear();
+    }
     for (Gtk::Widget* child : body_->get_children()) delete child;
     body_->pack_start(*header(), Gtk::PACK_SHRINK);
     auto* question = Gtk::make_managed<Gtk::Label>(poll_.question);
@@ -386,6 +405,20 @@ void PollCard::render() {
     }
     body_->pack_start(*footer(), Gtk::PACK_SHRINK);
     body_->show_all();
+    restoreFocus();
+}
+
+void PollCard::restoreFocus() {
+    // While busy nothing takes the focus; the rebuild after gives it back.
+    if (refocus_.empty() || busy_) return;
+    // The same control, else the footer's first (a vote just given makes
+    // way for "Change vote"), else the card's first.
+    const std::vector<Gtk::Widget*> children = body_->get_children();
+    Gtk::Widget* target = pollFocusTarget(*body_, &refocus_);
+    if (!target && !children.empty()) target = pollFocusTarget(*children.back(), nullptr);
+    if (!target) target = pollFocusTarget(*body_, nullptr);
+    refocus_.clear();
+    if (target) target->grab_focus();
 }
 
 Gtk::Widget* PollCard::header() {
