@@ -2,6 +2,7 @@
 // Walking a window with the keyboard as a member does: what Tab reaches,
 // in order, and what could take the focus at all.
 #include <gtkmm/container.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <vector>
@@ -31,7 +32,8 @@ inline std::vector<Gtk::Widget*> tabWalk(Gtk::Window& window, platform::TestEven
 // The shown, sensitive widgets under `root` that take the focus.
 inline void collectFocusable(Gtk::Widget* w, std::vector<Gtk::Widget*>& out) {
     if (!w || !w->get_visible() || !w->get_child_visible()) return;
-    if (w->get_can_focus() && w->is_sensitive()) out.push_back(w);
+    // A scrolled window takes the focus only when nothing in it does.
+    if (w->get_can_focus() && w->is_sensitive() && !dynamic_cast<Gtk::ScrolledWindow*>(w)) out.push_back(w);
     if (auto* c = dynamic_cast<Gtk::Container*>(w))
         for (Gtk::Widget* child : c->get_children()) collectFocusable(child, out);
 }

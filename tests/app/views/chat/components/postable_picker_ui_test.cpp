@@ -178,9 +178,12 @@ TEST_F(PostablePickerUiTest, TabAndEnterReachEveryControlAndConfirmAPost) {
     ASSERT_EQ(shownIds(), std::vector<std::string>{"c1"});
     const std::vector<Gtk::Widget*> controls = viewtest::focusableUnder(*picker);
     const std::vector<Gtk::Widget*> reached = tabWalk(*picker->searchField());
+    std::string order;
+    for (Gtk::Widget* w : reached) order += (w ? std::string(w->get_name()) : std::string("none")) + " ";
     for (Gtk::Widget* w : controls) {
         EXPECT_NE(std::find(reached.begin(), reached.end(), w), reached.end())
-            << w->get_name() << " (" << G_OBJECT_TYPE_NAME(w->gobj()) << ") is not reached with Tab";
+            << w->get_name() << " (" << G_OBJECT_TYPE_NAME(w->gobj()) << ") is not reached with Tab; reached: "
+            << order;
     }
     for (Gtk::Widget* w : reached) {
         ASSERT_NE(w, nullptr);
@@ -197,6 +200,10 @@ TEST_F(PostablePickerUiTest, TabAndEnterReachEveryControlAndConfirmAPost) {
     inTile.front()->grab_focus();
     viewtest::sendKey(*window, loop, GDK_KEY_Return);
     ASSERT_TRUE(picker->confirming());
+    // The step is on screen, not only focused.
+    for (const char* n : {"postable-picker-back", "postable-picker-confirm-button"})
+        EXPECT_EQ(viewtest::findAll(window.get(), n).size(), 1u) << n << " is not shown";
+    EXPECT_EQ(tiles().size(), 1u) << "the chosen post is shown";
     Gtk::Widget* focus = window->get_focus();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->get_name(), "postable-picker-confirm-button");
@@ -205,7 +212,9 @@ TEST_F(PostablePickerUiTest, TabAndEnterReachEveryControlAndConfirmAPost) {
     const std::vector<Gtk::Widget*> confirmWalk = tabWalk(*focus);
     std::vector<std::string> names;
     for (Gtk::Widget* w : confirmWalk) names.push_back(w->get_name());
-    EXPECT_NE(std::find(names.begin(), names.end(), "postable-picker-back"), names.end());
+    std::string walked;
+    for (const std::string& n : names) walked += n + " ";
+    EXPECT_NE(std::find(names.begin(), names.end(), "postable-picker-back"), names.end()) << walked;
     viewtest::sendKey(*window, loop, GDK_KEY_Return);
     ASSERT_EQ(chosen, std::vector<std::string>{"c1"});
 }

@@ -82,6 +82,19 @@ protected:
         return path;
     }
     PollCard* card(const std::string& pollId) { return named<PollCard>("poll-card-" + pollId); }
+    // A control of the open sheet (the cards behind it use some of its names).
+    template <class W = Gtk::Widget>
+    W* inSheet(const std::string& name) {
+        auto all = viewtest::findAll(named("create-poll-sheet"), name);
+        return all.empty() ? nullptr : dynamic_cast<W*>(all.front());
+    }
+    void pressInSheet(const std::string& name) {
+        auto* b = inSheet<Gtk::Button>(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->get_sensitive()) << name;
+        b->clicked();
+        viewtest::settle(loop, 2);
+    }
     void shot(const std::string& name) {
         viewtest::paintFrames(*window, loop, 2);
         viewtest::screenshotIfAsked(*window, name);
@@ -122,26 +135,27 @@ TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAnd
     ASSERT_EQ(accessibleName(*named("dev-new-poll")), "New poll");
     ASSERT_NO_FATAL_FAILURE(press("dev-new-poll"));
     ASSERT_TRUE(waitFor([&] { return named("create-poll-sheet") != nullptr; }));
+    ASSERT_NE(inSheet("poll-question"), nullptr);
     auto* sheet = named<CreatePollSheet>("create-poll-sheet");
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(accessibleName(*named("poll-question")), "Question");
-    EXPECT_EQ(accessibleName(*named("poll-option-0")), "Option 1");
-    EXPECT_EQ(accessibleName(*named("poll-submit")), "Post poll");
-    EXPECT_FALSE(named("poll-submit")->get_sensitive());
+    EXPECT_EQ(accessibleName(*inSheet("poll-question")), "Question");
+    EXPECT_EQ(accessibleName(*inSheet("poll-option-0")), "Option 1");
+    EXPECT_EQ(accessibleName(*inSheet("poll-submit")), "Post poll");
+    EXPECT_FALSE(inSheet("poll-submit")->get_sensitive());
 
-    named<Gtk::TextView>("poll-question")->get_buffer()->set_text("Which shade matches the central incisor?");
+    inSheet<Gtk::TextView>("poll-question")->get_buffer()->set_text("Which shade matches the central incisor?");
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(i + 1);
-        EXPECT_EQ(accessibleName(*named("poll-option-image-" + std::to_string(i))), "Add image to option " + n);
-        ASSERT_NO_FATAL_FAILURE(press("poll-option-image-" + std::to_string(i)));
+        EXPECT_EQ(accessibleName(*inSheet("poll-option-image-" + std::to_string(i))), "Add image to option " + n);
+        ASSERT_NO_FATAL_FAILURE(pressInSheet("poll-option-image-" + std::to_string(i)));
         ASSERT_TRUE(waitFor([&] {
-            Gtk::Widget* b = named("poll-option-image-" + std::to_string(i));
+            Gtk::Widget* b = inSheet("poll-option-image-" + std::to_string(i));
             return b && accessibleName(*b) == "Remove image from option " + n;
         })) << "the picture " << n << " was not attached";
     }
     EXPECT_TRUE(picker->files.empty());
-    named<Gtk::Entry>("poll-option-0")->set_text("A1");
-    named<Gtk::Entry>("poll-option-1")->set_text("A2");
+    inSheet<Gtk::Entry>("poll-option-0")->set_text("A1");
+    inSheet<Gtk::Entry>("poll-option-1")->set_text("A2");
     viewtest::settle(loop, 2);
     ASSERT_FALSE(sheet->blocker().has_value()) << *sheet->blocker();
     shot("composer_sheets_journey_sheet");
@@ -149,7 +163,7 @@ TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAnd
     // Posted: the pictures go up first, then the poll; the sheet closes and
     // the new poll is listed with its pictures.
     const std::string pollId = sheet->pollId();
-    ASSERT_NO_FATAL_FAILURE(press("poll-submit"));
+    ASSERT_NO_FATAL_FAILURE(pressInSheet("poll-submit"));
     ASSERT_TRUE(waitFor([&] { return named("create-poll-sheet") == nullptr; })) << sheet->error().value_or("");
     ASSERT_TRUE(waitFor([&] { return page->resultText() == "Poll posted"; })) << page->resultText();
     ASSERT_TRUE(waitFor([&] { return card(pollId) != nullptr; }));

@@ -485,18 +485,20 @@ TEST_F(CreatePollSheetUiTest, TabReachesEveryControlOfTheSheetAndEnterWorksThem)
     EXPECT_NE(focusedName(), "poll-question");
     EXPECT_EQ(named<Gtk::TextView>("poll-question")->get_buffer()->get_text(), "Which file system do you use?");
 
-    // Enter on "Add option" adds one, and the focus stays in the sheet.
+    // Enter on "Add option" adds one and goes to it; Enter on its remove
+    // button takes it away, the focus back on the option before.
     named("poll-add-option")->grab_focus();
     enter();
     EXPECT_EQ(sheet->optionCount(), 3u);
-    for (const char* n : {"poll-question", "poll-option-0", "poll-option-1", "poll-option-2", "poll-add-option"}) {
-        auto a = named(n)->get_allocation();
-        int x = 0, y = 0;
-        named(n)->translate_coordinates(*sheet, 0, 0, x, y);
-        fprintf(stderr, "DBG %s alloc %d,%d %dx%d in sheet %d,%d mapped %d\n", n, a.get_x(), a.get_y(), a.get_width(), a.get_height(), x, y, named(n)->get_mapped());
-    }
+    EXPECT_EQ(focusedName(), "poll-option-2");
+    walkReachesEveryControl(*sheet, *named("poll-question"));
+    named("poll-option-2")->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
     ASSERT_NE(window->get_focus(), nullptr);
-    EXPECT_TRUE(window->get_focus()->is_ancestor(*sheet)) << focusedName();
+    ASSERT_EQ(uitest::accessibleOf(*window->get_focus()).name, "Remove option 3");
+    enter();
+    EXPECT_EQ(sheet->optionCount(), 2u);
+    EXPECT_EQ(focusedName(), "poll-option-1");
     walkReachesEveryControl(*sheet, *named("poll-question"));
 }
 
