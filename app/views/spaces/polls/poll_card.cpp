@@ -554,13 +554,21 @@ Gtk::Widget* PollCard::imageGrid() {
     for (std::size_t i = 0; i < poll_.options.size(); ++i)
         grid->attach(*imageTile(poll_.options[i], side), static_cast<int>(i) % columns, static_cast<int>(i) / columns);
     holder->pack_start(*grid, Gtk::PACK_SHRINK);
-    // Rows of 3 from 560 wide, else 2, each tile filling its share.
-    holder->signal_size_allocate().connect([this](Gtk::Allocation& a) {
-        const int columns = a.get_width() >= 560 ? 3 : 2;
-        const int side = std::max(60, (a.get_width() - (columns - 1) * 10) / columns);
-        if (columns == gridColumns_ && std::abs(side - gridSide_) < 2) return;
-        gridColumns_ = columns;
-        gridSide_ = side;
+    // Rows of 3 from 560 wide, else 2, each tile filling its share. What the
+    // grid needs beyond its pictures (spacing, the tiles' frames) comes off
+    // first: a grid asking for more than it was given would widen the card,
+    // and with it the next grid, without end.
+    holder->signal_size_allocate().connect([this, grid, columns, side](Gtk::Allocation& a) {
+        // The frame each tile draws around its picture, as the grid asks now.
+        int minimum = 0, natural = 0;
+        grid->get_preferred_width(minimum, natural);
+        const int drawn = std::max(1, std::min<int>(columns, static_cast<int>(poll_.options.size())));
+        const int frame = std::max(0, (minimum - (drawn - 1) * 10) / drawn - side);
+        const int nextColumns = a.get_width() >= 560 ? 3 : 2;
+        const int nextSide = std::max(60, (a.get_width() - (nextColumns - 1) * 10) / nextColumns - frame);
+        if (nextColumns == gridColumns_ && std::abs(nextSide - gridSide_) < 2) return;
+        gridColumns_ = nextColumns;
+        gridSide_ = nextSide;
         Glib::signal_idle().connect_once(lifetime_.guard([this] { render(); }));
     });
     return holder;

@@ -195,6 +195,10 @@ TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAnd
     EXPECT_NE(viewtest::findAll(card(pollId), "poll-change-vote").size(), 0u);
     const nlohmann::json voted = storedPoll(pollId);
     EXPECT_EQ(voted["poll"]["myOptionIds"], nlohmann::json::array({made.options[1].id})) << voted.dump();
+    // The picture grids fit the window rather than widening it.
+    int width = 0, height = 0;
+    window->get_size(width, height);
+    EXPECT_EQ(width, 1280);
     shot("composer_sheets_journey_voted");
 }
 

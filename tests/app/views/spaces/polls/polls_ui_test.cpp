@@ -279,6 +279,12 @@ TEST_F(PollsUiTest, AManagerClosesAndDeletesAndAMemberHasNoMenu) {
     show(seeded(devserver::PollsApi::seededPollId("shade-poll")));
     EXPECT_EQ(named("poll-menu"), nullptr) << "Dana only belongs to the Endodontics Forum";
     EXPECT_NE(named("poll-image-grid"), nullptr) << "a picture poll shows its grid";
+    // Its tiles fill the width given and ask for no more.
+    for (int i = 0; i < 5; ++i) pump();
+    int width = 0, height = 0;
+    window->get_size(width, height);
+    EXPECT_EQ(width, 720);
+    EXPECT_LE(card->get_allocated_width(), 720);
     scroller->remove();
 
     show(made(kCircle, "ui-managed", "after_close", false));
