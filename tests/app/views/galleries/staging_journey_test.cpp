@@ -4,7 +4,7 @@
 // strip, makes one the cover in its detail sheet, removes one and takes it
 // back, then opens the seeded case's gallery, moves a photo and saves. The
 // names assistive technology reads are checked on the way.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -50,25 +50,8 @@ Gtk::Button* buttonNamed(Gtk::Widget* root, const std::string& label) {
     return nullptr;
 }
 
-class StagingJourneyTest : public AppJourneyTest {
+class StagingJourneyTest : public ProgramJourneyTest {
 protected:
-    void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
-    }
-    template <class P>
-    bool waitFor(P done) {
-        for (int i = 0; i < 1500 && !done(); ++i) {
-            loop.runUntil([&] { return done(); }, std::chrono::milliseconds(20));
-            loop.advance(std::chrono::milliseconds(20));
-            while (gtk_events_pending()) gtk_main_iteration_do(false);
-            loop.pumpFrame();
-        }
-        viewtest::settle(loop, 2);
-        return done();
-    }
     std::shared_ptr<UploaderController> controller() {
         return platform::notifier(*container, uploaderControllerProvider);
     }
@@ -82,16 +65,12 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
         return path;
     }
-
-    devserver_program::Child child;
-    int port = 0;
 };
 
 TEST_F(StagingJourneyTest, DropCoverRemoveUndoThenReorderTheSeededGallery) {
     wireAsTheStartUp();
     openTheApp(1280, 860);
-    ASSERT_NO_FATAL_FAILURE(
-        signInFromTheLoginPage(kDemoEmail, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
+    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
     shot("journey-signed-in");
 
     AppRouter::authenticatedRouterConfig(*container)->go("/dev/staging");

@@ -4,7 +4,7 @@
 // by keyboard, opens a photo, annotates it and saves; the backend then holds
 // an image comment whose photo's parent is the comment. The names assistive
 // technology reads are checked on the way.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -35,25 +35,8 @@ namespace {
 
 using viewtest::accessibleName;
 
-class CasePhotosJourneyTest : public AppJourneyTest {
+class CasePhotosJourneyTest : public ProgramJourneyTest {
 protected:
-    void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
-    }
-    template <class P>
-    bool waitFor(P done) {
-        for (int i = 0; i < 1500 && !done(); ++i) {
-            loop.runUntil([&] { return done(); }, std::chrono::milliseconds(20));
-            loop.advance(std::chrono::milliseconds(20));
-            while (gtk_events_pending()) gtk_main_iteration_do(false);
-            loop.pumpFrame();
-        }
-        viewtest::settle(loop, 2);
-        return done();
-    }
     void key(guint keyval) {
         quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), keyval, GdkModifierType(0));
         viewtest::settle(loop, 2);
@@ -62,16 +45,12 @@ protected:
         viewtest::paintFrames(*window, loop, 2);
         viewtest::screenshotIfAsked(*window, name);
     }
-
-    devserver_program::Child child;
-    int port = 0;
 };
 
 TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnImageComment) {
     wireAsTheStartUp();
     openTheApp(1280, 860);
-    ASSERT_NO_FATAL_FAILURE(
-        signInFromTheLoginPage(kDemoEmail, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
+    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
 
     AppRouter::authenticatedRouterConfig(*container)->go("/dev/case-photos");
     ASSERT_TRUE(waitFor([&] { return onScreen("case-photos-dev-page") != nullptr; }));

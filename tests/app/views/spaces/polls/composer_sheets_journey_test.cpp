@@ -4,7 +4,7 @@
 // sheets' development page, writes a poll with two pictures from the
 // desktop's picker, posts it, votes on it and sees the results; what is
 // checked on screen is read as assistive technology reads it.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -45,25 +45,8 @@ public:
     std::deque<PickedFile> files;
 };
 
-class ComposerSheetsJourneyTest : public AppJourneyTest {
+class ComposerSheetsJourneyTest : public ProgramJourneyTest {
 protected:
-    void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
-    }
-    template <class P>
-    bool waitFor(P done) {
-        for (int i = 0; i < 1500 && !done(); ++i) {
-            loop.runUntil([&] { return done(); }, std::chrono::milliseconds(20));
-            loop.advance(std::chrono::milliseconds(20));
-            while (gtk_events_pending()) gtk_main_iteration_do(false);
-            loop.pumpFrame();
-        }
-        viewtest::settle(loop, 2);
-        return done();
-    }
     template <class W = Gtk::Widget>
     W* named(const std::string& name) {
         return dynamic_cast<W*>(onScreen(name));
@@ -105,9 +88,6 @@ protected:
         auto r = client.Get("/spaces/" + std::string(ComposerSheetsDevPage::kSpaceId) + "/polls/" + pollId, auth);
         return r && r->status == 200 ? nlohmann::json::parse(r->body) : nlohmann::json();
     }
-
-    devserver_program::Child child;
-    int port = 0;
 };
 
 TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAndVoteOnIt) {
@@ -117,8 +97,7 @@ TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAnd
     picker->files.push_back(PickedFile::onDisk(writeJpeg("shade-a2.jpg", 640, 480), std::string("image/jpeg")));
     wireAsTheStartUp();
     openTheApp(1280, 960, {systemImagePickerProvider.overrideWithValue(std::static_pointer_cast<SystemImagePicker>(picker))});
-    ASSERT_NO_FATAL_FAILURE(
-        signInFromTheLoginPage(kDemoEmail, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
+    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
 
     // The page lists the forum's seeded polls.
     auto router = AppRouter::authenticatedRouterConfig(*container);
