@@ -51,8 +51,7 @@ protected:
     W* named(const std::string& name) {
         return dynamic_cast<W*>(onScreen(name));
     }
-    void press(const std::string& name) {
-        auto* b = named<Gtk::Button>(name);
+    void press(Gtk::Button* b, const std::string& name) {
         ASSERT_NE(b, nullptr) << name;
         ASSERT_TRUE(b->get_sensitive()) << name;
         b->clicked();
@@ -71,13 +70,7 @@ protected:
         auto all = viewtest::findAll(named("create-poll-sheet"), name);
         return all.empty() ? nullptr : dynamic_cast<W*>(all.front());
     }
-    void pressInSheet(const std::string& name) {
-        auto* b = inSheet<Gtk::Button>(name);
-        ASSERT_NE(b, nullptr) << name;
-        ASSERT_TRUE(b->get_sensitive()) << name;
-        b->clicked();
-        viewtest::settle(loop, 2);
-    }
+    void pressInSheet(const std::string& name) { press(inSheet<Gtk::Button>(name), name); }
     void shot(const std::string& name) {
         viewtest::paintFrames(*window, loop, 2);
         viewtest::screenshotIfAsked(*window, name);
@@ -112,7 +105,7 @@ TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAnd
 
     // "New poll": the sheet, its controls named for assistive technology.
     ASSERT_EQ(accessibleName(*named("dev-new-poll")), "New poll");
-    ASSERT_NO_FATAL_FAILURE(press("dev-new-poll"));
+    ASSERT_NO_FATAL_FAILURE(press(named<Gtk::Button>("dev-new-poll"), "dev-new-poll"));
     ASSERT_TRUE(waitFor([&] { return named("create-poll-sheet") != nullptr; }));
     ASSERT_NE(inSheet("poll-question"), nullptr);
     auto* sheet = named<CreatePollSheet>("create-poll-sheet");
