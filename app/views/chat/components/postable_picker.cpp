@@ -142,7 +142,9 @@ void PostablePicker::show(const PostablePickerState& state) {
         auto* bottom = Gtk::make_managed<Gtk::Box>();
         bottom->set_size_request(-1, 16);
         confirm_->pack_start(*bottom, Gtk::PACK_SHRINK);
-        confirm_->show_all();
+        // show_all stops at a widget that does not show with its parent:
+        // the step's own children are shown one by one.
+        for (Gtk::Widget* child : confirm_->get_children()) child->show_all();
         confirm_->show();
         ok->grab_focus();
         return;

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+#include <type_traits>
+
 #include "app/models/photo/photo_model.h"
 #include "app/repositories/photo/gallery_repository.h"
 #include "app/repositories/photo/gallery_repository_provider.h"
@@ -74,124 +77,106 @@ void SpacesMutations::publishFailure(std::exception_ptr error) {
     setState(platform::AsyncValue<std::monostate>::error(std::move(error)));
 }
 
+template <class T, class Work, class OnDone>
+platform::Future<SpacesMutations::Attempt<T>> SpacesMutations::attempt(Work work, OnDone onDone) {
+    publishLoading();
+    Attempt<T> result;
+    try {
+        auto pending = work();
+        if constexpr (std::is_same_v<decltype(pending), platform::Future<void>>) {
+            co_await std::move(pending);
+            result.value.emplace();
+        } else {
+            result.value = co_await std::move(pending);
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    if (result.failure) {
+        publishFailure(result.failure);
+        co_return result;
+    }
+    publishDone();
+    onDone(*result.value);
+    co_return result;
+}
+
+template <class T, class Work>
+platform::Future<SpacesMutations::Attempt<T>> SpacesMutations::attempt(Work work) {
+    return attempt<T>(std::move(work), [](T&) {});
+}
+
 platform::Future<std::optional<SpaceJoinOutcome>> SpacesMutations::joinSpace(std::string spaceId) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
-    std::optional<SpaceJoinOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        auto pending = repository->joinSpace(spaceId);
-        outcome = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return std::nullopt;
-    }
-    publishDone();
-    if (*outcome == SpaceJoinOutcome::requested) {
-        platform::invalidate(container, spaceDetailProvider(spaceId));
-    } else {
-        invalidateMembershipReads(container, spaceId);
-    }
-    co_return outcome;
+    auto joining = attempt<SpaceJoinOutcome>([&] { return repository->joinSpace(spaceId); },
+                                             [&](SpaceJoinOutcome outcome) {
+                                                 if (outcome == SpaceJoinOutcome::requested)
+                                                     platform::invalidate(container, spaceDetailProvider(spaceId));
+                                                 else
+                                                     invalidateMembershipReads(container, spaceId);
+                                             });
+    auto joined = co_await std::move(joining);
+    co_return joined.value;
 }
 
 platform::Future<bool> SpacesMutations::requestToJoin(std::string spaceId, std::optional<std::string> message) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
-    publishLoading();
-    std::exception_ptr failure;
-    try {
-        auto pending = repository->requestToJoin(spaceId, std::move(message));
-        const bool sent = co_await std::move(pending);
-        (void)sent;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return false;
-    }
     // The caller refreshes what it shows.
-    publishDone();
-    co_return true;
+    auto asking = attempt<bool>([&] { return repository->requestToJoin(spaceId, std::move(message)); });
+    auto asked = co_await std::move(asking);
+    co_return !asked.failure;
 }
 
 platform::Future<std::optional<std::string>> SpacesMutations::leaveSpace(std::string spaceId) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
-    std::exception_ptr failure;
+    auto leaving = attempt<std::monostate>([&] { return repository->leaveSpace(spaceId); },
+                                           [&](std::monostate) { invalidateMembershipReads(container, spaceId); });
+    auto left = co_await std::move(leaving);
+    if (!left.failure) co_return std::nullopt;
     try {
-        auto pending = repository->leaveSpace(spaceId);
-        co_await std::move(pending);
+        std::rethrow_exception(left.failure);
+    } catch (const SpaceLeaveRestrictedException& refused) {
+        co_return refused.error;
     } catch (...) {
-        failure = std::current_exception();
+        co_return std::string(kLeaveSpaceFailedMessage);
     }
-    if (failure) {
-        publishFailure(failure);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SpaceLeaveRestrictedException& refused) {
-            co_return refused.error;
-        } catch (...) {
-            co_return std::string(kLeaveSpaceFailedMessage);
-        }
-    }
-    publishDone();
-    invalidateMembershipReads(container, spaceId);
-    co_return std::nullopt;
 }
 
 platform::Future<bool> SpacesMutations::resolveJoinRequest(std::string spaceId, std::string requestId, bool approve) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
-    std::exception_ptr failure;
-    try {
-        auto pending = repository->resolveJoinRequest(spaceId, requestId, approve);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return false;
-    }
-    publishDone();
-    platform::invalidate(container, spaceJoinRequestsProvider(spaceId));
-    if (approve) {
-        platform::invalidate(container, spaceDetailProvider(spaceId));
-        platform::invalidate(container, spaceDetailMembersProvider(spaceId));
-    }
-    co_return true;
+    auto resolving = attempt<std::monostate>(
+        [&] { return repository->resolveJoinRequest(spaceId, requestId, approve); },
+        [&](std::monostate) {
+            platform::invalidate(container, spaceJoinRequestsProvider(spaceId));
+            if (approve) {
+                platform::invalidate(container, spaceDetailProvider(spaceId));
+                platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+            }
+        });
+    auto resolved = co_await std::move(resolving);
+    co_return !resolved.failure;
 }
 
 platform::Future<void> SpacesMutations::addMember(std::string spaceId, std::string userId) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
-    std::exception_ptr failure;
-    try {
+    auto adding = attempt<std::monostate>([&]() -> platform::Future<void> {
         auto pending = repository->addMember(spaceId, userId, "member");
         co_await std::move(pending);
         platform::invalidate(container, spacesDataProvider);
         platform::invalidate(container, spaceDetailProvider(spaceId));
         platform::invalidate(container, spaceDetailMembersProvider(spaceId));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        publishFailure(failure);
-    else
-        publishDone();
+    });
+    auto added = co_await std::move(adding);
+    (void)added;
 }
 
 platform::Future<std::optional<std::string>> SpacesMutations::changeMemberRole(std::string spaceId,
@@ -199,23 +184,18 @@ platform::Future<std::optional<std::string>> SpacesMutations::changeMemberRole(s
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
-    std::exception_ptr failure;
-    try {
-        const SpaceRole wanted = SpaceRole::fromString(role);
-        auto pending = repository->updateMemberRole(spaceId, userId, wanted);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return memberRoleChangeErrorMessage(failure);
-    }
-    publishDone();
-    platform::invalidate(container, spaceDetailProvider(spaceId));
-    platform::invalidate(container, spaceDetailMembersProvider(spaceId));
-    platform::invalidate(container, spacesDataProvider);
+    auto changing = attempt<std::monostate>(
+        [&] {
+            const SpaceRole wanted = SpaceRole::fromString(role);
+            return repository->updateMemberRole(spaceId, userId, wanted);
+        },
+        [&](std::monostate) {
+            platform::invalidate(container, spaceDetailProvider(spaceId));
+            platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+            platform::invalidate(container, spacesDataProvider);
+        });
+    auto changed = co_await std::move(changing);
+    if (changed.failure) co_return memberRoleChangeErrorMessage(changed.failure);
     co_return std::nullopt;
 }
 
@@ -223,49 +203,32 @@ platform::Future<bool> SpacesMutations::removeMember(std::string spaceId, std::s
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
-    std::exception_ptr failure;
-    try {
-        auto pending = repository->removeMember(spaceId, userId);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return false;
-    }
-    publishDone();
-    platform::invalidate(container, spacesDataProvider);
-    platform::invalidate(container, spaceDetailProvider(spaceId));
-    platform::invalidate(container, spaceDetailMembersProvider(spaceId));
-    invalidateSpaceFeedsOf(container, spaceId);
-    co_return true;
+    auto removing = attempt<std::monostate>([&] { return repository->removeMember(spaceId, userId); },
+                                            [&](std::monostate) {
+                                                platform::invalidate(container, spacesDataProvider);
+                                                platform::invalidate(container, spaceDetailProvider(spaceId));
+                                                platform::invalidate(container, spaceDetailMembersProvider(spaceId));
+                                                invalidateSpaceFeedsOf(container, spaceId);
+                                            });
+    auto removed = co_await std::move(removing);
+    co_return !removed.failure;
 }
 
 platform::Future<std::optional<SpaceModel>> SpacesMutations::createSubspace(SubspaceDraft draft) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
-    publishLoading();
     const std::string parentId = draft.parentSpaceId;
-    std::optional<SpaceModel> created;
-    std::exception_ptr failure;
-    try {
+    auto creating = attempt<SpaceModel>([&]() -> platform::Future<SpaceModel> {
         auto pending = repository->createSubspace(std::move(draft));
-        created = co_await std::move(pending);
+        auto created = co_await std::move(pending);
         platform::invalidate(container, spaceSubspacesProvider(parentId));
         platform::invalidate(container, spaceDetailProvider(parentId));
         invalidateSpaceTrees(container);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return std::nullopt;
-    }
-    publishDone();
-    co_return created;
+        co_return created;
+    });
+    auto created = co_await std::move(creating);
+    co_return created.value;
 }
 
 platform::Future<std::optional<SpaceModel>> SpacesMutations::createSpace(SpaceModel space,
@@ -276,25 +239,17 @@ platform::Future<std::optional<SpaceModel>> SpacesMutations::createSpace(SpaceMo
     // Read now: the logo step runs after the save, when the screen may be gone.
     std::shared_ptr<GalleryRepository> gallery = logo ? ref().read(galleryRepositoryProvider) : nullptr;
     logoUploadFailed_ = false;
-    publishLoading();
-    std::optional<SpaceModel> created;
-    std::exception_ptr failure;
-    try {
+    auto creating = attempt<SpaceModel>([&]() -> platform::Future<SpaceModel> {
         auto pending = repository->createSpace(std::move(space));
-        created = co_await std::move(pending);
-        auto logoStep = syncSpacePhoto(repository, gallery, created->id, std::move(logo), false);
+        auto created = co_await std::move(pending);
+        auto logoStep = syncSpacePhoto(repository, gallery, created.id, std::move(logo), false);
         co_await std::move(logoStep);
         platform::invalidate(container, spacesDataProvider);
         invalidateSpaceTrees(container);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return std::nullopt;
-    }
-    publishDone();
-    co_return created;
+        co_return created;
+    });
+    auto created = co_await std::move(creating);
+    co_return created.value;
 }
 
 platform::Future<std::optional<SpaceModel>> SpacesMutations::updateSpace(SpaceModel space,
@@ -306,9 +261,7 @@ platform::Future<std::optional<SpaceModel>> SpacesMutations::updateSpace(SpaceMo
     // Read now: the logo step runs after the save, when the screen may be gone.
     std::shared_ptr<GalleryRepository> gallery = logo ? ref().read(galleryRepositoryProvider) : nullptr;
     logoUploadFailed_ = false;
-    publishLoading();
-    std::exception_ptr failure;
-    try {
+    auto saving = attempt<std::monostate>([&]() -> platform::Future<void> {
         auto pending = repository->updateSpace(space, keepTemplate);
         const bool saved = co_await std::move(pending);
         if (!saved) throw std::runtime_error(kUpdateSpaceFailedMessage);
@@ -318,14 +271,9 @@ platform::Future<std::optional<SpaceModel>> SpacesMutations::updateSpace(SpaceMo
         platform::invalidate(container, spaceDetailProvider(space.id));
         platform::invalidate(container, spacesControllerProvider);
         invalidateSpaceTrees(container);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        publishFailure(failure);
-        co_return std::nullopt;
-    }
-    publishDone();
+    });
+    auto saved = co_await std::move(saving);
+    if (saved.failure) co_return std::nullopt;
     co_return space;
 }
 

@@ -59,6 +59,19 @@ public:
     bool logoUploadFailed() const { return logoUploadFailed_; }
 
 private:
+    // What one write's work gave: its value, or the failure it ended with.
+    template <class T>
+    struct Attempt {
+        std::optional<T> value;
+        std::exception_ptr failure;
+    };
+    // Runs `work` (a call giving a future) with busy, then failed or done,
+    // published around it; `onDone` runs right after done is published.
+    template <class T, class Work, class OnDone>
+    platform::Future<Attempt<T>> attempt(Work work, OnDone onDone);
+    template <class T, class Work>
+    platform::Future<Attempt<T>> attempt(Work work);
+
     void publishLoading();
     void publishDone();
     void publishFailure(std::exception_ptr error);

@@ -311,15 +311,21 @@ void CreatePollSheet::addOption() {
     d->id = newUuidText();
     buildRow(*d);
     optionsBox_->pack_start(*d->row, Gtk::PACK_SHRINK);
+    Gtk::Entry* entry = d->entry;
     drafts_.push_back(std::move(d));
     refresh();
+    // The new option is what the member types next.
+    if (addOption_->has_focus()) entry->grab_focus();
 }
 
 void CreatePollSheet::removeOption(std::size_t index) {
     if (drafts_.size() <= kMinOptions || index >= drafts_.size() || submitting_) return;
+    // The removed row held the focus: it goes to the option before it.
+    const bool focused = drafts_[index]->removeButton->has_focus();
     delete drafts_[index]->row;
     drafts_.erase(drafts_.begin() + static_cast<std::ptrdiff_t>(index));
     refresh();
+    if (focused) drafts_[index == 0 ? 0 : index - 1]->entry->grab_focus();
 }
 
 platform::Future<void> CreatePollSheet::attachImage(std::size_t index) {

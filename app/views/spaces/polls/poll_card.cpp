@@ -11,6 +11,7 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/models/user/user_model.h"
@@ -161,6 +162,17 @@ Gtk::Widget* pollIconLabel(const char* icon, const std::string& text) {
     box->pack_start(*image, Gtk::PACK_SHRINK);
     box->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
     return box;
+}
+
+// The first shown widget under `root` that takes the focus, named `name`
+// when one is given.
+Gtk::Widget* pollFocusTarget(Gtk::Widget& root, const std::string* name) {
+    if (!root.get_visible()) return nullptr;
+    if ((!name || root.get_name() == *name) && root.get_can_focus() && root.is_sensitive()) return &root;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&root))
+        for (Gtk::Widget* child : c->get_children())
+            if (Gtk::Widget* hit = pollFocusTarget(*child, name)) return hit;
+    return nullptr;
 }
 
 }  // namespace
@@ -362,6 +374,13 @@ Gtk::Widget* PollCard::defaultPollImage(const PhotoModel& photo) {
 }
 
 void PollCard::render() {
+    // A rebuild deletes the focused control: its name is kept so the
+    // keyboard stays where the member was.
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        Gtk::Widget* focused = window->get_focus();
+        if (focused && focused->is_ancestor(*body_)) refocus_ = focused->get_name();
+        else if (focused) refocus_.clear();
+    }
     for (Gtk::Widget* child : body_->get_children()) delete child;
     body_->pack_start(*header(), Gtk::PACK_SHRINK);
     auto* question = Gtk::make_managed<Gtk::Label>(poll_.question);
@@ -386,6 +405,20 @@ void PollCard::render() {
     }
     body_->pack_start(*footer(), Gtk::PACK_SHRINK);
     body_->show_all();
+    restoreFocus();
+}
+
+void PollCard::restoreFocus() {
+    // While busy nothing takes the focus; the rebuild after gives it back.
+    if (refocus_.empty() || busy_) return;
+    // The same control, else the footer's first (a vote just given makes
+    // way for "Change vote"), else the card's first.
+    const std::vector<Gtk::Widget*> children = body_->get_children();
+    Gtk::Widget* target = pollFocusTarget(*body_, &refocus_);
+    if (!target && !children.empty()) target = pollFocusTarget(*children.back(), nullptr);
+    if (!target) target = pollFocusTarget(*body_, nullptr);
+    refocus_.clear();
+    if (target) target->grab_focus();
 }
 
 Gtk::Widget* PollCard::header() {
@@ -521,13 +554,21 @@ Gtk::Widget* PollCard::imageGrid() {
     for (std::size_t i = 0; i < poll_.options.size(); ++i)
         grid->attach(*imageTile(poll_.options[i], side), static_cast<int>(i) % columns, static_cast<int>(i) / columns);
     holder->pack_start(*grid, Gtk::PACK_SHRINK);
-    // Rows of 3 from 560 wide, else 2, each tile filling its share.
-    holder->signal_size_allocate().connect([this](Gtk::Allocation& a) {
-        const int columns = a.get_width() >= 560 ? 3 : 2;
-        const int side = std::max(60, (a.get_width() - (columns - 1) * 10) / columns);
-        if (columns == gridColumns_ && std::abs(side - gridSide_) < 2) return;
-        gridColumns_ = columns;
-        gridSide_ = side;
+    // Rows of 3 from 560 wide, else 2, each tile filling its share. What the
+    // grid needs beyond its pictures (spacing, the tiles' frames) comes off
+    // first: a grid asking for more than it was given would widen the card,
+    // and with it the next grid, without end.
+    holder->signal_size_allocate().connect([this, grid, columns, side](Gtk::Allocation& a) {
+        // The frame each tile draws around its picture, as the grid asks now.
+        int minimum = 0, natural = 0;
+        grid->get_preferred_width(minimum, natural);
+        const int drawn = std::max(1, std::min<int>(columns, static_cast<int>(poll_.options.size())));
+        const int frame = std::max(0, (minimum - (drawn - 1) * 10) / drawn - side);
+        const int nextColumns = a.get_width() >= 560 ? 3 : 2;
+        const int nextSide = std::max(60, (a.get_width() - (nextColumns - 1) * 10) / nextColumns - frame);
+        if (nextColumns == gridColumns_ && std::abs(nextSide - gridSide_) < 2) return;
+        gridColumns_ = nextColumns;
+        gridSide_ = nextSide;
         Glib::signal_idle().connect_once(lifetime_.guard([this] { render(); }));
     });
     return holder;

@@ -73,6 +73,7 @@ private:
     using Request = std::function<platform::Future<SpacePoll>(SpacePollRepository&, std::string pollId,
                                                               std::string spaceId)>;
     void render();
+    void restoreFocus();
     void run(Request request);
     void toast(const std::string& text);
     void toastFailure(std::exception_ptr failure);
@@ -96,6 +97,9 @@ private:
     bool changing_ = false;
     bool busy_ = false;
     Gtk::Box* body_ = nullptr;
+    // The control that had the keyboard focus before a rebuild, by name,
+    // until a rebuild can give it back.
+    std::string refocus_;
     int gridColumns_ = 0;
     int gridSide_ = 0;
     platform::WidgetLifetime lifetime_;

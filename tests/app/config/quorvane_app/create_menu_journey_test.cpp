@@ -5,7 +5,7 @@
 // page (the menu has one option) and say so to error reporting; with the
 // profile-photo prompt declined nothing opens. An image-comment link
 // without its comment offers the case.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -37,17 +37,11 @@ public:
     void close() override {}
 };
 
-class CreateMenuJourneyTest : public AuthViewTest {
+class CreateMenuJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
         platform::sentry::Sentry::init([this](platform::sentry::SentryOptions& o) {
             o.dsn = "https://public@127.0.0.1:9/1";
             o.transport = std::make_shared<DroppedEnvelopes>();
@@ -64,17 +58,7 @@ protected:
     }
     void start(std::vector<platform::ProviderOverride> extra = {}) {
         extra.push_back(appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()));
-        makeContainer(std::move(extra));
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1200, 860);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
+        openTheApp(1200, 860, std::move(extra));
     }
     template <class W>
     W* firstShown() {
@@ -89,13 +73,7 @@ protected:
         return found;
     }
     void signIn() {
-        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return onScreen("login-page") != nullptr; }));
-        auto* login = dynamic_cast<LoginPage*>(onScreen("login-page"));
-        SignInForm& form = login->signInForm();
-        form.emailField().setText(kDemoEmail);
-        form.passwordField().setText(kDemoPassword);
-        form.submitButton().clicked();
-        ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
         router = AppRouter::authenticatedRouterConfig(*container);
     }
     std::string path() {

@@ -4,7 +4,7 @@
 // page, reads the global feed, pages to its end, pulls it to refresh, and
 // opens an article from its tile; the tiles' names reach assistive
 // technology.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
@@ -32,32 +32,13 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class FeedJourneyTest : public AuthViewTest {
+class FeedJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
     }
-    void start() {
-        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1200, 860);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
+    void start() { openTheApp(1200, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
     FeedDevPage* feedPage() { return dynamic_cast<FeedDevPage*>(onScreen("feed-dev-page")); }
     PostableFeedView* globalFeed() { return feedPage() ? feedPage()->feedOf("global") : nullptr; }
     bool feedShowsPosts() {
@@ -81,12 +62,7 @@ protected:
 
 TEST_F(FeedJourneyTest, SignInOpenTheFeedsPageThenPageRefreshAndOpenAnArticle) {
     start();
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-    SignInForm& form = loginPage()->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
 
     auto router = AppRouter::authenticatedRouterConfig(*container);
     router->go(FeatureLocations::feedDev());

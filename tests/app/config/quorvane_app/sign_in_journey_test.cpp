@@ -5,7 +5,7 @@
 // availability check, a wrong and a right password, the main page with its
 // tabs, the session restored from the keyring on the next start, signing out
 // through the account card, and the login page on the start after.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <glib.h>
 #include <signal.h>
@@ -179,7 +179,7 @@ private:
     std::shared_ptr<embedding::PluginRegistrar> registrar_;
 };
 
-class SignInJourneyTest : public AuthViewTest {
+class SignInJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         inProcessBackend = false;
@@ -250,26 +250,13 @@ protected:
         mount();
     }
     // The application as the start-up mounts it, in a window of the default size.
-    void mount() {
-        makeContainer();
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1440, 900);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
+    void mount() { openTheApp(1440, 900); }
     void unmount() {
         window.reset();
         viewtest::settle(loop, 2);
         container.reset();
         loop.runUntilIdle();
     }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
 
     DevserverProgram backend;

@@ -5,7 +5,7 @@
 // and her rights differ between a space she owns and one she only belongs
 // to. And a list answered late, after she signed out and another member
 // signed in, is dropped.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -31,39 +31,13 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class SpacesJourneyTest : public AuthViewTest {
+class SpacesJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
     }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
-    void start() {
-        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1200, 860);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
-    void signInFromThePage(const std::string& email) {
-        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-        SignInForm& form = loginPage()->signInForm();
-        form.emailField().setText(email);
-        form.passwordField().setText(kDemoPassword);
-        form.submitButton().clicked();
-    }
+    void start() { openTheApp(1200, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
     // Runs the loop without waiting for answers still held by the backend.
     bool runOpen(const std::function<bool()>& done, int steps = 1500) {
         for (int i = 0; i < steps && !done(); ++i) {
@@ -90,8 +64,7 @@ protected:
 
 TEST_F(SpacesJourneyTest, SignedInTheSpaceListAnswersBySpaceNotifiesFollowersAndRightsFollowTheRole) {
     start();
-    signInFromThePage(kDemoEmail);
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
 
     // The member's space list, as the spaces page loads it.
     const std::string endo = devserver::demoSpaceId("endo-forum");
@@ -144,8 +117,7 @@ TEST_F(SpacesJourneyTest, AListAnsweredAfterTheMemberChangedIsDropped) {
     // Long enough for a sign-out and a sign-in on a slow machine.
     constexpr int kHeldFor = 30000;
     start();
-    signInFromThePage(kDemoEmail);
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     const std::string personal = devserver::demoSpaceId("reyes-dental");
     auto spaces = platform::listen(*container, spacesDataProvider, [](auto*, auto&) {});
     ASSERT_TRUE(runAdvancing([&] {
@@ -159,7 +131,7 @@ TEST_F(SpacesJourneyTest, AListAnsweredAfterTheMemberChangedIsDropped) {
     runOpen([] { return false; });
     auto signingOut = runLogoutFromTap(*container);
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
-    signInFromThePage("marcus.chen@quorvane.test");
+    ASSERT_NO_FATAL_FAILURE(submitSignIn("marcus.chen@quorvane.test"));
     ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
     // The switch happened while her answer was still held.
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));

@@ -5,7 +5,7 @@
 // tile, then writes an article with photos at "/create-article", edits it
 // from its page and deletes it. What is checked on screen is read as
 // assistive technology reads it.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
@@ -48,7 +48,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class ArticleJourneyTest : public AuthViewTest {
+class ArticleJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         inProcessBackend = false;
@@ -59,23 +59,9 @@ protected:
         std::smatch m;
         ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << listening;
         backendUrl = "http://127.0.0.1:" + m[1].str();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
     }
-    void start() {
-        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1200, 900);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
+    void start() { openTheApp(1200, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
     // The loop with virtual time moving on while the program answers in
     // real time; at most about thirty seconds.
     template <class P>
@@ -90,10 +76,6 @@ protected:
         g_source_remove(wake);
         viewtest::settle(loop, 2);
         return ok || done();
-    }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
     }
     template <class W>
     W* typed(const std::string& name) {
@@ -129,13 +111,8 @@ protected:
 
 TEST_F(ArticleJourneyTest, SignInOpenAnArticleFromTheFeedThenCreateEditAndDeleteOne) {
     start();
-    ASSERT_TRUE(waitFor([&] { return onScreen("login-page") != nullptr; }));
-    auto* login = dynamic_cast<LoginPage*>(onScreen("login-page"));
-    SignInForm& form = login->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
-    ASSERT_TRUE(waitFor([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(
+        signInFromTheLoginPage(kDemoEmail, kDemoPassword, [&](const auto& done) { return waitFor(done); }));
 
     // The feeds' page; an article's tile opens the article.
     auto router = AppRouter::authenticatedRouterConfig(*container);

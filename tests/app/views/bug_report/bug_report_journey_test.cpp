@@ -2,7 +2,7 @@
 // Ctrl+Shift+U on the main page opens the report, the window's picture is
 // ticked and one file attached, and Submit lands one report with both
 // attachments and the route template; the thanks alert words the triage.
-#include "../auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/textview.h>
@@ -41,13 +41,8 @@ void labelsOf(Gtk::Widget* w, std::vector<std::string>& out) {
         for (Gtk::Widget* child : c->get_children()) labelsOf(child, out);
 }
 
-class BugReportJourneyTest : public AuthViewTest {
+class BugReportJourneyTest : public AppJourneyTest {
 protected:
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     bool showsText(const std::string& name, const std::string& text) {
         std::vector<std::string> labels;
         labelsOf(onScreen(name), labels);
@@ -61,25 +56,10 @@ TEST_F(BugReportJourneyTest, TheShortcutFilesAReportWithTheScreenshotAndAFile) {
     std::ofstream(clip, std::ios::binary) << std::string(2048, 'm');
     picker->files.push_back(AttachmentFile::onDisk(clip));
 
-    wiredOverrides = arrivedAreaOverrides();
-
-    addArrivedLoginHooks(loginHooks);
-    openStore();
-    store->setBool("IS_FIRST_TIME", false).ignore();
-    loop.runUntilIdle();
-    makeContainer({bugReportMediaPickerProvider.overrideWithValue(std::static_pointer_cast<BugReportMediaPicker>(picker))});
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1440, 900);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-    SignInForm& form = loginPage()->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
+    wireAsTheStartUp();
+    openTheApp(1440, 900,
+               {bugReportMediaPickerProvider.overrideWithValue(std::static_pointer_cast<BugReportMediaPicker>(picker))});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
 
     viewtest::sendKey(*window, loop, GDK_KEY_U, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
     ASSERT_TRUE(runAdvancing([&] { return onScreen("bug_report_dialog") != nullptr; }));

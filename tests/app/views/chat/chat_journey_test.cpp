@@ -2,7 +2,7 @@
 // running in this process: the areas wired as the start-up wires them, the
 // demo member signs in, the session starts the room list, and a member
 // tile's "Message" for Marcus Chen opens the seeded one-to-one room.
-#include "../auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <algorithm>
 
@@ -24,13 +24,8 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class ChatJourneyTest : public AuthViewTest {
+class ChatJourneyTest : public AppJourneyTest {
 protected:
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     bool roomListed(const std::string& id) {
         const auto rooms = platform::read(*container, chatRoomsSeamProvider);
         return rooms && std::any_of(rooms->begin(), rooms->end(), [&](const DirectMessageRoom& r) { return r.id == id; });
@@ -40,27 +35,13 @@ protected:
 TEST_F(ChatJourneyTest, TheSessionLoadsTheRoomsAndMessageOpensTheSeededRoom) {
     const std::string marcus = devserver::demoMemberId("marcus-chen");
     const std::string room = devserver::demoChatRoomId("dana-marcus");
-    wiredOverrides = arrivedAreaOverrides();
-    addArrivedLoginHooks(loginHooks);
-    openStore();
-    store->setBool("IS_FIRST_TIME", false).ignore();
-    loop.runUntilIdle();
-    makeContainer();
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1200, 900);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
+    wireAsTheStartUp();
+    openTheApp(1200, 900);
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
     // Signed out, the seam holds no rooms.
     EXPECT_FALSE(platform::read(*container, chatRoomsSeamProvider).has_value());
 
-    SignInForm& form = loginPage()->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr && loginPage() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
 
     // The session started the room list: nobody on a page asked for it.
     ASSERT_TRUE(runAdvancing([&] { return roomListed(room); }));

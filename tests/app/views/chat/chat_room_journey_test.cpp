@@ -3,7 +3,7 @@
 // demo member signs in, the rail's messages badge shows the seeded unread
 // count and rises when another member writes, and "/dev/chat-room" shows
 // the other member's messages as they come, without a reload.
-#include "../auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <httplib.h>
 
@@ -34,7 +34,7 @@ void collectOfType(Gtk::Widget* w, std::vector<W*>& out) {
         for (Gtk::Widget* child : c->get_children()) collectOfType(child, out);
 }
 
-class ChatRoomJourneyTest : public AuthViewTest {
+class ChatRoomJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         inProcessBackend = false;
@@ -55,11 +55,6 @@ protected:
         backendUrl = server->baseUrl();
     }
 
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     std::optional<std::string> railBadge() {
         std::vector<CNavItemWithBadge*> items;
         collectOfType(window.get(), items);
@@ -100,25 +95,9 @@ protected:
 
 TEST_F(ChatRoomJourneyTest, TheBadgeCountsTheUnreadAndTheDevRoomShowsAnotherMembersMessages) {
     const std::string room = devserver::demoChatRoomId("dana-marcus");
-    wiredOverrides = arrivedAreaOverrides();
-    addArrivedLoginHooks(loginHooks);
-    openStore();
-    store->setBool("IS_FIRST_TIME", false).ignore();
-    loop.runUntilIdle();
-    makeContainer();
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1400, 900);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-
-    SignInForm& form = loginPage()->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr && loginPage() == nullptr; }));
+    wireAsTheStartUp();
+    openTheApp(1400, 900);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
 
     // The seeded rooms hold three unread messages: two from Marcus, one in
     // the implant planning group.

@@ -4,7 +4,7 @@
 // place the gazetteer suggests through the accessibility tree, saves it
 // over the home she had, makes it primary, and the list follows; the backend holds the place's
 // coordinates.
-#include "../auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <atk/atk.h>
 #include <gtkmm/button.h>
@@ -26,13 +26,8 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class LocationJourneyTest : public AuthViewTest {
+class LocationJourneyTest : public AppJourneyTest {
 protected:
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     LocationState state() {
         auto v = platform::read(*container, locationControllerProvider);
         return v.valueOrNull() ? *v.valueOrNull() : LocationState{};
@@ -69,25 +64,9 @@ protected:
 };
 
 TEST_F(LocationJourneyTest, AHomeChosenFromASuggestionIsSavedMadePrimaryAndListed) {
-    wiredOverrides = arrivedAreaOverrides();
-    addArrivedLoginHooks(loginHooks);
-    openStore();
-    store->setBool("IS_FIRST_TIME", false).ignore();
-    loop.runUntilIdle();
-    makeContainer();
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1200, 1400);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-
-    SignInForm& signIn = loginPage()->signInForm();
-    signIn.emailField().setText(kDemoEmail);
-    signIn.passwordField().setText(kDemoPassword);
-    signIn.submitButton().clicked();
-    ASSERT_TRUE(runAdvancing([&] { return loginPage() == nullptr; }));
+    wireAsTheStartUp();
+    openTheApp(1200, 1400);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
 
     AppRouter::authenticatedRouterConfig(*container)->go("/dev/npi");
     ASSERT_TRUE(runAdvancing([&] {

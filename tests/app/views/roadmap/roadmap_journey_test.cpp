@@ -2,7 +2,7 @@
 // running in this process: a visitor opens the roadmap, taps "Sign in to
 // vote", signs in with the demo account, lands back on the roadmap, votes,
 // and the count stays after a pull-to-refresh.
-#include "../auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -21,13 +21,8 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class RoadmapJourneyTest : public AuthViewTest {
+class RoadmapJourneyTest : public AppJourneyTest {
 protected:
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     std::string count(const std::string& id) {
         auto* label = dynamic_cast<Gtk::Label*>(onScreen("roadmap-vote-count-" + id));
         return label ? std::string(label->get_text()) : std::string();
@@ -36,18 +31,8 @@ protected:
 
 TEST_F(RoadmapJourneyTest, SignInToVoteComesBackToTheRoadmapAndTheVoteStays) {
     const std::string item = devserver::demoRoadmapItemId("case-folders");
-    wiredOverrides = arrivedAreaOverrides();
-    addArrivedLoginHooks(loginHooks);
-    openStore();
-    store->setBool("IS_FIRST_TIME", false).ignore();
-    loop.runUntilIdle();
-    makeContainer();
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1200, 900);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
+    wireAsTheStartUp();
+    openTheApp(1200, 900);
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
 
     AppRouter::loginRouterConfig(*container)->go("/roadmap");
@@ -59,10 +44,7 @@ TEST_F(RoadmapJourneyTest, SignInToVoteComesBackToTheRoadmapAndTheVoteStays) {
     dynamic_cast<Gtk::Button*>(onScreen("roadmap-signin-vote-" + item))->clicked();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
 
-    SignInForm& form = loginPage()->signInForm();
-    form.emailField().setText(kDemoEmail);
-    form.passwordField().setText(kDemoPassword);
-    form.submitButton().clicked();
+    ASSERT_NO_FATAL_FAILURE(submitSignIn());
     ASSERT_TRUE(runAdvancing([&] { return onScreen("roadmap-vote-" + item) != nullptr; }));
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/roadmap");
     EXPECT_EQ(count(item), before);

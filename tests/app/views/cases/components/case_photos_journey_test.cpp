@@ -4,7 +4,7 @@
 // by keyboard, opens a photo, annotates it and saves; the backend then holds
 // an image comment whose photo's parent is the comment. The names assistive
 // technology reads are checked on the way.
-#include "../../auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -35,29 +35,8 @@ namespace {
 
 using viewtest::accessibleName;
 
-class CasePhotosJourneyTest : public AuthViewTest {
+class CasePhotosJourneyTest : public ProgramJourneyTest {
 protected:
-    void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
-    }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    template <class P>
-    bool waitFor(P done) {
-        for (int i = 0; i < 1500 && !done(); ++i) {
-            loop.runUntil([&] { return done(); }, std::chrono::milliseconds(20));
-            loop.advance(std::chrono::milliseconds(20));
-            while (gtk_events_pending()) gtk_main_iteration_do(false);
-            loop.pumpFrame();
-        }
-        viewtest::settle(loop, 2);
-        return done();
-    }
     void key(guint keyval) {
         quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), keyval, GdkModifierType(0));
         viewtest::settle(loop, 2);
@@ -66,31 +45,12 @@ protected:
         viewtest::paintFrames(*window, loop, 2);
         viewtest::screenshotIfAsked(*window, name);
     }
-
-    devserver_program::Child child;
-    int port = 0;
 };
 
 TEST_F(CasePhotosJourneyTest, SignInPageTheCarouselOpenAPhotoAnnotateAndSaveAnImageComment) {
-    wiredOverrides = arrivedAreaOverrides();
-    addArrivedLoginHooks(loginHooks);
-    openStore();
-    store->setBool("IS_FIRST_TIME", false).ignore();
-    loop.runUntilIdle();
-    makeContainer();
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1280, 860);
-    window->show();
-    mountQuorvaneApp(*window, *container);
-    window->present();
-    viewtest::settle(loop);
-    ASSERT_TRUE(waitFor([&] { return dynamic_cast<LoginPage*>(onScreen("login-page")) != nullptr; }));
-
-    SignInForm& form = dynamic_cast<LoginPage*>(onScreen("login-page"))->signInForm();
-    form.emailField().setText("demo@quorvane.test");
-    form.passwordField().setText("quorvane-demo");
-    form.submitButton().clicked();
-    ASSERT_TRUE(waitFor([&] { return onScreen("login-page") == nullptr && onScreen("main-page") != nullptr; }));
+    wireAsTheStartUp();
+    openTheApp(1280, 860);
+    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
 
     AppRouter::authenticatedRouterConfig(*container)->go("/dev/case-photos");
     ASSERT_TRUE(waitFor([&] { return onScreen("case-photos-dev-page") != nullptr; }));

@@ -4,6 +4,8 @@
 // Circle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -34,6 +36,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/devserver/devserver_session.h"
@@ -159,6 +162,36 @@ protected:
                "application/json");
     }
     std::string snackbar() { return snackbars->currentMessage(); }
+    // Tab from `first` reaches every control under `root`, each named for
+    // assistive technology; the names reached, in order.
+    std::vector<std::string> walkReachesEveryControl(Gtk::Widget& root, Gtk::Widget& first) {
+        const std::vector<Gtk::Widget*> reached = viewtest::tabWalk(*window, loop, first);
+        std::string order;
+        for (Gtk::Widget* w : reached) order += (w ? std::string(w->get_name()) : std::string("none")) + " ";
+        for (Gtk::Widget* w : viewtest::focusableUnder(root))
+            EXPECT_NE(std::find(reached.begin(), reached.end(), w), reached.end())
+                << w->get_name() << " (" << G_OBJECT_TYPE_NAME(w->gobj()) << ") is not reached with Tab; reached: "
+                << order;
+        std::vector<std::string> names;
+        for (Gtk::Widget* w : reached) {
+            if (!w) continue;
+            EXPECT_TRUE(w == &root || w->is_ancestor(root)) << w->get_name() << " is outside";
+            const std::string name = uitest::accessibleOf(*w).name;
+            EXPECT_FALSE(name.empty()) << w->get_name() << " (" << G_OBJECT_TYPE_NAME(w->gobj()) << ") has no name";
+            names.push_back(name);
+        }
+        return names;
+    }
+    // Enter on the focused control.
+    void enter() {
+        // Keys reach a window only while it is the active one.
+        window->present();
+        viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    }
+    std::string focusedName() {
+        Gtk::Widget* f = window->get_focus();
+        return f ? std::string(f->get_name()) : std::string("none");
+    }
     const SpacePollOption& option(std::size_t i) { return card->poll().options.at(i); }
 
     platform::TestEventLoop loop;
@@ -246,6 +279,12 @@ TEST_F(PollsUiTest, AManagerClosesAndDeletesAndAMemberHasNoMenu) {
     show(seeded(devserver::PollsApi::seededPollId("shade-poll")));
     EXPECT_EQ(named("poll-menu"), nullptr) << "Dana only belongs to the Endodontics Forum";
     EXPECT_NE(named("poll-image-grid"), nullptr) << "a picture poll shows its grid";
+    // Its tiles fill the width given and ask for no more.
+    for (int i = 0; i < 5; ++i) pump();
+    int width = 0, height = 0;
+    window->get_size(width, height);
+    EXPECT_EQ(width, 720);
+    EXPECT_LE(card->get_allocated_width(), 720);
     scroller->remove();
 
     show(made(kCircle, "ui-managed", "after_close", false));
@@ -276,6 +315,66 @@ TEST_F(PollsUiTest, AManagerClosesAndDeletesAndAMemberHasNoMenu) {
     ASSERT_NO_FATAL_FAILURE(confirm("Delete"));
     ASSERT_TRUE(await([&] { return !card->busy(); }));
     ASSERT_TRUE(await([&] { return !call("GET", "/spaces/" + kCircle + "/polls/ui-managed").contains("poll"); }));
+}
+
+TEST_F(PollsUiTest, TabReachesEveryControlOfTheCardAndEnterVotesChangesAndRemoves) {
+    show(made(kEndo, "kb-single", "always", false));
+    ASSERT_NE(named("poll-menu"), nullptr) << "Dana made the poll";
+    std::vector<std::string> names =
+        walkReachesEveryControl(*card, *named("poll-option-" + option(0).id));
+    for (const char* n : {"NaOCl", "CHX", "EDTA", "Poll options"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+
+    // Enter on an option votes; the focus stays on the card, on what the
+    // vote gives next.
+    named("poll-option-" + option(1).id)->grab_focus();
+    enter();
+    ASSERT_TRUE(await([&] { return !card->busy() && card->poll().hasVoted(); }));
+    pump();
+    EXPECT_EQ(card->poll().myOptionIds, std::vector<std::string>{option(1).id});
+    EXPECT_EQ(focusedName(), "poll-change-vote");
+    walkReachesEveryControl(*card, *named("poll-change-vote"));
+
+    named("poll-change-vote")->grab_focus();
+    enter();
+    EXPECT_TRUE(card->changing());
+    EXPECT_EQ(focusedName(), "poll-remove-vote");
+    names = walkReachesEveryControl(*card, *named("poll-remove-vote"));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Cancel"), names.end());
+    named("poll-remove-vote")->grab_focus();
+    enter();
+    ASSERT_TRUE(await([&] { return !card->busy() && !card->poll().hasVoted(); }));
+    pump();
+    ASSERT_NE(window->get_focus(), nullptr) << "the focus is not lost with the rebuilt card";
+    EXPECT_TRUE(window->get_focus()->is_ancestor(*card)) << focusedName();
+}
+
+TEST_F(PollsUiTest, EnterTogglesChoicesInPlaceAndAMemberReachesNoDelete) {
+    show(made(kEndo, "kb-multi", "always", true));
+    named("poll-option-" + option(0).id)->grab_focus();
+    enter();
+    EXPECT_EQ(card->selected().size(), 1u);
+    EXPECT_EQ(focusedName(), "poll-option-" + option(0).id) << "the choice stays focused";
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    enter();
+    EXPECT_EQ(card->selected().size(), 2u);
+    ASSERT_NE(named("poll-vote"), nullptr);
+    named("poll-vote")->grab_focus();
+    enter();
+    ASSERT_TRUE(await([&] { return !card->busy() && card->poll().hasVoted(); }));
+    EXPECT_EQ(card->poll().myOptionIds.size(), 2u);
+    scroller->remove();
+
+    // Another member's poll in a space Dana only belongs to: no menu, and
+    // nothing Tab reaches closes or deletes it.
+    show(seeded(devserver::PollsApi::seededPollId("shade-poll")));
+    EXPECT_FALSE(card->poll().canManage);
+    EXPECT_EQ(named("poll-menu"), nullptr);
+    const std::vector<std::string> names = walkReachesEveryControl(*card, *viewtest::focusableUnder(*card).at(0));
+    for (const std::string& n : names) {
+        EXPECT_EQ(n.find("Delete"), std::string::npos) << n;
+        EXPECT_NE(n, "Poll options");
+    }
 }
 
 class CreatePollSheetUiTest : public PollsUiTest {
@@ -373,6 +472,40 @@ TEST_F(CreatePollSheetUiTest, APictureOptionIsUploadedBeforeThePoll) {
     ASSERT_TRUE(stored.contains("poll")) << stored.dump();
     EXPECT_TRUE(stored["poll"]["options"][0]["image"]["url"].is_string()) << "the picture went up first";
     EXPECT_EQ(stored["poll"]["options"][1]["label"], "A2");
+}
+
+TEST_F(CreatePollSheetUiTest, TabReachesEveryControlOfTheSheetAndEnterWorksThem) {
+    open(kEndo);
+    type("poll-question", "Which file system do you use?");
+    type("poll-option-0", "Rotary");
+    type("poll-option-1", "Reciprocating");
+    ASSERT_TRUE(named("poll-submit")->get_sensitive());
+    const std::vector<std::string> names = walkReachesEveryControl(*sheet, *named("poll-question"));
+    for (const char* n : {"Question", "Option 1", "Option 2", "Add image to option 1", "Add option", "Post poll"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+
+    // Tab leaves the question rather than typing into it.
+    EXPECT_EQ(sheet->blocker(), std::nullopt);
+    named("poll-question")->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    EXPECT_NE(focusedName(), "poll-question");
+    EXPECT_EQ(named<Gtk::TextView>("poll-question")->get_buffer()->get_text(), "Which file system do you use?");
+
+    // Enter on "Add option" adds one and goes to it; Enter on its remove
+    // button takes it away, the focus back on the option before.
+    named("poll-add-option")->grab_focus();
+    enter();
+    EXPECT_EQ(sheet->optionCount(), 3u);
+    EXPECT_EQ(focusedName(), "poll-option-2");
+    walkReachesEveryControl(*sheet, *named("poll-question"));
+    named("poll-option-2")->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    ASSERT_NE(window->get_focus(), nullptr);
+    ASSERT_EQ(uitest::accessibleOf(*window->get_focus()).name, "Remove option 3");
+    enter();
+    EXPECT_EQ(sheet->optionCount(), 2u);
+    EXPECT_EQ(focusedName(), "poll-option-1");
+    walkReachesEveryControl(*sheet, *named("poll-question"));
 }
 
 }  // namespace
