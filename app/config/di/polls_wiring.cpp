@@ -4,8 +4,6 @@
 #include "app/config/router/router_hooks.h"
 #include "app/flavors.h"
 #include "app/models/cases/case_model.h"
-#include "app/models/postable/article_model.h"
-#include "app/providers/articles/articles_provider.h"
 #include "app/providers/cases/published_cases_provider.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/spaces/polls/composer_sheets_dev_page.h"
@@ -45,10 +43,6 @@ void wirePolls(FeatureWiring& wiring) {
             auto* c = dynamic_cast<const CaseModel*>(&p);
             return c != nullptr && c->fields().published;
         });
-    }));
-    wiring.overrides.push_back(articlesProvider.overrideWith([](platform::Ref ref) {
-        return heldPostsOf(ref.watch(postableControllerProvider),
-                           [](const Postable& p) { return dynamic_cast<const ArticleModel*>(&p) != nullptr; });
     }));
     if (F::appFlavor == Flavor::prod) return;
     wiring.router.pages[DevelopmentRouteNames::composerSheets] = [](platform::RouteContext&,
