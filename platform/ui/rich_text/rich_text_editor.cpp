@@ -503,23 +503,32 @@ std::pair<int, int> RichTextEditor::selectedLines() const {
     return {a.get_line(), b.get_line()};
 }
 
+// The formats of what is typed next start from those already set for it,
+// else from the character before the caret.
+void RichTextEditor::changeTypingFormats(const std::function<void(ordered_json&)>& change) {
+    auto buffer = get_buffer();
+    ordered_json base = pending_ ? *pending_ : ordered_json::object();
+    if (!pending_) {
+        Gtk::TextIter caret = buffer->get_insert()->get_iter();
+        if (caret.get_offset() > 0) {
+            caret.backward_char();
+            base = inlineAttributesAt(caret);
+        }
+    }
+    change(base);
+    pending_ = sortedAttributes(base);
+    typingEnd_ = buffer->get_insert()->get_iter().get_offset();
+    formatsChanged_.emit();
+}
+
 void RichTextEditor::toggleInline(const std::string& attribute) {
     auto buffer = get_buffer();
     Gtk::TextIter a, b;
     if (!buffer->get_selection_bounds(a, b)) {
-        ordered_json base = pending_ ? *pending_ : ordered_json::object();
-        if (!pending_) {
-            Gtk::TextIter caret = buffer->get_insert()->get_iter();
-            if (caret.get_offset() > 0) {
-                caret.backward_char();
-                base = inlineAttributesAt(caret);
-            }
-        }
-        if (base.contains(attribute)) base.erase(attribute);
-        else base[attribute] = true;
-        pending_ = sortedAttributes(base);
-        typingEnd_ = buffer->get_insert()->get_iter().get_offset();
-        formatsChanged_.emit();
+        changeTypingFormats([&](ordered_json& base) {
+            if (base.contains(attribute)) base.erase(attribute);
+            else base[attribute] = true;
+        });
         return;
     }
     const bool allHave = inlineActive(attribute);
@@ -546,19 +555,10 @@ void RichTextEditor::setInlineValue(const std::string& attribute, const std::opt
     auto buffer = get_buffer();
     Gtk::TextIter a, b;
     if (!buffer->get_selection_bounds(a, b)) {
-        ordered_json base = pending_ ? *pending_ : ordered_json::object();
-        if (!pending_) {
-            Gtk::TextIter caret = buffer->get_insert()->get_iter();
-            if (caret.get_offset() > 0) {
-                caret.backward_char();
-                base = inlineAttributesAt(caret);
-            }
-        }
-        if (value) base[attribute] = *value;
-        else base.erase(attribute);
-        pending_ = sortedAttributes(base);
-        typingEnd_ = buffer->get_insert()->get_iter().get_offset();
-        formatsChanged_.emit();
+        changeTypingFormats([&](ordered_json& base) {
+            if (value) base[attribute] = *value;
+            else base.erase(attribute);
+        });
         return;
     }
     const int from = a.get_offset(), to = b.get_offset();

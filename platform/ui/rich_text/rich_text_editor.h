@@ -93,6 +93,7 @@ private:
         int caret = 0;
     };
     void load(const nlohmann::ordered_json& ops);
+    void changeTypingFormats(const std::function<void(nlohmann::ordered_json&)>& change);
     void onInserted(const Gtk::TextIter& end, const Glib::ustring& text);
     void onErased();
     void afterEdit(bool typing);

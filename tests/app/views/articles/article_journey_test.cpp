@@ -130,7 +130,11 @@ protected:
         platform::SnackbarHost* host = platform::SnackbarHost::root();
         return host ? host->currentMessage() : std::string();
     }
-    void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
+    void shot(const std::string& name) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, name);
+    }
     static std::string articleAt(const std::string& id) {
         ArticlePageRoute r;
         r.articleId = id;

@@ -501,6 +501,7 @@ TEST_F(ArticleViewsTest, TheToolbarOffersItsButtonsInTheirGroupsAndNothingElse) 
     bar.choose("size", std::string("large"));
     EXPECT_EQ(nlohmann::json::parse(page->editor().deltaJson()),
               nlohmann::json::parse(R"([{"insert":"Shade","attributes":{"font":"serif","size":"large"}},{"insert":"\n"}])"));
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
     quorvane::viewtest::screenshotIfAsked(*window, "article_toolbar");
 }
 
@@ -688,6 +689,7 @@ TEST_F(ArticleViewsTest, TheEditRouteLoadsAnArticleItWasNotGivenAndOffersARetry)
     EXPECT_EQ(find<DeepLinkRecoveryScreen>(DeepLinkRecoveryScreen::kName), entry->recovery());
     EXPECT_EQ(entry->recovery()->message().get_text(), "We could not load this article. It may have been deleted.");
     EXPECT_EQ(entry->recovery()->actionButton().get_label(), "Try again");
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
     quorvane::viewtest::screenshotIfAsked(*window, "article_edit_unavailable");
     loaded(article("later", "me", 0, kDelta));
     press("deep-link-recovery-action");

@@ -164,6 +164,7 @@ TEST_F(UnsavedChangesGuardTest, BackAsksCancelStaysAndAsksAgainDiscardLeaves) {
     EXPECT_EQ(accessibleId(*button(UnsavedChangesGuard::kDiscardKey)), "unsaved-changes-discard");
     EXPECT_EQ(button(UnsavedChangesGuard::kDiscardKey)->get_label(), "Discard");
     EXPECT_TRUE(button(UnsavedChangesGuard::kDiscardKey)->get_style_context()->has_class("c-dialog-danger"));
+    vt::paintFrames(*window, loop, 2);
     vt::screenshotIfAsked(*window, "unsaved_changes_question");
     press(UnsavedChangesGuard::kCancelKey);
     EXPECT_FALSE(asking());
@@ -243,6 +244,7 @@ TEST_F(UnsavedChangesGuardTest, TheKeepChoiceLeavesWithoutDiscardingAndDiscardWa
     EXPECT_EQ(order, (std::vector<std::string>{"unsaved-changes-cancel", "unsaved-changes-discard",
                                                "unsaved-changes-keep"}));
     EXPECT_EQ(accessibleId(*button(UnsavedChangesGuard::kKeepKey)), "unsaved-changes-keep");
+    vt::paintFrames(*window, loop, 2);
     vt::screenshotIfAsked(*window, "unsaved_changes_keep_question");
     press(UnsavedChangesGuard::kKeepKey);
     EXPECT_EQ(onTop(), "/");
