@@ -7,6 +7,7 @@
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 #include "platform/prefs/preferences.h"
@@ -103,7 +104,7 @@ RouterHooks RouterHooks::defaults() {
     h.aboutYouLaunchDue = [](RouteContext&, Preferences&) { return false; };
     h.welcomePending = [](Preferences&) { return false; };
     h.reportDigestClick = [](const DigestClick&) {};
-    h.confirmRouteExit = [](RouteContext&, const RouterState&) { return makeReadyFuture(true); };
+    h.confirmRouteExit = [](RouteContext&, const RouterState& s) { return UnsavedChangesGuard::confirmRouteExit(s); };
     return h;
 }
 

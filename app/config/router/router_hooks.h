@@ -2,7 +2,8 @@
 // What the routers need of other areas of the application: the current
 // member, the onboarding state, digest clicks, the unsaved-changes guard and
 // the pages that have arrived, as a value the container holds. Each hook has
-// a neutral default until its area provides the real one. Also the
+// a neutral default until its area provides the real one; the route-exit
+// question is the unsaved-changes guard's from the start. Also the
 // signed-in router's breadcrumbs and diagnostics.
 #include <functional>
 #include <map>
@@ -52,7 +53,8 @@ struct RouterHooks {
     std::function<bool(platform::Preferences&)> welcomePending;
     // Reports a digest click.
     std::function<void(const DigestClick&)> reportDigestClick;
-    // Asks whether an edited case may be left (the unsaved-changes guard).
+    // Asks whether a form page may be left (the edit-case and article
+    // routes' exit hook): the unsaved-changes guard of that page by default.
     std::function<platform::Future<bool>(platform::RouteContext&, const platform::RouterState&)> confirmRouteExit;
     // The pages that have arrived, by route name; a route without one shows
     // its placeholder.

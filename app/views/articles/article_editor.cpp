@@ -1,7 +1,6 @@
 #include "app/views/articles/article_editor.h"
 
 #include <gtkmm/frame.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -17,15 +16,16 @@
 #include "app/utils/uuid_text.h"
 #include "app/views/articles/article_page.h"
 #include "app/views/articles/article_provider.h"
-#include "app/views/articles/unsaved_changes_guard.h"
+#include "app/views/articles/my_quil_toolbar.h"
 #include "app/views/image_uploader/image_uploader_view.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/shared/deep_link/deep_link_recovery_screen.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/widgets/quorvane/accessibility.h"
-#include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/shared_screens.h"
@@ -38,7 +38,6 @@
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/rich_text/rich_text_editor.h"
-#include "platform/ui/rich_text/rich_text_toolbar.h"
 
 namespace quorvane {
 
@@ -91,7 +90,7 @@ ArticleBodyEditor::ArticleBodyEditor() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     editor_ = Gtk::make_managed<platform::RichTextEditor>(
         platform::RichTextEditor::Options{.placeholder = "Write your article here...", .capitalizeSentences = true});
     editor_->set_size_request(-1, 320);
-    toolbar_ = Gtk::make_managed<platform::RichTextToolbar>(*editor_);
+    toolbar_ = Gtk::make_managed<MyQuilToolbar>(*editor_);
     column->pack_start(*toolbar_, Gtk::PACK_SHRINK);
     column->pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL), Gtk::PACK_SHRINK);
     column->pack_start(*editor_, Gtk::PACK_EXPAND_WIDGET);
@@ -107,7 +106,7 @@ ArticleEditorBase::ArticleEditorBase(platform::ProviderContainer& container, Tex
 ArticleEditorBase::~ArticleEditorBase() { lifetime_.end(); }
 
 void ArticleEditorBase::finish(Gtk::Widget& form, const std::string& guardTitle, const std::string& guardMessage,
-                               const std::string& pageKey, const std::string& barTitle) {
+                               const std::string& barTitle) {
     auto alive = lifetime_.token();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* bar = Gtk::make_managed<PageBar>(
@@ -134,8 +133,7 @@ void ArticleEditorBase::finish(Gtk::Widget& form, const std::string& guardTitle,
         UnsavedChangesGuard::Params{.isDirty = [this, alive] { return alive && hasUnsavedChanges(); },
                                     .title = guardTitle,
                                     .message = guardMessage,
-                                    .discardLabel = "Discard",
-                                    .pageKey = pageKey},
+                                    .discardLabel = "Discard"},
         *stack_);
     pack_start(*guard_, Gtk::PACK_EXPAND_WIDGET);
     show_all();
@@ -209,8 +207,7 @@ void ArticleEditorBase::leave() {
 
 // ---------------------------------------------------------------------------
 
-CreateArticlePage::CreateArticlePage(platform::ProviderContainer& container, std::optional<std::string> spaceId,
-                                     std::string pageKey)
+CreateArticlePage::CreateArticlePage(platform::ProviderContainer& container, std::optional<std::string> spaceId)
     : ArticleEditorBase(container, Texts{"Creating Article", "Please wait while we create your article",
                                          "Article created successfully", "Failed to create article"}),
       spaceId_(std::move(spaceId)) {
@@ -231,7 +228,7 @@ CreateArticlePage::CreateArticlePage(platform::ProviderContainer& container, std
     }, CButton::Type::filled, "create-article-submit");
     submit_->setHeight(56);
     column->pack_start(*submit_, Gtk::PACK_SHRINK);
-    finish(*column, "Discard this article?", "Your photos and everything you have typed will be lost.", pageKey,
+    finish(*column, "Discard this article?", "Your photos and everything you have typed will be lost.",
            "Create Article");
 }
 
@@ -288,7 +285,7 @@ platform::Future<void> CreateArticlePage::create() {
 
 // ---------------------------------------------------------------------------
 
-EditArticlePage::EditArticlePage(platform::ProviderContainer& container, ArticleModel article, std::string pageKey)
+EditArticlePage::EditArticlePage(platform::ProviderContainer& container, ArticleModel article)
     : ArticleEditorBase(container, Texts{"Updating Article", "Please wait while we update your article",
                                          "Article updated successfully", "Failed to update article"}),
       article_(std::move(article)) {
@@ -340,7 +337,7 @@ EditArticlePage::EditArticlePage(platform::ProviderContainer& container, Article
     initialTitle_ = title_->text();
     initialBody_ = bodyText();
     finish(*column, "Discard your changes?", "Any photos you added or removed and anything you have typed will be lost.",
-           pageKey, "Edit " + article_.title());
+           "Edit " + article_.title());
 }
 
 std::string EditArticlePage::bodyText() const {
@@ -395,12 +392,11 @@ platform::Future<void> EditArticlePage::update() {
 // ---------------------------------------------------------------------------
 
 EditArticleRouteEntry::EditArticleRouteEntry(platform::ProviderContainer& container, std::string articleId,
-                                             std::optional<ArticleModel> given, std::string pageKey)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), articleId_(std::move(articleId)),
-      pageKey_(std::move(pageKey)) {
+                                             std::optional<ArticleModel> given)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), articleId_(std::move(articleId)) {
     set_name("edit-article-route-entry");
     if (given) {
-        page_ = Gtk::make_managed<EditArticlePage>(container_, *given, pageKey_);
+        page_ = Gtk::make_managed<EditArticlePage>(container_, *given);
         show(page_);
         return;
     }
@@ -410,7 +406,7 @@ EditArticleRouteEntry::EditArticleRouteEntry(platform::ProviderContainer& contai
         *this, container_, articleProvider(articleId_), [this, alive](const platform::AsyncValue<ArticleModel>& value) {
             if (!alive || page_) return;
             if (const ArticleModel* a = value.valueOrNull()) {
-                page_ = Gtk::make_managed<EditArticlePage>(container_, *a, pageKey_);
+                page_ = Gtk::make_managed<EditArticlePage>(container_, *a);
                 show(page_);
                 return;
             }
@@ -418,41 +414,17 @@ EditArticleRouteEntry::EditArticleRouteEntry(platform::ProviderContainer& contai
                 show(Gtk::make_managed<LoadingScreen>(std::string("Loading article...")));
                 return;
             }
-            auto* recovery = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-            recovery->set_name("edit-article-unavailable");
-            recovery->set_valign(Gtk::ALIGN_CENTER);
-            recovery->set_halign(Gtk::ALIGN_CENTER);
-            auto* icon = Gtk::make_managed<Gtk::Image>("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
-            recovery->pack_start(*icon, Gtk::PACK_SHRINK);
-            auto* title = Gtk::make_managed<Gtk::Label>("Article unavailable");
-            title->get_style_context()->add_class("text-title-large");
-            recovery->pack_start(*title, Gtk::PACK_SHRINK);
-            recovery->pack_start(
-                *Gtk::make_managed<Gtk::Label>("We could not load this article. It may have been deleted."),
-                Gtk::PACK_SHRINK);
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-            row->set_halign(Gtk::ALIGN_CENTER);
-            row->pack_start(*Gtk::make_managed<MButton>(MButton::Params{
-                                .label = "Go back",
-                                .onPressed = [this, alive] {
-                                    if (alive) routerGoBack(*this);
-                                },
-                                .variant = MButtonVariant::secondary,
-                                .key = "edit-article-go-back"}),
-                            Gtk::PACK_SHRINK);
-            row->pack_start(*Gtk::make_managed<MButton>(MButton::Params{
-                                .label = "Try again",
-                                .onPressed = [this, alive] {
-                                    if (alive) container_.invalidate(articleProvider(articleId_).def());
-                                },
-                                .key = "edit-article-try-again"}),
-                            Gtk::PACK_SHRINK);
-            recovery->pack_start(*row, Gtk::PACK_SHRINK);
+            auto* recovery = Gtk::make_managed<DeepLinkRecoveryScreen>(
+                kUnavailableTitle, kUnavailableMessage, "Try again", [this, alive] {
+                    if (alive) container_.invalidate(articleProvider(articleId_).def());
+                });
             show(recovery);
+            recovery_ = recovery;
         });
 }
 
 void EditArticleRouteEntry::show(Gtk::Widget* content) {
+    recovery_ = nullptr;
     if (content_) remove(*content_);
     content_ = content;
     pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);

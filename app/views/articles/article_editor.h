@@ -21,14 +21,15 @@
 namespace platform {
 class ProviderContainer;
 class RichTextEditor;
-class RichTextToolbar;
 }  // namespace platform
 
 namespace quorvane {
 
 class CButton;
+class DeepLinkRecoveryScreen;
 class ImageUploaderView;
 class InputField;
+class MyQuilToolbar;
 class LoadingScreen;
 class UnsavedChangesGuard;
 
@@ -41,11 +42,11 @@ class ArticleBodyEditor : public Gtk::Box {
 public:
     ArticleBodyEditor();
     platform::RichTextEditor& editor() { return *editor_; }
-    platform::RichTextToolbar& toolbar() { return *toolbar_; }
+    MyQuilToolbar& toolbar() { return *toolbar_; }
 
 private:
     platform::RichTextEditor* editor_ = nullptr;
-    platform::RichTextToolbar* toolbar_ = nullptr;
+    MyQuilToolbar* toolbar_ = nullptr;
 };
 
 // What both pages share: the form or the waiting screen, following the
@@ -73,7 +74,7 @@ protected:
     // Puts the form (inside its guard) in the page and starts following the
     // controller.
     void finish(Gtk::Widget& form, const std::string& guardTitle, const std::string& guardMessage,
-                const std::string& pageKey, const std::string& barTitle);
+                const std::string& barTitle);
     void on_map() override;
     void followController(StateStatus status, int failedPhotoUploads);
     void leave();
@@ -98,8 +99,7 @@ private:
 
 class CreateArticlePage : public ArticleEditorBase {
 public:
-    CreateArticlePage(platform::ProviderContainer& container, std::optional<std::string> spaceId,
-                      std::string pageKey = {});
+    CreateArticlePage(platform::ProviderContainer& container, std::optional<std::string> spaceId);
     bool hasUnsavedChanges() const override;
     platform::RichTextEditor& editor() { return body_->editor(); }
     ArticleBodyEditor& body() { return *body_; }
@@ -114,7 +114,7 @@ private:
 
 class EditArticlePage : public ArticleEditorBase {
 public:
-    EditArticlePage(platform::ProviderContainer& container, ArticleModel article, std::string pageKey = {});
+    EditArticlePage(platform::ProviderContainer& container, ArticleModel article);
     bool hasUnsavedChanges() const override;
     bool richTextEditor() const { return rich_; }
     // The rich-text editor, or null in plain mode.
@@ -143,19 +143,23 @@ private:
 };
 
 // The edit route's page: the article the route carries at once, else the
-// one articleProvider loads.
+// one articleProvider loads, or the recovery screen when it cannot be read.
 class EditArticleRouteEntry : public Gtk::Box {
 public:
+    static constexpr const char* kUnavailableTitle = "Article unavailable";
+    static constexpr const char* kUnavailableMessage = "We could not load this article. It may have been deleted.";
     EditArticleRouteEntry(platform::ProviderContainer& container, std::string articleId,
-                          std::optional<ArticleModel> given, std::string pageKey);
+                          std::optional<ArticleModel> given);
     EditArticlePage* page() const { return page_; }
+    // The recovery screen, while it shows.
+    DeepLinkRecoveryScreen* recovery() const { return recovery_; }
 
 private:
     void show(Gtk::Widget* content);
 
     platform::ProviderContainer& container_;
     std::string articleId_;
-    std::string pageKey_;
+    DeepLinkRecoveryScreen* recovery_ = nullptr;
     Gtk::Widget* content_ = nullptr;
     EditArticlePage* page_ = nullptr;
     platform::WidgetLifetime lifetime_;

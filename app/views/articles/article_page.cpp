@@ -115,6 +115,25 @@ void ArticleImage::setSide(int size) { set_size_request(size, size); }
 
 // ---------------------------------------------------------------------------
 
+ArticleShareButton::ArticleShareButton(std::string articleId) : articleId_(std::move(articleId)) {
+    set_name("article-share");
+    set_image_from_icon_name("send-to-symbolic", Gtk::ICON_SIZE_BUTTON);
+    set_relief(Gtk::RELIEF_NONE);
+    set_tooltip_text("Share");
+    set_valign(Gtk::ALIGN_CENTER);
+    a11y::setName(*this, "Share");
+    signal_clicked().connect(lifetime_.guard([this] { share().ignore(); }));
+}
+
+ArticleShareButton::~ArticleShareButton() { lifetime_.end(); }
+
+platform::Future<void> ArticleShareButton::share() {
+    articleUiEvent("ShareArticleButtonPressed");
+    return shareLinkWithFeedback(*this, articleWebLink(articleId_), this);
+}
+
+// ---------------------------------------------------------------------------
+
 ArticleView::ArticleView(platform::ProviderContainer& container, std::string articleId)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), articleId_(std::move(articleId)) {
     set_name("article-view");
@@ -213,13 +232,7 @@ Gtk::Widget* ArticleView::buildBar(const ArticleModel& article) {
         });
         actions->pack_start(*remove, Gtk::PACK_SHRINK);
     }
-    auto* share = articleBarButton("share", "send-to-symbolic", "Share");
-    share->signal_clicked().connect([this, alive, share] {
-        if (!alive) return;
-        articleUiEvent("ShareArticleButtonPressed");
-        shareLinkWithFeedback(*this, articleWebLink(articleId_), share).ignore();
-    });
-    actions->pack_start(*share, Gtk::PACK_SHRINK);
+    actions->pack_start(*Gtk::make_managed<ArticleShareButton>(articleId_), Gtk::PACK_SHRINK);
     if (!article.images().empty()) {
         auto* photos = articleBarButton("photos", "image-x-generic-symbolic", "View article photos");
         photos->signal_clicked().connect([this, alive] {

@@ -50,6 +50,20 @@ private:
     std::string label_;
 };
 
+// The share icon button of an article ("Share"): the article's public web
+// link to the share sheet, anchored at the button.
+class ArticleShareButton : public Gtk::Button {
+public:
+    explicit ArticleShareButton(std::string articleId);
+    ~ArticleShareButton() override;
+    // The press, as a click runs it; completes once the link is handed over.
+    platform::Future<void> share();
+
+private:
+    std::string articleId_;
+    platform::WidgetLifetime lifetime_;
+};
+
 class ArticleView : public Gtk::Box {
 public:
     enum class Shown { loading, error, article };

@@ -23,11 +23,10 @@ ArticleNotFoundException::ArticleNotFoundException(const std::string& id)
 namespace {
 
 std::optional<ArticleModel> loadedArticle(const platform::Ref& ref, const std::string& id) {
-    const auto controller = ref.read(postableControllerProvider);
-    const PostableState* state = controller.valueOrNull();
-    if (!state) return std::nullopt;
-    for (const auto& p : state->postables)
-        if (p && p->postKind() == PostKind::articles && p->id() == id) return static_cast<const ArticleModel&>(*p);
+    const auto articles = loadedArticles(ref.read(postableControllerProvider));
+    if (!articles) return std::nullopt;
+    for (const auto& p : *articles)
+        if (p->id() == id) return static_cast<const ArticleModel&>(*p);
     return std::nullopt;
 }
 
@@ -59,6 +58,22 @@ Future<ArticleModel> withArticleDetails(std::shared_ptr<GalleryRepository> galle
 }
 
 }  // namespace
+
+std::optional<std::vector<PostablePtr>> loadedArticles(const platform::AsyncValue<PostableState>& controller) {
+    const PostableState* state = controller.valueOrNull();
+    if (!state || state->status == StateStatus::loading) return std::nullopt;
+    std::vector<PostablePtr> out;
+    for (const auto& p : state->postables)
+        if (p && p->postKind() == PostKind::articles && dynamic_cast<const ArticleModel*>(p.get())) out.push_back(p);
+    return out;
+}
+
+platform::AsyncValue<std::vector<PostablePtr>> articlesOf(const platform::AsyncValue<PostableState>& controller) {
+    if (auto articles = loadedArticles(controller)) return platform::AsyncValue<std::vector<PostablePtr>>::data(std::move(*articles));
+    if (controller.hasError() && !controller.isLoading() && !controller.valueOrNull())
+        return platform::AsyncValue<std::vector<PostablePtr>>::error(controller.error());
+    return platform::AsyncValue<std::vector<PostablePtr>>::loading();
+}
 
 const platform::FutureProviderFamily<ArticleModel, std::string> articleProvider(
     "articleProvider", [](platform::Ref ref, std::string id) -> Future<ArticleModel> {

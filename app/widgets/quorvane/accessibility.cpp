@@ -224,6 +224,11 @@ void setName(Gtk::Widget& widget, const std::string& name) { atk_object_set_name
 
 void setDescription(Gtk::Widget& widget, const std::string& d) { atk_object_set_description(atkOf(widget), d.c_str()); }
 
+void setKey(Gtk::Widget& widget, const std::string& key) {
+    widget.set_name(key);
+    atk_object_set_accessible_id(atkOf(widget), key.c_str());
+}
+
 void exclude(Gtk::Widget& widget) {
     AtkObject* obj = atkOf(widget);
     atk_object_set_role(obj, ATK_ROLE_REDUNDANT_OBJECT);

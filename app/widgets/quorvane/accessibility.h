@@ -16,6 +16,9 @@ namespace quorvane::a11y {
 void setRole(Gtk::Widget& widget, AtkRole role);
 void setName(Gtk::Widget& widget, const std::string& name);
 void setDescription(Gtk::Widget& widget, const std::string& description);
+// The stable key of a control: its widget name and its accessible id, so
+// tests and assistive tools find it by the same text.
+void setKey(Gtk::Widget& widget, const std::string& key);
 // Left out of what is announced: no role of its own, no name.
 void exclude(Gtk::Widget& widget);
 // One node for assistive technology: `widget` is read as `name`, and its

@@ -191,6 +191,11 @@ Glib::RefPtr<Gtk::TextTag> RichTextEditor::attributeTag(const std::string& key, 
         else if (key == "italic") tag->property_style() = Pango::STYLE_ITALIC;
         else if (key == "underline") tag->property_underline() = Pango::UNDERLINE_SINGLE;
         else if (key == "strike") tag->property_strikethrough() = true;
+        else if (key == "font" && value == "serif") tag->property_family() = "Serif";
+        else if (key == "font" && value == "monospace") tag->property_family() = "Monospace";
+        else if (key == "size" && value == "small") tag->property_scale() = 0.75;
+        else if (key == "size" && value == "large") tag->property_scale() = 1.5;
+        else if (key == "size" && value == "huge") tag->property_scale() = 2.5;
         else if (key == "link") {
             tag->property_underline() = Pango::UNDERLINE_SINGLE;
             tag->property_foreground() = "#5b7cfa";
@@ -498,23 +503,32 @@ std::pair<int, int> RichTextEditor::selectedLines() const {
     return {a.get_line(), b.get_line()};
 }
 
+// The formats of what is typed next start from those already set for it,
+// else from the character before the caret.
+void RichTextEditor::changeTypingFormats(const std::function<void(ordered_json&)>& change) {
+    auto buffer = get_buffer();
+    ordered_json base = pending_ ? *pending_ : ordered_json::object();
+    if (!pending_) {
+        Gtk::TextIter caret = buffer->get_insert()->get_iter();
+        if (caret.get_offset() > 0) {
+            caret.backward_char();
+            base = inlineAttributesAt(caret);
+        }
+    }
+    change(base);
+    pending_ = sortedAttributes(base);
+    typingEnd_ = buffer->get_insert()->get_iter().get_offset();
+    formatsChanged_.emit();
+}
+
 void RichTextEditor::toggleInline(const std::string& attribute) {
     auto buffer = get_buffer();
     Gtk::TextIter a, b;
     if (!buffer->get_selection_bounds(a, b)) {
-        ordered_json base = pending_ ? *pending_ : ordered_json::object();
-        if (!pending_) {
-            Gtk::TextIter caret = buffer->get_insert()->get_iter();
-            if (caret.get_offset() > 0) {
-                caret.backward_char();
-                base = inlineAttributesAt(caret);
-            }
-        }
-        if (base.contains(attribute)) base.erase(attribute);
-        else base[attribute] = true;
-        pending_ = sortedAttributes(base);
-        typingEnd_ = buffer->get_insert()->get_iter().get_offset();
-        formatsChanged_.emit();
+        changeTypingFormats([&](ordered_json& base) {
+            if (base.contains(attribute)) base.erase(attribute);
+            else base[attribute] = true;
+        });
         return;
     }
     const bool allHave = inlineActive(attribute);
@@ -535,6 +549,67 @@ void RichTextEditor::toggleInline(const std::string& attribute) {
     }
     applying_ = false;
     afterEdit(false);
+}
+
+void RichTextEditor::setInlineValue(const std::string& attribute, const std::optional<std::string>& value) {
+    auto buffer = get_buffer();
+    Gtk::TextIter a, b;
+    if (!buffer->get_selection_bounds(a, b)) {
+        changeTypingFormats([&](ordered_json& base) {
+            if (value) base[attribute] = *value;
+            else base.erase(attribute);
+        });
+        return;
+    }
+    const int from = a.get_offset(), to = b.get_offset();
+    // Every tag of the attribute comes off the selection first.
+    std::vector<Glib::RefPtr<Gtk::TextTag>> old;
+    const std::string prefix = std::string(kAttributePrefix) + attribute + "=";
+    buffer->get_tag_table()->foreach([&](const Glib::RefPtr<Gtk::TextTag>& tag) {
+        if (startsWith(tag->property_name().get_value(), prefix.c_str())) old.push_back(tag);
+    });
+    applying_ = true;
+    Glib::RefPtr<Gtk::TextTag> tag;
+    if (value) tag = attributeTag(attribute, *value);
+    int runStart = from;
+    for (int i = from; i <= to; ++i) {
+        const bool atEnd = i == to;
+        if (atEnd || buffer->get_iter_at_offset(i).get_char() == '\n') {
+            if (i > runStart) {
+                auto s = buffer->get_iter_at_offset(runStart), e = buffer->get_iter_at_offset(i);
+                for (const auto& t : old) buffer->remove_tag(t, s, e);
+                if (tag) buffer->apply_tag(tag, s, e);
+            }
+            runStart = i + 1;
+        }
+    }
+    applying_ = false;
+    afterEdit(false);
+}
+
+std::optional<std::string> RichTextEditor::inlineValue(const std::string& attribute) const {
+    auto buffer = const_cast<RichTextEditor*>(this)->get_buffer();
+    auto valueIn = [&](const ordered_json& attributes) -> std::optional<std::string> {
+        auto it = attributes.find(attribute);
+        if (it == attributes.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    Gtk::TextIter a, b;
+    if (!buffer->get_selection_bounds(a, b)) {
+        if (pending_) return valueIn(*pending_);
+        Gtk::TextIter caret = buffer->get_insert()->get_iter();
+        if (caret.get_offset() == 0) return std::nullopt;
+        caret.backward_char();
+        return valueIn(inlineAttributesAt(caret));
+    }
+    std::optional<std::optional<std::string>> shared;
+    for (Gtk::TextIter c = a; c != b; c.forward_char()) {
+        if (c.get_char() == '\n') continue;
+        auto here = valueIn(inlineAttributesAt(c));
+        if (!shared) shared = here;
+        else if (*shared != here) return std::nullopt;
+    }
+    return shared ? *shared : std::nullopt;
 }
 
 bool RichTextEditor::inlineActive(const std::string& attribute) const {

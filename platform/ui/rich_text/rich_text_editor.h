@@ -53,6 +53,13 @@ public:
     // what is typed next.
     void toggleInline(const std::string& attribute);
     bool inlineActive(const std::string& attribute) const;
+    // Inline formats with a value: "font" ("serif", "monospace") and "size"
+    // ("small", "large", "huge"); none goes back to the default face or
+    // size. Applied as toggleInline is.
+    void setInlineValue(const std::string& attribute, const std::optional<std::string>& value);
+    // The value at the caret, or the one all of the selection shares; none
+    // for the default or a mixed selection.
+    std::optional<std::string> inlineValue(const std::string& attribute) const;
     // Line formats of the lines the selection touches: "list" with
     // "bullet" or "ordered", "blockquote" with true. A line has one of them.
     void toggleLine(const std::string& key, const nlohmann::ordered_json& value);
@@ -86,6 +93,7 @@ private:
         int caret = 0;
     };
     void load(const nlohmann::ordered_json& ops);
+    void changeTypingFormats(const std::function<void(nlohmann::ordered_json&)>& change);
     void onInserted(const Gtk::TextIter& end, const Glib::ustring& text);
     void onErased();
     void afterEdit(bool typing);

@@ -3,6 +3,8 @@
 #include <atk/atk.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
@@ -19,44 +21,29 @@ void nameForAssistiveTools(Gtk::Widget& w, const std::string& name) {
 
 }  // namespace
 
-RichTextToolbar::RichTextToolbar(RichTextEditor& editor) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2), editor_(editor) {
+RichTextToolbar::Groups RichTextToolbar::defaultGroups() {
+    return {{"bold", "italic", "underline"}, {"bullet", "numbered", "quote", "link"}, {"undo", "redo"}};
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> RichTextToolbar::choicesOf(const std::string& picker) {
+    if (picker == "font") return {{"Sans Serif", std::nullopt}, {"Serif", "serif"}, {"Monospace", "monospace"}};
+    if (picker == "size") return {{"Small", "small"}, {"Normal", std::nullopt}, {"Large", "large"}, {"Huge", "huge"}};
+    return {};
+}
+
+RichTextToolbar::RichTextToolbar(RichTextEditor& editor, const Groups& groups)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2), editor_(editor) {
     set_name("rich-text-toolbar");
     set_size_request(-1, kHeight);
     set_border_width(4);
-    auto* bold = addButton("bold", "format-text-bold-symbolic", "Bold", true);
-    auto* italic = addButton("italic", "format-text-italic-symbolic", "Italic", true);
-    auto* underline = addButton("underline", "format-text-underline-symbolic", "Underline", true);
-    pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), Gtk::PACK_SHRINK, 4);
-    auto* bullet = addButton("bullet", "view-list-bullet-symbolic", "Bullet list", true);
-    auto* numbered = addButton("numbered", "view-list-ordered-symbolic", "Numbered list", true);
-    auto* quote = addButton("quote", "format-indent-more-symbolic", "Quote", true);
-    auto* link = addButton("link", "insert-link-symbolic", "Link", false);
-    pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), Gtk::PACK_SHRINK, 4);
-    auto* undo = addButton("undo", "edit-undo-symbolic", "Undo", false);
-    auto* redo = addButton("redo", "edit-redo-symbolic", "Redo", false);
-    auto inlineToggle = [this](const char* attribute) {
-        return [this, attribute] {
-            if (refreshing_) return;
-            editor_.toggleInline(attribute);
-            editor_.grab_focus();
-        };
-    };
-    bold->signal_clicked().connect(inlineToggle("bold"));
-    italic->signal_clicked().connect(inlineToggle("italic"));
-    underline->signal_clicked().connect(inlineToggle("underline"));
-    auto lineToggle = [this](const char* key, nlohmann::ordered_json value) {
-        return [this, key, value] {
-            if (refreshing_) return;
-            editor_.toggleLine(key, value);
-            editor_.grab_focus();
-        };
-    };
-    bullet->signal_clicked().connect(lineToggle("list", "bullet"));
-    numbered->signal_clicked().connect(lineToggle("list", "ordered"));
-    quote->signal_clicked().connect(lineToggle("blockquote", true));
-    link->signal_clicked().connect([this] { askForLink(); });
-    undo->signal_clicked().connect([this] { editor_.undo(); });
-    redo->signal_clicked().connect([this] { editor_.redo(); });
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0) {
+            pack_start(*Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL), Gtk::PACK_SHRINK, 4);
+            layout_.push_back("|");
+        }
+        for (const std::string& name : groups[g])
+            if (addControl(name)) layout_.push_back(name);
+    }
     auto alive = lifetime_.token();
     editor_.signalFormatsChanged().connect([this, alive] {
         if (alive) refresh();
@@ -64,6 +51,97 @@ RichTextToolbar::RichTextToolbar(RichTextEditor& editor) : Gtk::Box(Gtk::ORIENTA
     refresh();
     show_all();
 }
+
+Gtk::Button* RichTextToolbar::addControl(const std::string& name) {
+    auto inlineToggle = [this](const char* attribute) {
+        return [this, attribute] {
+            if (refreshing_) return;
+            editor_.toggleInline(attribute);
+            editor_.grab_focus();
+        };
+    };
+    auto lineToggle = [this](const char* key, nlohmann::ordered_json value) {
+        return [this, key, value] {
+            if (refreshing_) return;
+            editor_.toggleLine(key, value);
+            editor_.grab_focus();
+        };
+    };
+    Gtk::Button* b = nullptr;
+    if (name == "bold") {
+        b = addButton(name, "format-text-bold-symbolic", "Bold", true);
+        b->signal_clicked().connect(inlineToggle("bold"));
+    } else if (name == "italic") {
+        b = addButton(name, "format-text-italic-symbolic", "Italic", true);
+        b->signal_clicked().connect(inlineToggle("italic"));
+    } else if (name == "underline") {
+        b = addButton(name, "format-text-underline-symbolic", "Underline", true);
+        b->signal_clicked().connect(inlineToggle("underline"));
+    } else if (name == "bullet") {
+        b = addButton(name, "view-list-bullet-symbolic", "Bullet list", true);
+        b->signal_clicked().connect(lineToggle("list", "bullet"));
+    } else if (name == "numbered") {
+        b = addButton(name, "view-list-ordered-symbolic", "Numbered list", true);
+        b->signal_clicked().connect(lineToggle("list", "ordered"));
+    } else if (name == "quote") {
+        b = addButton(name, "format-indent-more-symbolic", "Quote", true);
+        b->signal_clicked().connect(lineToggle("blockquote", true));
+    } else if (name == "link") {
+        b = addButton(name, "insert-link-symbolic", "Link", false);
+        b->signal_clicked().connect([this] { askForLink(); });
+    } else if (name == "undo") {
+        b = addButton(name, "edit-undo-symbolic", "Undo", false);
+        b->signal_clicked().connect([this] { editor_.undo(); });
+    } else if (name == "redo") {
+        b = addButton(name, "edit-redo-symbolic", "Redo", false);
+        b->signal_clicked().connect([this] { editor_.redo(); });
+    } else if (name == "font") {
+        b = addPicker(name, "Font");
+    } else if (name == "size") {
+        b = addPicker(name, "Font size");
+    }
+    return b;
+}
+
+// A menu button whose popover lists the choices; its label is the choice
+// at the caret.
+Gtk::Button* RichTextToolbar::addPicker(const std::string& name, const std::string& label) {
+    auto* b = Gtk::make_managed<Gtk::MenuButton>();
+    b->set_name("rich-text-" + name);
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->set_tooltip_text(label);
+    b->set_focus_on_click(false);
+    b->set_valign(Gtk::ALIGN_CENTER);
+    b->set_label(choicesOf(name).front().first);
+    nameForAssistiveTools(*b, label);
+    auto* popover = Gtk::make_managed<Gtk::Popover>(*b);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    column->set_border_width(4);
+    for (const auto& [text, value] : choicesOf(name)) {
+        auto* choice = Gtk::make_managed<Gtk::Button>(text);
+        choice->set_name("rich-text-" + name + "-" + value.value_or("default"));
+        choice->set_relief(Gtk::RELIEF_NONE);
+        choice->signal_clicked().connect([this, popover, name, value = value] {
+            popover->popdown();
+            choose(name, value);
+        });
+        column->pack_start(*choice, Gtk::PACK_SHRINK);
+    }
+    column->show_all();
+    popover->add(*column);
+    b->set_popover(*popover);
+    pack_start(*b, Gtk::PACK_SHRINK);
+    entries_.push_back(Entry{name, b, false});
+    return b;
+}
+
+void RichTextToolbar::choose(const std::string& picker, const std::optional<std::string>& value) {
+    if (refreshing_) return;
+    editor_.setInlineValue(picker, value);
+    editor_.grab_focus();
+}
+
+std::vector<std::string> RichTextToolbar::layout() const { return layout_; }
 
 RichTextToolbar::~RichTextToolbar() { lifetime_.end(); }
 
@@ -98,8 +176,17 @@ void RichTextToolbar::refresh() {
     set("bullet", editor_.lineActive("list", "bullet"));
     set("numbered", editor_.lineActive("list", "ordered"));
     set("quote", editor_.lineActive("blockquote", true));
-    button("undo")->set_sensitive(editor_.canUndo());
-    button("redo")->set_sensitive(editor_.canRedo());
+    if (auto* undo = button("undo")) undo->set_sensitive(editor_.canUndo());
+    if (auto* redo = button("redo")) redo->set_sensitive(editor_.canRedo());
+    for (const char* picker : {"font", "size"}) {
+        Gtk::Button* b = button(picker);
+        if (!b) continue;
+        const auto current = editor_.inlineValue(picker);
+        std::string text = choicesOf(picker).front().first;
+        for (const auto& [label, value] : choicesOf(picker))
+            if (value == current) text = label;
+        b->set_label(text);
+    }
     refreshing_ = false;
 }
 

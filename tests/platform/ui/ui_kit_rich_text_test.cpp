@@ -237,6 +237,61 @@ TEST_F(RichTextTest, TheToolbarIsOneRowOfNamedControls) {
     EXPECT_STREQ(atk_object_get_name(a), "Write here");
 }
 
+TEST_F(RichTextTest, FontAndSizeCarryAValueOnTheSelectionOrWhatIsTypedNext) {
+    RichTextEditor& e = make();
+    e.setDeltaJson(R"([{"insert":"Shade guide\n"}])");
+    pump();
+    select(0, 5);
+    e.setInlineValue("font", "serif");
+    e.setInlineValue("size", "large");
+    EXPECT_EQ(doc(), json::parse(R"([{"insert":"Shade","attributes":{"font":"serif","size":"large"}},)"
+                                 R"({"insert":" guide\n"}])"));
+    EXPECT_EQ(e.inlineValue("font"), std::optional<std::string>("serif"));
+    // A mixed selection has no one value; none takes the value off.
+    select(3, 8);
+    EXPECT_EQ(e.inlineValue("size"), std::nullopt);
+    select(0, 5);
+    e.setInlineValue("size", std::nullopt);
+    EXPECT_EQ(doc(), json::parse(R"([{"insert":"Shade","attributes":{"font":"serif"}},{"insert":" guide\n"}])"));
+    // Without a selection: what is typed next.
+    caretAt(11);
+    e.setInlineValue("font", "monospace");
+    type("!");
+    EXPECT_EQ(doc(), json::parse(R"([{"insert":"Shade","attributes":{"font":"serif"}},{"insert":" guide"},)"
+                                 R"({"insert":"!","attributes":{"font":"monospace"}},{"insert":"\n"}])"));
+    // A value read from a document survives a round trip as it was.
+    const std::string huge = R"([{"insert":"Big","attributes":{"size":"huge"}},{"insert":"\n"}])";
+    e.setDeltaJson(huge);
+    EXPECT_EQ(doc(), json::parse(huge));
+}
+
+TEST_F(RichTextTest, TheToolbarLaysOutTheGroupsItIsGivenWithThePickersFollowingTheCaret) {
+    editor = Gtk::make_managed<RichTextEditor>(RichTextEditor::Options{.placeholder = "Write here"});
+    toolbar = Gtk::make_managed<RichTextToolbar>(*editor, RichTextToolbar::Groups{{"undo", "font", "size"}, {"bold"}});
+    content->pack_start(*toolbar, Gtk::PACK_SHRINK);
+    content->pack_start(*editor, Gtk::PACK_EXPAND_WIDGET);
+    content->show_all();
+    pump();
+    EXPECT_EQ(toolbar->layout(), (std::vector<std::string>{"undo", "font", "size", "|", "bold"}));
+    EXPECT_EQ(toolbar->button("italic"), nullptr);
+    EXPECT_EQ(toolbar->button("font")->get_label(), "Sans Serif");
+    EXPECT_EQ(toolbar->button("size")->get_label(), "Normal");
+    editor->setDeltaJson(R"([{"insert":"Mono","attributes":{"font":"monospace","size":"small"}},{"insert":"\n"}])");
+    caretAt(2);
+    pump();
+    EXPECT_EQ(toolbar->button("font")->get_label(), "Monospace");
+    EXPECT_EQ(toolbar->button("size")->get_label(), "Small");
+    // A choice from the picker's menu applies to the selection.
+    select(0, 4);
+    toolbar->choose("size", "huge");
+    pump();
+    EXPECT_EQ(doc(), json::parse(R"([{"insert":"Mono","attributes":{"font":"monospace","size":"huge"}},{"insert":"\n"}])"));
+    EXPECT_EQ(toolbar->button("size")->get_label(), "Huge");
+    int minimum = 0, natural = 0;
+    toolbar->get_preferred_height(minimum, natural);
+    EXPECT_EQ(minimum, RichTextToolbar::kHeight);
+}
+
 // The strip: pages of a fixed width side by side, the offset following the
 // page shown until the last full view.
 class CarouselStripTest : public UiTest {};

@@ -46,9 +46,9 @@ Gtk::Label* dialogText(const std::string& text, const char* name, const char* st
     return label;
 }
 
-Gtk::Button* textButton(const std::string& label, const char* name, const char* extraClass) {
+Gtk::Button* textButton(const std::string& label, const std::string& key, const char* extraClass) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
-    button->set_name(name);
+    a11y::setKey(*button, key);
     auto style = button->get_style_context();
     style->add_class("m-button");
     style->add_class("tertiary");
@@ -78,11 +78,11 @@ platform::Future<bool> CDialog::show(Gtk::Widget& context) const {
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     actions->set_halign(Gtk::ALIGN_END);
     if (type != DialogType::alert) {
-        auto* cancel = textButton("Cancel", kCancelName, "c-dialog-cancel");
+        auto* cancel = textButton("Cancel", cancelKey.value_or(kCancelName), "c-dialog-cancel");
         cancel->signal_clicked().connect([open] { open->cancel(); });
         actions->pack_start(*cancel, Gtk::PACK_SHRINK);
     }
-    auto* confirm = textButton(confirmLabel.value_or("OK"), kConfirmName,
+    auto* confirm = textButton(confirmLabel.value_or("OK"), confirmKey.value_or(kConfirmName),
                                type == DialogType::deleteConfirmation ? "c-dialog-danger" : nullptr);
     confirm->signal_clicked().connect([open] {
         auto keep = open;  // the button goes with the dialog
@@ -100,6 +100,16 @@ platform::Future<bool> CDialog::show(Gtk::Widget& context) const {
     options.placement = platform::LayerPlacement::center;
     options.onDismiss = [open] { open->cancel(); };
     open->close = host->pushLayer(*card, std::move(options));
+    if (closesWithContext) {
+        // Held by the context's signal; the dialog may have closed already.
+        auto* weak = new std::weak_ptr<OpenDialog>(open);
+        g_signal_connect_data(
+            context.gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                if (auto o = static_cast<std::weak_ptr<OpenDialog>*>(data)->lock()) o->cancel();
+            }),
+            weak, +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<OpenDialog>*>(data); },
+            GConnectFlags(0));
+    }
     return open->promise.future();
 }
 

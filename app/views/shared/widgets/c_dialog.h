@@ -24,6 +24,13 @@ struct CDialog {
     std::function<void()> onConfirm{};
     // "OK" when absent.
     std::optional<std::string> confirmLabel{};
+    // Keys of the two buttons (widget name and accessible id), in place of
+    // kCancelName and kConfirmName.
+    std::optional<std::string> cancelKey{};
+    std::optional<std::string> confirmKey{};
+    // Closes as Cancel when the widget it was shown from is destroyed: a
+    // question about a page that is gone is no question any more.
+    bool closesWithContext = false;
 
     // Widget names of its parts, for tests and support.
     static constexpr const char* kName = "c-dialog";

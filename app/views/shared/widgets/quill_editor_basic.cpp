@@ -33,6 +33,11 @@ Glib::RefPtr<Gtk::TextTag> tagFor(const Glib::RefPtr<Gtk::TextBuffer>& buffer, c
     else if (name == "h3") { tag->property_scale() = 1.2; tag->property_weight() = Pango::WEIGHT_BOLD; }
     else if (name == "list") tag->property_left_margin() = 20;
     else if (name == "link") tag->property_underline() = Pango::UNDERLINE_SINGLE;
+    else if (name == "font:serif") tag->property_family() = "Serif";
+    else if (name == "font:monospace") tag->property_family() = "Monospace";
+    else if (name == "size:small") tag->property_scale() = 0.75;
+    else if (name == "size:large") tag->property_scale() = 1.5;
+    else if (name == "size:huge") tag->property_scale() = 2.5;
     table->add(tag);
     return tag;
 }
@@ -66,6 +71,14 @@ struct Renderer {
         std::vector<Glib::RefPtr<Gtk::TextTag>> tags;
         for (const char* name : {"bold", "italic", "underline", "strike"})
             if (flag(attrs, name)) tags.push_back(tagFor(buffer, name));
+        // The faces and sizes the article toolbar offers; other values read as plain text.
+        for (const char* key : {"font", "size"}) {
+            auto v = attrs.find(key);
+            if (v == attrs.end() || !v->is_string()) continue;
+            const std::string value = v->get<std::string>();
+            if (value == "serif" || value == "monospace" || value == "small" || value == "large" || value == "huge")
+                tags.push_back(tagFor(buffer, std::string(key) + ":" + value));
+        }
         auto link = attrs.find("link");
         if (link != attrs.end() && link->is_string() && isAllowedDeltaLink(link->get<std::string>())) {
             // One tag per link, carrying its address.

@@ -3,13 +3,16 @@
 // demo member signs in through the login page, opens the feeds'
 // development page, pages it, pulls it to refresh, taps an article's
 // tile, then writes an article with photos at "/create-article", edits it
-// from its page and deletes it. What is checked on screen is read as
-// assistive technology reads it.
+// from its page and deletes it; the edit link of a withdrawn article offers
+// a retry, and an edit asks before it is lost, by Escape or by a route
+// change, one question at a time and only for the page on top. What is
+// checked on screen is read as assistive technology reads it.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <map>
 #include <regex>
 
 #include "app/config/quorvane_app/production_wiring.h"
@@ -30,12 +33,17 @@
 #include "app/views/feed/postable_feed_view.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/shared/deep_link/deep_link_recovery_screen.h"
 #include "app/views/shared/tiles/postable_tile.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
+#include "app/widgets/shared/page_bar.h"
+#include "devserver/areas/postable/demo_posts.h"
 #include "platform/ui/carousel/carousel.h"
+#include "platform/ui/overlay_host.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/rich_text/rich_text_editor.h"
 #include "platform/ui/snackbar_host.h"
@@ -104,15 +112,65 @@ protected:
         platform::SnackbarHost* host = platform::SnackbarHost::root();
         return host ? host->currentMessage() : std::string();
     }
-    void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
+    void shot(const std::string& name) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, name);
+    }
+    static std::string articleAt(const std::string& id) {
+        ArticlePageRoute r;
+        r.articleId = id;
+        return r.location();
+    }
+    static std::string editAt(const std::string& id) {
+        EditArticlePageRoute r;
+        r.articleId = id;
+        return r.location();
+    }
+    void signIn() {
+        start();
+        ASSERT_NO_FATAL_FAILURE(
+            signInFromTheLoginPage(kDemoEmail, kDemoPassword, [&](const auto& done) { return waitFor(done); }));
+    }
+    void escape() {
+        viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+        viewtest::settle(loop, 2);
+    }
+    // The unsaved-changes question on screen: its texts, and its buttons by
+    // the keys assistive tools read (accessible ids).
+    struct Question {
+        std::vector<std::string> texts;
+        std::map<std::string, std::string> buttons;  // accessible id -> accessible name
+    };
+    std::optional<Question> question() {
+        Gtk::Widget* dialog = onScreen(CDialog::kName);
+        if (!dialog) return std::nullopt;
+        Question q;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(w)) q.texts.push_back(l->get_text());
+            if (dynamic_cast<Gtk::Button*>(w)) {
+                const char* id = atk_object_get_accessible_id(gtk_widget_get_accessible(w->gobj()));
+                if (id && *id) q.buttons[id] = accessibleName(*w);
+            }
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* ch : c->get_children()) walk(ch);
+        };
+        walk(dialog);
+        return q;
+    }
+    static bool says(const Question& q, const std::string& text) {
+        return std::find(q.texts.begin(), q.texts.end(), text) != q.texts.end();
+    }
+    int layers() {
+        platform::OverlayHost* host = platform::OverlayHost::root();
+        return host ? host->layerCount() : 0;
+    }
 
     devserver_program::Child program;
 };
 
 TEST_F(ArticleJourneyTest, SignInOpenAnArticleFromTheFeedThenCreateEditAndDeleteOne) {
-    start();
-    ASSERT_NO_FATAL_FAILURE(
-        signInFromTheLoginPage(kDemoEmail, kDemoPassword, [&](const auto& done) { return waitFor(done); }));
+    ASSERT_NO_FATAL_FAILURE(signIn());
 
     // The feeds' page; an article's tile opens the article.
     auto router = AppRouter::authenticatedRouterConfig(*container);
@@ -234,6 +292,101 @@ TEST_F(ArticleJourneyTest, SignInOpenAnArticleFromTheFeedThenCreateEditAndDelete
         auto* v = typed<ArticleView>("article-view");
         return v && v->shown() == ArticleView::Shown::error;
     }));
+}
+
+TEST_F(ArticleJourneyTest, AWithdrawnArticlesEditLinkOffersARetryAndAnEditAsksBeforeItIsLost) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+
+    // The edit link of an article its author withdrew.
+    const std::string withdrawn = devserver::demoPostId(devserver::demoPost("withdrawn-article"));
+    router->go(editAt(withdrawn));
+    auto recovery = [&]() -> DeepLinkRecoveryScreen* {
+        auto* entry = typed<EditArticleRouteEntry>("edit-article-route-entry");
+        return entry ? entry->recovery() : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return recovery() != nullptr; })) << router->location();
+    EXPECT_EQ(recovery()->bar()->title().get_text(), "Article unavailable");
+    EXPECT_EQ(recovery()->message().get_text(), "We could not load this article. It may have been deleted.");
+    EXPECT_EQ(accessibleName(recovery()->actionButton()), "Try again");
+    EXPECT_EQ(accessibleName(recovery()->backButton()), "Go back");
+    shot("article_journey_unavailable");
+    // Try again reads it again: loading, then the same answer.
+    recovery()->actionButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return recovery() != nullptr; }));
+    // Go back: the page behind the link, the article's own.
+    recovery()->backButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return router->location() == articleAt(withdrawn); }))
+        << router->location();
+
+    // The member's own article, edited from its page.
+    const std::string mine = devserver::demoPostId(devserver::demoPost("article-three-photos"));
+    router->go(articleAt(mine));
+    ASSERT_TRUE(waitFor([&] {
+        auto* v = typed<ArticleView>("article-view");
+        return v && v->shown() == ArticleView::Shown::article && v->ownerView();
+    }));
+    typed<ArticleView>("article-view")->action("edit")->clicked();
+    ASSERT_TRUE(waitFor([&] { return typed<EditArticlePage>("edit-article-page") != nullptr; }));
+    auto* edit = typed<EditArticlePage>("edit-article-page");
+    const std::string editLocation = router->location();
+    const std::string title = edit->titleField().text();
+    edit->titleField().setText(title + ", revised");
+    ASSERT_TRUE(edit->hasUnsavedChanges());
+
+    // Escape asks; the keys and names are what assistive tools read.
+    escape();
+    auto asked = question();
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(says(*asked, "Discard your changes?"));
+    EXPECT_TRUE(says(*asked, "Any photos you added or removed and anything you have typed will be lost."));
+    EXPECT_EQ(asked->buttons, (std::map<std::string, std::string>{{"unsaved-changes-cancel", "Cancel"},
+                                                                   {"unsaved-changes-discard", "Discard"}}));
+    shot("article_journey_discard_question");
+    // Another location meanwhile is refused: still one question, same page.
+    router->go("/");
+    viewtest::settle(loop, 4);
+    EXPECT_EQ(router->location(), editLocation);
+    EXPECT_EQ(layers(), 1);
+    press(UnsavedChangesGuard::kCancelKey);
+    EXPECT_FALSE(question());
+    EXPECT_EQ(router->location(), editLocation);
+    // Cancel kept the work; the next Escape asks again.
+    EXPECT_EQ(edit->titleField().text(), title + ", revised");
+    escape();
+    ASSERT_TRUE(question());
+    press(UnsavedChangesGuard::kCancelKey);
+
+    // A second guarded page over it: only the upper one asks.
+    router->push(CreateArticlePageRoute{}.location()).ignore();
+    ASSERT_TRUE(waitFor([&] {
+        auto* c = typed<CreateArticlePage>("create-article-page");
+        return c && c->get_mapped();
+    }));
+    typed<CreateArticlePage>("create-article-page")->titleField().setText("A draft of my own");
+    escape();
+    asked = question();
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(says(*asked, "Discard this article?"));
+    EXPECT_FALSE(says(*asked, "Discard your changes?"));
+    EXPECT_EQ(layers(), 1);
+    press(UnsavedChangesGuard::kDiscardKey);
+    ASSERT_TRUE(waitFor([&] { return router->location() == editLocation && !question(); })) << router->location();
+    EXPECT_EQ(typed<EditArticlePage>("edit-article-page"), edit);
+    EXPECT_EQ(edit->titleField().text(), title + ", revised");
+
+    // Discarding the edit leaves the article as it was.
+    escape();
+    ASSERT_TRUE(question());
+    press(UnsavedChangesGuard::kDiscardKey);
+    ASSERT_TRUE(waitFor([&] { return router->location() == articleAt(mine); }))
+        << router->location();
+    ASSERT_TRUE(waitFor([&] {
+        auto* v = typed<ArticleView>("article-view");
+        return v && v->article() && v->article()->title() == title;
+    }));
+    EXPECT_EQ(UnsavedChangesGuard::activeCount(), 0u);
+    EXPECT_FALSE(UnsavedChangesGuard::routeQuestionOpen());
 }
 
 }  // namespace

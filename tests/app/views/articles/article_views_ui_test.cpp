@@ -17,11 +17,13 @@
 #include "app/views/articles/article_editor.h"
 #include "app/views/articles/article_page.h"
 #include "app/views/articles/article_provider.h"
-#include "app/views/articles/unsaved_changes_guard.h"
+#include "app/views/articles/my_quil_toolbar.h"
 #include "app/views/image_uploader/image_uploader_view.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/screen_crop/screen_crop_switch.h"
+#include "app/views/shared/deep_link/deep_link_recovery_screen.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
@@ -146,7 +148,7 @@ protected:
                                    std::optional<ArticleModel> given;
                                    if (auto* a = std::any_cast<ArticleModel>(&s.extra)) given = *a;
                                    return Gtk::make_managed<EditArticleRouteEntry>(*c, *s.pathParameter("articleId"),
-                                                                                   given, s.pageKey);
+                                                                                   given);
                                }};
         edit.onExit = [](platform::RouteContext&, const platform::RouterState& s) {
             return UnsavedChangesGuard::confirmRouteExit(s);
@@ -159,8 +161,7 @@ protected:
                                .routes = {edit}};
         platform::GoRoute create{.path = "/create-article",
                                  .builder = [c](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
-                                     return Gtk::make_managed<CreateArticlePage>(*c, s.queryParameter("space-id"),
-                                                                                 s.pageKey);
+                                     return Gtk::make_managed<CreateArticlePage>(*c, s.queryParameter("space-id"));
                                  }};
         create.onExit = [](platform::RouteContext&, const platform::RouterState& s) {
             return UnsavedChangesGuard::confirmRouteExit(s);
@@ -478,6 +479,32 @@ TEST_F(ArticleViewsTest, CreateRefusesABlankTitleOrBodyAndStopsTheTitleAt72) {
     quorvane::viewtest::screenshotIfAsked(*window, "article_create");
 }
 
+TEST_F(ArticleViewsTest, TheToolbarOffersItsButtonsInTheirGroupsAndNothingElse) {
+    open("/create-article");
+    auto* page = find<CreateArticlePage>("create-article-page");
+    ASSERT_NE(page, nullptr);
+    MyQuilToolbar& bar = page->body().toolbar();
+    EXPECT_EQ(bar.get_name(), "my-quil-toolbar");
+    EXPECT_EQ(bar.layout(), (std::vector<std::string>{"undo", "redo", "font", "size", "bold", "italic", "underline", "|",
+                                                      "numbered", "bullet", "|", "quote", "|", "link"}));
+    for (const char* absent : {"strike", "color", "background", "code", "align", "check", "clean"})
+        EXPECT_EQ(bar.button(absent), nullptr) << absent;
+    for (const std::string& name : bar.layout())
+        if (name != "|") EXPECT_FALSE(labelOf(*bar.button(name)).empty()) << name;
+    // The full width of the body, inside its frame.
+    EXPECT_GE(bar.get_allocated_width(), page->body().get_allocated_width() - 16);
+    // The pickers reach the article's document.
+    page->editor().get_buffer()->set_text("Shade");
+    page->editor().get_buffer()->select_range(page->editor().get_buffer()->begin(),
+                                              page->editor().get_buffer()->end());
+    bar.choose("font", std::string("serif"));
+    bar.choose("size", std::string("large"));
+    EXPECT_EQ(nlohmann::json::parse(page->editor().deltaJson()),
+              nlohmann::json::parse(R"([{"insert":"Shade","attributes":{"font":"serif","size":"large"}},{"insert":"\n"}])"));
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    quorvane::viewtest::screenshotIfAsked(*window, "article_toolbar");
+}
+
 TEST_F(ArticleViewsTest, LeavingAfterBlanksGoesAndAfterOnePickedImageAsks) {
     open("/create-article");
     auto* page = find<CreateArticlePage>("create-article-page");
@@ -503,13 +530,13 @@ TEST_F(ArticleViewsTest, LeavingAfterBlanksGoesAndAfterOnePickedImageAsks) {
     ASSERT_NE(find(CDialog::kName), nullptr);
     EXPECT_NE(dialogTitleOrText().find("Discard this article?"), std::string::npos);
     EXPECT_NE(dialogTitleOrText().find("Your photos and everything you have typed will be lost."), std::string::npos);
-    press(CDialog::kCancelName);
+    press(UnsavedChangesGuard::kCancelKey);
     EXPECT_EQ(router->location(), "/create-article");
     // Another location: asked too; Discard goes.
     router->go("/");
     settle();
     ASSERT_NE(find(CDialog::kName), nullptr);
-    press(CDialog::kConfirmName);
+    press(UnsavedChangesGuard::kDiscardKey);
     settle();
     EXPECT_EQ(router->location(), "/");
 }
@@ -639,7 +666,7 @@ TEST_F(ArticleViewsTest, RemovingOnePhotoAsksBeforeLeavingAndSendsItAmongTheRemo
     EXPECT_NE(dialogTitleOrText().find("Discard your changes?"), std::string::npos);
     EXPECT_NE(dialogTitleOrText().find("Any photos you added or removed and anything you have typed will be lost."),
               std::string::npos);
-    press(CDialog::kCancelName);
+    press(UnsavedChangesGuard::kCancelKey);
     page->submitButton().clicked();
     settle();
     ASSERT_EQ(h.calls.of("deletePhoto").size(), 1u);
@@ -657,9 +684,15 @@ TEST_F(ArticleViewsTest, TheEditRouteLoadsAnArticleItWasNotGivenAndOffersARetry)
     EXPECT_EQ(find("edit-article-page"), nullptr);
     h.loop.advance(std::chrono::milliseconds(200));
     settle();
-    ASSERT_NE(find("edit-article-unavailable"), nullptr);
+    auto* entry = find<EditArticleRouteEntry>("edit-article-route-entry");
+    ASSERT_NE(entry->recovery(), nullptr);
+    EXPECT_EQ(find<DeepLinkRecoveryScreen>(DeepLinkRecoveryScreen::kName), entry->recovery());
+    EXPECT_EQ(entry->recovery()->message().get_text(), "We could not load this article. It may have been deleted.");
+    EXPECT_EQ(entry->recovery()->actionButton().get_label(), "Try again");
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    quorvane::viewtest::screenshotIfAsked(*window, "article_edit_unavailable");
     loaded(article("later", "me", 0, kDelta));
-    press("edit-article-try-again");
+    press("deep-link-recovery-action");
     h.loop.advance(std::chrono::milliseconds(200));
     settle();
     ASSERT_NE(find<EditArticlePage>("edit-article-page"), nullptr);
