@@ -39,6 +39,9 @@ SearchResultView::SearchResultView(platform::ProviderContainer* container, Searc
     scroll->add(list_);
     add(*scroll);
     show_all();
+    // Shown only with results, whatever its host shows.
+    set_no_show_all(true);
+    hide();
     if (container) start(*container);
 }
 
@@ -109,6 +112,7 @@ void SearchResultView::render(const SearchResults& results) {
             if (Gtk::Widget* tile = spaceTile_ ? spaceTile_(*space) : nullptr) list_.pack_start(*tile, Gtk::PACK_SHRINK);
     list_.show_all();
     const bool shown = !results.empty();
+    if (shown) get_child()->show_all();
     set_visible(shown);
     if (shown != shown_) {
         shown_ = shown;

@@ -62,6 +62,13 @@ void thisWeekNavigate(Gtk::Widget& from, const std::string& location, bool push)
         r->go(location);
 }
 
+// The pieces keep themselves out of their host's show_all; shown, they show
+// what they hold.
+void showHomePiece(Gtk::Box& box) {
+    for (Gtk::Widget* child : box.get_children()) child->show_all();
+    box.show();
+}
+
 void clearHomeChildren(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
 }
@@ -310,7 +317,7 @@ void ThisWeekCard::render() {
     scroll->set_propagate_natural_height(true);
     scroll->add(*row);
     pack_start(*scroll, Gtk::PACK_SHRINK);
-    show_all();
+    showHomePiece(*this);
     if (!viewed_) {
         viewed_ = true;
         platform::ProviderContainer* c = container_;
@@ -405,7 +412,7 @@ void ThisWeekPanel::render() {
     more->set_halign(Gtk::ALIGN_START);
     more->signal_clicked().connect([more] { thisWeekNavigate(*more, FeatureLocations::credentials(), true); });
     pack_start(*more, Gtk::PACK_SHRINK);
-    show_all();
+    showHomePiece(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -491,7 +498,7 @@ void ForYouStrip::render() {
     }
     auto* layout = Gtk::make_managed<ForYouStripLayout>(std::move(tiles));
     pack_start(*layout, Gtk::PACK_SHRINK);
-    show_all();
+    showHomePiece(*this);
 }
 
 void ForYouStrip::open(ForYouCard card) {

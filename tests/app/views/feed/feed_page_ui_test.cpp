@@ -22,6 +22,7 @@ namespace {
 using quorvane::FeedPage;
 using quorvane::FeedPageLayout;
 using quorvane::PersonalFeedPage;
+using quorvane::FeedType;
 
 class PageAllUsers final : public quorvane::AllUsersController {
 public:

@@ -10,6 +10,7 @@
 #include "app/api/grpc_remote_flags.h"
 #include "app/views/feed/home/for_you.h"
 #include "app/views/feed/home/this_week_views.h"
+#include "app/views/feed/providers/feed_thumb_tiers.h"
 
 namespace quorvane {
 namespace {
@@ -175,6 +176,8 @@ TEST(ThisWeekSwitchTest, OnlyOnInAnyCaseBetweenBlanks) {
     for (const auto& [value, on] : cases)
         EXPECT_EQ(thisWeekCardAllowed(RemoteFlags::fromJsonObject({{"this_week_card", value}})), on) << value.dump();
     EXPECT_FALSE(thisWeekCardAllowed(RemoteFlags::fromJsonObject(json::object())));
+    for (const auto& [value, on] : cases)
+        EXPECT_EQ(feedThumbTiersAllowed(RemoteFlags::fromJsonObject({{"feed_thumb_tiers", value}})), on) << value.dump();
 }
 
 std::vector<std::string> cardIds(const std::vector<ForYouCard>& cards) {

@@ -75,6 +75,7 @@ struct SearchHarness {
     explicit SearchHarness(std::vector<quorvane::UserModel> members, bool membersFail = false,
                            platform::AsyncValue<std::vector<PostablePtr>> device = platform::AsyncValue<std::vector<PostablePtr>>::data({}))
         : h(overrides(std::move(members), membersFail, std::move(device))) {
+        // Every other answer of the post fakes is unused here.
         sub = platform::listen(*h.container, searchProvider, [](const auto*, const auto&) {});
     }
     std::vector<platform::ProviderOverride> overrides(std::vector<quorvane::UserModel> members, bool fail,
@@ -102,9 +103,24 @@ struct SearchHarness {
         h.idle();
     }
 
+    // A container of its own: the search's repository is the one above.
+    struct Loop {
+        explicit Loop(std::vector<platform::ProviderOverride> o) {
+            platform::ProviderContainer::Options options;
+            options.overrides = std::move(o);
+            container = std::make_unique<platform::ProviderContainer>(std::move(options));
+        }
+        ~Loop() {
+            container.reset();
+            loop.runUntilIdle();
+        }
+        void idle() { loop.runUntilIdle(); }
+        platform::TestEventLoop loop;
+        std::unique_ptr<platform::ProviderContainer> container;
+    };
     Calls calls{nullptr};
     std::shared_ptr<QueryPosts> repo = std::make_shared<QueryPosts>(calls);
-    Harness h;
+    Loop h;
     // Keeps the auto-disposed search alive, as the bar does.
     platform::ProviderSubscription sub;
 };
@@ -130,7 +146,7 @@ TEST(SearchTest, MembersAndServerPostsMergedByNameWithoutRegardToCase) {
     EXPECT_FALSE(s.repo->asked[0].query);
     s.repo->pending[0].setValue(PostablePage{false, 1, {caseTitled("c1", "Bridge prep"), caseTitled("c2", "apex")}});
     s.h.idle();
-    EXPECT_EQ(s.names(), (std::vector<std::string>{"Alma Ruiz", "apex", "bob Stone", "Bridge prep", "Zed Ng"}));
+    EXPECT_EQ(s.names(), (std::vector<std::string>{"Alma Ruiz", "apex", "Bob Stone", "Bridge prep", "Zed Ng"}));
 }
 
 TEST(SearchTest, TheServersPostsAreTakenAsTheyCameWithoutMatchingThemAgain) {

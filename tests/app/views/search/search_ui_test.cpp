@@ -44,7 +44,7 @@ std::vector<platform::ProviderOverride> searchOverrides() {
     std::vector<platform::ProviderOverride> o;
     o.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<SearchMembers>(); }));
     o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
-    o.push_back(publishedCasesProvider.overrideWithValue(platform::AsyncValue<PostableList>::data({})));
+    o.push_back(publishedCasesProvider.overrideWithValue(platform::AsyncValue<quorvane::PostableList>::data({})));
     o.push_back(articlesProvider.overrideWithValue(platform::AsyncValue<std::vector<PostablePtr>>::data({})));
     return o;
 }
