@@ -13,7 +13,7 @@ class SearchTwoMemberTest : public TwoMemberTest {};
 PostablePtr caseNamed(const std::string& id, const std::string& title) {
     CaseFields f;
     f.id = id;
-    f.ownerId = kMemberA;
+    f.ownerId = "member-a";
     f.title = title;
     f.published = true;
     return std::make_shared<CaseModel>(std::move(f));
