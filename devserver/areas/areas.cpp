@@ -11,6 +11,7 @@
 #include "devserver/areas/product_events/events_api.h"
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
+#include "devserver/areas/credentials/credentials_api.h"
 #include "devserver/areas/home/home_api.h"
 #include "devserver/server/health_grpc.h"
 #include "devserver/areas/image_labels/image_labels_api.h"
@@ -62,6 +63,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SpacesApi>(),
         areaMaker<SpaceRequestsApi>(),
         areaMaker<PostsApi>(),
+        areaMaker<CredentialsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),
         areaMaker<PollsApi>(),

@@ -1,14 +1,18 @@
 #include "app/config/di/feature_wiring.h"
 
 #include "app/config/router/records/cases.h"
+#include "app/config/router/records/spaces.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/views/auth/primer/notification_primer.h"
+#include "app/views/feed/feed_page.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/main/main_page.h"
 #include "app/views/postable/create_menu.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/profile_photo/profile_photo_prompt.h"
+#include "app/views/search/search_field.h"
+#include "app/views/search/search_result_view.h"
 #include "app/views/shared/deep_link/deep_link_recovery_screen.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "platform/router/route.h"
@@ -29,6 +33,13 @@ void wireFeed(FeatureWiring& wiring) {
         return ImageCommentRouteEntry::buildPage(ctx, s);
     };
 
+    // A space's feed by its link; a space that cannot be opened says so.
+    wiring.router.pages[SpacePostFeedPageRoute::kName] = [](platform::RouteContext& ctx,
+                                                            const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<SpaceFeedRoutePage>(ctx.container(), SpacePostFeedPageRoute::fromState(s).spaceId);
+    };
+
     wiring.mainPageSlots.desktopCreate = [](Gtk::Widget& context) {
         CreateButtonActions actions;
         actions.ensureProfilePhotoForPosting = [&context] { return ensureProfilePhotoForPosting(context); };
@@ -36,6 +47,33 @@ void wireFeed(FeatureWiring& wiring) {
         return actions;
     };
     wiring.mainPageSlots.mobileCreateButton = []() -> Gtk::Widget* { return Gtk::make_managed<MobileCreateButton>(); };
+
+    // The home feed and the member's own posts on their tabs; the search
+    // in both top bars, its results over the content.
+    wiring.mainPageSlots.feedTabPage = [](platform::ProviderContainer* c) -> Gtk::Widget* {
+        return Gtk::make_managed<FeedPage>(c);
+    };
+    wiring.mainPageSlots.personalTabPage = [](platform::ProviderContainer* c) -> Gtk::Widget* {
+        return Gtk::make_managed<PersonalFeedPage>(c);
+    };
+    wiring.mainPageSlots.searchField = [](Gtk::Widget& context, bool phone,
+                                          platform::ProviderContainer* c) -> Gtk::Widget* {
+        SearchField::Params p;
+        p.hint = phone ? "Search or ask Veska" : "Search";
+        if (phone)
+            p.ask = [&context, c](const std::optional<std::string>& text) {
+                if (const MobileAskVeska ask = mainPageSlotsOf(c).mobileAskVeska) ask(context, "/", text.value_or(""));
+            };
+        return Gtk::make_managed<SearchField>(std::move(p), c);
+    };
+    wiring.mainPageSlots.searchResults = [](Gtk::Box& host, platform::ProviderContainer* c) {
+        auto* view = Gtk::make_managed<SearchResultView>(c);
+        Gtk::Box* target = &host;
+        view->onShownChanged([target](bool shown) { target->set_visible(shown); });
+        host.pack_start(*view, Gtk::PACK_EXPAND_WIDGET);
+        view->show_all();
+        host.set_visible(view->resultsShown());
+    };
 
     wiring.overrides.push_back(realtimeSpaceFeedsChangedProvider.overrideWith([](platform::Ref ref) {
         platform::ProviderContainer* container = &ref.container();

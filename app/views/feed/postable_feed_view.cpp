@@ -362,6 +362,10 @@ void PostableFeedView::buildPosts() {
     Gtk::Widget* content = pullable(*scrolled);
     setContent(content, grid ? Shown::grid : Shown::list);
     scrolled_ = scrolled;
+    if (params_.onScrollOffset)
+        scrolled->get_vadjustment()->signal_value_changed().connect([this, alive, scrolled] {
+            if (alive && params_.onScrollOffset) params_.onScrollOffset(scrolled->get_vadjustment()->get_value());
+        });
     if (feedPages(params_.feedType, params_.spaceId)) {
         scrolled->get_vadjustment()->signal_value_changed().connect([this, alive] {
             if (alive) onScrolled();

@@ -45,6 +45,8 @@ public:
         bool listOnly = false;
         // Managed widgets placed between posts in the list.
         std::vector<Gtk::Widget*> inlineModules;
+        // Told the list's scroll offset as it changes (a side column follows it).
+        std::function<void(double)> onScrollOffset;
     };
     enum class Shown { none, shimmer, error, empty, list, grid };
     static constexpr platform::Duration kNextPageDelay = std::chrono::milliseconds(200);
@@ -55,6 +57,7 @@ public:
     ~PostableFeedView() override;
 
     Shown shown() const { return shown_; }
+    const Params& params() const { return params_; }
     // The list's keys or the grid's item count, for tests and tools.
     platform::VirtualList* list() const { return list_; }
     staggered_grid::StaggeredGrid* grid() const { return grid_; }

@@ -105,7 +105,14 @@ public:
         topBar_.set_margin_end(24);
         topBar_.set_margin_top(16);
         topBar_.set_margin_bottom(16);
-        Gtk::Widget* search = searchFieldStandIn("Search");
+        const SearchFieldBuilder searchSlot = mainPageSlotsOf(container_).searchField;
+        Gtk::Widget* search = searchSlot ? searchSlot(*this, false, container_) : nullptr;
+        if (search) {
+            search->set_name("main-search-field");
+            search->set_valign(Gtk::ALIGN_CENTER);
+        } else {
+            search = searchFieldStandIn("Search");
+        }
         topBar_.pack_start(*search, Gtk::PACK_EXPAND_WIDGET);
         if (container_) {
             const MainPageSlots createSlots = mainPageSlotsOf(container_);
@@ -144,6 +151,7 @@ public:
         searchResults_.set_name("main-search-results");
         searchResults_.set_no_show_all(true);
         content_.add_overlay(searchResults_);
+        if (const SearchResultsFiller fill = slots.searchResults) fill(searchResults_, container_);
         scrim_.set_name("main-notifications-scrim");
         scrim_.set_no_show_all(true);
         scrim_.add_events(Gdk::BUTTON_PRESS_MASK);
@@ -317,7 +325,7 @@ private:
             spinner->start();
             page = spinner;
         } else if (want == Shows::feed) {
-            page = placeholderPage("FeedPage");
+            page = feedTabPageOf(container_);
         } else {
             page = DeferredAdminDashboardPage{}.build(codeUnitsOf(container_));
         }

@@ -107,17 +107,24 @@ std::optional<int> MainTabScope::selectedIndexOf(Gtk::Widget& widget) {
 
 bool inTabletRange(double width) { return width > 550 && width <= 1000; }
 
+Gtk::Widget* feedTabPageOf(ProviderContainer* container) {
+    if (const auto page = mainPageSlotsOf(container).feedTabPage) return page(container);
+    // The feed's stand-in has no rows to wait for: the start-up work held
+    // back for the feed's first rows may begin.
+    JourneyTrace::instance().releaseStartupWork();
+    return placeholderPage("FeedPage");
+}
+
 // The tab pages that later parts of the application bring.
 LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, ProviderContainer* container) {
     switch (tab) {
         case MainTab::feed:
-            return [] {
-                // The feed's stand-in has no rows to wait for: the start-up
-                // work held back for the feed's first rows may begin.
-                JourneyTrace::instance().releaseStartupWork();
-                return placeholderPage("FeedPage");
+            return [container] { return feedTabPageOf(container); };
+        case MainTab::personal:
+            return [container] {
+                if (const auto page = mainPageSlotsOf(container).personalTabPage) return page(container);
+                return placeholderPage("PersonalFeedPage");
             };
-        case MainTab::personal: return [] { return placeholderPage("PersonalFeedPage"); };
         case MainTab::veska: return [container] { return DeferredVeskaChatPage{}.build(codeUnitsOf(container)); };
         case MainTab::colleagues:
             return [desktop] { return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}}); };
@@ -136,7 +143,7 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
                 return placeholderPage("MeHubPage");
             };
     }
-    return [] { return placeholderPage("FeedPage"); };
+    return [container] { return feedTabPageOf(container); };
 }
 
 void toFeedAfterFrame(Gtk::Widget& from, WidgetLifetime& lifetime, std::function<bool()> stillDue) {

@@ -70,10 +70,22 @@ using MobileCreateButtonBuilder = std::function<Gtk::Widget*()>;
 // What later areas put into the main page, as one value the container holds
 // (mainPageSlotsProvider). Each is empty until its area arrives; the
 // production wiring overrides the value with the areas that have.
+// The feed and personal tabs' pages (the feed area fills them).
+using FeedTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container)>;
+// The top bar's search field (a managed widget) and what fills the results
+// overlay `host`, shown while it has results.
+using SearchFieldBuilder = std::function<Gtk::Widget*(Gtk::Widget& context, bool phone,
+                                                      platform::ProviderContainer* container)>;
+using SearchResultsFiller = std::function<void(Gtk::Box& host, platform::ProviderContainer* container)>;
+
 struct MainPageSlots {
     MeTabPageBuilder meTabPage;
     // The spaces tab's page, built like the me tab's.
     MeTabPageBuilder spacesTabPage;
+    FeedTabPageBuilder feedTabPage;
+    FeedTabPageBuilder personalTabPage;
+    SearchFieldBuilder searchField;
+    SearchResultsFiller searchResults;
     HomeSlotBuilder homeTopBanner;
     HomeSlotBuilder homePhotoOfferHost;
     MainViewGate mainViewGate;

@@ -27,6 +27,8 @@ public:
 
 // The page of a tab, in the layouts' stacks. `container` may be null.
 LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, platform::ProviderContainer* container);
+// The feed tab's page (also the administration slot's fallback).
+Gtk::Widget* feedTabPageOf(platform::ProviderContainer* container);
 
 // Replaces the location with the feed tab after the current frame, when
 // `stillDue` (asked then) says the move is still wanted.

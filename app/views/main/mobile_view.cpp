@@ -53,6 +53,21 @@ std::vector<std::string> destinationLabels() {
 }
 
 class MobileView : public TabLayout {
+    // The app bar's search, until the feed area brings its own.
+    Gtk::Entry* phoneSearchStandIn() {
+        auto* search = Gtk::make_managed<Gtk::Entry>();
+        search->set_name("main-search-field");
+        search->set_placeholder_text("Search or ask Veska");
+        search->set_icon_from_pixbuf(MIcon::pixbuf("search_rounded", 20, 0xff5f6368));
+        search->set_valign(Gtk::ALIGN_CENTER);
+        a11y::setName(*search, "Search or ask Veska");
+        search->signal_activate().connect([this, search] {
+            const MobileAskVeska ask = mainPageSlotsOf(container_).mobileAskVeska;
+            if (ask) ask(*this, "/", search->get_text());
+        });
+        return search;
+    }
+
 public:
     MobileView(std::optional<MainTab> tab, ProviderContainer* container)
         : TabLayout(Gtk::ORIENTATION_VERTICAL, 0), container_(container), stack_(builders(container)) {
@@ -66,17 +81,14 @@ public:
         appBar_.set_name("main-app-bar");
         appBar_.set_margin_start(16);
         appBar_.set_margin_end(8);
-        auto* search = Gtk::make_managed<Gtk::Entry>();
-        search->set_name("main-search-field");
-        search->set_placeholder_text("Search or ask Veska");
-        search->set_icon_from_pixbuf(MIcon::pixbuf("search_rounded", 20, 0xff5f6368));
-        search->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*search, "Search or ask Veska");
-        search->signal_activate().connect([this, search] {
-            const MobileAskVeska ask = mainPageSlotsOf(container_).mobileAskVeska;
-            if (ask) ask(*this, "/", search->get_text());
-        });
-        appBar_.pack_start(*search, Gtk::PACK_EXPAND_WIDGET);
+        const SearchFieldBuilder searchSlot = mainPageSlotsOf(container_).searchField;
+        if (Gtk::Widget* field = searchSlot ? searchSlot(*this, true, container_) : nullptr) {
+            field->set_name("main-search-field");
+            field->set_valign(Gtk::ALIGN_CENTER);
+            appBar_.pack_start(*field, Gtk::PACK_EXPAND_WIDGET);
+        } else {
+            appBar_.pack_start(*phoneSearchStandIn(), Gtk::PACK_EXPAND_WIDGET);
+        }
         const MobileCreateButtonBuilder createButton = mainPageSlotsOf(container_).mobileCreateButton;
         Gtk::Widget* create = createButton ? createButton() : nullptr;
         if (!create) {
@@ -108,6 +120,7 @@ public:
         searchResults_.set_name("main-search-results");
         searchResults_.set_no_show_all(true);
         body_.add_overlay(searchResults_);
+        if (const SearchResultsFiller fill = slots.searchResults) fill(searchResults_, container_);
         pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
         show_all();
         setTab(tab);

@@ -51,13 +51,28 @@ std::vector<AreaSetting> FlagsApi::settings() {
          [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the map network is on or off";
          }},
+        {"this-week-card", "QUORVANE_DEVSERVER_THIS_WEEK_CARD", "on",
+         "on|off  the remote flag this_week_card (default on)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the this-week card is on or off";
+         }},
+        {"feed-thumb-tiers", "QUORVANE_DEVSERVER_FEED_THUMB_TIERS", "off",
+         "on|off  the remote flag feed_thumb_tiers (default off)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the feed thumbnail tiers are on or off";
+         }},
+        {"ce-front-door", "QUORVANE_DEVSERVER_CE_FRONT_DOOR", "off",
+         "on|off  the remote flag ce_front_door (default off)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the CE front door is on or off";
+         }},
     };
 }
 
 FlagsApi::FlagsApi(AreaContext& context)
     : map_(context.store.part<RemoteFlagMap>()),
       grpcAreasOn_(grpcAreaEntries(context.settings.value("grpc-areas"))),
-      mapNetworkOn_(context.settings.value("map-network") == "on") {}
+      mapNetworkOn_(context.settings.value("map-network") == "on"),
+      thisWeekCardOn_(context.settings.value("this-week-card") == "on"),
+      feedThumbTiersOn_(context.settings.value("feed-thumb-tiers") == "on"),
+      ceFrontDoorOn_(context.settings.value("ce-front-door") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
     // Features add their switches here as they land.
@@ -72,6 +87,9 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["first_week_checklist"] = "on";
     flags["people_suggestions"] = "on";
     flags["map_network"] = mapNetworkOn_ ? "on" : "off";
+    flags["this_week_card"] = thisWeekCardOn_ ? "on" : "off";
+    flags["feed_thumb_tiers"] = feedThumbTiersOn_ ? "on" : "off";
+    flags["ce_front_door"] = ceFrontDoorOn_ ? "on" : "off";
 }
 
 void FlagsApi::addRoutes(Router& router) {

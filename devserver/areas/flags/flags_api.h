@@ -32,7 +32,8 @@ std::vector<std::string> grpcAreaEntries(const std::string& list);
 class FlagsApi : public Area {
 public:
     explicit FlagsApi(AreaContext& context);
-    // "grpc-areas" (the areas whose flag says gRPC) and "map-network".
+    // "grpc-areas" (the areas whose flag says gRPC), "map-network",
+    // "this-week-card", "feed-thumb-tiers" and "ce-front-door".
     static std::vector<AreaSetting> settings();
     std::string name() const override { return "flags"; }
     void seed(const SeedOptions& options) override;
@@ -42,6 +43,9 @@ private:
     RemoteFlagMap& map_;
     std::vector<std::string> grpcAreasOn_;
     bool mapNetworkOn_ = false;
+    bool thisWeekCardOn_ = true;
+    bool feedThumbTiersOn_ = false;
+    bool ceFrontDoorOn_ = false;
 };
 
 }  // namespace quorvane::devserver

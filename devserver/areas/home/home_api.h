@@ -7,6 +7,7 @@
 
 namespace quorvane::devserver {
 
+struct CredentialsStore;
 class FollowStore;
 struct PostStore;
 
@@ -21,6 +22,7 @@ private:
 
     PostStore& posts_;
     FollowStore& follows_;
+    CredentialsStore& vaults_;
     Clock clock_;
 };
 

@@ -247,6 +247,15 @@ ApiReply PostsApi::page(const ApiRequest& request) const {
     return jsonReply(Json{{"posts", pageOf(all, *pageNo, kPageSize)}, {"page", *pageNo}, {"totalPages", total}});
 }
 
+bool PostsApi::authorNamed(const std::string& ownerId, const std::string& needle) const {
+    auto record = members_.record(ownerId);
+    if (!record || !record->is_object()) return false;
+    std::string name;
+    for (const char* key : {"firstName", "lastName"})
+        if (auto it = record->find(key); it != record->end() && it->is_string()) name += it->get<std::string>() + " ";
+    return platform::asciiLower(name).find(needle) != std::string::npos;
+}
+
 ApiReply PostsApi::feed(const ApiRequest& request) const {
     if (filteredFeedStatus_ == 404) return notFound();
     if (filteredFeedStatus_ == 405) return errorReply(405, "method_not_allowed", "This method is not allowed here.");
@@ -278,7 +287,7 @@ ApiReply PostsApi::feed(const ApiRequest& request) const {
                                          }).empty()) {
             continue;
         }
-        if (!q.empty() && !holds(*p, q)) continue;
+        if (!q.empty() && !holds(*p, q) && !authorNamed(owner, q)) continue;
         all.push_back(withPoll(withActivity(*p), me));
     }
     return jsonReply(pageOf(all, *pageNo, *limit));

@@ -57,6 +57,8 @@ private:
     nlohmann::ordered_json sharesOf(const std::string& postId) const;
 
     PostStore& posts_;
+    // The post owner's first and last name hold the lower-cased needle.
+    bool authorNamed(const std::string& ownerId, const std::string& needle) const;
     const MemberStore& members_;
     PhotoStore& photos_;
     const SpaceStore& spaces_;

@@ -13,7 +13,10 @@
 
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/records/users.h"
+#include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/views/feed/home/for_you.h"
+#include "app/views/shared/user/user_tile.h"
 #include "app/services/product_events/product_events_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/router/gtk/navigator.h"
@@ -36,6 +39,39 @@ void homeCardEvent(platform::ProviderContainer* c, const std::string& name, cons
             client->track(name);
     } catch (...) {
     }
+}
+
+// Follow, or "Following" once the member follows the person.
+Gtk::Widget* personFollowButton(platform::ProviderContainer& container, const PersonSuggestion& person) {
+    auto* holder = Gtk::make_managed<Gtk::Box>();
+    auto* button = Gtk::make_managed<Gtk::Button>("Follow");
+    button->set_name(peopleSuggestionFollowKey(person.id));
+    button->set_size_request(-1, 48);
+    button->set_halign(Gtk::ALIGN_START);
+    a11y::setName(*button, "Follow " + person.name);
+    platform::ProviderContainer* c = &container;
+    const std::string id = person.id;
+    const std::string reason = person.reason;
+    button->signal_clicked().connect([button, c, id, reason] {
+        runRelationshipAction(
+            *button, *c,
+            [c, id, reason](UserRelationshipsController& rel) -> platform::Future<void> {
+                return rel.followUser(id).then([c, reason] {
+                    nlohmann::ordered_json props = {{"surface", "home_card"}};
+                    if (suggestionReasonIsToken(reason)) props["reason"] = reason;
+                    homeCardEvent(c, "suggestion_followed", props);
+                });
+            },
+            "Could not follow. Try again.")
+            .ignore();
+    });
+    holder->pack_start(*button, Gtk::PACK_SHRINK);
+    platform::ProviderBinding::watch(*holder, container, isFollowingProvider(person.id), [button, name = person.name](bool following) {
+        button->set_label(following ? "Following" : "Follow");
+        button->set_sensitive(!following);
+        a11y::setName(*button, following ? std::string("Following") : "Follow " + name);
+    });
+    return holder;
 }
 
 void clearChildren(Gtk::Box& box) {
@@ -250,9 +286,11 @@ void PeopleSuggestionsCard::render() {
         auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         tile->set_name("home.peopleSuggestions.person." + p.id);
         tile->get_style_context()->add_class("person-tile");
-        auto* name = Gtk::make_managed<Gtk::Label>(p.name);
+        auto* name = Gtk::make_managed<Gtk::Label>(p.credential ? p.name + ", " + *p.credential : p.name);
         name->set_xalign(0);
+        name->set_ellipsize(Pango::ELLIPSIZE_END);
         tile->pack_start(*name, Gtk::PACK_SHRINK);
+        tile->pack_end(*personFollowButton(*container_, p), Gtk::PACK_SHRINK);
         if (!p.detail.empty()) {
             auto* detail = Gtk::make_managed<Gtk::Label>(p.detail);
             detail->set_xalign(0);

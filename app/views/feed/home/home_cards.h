@@ -100,6 +100,9 @@ struct PersonSuggestion {
     std::string id;
     std::string name;
     std::string detail;
+    std::optional<std::string> credential;
+    // A token naming why the person is suggested, and its label.
+    std::string reason;
     bool operator==(const PersonSuggestion&) const = default;
 };
 constexpr std::size_t kPeopleSuggestionsShown = 5;

@@ -5,10 +5,13 @@
 
 namespace quorvane {
 
+bool feedThumbTiersAllowed(const RemoteFlags& flags) { return flags.switchOn("feed_thumb_tiers"); }
+
 const platform::Provider<bool> feedThumbTiersEnabledProvider("feedThumbTiersEnabledProvider", [](platform::Ref ref) {
     const auto flags = ref.watch(grpcRemoteFlagsProvider);
+    if (flags.isLoading() || flags.hasError()) return false;
     const RemoteFlags* loaded = flags.valueOrNull();
-    return loaded != nullptr && loaded->switchOn("feed_thumb_tiers");
+    return loaded != nullptr && feedThumbTiersAllowed(*loaded);
 });
 
 }  // namespace quorvane

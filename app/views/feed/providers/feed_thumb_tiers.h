@@ -5,6 +5,10 @@
 
 namespace quorvane {
 
+class RemoteFlags;
+
+bool feedThumbTiersAllowed(const RemoteFlags& flags);
+// False while the flags load and after their fetch failed.
 extern const platform::Provider<bool> feedThumbTiersEnabledProvider;
 
 }  // namespace quorvane

@@ -1,0 +1,342 @@
+#include "app/views/feed/feed_page.h"
+
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+
+#include "app/providers/user/user_lookups.h"
+#include "app/views/auth/widgets/auth_styles.h"
+#include "app/views/feed/home/home_card_views.h"
+#include "app/views/feed/home/this_week_views.h"
+#include "app/views/feed/postable_feed_view.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/ui/provider_binding.h"
+
+namespace quorvane {
+
+int followedPeopleCount(const std::optional<UserModel>& member) {
+    return member ? firstWeekFollowCount(*member) : 0;
+}
+
+FeedPageLayout feedPageLayoutFor(double width) {
+    if (width < 550) return FeedPageLayout::narrow;
+    if (width < 1016) return FeedPageLayout::centred;
+    return FeedPageLayout::withSideColumn;
+}
+
+namespace {
+
+void ensureFeedPageStyles() {
+    installScreenStyleOnce("feed-page",
+        ".feed-tab-bar button { border-radius: 0; border: none; border-bottom: 2px solid transparent; "
+        "background: none; box-shadow: none; padding: 8px 16px; }\n"
+        ".feed-tab-bar button:checked { border-bottom-color: @primary; font-weight: bold; }\n"
+        ".feed-page-title { font-size: 22px; font-weight: bold; }\n");
+}
+
+}  // namespace
+
+FeedTabBar::FeedTabBar(const std::string& keyPrefix, std::vector<std::string> labels)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+    ensureFeedPageStyles();
+    set_name(keyPrefix + "tabs");
+    get_style_context()->add_class("feed-tab-bar");
+    a11y::setName(*this, "Tabs");
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto* b = Gtk::make_managed<Gtk::ToggleButton>(labels[i]);
+        std::string key = labels[i];
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        b->set_name(keyPrefix + "tab." + key);
+        b->set_active(i == 0);
+        const int index = static_cast<int>(i);
+        b->signal_toggled().connect([this, index] {
+            if (setting_) return;
+            select(index, true);
+        });
+        pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
+        tabs_.push_back(b);
+    }
+    show_all();
+}
+
+Gtk::ToggleButton* FeedTabBar::tab(int index) const {
+    return index >= 0 && index < static_cast<int>(tabs_.size()) ? tabs_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void FeedTabBar::select(int index, bool byTap) {
+    if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
+    setting_ = true;
+    for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->set_active(static_cast<int>(i) == index);
+    setting_ = false;
+    if (index == current_) return;
+    current_ = index;
+    changed_.emit(index, byTap);
+}
+
+// ---------------------------------------------------------------------------
+
+FeedPage::FeedPage(platform::ProviderContainer* container)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
+      column_(Gtk::ORIENTATION_VERTICAL, 0),
+      header_(Gtk::ORIENTATION_VERTICAL, 0),
+      tabs_("home.", {"Global", "Following"}),
+      sideBox_(Gtk::ORIENTATION_VERTICAL, 8) {
+    ensureFeedPageStyles();
+    set_name("feed-page");
+    column_.set_name("home.feedScroll");
+    column_.set_halign(Gtk::ALIGN_CENTER);
+    column_.set_hexpand(true);
+    header_.set_name("home.feedHeader");
+    casesLink_ = Gtk::make_managed<HomeCasesLink>(container);
+    header_.pack_start(*casesLink_, Gtk::PACK_SHRINK);
+    ceAction_ = Gtk::make_managed<CeAddHomeAction>(container);
+    header_.pack_start(*ceAction_, Gtk::PACK_SHRINK);
+    title_.set_text("Feed");
+    title_.set_name("home.feedTitle");
+    title_.set_xalign(0);
+    title_.set_margin_start(12);
+    title_.set_margin_top(8);
+    title_.get_style_context()->add_class("feed-page-title");
+    title_.set_no_show_all(true);
+    header_.pack_start(title_, Gtk::PACK_SHRINK);
+    auto alive = lifetime_.token();
+    thisWeek_ = Gtk::make_managed<ThisWeekCard>(
+        [this, alive] {
+            if (alive) tapTab(1);
+        },
+        false, container);
+    header_.pack_start(*thisWeek_, Gtk::PACK_SHRINK);
+    header_.pack_start(tabs_, Gtk::PACK_SHRINK);
+    column_.pack_start(header_, Gtk::PACK_SHRINK);
+    stack_.set_name("home.feedTabs");
+    stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    stack_.add(*Gtk::make_managed<Gtk::Box>(), "global");
+    stack_.add(*Gtk::make_managed<Gtk::Box>(), "following");
+    column_.pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+
+    side_.set_name("home.feedSideColumn");
+    side_.set_size_request(static_cast<int>(kFeedSideColumnWidth), -1);
+    side_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+    // The column follows the feed; the member does not scroll it.
+    side_.signal_scroll_event().connect([](GdkEventScroll*) { return true; }, false);
+    side_.add(sideBox_);
+    sideBox_.pack_start(*Gtk::make_managed<ThisWeekPanel>(container), Gtk::PACK_SHRINK);
+    sideBox_.pack_start(*Gtk::make_managed<PeopleSuggestionsCard>(true, container), Gtk::PACK_SHRINK);
+    side_.set_no_show_all(true);
+    sideBox_.show_all();
+    pack_start(side_, Gtk::PACK_SHRINK);
+
+    tabs_.signalChanged().connect([this, alive](int index, bool byTap) {
+        if (!alive) return;
+        if (byTap) animatedChange_ = true;
+        stack_.set_visible_child(index == 1 ? "following" : "global");
+    });
+    show_all();
+    if (container) start(*container);
+}
+
+FeedPage::~FeedPage() { lifetime_.end(); }
+
+void FeedPage::on_map() {
+    Gtk::Box::on_map();
+    if (container_) return;
+    if (auto* c = platform::ProviderScope::of(*this)) start(*c);
+}
+
+void FeedPage::start(platform::ProviderContainer& container) {
+    container_ = &container;
+    const auto member = platform::read(container, currentUserProvider);
+    if (member) {
+        decided_ = true;
+        if (followedPeopleCount(member) > 4) tabs_.select(1, false);
+    }
+    auto alive = lifetime_.token();
+    platform::ProviderBinding::watch(*this, container, currentUserProvider,
+                                     [this, alive](const std::optional<UserModel>& m) {
+                                         if (alive) onMember(m);
+                                     });
+    buildFeeds();
+}
+
+void FeedPage::onMember(const std::optional<UserModel>& member) {
+    if (decided_ || !member) return;
+    decided_ = true;
+    if (!animatedChange_ && followedPeopleCount(member) > 4) tabs_.select(1, false);
+}
+
+void FeedPage::tapTab(int index) { tabs_.select(index, true); }
+void FeedPage::swipeTab(int index) { tabs_.select(index, false); }
+
+PostableFeedView* FeedPage::feedOf(int tab) const {
+    auto* slot = dynamic_cast<Gtk::Box*>(const_cast<Gtk::Stack&>(stack_).get_child_by_name(tab == 1 ? "following" : "global"));
+    if (!slot) return nullptr;
+    for (Gtk::Widget* c : slot->get_children())
+        if (auto* feed = dynamic_cast<PostableFeedView*>(c)) return feed;
+    return nullptr;
+}
+
+void FeedPage::buildFeeds() {
+    if (!container_) return;
+    feedsWithSide_ = layout_ == FeedPageLayout::withSideColumn;
+    auto alive = lifetime_.token();
+    for (int tab = 0; tab < 2; ++tab) {
+        auto* slot = dynamic_cast<Gtk::Box*>(stack_.get_child_by_name(tab == 1 ? "following" : "global"));
+        for (Gtk::Widget* c : slot->get_children()) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
+        PostableFeedView::Params p;
+        p.feedType = tab == 1 ? FeedType::following : FeedType::global;
+        p.inNestedScroll = true;
+        p.listOnly = true;
+        p.inlineModules.push_back(Gtk::make_managed<FirstWeekChecklistCard>(container_));
+        if (!feedsWithSide_) p.inlineModules.push_back(Gtk::make_managed<PeopleSuggestionsCard>(false, container_));
+        p.inlineModules.push_back(Gtk::make_managed<ForYouStrip>(container_));
+        p.onScrollOffset = [this, alive, tab](double offset) {
+            if (alive && tab == tabs_.current()) followFeed(offset);
+        };
+        auto* feed = Gtk::make_managed<PostableFeedView>(std::move(p), container_);
+        slot->pack_start(*feed, Gtk::PACK_EXPAND_WIDGET);
+        slot->show_all();
+    }
+    stack_.set_visible_child(tabs_.current() == 1 ? "following" : "global");
+}
+
+void FeedPage::followFeed(double innerOffset) {
+    if (!side_.get_visible()) return;
+    innerOffset_ = innerOffset;
+    auto adj = side_.get_vadjustment();
+    const double max = std::max(0.0, adj->get_upper() - adj->get_page_size());
+    const double want = std::clamp(outerOffset_ + innerOffset_, 0.0, max);
+    if (adj->get_value() != want) adj->set_value(want);
+}
+
+void FeedPage::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Box::on_size_allocate(allocation);
+    const double width = allocation.get_width();
+    if (width == width_) return;
+    width_ = width;
+    const FeedPageLayout next = feedPageLayoutFor(width);
+    auto alive = lifetime_.token();
+    // Not inside the allocation: sizes change on the next frame.
+    platform::EventLoop::current().post([this, alive, next, width] {
+        if (alive) applyLayout(next, width);
+    });
+}
+
+void FeedPage::applyLayout(FeedPageLayout layout, double width) {
+    const bool changed = !layoutKnown_ || layout != layout_;
+    layout_ = layout;
+    layoutKnown_ = true;
+    const bool narrow = layout == FeedPageLayout::narrow;
+    const bool side = layout == FeedPageLayout::withSideColumn;
+    title_.set_visible(!narrow);
+    casesLink_->setNarrow(narrow);
+    thisWeek_->setShowHeader(narrow);
+    side_.set_visible(side);
+    const double available = width - (side ? kFeedSideColumnWidth : 0);
+    column_.set_halign(narrow ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
+    column_.set_size_request(narrow ? -1 : static_cast<int>(std::min(kFeedColumnMaxWidth, std::max(0.0, available))), -1);
+    if (changed && side != feedsWithSide_) buildFeeds();
+}
+
+// ---------------------------------------------------------------------------
+
+PersonalFeedPage::PersonalFeedPage(platform::ProviderContainer* container)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), tabs_("personal.", {"Cases", "Saved", "Featured"}) {
+    ensureFeedPageStyles();
+    set_name("personal-feed-page");
+    installScreenStyleOnce("personal-feed-page", "#personal-feed-page { background-color: @surface; }\n");
+    pack_start(tabs_, Gtk::PACK_SHRINK);
+    stack_.set_name("personal.feedTabs");
+    for (const char* name : {"personal", "favorite", "personalFeatured"}) stack_.add(*Gtk::make_managed<Gtk::Box>(), name);
+    pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
+    auto alive = lifetime_.token();
+    tabs_.signalChanged().connect([this, alive](int index, bool) {
+        if (alive) fill(index);
+    });
+    show_all();
+    if (container) start(*container);
+}
+
+PersonalFeedPage::~PersonalFeedPage() { lifetime_.end(); }
+
+void PersonalFeedPage::on_map() {
+    Gtk::Box::on_map();
+    if (container_) return;
+    if (auto* c = platform::ProviderScope::of(*this)) start(*c);
+}
+
+void PersonalFeedPage::start(platform::ProviderContainer& container) {
+    container_ = &container;
+    fill(tabs_.current());
+}
+
+void PersonalFeedPage::showTab(int index) { tabs_.select(index, true); }
+
+namespace {
+const char* personalFeedTabName(int index) {
+    return index == 1 ? "favorite" : index == 2 ? "personalFeatured" : "personal";
+}
+}  // namespace
+
+PostableFeedView* PersonalFeedPage::feedOf(int tab) const {
+    auto* slot = dynamic_cast<Gtk::Box*>(const_cast<Gtk::Stack&>(stack_).get_child_by_name(personalFeedTabName(tab)));
+    if (!slot) return nullptr;
+    for (Gtk::Widget* c : slot->get_children())
+        if (auto* feed = dynamic_cast<PostableFeedView*>(c)) return feed;
+    return nullptr;
+}
+
+void PersonalFeedPage::fill(int index) {
+    stack_.set_visible_child(personalFeedTabName(index));
+    if (!container_ || feedOf(index)) return;
+    auto* slot = dynamic_cast<Gtk::Box*>(stack_.get_child_by_name(personalFeedTabName(index)));
+    PostableFeedView::Params p;
+    p.feedType = index == 1 ? FeedType::favorite : index == 2 ? FeedType::personalFeatured : FeedType::personal;
+    auto* feed = Gtk::make_managed<PostableFeedView>(std::move(p), container_);
+    slot->pack_start(*feed, Gtk::PACK_EXPAND_WIDGET);
+    slot->show_all();
+}
+
+}  // namespace quorvane
+
+#include <gtkmm/spinner.h>
+
+#include "app/views/spaces/providers/space_providers.h"
+
+namespace quorvane {
+
+SpaceFeedRoutePage::SpaceFeedRoutePage(platform::ProviderContainer& container, std::string spaceId)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    set_name("space-feed-route-page");
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_name("space-feed-route-progress");
+    spinner->start();
+    pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
+    auto alive = lifetime_.token();
+    auto settled = std::make_shared<bool>(false);
+    platform::ProviderContainer* c = &container;
+    platform::ProviderBinding::watch(
+        *this, container, spaceDetailProvider(spaceId), [this, alive, settled, c, spaceId](const auto& space) {
+            if (!alive || *settled || space.isLoading()) return;
+            *settled = true;
+            for (Gtk::Widget* child : get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+            Gtk::Widget* content = nullptr;
+            if (space.hasError() || !space.valueOrNull()) {
+                content = makeSpaceUnavailableScreen();
+            } else {
+                PostableFeedView::Params p;
+                p.feedType = FeedType::space;
+                p.spaceId = spaceId;
+                content = Gtk::make_managed<PostableFeedView>(std::move(p), c);
+            }
+            pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
+            content->show_all();
+        });
+}
+
+SpaceFeedRoutePage::~SpaceFeedRoutePage() { lifetime_.end(); }
+
+}  // namespace quorvane

@@ -1,0 +1,224 @@
+// The home feed page and the member's own posts in a real window: the
+// initial tab settled once at the follow threshold, a late member after a
+// tap and after a swipe, the layouts on each side of 550 and 1016 pixels
+// with the modules in their places, and the weekly card's tiles in order.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "app/providers/user/relationships/user_relationships_controller.h"
+#include "app/views/feed/feed_page.h"
+#include "app/views/feed/home/home_card_views.h"
+#include "app/views/feed/home/this_week_views.h"
+#include "app/views/feed/postable_feed_view.h"
+#include "platform/state/notifier_provider.h"
+#include "platform/ui/provider_binding.h"
+#include "tests/app/views/postable/harness.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+namespace postable_fakes {
+namespace {
+
+using quorvane::FeedPage;
+using quorvane::FeedPageLayout;
+using quorvane::PersonalFeedPage;
+using quorvane::FeedType;
+
+class PageAllUsers final : public quorvane::AllUsersController {
+public:
+    platform::Future<quorvane::MemberList> build() override { return platform::Promise<quorvane::MemberList>().future(); }
+};
+class PageRelationships final : public quorvane::UserRelationshipsController {
+public:
+    platform::Future<std::monostate> build() override { return platform::makeReadyFuture(std::monostate{}); }
+};
+class PageLazyUsers final : public quorvane::LazyUsersController {
+public:
+    quorvane::UserMap build() override { return {}; }
+};
+
+// The member as the test sets it: none until the test says.
+const platform::StateProvider<std::optional<quorvane::UserModel>> pageMember(
+    "pageMember", [](platform::Ref) { return std::optional<quorvane::UserModel>(); }, platform::Lifetime::kept);
+const platform::StateProvider<std::vector<ThisWeekRow>> pageRows(
+    "pageRows", [](platform::Ref) { return std::vector<ThisWeekRow>{}; }, platform::Lifetime::kept);
+
+quorvane::UserModel memberFollowingPeople(int n) {
+    quorvane::UserModel m;
+    m.id = "me";
+    for (int i = 0; i < n; ++i) {
+        quorvane::FollowModel f;
+        f.id = "f" + std::to_string(i);
+        f.followerId = "me";
+        f.followingId = "u" + std::to_string(i);
+        f.followType = quorvane::FollowKind::user;
+        m.followingModels.push_back(f);
+    }
+    // A post followed is no person.
+    quorvane::FollowModel post;
+    post.id = "fp";
+    post.followingId = "p1";
+    post.followType = quorvane::FollowKind::post;
+    m.followingModels.push_back(post);
+    return m;
+}
+
+std::vector<platform::ProviderOverride> pageOverrides() {
+    std::vector<platform::ProviderOverride> o;
+    o.push_back(currentUserProvider.overrideWith([](platform::Ref ref) { return ref.watch(pageMember); }));
+    o.push_back(currentUserIdProvider.overrideWithValue(std::string("me")));
+    o.push_back(currentUIDProvider.overrideWithValue(std::string("me")));
+    o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
+    o.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<PageAllUsers>(); }));
+    o.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<PageLazyUsers>(); }));
+    o.push_back(userRelationshipsControllerProvider.overrideWith([] { return std::make_shared<PageRelationships>(); }));
+    o.push_back(thisWeekProvider.overrideWith(
+        [](platform::Ref) { return platform::makeReadyFuture(std::vector<ThisWeekRow>{}); }));
+    o.push_back(quorvane::thisWeekRowsProvider.overrideWith([](platform::Ref ref) { return ref.watch(pageRows); }));
+    return o;
+}
+
+class FeedPageUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
+    void TearDown() override {
+        window.reset();
+        h.idle();
+    }
+    template <class Page>
+    Page* present(int width) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 700);
+        auto* page = Gtk::make_managed<Page>(h.container.get());
+        window->add(*page);
+        platform::ProviderScope::attach(*window, *h.container);
+        window->show_all();
+        settle();
+        return page;
+    }
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            quorvane::viewtest::settle(h.loop, 2);
+            h.loop.advance(std::chrono::milliseconds(1));
+        }
+    }
+    void setMember(std::optional<quorvane::UserModel> m) {
+        platform::notifier(*h.container, pageMember)->setState(std::move(m));
+        settle();
+    }
+
+    Harness h{pageOverrides()};
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(FeedPageUiTest, FourFollowedPeopleStartOnGlobalAndFiveOnFollowing) {
+    for (const auto& [people, tab] : {std::pair{4, 0}, std::pair{5, 1}}) {
+        setMember(memberFollowingPeople(people));
+        FeedPage* page = present<FeedPage>(800);
+        EXPECT_TRUE(page->decided());
+        EXPECT_EQ(page->currentTab(), tab) << people;
+        // Later changes of the count never move the tab.
+        setMember(memberFollowingPeople(people == 4 ? 9 : 0));
+        EXPECT_EQ(page->currentTab(), tab) << people;
+    }
+}
+
+TEST_F(FeedPageUiTest, ALateMemberMovesToFollowingUnlessTheMemberTappedATab) {
+    setMember(std::nullopt);
+    FeedPage* swiped = present<FeedPage>(800);
+    EXPECT_FALSE(swiped->decided());
+    swiped->swipeTab(1);
+    swiped->swipeTab(0);
+    setMember(memberFollowingPeople(5));
+    EXPECT_TRUE(swiped->decided());
+    EXPECT_EQ(swiped->currentTab(), 1);
+
+    setMember(std::nullopt);
+    FeedPage* tapped = present<FeedPage>(800);
+    tapped->tabBar().tab(1)->clicked();
+    tapped->tabBar().tab(0)->clicked();
+    settle();
+    EXPECT_EQ(tapped->currentTab(), 0);
+    setMember(memberFollowingPeople(5));
+    EXPECT_EQ(tapped->currentTab(), 0);
+}
+
+int peopleModules(quorvane::PostableFeedView* feed) {
+    int n = 0;
+    for (Gtk::Widget* m : feed->params().inlineModules)
+        if (dynamic_cast<quorvane::PeopleSuggestionsCard*>(m)) ++n;
+    return n;
+}
+
+TEST_F(FeedPageUiTest, LayoutsOnEachSideOf550And1016WithTheModulesInTheirPlaces) {
+    setMember(memberFollowingPeople(0));
+    struct Case {
+        int width;
+        FeedPageLayout layout;
+        bool title;
+        bool side;
+        int inlinePeople;
+    };
+    const Case cases[] = {{549, FeedPageLayout::narrow, false, false, 1},
+                          {550, FeedPageLayout::centred, true, false, 1},
+                          {1015, FeedPageLayout::centred, true, false, 1},
+                          {1016, FeedPageLayout::withSideColumn, true, true, 0}};
+    for (const auto& c : cases) {
+        FeedPage* page = present<FeedPage>(c.width);
+        ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return page->layout() == c.layout; })) << c.width;
+        settle();
+        EXPECT_EQ(page->title().get_visible(), c.title) << c.width;
+        EXPECT_EQ(page->sideColumn() != nullptr, c.side) << c.width;
+        for (int tab = 0; tab < 2; ++tab) {
+            auto* feed = page->feedOf(tab);
+            ASSERT_NE(feed, nullptr);
+            EXPECT_EQ(peopleModules(feed), c.inlinePeople) << c.width;
+            EXPECT_EQ(feed->params().inlineModules.size(), 2u + c.inlinePeople) << c.width;
+            EXPECT_TRUE(feed->params().listOnly);
+            EXPECT_EQ(feed->params().feedType, tab ? FeedType::following : FeedType::global);
+            EXPECT_TRUE(dynamic_cast<quorvane::FirstWeekChecklistCard*>(feed->params().inlineModules.front()));
+            EXPECT_TRUE(dynamic_cast<quorvane::ForYouStrip*>(feed->params().inlineModules.back()));
+        }
+        if (c.width >= 550 && !c.side) EXPECT_LE(page->get_children().front()->get_allocated_width(), 640) << c.width;
+    }
+}
+
+TEST_F(FeedPageUiTest, TheWeeklyCardShowsItsTilesInOrderAndItsCasesTileMovesToFollowing) {
+    setMember(memberFollowingPeople(0));
+    platform::notifier(*h.container, pageRows)->setState({{"credentials", 2}, {"cases", 1}});
+    FeedPage* page = present<FeedPage>(500);
+    ASSERT_NE(page->thisWeekCard(), nullptr);
+    EXPECT_TRUE(page->thisWeekCard()->get_visible());
+    auto tiles = quorvane::viewtest::findAll(page->thisWeekCard(), "home.thisWeek.cases");
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(std::string(atk_object_get_name(tiles[0]->get_accessible()->gobj())),
+              "1 new case from people you follow and your spaces");
+    // Narrow: the card carries its own heading.
+    EXPECT_EQ(quorvane::viewtest::findAll(page->thisWeekCard(), "home.thisWeek.header").size(), 1u);
+    dynamic_cast<Gtk::Button*>(tiles[0])->clicked();
+    settle();
+    EXPECT_EQ(page->currentTab(), 1);
+    // Tapping the card's tile is the member's choice: a late count stays put.
+    platform::notifier(*h.container, pageRows)->setState({});
+    settle();
+    EXPECT_FALSE(page->thisWeekCard()->get_visible());
+}
+
+TEST_F(FeedPageUiTest, TheOwnPostsPageHasCasesSavedAndFeaturedTabs) {
+    setMember(memberFollowingPeople(0));
+    PersonalFeedPage* page = present<PersonalFeedPage>(800);
+    ASSERT_NE(page->feedOf(0), nullptr);
+    EXPECT_EQ(page->feedOf(0)->params().feedType, FeedType::personal);
+    EXPECT_TRUE(page->feedOf(0)->params().inlineModules.empty());
+    page->tabBar().tab(1)->clicked();
+    settle();
+    ASSERT_NE(page->feedOf(1), nullptr);
+    EXPECT_EQ(page->feedOf(1)->params().feedType, FeedType::favorite);
+    page->showTab(2);
+    settle();
+    EXPECT_EQ(page->feedOf(2)->params().feedType, FeedType::personalFeatured);
+    EXPECT_EQ(page->tabBar().tab(2)->get_label(), "Featured");
+}
+
+}  // namespace
+}  // namespace postable_fakes
