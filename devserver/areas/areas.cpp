@@ -11,6 +11,7 @@
 #include "devserver/areas/product_events/events_api.h"
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
+#include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/home/home_api.h"
 #include "devserver/server/health_grpc.h"
 #include "devserver/areas/image_labels/image_labels_api.h"
@@ -59,6 +60,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<UserServiceGrpc>(),
         areaMaker<CdtApi>(),
         areaMaker<SpacesApi>(),
+        areaMaker<HandlesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),
