@@ -14,6 +14,7 @@
 #include "app/views/spaces/details_form/space_details_form.h"
 #include "app/views/spaces/details_form/space_handle_field.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/share/space_feedback.h"
 #include "app/views/spaces/subspaces/space_subspaces.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/shared_screens.h"
@@ -47,16 +48,6 @@ void buildWhenScoped(Gtk::Widget& widget, platform::ProviderContainer* given, co
     };
     widget.signal_hierarchy_changed().connect([attempt](Gtk::Widget*) mutable { attempt(); });
     widget.signal_map().connect([attempt]() mutable { attempt(); });
-}
-
-void adminSnackbar(Gtk::Widget& near, const std::string& text, const std::string& role = {}) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(near);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host == nullptr) return;
-    platform::SnackbarOptions options;
-    options.message = text;
-    options.colorRole = role;
-    host->showSnackbar(std::move(options));
 }
 
 std::string adminTabLabel(const std::string& key) {
@@ -206,11 +197,11 @@ void AdminSpaceDetailPage::build(platform::ProviderContainer& container) {
         if (!wasSaving_) return;
         wasSaving_ = false;
         if (state.hasError()) {
-            adminSnackbar(*this, userMessageFor(state.error(), kUpdateSpaceFailedMessage), "danger");
+            showSpaceSnackbar(*this, userMessageFor(state.error(), kUpdateSpaceFailedMessage), "danger");
             return;
         }
         const bool logoFailed = platform::notifier(*container_, spacesMutationsProvider)->logoUploadFailed();
-        adminSnackbar(*this, logoFailed ? "Space saved, but the logo could not be uploaded." : "Space updated");
+        showSpaceSnackbar(*this, logoFailed ? "Space saved, but the logo could not be uploaded." : "Space updated");
     });
 }
 

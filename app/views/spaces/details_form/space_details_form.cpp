@@ -24,6 +24,7 @@
 #include "app/views/spaces/details_form/space_handle_field.h"
 #include "app/views/spaces/details_form/space_visibility_choice.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/share/space_feedback.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/permission_aware.h"
@@ -40,12 +41,6 @@
 namespace quorvane {
 
 namespace {
-
-std::string trimmedSpaceText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
 
 Gtk::Label* formLabel(const std::string& text, const char* cssClass = nullptr) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
@@ -77,16 +72,6 @@ Gtk::Box* formSection(const std::string& title, const std::string& subtitle, Gtk
     box->pack_start(*s, Gtk::PACK_SHRINK);
     if (subtitleOut) *subtitleOut = s;
     return box;
-}
-
-void formSnackbar(Gtk::Widget& near, const std::string& text, const std::string& role = {}) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(near);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host == nullptr) return;
-    platform::SnackbarOptions options;
-    options.message = text;
-    options.colorRole = role;
-    host->showSnackbar(std::move(options));
 }
 
 }  // namespace
@@ -504,9 +489,9 @@ bool SpaceDetailsFormBody::validate() {
         line->set_visible(error.has_value());
         if (error) ok = false;
     };
-    mark(nameError_, trimmedSpaceText(name_->get_text()).empty() ? std::optional<std::string>("Give the space a name")
+    mark(nameError_, trimSpaceText(name_->get_text()).empty() ? std::optional<std::string>("Give the space a name")
                                                                  : std::nullopt);
-    mark(descriptionError_, trimmedSpaceText(description_->get_buffer()->get_text()).empty()
+    mark(descriptionError_, trimSpaceText(description_->get_buffer()->get_text()).empty()
                                 ? std::optional<std::string>("Add a short description")
                                 : std::nullopt);
     if (editing_ && showsReferralForm()) mark(referralError_, spaceReferralFormUrlError(referral_->get_text().raw()));
@@ -532,11 +517,11 @@ platform::Future<void> SpaceDetailsFormBody::submit() {
     }
     auto mutations = platform::notifier(container_, spacesMutationsProvider);
     if (onSubmitStarted) onSubmitStarted();
-    const std::string name = trimmedSpaceText(name_->get_text());
-    const std::string description = trimmedSpaceText(description_->get_buffer()->get_text());
+    const std::string name = trimSpaceText(name_->get_text());
+    const std::string description = trimSpaceText(description_->get_buffer()->get_text());
     if (editing_ && space_) {
         std::optional<std::string> referral;
-        if (showsReferralForm()) referral = trimmedSpaceText(referral_->get_text());
+        if (showsReferralForm()) referral = trimSpaceText(referral_->get_text());
         std::optional<bool> peer;
         if (showsPeerViewing()) peer = peerViewing_;
         SpaceModel changed = space_->copyWith(name, description, isPrivate_, visibility_, type_, templateId_,
@@ -596,7 +581,7 @@ CreateSpacePage::CreateSpacePage(platform::ProviderContainer& container, const p
     params.onDenied = [alive](Gtk::Widget& gate) {
         Gtk::Widget* near = &gate;
         platform::addPostFrameCallback([alive, near] {
-            if (alive) formSnackbar(*near, kCreateSpaceDeniedSnack, "warning");
+            if (alive) showSpaceSnackbar(*near, kCreateSpaceDeniedSnack, "warning");
         });
     };
     auto* gate = Gtk::make_managed<PermissionAwareRoute>(std::move(params), &container_);
@@ -622,7 +607,7 @@ void CreateSpacePage::watchResult() {
             return;
         }
         const bool logoFailed = platform::notifier(container_, spacesMutationsProvider)->logoUploadFailed();
-        formSnackbar(*this, logoFailed ? kSpaceSavedLogoFailed : kSpaceCreated);
+        showSpaceSnackbar(*this, logoFailed ? kSpaceSavedLogoFailed : kSpaceCreated);
         if (!routerGoBack(*this)) {
             if (platform::Router* router = platform::routerOf(*this)) router->go("/");
         }

@@ -3,18 +3,9 @@
 #include <glib.h>
 
 #include "app/views/spaces/share/referral_form_uri.h"
+#include "app/views/spaces/share/space_feedback.h"
 
 namespace quorvane {
-
-namespace {
-
-std::string trimmedFormText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
-}  // namespace
 
 const std::vector<std::string>& spaceTemplateIds() {
     static const std::vector<std::string> ids{"dental_school", "dso", "private_practice", "specialty_association",
@@ -74,7 +65,7 @@ std::string spaceTemplateDescription(const std::string& templateId) {
 }
 
 std::optional<std::string> spaceReferralFormUrlError(const std::optional<std::string>& text) {
-    const std::string trimmed = trimmedFormText(text.value_or(""));
+    const std::string trimmed = trimSpaceText(text.value_or(""));
     if (trimmed.empty()) return std::nullopt;
     if (g_utf8_strlen(trimmed.c_str(), static_cast<gssize>(trimmed.size())) > 500) {
         return std::string("Use a link of 500 characters or fewer");

@@ -8,6 +8,7 @@
 
 #include "app/api/endpoints.h"
 #include "app/utils/handle_validation.h"
+#include "app/views/spaces/share/space_feedback.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/snackbar_host.h"
@@ -27,15 +28,6 @@ Gtk::Label* handleLine(const char* name, const char* cssClass) {
     l->set_ellipsize(Pango::ELLIPSIZE_END);
     l->get_style_context()->add_class(cssClass);
     return l;
-}
-
-void handleSnackbar(Gtk::Widget& near, const std::string& text) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(near);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host == nullptr) return;
-    platform::SnackbarOptions options;
-    options.message = text;
-    host->showSnackbar(std::move(options));
 }
 
 }  // namespace
@@ -267,7 +259,7 @@ platform::Future<void> SpaceHandleField::write(std::optional<std::string> handle
         co_await std::move(after);
         if (!alive) co_return;
     }
-    handleSnackbar(*this, stored ? "This space is now @" + *stored : "Handle removed. The space link still works.");
+    showSpaceSnackbar(*this, stored ? "This space is now @" + *stored : "Handle removed. The space link still works.");
 }
 
 void SpaceHandleField::refresh() {

@@ -2,13 +2,13 @@
 
 #include <glib.h>
 
+#include "app/views/spaces/share/space_feedback.h"
+
 namespace quorvane {
 
 std::optional<std::string> referralFormUri(const std::optional<std::string>& link) {
-    std::string text = link.value_or("");
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+    const std::string text = trimSpaceText(link.value_or(""));
+    if (text.empty()) return std::nullopt;
     GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
     if (uri == nullptr) return std::nullopt;
     std::optional<std::string> out;

@@ -9,6 +9,7 @@
 
 #include "app/api/endpoints.h"
 #include "app/views/spaces/share/qr_code_view.h"
+#include "app/views/spaces/share/space_feedback.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/shared/share_link.h"
@@ -48,9 +49,7 @@ Gtk::Button* shareSheetButton(const std::string& label, const char* icon, const 
 
 std::string shareSpaceExplainer(const SpaceModel& space) {
     if (space.isPrivate) return "Only members can open this link. Share it with people you have invited.";
-    std::string handle = space.handle.value_or("");
-    const auto first = handle.find_first_not_of(" \t\r\n");
-    handle = first == std::string::npos ? "" : handle.substr(first, handle.find_last_not_of(" \t\r\n") - first + 1);
+    const std::string handle = trimSpaceText(space.handle.value_or(""));
     const std::string subject = handle.empty() ? "this space" : "@" + handle;
     if (space.visibility == "public") return "Anyone on Quorvane with the link can find " + subject + " and join it.";
     return "Anyone on Quorvane with the link can find " + subject + ". Only members can see what is inside.";
@@ -145,14 +144,7 @@ platform::Future<void> ShareSpaceSheet::copyLink() {
     auto copying = copyToClipboard(*this, link_);
     const auto copied = co_await std::move(copying);
     if (!copied || !alive || get_toplevel() == nullptr || !get_toplevel()->get_visible()) co_return;
-    platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host != nullptr) {
-        platform::SnackbarOptions options;
-        options.message = kSpaceLinkCopied;
-        options.duration = std::chrono::seconds(4);
-        host->showSnackbar(std::move(options));
-    }
+    showSpaceSnackbar(*this, kSpaceLinkCopied);
 }
 
 platform::Future<void> ShareSpaceSheet::show(Gtk::Widget& context, SpaceModel space) {

@@ -1,3 +1,4 @@
+#include "app/views/spaces/share/space_feedback.h"
 #include "app/views/spaces/subspaces/create_subspace_dialog.h"
 
 #include <gtkmm/button.h>
@@ -32,28 +33,12 @@ namespace {
 const platform::CivilDate kSubspaceFirstDay(2020, 1, 1);
 const platform::CivilDate kSubspaceLastDay(2035, 1, 1);
 
-std::string trimmedSubspaceText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
 Gtk::Label* subspaceLabel(const std::string& text, const char* cssClass = nullptr) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->set_xalign(0);
     l->set_line_wrap(true);
     if (cssClass) l->get_style_context()->add_class(cssClass);
     return l;
-}
-
-void subspaceSnackbar(Gtk::Widget& near, const std::string& text, const std::string& role = {}) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(near);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host == nullptr) return;
-    platform::SnackbarOptions options;
-    options.message = text;
-    options.colorRole = role;
-    host->showSnackbar(std::move(options));
 }
 
 void setDateFieldValue(Gtk::Button& field, const std::string& label, const std::optional<platform::CivilDate>& day) {
@@ -282,14 +267,14 @@ void CreateSubspaceDialog::refresh() {
 }
 
 void CreateSubspaceDialog::failed(const std::string& message) {
-    subspaceSnackbar(*this, message, "danger");
+    showSpaceSnackbar(*this, message, "danger");
     submitting_ = false;
     refresh();
 }
 
 platform::Future<void> CreateSubspaceDialog::submit() {
     if (submitting_) co_return;
-    const std::string name = trimmedSubspaceText(name_->get_text());
+    const std::string name = trimSpaceText(name_->get_text());
     bool ok = true;
     nameError_->set_text(name.empty() ? "Name is required" : "");
     nameError_->set_visible(name.empty());
@@ -299,7 +284,7 @@ platform::Future<void> CreateSubspaceDialog::submit() {
     if (!kind_) ok = false;
     if (!ok) co_return;
     if (auto dates = validateDates()) {
-        subspaceSnackbar(*this, *dates, "danger");
+        showSpaceSnackbar(*this, *dates, "danger");
         co_return;
     }
     submitting_ = true;
@@ -307,7 +292,7 @@ platform::Future<void> CreateSubspaceDialog::submit() {
     SubspaceDraft draft;
     draft.parentSpaceId = parent_.id;
     draft.name = name;
-    const std::string description = trimmedSubspaceText(description_->get_buffer()->get_text());
+    const std::string description = trimSpaceText(description_->get_buffer()->get_text());
     if (!description.empty()) draft.description = description;
     draft.kind = *kind_;
     draft.isPrivate = hidden_;

@@ -85,7 +85,6 @@ TEST_F(HandleRepositoryTest, FallsBackToResolvingWhenAvailabilityIsNotThere) {
         {200, {{"type", "space"}}, HandleAvailability::taken},
         {404, Json::object(), HandleAvailability::available},
         {403, Json::object(), HandleAvailability::taken},
-        {401, Json::object(), HandleAvailability::taken},
         {410, {{"code", "handle_reserved"}}, HandleAvailability::reserved},
         {400, Json::object(), HandleAvailability::unknown},
     };
@@ -94,6 +93,11 @@ TEST_F(HandleRepositoryTest, FallsBackToResolvingWhenAvailabilityIsNotThere) {
         script.push(kResolve, c.resolveStatus, c.resolveBody);
         EXPECT_EQ(check("endo_club"), c.expected) << c.resolveStatus;
     }
+    // A sign-in refusal, however often the client tries again.
+    script.push(kAvail, 404, Json::object());
+    script.pushEvery(kResolve, 401, Json::object());
+    EXPECT_EQ(check("endo_club"), HandleAvailability::taken);
+    script.clear(kResolve);
     // A 404 that names its reason is an answer, not a missing route.
     const std::size_t before = requests();
     script.push(kAvail, 404, {{"code", "space_not_found"}});

@@ -215,10 +215,11 @@ TEST_F(ShareSpaceTest, TheReferralButtonTakesNoRoomWithoutAUsableLink) {
     for (auto* b : buttons) {
         EXPECT_EQ(b->button(), nullptr);
         EXPECT_FALSE(b->get_visible());
-        int minimum = 0, natural = 0;
-        b->get_preferred_height(minimum, natural);
-        EXPECT_EQ(natural, 0);
     }
+    // Five of them together take no room at all.
+    int minimum = 0, natural = 0;
+    column->get_preferred_height(minimum, natural);
+    EXPECT_EQ(natural, 0);
 }
 
 TEST_F(ShareSpaceTest, TheReferralButtonOpensTheTrimmedLinkAndNamesThePractice) {
