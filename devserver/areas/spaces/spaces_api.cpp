@@ -667,17 +667,17 @@ ApiReply SpacesApi::createSubspace(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     if (startsAt && !looksLikeTime(*startsAt)) return invalidField("startsAt", "\"startsAt\" must be a date and time");
     if (endsAt && !looksLikeTime(*endsAt)) return invalidField("endsAt", "\"endsAt\" must be a date and time");
-    if (name.find_first_not_of(" \t\r\n") == std::string::npos) return invalidField("name", "\"name\" must not be blank");
-    if (kind == "course") {
-        if (!startsAt || !endsAt) return invalidField("startsAt", "A course needs \"startsAt\" and \"endsAt\"");
-        if (!endsAfter(*startsAt, *endsAt)) return invalidField("endsAt", "\"endsAt\" must be after \"startsAt\"");
-    }
     const std::string parentId = request.param("id");
     const StoredSpace* parent = spaces_.find(parentId);
     if (parent == nullptr) return notFound("No such space.");
     if (std::find(parent->allowedSubspaceKinds.begin(), parent->allowedSubspaceKinds.end(), kind) ==
         parent->allowedSubspaceKinds.end()) {
         return invalidField("subspaceKind", "This space takes no subspace of that kind.");
+    }
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) return invalidField("name", "\"name\" must not be blank");
+    if (kind == "course") {
+        if (!startsAt || !endsAt) return invalidField("startsAt", "A course needs \"startsAt\" and \"endsAt\"");
+        if (!endsAfter(*startsAt, *endsAt)) return invalidField("endsAt", "\"endsAt\" must be after \"startsAt\"");
     }
     StoredSpace s;
     s.id = nextId("space");

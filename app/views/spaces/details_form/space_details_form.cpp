@@ -462,19 +462,16 @@ void SpaceDetailsFormBody::refresh() {
                 return platform::makeReadyFuture();
             });
         handleSlot_->pack_start(*handleField_, Gtk::PACK_SHRINK);
-        handleSection->show_all();
     }
-    handleSection->set_visible(showHandle);
+    revealSpaceSection(*handleSection, showHandle);
     findingSubtitle_->set_text(editing_ ? "Changing these takes effect immediately for everyone."
                                         : "You can change both of these later.");
     visibilityChoice_->update(isPrivate_, visibility_, !saving_);
     auto* privacy = sections_["Class privacy"];
-    if (editing_ && showsPeerViewing()) privacy->show_all();
-    else privacy->hide();
+    revealSpaceSection(*privacy, editing_ && showsPeerViewing());
     peerSwitch_->set_sensitive(!saving_);
     auto* referrals = sections_["Referrals"];
-    if (editing_ && showsReferralForm()) referrals->show_all();
-    else referrals->hide();
+    revealSpaceSection(*referrals, editing_ && showsReferralForm());
     referralError_->set_visible(!referralError_->get_text().empty());
     submit_->set_label(editing_ ? "Update Space" : "Create Space");
     submit_->set_sensitive(!saving_);

@@ -1,5 +1,7 @@
 #include "app/views/spaces/share/space_feedback.h"
 
+#include <gtkmm/widget.h>
+
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
@@ -18,6 +20,16 @@ std::string trimSpaceText(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+void revealSpaceSection(Gtk::Widget& section, bool shown) {
+    if (!shown) {
+        section.hide();
+        return;
+    }
+    section.set_no_show_all(false);
+    section.show_all();
+    section.set_no_show_all(true);
 }
 
 }  // namespace quorvane

@@ -12,5 +12,8 @@ namespace quorvane {
 // Nothing when no host is there to show it.
 void showSpaceSnackbar(Gtk::Widget& near, const std::string& text, const std::string& colorRole = {});
 std::string trimSpaceText(const std::string& text);
+// Shows or hides a part of a form that its page's show_all() must not
+// bring back while it is meant to be hidden.
+void revealSpaceSection(Gtk::Widget& section, bool shown);
 
 }  // namespace quorvane

@@ -246,8 +246,7 @@ std::optional<std::string> CreateSubspaceDialog::validateDates() const {
 void CreateSubspaceDialog::refresh() {
     hideSubtitle_->set_text(hidden_ ? "It will not be listed in Discover. People reach it from this space or an invite."
                                     : "It will be listed in Discover.");
-    if (kind_ == SubspaceKind::course) courseTerm_->show_all();
-    else courseTerm_->hide();
+    revealSpaceSection(*courseTerm_, kind_ == SubspaceKind::course);
     setDateFieldValue(*startField_, "Starts at *", start_);
     setDateFieldValue(*endField_, "Ends at *", end_);
     cancel_->set_sensitive(!submitting_);

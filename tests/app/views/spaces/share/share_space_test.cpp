@@ -57,6 +57,7 @@ public:
 
 // Every QR code the decoder finds in the PNG.
 std::vector<std::string> decodeQr(const std::string& png) {
+    using namespace zbar;
     std::vector<std::string> out;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
     if (pixbuf == nullptr) return out;

@@ -207,7 +207,8 @@ TEST_F(CreateSubspaceDialogTest, AFailedCreationKeepsTheDialogOpenAndUsable) {
     dialog->nameEntry()->set_text("Ann Arbor");
     dialog->createButton()->clicked();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return creations == 1 && !dialog->submitting(); }));
-    EXPECT_EQ(snackbars->currentMessage(), "Couldn't create the subspace. Please try again.");
+    // The server's refusal in the member's words, never its technical text.
+    EXPECT_EQ(snackbars->currentMessage(), "Some of that information isn't valid. Please check it and try again.");
     EXPECT_FALSE(result.isReady());
     EXPECT_TRUE(dialog->createButton()->get_sensitive());
     EXPECT_EQ(dialog->nameEntry()->get_text(), "Ann Arbor");
@@ -233,16 +234,22 @@ TEST_F(CreateSubspaceDialogTest, TheTabShowsEachState) {
                           Json{{"id", "c2"}, {"name", "No kind"}, {"createdAt", "2026-03-01T12:00:00Z"}}});
     auto* table = Gtk::make_managed<SpaceSubspacesBody>(*container, parent({SubspaceKind::course}));
     showWindow(table);
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return table->shown() == "table"; }));
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return table->shown() == "table"; })) << table->shown();
     ASSERT_EQ(table->rows().size(), 2u);
     EXPECT_EQ(table->rows()[0]->get_name(), "subspace-row-c1");
     viewtest::screenshotIfAsked(*window, "space_subspaces_table");
 
     listStatus = 500;
-    auto* failing = Gtk::make_managed<SpaceSubspacesBody>(*container, parent({SubspaceKind::course}));
-    platform::invalidate(*container, spaceSubspacesProvider("p1"));
+    auto other = parent({SubspaceKind::course});
+    other.id = "p2";
+    auto* failing = Gtk::make_managed<SpaceSubspacesBody>(*container, other);
     showWindow(failing);
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return failing->shown() == "error"; }));
+    // The client tries a failed read again after a pause on the virtual clock.
+    for (int i = 0; i < 300 && failing->shown() != "error"; ++i) {
+        loop.advance(std::chrono::milliseconds(100));
+        viewtest::settle(loop, 1);
+    }
+    ASSERT_EQ(failing->shown(), "error");
     listStatus = 200;
     listed = Json::array();
     auto retry = viewtest::findAll(window.get(), "subspaces-retry");
