@@ -222,7 +222,14 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
     restart();
     for (const auto& row : rows) {
         loaded.clear();
-        EXPECT_EQ(shown(row), row.lines) << row.location;
+        if (std::string(row.unit) == "admin_space_detail") {
+            // The console's space page has arrived: the route builds it.
+            Gtk::Widget* page = build(signedIn(), row.location, row.extra);
+            loop.runUntilIdle();
+            EXPECT_NE(findNamed(page, "admin-space-detail-page"), nullptr) << row.location;
+        } else {
+            EXPECT_EQ(shown(row), row.lines) << row.location;
+        }
         EXPECT_EQ(loaded, std::vector<std::string>{row.unit}) << row.location;
     }
 }
