@@ -12,6 +12,7 @@
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
 #include "devserver/areas/credentials/credentials_api.h"
+#include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/home/home_api.h"
 #include "devserver/server/health_grpc.h"
 #include "devserver/areas/image_labels/image_labels_api.h"
@@ -62,6 +63,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<CdtApi>(),
         areaMaker<SpacesApi>(),
         areaMaker<SpaceRequestsApi>(),
+        areaMaker<HandlesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CredentialsApi>(),
         areaMaker<HomeApi>(),

@@ -11,8 +11,8 @@ CreateSpacePageRoute CreateSpacePageRoute::fromState(const RouterState&) { retur
 
 std::string CreateSpacePageRoute::location() const { return "/create-space"; }
 
-Gtk::Widget* CreateSpacePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("CreateSpacePage");
+Gtk::Widget* CreateSpacePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "CreateSpacePage");
 }
 
 SpaceDetailPageRoute SpaceDetailPageRoute::fromState(const RouterState& s) {

@@ -9,11 +9,14 @@
 #include <memory>
 #include <set>
 
+#include "app/config/router/records/admin.h"
 #include "app/config/router/records/main.h"
 #include "app/views/cases/detail/case_detail_page.h"
+#include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/comments/image_comment_view.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/async/lifetime.h"
@@ -158,15 +161,30 @@ std::shared_ptr<CodeUnits> codeUnitsOf(platform::ProviderContainer* container) {
 }
 
 Gtk::Widget* DeferredAdminDashboardPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "admin_dashboard", [] { return placeholderPage("AdminDashboardPage"); });
+    return wrap(units, "admin_dashboard", [] {
+        // Until the console arrives: its name, and the way to its spaces.
+        auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+        page->pack_start(*placeholderPage("AdminDashboardPage"), Gtk::PACK_EXPAND_WIDGET);
+        auto* spaces = Gtk::make_managed<Gtk::Button>("Spaces");
+        spaces->set_name("admin-console-spaces");
+        spaces->set_halign(Gtk::ALIGN_CENTER);
+        spaces->set_margin_bottom(24);
+        spaces->signal_clicked().connect([spaces] {
+            if (platform::Router* router = platform::routerOf(*spaces))
+                (void)router->push(SpaceListManagementPageRoute{}.location());
+        });
+        page->pack_start(*spaces, Gtk::PACK_SHRINK);
+        return static_cast<Gtk::Widget*>(page);
+    });
 }
 Gtk::Widget* DeferredSpaceListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "space_list_management", [] { return placeholderPage("SpaceListManagementPage"); });
+    return wrap(units, "space_list_management", [] { return static_cast<Gtk::Widget*>(Gtk::make_managed<AdminSpacesTab>()); });
 }
 Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = spaceId;
-    std::string t = tab.value_or("(none)");
-    return wrap(units, "admin_space_detail", [id, t] { return placeholderPage("AdminSpaceDetailPage", {{"spaceId", id}, {"tab", t}}); });
+    std::optional<std::string> t = tab;
+    return wrap(units, "admin_space_detail",
+                [id, t] { return static_cast<Gtk::Widget*>(Gtk::make_managed<AdminSpaceDetailPage>(id, t)); });
 }
 Gtk::Widget* DeferredSpaceAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });

@@ -1,11 +1,14 @@
 #include "devserver/areas/spaces/spaces_api.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <map>
 
 #include "devserver/server/access.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
+#include "devserver/areas/handles/handles_api.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -43,6 +46,16 @@ bool looksLikeTime(const std::string& t) {
         if (t[i] < '0' || t[i] > '9') return false;
     }
     return t[4] == '-' && t[7] == '-';
+}
+
+// Both are times and the end comes strictly later, offsets taken into account.
+bool endsAfter(const std::string& start, const std::string& end) {
+    GDateTime* a = g_date_time_new_from_iso8601(start.c_str(), nullptr);
+    GDateTime* b = g_date_time_new_from_iso8601(end.c_str(), nullptr);
+    const bool after = a != nullptr && b != nullptr && g_date_time_compare(a, b) < 0;
+    if (a) g_date_time_unref(a);
+    if (b) g_date_time_unref(b);
+    return after;
 }
 
 std::optional<int> wholeQuery(const ApiRequest& r, const char* name, int fallback, int low, int high, ApiReply& error) {
@@ -386,6 +399,7 @@ void SpacesApi::addRoutes(Router& router) {
     router.add("POST", "/spaces/:id/subspaces", manager, [this](ApiRequest& r) { return createSubspace(r); });
     router.add("PUT", "/spaces/:id/photo", manager, [this](ApiRequest& r) { return setPhoto(r); });
     router.add("DELETE", "/spaces/:id/photo", manager, [this](ApiRequest& r) { return clearPhoto(r); });
+    router.add("PUT", "/spaces/:id/handle", manager, [this](ApiRequest& r) { return setHandle(r); });
     router.add("GET", "/api/spaces/:id/members", Access::readerOf("space", "id"), [this](ApiRequest& r) { return members(r); });
     router.add("POST", "/api/spaces/:id/members", manager, [this](ApiRequest& r) { return addMember(r); });
     router.add("PUT", "/api/spaces/:id/members/:uid", manager, [this](ApiRequest& r) { return changeRole(r); });
@@ -609,6 +623,36 @@ ApiReply SpacesApi::clearPhoto(const ApiRequest& request) {
     return jsonReply(Json::object());
 }
 
+ApiReply SpacesApi::setHandle(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    auto given = body->find("handle");
+    if (given == body->end() || !(given->is_null() || given->is_string())) {
+        return invalidField("handle", "\"handle\" must be a text or null");
+    }
+    auto place = spaces_.placeOf(request.param("id"));
+    if (!place) return notFound("No such space.");
+    const std::string raw = given->is_string() ? given->get<std::string>() : std::string();
+    std::optional<std::string> handle;
+    if (raw.find_first_not_of(" \t\r\n") != std::string::npos) {
+        const std::string h = normalisedSpaceHandle(raw);
+        if (h.empty()) return invalidField("handle", "\"handle\" must be 3 to 30 letters, digits, \".\", \"_\" or \"-\"");
+        if (reservedHandle(h)) {
+            return jsonReply(Json{{"error", "That handle is reserved."}, {"code", "handle_reserved"}}, 422);
+        }
+        const auto holder = handleHolder(spaces_, members_, h);
+        if (holder && *holder != "space:" + request.param("id")) {
+            return jsonReply(Json{{"error", "That handle is taken."}, {"code", "handle_taken"}}, 409);
+        }
+        handle = h;
+    }
+    StoredSpace& s = spaces_.spaces.edit(*place);
+    s.handle = handle;
+    s.updatedAt = utcTimestamp(clock_());
+    return jsonReply(Json{{"handle", handle ? Json(*handle) : Json(nullptr)}});
+}
+
 ApiReply SpacesApi::createSubspace(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
@@ -629,6 +673,11 @@ ApiReply SpacesApi::createSubspace(const ApiRequest& request) {
     if (std::find(parent->allowedSubspaceKinds.begin(), parent->allowedSubspaceKinds.end(), kind) ==
         parent->allowedSubspaceKinds.end()) {
         return invalidField("subspaceKind", "This space takes no subspace of that kind.");
+    }
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) return invalidField("name", "\"name\" must not be blank");
+    if (kind == "course") {
+        if (!startsAt || !endsAt) return invalidField("startsAt", "A course needs \"startsAt\" and \"endsAt\"");
+        if (!endsAfter(*startsAt, *endsAt)) return invalidField("endsAt", "\"endsAt\" must be after \"startsAt\"");
     }
     StoredSpace s;
     s.id = nextId("space");

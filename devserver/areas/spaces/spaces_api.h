@@ -41,6 +41,7 @@ private:
     ApiReply createSubspace(const ApiRequest& request);
     ApiReply setPhoto(const ApiRequest& request);
     ApiReply clearPhoto(const ApiRequest& request);
+    ApiReply setHandle(const ApiRequest& request);
     ApiReply members(const ApiRequest& request) const;
     ApiReply addMember(const ApiRequest& request);
     ApiReply changeRole(const ApiRequest& request);

@@ -226,15 +226,12 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
             // The case page itself, once its unit is there.
             Gtk::Widget* page = build(signedIn(), row.location, row.extra);
             loop.runUntilIdle();
-            std::function<bool(Gtk::Widget*)> holdsCasePage = [&](Gtk::Widget* w) {
-                if (!w) return false;
-                if (w->get_name() == "case-detail-page") return true;
-                if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                    for (Gtk::Widget* child : c->get_children())
-                        if (holdsCasePage(child)) return true;
-                return false;
-            };
-            EXPECT_TRUE(holdsCasePage(page)) << row.location;
+            EXPECT_NE(findNamed(page, "case-detail-page"), nullptr) << row.location;
+        } else if (std::string(row.unit) == "admin_space_detail") {
+            // The console's space page has arrived: the route builds it.
+            Gtk::Widget* page = build(signedIn(), row.location, row.extra);
+            loop.runUntilIdle();
+            EXPECT_NE(findNamed(page, "admin-space-detail-page"), nullptr) << row.location;
         } else {
             EXPECT_EQ(shown(row), row.lines) << row.location;
         }

@@ -1,0 +1,78 @@
+#pragma once
+// The administration console's spaces: the list of spaces with the action
+// that creates one, and the page of one space with its tabs. Both find the
+// provider container above them once shown, unless one is given.
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/models/space/space_model.h"
+#include "platform/async/lifetime.h"
+
+namespace Gtk {
+class Button;
+class Stack;
+}  // namespace Gtk
+
+namespace platform {
+class ProviderContainer;
+}
+
+namespace quorvane {
+
+class SpaceDetailsFormBody;
+class SpaceSubspacesBody;
+class SpaceSubspacesFab;
+
+class AdminSpacesTab : public Gtk::Box {
+public:
+    explicit AdminSpacesTab(platform::ProviderContainer* container = nullptr);
+    ~AdminSpacesTab() override;
+    Gtk::Button* createButton() const { return create_; }
+
+private:
+    void build(platform::ProviderContainer& container);
+    platform::ProviderContainer* container_ = nullptr;
+    Gtk::Button* create_ = nullptr;
+    Gtk::Box* list_ = nullptr;
+    platform::WidgetLifetime lifetime_;
+};
+
+class AdminSpaceDetailPage : public Gtk::Overlay {
+public:
+    AdminSpaceDetailPage(std::string spaceId, std::optional<std::string> tab,
+                         platform::ProviderContainer* container = nullptr);
+    ~AdminSpaceDetailPage() override;
+
+    static const std::vector<std::string>& tabKeys(const SpaceModel& space);
+    const std::string& selectedTab() const { return tab_; }
+    void selectTab(const std::string& key);
+    SpaceDetailsFormBody* detailsForm() const { return form_; }
+    SpaceSubspacesBody* subspacesBody() const { return subspaces_; }
+    SpaceSubspacesFab* fab() const { return fab_; }
+
+private:
+    void build(platform::ProviderContainer& container);
+    void showSpace(const SpaceModel& space);
+    void refreshFab();
+
+    std::string spaceId_;
+    std::string tab_;
+    platform::ProviderContainer* container_ = nullptr;
+    std::optional<SpaceModel> space_;
+    Gtk::Box* column_ = nullptr;
+    Gtk::Box* tabBar_ = nullptr;
+    Gtk::Stack* stack_ = nullptr;
+    std::map<std::string, Gtk::Button*> tabButtons_;
+    SpaceDetailsFormBody* form_ = nullptr;
+    SpaceSubspacesBody* subspaces_ = nullptr;
+    SpaceSubspacesFab* fab_ = nullptr;
+    bool wasSaving_ = false;
+    platform::WidgetLifetime lifetime_;
+};
+
+}  // namespace quorvane

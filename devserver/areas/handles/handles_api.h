@@ -1,0 +1,35 @@
+#pragma once
+// The handles area: whether a handle is free. Handles are shared by spaces
+// and members, so a handle is taken when any space or member holds it; a
+// few words are kept for the product itself. Answers to anyone, signed in
+// or not, as the public profile links do.
+#include <optional>
+#include <string>
+
+#include "devserver/areas/spaces/space_store.h"
+#include "devserver/areas/user/member_store.h"
+#include "devserver/server/area.h"
+#include "devserver/server/router.h"
+
+namespace quorvane::devserver {
+
+// Lower case, trimmed, without leading "@"; empty when it is no handle
+// (3 to 30 letters, digits, "_", "." or "-").
+std::string normalisedSpaceHandle(std::string text);
+bool reservedHandle(const std::string& handle);
+// Who holds the handle: "space:<id>", "member:<id>", or none.
+std::optional<std::string> handleHolder(const SpaceStore& spaces, const MemberStore& members, const std::string& handle);
+
+class HandlesApi : public Area {
+public:
+    explicit HandlesApi(AreaContext& context);
+    std::string name() const override { return "handles"; }
+    void addRoutes(Router& router) override;
+
+private:
+    ApiReply availability(const ApiRequest& request) const;
+    const SpaceStore& spaces_;
+    const MemberStore& members_;
+};
+
+}  // namespace quorvane::devserver

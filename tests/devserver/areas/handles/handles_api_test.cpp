@@ -1,0 +1,122 @@
+// The handles area and the handle, subspace and create writes of the spaces
+// area, as members, strangers and callers without a token meet them.
+#include "tests/devserver/dev_server_fixture.h"
+
+#include "devserver/areas/spaces/spaces_api.h"
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class DevserverHandlesTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        dana_ = api().signIn().access;
+        marcus_ = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+        admin_ = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
+    }
+    static std::string availability(const std::string& handle, const std::string& spaceId = "") {
+        return "/public/handles/" + handle + "/availability" + (spaceId.empty() ? "" : "?space_id=" + spaceId);
+    }
+    static std::string handleOf(const char* space) { return "/spaces/" + demoSpaceId(space) + "/handle"; }
+    Answer put(const std::string& path, const Json& b, const std::string& bearer) {
+        return api().send("PUT", path, b.dump(), bearer);
+    }
+    std::string dana_, marcus_, admin_;
+};
+
+TEST_F(DevserverHandlesTest, AvailabilityKnowsSpacesMembersAndKeptWords) {
+    const std::string endo = demoSpaceId("endo-forum");
+    struct Case {
+        std::string path;
+        Json expected;
+    };
+    const std::vector<Case> cases{
+        {availability("brand_new_club"), {{"available", true}}},
+        {availability("ENDO-FORUM"), {{"available", false}}},
+        {availability("endo-forum", endo), {{"available", true}, {"mine", true}}},
+        {availability("endo-forum", demoSpaceId("restorative-circle")), {{"available", false}}},
+        {availability("dana-reyes"), {{"available", false}}},
+        {availability("admin"), {{"available", false}, {"code", "handle_reserved"}}},
+    };
+    for (const auto& c : cases) {
+        // Public, as the profile links are: the same answer with or without a token.
+        for (const std::string& bearer : {std::string(), marcus_}) {
+            Answer a = api().get(c.path, bearer);
+            ASSERT_EQ(a.status, 200) << c.path;
+            EXPECT_EQ(a.body, c.expected) << c.path;
+        }
+    }
+    EXPECT_EQ(api().get(availability("ab")).status, 400);
+    EXPECT_EQ(api().get(availability("has%20space")).status, 400);
+}
+
+TEST_F(DevserverHandlesTest, ManagersClaimChangeAndDropTheirSpaceHandle) {
+    Answer claimed = put(handleOf("restorative-circle"), Json{{"handle", " @Circle_Club "}}, dana_);
+    ASSERT_EQ(claimed.status, 200) << claimed.body.dump();
+    EXPECT_EQ(claimed.body, (Json{{"handle", "circle_club"}}));
+    EXPECT_EQ(api().get("/spaces/" + demoSpaceId("restorative-circle"), dana_).body["handle"], "circle_club");
+    EXPECT_EQ(api().get(availability("circle_club")).body["available"], false);
+
+    Answer taken = put(handleOf("restorative-circle"), Json{{"handle", "endo-forum"}}, dana_);
+    EXPECT_EQ(taken.status, 409);
+    EXPECT_EQ(taken.body["code"], "handle_taken");
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "marcus-chen"}}, dana_).status, 409);
+    Answer kept = put(handleOf("restorative-circle"), Json{{"handle", "support"}}, dana_);
+    EXPECT_EQ(kept.status, 422);
+    EXPECT_EQ(kept.body["code"], "handle_reserved");
+    // Its own handle again is no conflict.
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "circle_club"}}, dana_).status, 200);
+
+    Answer dropped = put(handleOf("restorative-circle"), Json{{"handle", nullptr}}, dana_);
+    ASSERT_EQ(dropped.status, 200);
+    EXPECT_EQ(dropped.body, (Json{{"handle", nullptr}}));
+    EXPECT_EQ(api().get(availability("circle_club")).body["available"], true);
+}
+
+TEST_F(DevserverHandlesTest, HandleWritesRefuseStrangersWrongTypesAndNoToken) {
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "mine_now"}}, marcus_).status, 403);
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "mine_now"}}, "").status, 401);
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", 42}}, dana_).status, 400);
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json::object(), dana_).status, 400);
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "a b"}}, dana_).status, 400);
+    EXPECT_EQ(put("/spaces/no-such-space/handle", Json{{"handle", "fine_one"}}, admin_).status, 404);
+    // Nothing of the refused writes stayed.
+    EXPECT_EQ(api().get(availability("mine_now")).body["available"], true);
+}
+
+TEST_F(DevserverHandlesTest, SubspacesNeedANameAnAllowedKindAndAnOrderedCourseTerm) {
+    const std::string school = "/spaces/" + demoSpaceId("umich-dentistry") + "/subspaces";
+    struct Case {
+        Json body;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {{{"name", "   "}, {"subspaceKind", "course"}, {"startsAt", "2026-01-12T00:00:00Z"}, {"endsAt", "2026-05-01T00:00:00Z"}}, 400},
+        {{{"name", "Endo 2"}, {"subspaceKind", "practice_location"}}, 400},
+        {{{"name", "Endo 2"}, {"subspaceKind", "course"}}, 400},
+        {{{"name", "Endo 2"}, {"subspaceKind", "course"}, {"startsAt", "2026-05-01T00:00:00Z"}, {"endsAt", "2026-05-01T00:00:00Z"}}, 400},
+        {{{"name", "Endo 2"}, {"subspaceKind", "course"}, {"startsAt", "2026-05-01T00:00:00-04:00"}, {"endsAt", "2026-05-01T01:00:00Z"}}, 400},
+        {{{"name", "Endo 2"}, {"subspaceKind", "course"}, {"startsAt", "2026-01-12T00:00:00-05:00"}, {"endsAt", "2026-05-01T00:00:00-04:00"}}, 201},
+    };
+    for (const auto& c : cases) {
+        Answer a = api().post(school, c.body, admin_);
+        EXPECT_EQ(a.status, c.status) << c.body.dump() << " " << a.body.dump();
+    }
+    EXPECT_EQ(api().post(school, cases.back().body, marcus_).status, 403);
+}
+
+TEST_F(DevserverHandlesTest, ANewSpaceWithoutATemplateIsAStudyClub) {
+    Answer made = api().post("/spaces",
+                             Json{{"name", "Night Club"}, {"description", "Late cases"}, {"isPrivate", false},
+                                  {"visibility", "public"}, {"type", "public"}, {"createdAt", "2026-01-05T10:00:00Z"}},
+                             admin_);
+    ASSERT_EQ(made.status, 200) << made.body.dump();
+    EXPECT_EQ(made.body["templateId"], "study_club");
+    EXPECT_EQ(made.body["visibility"], "public");
+    EXPECT_EQ(made.body["isPrivate"], false);
+    EXPECT_EQ(api().post("/spaces", Json{{"name", "Mine"}, {"description", "x"}}, dana_).status, 403);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
