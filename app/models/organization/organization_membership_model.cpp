@@ -87,10 +87,9 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
     m.isCurrent = flag(json, {"isCurrent", "is_current"}, true);
     m.isPrimary = flag(json, {"isPrimary", "is_primary"}, false);
     m.title = loose(json_fields::firstNonNull(json, {"title"}));
-    for (auto [field, keys] : {std::pair{&m.startDate, std::initializer_list<const char*>{"startDate", "start_date"}},
-                               std::pair{&m.endDate, std::initializer_list<const char*>{"endDate", "end_date"}}}) {
-        if (auto text = loose(json_fields::firstNonNull(json, keys))) *field = platform::DateTime::parse(*text);
-    }
+    if (auto start = loose(json_fields::firstNonNull(json, {"startDate", "start_date"})))
+        m.startDate = platform::DateTime::parse(*start);
+    if (auto end = loose(json_fields::firstNonNull(json, {"endDate", "end_date"}))) m.endDate = platform::DateTime::parse(*end);
     m.membershipScope =
         MembershipScope::fromString(loose(json_fields::firstNonNull(json, {"membershipScope", "membership_scope"})));
     if (const json_fields::Found ids = json_fields::firstNonNull(json, {"selectedLocationIds", "selected_location_ids"})) {

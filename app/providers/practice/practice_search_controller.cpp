@@ -1,5 +1,6 @@
 #include "app/providers/practice/practice_search_controller.h"
 
+#include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/practice/practice_service.h"
 #include "platform/state/providers.h"
@@ -9,6 +10,8 @@ namespace quorvane {
 using SearchValue = platform::AsyncValue<PracticeSearchResults>;
 
 platform::Future<PracticeSearchResults> PracticeSearchController::build() {
+    // Another member starts empty; a search of the one before lands nowhere.
+    ref().watch(currentUserIdProvider);
     return platform::Future<PracticeSearchResults>::ready(PracticeSearchResults::empty());
 }
 

@@ -82,6 +82,8 @@ PracticeSearchWidget::PracticeSearchWidget(platform::ProviderContainer& containe
                                          answer_ = v;
                                          showResults();
                                      }));
+    // Watched while the picker lives, so a change it makes reloads the lists.
+    platform::ProviderBinding::watch(*this, container_, membershipControllerProvider, [](const auto&) {});
     platform::ProviderBinding::watch(
         *this, container_, userPracticeMembershipsProvider,
         lifetime_.guard([this](const platform::AsyncValue<std::vector<OrganizationMembershipModel>>& v) {

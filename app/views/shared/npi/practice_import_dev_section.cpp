@@ -17,6 +17,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "platform/state/providers.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 
@@ -71,6 +72,8 @@ PracticeImportDevSection::PracticeImportDevSection(platform::ProviderContainer& 
     a11y::setLiveRegion(autoFillStatus_);
     pack_start(autoFillStatus_, Gtk::PACK_SHRINK);
 
+    // Watched while the section lives, so an import reloads the lists.
+    platform::ProviderBinding::watch(*this, container_, nPIPracticeImportControllerProvider, [](const auto&) {});
     pack_start(*importDevHeading("Practice search"), Gtk::PACK_SHRINK);
     Gtk::Label* picked = &picked_;
     search_ = Gtk::make_managed<PracticeSearchWidget>(

@@ -104,7 +104,7 @@ TEST_F(PracticeServiceDevserverTest, ChainLocationsAndTheirProvider) {
     platform::ProviderContainer::Options o;
     o.overrides.push_back(quorvane::practiceServiceProvider.overrideWithValue(service));
     platform::ProviderContainer container(std::move(o));
-    EXPECT_EQ(quorvane::practiceChainLocationsProvider("x").name(), "practiceChainLocationsProvider(x)");
+    EXPECT_EQ(quorvane::practiceChainLocationsProvider("x").name(), "practiceChainLocationsProvider(\"x\")");
     auto keepOk = platform::listen(container, quorvane::practiceChainLocationsProvider(practiceId("lakeside-dental")),
                                    [](const auto*, const auto&) {}, false);
     auto keepBad = platform::listen(container, quorvane::practiceChainLocationsProvider("nope"),
@@ -155,17 +155,20 @@ TEST_F(PracticeServiceDevserverTest, TheMembershipControllerMovesAMembershipToTh
         if (m.organizationId == practiceId("lakeside-dental-ypsilanti")) mid = m.id;
     ASSERT_FALSE(mid.empty());
 
+    auto keepController = platform::listen(container, quorvane::membershipControllerProvider, [](const auto*, const auto&) {}, false);
     auto controller = platform::notifier(container, quorvane::membershipControllerProvider);
     const std::vector<std::string> ids{practiceId("lakeside-dental-saline"), practiceId("lakeside-dental-ypsilanti")};
     auto updated = settle(controller->applyPositionToLocations(ids, mid, practiceId("lakeside-dental")));
     EXPECT_EQ(updated.membershipScope, quorvane::MembershipScope::selectedLocations);
     EXPECT_EQ(updated.selectedLocationIds, ids);
-    loop.runUntilIdle();
-    auto after = platform::read(container, quorvane::userPracticeMembershipsProvider);
-    ASSERT_TRUE(after.hasValue());
-    bool moved = false;
-    for (const auto& m : *after.value()) moved |= m.id == mid && m.organizationId == practiceId("lakeside-dental");
-    EXPECT_TRUE(moved);
+    // The list reloads from the backend.
+    EXPECT_TRUE(loop.runUntil([&] {
+        auto after = platform::read(container, quorvane::userPracticeMembershipsProvider);
+        if (!after.hasValue() || after.isLoading()) return false;
+        for (const auto& m : *after.value())
+            if (m.id == mid && m.organizationId == practiceId("lakeside-dental")) return true;
+        return false;
+    }));
 
     auto refused = controller->applyPositionToLocations({"nope"}, mid, practiceId("lakeside-dental"));
     loop.runUntilIdle();

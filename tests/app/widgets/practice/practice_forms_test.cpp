@@ -14,6 +14,7 @@
 #include "app/widgets/practice/location_scope_selector.h"
 #include "app/widgets/practice/practice_search_widget.h"
 #include "app/widgets/practice/relationship_type_selector.h"
+#include "app/widgets/quorvane/m_button.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
@@ -85,7 +86,7 @@ TEST_F(PracticeFormsTest, TheRelationshipFormHandsBackItsDetailsInOrder) {
     EXPECT_EQ(named<Gtk::Button>(*window, "relationship-start-date"), nullptr);
     auto* submit = named<Gtk::Button>(*window, "relationship-submit");
     ASSERT_NE(submit, nullptr);
-    EXPECT_EQ(submit->get_label().empty() ? uitest::accessibleOf(*submit).name : submit->get_label(), "Express Interest");
+    EXPECT_EQ(dynamic_cast<MButton*>(submit)->params().label, "Express Interest");
     form->publicSwitch().set_active(false);
     click("relationship-submit");
     ASSERT_EQ(answers.size(), 2u);
@@ -218,9 +219,9 @@ protected:
 };
 
 TEST_F(PracticeSearchWidgetTest, SearchesOnceAfterTypingSettlesAndGroupsTheChain) {
-    type("la");
+    type("lakes");
     loop.advance(200ms);
-    type("lak");
+    type("lakesi");
     loop.advance(499ms);
     EXPECT_EQ(requestsTo("/api/practices/search"), 0);
     loop.advance(1ms);

@@ -128,7 +128,11 @@ TEST_F(PracticeJourneyTest, TwoRecordLocationsAreImportedWithARoleEach) {
                 found += m.roleType == OrganizationRoleType::associate ? 1 : 0;
         }
         return found == 2;
-    }));
+    })) << [&] {
+        std::string out;
+        for (const auto& m : memberships()) out += m.organizationId + ":" + std::string(m.roleType.value()) + " ";
+        return out;
+    }();
 }
 
 TEST_F(PracticeJourneyTest, ApplyToAllWidensThePositionToTheChain) {
@@ -156,7 +160,15 @@ TEST_F(PracticeJourneyTest, ApplyToAllWidensThePositionToTheChain) {
             if (m.organizationId == devserver::practiceId("lakeside-dental"))
                 return m.membershipScope == MembershipScope::selectedLocations && m.selectedLocationIds == sent;
         return false;
-    }));
+    })) << [&] {
+        std::string out;
+        for (const auto& m : memberships()) {
+            out += m.organizationId + ":" + std::string(m.membershipScope.wireValue()) + "[";
+            for (const auto& id : m.selectedLocationIds) out += id + ",";
+            out += "] ";
+        }
+        return out;
+    }();
     EXPECT_EQ(requestsTo("PATCH /api/users/"), 1u);
 }
 
