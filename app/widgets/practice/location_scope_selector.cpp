@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/widgets/practice/practice_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -57,6 +58,7 @@ std::string locationScopeLabel(MembershipScope scope, const std::string& practic
 LocationScopeSelector::LocationScopeSelector(Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), params_(std::move(params)) {
     set_name("location-scope-selector");
+    ensurePracticeStyles();
     scope_ = params_.initialScope;
     for (const std::string& id : params_.initialSelectedLocationIds)
         if (std::find(ids_.begin(), ids_.end(), id) == ids_.end()) ids_.push_back(id);

@@ -16,6 +16,7 @@
 #include "app/services/practice/membership_list_seams.h"
 #include "app/widgets/practice/location_scope_selector.h"
 #include "app/widgets/practice/relationship_type_selector.h"
+#include "app/widgets/practice/practice_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -56,6 +57,7 @@ Gtk::Widget* relationBadge(const OrganizationMembershipModel& m) {
 PracticeSearchWidget::PracticeSearchWidget(platform::ProviderContainer& container, Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), container_(container), params_(std::move(params)) {
     set_name("practice-search");
+    ensurePracticeStyles();
     pack_start(*searchText("Search for your practice"), Gtk::PACK_SHRINK);
     field_.set_name("practice-search-field");
     field_.set_placeholder_text("Enter practice name or location");

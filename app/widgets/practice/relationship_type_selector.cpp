@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/widgets/practice/practice_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -82,6 +83,7 @@ nlohmann::ordered_json relationshipDetails(const std::string& title, const std::
 RelationshipTypeSelector::RelationshipTypeSelector(Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), params_(std::move(params)) {
     set_name("relationship-type-selector");
+    ensurePracticeStyles();
     public_.set_active(true);
     primary_.set_active(false);
     title_.set_name("relationship-title");

@@ -6,6 +6,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/services/npi/npi_auto_population_service.h"
+#include "app/widgets/practice/practice_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -88,6 +89,7 @@ AutoFillSelectionView::AutoFillSelectionView(AutoFillSelectionInputs inputs,
       onApply_(std::move(onApply)),
       onCancel_(std::move(onCancel)) {
     set_name("auto-fill-selection");
+    ensurePracticeStyles();
     set_size_request(440, -1);
     for (const AutoFillOption& o : options_) selections_[o.key] = true;
     auto* title = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

@@ -8,6 +8,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/widgets/practice/practice_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -59,6 +60,7 @@ NPILocationSelectionView::NPILocationSelectionView(Params params)
       params_(std::move(params)),
       state_(params_.locations, params_.providerName) {
     set_name("npi-location-selection");
+    ensurePracticeStyles();
     set_size_request(520, -1);
     header_.pack_start(*Gtk::make_managed<MIcon>("location_on", 22), Gtk::PACK_SHRINK);
     title_.set_xalign(0);
@@ -232,7 +234,7 @@ Gtk::Widget* NPILocationSelectionView::locationCard(std::size_t i) {
     auto* status = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     status->pack_start(*npiSelectionText("Status:"), Gtk::PACK_SHRINK);
     auto* segments = Gtk::make_managed<platform::ChoiceChips>(platform::ChoiceChips::Params{
-        .options = {{"current", "Current", "work"}, {"previous", "Previous", "history"}},
+        .options = {{"current", "Current"}, {"previous", "Previous"}},
         .selected = std::string(state_.isCurrent(i) ? "current" : "previous"),
         .accessibleName = "Status at " + state_.nameOf(i),
         .showCheckmark = false,

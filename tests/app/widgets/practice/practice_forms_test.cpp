@@ -4,6 +4,7 @@
 // settles, merged and grouped rows, the clear button and Apply to All.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/window.h>
 
 #include "app/api/vexo_instance.h"
@@ -286,6 +287,9 @@ TEST_F(PracticeSearchWidgetTest, ApplyToAllSendsTheChainsPracticeIds) {
         auto* s = named<Gtk::Label>(*window, "practice-group-subtitle");
         return s && s->get_text() == "Associate at 1 location, 2 additional";
     }));
+    if (auto* expander = named<Gtk::Expander>(*window, "practice-group-expander")) expander->set_expanded(true);
+    viewtest::settle(loop);
+    viewtest::screenshotIfAsked(*window, "practice_search_widget");
     named<Gtk::Button>(*window, "practice-apply-all")->clicked();
     ASSERT_TRUE(waitFor([&] { return named<Gtk::Button>(*window, "apply-all-confirm") != nullptr; }));
     named<Gtk::Button>(*window, "apply-all-confirm")->clicked();

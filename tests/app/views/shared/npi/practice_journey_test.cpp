@@ -145,6 +145,14 @@ TEST_F(PracticeJourneyTest, ApplyToAllWidensThePositionToTheChain) {
         auto* subtitle = dynamic_cast<Gtk::Label*>(onScreen("practice-group-subtitle"));
         return subtitle && subtitle->get_text() == "Associate at 1 location, 2 additional";
     }));
+    for (Gtk::Widget* up = search->get_parent(); up; up = up->get_parent()) {
+        auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(up);
+        if (!scroll || !scroll->get_child()) continue;
+        int x = 0, y = 0;
+        if (search->translate_coordinates(*scroll->get_child(), 0, 0, x, y)) scroll->get_vadjustment()->set_value(y);
+        viewtest::settle(loop, 2);
+        break;
+    }
     viewtest::screenshotIfAsked(*window, "practice_journey_search");
     press("practice-apply-all", "Apply to All");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("apply-all-confirm") != nullptr; }));
