@@ -12,6 +12,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/services/practice/practice_service.h"
+#include "app/views/shared/npi/auto_fill_selection_dialog.h"
 #include "app/widgets/practice/location_scope_selector.h"
 #include "app/widgets/practice/practice_search_widget.h"
 #include "app/widgets/practice/relationship_type_selector.h"
@@ -112,6 +113,26 @@ TEST_F(PracticeFormsTest, RelationshipDetailsTable) {
         EXPECT_EQ(d["membershipScope"], "all_locations");
         EXPECT_EQ(d.contains("selectedLocationIds"), c.idsPresent);
     }
+}
+
+TEST_F(PracticeFormsTest, TheAutoFillDialogStartsWithEveryOfferedFieldAndAnswersWithAll) {
+    std::vector<std::map<std::string, bool>> applied;
+    int cancelled = 0;
+    auto* view = Gtk::make_managed<AutoFillSelectionView>(
+        AutoFillSelectionInputs{{{"firstName", "Dana"}, {"phone", "7345550100"}, {"practiceName", "Reyes"}}, "", "", "", ""},
+        [&](std::map<std::string, bool> s) { applied.push_back(std::move(s)); }, [&] { ++cancelled; });
+    show(*view);
+    EXPECT_EQ(view->selections(), (std::map<std::string, bool>{{"firstName", true}, {"phone", true}}));
+    EXPECT_EQ(named<Gtk::Button>(*window, "auto-fill-lastName"), nullptr);
+    click("auto-fill-firstName");
+    click("auto-fill-phone");
+    EXPECT_FALSE(dynamic_cast<MButton*>(named<Gtk::Button>(*window, "auto-fill-apply"))->enabled());
+    click("auto-fill-phone");
+    click("auto-fill-apply");
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], (std::map<std::string, bool>{{"firstName", false}, {"phone", true}}));
+    click("auto-fill-cancel");
+    EXPECT_EQ(cancelled, 1);
 }
 
 PracticeModel practiceNamed(std::string id, std::string name, std::int64_t locations = 1) {
