@@ -115,6 +115,11 @@ TEST_F(PracticesApiTest, RefusalsNameTheirField) {
         EXPECT_EQ(a.body["field"], c.field);
     }
     EXPECT_EQ(api().get("/api/practices/chain-locations", token).body["field"], "parent_organization_id");
+    // Without a token nothing is read or made.
+    EXPECT_EQ(api().post("/api/practices/search", {{"query", "lakeside"}}).status, 401);
+    EXPECT_EQ(api().post("/api/practices/create-or-link", good).status, 401);
+    EXPECT_EQ(api().get("/api/practices/chain-locations?parent_organization_id=" + practiceId("lakeside-dental")).status,
+              401);
 }
 
 TEST_F(PracticesApiTest, ChainLocationsListTheChainsOtherLocations) {
