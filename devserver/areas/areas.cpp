@@ -19,6 +19,7 @@
 #include "devserver/areas/notifications/notifications_api.h"
 #include "devserver/areas/locations/locations_api.h"
 #include "devserver/areas/npi/npi_api.h"
+#include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/places/places_api.h"
 #include "devserver/areas/oauth/oauth_connect_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
@@ -81,6 +82,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<EnhanceApi>(),
         areaMaker<RoadmapApi>(),
         areaMaker<AvatarImportApi>(),
+        areaMaker<PracticesApi>(),
         areaMaker<NpiApi>(),
         areaMaker<LocationsApi>(),
         areaMaker<PlacesApi>(),

@@ -54,6 +54,21 @@ OrganizationRoleType OrganizationRoleType::fromValue(std::string_view text) {
 
 std::string_view MembershipStatus::value() const noexcept { return kStatusValues[static_cast<std::size_t>(value_)]; }
 
+std::string_view MembershipScope::wireValue() const noexcept {
+    switch (value_) {
+        case singleLocation: return "single_location";
+        case allLocations: return "all_locations";
+        case selectedLocations: return "selected_locations";
+    }
+    return "single_location";
+}
+
+MembershipScope MembershipScope::fromString(const std::optional<std::string>& text) {
+    if (text == "all_locations") return allLocations;
+    if (text == "selected_locations") return selectedLocations;
+    return singleLocation;
+}
+
 MembershipStatus MembershipStatus::fromValue(std::string_view text) {
     return enum_detail::exactly<MembershipStatus>(kStatusValues, text).value_or(active);
 }
@@ -72,6 +87,21 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
     m.isCurrent = flag(json, {"isCurrent", "is_current"}, true);
     m.isPrimary = flag(json, {"isPrimary", "is_primary"}, false);
     m.title = loose(json_fields::firstNonNull(json, {"title"}));
+    if (auto start = loose(json_fields::firstNonNull(json, {"startDate", "start_date"})))
+        m.startDate = platform::DateTime::parse(*start);
+    if (auto end = loose(json_fields::firstNonNull(json, {"endDate", "end_date"}))) m.endDate = platform::DateTime::parse(*end);
+    m.membershipScope =
+        MembershipScope::fromString(loose(json_fields::firstNonNull(json, {"membershipScope", "membership_scope"})));
+    if (const json_fields::Found ids = json_fields::firstNonNull(json, {"selectedLocationIds", "selected_location_ids"})) {
+        if (!ids.value->is_array()) throw json_fields::JsonTypeError(ids.key, "a list");
+        for (const Json& id : *ids.value) m.selectedLocationIds.push_back(json_fields::asText(id, ids.key));
+    }
+    // The organization's type, flat or on the nested organization.
+    std::optional<std::string> type = loose(json_fields::firstNonNull(json, {"organizationType", "organization_type"}));
+    if (!type)
+        if (const Json* org = json_fields::nonNull(json, "organization"))
+            type = loose(json_fields::firstNonNull(*org, {"type", "organizationType", "organization_type"}));
+    m.organizationIsPractice = type == "practice";
     return m;
 }
 
@@ -88,6 +118,11 @@ std::size_t OrganizationMembershipModel::hashCode() const {
     mix(isCurrent);
     mix(isPrimary);
     mix(title ? text(*title) : 0);
+    mix(startDate ? std::hash<std::int64_t>()(startDate->microsecondsSinceEpoch()) : 0);
+    mix(endDate ? std::hash<std::int64_t>()(endDate->microsecondsSinceEpoch()) : 0);
+    mix(static_cast<std::size_t>(MembershipScope::Value(membershipScope)));
+    for (const std::string& id : selectedLocationIds) mix(text(id));
+    mix(organizationIsPractice);
     return h;
 }
 

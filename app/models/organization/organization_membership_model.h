@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/models/organization/membership_scope.h"
+#include "platform/time/date_time.h"
 
 namespace quorvane {
 
@@ -65,11 +69,21 @@ struct OrganizationMembershipModel {
     bool isPrimary = false;
     // The position title held there ("Dean"), free text.
     std::optional<std::string> title;
+    std::optional<platform::DateTime> startDate;
+    std::optional<platform::DateTime> endDate;
+    // Which of the organization's locations the membership covers.
+    MembershipScope membershipScope = MembershipScope::singleLocation;
+    std::vector<std::string> selectedLocationIds;
+    // The organization's type says it is a practice.
+    bool organizationIsPractice = false;
 
     // Needs a non-empty "id", "userId" and "organizationId" (camelCase, else
     // snake_case); flags must be true or false. Throws
     // json_fields::JsonTypeError otherwise.
     static OrganizationMembershipModel fromJson(const nlohmann::ordered_json& json);
+
+    // Active and marked current; anything else counts as past.
+    bool isCurrentAndActive() const { return isCurrent && status == MembershipStatus::active; }
 
     bool operator==(const OrganizationMembershipModel&) const = default;
     std::size_t hashCode() const;

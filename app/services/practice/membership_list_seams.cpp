@@ -4,9 +4,11 @@
 
 namespace quorvane {
 
-const platform::Provider<std::vector<OrganizationMembershipModel>> userMembershipsProvider(
-    "userMembershipsProvider", [](platform::Ref) { return std::vector<OrganizationMembershipModel>{}; });
-const platform::Provider<std::vector<OrganizationMembershipModel>> userPracticeMembershipsProvider(
-    "userPracticeMembershipsProvider", [](platform::Ref) { return std::vector<OrganizationMembershipModel>{}; });
+const platform::FutureProvider<std::vector<OrganizationMembershipModel>> userMembershipsProvider(
+    "userMembershipsProvider",
+    [](platform::Ref) { return platform::Future<std::vector<OrganizationMembershipModel>>::ready({}); });
+const platform::FutureProvider<std::vector<OrganizationMembershipModel>> userPracticeMembershipsProvider(
+    "userPracticeMembershipsProvider",
+    [](platform::Ref) { return platform::Future<std::vector<OrganizationMembershipModel>>::ready({}); });
 
 }  // namespace quorvane

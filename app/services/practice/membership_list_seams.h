@@ -1,14 +1,16 @@
 #pragma once
-// The signed-in member's membership lists, as seams until the organizations
-// area fills them: discarding them makes every list that shows them reload.
+// The signed-in member's membership lists, as seams the wiring fills with
+// the backend's read: discarding them makes every list that shows them
+// reload. Empty until then.
 #include <vector>
 
 #include "app/models/organization/organization_membership_model.h"
-#include "platform/state/provider_types.h"
+#include "platform/state/future_provider.h"
 
 namespace quorvane {
 
-extern const platform::Provider<std::vector<OrganizationMembershipModel>> userMembershipsProvider;
-extern const platform::Provider<std::vector<OrganizationMembershipModel>> userPracticeMembershipsProvider;
+extern const platform::FutureProvider<std::vector<OrganizationMembershipModel>> userMembershipsProvider;
+// Those whose organization is a practice.
+extern const platform::FutureProvider<std::vector<OrganizationMembershipModel>> userPracticeMembershipsProvider;
 
 }  // namespace quorvane

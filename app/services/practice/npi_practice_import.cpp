@@ -48,30 +48,6 @@ Json optionalDate(const std::optional<platform::DateTime>& d) { return d ? Json(
 
 }  // namespace
 
-std::string_view PracticeRelationType::relationshipType() const noexcept {
-    switch (value_) {
-        case owner: return "owner";
-        case partner: return "partner";
-        case associate: return "associate";
-        case employee: return "employee";
-        case pastEmployee: return "past_employee";
-        case interestedIn: return "interested_in";
-    }
-    return "associate";
-}
-
-std::string_view PracticeRelationType::displayName() const noexcept {
-    switch (value_) {
-        case owner: return "Owner";
-        case partner: return "Partner";
-        case associate: return "Associate";
-        case employee: return "Employee";
-        case pastEmployee: return "Past Employee";
-        case interestedIn: return "Interested In";
-    }
-    return "Associate";
-}
-
 Json NPILocationRoleAssignment::toLocationJson() const {
     return Json{{"practice_name", optionalValue(location.practiceName)},
                 {"address_line1", optionalValue(location.addressLine1)},

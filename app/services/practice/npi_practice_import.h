@@ -10,25 +10,10 @@
 #include <vector>
 
 #include "app/models/location/user_location_model.h"
+#include "app/models/practice/practice_relation_type.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {
-
-// A member's relation to a practice.
-class PracticeRelationType {
-public:
-    enum class Value : std::uint8_t { owner, partner, associate, employee, pastEmployee, interestedIn };
-    using enum Value;
-
-    constexpr PracticeRelationType(Value value) noexcept : value_(value) {}
-    constexpr operator Value() const noexcept { return value_; }
-    // The wire value ("past_employee").
-    std::string_view relationshipType() const noexcept;
-    std::string_view displayName() const noexcept;
-
-private:
-    Value value_;
-};
 
 struct NPILocationRoleAssignment {
     UserLocationModel location;

@@ -200,11 +200,8 @@ void LocationsDevSection::showLocations(const LocationState* state, bool loading
     list_.show_all();
 }
 
-namespace {
-
-// The record's locations, enriched and with their link status. A free
-// coroutine: its parameters live in its frame (a lambda's captures would
-// not outlive the call that made it).
+// A free coroutine: its parameters live in its frame (a lambda's captures
+// would not outlive the call that made it).
 platform::Future<std::vector<EnrichedNPILocation>> enrichedRecordLocations(
     std::string npi, std::shared_ptr<NPIAutoPopulationService> autofill,
     std::shared_ptr<NPILocationEnhancementService> enhancement, std::shared_ptr<NPILinkStatusService> links) {
@@ -219,8 +216,6 @@ platform::Future<std::vector<EnrichedNPILocation>> enrichedRecordLocations(
     auto checking = links->checkLinkedStatus(std::move(enhanced));
     co_return co_await std::move(checking);
 }
-
-}  // namespace
 
 void LocationsDevSection::loadNpiLocations() {
     if (npiLoading_) return;

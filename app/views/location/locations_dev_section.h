@@ -17,8 +17,15 @@
 namespace quorvane {
 
 class HomeAddressFormWidget;
+class NPIAutoPopulationService;
+class NPILocationEnhancementService;
 struct LocationState;
 
+// An NPI record's practice locations, enriched with place data and with
+// their link status.
+platform::Future<std::vector<EnrichedNPILocation>> enrichedRecordLocations(
+    std::string npi, std::shared_ptr<NPIAutoPopulationService> autofill,
+    std::shared_ptr<NPILocationEnhancementService> enhancement, std::shared_ptr<NPILinkStatusService> links);
 class LocationsDevSection : public Gtk::Box {
 public:
     LocationsDevSection(platform::ProviderContainer& container, std::string npi);

@@ -65,9 +65,10 @@ std::optional<std::string> checkedNpi(std::string_view text) {
     return digits;
 }
 
-std::string npiPracticeId(std::string_view shortName) { return demoId("practice", shortName); }
+std::string npiPracticeId(std::string_view shortName) { return practiceId(shortName); }
 
-NpiApi::NpiApi(AreaContext& context) : store_(context.store.part<NpiStore>()) {}
+NpiApi::NpiApi(AreaContext& context)
+    : store_(context.store.part<NpiStore>()), practices_(context.store.part<PracticeStore>()) {}
 
 void NpiApi::seed(const SeedOptions&) {
     store_.records.assign({
@@ -89,17 +90,7 @@ void NpiApi::seed(const SeedOptions&) {
         {"1665544338", demoMemberId("sam-okafor"), "SAM", "OKAFOR", "DMD", "", "", "", "", "", "1223P0221X",
          "Dentist, Pediatric Dentistry", "P-11873", {}, true},
     });
-    // Dana Reyes is already linked to her practice: importing it again skips it.
-    store_.practices.push_back({npiPracticeId("reyes-family-dentistry"), "Reyes Family Dentistry", "120 Main St",
-                                "Ann Arbor", "MI"});
-    store_.relationships.push_back({demoId("practice-relationship", "dana-reyes-reyes-family-dentistry"),
-                                    demoMemberId("dana-reyes"), npiPracticeId("reyes-family-dentistry"), "owner",
-                                    true});
-    store_.practices.push_back({npiPracticeId("liu-dental-group-downtown"), "Liu Dental Group Downtown", "1200 5th Ave",
-                                "Seattle", "WA"});
-    store_.relationships.push_back({demoId("practice-relationship", "grace-liu-liu-dental-group-downtown"),
-                                    demoMemberId("grace-liu"), npiPracticeId("liu-dental-group-downtown"), "owner",
-                                    true});
+    // The members' practices and relationships are the practices area's seed.
 }
 
 void NpiApi::addRoutes(Router& router) {
@@ -214,25 +205,31 @@ ApiReply NpiApi::importFromNpi(const ApiRequest& request) {
         const std::string city = l["city"].get<std::string>();
         const std::string state = l["state"].get<std::string>();
         const std::string key = lowerKey(name, address, city, state);
-        auto practice = std::find_if(store_.practices.begin(), store_.practices.end(), [&](const NpiPractice& p) {
-            return lowerKey(p.name, p.address1, p.city, p.state) == key;
+        auto practice = std::find_if(practices_.practices.begin(), practices_.practices.end(), [&](const StoredPractice& p) {
+            return lowerKey(p.name, p.address1, p.city.value_or(""), p.state.value_or("")) == key;
         });
         std::string action = "linked_existing";
-        if (practice == store_.practices.end()) {
-            const std::string id = demoId("practice", key + "#" + std::to_string(store_.practices.size()));
-            store_.practices.push_back({id, name, address, city, state});
-            practice = std::prev(store_.practices.end());
+        if (practice == practices_.practices.end()) {
+            const std::string id = demoId("practice", key + "#" + std::to_string(practices_.practices.size()));
+            StoredPractice made;
+            made.id = id;
+            made.name = name;
+            made.address1 = address;
+            made.city = city;
+            made.state = state;
+            practices_.practices.push_back(std::move(made));
+            practice = std::prev(practices_.practices.end());
             action = "created_new";
             ++created;
         } else {
             ++linked;
         }
         const std::string practiceId = practice->id;
-        auto existing = std::find_if(store_.relationships.begin(), store_.relationships.end(),
-                                     [&](const NpiPracticeRelationship& r) {
+        auto existing = std::find_if(practices_.memberships.begin(), practices_.memberships.end(),
+                                     [&](const PracticeMembership& r) {
                                          return r.memberId == request.memberId && r.practiceId == practiceId;
                                      });
-        if (existing != store_.relationships.end()) {
+        if (existing != practices_.memberships.end()) {
             skipped.push_back({{"location_id", nullptr},
                                {"practice_id", practiceId},
                                {"relationship_id", existing->id},
@@ -244,8 +241,11 @@ ApiReply NpiApi::importFromNpi(const ApiRequest& request) {
         }
         const std::string relationshipId =
             demoId("practice-relationship", request.memberId + "-" + practiceId);
-        store_.relationships.push_back({relationshipId, request.memberId, practiceId,
-                                        l["relationship_type"].get<std::string>(), l["is_current"].get<bool>()});
+        PracticeMembership made{relationshipId, request.memberId, practiceId,
+                                l["relationship_type"].get<std::string>(), l["is_current"].get<bool>()};
+        for (auto [key, field] : {std::pair{"start_date", &made.startDate}, std::pair{"end_date", &made.endDate}})
+            if (auto it = l.find(key); it != l.end() && it->is_string()) *field = it->get<std::string>();
+        practices_.memberships.push_back(std::move(made));
         ++relationships;
         imported.push_back({{"location_id", demoId("practice-location", practiceId)},
                             {"practice_id", practiceId},
@@ -296,24 +296,25 @@ ApiReply NpiApi::checkLinked(const ApiRequest& request) const {
         }
         Json memberships = Json::array();
         Json practice = nullptr;
-        for (const NpiPracticeRelationship& r : store_.relationships) {
+        for (const PracticeMembership& r : practices_.memberships) {
             if (r.memberId != request.memberId) continue;
-            const NpiPractice* p = nullptr;
-            for (const NpiPractice& candidate : store_.practices)
+            const StoredPractice* p = nullptr;
+            for (const StoredPractice& candidate : practices_.practices)
                 if (candidate.id == r.practiceId) p = &candidate;
             if (!p || key(l, "address_line1").empty() ||
                 platform::asciiLower(p->address1) != key(l, "address_line1") ||
-                platform::asciiLower(p->city) != key(l, "city") || platform::asciiLower(p->state) != key(l, "state"))
+                platform::asciiLower(p->city.value_or("")) != key(l, "city") ||
+                platform::asciiLower(p->state.value_or("")) != key(l, "state"))
                 continue;
             if (practice.is_null())
                 practice = Json{{"practice_id", p->id},     {"practice_name", p->name}, {"organization_id", p->id},
-                                {"address_line1", p->address1}, {"city", p->city},         {"state", p->state}};
+                                {"address_line1", p->address1}, {"city", p->city.value_or("")}, {"state", p->state.value_or("")}};
             memberships.push_back(Json{{"membership_id", r.id},
                                        {"role_type", r.relationshipType},
                                        {"is_current", r.isCurrent},
                                        {"is_primary", memberships.empty()},
-                                       {"start_date", nullptr},
-                                       {"title", nullptr}});
+                                       {"start_date", r.startDate ? Json(*r.startDate) : Json(nullptr)},
+                                       {"title", r.title ? Json(*r.title) : Json(nullptr)}});
         }
         const bool linked = !memberships.empty();
         answers.push_back(Json{{"is_already_linked", linked},

@@ -3,8 +3,9 @@
 // locations. A few registry records with valid check digits are seeded,
 // each naming the seeded member it describes (demoMemberId); every other
 // well-formed number is not found. Imported practices and the members'
-// relationships to them are kept in memory; practice ids come from their
-// names (npiPracticeId("reyes-family-dentistry")). POST
+// relationships to them go to the practices area's store, which the
+// practice search reads too; practice ids come from their names
+// (npiPracticeId("reyes-family-dentistry")). POST
 // "/api/npi/check-linked" answers, for each location sent, whether the
 // acting member already holds a relationship to a practice at its address.
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/area.h"
 #include "devserver/server/store.h"
 #include "devserver/server/router.h"
@@ -59,32 +61,10 @@ struct NpiRegistryRecord {
     bool noAddress = false;
 };
 
-struct NpiPractice {
-    std::string id;
-    std::string name;
-    std::string address1;
-    std::string city;
-    std::string state;
-};
-
-struct NpiPracticeRelationship {
-    std::string id;
-    std::string memberId;
-    std::string practiceId;
-    std::string relationshipType;
-    bool isCurrent = true;
-};
-
 struct NpiStore {
     RecordedList<NpiRegistryRecord> records;
-    RecordedList<NpiPractice> practices;
-    RecordedList<NpiPracticeRelationship> relationships;
 
-    void recordChangesIn(UndoLog& undo) {
-        records.recordChangesIn(undo);
-        practices.recordChangesIn(undo);
-        relationships.recordChangesIn(undo);
-    }
+    void recordChangesIn(UndoLog& undo) { records.recordChangesIn(undo); }
 };
 
 class NpiApi : public Area {
@@ -102,6 +82,7 @@ private:
     const NpiRegistryRecord* record(const std::string& npi) const;
 
     NpiStore& store_;
+    PracticeStore& practices_;
 };
 
 }  // namespace quorvane::devserver

@@ -172,10 +172,12 @@ void vary(Attestation& a) {
 }
 Json shown(const NpiRegistryRecord& r) { return Json{{"npi", r.npi}, {"memberId", r.memberId}}; }
 void vary(NpiRegistryRecord& r) { r.npi += "0"; }
-Json shown(const NpiPractice& p) { return Json{{"id", p.id}, {"name", p.name}}; }
-void vary(NpiPractice& p) { p.id += "-probe"; }
-Json shown(const NpiPracticeRelationship& r) { return Json{{"id", r.id}, {"current", r.isCurrent}}; }
-void vary(NpiPracticeRelationship& r) {
+Json shown(const StoredPractice& p) { return Json{{"id", p.id}, {"name", p.name}}; }
+void vary(StoredPractice& p) { p.id += "-probe"; }
+Json shown(const PracticeMembership& r) {
+    return Json{{"id", r.id}, {"current", r.isCurrent}, {"scope", r.membershipScope}, {"ids", r.selectedLocationIds}};
+}
+void vary(PracticeMembership& r) {
     r.id += "-probe";
     r.isCurrent = !r.isCurrent;
 }
@@ -310,7 +312,8 @@ const std::vector<PartCase>& partCases() {
         partCase<DentalSchoolStore>("dental-schools", [](DentalSchoolStore& p) { return std::tie(p.schools); }),
         partCase<RemoteFlagMap>("flags", [](RemoteFlagMap& p) { return std::tie(p.flags); }),
         partCase<ImageLabelStore>("image-labels", [](ImageLabelStore& p) { return std::tie(p.labels); }),
-        partCase<NpiStore>("npi", [](NpiStore& p) { return std::tie(p.records, p.practices, p.relationships); }),
+        partCase<NpiStore>("npi", [](NpiStore& p) { return std::tie(p.records); }),
+        partCase<PracticeStore>("practices", [](PracticeStore& p) { return std::tie(p.practices, p.memberships); }),
         partCase<OAuthConnectStore>("oauth-connect", [](OAuthConnectStore& p) {
             return std::tie(p.clients, p.pendingConsents, p.codes, p.identities);
         }),

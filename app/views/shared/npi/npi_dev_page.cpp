@@ -11,6 +11,7 @@
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/npi/npi_registry_link.h"
 #include "app/views/shared/npi/npi_verification_card.h"
+#include "app/views/shared/npi/practice_import_dev_section.h"
 #include "app/views/shared/user/credential_pills.h"
 #include "app/views/shared/user/membership_position_heading.h"
 #include "app/views/shared/user/position_pill.h"
@@ -118,6 +119,10 @@ void NpiDevPage::addLocationsSection() {
     auto* section = Gtk::make_managed<LocationsDevSection>(*container, kDemoNpi);
     locations_ = section;
     column_->pack_start(*section, Gtk::PACK_SHRINK);
+    column_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    auto* imports = Gtk::make_managed<PracticeImportDevSection>(*container, kDemoNpi);
+    practices_ = imports;
+    column_->pack_start(*imports, Gtk::PACK_SHRINK);
     column_->show_all();
 }
 

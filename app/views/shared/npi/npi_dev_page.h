@@ -5,7 +5,8 @@
 // field, the registry link, the practice card over demo enrichment data,
 // the credential and position pills and a membership heading; then the
 // home address form, the member's locations and an NPI record's locations
-// with their link status.
+// with their link status; then the NPI practice import, the auto-fill
+// dialog and the practice search.
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
 #include <gtkmm/label.h>
@@ -27,12 +28,15 @@ public:
     Gtk::Label& badgeReport() { return badgeReport_; }
     // The member's locations, once the page is in a provider scope.
     Gtk::Widget* locationsSection() const { return locations_; }
+    // The import, auto-fill and practice search, once in a provider scope.
+    Gtk::Widget* practicesSection() const { return practices_; }
 
 private:
     void addLocationsSection();
 
     Gtk::Box* column_ = nullptr;
     Gtk::Widget* locations_ = nullptr;
+    Gtk::Widget* practices_ = nullptr;
     Glib::RefPtr<Gtk::EntryBuffer> cardField_;
     Glib::RefPtr<Gtk::EntryBuffer> badgeField_;
     Gtk::Label badgeReport_;

@@ -42,7 +42,7 @@ protected:
         for (const auto* list : {&quorvane::userMembershipsProvider, &quorvane::userPracticeMembershipsProvider}) {
             o.overrides.push_back(list->overrideWith([this](platform::Ref) {
                 ++builds;
-                return std::vector<quorvane::OrganizationMembershipModel>{};
+                return platform::Future<std::vector<quorvane::OrganizationMembershipModel>>::ready({});
             }));
         }
         container = std::make_unique<platform::ProviderContainer>(std::move(o));

@@ -1,0 +1,93 @@
+// Member A's practice memberships and practice search still on the wire
+// when A signs out and member B signs in: B's lists are B's alone, A's late
+// answers land nowhere, and B's reads go out with B's bearer.
+#include "tests/app/session/two_member_harness.h"
+
+#include "app/providers/organization/membership_controller.h"
+#include "app/providers/practice/practice_search_controller.h"
+#include "app/services/practice/membership_list_seams.h"
+
+namespace quorvane::two_member {
+namespace {
+
+class MembershipTwoMemberTest : public TwoMemberTest {
+protected:
+    void addRoutes() override {
+        server.server().Get(R"(/api/users/([^/]+)/memberships)", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = memberOf(req);
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                readers.push_back(member + ":" + req.matches[1].str());
+            }
+            if (member == kMemberA) listHold.pass();
+            nlohmann::json m{{"id", member + "-m"}, {"userId", member}, {"organizationId", member + "-practice"},
+                             {"roleType", "owner"}, {"organizationType", "practice"}};
+            res.set_content(nlohmann::json{{"success", true}, {"data", nlohmann::json::array({m})}}.dump(),
+                            "application/json");
+        });
+        server.server().Post("/api/practices/search", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = memberOf(req);
+            if (member == kMemberA) searchHold.pass();
+            nlohmann::json p{{"id", member + "-practice"}, {"practice_name", member + " Dental"}};
+            res.set_content(nlohmann::json{{"success", true},
+                                           {"data", {{"practices", nlohmann::json::array({p})},
+                                                     {"google_suggestions", nlohmann::json::array()}}}}
+                                .dump(),
+                            "application/json");
+        });
+    }
+    std::vector<platform::ProviderOverride> wiredOverrides() override {
+        return {userMembershipsProvider.overrideWith(loadUserMemberships),
+                userPracticeMembershipsProvider.overrideWith(loadUserPracticeMemberships)};
+    }
+    std::string memberOf(const httplib::Request& req) {
+        std::string bearer = req.get_header_value("Authorization");
+        if (bearer.rfind("Bearer ", 0) == 0) bearer = bearer.substr(7);
+        return subjectOf(bearer).value_or("");
+    }
+    std::vector<std::string> organizations() {
+        auto v = platform::read(*container, userPracticeMembershipsProvider);
+        std::vector<std::string> out;
+        if (v.hasValue() && !v.isLoading())
+            for (const auto& m : *v.value()) out.push_back(m.organizationId);
+        return out;
+    }
+
+    WireHold listHold;
+    WireHold searchHold;
+    std::vector<std::string> readers;
+};
+
+TEST_F(MembershipTwoMemberTest, AsMembershipsAndSearchAnsweredAfterTheSwitchNeverReachB) {
+    listHold.hold();
+    searchHold.hold();
+    auto watching = platform::listen(*container, userPracticeMembershipsProvider, [](const auto*, const auto&) {});
+    auto searchWatch = platform::listen(*container, practiceSearchControllerProvider, [](const auto*, const auto&) {});
+    auto searching = platform::notifier(*container, practiceSearchControllerProvider)->searchPractices("dental");
+    ASSERT_TRUE(settleOpen([&] { return listHold.arrived() == 1 && searchHold.arrived() == 1; }));
+
+    switchToB();
+    auto watchingB = platform::listen(*container, userPracticeMembershipsProvider, [](const auto*, const auto&) {});
+    auto searchWatchB = platform::listen(*container, practiceSearchControllerProvider, [](const auto*, const auto&) {});
+    listHold.release();
+    searchHold.release();
+    ASSERT_TRUE(settleOpen([&] { return !organizations().empty(); }));
+    settleFor(200ms);
+
+    EXPECT_EQ(organizations(), (std::vector<std::string>{std::string(kMemberB) + "-practice"}));
+    // B's search state starts empty: A's answer does not show in it.
+    auto search = platform::read(*container, practiceSearchControllerProvider);
+    ASSERT_TRUE(search.hasValue());
+    for (const auto& p : search.value()->practices) EXPECT_NE(p.id, std::string(kMemberA) + "-practice");
+    std::lock_guard<std::mutex> lock(backendMutex);
+    ASSERT_GE(readers.size(), 2u);
+    EXPECT_EQ(readers.front(), std::string(kMemberA) + ":" + kMemberA);
+    EXPECT_EQ(readers.back(), std::string(kMemberB) + ":" + kMemberB);
+    watching.close();
+    watchingB.close();
+    searchWatch.close();
+    searchWatchB.close();
+}
+
+}  // namespace
+}  // namespace quorvane::two_member
