@@ -35,8 +35,7 @@ void wireCases(FeatureWiring& wiring) {
     wiring.router.pages[EditCasePageRoute::kName] = [](platform::RouteContext& ctx,
                                                        const platform::RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
-        return Gtk::make_managed<EditCaseRouteEntry>(ctx.container(), routeParam(s, "caseId"), extraIf<CaseModel>(s),
-                                                     s.pageKey);
+        return Gtk::make_managed<EditCaseRouteEntry>(ctx.container(), routeParam(s, "caseId"), extraIf<CaseModel>(s));
     };
     // The case lists read the app-wide post controller's posts.
     wiring.overrides.push_back(allCasesProvider.overrideWith([](platform::Ref ref) {

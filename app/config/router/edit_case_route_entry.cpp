@@ -12,9 +12,8 @@
 namespace quorvane {
 
 EditCaseRouteEntry::EditCaseRouteEntry(platform::ProviderContainer& container, std::string caseId,
-                                       std::optional<CaseModel> given, std::string pageKey)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), caseId_(std::move(caseId)), given_(std::move(given)),
-      pageKey_(std::move(pageKey)) {
+                                       std::optional<CaseModel> given)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), caseId_(std::move(caseId)), given_(std::move(given)) {
     set_name("edit-case-route-entry");
     auto alive = lifetime_.token();
     auto again = [this, alive](auto&&...) {
@@ -97,7 +96,7 @@ void EditCaseRouteEntry::rebuild() {
             return;
         case EditCaseEntryView::editor: {
             CaseModel theCase = given_ ? *given_ : *std::static_pointer_cast<const CaseModel>(found);
-            page_ = Gtk::make_managed<EditCasePage>(container_, std::move(theCase), pageKey_);
+            page_ = Gtk::make_managed<EditCasePage>(container_, std::move(theCase));
             show(next, page_);
             return;
         }

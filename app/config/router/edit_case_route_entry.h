@@ -22,8 +22,7 @@ class EditCasePage;
 
 class EditCaseRouteEntry : public Gtk::Box {
 public:
-    EditCaseRouteEntry(platform::ProviderContainer& container, std::string caseId, std::optional<CaseModel> given,
-                       std::string pageKey);
+    EditCaseRouteEntry(platform::ProviderContainer& container, std::string caseId, std::optional<CaseModel> given);
     ~EditCaseRouteEntry() override;
     std::optional<EditCaseEntryView> view() const { return view_; }
     EditCasePage* page() const { return page_; }
@@ -36,7 +35,6 @@ private:
     platform::ProviderContainer& container_;
     std::string caseId_;
     std::optional<CaseModel> given_;
-    std::string pageKey_;
     EditCaseRouteEntryState state_;
     std::optional<EditCaseEntryView> view_;
     Gtk::Widget* content_ = nullptr;

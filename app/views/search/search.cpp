@@ -7,7 +7,7 @@
 #include "app/models/cases/case_model.h"
 #include "app/models/postable/article_model.h"
 #include "app/providers/articles/articles_provider.h"
-#include "app/providers/cases/published_cases_provider.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "app/repositories/postable/postable_repository_provider.h"

@@ -6,7 +6,7 @@
 
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/views/articles/unsaved_changes_guard.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "app/views/image_uploader/image_uploader_view.h"
 #include "app/views/cases/procedure/phi_attestation_form.h"
 #include "app/views/cases/procedure/photo_metadata_form.h"
@@ -110,8 +110,8 @@ PublishForm::PublishForm(bool enabled, bool value, std::function<void(bool)> onC
 
 // ---------------------------------------------------------------------------
 
-EditCasePage::EditCasePage(platform::ProviderContainer& container, CaseModel theCase, std::string pageKey)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), case_(std::move(theCase)), pageKey_(std::move(pageKey)) {
+EditCasePage::EditCasePage(platform::ProviderContainer& container, CaseModel theCase)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), case_(std::move(theCase)) {
     set_name("edit-case-page");
     const auto& f = case_.fields();
     openedTitle_ = f.title;
@@ -235,8 +235,7 @@ EditCasePage::EditCasePage(platform::ProviderContainer& container, CaseModel the
         UnsavedChangesGuard::Params{.isDirty = [this, alive] { return alive && hasUnsavedChanges(); },
                                     .title = "Discard your changes?",
                                     .message = "Any photos you added or removed and anything you have typed will be lost.",
-                                    .discardLabel = "Discard",
-                                    .pageKey = pageKey_},
+                                    .discardLabel = "Discard"},
         *stack_);
     pack_start(*guard_, Gtk::PACK_EXPAND_WIDGET);
     show_all();

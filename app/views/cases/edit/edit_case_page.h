@@ -80,7 +80,7 @@ public:
 
 class EditCasePage : public Gtk::Box {
 public:
-    EditCasePage(platform::ProviderContainer& container, CaseModel theCase, std::string pageKey = {});
+    EditCasePage(platform::ProviderContainer& container, CaseModel theCase);
     ~EditCasePage() override;
 
     bool hasUnsavedChanges() const;
@@ -121,7 +121,6 @@ private:
 
     platform::ProviderContainer& container_;
     CaseModel case_;
-    std::string pageKey_;
     std::string openedTitle_;
     std::string openedDescription_;
     CaseStatus statusValue_ = CaseStatus::planned;

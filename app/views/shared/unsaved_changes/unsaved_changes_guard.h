@@ -79,6 +79,8 @@ public:
     // Set once the member agreed to leave (or left with nothing unsaved);
     // from then on the page goes without asking.
     bool leaveApproved() const { return leave_; }
+    // After the page's work is saved: it goes without asking.
+    void approveLeaving() { leave_ = true; }
     // On screen, with unsaved work, and leaving not yet approved.
     bool needsPrompt() const;
     // Whether this guard's question is on screen.

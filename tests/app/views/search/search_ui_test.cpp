@@ -8,7 +8,7 @@
 
 #include "app/models/cases/case_model.h"
 #include "app/providers/articles/articles_provider.h"
-#include "app/providers/cases/published_cases_provider.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/search/search_field.h"

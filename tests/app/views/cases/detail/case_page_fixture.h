@@ -15,7 +15,7 @@
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/config/router/edit_case_route_entry.h"
-#include "app/views/articles/unsaved_changes_guard.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "app/views/cases/edit/edit_case_page.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/screen_crop/screen_crop_switch.h"
@@ -150,8 +150,7 @@ protected:
                                .builder = [c](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
                                    std::optional<CaseModel> given;
                                    if (auto* m = std::any_cast<CaseModel>(&s.extra)) given = *m;
-                                   return Gtk::make_managed<EditCaseRouteEntry>(*c, *s.pathParameter("caseId"), given,
-                                                                               s.pageKey);
+                                   return Gtk::make_managed<EditCaseRouteEntry>(*c, *s.pathParameter("caseId"), given);
                                }};
         edit.onExit = [](platform::RouteContext&, const platform::RouterState& s) {
             return UnsavedChangesGuard::confirmRouteExit(s);

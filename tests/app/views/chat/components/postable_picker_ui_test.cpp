@@ -17,7 +17,7 @@
 #include "app/models/cases/case_model.h"
 #include "app/models/user/member_list.h"
 #include "app/providers/articles/articles_provider.h"
-#include "app/providers/cases/published_cases_provider.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/chat/components/postable_picker.h"
