@@ -172,14 +172,21 @@ void MembershipBadge::redraw() {
     for (const char* c : {"owner", "member", "outlined"}) style->remove_class(c);
     style->add_class(text == "Owner" || text == "Admin" ? "owner" : text == "Member" ? "member" : "outlined");
     if (Gtk::Widget* old = button_->get_child()) platform::discardChild(*button_, *old);
+    Gtk::Widget* inside = nullptr;
     if (busy_) {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_size_request(12, 12);
         spinner->start();
-        button_->add(*spinner);
+        inside = spinner;
     } else {
-        button_->add(*Gtk::make_managed<Gtk::Label>(text));
+        inside = Gtk::make_managed<Gtk::Label>(text);
     }
+    // The surface draws no padding of its own.
+    inside->set_margin_start(10);
+    inside->set_margin_end(10);
+    inside->set_margin_top(3);
+    inside->set_margin_bottom(3);
+    button_->add(*inside);
     button_->show_all();
     // Only an open space's pill reacts; the rest read as plain text.
     button_->set_can_focus(text == "Join" && !busy_);
