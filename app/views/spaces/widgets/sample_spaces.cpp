@@ -79,7 +79,13 @@ DemoSpaceCard::DemoSpaceCard(const SpaceTreeGroup& group) : Gtk::Box(Gtk::ORIENT
     const SpaceModel& space = group.root;
     set_name("demo-card-" + space.id);
     set_app_paintable(true);
-    set_border_width(14);
+    // Inside the dashed outline, clear of it.
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    inner->set_margin_start(16);
+    inner->set_margin_end(16);
+    inner->set_margin_top(14);
+    inner->set_margin_bottom(14);
+    Gtk::Box::pack_start(*inner, Gtk::PACK_EXPAND_WIDGET);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     top->pack_start(*makeSpaceLogo(space, 18), Gtk::PACK_SHRINK);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -92,11 +98,11 @@ DemoSpaceCard::DemoSpaceCard(const SpaceTreeGroup& group) : Gtk::Box(Gtk::ORIENT
     auto* badge = Gtk::make_managed<SampleBadge>();
     badge->set_valign(Gtk::ALIGN_START);
     top->pack_end(*badge, Gtk::PACK_SHRINK);
-    pack_start(*top, Gtk::PACK_SHRINK);
+    inner->pack_start(*top, Gtk::PACK_SHRINK);
     const DemoSpaceCopy copy = demoCopyFor(space);
     auto* pitch = demoText(copy.pitch, nullptr);
     pitch->set_name("demo-pitch-" + space.id);
-    pack_start(*pitch, Gtk::PACK_SHRINK);
+    inner->pack_start(*pitch, Gtk::PACK_SHRINK);
     if (!group.children.empty()) {
         auto* children = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
         for (const SpaceModel& child : group.children) {
@@ -121,7 +127,7 @@ DemoSpaceCard::DemoSpaceCard(const SpaceTreeGroup& group) : Gtk::Box(Gtk::ORIENT
             row->setOnTap([row, id] { openSpaceDetail(*row, id); });
             children->pack_start(*row, Gtk::PACK_SHRINK);
         }
-        pack_start(*children, Gtk::PACK_SHRINK);
+        inner->pack_start(*children, Gtk::PACK_SHRINK);
     }
     auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* chips = Gtk::make_managed<platform::ChipRow>(6, 6);
@@ -140,7 +146,7 @@ DemoSpaceCard::DemoSpaceCard(const SpaceTreeGroup& group) : Gtk::Box(Gtk::ORIENT
     explore->set_size_request(48, 40);
     explore->set_valign(Gtk::ALIGN_END);
     bottom->pack_end(*explore, Gtk::PACK_SHRINK);
-    pack_start(*bottom, Gtk::PACK_SHRINK);
+    inner->pack_start(*bottom, Gtk::PACK_SHRINK);
 }
 
 bool DemoSpaceCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -40,6 +40,11 @@ public:
     RowSurface() : MTappable("SpaceRowSurface") {}
 };
 
+class BadgePill : public MTappable {
+public:
+    BadgePill() : MTappable("SpaceBadgePill") {}
+};
+
 }  // namespace
 
 CachedImage* makeSpaceLogo(const SpaceModel& space, double radius) {
@@ -148,10 +153,10 @@ MembershipBadge::MembershipBadge(SpaceModel space, std::string memberId)
     ensureSpacesStyles();
     set_valign(Gtk::ALIGN_CENTER);
     set_name("space-badge-" + space_.id);
-    button_ = Gtk::make_managed<Gtk::Button>();
-    button_->set_relief(Gtk::RELIEF_NONE);
+    button_ = Gtk::make_managed<BadgePill>();
     button_->get_style_context()->add_class("spaces-badge");
-    button_->signal_clicked().connect([this] { tap(); });
+    button_->setCornerRadius(10);
+    button_->setOnTap([this] { tap(); });
     pack_start(*button_, Gtk::PACK_SHRINK);
     redraw();
     show_all();
@@ -167,17 +172,24 @@ void MembershipBadge::redraw() {
     for (const char* c : {"owner", "member", "outlined"}) style->remove_class(c);
     style->add_class(text == "Owner" || text == "Admin" ? "owner" : text == "Member" ? "member" : "outlined");
     if (Gtk::Widget* old = button_->get_child()) platform::discardChild(*button_, *old);
+    Gtk::Widget* inside = nullptr;
     if (busy_) {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_size_request(12, 12);
         spinner->start();
-        button_->add(*spinner);
+        inside = spinner;
     } else {
-        button_->add(*Gtk::make_managed<Gtk::Label>(text));
+        inside = Gtk::make_managed<Gtk::Label>(text);
     }
+    // The surface draws no padding of its own.
+    inside->set_margin_start(10);
+    inside->set_margin_end(10);
+    inside->set_margin_top(3);
+    inside->set_margin_bottom(3);
+    button_->add(*inside);
     button_->show_all();
     // Only an open space's pill reacts; the rest read as plain text.
-    button_->set_can_focus(text == "Join");
+    button_->set_can_focus(text == "Join" && !busy_);
     a11y::setRole(*button_, text == "Join" ? ATK_ROLE_PUSH_BUTTON : ATK_ROLE_LABEL);
     a11y::setName(*button_, busy_ ? "Joining " + space_.name : text);
 }

@@ -91,7 +91,7 @@ private:
     std::string memberId_;
     bool busy_ = false;
     bool joinedHere_ = false;
-    Gtk::Button* button_ = nullptr;
+    MTappable* button_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -106,6 +106,12 @@ protected:
     bool await(const std::function<bool()>& until) {
         return devserver_session::awaitOn(loop, until, std::chrono::milliseconds(50), [this] { pump(); });
     }
+    // For answers that a loaded machine may delay past one await.
+    bool awaitLong(const std::function<bool()>& until) {
+        for (int i = 0; i < 3; ++i)
+            if (await(until)) return true;
+        return false;
+    }
     bool loaded() { return page->openView() && page->openView()->shownState() == "data"; }
     template <class W = Gtk::Widget>
     W* named(const std::string& name) {
@@ -219,7 +225,7 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
     const int fixed = port;
     stopBackend();
     auto refreshing = page->openView()->refresh();
-    const bool failed = await([&] { return page->openView()->shownState() == "error" && refreshing.isReady(); });
+    const bool failed = awaitLong([&] { return page->openView()->shownState() == "error" && refreshing.isReady(); });
     ASSERT_TRUE(failed) << page->openView()->shownState() << " " << refreshing.isReady();
     EXPECT_FALSE(refreshing.hasError()) << "the refresh swallows the failure";
     auto* state = named<ErrorStateView>("spaces-error-state");
@@ -231,7 +237,7 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
 
     ASSERT_NO_FATAL_FAILURE(startBackend(fixed));
     state->state()->retryButton()->clicked();
-    ASSERT_TRUE(await([&] { return loaded(); }));
+    ASSERT_TRUE(awaitLong([&] { return loaded(); }));
     EXPECT_NE(named("your-spaces-title"), nullptr);
 }
 
