@@ -38,7 +38,9 @@ SearchField::SearchField(Params params, platform::ProviderContainer* container)
     }
     clear_.set_name("search-field-clear");
     clear_.set_relief(Gtk::RELIEF_NONE);
-    clear_.add(*Gtk::make_managed<MIcon>("clear_rounded", 20));
+    auto* clearIcon = Gtk::make_managed<MIcon>("clear_rounded", 20);
+    clearIcon->show();  // the button stays out of show_all
+    clear_.add(*clearIcon);
     clear_.set_tooltip_text("Clear search");
     a11y::setName(clear_, "Clear search");
     clear_.set_valign(Gtk::ALIGN_CENTER);
