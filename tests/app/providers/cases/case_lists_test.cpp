@@ -3,9 +3,9 @@
 // filters, shared keyed instances and a deleted case leaving every list.
 #include "app/providers/cases/case_lists.h"
 
-#include "app/config/quorvane_app/production_wiring.h"
 #include "app/views/postable/postable_controller.h"
 #include "platform/state/providers.h"
+#include "tests/app/providers/cases/wired_case_source.h"
 #include "tests/app/views/postable/harness.h"
 
 namespace postable_fakes {
@@ -33,10 +33,7 @@ struct PendingUid {
 };
 
 std::vector<platform::ProviderOverride> wiredCaseSource(std::shared_ptr<PendingUid> uid) {
-    std::vector<platform::ProviderOverride> out;
-    for (auto& o : arrivedAreaOverrides())
-        if (o.def == &allCasesProvider.def()) out.push_back(o);
-    EXPECT_EQ(out.size(), 1u) << "the wiring fills the case lists' source once";
+    std::vector<platform::ProviderOverride> out = quorvane::testing::wiredCaseListSource();
     out.push_back(currentUIDAsyncProvider.overrideWith([uid](platform::Ref) { return uid->get().future(); }));
     return out;
 }

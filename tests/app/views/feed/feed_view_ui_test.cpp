@@ -19,6 +19,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
+#include "tests/app/providers/cases/wired_case_source.h"
 #include "tests/app/views/postable/harness.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -68,7 +69,8 @@ W* findNamed(Gtk::Widget* root, const std::string& name) {
 }
 
 std::vector<platform::ProviderOverride> feedOverrides() {
-    std::vector<platform::ProviderOverride> o;
+    // The featured feeds are cut out of the controller's cases as the wiring says.
+    std::vector<platform::ProviderOverride> o = quorvane::testing::wiredCaseListSource();
     quorvane::UserModel me;
     me.id = "me";
     o.push_back(currentUserProvider.overrideWithValue(me));

@@ -9,6 +9,7 @@
 #include "app/views/postable/postable_controller.h"
 
 #include "platform/state/providers.h"
+#include "tests/app/providers/cases/wired_case_source.h"
 #include "tests/app/views/postable/harness.h"
 
 namespace postable_fakes {
@@ -243,7 +244,8 @@ struct FeedListTest : ::testing::Test {
     std::vector<platform::ProviderSubscription> subs;
 
     void start(bool serverFilters = false) {
-        std::vector<platform::ProviderOverride> o;
+        // The featured lists are cut out of the controller's cases as the wiring says.
+        std::vector<platform::ProviderOverride> o = quorvane::testing::wiredCaseListSource();
         o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
         o.push_back(currentUserControllerProvider.overrideWith(
             [] { return std::make_shared<MemberFollowing>(std::vector<std::string>{"friend"}); }));

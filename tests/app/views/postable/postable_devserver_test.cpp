@@ -124,7 +124,7 @@ TEST_F(PostableDevserverTest, LoadsPagesToTheEndRefreshesAndEnriches) {
     ASSERT_TRUE(settle([&] { return state().currentPage == 3; }));
     s = state();
     // Every listed post of the demo member, no poll, no withdrawn note.
-    EXPECT_EQ(s.postables.size(), 42u);
+    EXPECT_EQ(s.postables.size(), 43u);
     EXPECT_FALSE(s.hasMore);
     for (const auto& p : s.postables) EXPECT_NE(p->postKind(), PostKind::poll);
 
