@@ -58,5 +58,6 @@ void wireComments(FeatureWiring& wiring);
 void wirePolls(FeatureWiring& wiring);
 void wireFeed(FeatureWiring& wiring);
 void wireArticles(FeatureWiring& wiring);
+void wireEducation(FeatureWiring& wiring);
 
 }  // namespace quorvane

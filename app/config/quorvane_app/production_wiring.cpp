@@ -45,6 +45,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wirePolls(wiring);
     wireFeed(wiring);
     wireArticles(wiring);
+    wireEducation(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.
