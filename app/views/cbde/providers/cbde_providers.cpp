@@ -42,12 +42,14 @@ Future<GradingQueueResult> summaryFetch(std::shared_ptr<CbdeApi> api) {
 Future<GradingQueueResult> buildGradingQueueSummary(Ref ref) {
     const std::optional<std::string> member = ref.watch(currentUserIdProvider);
     if (!member || member->empty()) return platform::makeReadyFuture(GradingQueueResult{});
+    // Watched before the gate so that opening it changes nothing else.
+    std::shared_ptr<CbdeApi> api = educationApi(ref);
     if (!ref.watch(startupWorkReleasedProvider)) return platform::makeReadyFuture(GradingQueueResult{});
     platform::cacheFor(ref, 120s);
     auto timer = std::make_shared<platform::TimerHandle>(
         ref.container().loop().postDelayed(120s, [ref] { ref.invalidateSelf(); }));
     ref.onDispose([timer] { timer->cancel(); });
-    return summaryFetch(educationApi(ref));
+    return summaryFetch(std::move(api));
 }
 
 bool buildIsCbdeStudent(Ref ref) {

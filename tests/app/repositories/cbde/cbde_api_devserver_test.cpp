@@ -12,6 +12,7 @@
 #include "app/services/grpc/contract/cbde_service_client.h"
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
+#include "platform/http/interceptor.h"
 #include "devserver/server/demo_seed.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
@@ -39,6 +40,16 @@ protected:
         backend.start(fx.loop, std::move(options));
         grpc::SslCredentialsOptions ssl;
         ssl.pem_root_certs = backend.server->grpcRootCertificatePem();
+        // What each request asked, query included, as the client sent it.
+        backend.api->client()->interceptors().insert(
+            backend.api->client()->interceptors().begin(),
+            std::make_shared<platform::InterceptorsWrapper>([this](platform::RequestOptions o) {
+                std::string line = o.method + " " + o.path;
+                for (const auto& [key, values] : o.queryParameters)
+                    for (const auto& v : values) line += " " + key + "=" + v;
+                sent.push_back(line);
+                return platform::makeReadyFuture(platform::RequestStep::next(std::move(o)));
+            }));
         channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(backend.server->grpcPort()),
                                       grpc::SslCredentials(ssl));
     }
@@ -73,6 +84,11 @@ protected:
             fallback = std::make_shared<RestFallback>([m = *mode](GrpcArea) { return m; }, recorder, [] { return true; });
         return std::make_shared<CbdeApi>(backend.api, fallback, grpc ? *grpc : realGrpc());
     }
+    int asked(const std::string& contains) {
+        int n = 0;
+        for (const auto& line : sent) n += line.find(contains) != std::string::npos ? 1 : 0;
+        return n;
+    }
     int requests(const std::string& contains) {
         std::lock_guard lock(logMutex);
         int n = 0;
@@ -86,6 +102,7 @@ protected:
     std::shared_ptr<CbdeRecorder> recorder = std::make_shared<CbdeRecorder>();
     std::mutex logMutex;
     std::vector<std::string> log;
+    std::vector<std::string> sent;
     const std::string fixedPros = devserver::demoId("space", "umich-fixed-pros-3");
     const std::string school = devserver::demoId("space", "umich-dentistry");
     const std::string samCase = devserver::demoId("case", "student-crown-sam");
@@ -118,8 +135,9 @@ TEST_F(CbdeApiDevserverTest, TheQueueReadsTheSameOverRestAndGrpc) {
     const GradingQueueResult summary = value(api(std::nullopt)->getGradingQueue(50, std::nullopt, true));
     EXPECT_EQ(summary.pendingCount, 1);
     EXPECT_TRUE(summary.items.empty());
-    EXPECT_EQ(requests("summary_only=true"), 1);
-    EXPECT_EQ(requests("summary_only=false"), 0);
+    EXPECT_EQ(asked("summary_only=true"), 1);
+    EXPECT_EQ(asked("summary_only=false"), 0);
+    EXPECT_EQ(asked("status="), 0);
     const auto reviewing =
         value(api(GrpcMode::on)->getGradingQueue(100, CaseSubmissionStatus::facultyReviewing));
     EXPECT_EQ(reviewing.items.size(), 1u);
@@ -141,7 +159,7 @@ TEST_F(CbdeApiDevserverTest, CaseAndSpaceListingsOverBothRoads) {
         const auto cross = value(client->listCrossCourseSubmissions(school));
         EXPECT_EQ(cross.size(), 5u);
     }
-    EXPECT_EQ(requests("cross_course=true"), 1);
+    EXPECT_EQ(asked("cross_course=true"), 1);
 }
 
 TEST_F(CbdeApiDevserverTest, ShadowAnswersRestAndComparesInTheBackground) {
@@ -291,7 +309,7 @@ TEST_F(CbdeApiDevserverTest, CategoriesTemplatesAndTheRestOfTheReads) {
     const auto assessments = value(client->listAssessments(samCase));
     ASSERT_EQ(assessments.size(), 1u);
     EXPECT_TRUE(CaseAssessmentRecord::fromJson(assessments[0]).isSelf());
-    EXPECT_EQ(requests("include_superseded=false"), 1);
+    EXPECT_EQ(asked("include_superseded=false"), 1);
     auto notYours = failure(client->getCompetencyProgress(devserver::demoMemberId("marcus-chen")));
     ASSERT_TRUE(notYours);
     EXPECT_EQ(notYours->status, 403);

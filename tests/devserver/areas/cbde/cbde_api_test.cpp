@@ -103,6 +103,7 @@ TEST_F(CbdeAreaTest, AClaimHeldByAnotherIsRefusedUntilItLapses) {
     // Helen still holds it; a day later the server lets go.
     EXPECT_EQ(api().get("/users/me/grading_queue", helen).body["summary"]["pending_count"], 2);
     clock().advance(std::chrono::hours(24));
+    dana = api().signIn().access;
     Answer queue = api().get("/users/me/grading_queue", dana);
     EXPECT_EQ(queue.body["summary"]["pending_count"], 2);
     Answer claimed = api().patch(submissionPath("student-crown-aisha"), Json{{"status", "faculty_reviewing"}}, dana);
