@@ -320,7 +320,8 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
     assignment("old-wax-up", fixedPros, "Wax-up (last term)", now - 120 * 86400, nullptr, now - 90 * 86400);
     assignment("composite-lab", operative, "Class II Lab", now + 7 * 86400, "class_ii_composite", std::nullopt);
 
-    // Students' cases, each submitted to a course, in every status.
+    // Students' cases, each submitted to a course, in every status. They
+    // stay out of the feeds: only their owner and the course read them here.
     struct Case {
         const char* name;
         const char* student;
@@ -346,7 +347,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                       {"ownerId", student},
                       {"spaceId", demoSpaceId(c.course)},
                       {"createdAt", utcTimestamp(created)},
-                      {"published", true},
+                      {"published", false},
                       {"postableType", "case"},
                       {"title", std::string("Course case · ") + c.name},
                       {"description", "De-identified photos and notes."}};

@@ -473,27 +473,44 @@ void CourseAssignmentsTab::snack(bool ok, const std::string& text) {
     else SnackBarMessenger::showError(context, text);
 }
 
-Future<void> CourseAssignmentsTab::create() {
+Future<void> CourseAssignmentsTab::send(std::function<Future<AssignmentModel>(CbdeApi&)> request, std::string verb,
+                                        std::string done) {
     auto alive = lifetime_.token();
-    auto opening = showAssignmentEditDialog(*this, std::nullopt);
-    auto result = co_await std::move(opening);
-    if (!result || !alive) co_return;
     std::shared_ptr<CbdeApi> api = platform::read(container_, cbdeApiProvider);
     std::optional<std::string> failure;
     try {
-        auto pending = api->createAssignment(courseSpaceId_, result->name, result->description, result->dueAt,
-                                             result->defaultCategoryId);
+        auto pending = request(*api);
         co_await std::move(pending);
     } catch (const CbdeApiException& e) {
         failure = e.error;
     }
     if (!alive) co_return;
     if (failure) {
-        snack(false, "Couldn't create: " + *failure);
+        snack(false, "Couldn't " + verb + ": " + *failure);
         co_return;
     }
     invalidateLists();
-    snack(true, "Created \"" + result->name + "\".");
+    snack(true, done);
+}
+
+Future<void> CourseAssignmentsTab::sendPatch(std::string assignmentId, AssignmentPatch patch, std::string verb,
+                                             std::string done) {
+    return send([this, assignmentId = std::move(assignmentId), patch = std::move(patch)](
+                    CbdeApi& api) { return api.patchAssignment(courseSpaceId_, assignmentId, patch); },
+                std::move(verb), std::move(done));
+}
+
+Future<void> CourseAssignmentsTab::create() {
+    auto alive = lifetime_.token();
+    auto opening = showAssignmentEditDialog(*this, std::nullopt);
+    auto result = co_await std::move(opening);
+    if (!result || !alive) co_return;
+    auto sending = send(
+        [this, r = *result](CbdeApi& api) {
+            return api.createAssignment(courseSpaceId_, r.name, r.description, r.dueAt, r.defaultCategoryId);
+        },
+        "create", "Created \"" + result->name + "\".");
+    co_await std::move(sending);
 }
 
 Future<void> CourseAssignmentsTab::edit(AssignmentModel a) {
@@ -509,21 +526,8 @@ Future<void> CourseAssignmentsTab::edit(AssignmentModel a) {
     else if (a.dueAt) patch.clearDueAt = true;
     if (result->defaultCategoryId) patch.defaultCategoryId = result->defaultCategoryId;
     else if (a.defaultCategoryId) patch.clearDefaultCategoryId = true;
-    std::shared_ptr<CbdeApi> api = platform::read(container_, cbdeApiProvider);
-    std::optional<std::string> failure;
-    try {
-        auto pending = api->patchAssignment(courseSpaceId_, a.id, patch);
-        co_await std::move(pending);
-    } catch (const CbdeApiException& e) {
-        failure = e.error;
-    }
-    if (!alive) co_return;
-    if (failure) {
-        snack(false, "Couldn't update: " + *failure);
-        co_return;
-    }
-    invalidateLists();
-    snack(true, "Updated \"" + result->name + "\".");
+    auto sending = sendPatch(a.id, patch, "update", "Updated \"" + result->name + "\".");
+    co_await std::move(sending);
 }
 
 Future<void> CourseAssignmentsTab::archive(AssignmentModel a) {
@@ -573,42 +577,16 @@ Future<void> CourseAssignmentsTab::archive(AssignmentModel a) {
     if (!confirmed || !*confirmed || !alive) co_return;
     AssignmentPatch patch;
     patch.archivedAt = platform::Clock::system().now().toUtc();
-    std::shared_ptr<CbdeApi> api = platform::read(container_, cbdeApiProvider);
-    std::optional<std::string> failure;
-    try {
-        auto pending = api->patchAssignment(courseSpaceId_, a.id, patch);
-        co_await std::move(pending);
-    } catch (const CbdeApiException& e) {
-        failure = e.error;
-    }
-    if (!alive) co_return;
-    if (failure) {
-        snack(false, "Couldn't archive: " + *failure);
-        co_return;
-    }
-    invalidateLists();
-    snack(true, "Archived \"" + a.name + "\".");
+    auto sending = sendPatch(a.id, patch, "archive", "Archived \"" + a.name + "\".");
+    co_await std::move(sending);
 }
 
 Future<void> CourseAssignmentsTab::unarchive(AssignmentModel a) {
     auto alive = lifetime_.token();
     AssignmentPatch patch;
     patch.clearArchivedAt = true;
-    std::shared_ptr<CbdeApi> api = platform::read(container_, cbdeApiProvider);
-    std::optional<std::string> failure;
-    try {
-        auto pending = api->patchAssignment(courseSpaceId_, a.id, patch);
-        co_await std::move(pending);
-    } catch (const CbdeApiException& e) {
-        failure = e.error;
-    }
-    if (!alive) co_return;
-    if (failure) {
-        snack(false, "Couldn't unarchive: " + *failure);
-        co_return;
-    }
-    invalidateLists();
-    snack(true, "Unarchived \"" + a.name + "\".");
+    auto sending = sendPatch(a.id, patch, "unarchive", "Unarchived \"" + a.name + "\".");
+    co_await std::move(sending);
 }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 
 namespace quorvane {
 
+class CbdeApi;
 class MButton;
+struct AssignmentPatch;
 
 // What the edit dialog hands back.
 struct AssignmentDialogResult {
@@ -49,6 +52,11 @@ public:
     platform::Future<void> edit(AssignmentModel assignment);
     platform::Future<void> archive(AssignmentModel assignment);
     platform::Future<void> unarchive(AssignmentModel assignment);
+    // Sends one write, then refreshes the lists and tells how it went.
+    platform::Future<void> send(std::function<platform::Future<AssignmentModel>(CbdeApi&)> request, std::string verb,
+                                std::string done);
+    platform::Future<void> sendPatch(std::string assignmentId, AssignmentPatch patch, std::string verb,
+                                     std::string done);
 
     // Row widgets shown now, in list order.
     const std::vector<Gtk::Widget*>& rows() const { return rows_; }
