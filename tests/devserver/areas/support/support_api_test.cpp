@@ -155,9 +155,9 @@ TEST_F(SupportApiTest, PlatformStatisticsAreForAdministratorsAndCountTheStore) {
     EXPECT_GT(stats.body["totalUsers"].get<int>(), 20);
     EXPECT_EQ(stats.body["activeUsers"], stats.body["totalUsers"]);
     // The seeded spaces and cases (the study club's feed and the case
-    // photos' demo case among them).
+    // photos' demo case and the students' five course cases among them).
     EXPECT_EQ(stats.body["totalSpaces"], 26);
-    EXPECT_EQ(stats.body["totalCases"], 43);
+    EXPECT_EQ(stats.body["totalCases"], 48);
     EXPECT_GE(stats.body["totalArticles"].get<int>(), 7);
     EXPECT_GT(stats.body["totalComments"].get<int>(), 0);
     EXPECT_GT(stats.body["totalMessages"].get<int>(), 120);
