@@ -3,6 +3,7 @@
 #include "devserver/areas/account/account_api.h"
 #include "devserver/areas/admin/admin_api.h"
 #include "devserver/areas/auth/auth_api.h"
+#include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/comments/comments_api.h"
@@ -87,6 +88,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<LocationsApi>(),
         areaMaker<PlacesApi>(),
         areaMaker<AssistantApi>(),
+        areaMaker<CbdeCoursesApi>(),
     };
 }
 

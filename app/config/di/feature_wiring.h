@@ -59,5 +59,6 @@ void wirePolls(FeatureWiring& wiring);
 void wireFeed(FeatureWiring& wiring);
 void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);
+void wireEducation(FeatureWiring& wiring);
 
 }  // namespace quorvane

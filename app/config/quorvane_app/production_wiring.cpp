@@ -46,6 +46,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireFeed(wiring);
     wireArticles(wiring);
     wireSpaces(wiring);
+    wireEducation(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

@@ -21,6 +21,8 @@ std::vector<GoRoute> designSystemRoutes() {
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::profilePhotoDev(), Names::profilePhoto, "ProfilePhotoDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::npiDev(), Names::npi, "NpiDevPage"));
+    if (F::appFlavor != Flavor::prod)
+        routes.push_back(plainRoute(FeatureLocations::educationDev(), Names::education, "EducationDevPage"));
     if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::feedDev(), Names::feed, "FeedDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::commentsDev(), Names::comments, "CommentsDevPage"));

@@ -121,8 +121,8 @@ TEST_F(DevserverAreaRoutesTest, ConflictingRoutesFailAtStartUpNamingBothAreas) {
          [](Router& r) { r.add("GET", "/clash/:id", Access::memberInPath("userId"), answer("x")); },
          {":userId", "/clash/:id"}},
         {"roles nobody resolves",
-         [](Router& r) { r.add("GET", "/clash/:id", Access::roleIn("course", "id", {"grader"}), answer("x")); },
-         {"course", "/clash/:id", "no area resolves"}},
+         [](Router& r) { r.add("GET", "/clash/:id", Access::roleIn("cohort", "id", {"grader"}), answer("x")); },
+         {"cohort", "/clash/:id", "no area resolves"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* casePhotos = "dev-case-photos";
     static constexpr const char* profilePhoto = "dev-profile-photo";
     static constexpr const char* npi = "dev-npi";
+    static constexpr const char* education = "dev-education";
     static constexpr const char* feed = "dev-feed";
     static constexpr const char* comments = "dev-comments";
     static constexpr const char* chatRoom = "dev-chat-room";

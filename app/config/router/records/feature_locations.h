@@ -34,6 +34,7 @@ struct FeatureLocations {
     static std::string profilePhotoDev() { return "/dev/profile-photo"; }
     // The NPI views' and member pills' development page (development builds only).
     static std::string npiDev() { return "/dev/npi"; }
+    static std::string educationDev() { return "/dev/education"; }
     // The feeds' development page (development builds only).
     static std::string feedDev() { return "/dev/feed"; }
     // The comments section's development page (development builds only).

@@ -153,7 +153,7 @@ std::optional<int> entryCount(const NavEntry& e, ProviderContainer& c) {
     if (e.badge == NavBadge::toGrade) {
         const auto summary = read(c, gradingQueueSummaryProvider);
         const auto* s = summary.valueOrNull();
-        if (s && s->available) return s->pendingCount;
+        if (s && s->canGrade) return static_cast<int>(s->pendingCount);
     }
     if (e.badge == NavBadge::calibration) {
         const auto list = read(c, myCalibrationRoundsProvider);

@@ -23,7 +23,7 @@ const platform::Provider<NavContext> navContextProvider(
         // Until an answer arrives, and after a first failure, these read as
         // no; a later failure keeps the last answer.
         const auto summary = ref.watch(gradingQueueSummaryProvider);
-        if (const auto* s = summary.valueOrNull()) c.canGrade = s->available;
+        if (const auto* s = summary.valueOrNull()) c.canGrade = s->canGrade;
         const auto rounds = ref.watch(myCalibrationRoundsProvider);
         if (const auto* r = rounds.valueOrNull()) c.hasCalibrationRounds = !r->empty();
         c.isStudent = ref.watch(isCbdeStudentProvider);

@@ -1,0 +1,171 @@
+// The course assignments tab in the application's window, built as main()
+// builds it, against the local backend in this process: Helen Brooks, the
+// course's professor, opens "/dev/education", opens her course, and
+// creates, edits and archives an assignment through the accessibility
+// tree while the list follows; Sam Okafor, a student of the course, gets
+// no tab.
+#include "../auth/auth_view_test_support.h"
+
+#include <atk/atk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+
+#include "app/config/quorvane_app/production_wiring.h"
+#include "app/config/quorvane_app/quorvane_app.h"
+#include "app/providers/spaces/space_permission_providers.h"
+#include "app/views/auth/login/sign_in_form.h"
+#include "app/views/cbde/widgets/course_assignments_tab.h"
+#include "app/views/shared/widgets/c_button.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "app/views/shared/widgets/password_field.h"
+#include "devserver/server/demo_seed.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+class EducationJourneyTest : public AuthViewTest {
+protected:
+    Gtk::Widget* onScreen(const std::string& name) {
+        auto all = viewtest::findAll(window.get(), name);
+        return all.empty() ? nullptr : all.front();
+    }
+    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
+    CourseAssignmentsTab* tab() { return dynamic_cast<CourseAssignmentsTab*>(onScreen("course-assignments-tab")); }
+    std::string accessibleName(Gtk::Widget& widget) {
+        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+        const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
+        return name ? name : "";
+    }
+    // Presses a control the way an assistive technology does: by its
+    // accessible's first action, after checking the name it announces.
+    void press(Gtk::Widget& widget, const std::string& expectedName) {
+        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessibleName(widget), expectedName);
+        ASSERT_TRUE(ATK_IS_ACTION(accessible));
+        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
+        viewtest::settle(loop, 2);
+    }
+    // The names the rows announce, in list order.
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> out;
+        if (!tab()) return out;
+        for (Gtk::Widget* row : tab()->rows()) {
+            auto* box = dynamic_cast<Gtk::Box*>(row);
+            if (box && !box->get_children().empty()) out.push_back(accessibleName(*box->get_children().front()));
+        }
+        return out;
+    }
+    bool listed(const std::string& prefix) {
+        for (const auto& n : rowNames())
+            if (n.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    void signInAs(const std::string& email) {
+        wiredOverrides = arrivedAreaOverrides();
+        addArrivedLoginHooks(loginHooks);
+        openStore();
+        store->setBool("IS_FIRST_TIME", false).ignore();
+        loop.runUntilIdle();
+        makeContainer();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1200, 1000);
+        window->show();
+        mountQuorvaneApp(*window, *container);
+        window->present();
+        viewtest::settle(loop);
+        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+        SignInForm& signIn = loginPage()->signInForm();
+        signIn.emailField().setText(email);
+        signIn.passwordField().setText(kDemoPassword);
+        signIn.submitButton().clicked();
+        ASSERT_TRUE(runAdvancing([&] { return loginPage() == nullptr; }));
+    }
+    void openCourse() {
+        AppRouter::authenticatedRouterConfig(*container)->go("/dev/education");
+        ASSERT_TRUE(runAdvancing([&] { return onScreen("education-course-" + course) != nullptr; }));
+        press(*onScreen("education-course-" + course), "Fixed Prosthodontics III, open its tabs");
+    }
+    Gtk::Widget* rowActions(const std::string& name) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "assignment-actions"))
+            if (accessibleName(*w) == "Assignment actions: " + name) return w;
+        return nullptr;
+    }
+    void pick(const std::string& rowName, const std::string& item, const std::string& itemLabel) {
+        Gtk::Widget* actions = rowActions(rowName);
+        ASSERT_NE(actions, nullptr) << rowName;
+        press(*actions, "Assignment actions: " + rowName);
+        ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-action-" + item) != nullptr; }));
+        press(*onScreen("assignment-action-" + item), itemLabel);
+    }
+
+    const std::string course = devserver::demoId("space", "umich-fixed-pros-3");
+};
+
+TEST_F(EducationJourneyTest, TheProfessorCreatesEditsAndArchivesAnAssignment) {
+    signInAs("helen.brooks@quorvane.test");
+    openCourse();
+    ASSERT_TRUE(runAdvancing([&] { return tab() != nullptr && tab()->rows().size() == 2; }));
+    EXPECT_TRUE(listed("Crown Lab 1, Due "));
+    EXPECT_TRUE(listed("Provisional crowns"));
+    viewtest::screenshotIfAsked(*window, "education_assignments_tab");
+
+    press(*onScreen("assignments-create"), "Create assignment");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-name") != nullptr; }));
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("assignment-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(accessibleName(*name), "Name");
+    // A name of blanks leaves the dialog open.
+    type(*name, "   ");
+    press(*onScreen("assignment-save"), "Create");
+    EXPECT_NE(onScreen("assignment-name"), nullptr);
+    name->set_text("");
+    type(*name, "Endo Lab 1");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-default-category") != nullptr; }));
+    viewtest::screenshotIfAsked(*window, "education_assignment_dialog");
+    press(*onScreen("assignment-save"), "Create");
+    ASSERT_TRUE(runAdvancing([&] { return listed("Endo Lab 1"); }));
+    EXPECT_EQ(onScreen("assignment-name"), nullptr);
+    EXPECT_EQ(requestsTo("POST /spaces/" + course + "/assignments 201", 1), 1u);
+
+    pick("Endo Lab 1", "edit", "Edit");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-name") != nullptr; }));
+    name = dynamic_cast<Gtk::Entry*>(onScreen("assignment-name"));
+    EXPECT_EQ(name->get_text(), "Endo Lab 1");
+    name->set_text("");
+    type(*name, "Endo Lab 2");
+    press(*onScreen("assignment-save"), "Save");
+    ASSERT_TRUE(runAdvancing([&] { return listed("Endo Lab 2") && !listed("Endo Lab 1"); }));
+
+    pick("Endo Lab 2", "archive", "Archive");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-archive-confirm") != nullptr; }));
+    press(*onScreen("assignment-archive-confirm"), "Archive");
+    ASSERT_TRUE(runAdvancing([&] { return !listed("Endo Lab 2") && tab()->rows().size() == 2; }));
+
+    // With the archived ones shown it is there, muted, and can come back.
+    press(*onScreen("assignments-toggle-archived"), "Show archived assignments");
+    ASSERT_TRUE(runAdvancing([&] { return listed("Endo Lab 2, Archived"); }));
+    EXPECT_TRUE(listed("Wax-up (last term), Due "));
+    viewtest::screenshotIfAsked(*window, "education_assignments_archived");
+    pick("Endo Lab 2", "unarchive", "Unarchive");
+    ASSERT_TRUE(runAdvancing([&] { return listed("Endo Lab 2") && !listed("Endo Lab 2, Archived"); }));
+}
+
+TEST_F(EducationJourneyTest, AStudentOfTheCourseGetsNoTab) {
+    signInAs("sam.okafor@quorvane.test");
+    openCourse();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("education-dev-course-title") != nullptr; }));
+    // The host's answer arrives, and it says no.
+    ASSERT_TRUE(runAdvancing([&] {
+        auto may = platform::read(*container, canManageSpaceProvider(course));
+        return may.valueOrNull() != nullptr && !may.isLoading();
+    }));
+    EXPECT_FALSE(*platform::read(*container, canManageSpaceProvider(course)).valueOrNull());
+    viewtest::settle(loop, 4);
+    EXPECT_EQ(tab(), nullptr);
+    EXPECT_EQ(onScreen("assignments-create"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The education area over real HTTP as students, faculty and hostile
+// callers: who may change a course's assignments, submit, assess, claim and
+// grade; the refusal shapes; the duplicate submission; the 24-hour claim.
+#include "devserver/areas/cbde/cbde_api.h"
+#include "devserver/server/demo_seed.h"
+#include "tests/devserver/dev_server_fixture.h"
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class CbdeAreaTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        helen = api().signIn(memberEmail("helen-brooks")).access;
+        sam = api().signIn(memberEmail("sam-okafor")).access;
+        marcus = api().signIn(memberEmail("marcus-chen")).access;
+        chloe = api().signIn(memberEmail("chloe-dumont")).access;
+        dana = api().signIn().access;
+    }
+    static std::string course(const char* name) { return ::quorvane::devserver::demoId("space", name); }
+    static std::string caseOf(const char* name) { return ::quorvane::devserver::demoId("case", name); }
+    static std::string submissionOf(const char* name) { return ::quorvane::devserver::demoId("submission", name); }
+    std::string submissionPath(const char* name) {
+        return "/cases/" + caseOf(name) + "/submissions/" + submissionOf(name);
+    }
+    static void expectRefusal(const Answer& a, int status, const std::string& code) {
+        EXPECT_EQ(a.status, status) << a.body.dump();
+        EXPECT_EQ(a.body.value("code", ""), code) << a.body.dump();
+        // A sentence for people, not a code word.
+        EXPECT_NE(a.body.value("error", "").find(' '), std::string::npos) << a.body.dump();
+    }
+    std::string helen, sam, marcus, chloe, dana;
+    const std::string fixedPros = course("umich-fixed-pros-3");
+    const std::string operative = course("umich-operative-2");
+};
+
+TEST_F(CbdeAreaTest, OnlyTheCoursesFacultyChangeItsAssignments) {
+    const std::string path = "/spaces/" + fixedPros + "/assignments";
+    Answer created = api().post(path, Json{{"name", " Endo Lab 1 "}, {"due_at", "2026-06-01T17:00:00Z"}}, helen);
+    ASSERT_EQ(created.status, 201) << created.body.dump();
+    EXPECT_EQ(created.body["data"]["name"], "Endo Lab 1");
+    EXPECT_EQ(created.body["data"]["created_by"], demoMemberId("helen-brooks"));
+    EXPECT_EQ(created.body["data"]["due_at"], "2026-06-01T17:00:00Z");
+    const std::string id = created.body["data"]["id"];
+    // Students read them, and nobody outside the course does.
+    EXPECT_EQ(api().get(path, sam).status, 200);
+    EXPECT_EQ(api().get(path, marcus).status, 403);
+    EXPECT_EQ(api().get(path).status, 401);
+    EXPECT_EQ(api().post(path, Json{{"name", "Mine"}}, sam).status, 403);
+    EXPECT_EQ(api().patch(path + "/" + id, Json{{"archived_at", "2026-02-01T00:00:00Z"}}, sam).status, 403);
+    EXPECT_EQ(api().patch(path + "/" + id, Json{{"name", "x"}}, marcus).status, 403);
+    // An assignment of one course is not reachable through another.
+    EXPECT_EQ(api().patch("/spaces/" + operative + "/assignments/" + id, Json{{"name", "x"}}, helen).status, 404);
+    EXPECT_EQ(api().get("/spaces/no-such-course/assignments", helen).status, 404);
+    // Wrong types and blanks name their field; nothing changes.
+    for (const Json& bad : {Json{{"name", "  "}}, Json{{"name", 5}}, Json{{"due_at", "soon"}}, Json{{"description", 3}}}) {
+        Answer refused = api().patch(path + "/" + id, bad, helen);
+        EXPECT_EQ(refused.status, 400) << bad.dump();
+    }
+    EXPECT_EQ(api().post(path, Json{{"description", "no name"}}, helen).status, 400);
+    Answer archived = api().patch(path + "/" + id, Json{{"archived_at", "2026-02-01T00:00:00Z"}, {"due_at", nullptr}}, helen);
+    ASSERT_EQ(archived.status, 200);
+    EXPECT_TRUE(archived.body["data"]["due_at"].is_null());
+    EXPECT_EQ(archived.body["data"]["name"], "Endo Lab 1");
+    EXPECT_EQ(api().get(path, helen).body["data"].size(), 2u);
+    EXPECT_EQ(api().get(path + "?include_archived=true", helen).body["data"].size(), 4u);
+}
+
+TEST_F(CbdeAreaTest, StudentsSubmitOnlyTheirOwnCasesToTheirCoursesAndOnce) {
+    const std::string path = "/cases/" + caseOf("student-crown-sam") + "/submissions";
+    // Sam's crown case goes to his second course too.
+    Answer made = api().post(path, Json{{"course_space_id", operative}}, sam);
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    EXPECT_EQ(made.body["data"]["status"], "draft");
+    EXPECT_EQ(made.body["data"]["student_id"], demoMemberId("sam-okafor"));
+    // A second submission of the case to the same course.
+    Answer again = api().post(path, Json{{"course_space_id", operative}}, sam);
+    expectRefusal(again, 409, "duplicate_submission");
+    EXPECT_EQ(again.body["details"]["submission_id"], made.body["data"]["id"]);
+    // Another student's case, and a course the student is not in.
+    EXPECT_EQ(api().post(path, Json{{"course_space_id", operative}}, chloe).status, 403);
+    expectRefusal(api().post("/cases/" + caseOf("student-composite-chloe") + "/submissions",
+                             Json{{"course_space_id", fixedPros}}, chloe),
+                  403, "not_enrolled");
+    expectRefusal(api().post(path, Json{{"course_space_id", ::quorvane::devserver::demoId("space", "endo-forum")}}, sam), 404,
+                  "course_not_found");
+    expectRefusal(api().post(path, Json{{"course_space_id", fixedPros}, {"assignment_id", ::quorvane::devserver::demoId("assignment", "composite-lab")}},
+                             sam),
+                  409, "duplicate_submission");
+    EXPECT_EQ(api().post(path, Json{{"course_space_id", 7}}, sam).status, 400);
+    EXPECT_EQ(api().post("/cases/no-such-case/submissions", Json{{"course_space_id", operative}}, sam).status, 404);
+    EXPECT_EQ(api().post(path, Json{{"course_space_id", operative}}).status, 401);
+}
+
+TEST_F(CbdeAreaTest, AClaimHeldByAnotherIsRefusedUntilItLapses) {
+    // Aisha's crown is claimed by Helen Brooks; Dana Reyes teaches the course too.
+    Answer refused = api().patch(submissionPath("student-crown-aisha"), Json{{"status", "faculty_reviewing"}}, dana);
+    expectRefusal(refused, 409, "already_claimed");
+    EXPECT_EQ(refused.body["details"]["claimed_by"], demoMemberId("helen-brooks"));
+    expectRefusal(api().patch(submissionPath("student-crown-aisha"), Json{{"status", "signed_off"}}, dana), 409,
+                  "already_claimed");
+    // Helen still holds it; a day later the server lets go.
+    EXPECT_EQ(api().get("/users/me/grading_queue", helen).body["summary"]["pending_count"], 2);
+    clock().advance(std::chrono::hours(24));
+    dana = api().signIn().access;
+    Answer queue = api().get("/users/me/grading_queue", dana);
+    EXPECT_EQ(queue.body["summary"]["pending_count"], 2);
+    Answer claimed = api().patch(submissionPath("student-crown-aisha"), Json{{"status", "faculty_reviewing"}}, dana);
+    ASSERT_EQ(claimed.status, 200) << claimed.body.dump();
+    EXPECT_EQ(claimed.body["data"]["claimed_by"], demoMemberId("dana-reyes"));
+    Answer graded = api().patch(submissionPath("student-crown-aisha"), Json{{"status", "needs_work"}}, dana);
+    ASSERT_EQ(graded.status, 200);
+    EXPECT_TRUE(graded.body["data"]["claimed_by"].is_null());
+}
+
+TEST_F(CbdeAreaTest, TheLifeCycleRefusesMovesItDoesNotAllow) {
+    // Claiming a signed-off submission.
+    Answer late = api().patch(submissionPath("student-crown-ben"), Json{{"status", "faculty_reviewing"}}, helen);
+    expectRefusal(late, 409, "invalid_transition");
+    EXPECT_EQ(late.body["details"]["status"], "signed_off");
+    // A student cannot grade himself, nor claim.
+    EXPECT_EQ(api().patch(submissionPath("student-crown-sam"), Json{{"status", "signed_off"}}, sam).status, 403);
+    // Faculty grade only in their courses.
+    EXPECT_EQ(api().patch(submissionPath("student-crown-sam"), Json{{"status", "faculty_reviewing"}}, marcus).status, 403);
+    EXPECT_EQ(api().patch(submissionPath("student-crown-sam"), Json{{"status", 3}}, helen).status, 400);
+    EXPECT_EQ(api().patch(submissionPath("student-crown-sam"), Json{{"status", "honors"}}, helen).status, 400);
+    EXPECT_EQ(api().patch("/cases/" + caseOf("student-crown-sam") + "/submissions/" + submissionOf("student-crown-ben"),
+                          Json{{"status", "draft"}}, helen)
+                  .status,
+              404);
+    // Approving as submitted signs it off with the student's answers.
+    Answer approved = api().post(submissionPath("student-crown-sam") + "/approve",
+                                 Json{{"template_id", ::quorvane::devserver::demoId("rubric", "faculty-crown")}, {"comments", "  Good.  "}}, helen);
+    ASSERT_EQ(approved.status, 200) << approved.body.dump();
+    EXPECT_EQ(approved.body["data"]["response_json"]["competency_signoff"], "signed_off");
+    EXPECT_EQ(approved.body["data"]["response_json"]["comments"], "Good.");
+    EXPECT_EQ(approved.body["data"]["response_json"]["preparation"], 4);
+    expectRefusal(api().post(submissionPath("student-crown-sam") + "/approve",
+                             Json{{"template_id", ::quorvane::devserver::demoId("rubric", "faculty-crown")}}, helen),
+                  409, "invalid_transition");
+}
+
+TEST_F(CbdeAreaTest, AssessmentsFollowTheirAuthorsRole) {
+    const std::string path = "/cases/" + caseOf("student-composite-sam") + "/assessments";
+    const Json answers{{"preparation", 3}};
+    Json self{{"submission_id", submissionOf("student-composite-sam")},
+              {"template_id", ::quorvane::devserver::demoId("rubric", "self-default")},
+              {"response_json", answers}};
+    // Another student may not assess Sam's case; faculty need a sign-off.
+    EXPECT_EQ(api().post(path, self, chloe).status, 403);
+    Answer mine = api().post(path, self, sam);
+    ASSERT_EQ(mine.status, 201) << mine.body.dump();
+    EXPECT_EQ(mine.body["data"]["kind"], "self");
+    expectRefusal(api().post(path, self, sam), 409, "invalid_transition");
+    Json faculty = self;
+    faculty["template_id"] = ::quorvane::devserver::demoId("rubric", "faculty-default");
+    expectRefusal(api().post(path, faculty, helen), 400, "invalid_request");
+    faculty["response_json"] = Json{{"competency_signoff", "signed_off"}, {"preparation", 4}};
+    EXPECT_EQ(api().post(path, faculty, marcus).status, 403);
+    Answer graded = api().post(path, faculty, helen);
+    ASSERT_EQ(graded.status, 201) << graded.body.dump();
+    Answer list = api().get(path, sam);
+    ASSERT_EQ(list.status, 200);
+    // The superseded ones stay out unless asked for.
+    EXPECT_EQ(list.body["data"].size(), 2u);
+    EXPECT_EQ(api().get(path + "?include_superseded=true", sam).body["data"].size(), 4u);
+    EXPECT_EQ(api().get(path, marcus).body["data"].size(), 0u);
+    // Progress and feedback are the student's, and his faculty's.
+    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/competency_progress", helen).status, 200);
+    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/competency_progress", marcus).status, 403);
+    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/cbde_feedback", helen).status, 403);
+    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/cbde_feedback", sam).body["data"].size(), 1u);
+}
+
+TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
+    EXPECT_EQ(api().get("/spaces/" + fixedPros + "/submissions", helen).body["data"].size(), 3u);
+    expectRefusal(api().get("/spaces/" + fixedPros + "/submissions", sam), 403, "forbidden");
+    EXPECT_EQ(api().get("/spaces/" + ::quorvane::devserver::demoId("space", "umich-dentistry") + "/submissions?cross_course=true", helen)
+                  .body["data"]
+                  .size(),
+              5u);
+    Answer studentQueue = api().get("/users/me/grading_queue", sam);
+    EXPECT_EQ(studentQueue.body["summary"]["can_grade"], false);
+    EXPECT_EQ(studentQueue.body["data"].size(), 0u);
+    EXPECT_EQ(api().get("/procedure_categories", sam).body["data"].size(), 4u);
+    EXPECT_EQ(api().get("/case_review_templates/access?space_id=" + fixedPros, sam).body["data"]["can_edit"], false);
+    const std::string rubric = "/case_review_templates/" + ::quorvane::devserver::demoId("rubric", "faculty-crown");
+    EXPECT_EQ(api().post(rubric + "/archive", Json::object(), sam).status, 403);
+    EXPECT_EQ(api().post(rubric + "/archive", Json::object(), helen).status, 200);
+    EXPECT_EQ(api().post("/case_review_templates/nope/archive", Json::object(), helen).status, 404);
+    EXPECT_EQ(api().post("/cases/" + caseOf("student-crown-sam") + "/procedure_tags",
+                         Json{{"procedure_category_id", "srp"}}, chloe)
+                  .status,
+              403);
+    EXPECT_EQ(api().post("/cases/" + caseOf("student-crown-sam") + "/procedure_tags",
+                         Json{{"procedure_category_id", "nope"}}, sam)
+                  .status,
+              404);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
