@@ -14,6 +14,7 @@
 #include "app/views/search/search_field.h"
 #include "app/views/search/search_result_view.h"
 #include "app/views/shared/deep_link/deep_link_recovery_screen.h"
+#include "app/views/spaces/widgets/space_tile.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "platform/router/route.h"
 
@@ -67,7 +68,8 @@ void wireFeed(FeatureWiring& wiring) {
         return Gtk::make_managed<SearchField>(std::move(p), c);
     };
     wiring.mainPageSlots.searchResults = [](Gtk::Box& host, platform::ProviderContainer* c) {
-        auto* view = Gtk::make_managed<SearchResultView>(c);
+        auto* view = Gtk::make_managed<SearchResultView>(
+            c, [](const SpaceModel& space) -> Gtk::Widget* { return Gtk::make_managed<SpaceTile>(space); });
         Gtk::Box* target = &host;
         view->onShownChanged([target](bool shown) { target->set_visible(shown); });
         host.pack_start(*view, Gtk::PACK_EXPAND_WIDGET);

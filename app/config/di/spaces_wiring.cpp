@@ -5,23 +5,35 @@
 #include "app/config/router/router_hooks.h"
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
+#include "app/views/cases/detail/case_sharing.h"
 #include "app/views/spaces/details_form/space_details_form.h"
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
+#include "app/views/spaces/widgets/space_pickers.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
 
-// The spaces tab of the main page and the create-space page on its route
-// (the console's space pages come with the deferred pages); until the case
-// screens host them, a development page shows the share field and the
-// space pickers.
+// The spaces tab of the main page, the create-space page on its route (the
+// console's space pages come with the deferred pages), and the flat space
+// picker in a case's sharing sheet; until the create-case page hosts them,
+// a development page shows the share field and the grouped picker.
 void wireSpaces(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
     wiring.mainPageSlots.spacesTabPage = [](platform::ProviderContainer*) -> Gtk::Widget* {
         return Gtk::make_managed<SpacesPage>();
     };
+    wiring.overrides.push_back(sharingSpacePickerProvider.overrideWithValue(
+        SharingSpacePicker([](platform::ProviderContainer&, SharingSpacePickerRequest request) -> Gtk::Widget* {
+            SpacePicker::Params params;
+            params.initialSelection = std::move(request.initial);
+            params.canSelect = [](const SpaceModel& s) { return s.currentUserRole.has_value(); };
+            params.onChanged = [changed = std::move(request.onChanged)](std::vector<std::string> ids) {
+                if (changed) changed(std::set<std::string>(ids.begin(), ids.end()));
+            };
+            return Gtk::make_managed<SpacePicker>(std::move(params));
+        })));
     wiring.router.pages[CreateSpacePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<CreateSpacePage>(ctx.container());

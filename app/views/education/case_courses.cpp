@@ -1,23 +1,11 @@
 #include "app/views/education/case_courses.h"
 
-#include "platform/state/providers.h"
 
 namespace quorvane {
 
-const platform::Provider<platform::AsyncValue<CourseIds>> enrolledCoursesProvider(
-    "enrolledCoursesProvider", [](platform::Ref) { return platform::AsyncValue<CourseIds>::data({}); });
-
-const platform::FutureProviderFamily<std::vector<std::string>, std::string> caseSubmissionsProvider(
-    "caseSubmissionsProvider",
-    [](platform::Ref, std::string) { return platform::Future<std::vector<std::string>>::ready({}); });
-
-const platform::FutureProviderFamily<std::vector<std::string>, std::string> caseAssessmentsProvider(
-    "caseAssessmentsProvider",
-    [](platform::Ref, std::string) { return platform::Future<std::vector<std::string>>::ready({}); });
-
-bool hasEnrolledCourses(const platform::AsyncValue<CourseIds>& courses) {
-    const CourseIds* ids = courses.valueOrNull();
-    return ids && !ids->empty();
+bool hasEnrolledCourses(const platform::AsyncValue<std::vector<SpaceModel>>& courses) {
+    const auto* list = courses.valueOrNull();
+    return list && !list->empty();
 }
 
 CaseFeedbackSection::CaseFeedbackSection(platform::ProviderContainer&, std::string, std::string, bool)

@@ -652,9 +652,9 @@ platform::Future<void> CaseDetailPage::refresh() {
     held.push_back(platform::listen(container, spacesSource, [](auto*, const auto&) {}));
     if (ownerRefresh) {
         container.invalidate(caseSubmissionsProvider(caseId).def());
-        container.invalidate(caseAssessmentsProvider(caseId).def());
+        container.invalidate(caseAssessmentsProvider(CaseAssessmentsKey{caseId}).def());
         held.push_back(platform::listen(container, caseSubmissionsProvider(caseId), [](auto*, const auto&) {}));
-        held.push_back(platform::listen(container, caseAssessmentsProvider(caseId), [](auto*, const auto&) {}));
+        held.push_back(platform::listen(container, caseAssessmentsProvider(CaseAssessmentsKey{caseId}), [](auto*, const auto&) {}));
     }
     bool sourceFailed = false;
     bool unexpected = false;
@@ -683,7 +683,7 @@ platform::Future<void> CaseDetailPage::refresh() {
             } catch (...) {
                 sourceFailed = true;
             }
-            auto assessments = platform::readFuture(container, caseAssessmentsProvider(caseId));
+            auto assessments = platform::readFuture(container, caseAssessmentsProvider(CaseAssessmentsKey{caseId}));
             try {
                 auto a = co_await std::move(assessments);
                 (void)a;

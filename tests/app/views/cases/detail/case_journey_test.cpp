@@ -28,6 +28,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
+#include "app/views/spaces/widgets/space_pickers.h"
 #include "app/widgets/shared/share_link.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -169,8 +170,10 @@ TEST_F(CaseJourneyTest, SignInOpenTheSeededCaseRefreshEditCopyTheLinkShareAndDel
     // Shared into the Restorative Circle from the sheet.
     casePage()->manageSharing();
     const std::string circle = devserver::demoSpaceId("restorative-circle");
-    ASSERT_TRUE(waitFor([&] { return typed<Gtk::CheckButton>("sharing-space-" + circle) != nullptr; }));
-    typed<Gtk::CheckButton>("sharing-space-" + circle)->set_active(true);
+    // The Spaces tab's flat picker, as the wiring places it.
+    const std::string box = SpacePickerKeys::row(circle) + "-box";
+    ASSERT_TRUE(waitFor([&] { return typed<Gtk::CheckButton>(box) != nullptr; }));
+    typed<Gtk::CheckButton>(box)->set_active(true);
     shot("case_journey_sharing");
     auto* sheet = typed<ManageSharingSheet>("manage-sharing-sheet");
     ASSERT_NE(sheet, nullptr);
