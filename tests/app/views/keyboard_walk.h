@@ -19,6 +19,9 @@ inline std::vector<Gtk::Widget*> tabWalk(Gtk::Window& window, platform::TestEven
     window.present();
     first.grab_focus();
     settle(loop, 2);
+    // Tab goes by where things are drawn: rows just added need a layout
+    // pass first, or they sort by an allocation they do not have yet.
+    paintFrames(window, loop, 1);
     std::vector<Gtk::Widget*> reached{window.get_focus()};
     for (int i = 0; i < most; ++i) {
         sendKey(window, loop, GDK_KEY_Tab);

@@ -125,12 +125,10 @@ TEST_F(SearchUiTest, EnterAsksTheAssistantOnlyWithoutResults) {
 }
 
 TEST_F(SearchUiTest, TheDimmedLayerAndEscapeClearTheResultsAndKeepTheText) {
-    // Held back: on a display an earlier test program has used (as the suite
-    // runs them) the results stay after the tap; alone on a fresh display it
-    // passes. Still to be understood.
-    GTEST_SKIP() << "the tap on the dimmed layer differs on a display used before; under investigation";
     type("bo");
     ASSERT_TRUE(results->get_visible());
+    // The layer just shown is laid out before it is tapped, as on screen.
+    quorvane::viewtest::paintFrames(*window, h.loop, 1);
     GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
     press->button.window = GDK_WINDOW(g_object_ref(results->get_window()->gobj()));
     press->button.button = 1;

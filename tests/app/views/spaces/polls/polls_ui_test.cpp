@@ -475,10 +475,6 @@ TEST_F(CreatePollSheetUiTest, APictureOptionIsUploadedBeforeThePoll) {
 }
 
 TEST_F(CreatePollSheetUiTest, TabReachesEveryControlOfTheSheetAndEnterWorksThem) {
-    // Held back: on a display an earlier test program has used (as the suite
-    // runs them) Tab skips the first options; alone on a fresh display it
-    // passes. Still to be understood.
-    GTEST_SKIP() << "Tab order differs on a display used before; under investigation";
     open(kEndo);
     type("poll-question", "Which file system do you use?");
     type("poll-option-0", "Rotary");
