@@ -3,7 +3,7 @@
 // member signs in, lands on the home feed and reads its rows, searches from
 // the top bar, clears the results with the dimmed layer, and opens "My
 // cases".
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/entry.h>
 
@@ -29,32 +29,13 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class HomeFeedJourneyTest : public AuthViewTest {
+class HomeFeedJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
     }
-    void start(int width) {
-        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(width, 860);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
+    void start(int width) { openTheApp(width, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
     FeedPage* feedPage() { return dynamic_cast<FeedPage*>(onScreen("feed-page")); }
     std::vector<PostableTile*> tilesIn(Gtk::Widget* root) {
         std::vector<PostableTile*> out;
@@ -67,14 +48,7 @@ protected:
         walk(root);
         return out;
     }
-    void signIn() {
-        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-        SignInForm& form = loginPage()->signInForm();
-        form.emailField().setText(kDemoEmail);
-        form.passwordField().setText(kDemoPassword);
-        form.submitButton().clicked();
-        ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
-    }
+    void signIn() { ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage()); }
     void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
 };
 

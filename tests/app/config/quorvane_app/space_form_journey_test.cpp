@@ -3,7 +3,7 @@
 // the login page, goes Admin, Spaces, create, saves the defaults, then
 // claims the new space's handle on its details tab; a plain member who
 // follows a link to the create page is turned away.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/entry.h>
 #include <gtkmm/textview.h>
@@ -43,17 +43,11 @@ bool hasLabel(Gtk::Widget* root, const std::string& text) {
     return false;
 }
 
-class SpaceFormJourneyTest : public AuthViewTest {
+class SpaceFormJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
         // Every snackbar that shows, however briefly.
         beforeAdvance = [this] {
             if (platform::SnackbarHost* host = platform::SnackbarHost::root()) {
@@ -62,28 +56,8 @@ protected:
             }
         };
     }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
-    void start() {
-        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1280, 900);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
-    void signInAs(const std::string& email) {
-        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-        SignInForm& form = loginPage()->signInForm();
-        form.emailField().setText(email);
-        form.passwordField().setText(kDemoPassword);
-        form.submitButton().clicked();
-        ASSERT_TRUE(runAdvancing([&] { return onScreen("main-page") != nullptr; }));
-    }
+    void start() { openTheApp(1280, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
+    void signInAs(const std::string& email) { ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(email)); }
     bool sawSnack(const std::string& text) {
         return runAdvancing([&] {
             beforeAdvance();

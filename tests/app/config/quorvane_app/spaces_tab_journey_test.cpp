@@ -5,7 +5,7 @@
 // it under My after the reload. Then she signs out while her space list is
 // held back, Marcus Chen signs in within the same process, and his tab
 // shows only his spaces and his own open rows.
-#include "../../views/auth/auth_view_test_support.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -33,44 +33,19 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class SpacesTabJourneyTest : public AuthViewTest {
+class SpacesTabJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
-        wiredOverrides = arrivedAreaOverrides();
-        addArrivedLoginHooks(loginHooks);
-        wiredOverrides.push_back(sessionServicesProvider.overrideWithValue(
-            std::shared_ptr<const SessionServices>(std::make_shared<SessionServices>(SessionServices::emptySlots()))));
-        openStore();
-        store->setBool("IS_FIRST_TIME", false).ignore();
-        loop.runUntilIdle();
+        wireAsTheStartUp(true);
     }
-    Gtk::Widget* onScreen(const std::string& name) {
-        auto all = viewtest::findAll(window.get(), name);
-        return all.empty() ? nullptr : all.front();
-    }
-    LoginPage* loginPage() { return dynamic_cast<LoginPage*>(onScreen("login-page")); }
     SpacesPage* spacesPage() { return dynamic_cast<SpacesPage*>(onScreen("spaces-page")); }
     bool tabLoaded() {
         SpacesPage* p = spacesPage();
         return p && p->openView() && p->openView()->shownState() == "data";
     }
-    void start() {
-        makeContainer({appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1200, 860);
-        window->show();
-        mountQuorvaneApp(*window, *container);
-        window->present();
-        viewtest::settle(loop);
-    }
-    void signInFromThePage(const std::string& email) {
-        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
-        SignInForm& form = loginPage()->signInForm();
-        form.emailField().setText(email);
-        form.passwordField().setText(kDemoPassword);
-        form.submitButton().clicked();
-    }
+    void start() { openTheApp(1200, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
+    void signInFromThePage(const std::string& email) { ASSERT_NO_FATAL_FAILURE(submitSignIn(email)); }
     void openSpacesFromTheRail() {
         auto* entry = dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"));
         ASSERT_NE(entry, nullptr);
