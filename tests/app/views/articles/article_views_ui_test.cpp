@@ -291,6 +291,8 @@ TEST_F(ArticleViewsTest, OneImageHasNoStripAndThreeHaveAStripOfAllThreeLabelled)
     open("/article/three");
     ASSERT_NE(view()->firstImage(), nullptr);
     EXPECT_EQ(view()->firstImage()->label(), "Article image 1 of 3");
+    // Sizes are read off the drawn window: the strip just shown needs its layout pass.
+    quorvane::viewtest::paintFrames(*window, h.loop, 1);
     EXPECT_EQ(view()->firstImage()->get_allocated_width(), 160);
     platform::Carousel* strip = view()->strip();
     ASSERT_NE(strip, nullptr);
