@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include "platform/ui/overlay_host.h"
+
 namespace quorvane {
 
 namespace {
@@ -86,6 +88,20 @@ void WindowPointerEvents::dispatch(const CasePointerEvent& event) {
     if (event.kind == CasePointerEvent::Kind::other) return;
     auto copy = listeners_;
     for (auto& [id, listener] : copy) listener(event);
+}
+
+int MainWindowPointerEvents::add(Listener listener) {
+    if (!window_) {
+        platform::OverlayHost* host = platform::OverlayHost::root();
+        auto* window = host ? dynamic_cast<Gtk::Window*>(host->get_toplevel()) : nullptr;
+        if (!window) return 0;
+        window_ = std::make_unique<WindowPointerEvents>(*window);
+    }
+    return window_->add(std::move(listener));
+}
+
+void MainWindowPointerEvents::remove(int id) {
+    if (window_) window_->remove(id);
 }
 
 }  // namespace quorvane

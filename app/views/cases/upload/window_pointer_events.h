@@ -1,6 +1,7 @@
 #pragma once
 // Every pointer event of a window, heard on its "captured-event" signal:
 // from the toplevel, before any widget inside it sees the event.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,18 @@ private:
     unsigned long handler_ = 0;
     int next_ = 1;
     std::vector<std::pair<int, Listener>> listeners_;
+};
+
+// The pointer events of the app's main window (the one holding the root
+// overlay host), found when first listened to, so it can be made before the
+// window is. The production wiring puts one in appPointerEventsProvider.
+class MainWindowPointerEvents final : public CasePointerEvents {
+public:
+    int add(Listener listener) override;
+    void remove(int id) override;
+
+private:
+    std::unique_ptr<WindowPointerEvents> window_;
 };
 
 }  // namespace quorvane
