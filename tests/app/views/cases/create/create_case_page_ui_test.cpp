@@ -342,7 +342,7 @@ TEST_F(CreateCasePageTest, APrivacyDefaultOfTheFeedSwitchesItOnWithTheFirstPhoto
 }
 
 TEST_F(CreateCasePageTest, RememberedAndRouteSpacesAreSelectedBeforeTheMemberTouchesAnything) {
-    prefs->setStringList(std::string(CaseLastSpacesStore::kKeyPrefix) + "me", {"gone", "perio"}).ignore();
+    prefs->values[std::string(CaseLastSpacesStore::kKeyPrefix) + "me"] = std::vector<std::string>{"gone", "perio"};
     open();
     EXPECT_EQ(page()->selectedSpaces(), (std::vector<std::string>{"perio"}));
     EXPECT_EQ(page()->visibility()->summaryText(), "Perio corner only");
