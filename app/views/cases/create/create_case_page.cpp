@@ -75,8 +75,8 @@ CreateCasePage::CreateCasePage(platform::ProviderContainer& container, std::opti
                                      [this, alive](const platform::AsyncValue<PrivacyChoices>&) {
                                          if (alive) applyDefaultAudience();
                                      });
-    if (const PostableState* s = platform::read(container_, postableControllerProvider).valueOrNull())
-        lastUpdateStatus_ = s->updateStatus;
+    const platform::AsyncValue<PostableState> posts = platform::read(container_, postableControllerProvider);
+    if (const PostableState* s = posts.valueOrNull()) lastUpdateStatus_ = s->updateStatus;
     platform::ProviderBinding::watch(*this, container_, postableControllerProvider,
                                      [this, alive](const platform::AsyncValue<PostableState>& value) {
                                          if (!alive) return;
@@ -526,7 +526,8 @@ void CreateCasePage::setFeatured(bool on) {
 
 void CreateCasePage::applyDefaultAudience() {
     if (feedTouched_ || stagedCount() == 0) return;
-    const PrivacyChoices* choices = platform::read(container_, privacyChoicesProvider).valueOrNull();
+    const platform::AsyncValue<PrivacyChoices> privacy = platform::read(container_, privacyChoicesProvider);
+    const PrivacyChoices* choices = privacy.valueOrNull();
     showInFeed_ = choices && choices->defaultCaseAudience == CaseAudience::feed;
     refresh();
 }

@@ -42,7 +42,8 @@ platform::Future<void> clearCaseDraftHolding(std::shared_ptr<CaseDraftStore> sto
 std::string CreateCasePage::draftUserId() const {
     // Read at each use: a page opened before the member's id loaded still
     // saves under it once it has.
-    if (const std::string* id = platform::read(container_, currentUIDAsyncProvider).valueOrNull()) return *id;
+    const platform::AsyncValue<std::string> uid = platform::read(container_, currentUIDAsyncProvider);
+    if (const std::string* id = uid.valueOrNull()) return *id;
     return platform::read(container_, currentUIDProvider).value_or("");
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Every pointer event of a window, heard on its "captured-event" signal:
+// Every pointer press and release of a window, heard in the capture phase:
 // from the toplevel, before any widget inside it sees the event.
 #include <memory>
 #include <utility>
@@ -9,6 +9,9 @@
 
 namespace Gtk {
 class Window;
+}
+namespace platform {
+class InputObserver;
 }
 
 namespace quorvane {
@@ -27,7 +30,7 @@ public:
 
 private:
     void* window_ = nullptr;  // the GtkWidget, nulled when it goes
-    unsigned long handler_ = 0;
+    std::unique_ptr<platform::InputObserver> observer_;
     int next_ = 1;
     std::vector<std::pair<int, Listener>> listeners_;
 };

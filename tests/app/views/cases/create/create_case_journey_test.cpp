@@ -114,7 +114,8 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
     page->setProcedure(pickCategory(page->procedure(), "endodontics"));
     // The first of the member's spaces.
     ASSERT_TRUE(waitFor([&] {
-        const auto* tree = platform::read(*container, mySpaceTreeProvider).valueOrNull();
+        const auto value = platform::read(*container, mySpaceTreeProvider);
+        const auto* tree = value.valueOrNull();
         return tree && !postableSpaces(*tree).empty();
     }));
     const auto spaces = postableSpaces(*platform::read(*container, mySpaceTreeProvider).valueOrNull());
@@ -131,7 +132,8 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
     EXPECT_EQ(firstShown<CreateCasePage>(), nullptr) << "the page gave way to the case's";
     // The backend has the case, as the member's post controller loaded it.
     ASSERT_TRUE(waitFor([&] {
-        const PostableState* s = platform::read(*container, postableControllerProvider).valueOrNull();
+        const auto value = platform::read(*container, postableControllerProvider);
+        const PostableState* s = value.valueOrNull();
         if (!s) return false;
         return std::any_of(s->postables.begin(), s->postables.end(),
                            [&](const PostablePtr& p) { return p && p->id() == caseId; });
@@ -176,7 +178,8 @@ TEST_F(CreateCaseFaultsJourneyTest, ASpaceThatRefusesIsNamedAndItsRetryPostsTheC
     ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; })) << router->location();
     CreateCasePage* page = firstShown<CreateCasePage>();
     ASSERT_TRUE(waitFor([&] {
-        const auto* tree = platform::read(*container, mySpaceTreeProvider).valueOrNull();
+        const auto value = platform::read(*container, mySpaceTreeProvider);
+        const auto* tree = value.valueOrNull();
         return tree && postableSpaces(*tree).size() >= 2;
     }));
     const auto spaces = postableSpaces(*platform::read(*container, mySpaceTreeProvider).valueOrNull());
