@@ -67,7 +67,8 @@ void CreateCaseMissingText::setMissing(const std::vector<CreateCaseRequirement>&
     if (next == sentence_ && revealer_.get_reveal_child() == !next.empty()) return;
     sentence_ = next;
     set_name(next.empty() ? "ready" : "create-case-missing");
-    if (!next.empty()) label_.set_text(next);
+    // Nothing missing: no sentence lingers, not even while it fades.
+    label_.set_text(next);
     revealer_.set_reveal_child(!next.empty());
     if (!next.empty()) a11y::announce(label_, next);
 }
