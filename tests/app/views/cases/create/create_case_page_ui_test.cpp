@@ -19,6 +19,7 @@
 #include "app/repositories/cases/case_draft_store.h"
 #include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/services/enhance_preview/enhance_preview_service.h"
+#include "app/services/import/case_import_drafts.h"
 #include "app/views/cases/create/create_case_destinations.h"
 #include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -116,6 +117,7 @@ protected:
     std::vector<SpaceTreeGroup> tree{{createSpace("endo", "Endo club"), {createSpace("perio", "Perio corner")}},
                                      {createSpace("implants", "Implant forum"), {}}};
     std::optional<PrivacyChoices> privacy;
+    std::shared_ptr<CaseImportDrafts> imports = std::make_shared<CaseImportDrafts>();
     std::unique_ptr<Harness> hp;
     std::shared_ptr<platform::Router> router;
     std::unique_ptr<Gtk::Window> window;
@@ -150,6 +152,7 @@ protected:
         o.push_back(screenCropEnabledProvider.overrideWithValue(false));
         o.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         if (privacy) o.push_back(privacyChoicesProvider.overrideWithValue(*privacy));
+        o.push_back(caseImportDraftsProvider.overrideWithValue(imports));
         hp = std::make_unique<Harness>(std::move(o));
         h().posts->pages[1] = Harness::page(1, {}, false);
         keepUploader = platform::listen(*h().container, uploaderControllerProvider,
@@ -529,6 +532,62 @@ TEST_F(CreateCasePageTest, APhotoRefusalIsShownInASnackbar) {
     settle();
     EXPECT_NE(page(), nullptr);
     EXPECT_EQ(snackbars->currentMessage(), "A photo shows a chart number.");
+}
+
+TEST_F(CreateCasePageTest, APendingImportedDraftIsLoadedAndOpenNextTakesTheNextOfItsSource) {
+    dir = fs::temp_directory_path() / ("create-case-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string photo = (dir / "imported.jpg").string();
+    {
+        const auto bytes = quorvane::testing::splitJpeg(64, 48);
+        std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    for (const char* id : {"first", "second", "third"})
+        imports->add({.id = id,
+                      .source = CaseImportSource::instagramExport,
+                      .media = {PickedFile::onDisk(photo, std::string("image/jpeg"), fs::file_size(photo))},
+                      .caption = std::string("Caption of ") + id});
+    imports->markPending("second");
+    // A stored device draft is not offered while an imported one loads.
+    CaseDraft d;
+    d.savedAt = platform::Clock::system().now();
+    d.description = "Stored";
+    store->drafts["me"] = d;
+    open("/create-case?space-id=endo");
+    EXPECT_FALSE(page()->offeredDraft());
+    EXPECT_EQ(page()->storyField()->text(), "Caption of second");
+    EXPECT_EQ(uploader()->state().files.size(), 1u);
+    EXPECT_NE(find("create-case-imported-banner"), nullptr);
+    page()->setAttestation(PhiAttestation::deidentified);
+    pickCategory("endodontics");
+    page()->createCase().ignore();
+    settle();
+    ASSERT_NE(find("case-page"), nullptr);
+    EXPECT_EQ(snackbars->currentMessage(), "Case created. 2 imported drafts left.");
+    ASSERT_EQ(imports->drafts().size(), 2u) << "the created draft is gone";
+    Gtk::Button* next = createButtonLabelled(snackbars->currentWidget(), "Open next");
+    ASSERT_NE(next, nullptr);
+    next->clicked();
+    settle();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->storyField()->text(), "Caption of first");
+}
+
+TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {
+    open();
+    for (int i = 0; i < 2; ++i) {
+        auto asked = CDialog{.title = "Over the page", .content = "Sheet"}.show(*page());
+        settle();
+        ASSERT_NE(find<Gtk::Button>(CDialog::kConfirmName), nullptr);
+        find<Gtk::Button>(CDialog::kConfirmName)->clicked();
+        settle();
+    }
+    EXPECT_EQ(page()->session()->sheets(), 2);
+    router->go("/");
+    settle();
+    ASSERT_FALSE(sink->reports.empty());
+    EXPECT_EQ(sink->reports.back().outcome, CaseCreateOutcome::abandoned);
+    EXPECT_EQ(sink->reports.back().sheets, 2);
 }
 
 }  // namespace
