@@ -7,8 +7,24 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/prefs/preferences.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
+
+namespace {
+
+const char* kCreateCaseCss =
+    ".case-visibility button.case-visibility-row { padding: 8px 0; color: @on_surface; }\n"
+    ".case-visibility .case-visibility-heading { color: @on_surface; font-weight: 600; }\n"
+    ".case-visibility .case-visibility-muted { color: @on_surface_variant; font-size: 12px; }\n"
+    ".create-case-submit-bar { background-color: @surface_container_low; }\n";
+
+}  // namespace
+
+void ensureCreateCaseStyles() {
+    static const bool added = platform::addStylesAboveTheme(kCreateCaseCss);
+    (void)added;
+}
 
 std::vector<SpaceModel> postableSpaces(const std::vector<SpaceTreeGroup>& tree) {
     std::vector<SpaceModel> out;
@@ -78,9 +94,10 @@ CaseSwitchRow::CaseSwitchRow(std::string key, std::string title, std::function<v
     auto* heading = Gtk::make_managed<Gtk::Label>(title);
     heading->set_xalign(0);
     heading->set_line_wrap(true);
+    heading->get_style_context()->add_class("case-visibility-heading");
     subtitle_.set_xalign(0);
     subtitle_.set_line_wrap(true);
-    subtitle_.get_style_context()->add_class("dim-label");
+    subtitle_.get_style_context()->add_class("case-visibility-muted");
     texts->pack_start(*heading, Gtk::PACK_SHRINK);
     texts->pack_start(subtitle_, Gtk::PACK_SHRINK);
     pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
@@ -119,19 +136,22 @@ void CaseSwitchRow::flip() {
 CaseVisibilityField::CaseVisibilityField(Values values, std::function<void(bool)> onFeedChanged,
                                          std::function<void(bool)> onFeaturedChanged)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), values_(std::move(values)) {
+    ensureCreateCaseStyles();
     set_name("case-visibility");
     get_style_context()->add_class("case-visibility");
     row_.set_name("case-visibility-row");
+    row_.get_style_context()->add_class("case-visibility-row");
     row_.set_relief(Gtk::RELIEF_NONE);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     line->pack_start(*Gtk::make_managed<MIcon>("visibility_outlined", 22), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* heading = Gtk::make_managed<Gtk::Label>("Who can see it");
     heading->set_xalign(0);
+    heading->get_style_context()->add_class("case-visibility-heading");
     summary_.set_name("case-visibility-summary");
     summary_.set_xalign(0);
     summary_.set_line_wrap(true);
-    summary_.get_style_context()->add_class("dim-label");
+    summary_.get_style_context()->add_class("case-visibility-muted");
     texts->pack_start(*heading, Gtk::PACK_SHRINK);
     texts->pack_start(summary_, Gtk::PACK_SHRINK);
     line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);

@@ -25,6 +25,9 @@ namespace quorvane {
 class CaseSwitchRow;
 class MIcon;
 
+// The Create Case page's styles, added once above the theme.
+void ensureCreateCaseStyles();
+
 // Every space of the tree with a role of the member: root first, then its
 // children in order, group after group.
 std::vector<SpaceModel> postableSpaces(const std::vector<SpaceTreeGroup>& tree);

@@ -507,6 +507,11 @@ void CreateCasePage::applySpaceDefault(const std::vector<SpaceTreeGroup>& tree) 
 void CreateCasePage::setSpaces(std::vector<std::string> ids) {
     selected_ = std::move(ids);
     spacesTouched_ = true;
+    // Set from elsewhere than the chooser: the chooser shows it too.
+    if (spaceField_ && spaceField_->selection() != selected_) {
+        ++selectionSeed_;
+        rebuildSpaceField();
+    }
     markDraftDirty();
     refresh();
 }

@@ -124,6 +124,22 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
     EXPECT_EQ(page->titleField()->text(), "Endodontic case");
     EXPECT_TRUE(page->submitButton()->enabled());
     viewtest::shotLightAndDark(*window, loop, "create_case_journey_ready");
+    // The spaces and who sees the case, at the end of the list.
+    page->visibility()->toggle();
+    EXPECT_EQ(viewtest::accessibleName(page->visibility()->row()), "Who can see it: " + spaces.front().name + " only");
+    auto adjustment = page->scroller()->get_vadjustment();
+    auto frames = [&] {
+        for (int i = 0; i < 15; ++i) {
+            loop.advance(std::chrono::milliseconds(20));
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+            loop.pumpFrame();
+        }
+        viewtest::settle(loop, 2);
+    };
+    frames();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    frames();
+    viewtest::shotLightAndDark(*window, loop, "create_case_journey_destinations");
 
     page->submitButton()->clicked();
     ASSERT_TRUE(waitFor([&] { return router->location().rfind("/case/", 0) == 0; })) << router->location();
