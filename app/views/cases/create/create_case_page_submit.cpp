@@ -133,7 +133,12 @@ platform::Future<void> CreateCasePage::createCase() {
         // The same case again, under a new id, for the spaces given.
         platform::ProviderContainer* container = &container_;
         const CaseCreateRequest again = request;
-        retry_ = [container, again](std::vector<std::string> ids) {
+        retry_ = [container, again, userId](std::vector<std::string> ids) {
+            // Only for the member who made the case: after a sign-out the
+            // snackbar's Retry posts nothing.
+            if (platform::read(*container, currentUIDProvider) != std::optional<std::string>(userId))
+                return platform::Future<MultiSpacePostResult>::failed(
+                    std::make_exception_ptr(std::runtime_error("another member is signed in")));
             CaseCreateRequest copy = again;
             CaseFields f = copy.theCase.fields();
             f.id = newUuidText();

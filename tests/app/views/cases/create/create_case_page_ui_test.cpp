@@ -573,6 +573,33 @@ TEST_F(CreateCasePageTest, APendingImportedDraftIsLoadedAndOpenNextTakesTheNextO
     EXPECT_EQ(page()->storyField()->text(), "Caption of first");
 }
 
+TEST_F(CreateCasePageTest, TabReachesEveryControlAndEachHasAName) {
+    open();
+    stage({"a.jpg"});
+    // Ready, so the button takes the focus too.
+    page()->setAttestation(PhiAttestation::deidentified);
+    page()->setSpaces({"endo"});
+    readyWithStory();
+    window->present();
+    settle();
+    std::set<std::string> reached;
+    std::vector<std::string> unnamed;
+    for (int i = 0; i < 120; ++i) {
+        gtk_widget_child_focus(GTK_WIDGET(window->gobj()), GTK_DIR_TAB_FORWARD);
+        settle(1);
+        Gtk::Widget* focus = window->get_focus();
+        if (!focus) continue;
+        reached.insert(focus->get_name());
+        for (Gtk::Widget* w = focus; w; w = w->get_parent()) reached.insert(w->get_name());
+        if (dynamic_cast<Gtk::Button*>(focus) && createAccessibleName(*focus).empty())
+            unnamed.push_back(focus->get_name());
+    }
+    for (const char* key : {"create-case-title", "create-case-story", "case-visibility-row", "create-case-submit",
+                            "create-case-procedure", "create-case-phi-attestation", "create-case-space-share"})
+        EXPECT_TRUE(reached.count(key)) << key;
+    EXPECT_TRUE(unnamed.empty()) << unnamed.front();
+}
+
 TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {
     open();
     for (int i = 0; i < 2; ++i) {
