@@ -185,6 +185,9 @@ private:
 
     // drafts
     std::shared_ptr<CaseDraftStore> store_;
+    // The member whose draft this is, once known; another member's id
+    // never gets this form.
+    mutable std::string draftUser_;
     bool changed_ = false;
     platform::TimerHandle saveTimer_;
     platform::TimerHandle periodic_;

@@ -43,8 +43,13 @@ std::string CreateCasePage::draftUserId() const {
     // Read at each use: a page opened before the member's id loaded still
     // saves under it once it has.
     const platform::AsyncValue<std::string> uid = platform::read(container_, currentUIDAsyncProvider);
-    if (const std::string* id = uid.valueOrNull()) return *id;
-    return platform::read(container_, currentUIDProvider).value_or("");
+    std::string current;
+    if (const std::string* id = uid.valueOrNull()) current = *id;
+    else current = platform::read(container_, currentUIDProvider).value_or("");
+    if (current.empty()) return {};
+    if (draftUser_.empty()) draftUser_ = current;
+    // Another member now: nothing of this form is theirs.
+    return current == draftUser_ ? current : std::string();
 }
 
 void CreateCasePage::markDraftDirty() {

@@ -118,6 +118,8 @@ protected:
                                      {createSpace("implants", "Implant forum"), {}}};
     std::optional<PrivacyChoices> privacy;
     std::shared_ptr<CaseImportDrafts> imports = std::make_shared<CaseImportDrafts>();
+    // The signed-in member's id as the provider gives it; empty: still loading.
+    std::shared_ptr<std::string> uid = std::make_shared<std::string>("me");
     std::unique_ptr<Harness> hp;
     std::shared_ptr<platform::Router> router;
     std::unique_ptr<Gtk::Window> window;
@@ -142,8 +144,14 @@ protected:
         UserModel me;
         me.id = "me";
         o.push_back(currentUserProvider.overrideWithValue(me));
-        o.push_back(currentUIDProvider.overrideWithValue(std::string("me")));
-        o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
+        auto id = uid;
+        o.push_back(currentUIDProvider.overrideWith([id](platform::Ref) {
+            return id->empty() ? std::optional<std::string>() : std::optional<std::string>(*id);
+        }));
+        o.push_back(currentUIDAsyncProvider.overrideWith([id](platform::Ref) -> platform::Future<std::string> {
+            if (id->empty()) return platform::Promise<std::string>().future();
+            return platform::makeReadyFuture(*id);
+        }));
         o.push_back(caseDraftStoreProvider.overrideWithValue(std::shared_ptr<CaseDraftStore>(store)));
         o.push_back(caseCreateSessionSinkProvider.overrideWithValue(std::shared_ptr<CaseCreateSessionSink>(sink)));
         o.push_back(sharedPreferencesProvider.overrideWithValue(std::shared_ptr<platform::Preferences>(prefs)));
@@ -598,6 +606,28 @@ TEST_F(CreateCasePageTest, TabReachesEveryControlAndEachHasAName) {
                             "create-case-procedure", "create-case-phi-attestation", "create-case-space-share"})
         EXPECT_TRUE(reached.count(key)) << key;
     EXPECT_TRUE(unnamed.empty()) << unnamed.front();
+}
+
+TEST_F(CreateCasePageTest, APageOpenedBeforeTheMemberLoadedSavesOnceTheIdArrivesAndNeverForAnother) {
+    *uid = "";
+    open();
+    page()->storyField()->setText("Typed while the id loads");
+    advance(std::chrono::seconds(3));
+    EXPECT_EQ(store->saves, 0) << "no member yet";
+    *uid = "me";
+    platform::invalidate(*h().container, currentUIDAsyncProvider);
+    platform::invalidate(*h().container, currentUIDProvider);
+    advance(std::chrono::seconds(31));
+    ASSERT_TRUE(store->drafts.count("me")) << "the periodic save stores it under the member";
+    EXPECT_EQ(store->drafts["me"].description, "Typed while the id loads");
+    // Another member's id: nothing of this form is saved for them.
+    *uid = "someone-else";
+    platform::invalidate(*h().container, currentUIDAsyncProvider);
+    platform::invalidate(*h().container, currentUIDProvider);
+    page()->storyField()->setText("More");
+    advance(std::chrono::seconds(3));
+    EXPECT_FALSE(store->drafts.count("someone-else"));
+    EXPECT_EQ(store->drafts["me"].description, "Typed while the id loads");
 }
 
 TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {
