@@ -106,8 +106,12 @@ CreateCasePage::~CreateCasePage() {
     treeSub_.close();
     saveTimer_.cancel();
     periodic_.cancel();
-    saveOnClose();
     if (session_) session_->finish(created_);
+}
+
+void CreateCasePage::on_unmap() {
+    saveOnClose();
+    Gtk::Box::on_unmap();
 }
 
 void CreateCasePage::buildForm() {

@@ -101,6 +101,9 @@ public:
 
 protected:
     void on_map() override;
+    // The page leaves the screen (closed, or covered by another page): the
+    // work waiting to be saved is stored, while the container is still there.
+    void on_unmap() override;
 
 private:
     // form

@@ -308,6 +308,7 @@ void CreateCasePage::saveOnClose() {
     const CaseDraft draft = currentDraft();
     const std::string userId = draftUserId();
     if (!store_ || userId.empty() || draft.isEmpty()) return;
+    changed_ = false;
     saveCaseDraftHolding(store_, userId, draft).ignore();
 }
 

@@ -630,6 +630,21 @@ TEST_F(CreateCasePageTest, APageOpenedBeforeTheMemberLoadedSavesOnceTheIdArrives
     EXPECT_EQ(store->drafts["me"].description, "Typed while the id loads");
 }
 
+TEST_F(CreateCasePageTest, KeepDraftStoresTheLastChangesOnTheWayOut) {
+    open();
+    page()->storyField()->setText("first");
+    advance(std::chrono::seconds(3));
+    ASSERT_TRUE(page()->draftStored());
+    page()->storyField()->setText("first and last");
+    router->go("/");
+    settle();
+    ASSERT_NE(find<Gtk::Button>(UnsavedChangesGuard::kKeepKey), nullptr);
+    find<Gtk::Button>(UnsavedChangesGuard::kKeepKey)->clicked();
+    settle();
+    EXPECT_NE(find("home-page"), nullptr);
+    EXPECT_EQ(store->drafts["me"].description, "first and last");
+}
+
 TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {
     open();
     for (int i = 0; i < 2; ++i) {
