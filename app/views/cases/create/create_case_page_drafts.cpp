@@ -7,6 +7,7 @@
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/cases/case_draft_store.h"
+#include "app/services/import/imported_title.h"
 #include "app/views/cases/create/create_case_drafts.h"
 #include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -315,9 +316,9 @@ void CreateCasePage::saveOnClose() {
 void CreateCasePage::loadImportDraft(const CaseImportDraft& draft) {
     auto uploader = platform::notifier(container_, uploaderControllerProvider);
     uploader->reset();
-    // A title from the caption comes with the newer import, which has not
-    // arrived: the procedure suggests the title meanwhile.
-    const std::string title;
+    const bool fromCaption =
+        platform::read(container_, instagramV2EnabledProvider) && draft.source == CaseImportSource::instagramExport;
+    const std::string title = fromCaption ? importedTitleFromCaption(draft.caption) : std::string();
     imported_ = draft;
     attestation_.reset();
     if (!draft.caption.empty()) story_->setText(draft.caption);

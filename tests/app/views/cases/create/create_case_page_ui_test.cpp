@@ -120,6 +120,7 @@ protected:
     std::shared_ptr<CaseImportDrafts> imports = std::make_shared<CaseImportDrafts>();
     // The signed-in member's id as the provider gives it; empty: still loading.
     std::shared_ptr<std::string> uid = std::make_shared<std::string>("me");
+    bool instagramV2 = false;
     std::unique_ptr<Harness> hp;
     std::shared_ptr<platform::Router> router;
     std::unique_ptr<Gtk::Window> window;
@@ -161,6 +162,7 @@ protected:
         o.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         if (privacy) o.push_back(privacyChoicesProvider.overrideWithValue(*privacy));
         o.push_back(caseImportDraftsProvider.overrideWithValue(imports));
+        o.push_back(instagramV2EnabledProvider.overrideWithValue(instagramV2));
         hp = std::make_unique<Harness>(std::move(o));
         h().posts->pages[1] = Harness::page(1, {}, false);
         keepUploader = platform::listen(*h().container, uploaderControllerProvider,
@@ -643,6 +645,28 @@ TEST_F(CreateCasePageTest, KeepDraftStoresTheLastChangesOnTheWayOut) {
     settle();
     EXPECT_NE(find("home-page"), nullptr);
     EXPECT_EQ(store->drafts["me"].description, "first and last");
+}
+
+TEST_F(CreateCasePageTest, AnImportedTitleIsCheckedOnceBeforeItIsSent) {
+    instagramV2 = true;
+    imports->add({.id = "ig", .source = CaseImportSource::instagramExport,
+                  .caption = "Calcified MB2 #endo @dr.lee"});
+    imports->markPending("ig");
+    open("/create-case?space-id=endo");
+    EXPECT_EQ(page()->titleField()->text(), "Calcified MB2");
+    EXPECT_FALSE(page()->titleEdited());
+    pickCategory("endodontics");
+    EXPECT_EQ(page()->titleField()->text(), "Calcified MB2") << "the imported title is not replaced by the suggestion";
+    page()->createCase().ignore();
+    settle();
+    EXPECT_TRUE(h().posts->createdCases.empty());
+    EXPECT_EQ(page()->titleField()->errorText(),
+              std::optional<std::string>("Check this title for names or chart numbers, then press Create again."));
+    page()->createCase().ignore();
+    settle();
+    ASSERT_EQ(h().posts->createdCases.size(), 1u);
+    EXPECT_EQ(h().posts->createdCases[0].fields().title, "Calcified MB2");
+    EXPECT_EQ(h().posts->createdCases[0].fields().titleIsDerived, std::optional<bool>(false));
 }
 
 TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {
