@@ -23,6 +23,12 @@
 #include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/procedure/case_procedure.h"
 #include "app/views/cases/upload/case_create_session.h"
+#include "app/views/main/account/hoverable_profile_header.h"
+#include "app/views/main/account/profile_card_menu.h"
+#include "app/views/main/account/profile_drawer_header.h"
+#include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
+#include "app/views/shared/widgets/c_dialog.h"
+#include "app/views/shared/widgets/input_field.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/shared/widgets/c_button.h"
@@ -155,6 +161,53 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
                            [&](const PostablePtr& p) { return p && p->id() == caseId; });
     }));
     viewtest::shotLightAndDark(*window, loop, "create_case_journey_created");
+}
+
+// Dana leaves a draft and signs out; Marcus signs in on the same device and
+// meets nothing of it.
+TEST_F(CreateCaseJourneyTest, AfterASignOutTheNextMemberMeetsNothingOfTheFormerDraft) {
+    wireAsTheStartUp();
+    openTheApp(1280, 900);
+    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go("/create-case");
+    ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; }));
+    CreateCasePage* page = firstShown<CreateCasePage>();
+    page->storyField()->setText("Dana's unfinished case");
+    ASSERT_TRUE(waitFor([&] { return page->draftStored(); })) << "saved on the device";
+    // More typing, still waiting for its save, as she leaves.
+    page->storyField()->setText("Dana's unfinished case, and more");
+    router->go("/");
+    ASSERT_TRUE(waitFor([&] { return onScreen(UnsavedChangesGuard::kKeepKey) != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen(UnsavedChangesGuard::kKeepKey))->clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen("desktop-rail-account") != nullptr; }));
+    ASSERT_TRUE(waitFor([&] {
+        auto* card = dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"));
+        return card && card->header().memberBlock().shows() == ProfileDrawerHeader::Shows::member;
+    }));
+    dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"))->header().activate();
+    ASSERT_TRUE(waitFor([&] { return onScreen("desktop-rail-logout") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("desktop-rail-logout"))->clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen(CDialog::kConfirmName) != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen(CDialog::kConfirmName))->clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen("main-page") == nullptr; }));
+
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("marcus.chen@quorvane.test", "quorvane-demo",
+                                                   [&](const auto& done) { return waitFor(done); }));
+    router = AppRouter::authenticatedRouterConfig(*container);
+    router->go("/create-case");
+    ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; }));
+    page = firstShown<CreateCasePage>();
+    // Long enough for an offer to have come: the store answers in moments.
+    for (int i = 0; i < 100 && !page->offeredDraft(); ++i) {
+        loop.runUntil([&] { return page->offeredDraft().has_value(); }, std::chrono::milliseconds(20));
+        loop.advance(std::chrono::milliseconds(20));
+        while (gtk_events_pending()) gtk_main_iteration_do(false);
+        loop.pumpFrame();
+    }
+    EXPECT_FALSE(page->offeredDraft()) << "nothing of Dana's draft";
+    EXPECT_EQ(onScreen("case-resume-banner"), nullptr);
+    EXPECT_EQ(page->storyField()->text(), "");
 }
 
 // The program started with its test faults, so one space can refuse.
