@@ -415,7 +415,16 @@ struct DevServer::Impl {
                 return invalidRequest("method, route, a status of 100 to 599 and an optional count are needed.");
             }
             const int times = count == body->end() ? 1 : count->get<int>();
-            faults.failNext(method->get<std::string>(), route->get<std::string>(), status->get<int>(), times);
+            // "bodyMatch": {"spaceId": "<id>"} limits the fault to requests
+            // whose body holds that text under that key.
+            std::optional<FaultPlan::BodyMatch> match;
+            if (const auto m = body->find("bodyMatch"); m != body->end()) {
+                if (!m->is_object() || m->size() != 1 || !m->begin().value().is_string())
+                    return invalidRequest("bodyMatch must name one key and the text it holds.");
+                match = FaultPlan::BodyMatch{m->begin().key(), m->begin().value().get<std::string>()};
+            }
+            faults.failNext(method->get<std::string>(), route->get<std::string>(), status->get<int>(), times,
+                            std::move(match));
             return jsonReply({});
         });
         router.add("DELETE", "/test/faults", Access::open(), [this](ApiRequest&) {

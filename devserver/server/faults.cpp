@@ -1,14 +1,17 @@
 #include "devserver/server/faults.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvane::devserver {
 
-void FaultPlan::failNext(const std::string& method, const std::string& pattern, int status, int count) {
+void FaultPlan::failNext(const std::string& method, const std::string& pattern, int status, int count,
+                         std::optional<BodyMatch> bodyMatch) {
     std::lock_guard lock(mutex_);
     if (count <= 0) {
         faults_.erase({method, pattern});
         return;
     }
-    faults_[{method, pattern}] = Fault{status, count};
+    faults_[{method, pattern}] = Fault{status, count, std::move(bodyMatch)};
 }
 
 void FaultPlan::delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay,
@@ -27,10 +30,17 @@ void FaultPlan::clear() {
     holds_.clear();
 }
 
-std::optional<int> FaultPlan::take(const std::string& method, const std::string& pattern) {
+std::optional<int> FaultPlan::take(const std::string& method, const std::string& pattern, const std::string& body) {
     std::lock_guard lock(mutex_);
     auto it = faults_.find({method, pattern});
     if (it == faults_.end()) return std::nullopt;
+    if (const auto& match = it->second.bodyMatch) {
+        const auto json = nlohmann::json::parse(body, nullptr, false);
+        if (!json.is_object()) return std::nullopt;
+        const auto value = json.find(match->first);
+        if (value == json.end() || !value->is_string() || value->get<std::string>() != match->second)
+            return std::nullopt;
+    }
     const int status = it->second.status;
     if (--it->second.left <= 0) faults_.erase(it);
     return status;

@@ -14,15 +14,20 @@ namespace quorvane::devserver {
 
 class FaultPlan {
 public:
+    // A body key and the text it must hold for a fault to apply.
+    using BodyMatch = std::pair<std::string, std::string>;
     // `count` further answers of the route get `status`; 0 clears the route.
-    void failNext(const std::string& method, const std::string& pattern, int status, int count);
+    // With `bodyMatch`, only requests whose JSON body holds that text under
+    // that key count (POST /cases for one space id).
+    void failNext(const std::string& method, const std::string& pattern, int status, int count,
+                  std::optional<BodyMatch> bodyMatch = std::nullopt);
     // `count` further answers of the route leave `delay` late; the handler
     // still answers them as the store stands when they arrive. 0 clears.
     void delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay, int count);
     void clear();
     // The status for this answer of the route, counting it; none when no
     // fault is left for it.
-    std::optional<int> take(const std::string& method, const std::string& pattern);
+    std::optional<int> take(const std::string& method, const std::string& pattern, const std::string& body = {});
     // The hold for this answer of the route, counting it.
     std::optional<std::chrono::milliseconds> takeDelay(const std::string& method, const std::string& pattern);
 
@@ -30,6 +35,7 @@ private:
     struct Fault {
         int status = 0;
         int left = 0;
+        std::optional<BodyMatch> bodyMatch;
     };
     std::mutex mutex_;
     struct Hold {

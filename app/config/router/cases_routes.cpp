@@ -1,6 +1,5 @@
 #include "app/config/router/records/cases.h"
 
-#include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 
@@ -84,9 +83,13 @@ std::string CreateCasePageRoute::location() const {
         .build();
 }
 
-Gtk::Widget* CreateCasePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("CreateCasePage",
-                           {{"spaceId", orNone(spaceId)}, {"multiSpace", boolText(enableMultiSpace.value_or(true))}});
+Gtk::Widget* CreateCasePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "CreateCasePage",
+                                {{"spaceId", orNone(spaceId)}, {"multiSpace", boolText(enableMultiSpace.value_or(true))}});
+}
+
+Future<bool> CreateCasePageRoute::onExit(RouteContext& ctx, const RouterState& s) const {
+    return routerHooksOf(ctx)->confirmRouteExit(ctx, s);
 }
 
 }  // namespace quorvane

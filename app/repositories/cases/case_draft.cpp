@@ -92,7 +92,9 @@ std::optional<CaseDraftPhoto> CaseDraftPhoto::fromJson(const Json& json) {
                           textAt(json, "caption")};
 }
 
-bool CaseDraft::isEmpty() const { return blank(description) && !category && !cdtCode && photos.empty(); }
+bool CaseDraft::isEmpty() const {
+    return blank(description) && !category && !cdtCode && photos.empty() && (!title || blank(*title));
+}
 
 Json CaseDraft::toJson() const {
     Json out = Json::object();
@@ -108,6 +110,10 @@ Json CaseDraft::toJson() const {
     out["featured"] = featured;
     out["photos"] = photosJson(photos);
     out["primaryIndex"] = primaryIndex;
+    if (title) {
+        out["title"] = *title;
+        out["titleEdited"] = true;
+    }
     return out;
 }
 
@@ -131,6 +137,8 @@ std::optional<CaseDraft> CaseDraft::fromJson(const Json& json) {
     d.featured = isTrue(json, "featured");
     if (auto it = json.find("photos"); it != json.end() && it->is_array()) d.photos = photosOf(*it);
     d.primaryIndex = integerAt(json, "primaryIndex");
+    // Older drafts have no title: it follows the procedure again.
+    if (isTrue(json, "titleEdited")) d.title = textAt(json, "title");
     return d;
 }
 
@@ -138,7 +146,7 @@ bool operator==(const CaseDraft& a, const CaseDraft& b) {
     return a.savedAt.isAtSameMomentAs(b.savedAt) && a.description == b.description && a.category == b.category &&
            sameObject(a.cdtCode, b.cdtCode) && sameObject(a.site, b.site) && a.spaceIds == b.spaceIds &&
            a.spacesTouched == b.spacesTouched && a.published == b.published && a.featured == b.featured &&
-           a.photos == b.photos && a.primaryIndex == b.primaryIndex;
+           a.photos == b.photos && a.primaryIndex == b.primaryIndex && a.title == b.title;
 }
 
 bool CaseUploadRecord::isExpired(const platform::Clock& clock) const {

@@ -43,6 +43,9 @@ struct CaseDraft {
     bool featured = false;
     std::vector<CaseDraftPhoto> photos;
     int primaryIndex = 0;
+    // The title the member typed ("title", with "titleEdited" true); none
+    // while the title follows the procedure.
+    std::optional<std::string> title;
 
     // Nothing worth offering again.
     bool isEmpty() const;

@@ -1,5 +1,7 @@
 #include "tests/devserver/dev_server_fixture.h"
 
+#include "devserver/areas/spaces/spaces_api.h"
+
 #include <chrono>
 #include <thread>
 
@@ -36,6 +38,30 @@ TEST_F(DevserverFaultsTest, TheNextAnswersOfARouteGetTheStatusThenTheHandlerAnsw
     EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
 }
 
+TEST_F(DevserverFaultsTest, AFaultWithABodyMatchFailsOnlyTheCasesOfThatSpace) {
+    const std::string bearer = api().signIn().access;
+    Answer armed = api().post("/test/faults", {{"method", "POST"},
+                                               {"route", "/cases"},
+                                               {"status", 503},
+                                               {"count", 1},
+                                               {"bodyMatch", {{"spaceId", demoSpaceId("endo-forum")}}}});
+    ASSERT_EQ(armed.status, 200) << armed.body.dump();
+    auto aCase = [&](const std::string& id, const std::string& space) {
+        Json body{{"id", id}, {"ownerId", demoId()}, {"title", "Cracked cusp"}, {"description", "Margins."},
+                  {"published", true}, {"postableType", "case"}};
+        if (!space.empty()) body["spaceId"] = space;
+        return body;
+    };
+    // Another space's case, and a refused call, leave the fault in place.
+    EXPECT_EQ(api().post("/cases", aCase("c-none", demoSpaceId("endo-forum"))).status, 401);
+    EXPECT_EQ(api().post("/cases", aCase("c-feed", ""), bearer).status, 201);
+    Answer failed = api().post("/cases", aCase("c-endo", demoSpaceId("endo-forum")), bearer);
+    EXPECT_EQ(failed.status, 503);
+    EXPECT_EQ(failed.body.value("error", ""), "injected_fault");
+    // Used up: the same case goes through now.
+    EXPECT_EQ(api().post("/cases", aCase("c-endo", demoSpaceId("endo-forum")), bearer).status, 201);
+}
+
 TEST_F(DevserverFaultsTest, BadFaultsAreRefused) {
     for (const Json& body : {Json{{"method", "GET"}, {"route", "/app/flags"}}, Json{{"route", "/app/flags"}, {"status", 500}},
                              Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 99}},
@@ -44,7 +70,9 @@ TEST_F(DevserverFaultsTest, BadFaultsAreRefused) {
                              Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 60001}},
                              Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", "soon"}},
                              Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 10}, {"status", 500}},
-                             Json{{"route", "/app/flags"}, {"delayMs", 10}}}) {
+                             Json{{"route", "/app/flags"}, {"delayMs", 10}},
+                             Json{{"method", "POST"}, {"route", "/cases"}, {"status", 503}, {"bodyMatch", "endo"}},
+                             Json{{"method", "POST"}, {"route", "/cases"}, {"status", 503}, {"bodyMatch", {{"spaceId", 1}}}}}) {
         EXPECT_EQ(api().post("/test/faults", body).status, 400) << body.dump();
     }
 }

@@ -41,6 +41,9 @@ struct CreateCasePageRoute : platform::TypedRoute {
     std::optional<std::string> spaceId;
     std::optional<bool> enableMultiSpace;
     QV_ROUTE_COMMON(CreateCasePageRoute);
+    // Asks before unsaved work is lost.
+    platform::Future<bool> onExit(RouteContext& ctx, const RouterState& state) const;
+    static constexpr bool exitGuardAsksUser = true;
 };
 
 }  // namespace quorvane

@@ -90,6 +90,19 @@ std::shared_ptr<CaseCreateSession> CaseCreateSession::start(CaseCreateEntry entr
     return session;
 }
 
+std::shared_ptr<CaseCreateSession> CaseCreateSession::start(CaseCreateEntry entry,
+                                                            std::shared_ptr<CaseCreateSessionSink> sink,
+                                                            std::shared_ptr<CasePointerEvents> pointers) {
+    CasePointerEvents* raw = pointers ? pointers.get() : appPointerEvents();
+    std::shared_ptr<CaseCreateSession> session = start(entry, std::move(sink), raw);
+    if (session->listener_ != 0) session->heldPointers_ = std::move(pointers);
+    return session;
+}
+
+const platform::Provider<std::shared_ptr<CasePointerEvents>> appPointerEventsProvider(
+    "appPointerEventsProvider", [](platform::Ref) { return std::shared_ptr<CasePointerEvents>(); },
+    platform::Lifetime::kept);
+
 CaseCreateSession::~CaseCreateSession() {
     if (pointers_ && listener_ != 0) platform::bestEffort("case create pointer listener", [&] {
         pointers_->remove(listener_);

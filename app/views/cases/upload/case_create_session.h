@@ -70,6 +70,9 @@ public:
 // The app window's pointer events, or none before a window installed them.
 CasePointerEvents* appPointerEvents();
 void setAppPointerEvents(CasePointerEvents* events);
+// The container's pointer events: none by default, the main window's in the
+// production wiring.
+extern const platform::Provider<std::shared_ptr<CasePointerEvents>> appPointerEventsProvider;
 
 // One visit of the Create Case page, fed by the page.
 class CaseCreateSession : public std::enable_shared_from_this<CaseCreateSession> {
@@ -81,6 +84,9 @@ public:
     // register, leaves taps uncounted).
     static std::shared_ptr<CaseCreateSession> start(CaseCreateEntry entry, std::shared_ptr<CaseCreateSessionSink> sink,
                                                     CasePointerEvents* pointers = appPointerEvents());
+    // The same, keeping `pointers` for as long as the session listens.
+    static std::shared_ptr<CaseCreateSession> start(CaseCreateEntry entry, std::shared_ptr<CaseCreateSessionSink> sink,
+                                                    std::shared_ptr<CasePointerEvents> pointers);
     ~CaseCreateSession();
 
     // A change of the title or the description: opens a typing run.
@@ -115,6 +121,7 @@ private:
     bool typing_ = false;
     bool finished_ = false;
     CasePointerEvents* pointers_ = nullptr;
+    std::shared_ptr<CasePointerEvents> heldPointers_;
     int listener_ = 0;
     struct Press {
         double x, y;

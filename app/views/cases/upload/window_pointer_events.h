@@ -1,6 +1,7 @@
 #pragma once
-// Every pointer event of a window, heard on its "captured-event" signal:
+// Every pointer press and release of a window, heard in the capture phase:
 // from the toplevel, before any widget inside it sees the event.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,9 @@
 
 namespace Gtk {
 class Window;
+}
+namespace platform {
+class InputObserver;
 }
 
 namespace quorvane {
@@ -26,9 +30,21 @@ public:
 
 private:
     void* window_ = nullptr;  // the GtkWidget, nulled when it goes
-    unsigned long handler_ = 0;
+    std::unique_ptr<platform::InputObserver> observer_;
     int next_ = 1;
     std::vector<std::pair<int, Listener>> listeners_;
+};
+
+// The pointer events of the app's main window (the one holding the root
+// overlay host), found when first listened to, so it can be made before the
+// window is. The production wiring puts one in appPointerEventsProvider.
+class MainWindowPointerEvents final : public CasePointerEvents {
+public:
+    int add(Listener listener) override;
+    void remove(int id) override;
+
+private:
+    std::unique_ptr<WindowPointerEvents> window_;
 };
 
 }  // namespace quorvane

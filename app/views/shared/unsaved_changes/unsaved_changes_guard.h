@@ -74,6 +74,15 @@ public:
     // with unsaved work asks, and one without closes the page at once.
     // Route changes ask whenever isDirty answers true.
     void setEnabled(bool enabled) { params_.enabled = enabled; }
+    // The question's texts from now on (a page whose work got stored).
+    void setQuestion(std::string title, std::string message, std::optional<std::string> keepLabel) {
+        params_.title = std::move(title);
+        params_.message = std::move(message);
+        params_.keepLabel = std::move(keepLabel);
+    }
+    const std::string& questionTitle() const { return params_.title; }
+    const std::string& questionMessage() const { return params_.message; }
+    const std::optional<std::string>& keepLabel() const { return params_.keepLabel; }
     bool enabled() const { return params_.enabled; }
 
     // Set once the member agreed to leave (or left with nothing unsaved);

@@ -186,6 +186,14 @@ void InputField::setText(const std::string& text) {
         single_->setText(text);
 }
 
+void InputField::setHelperText(const std::string& text) {
+    if (params_.helperText == text) return;
+    params_.helperText = text;
+    helper_.set_text(text);
+    helper_.set_visible(!text.empty());
+    if (!shownError_) a11y::setDescription(input(), text);
+}
+
 bool InputField::labelFloats() const {
     if (params_.label.empty()) return false;
     // A text view has no placeholder to stand in for the label.

@@ -79,6 +79,8 @@ public:
     Gtk::Widget& input();
     std::string text() const;
     void setText(const std::string& text);
+    // The line under the field while no validator message shows.
+    void setHelperText(const std::string& text);
     // Runs the validator now and shows its message; true when there is none.
     bool validate();
     void setValidateOnChange(bool on) { validateOnChange_ = on; }
