@@ -84,6 +84,14 @@ void destroyChildren(Gtk::Container& box) {
 
 // ---------------------------------------------------------------------------
 
+void SpaceWidthCap::on_size_allocate(Gtk::Allocation& allocation) {
+    if (allocation.get_width() > maxWidth_) {
+        if (centred_) allocation.set_x(allocation.get_x() + (allocation.get_width() - maxWidth_) / 2);
+        allocation.set_width(maxWidth_);
+    }
+    Gtk::Box::on_size_allocate(allocation);
+}
+
 SpaceRefreshTimer::SpaceRefreshTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
 
 SpaceRefreshTimer::~SpaceRefreshTimer() {
@@ -244,7 +252,6 @@ void SpaceDetailView::setContent(Gtk::Widget* content, Shown shown) {
         tabSet_.clear();
         tabOffsets_.clear();
     }
-    nonMemberColumn_ = nullptr;
     for (Gtk::Widget* child : content_.get_children())
         if (child != content) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
     if (content && content->get_parent() == nullptr) {
@@ -322,11 +329,7 @@ void SpaceDetailView::rebuild() {
         buildMemberView();
         return;
     }
-    Gtk::Widget* view = buildNonMemberView();
-    Gtk::Box* column = nonMemberColumn_;
-    setContent(view, Shown::nonMember);
-    nonMemberColumn_ = column;
-    fitNonMemberColumn();
+    setContent(buildNonMemberView(), Shown::nonMember);
 }
 
 // ---------------------------------------------------------------------------
@@ -458,8 +461,12 @@ void SpaceDetailView::buildMemberView() {
     headerClip_->add(*viewport);
     auto alive = lifetime_.token();
     headerBox_->signal_size_allocate().connect([this, alive](Gtk::Allocation& a) {
-        if (!alive || a.get_height() == headerHeight_) return;
-        headerHeight_ = a.get_height();
+        if (!alive) return;
+        // Its own height at this width: the viewport may give it more.
+        int minimum = 0, natural = 0;
+        headerBox_->get_preferred_height_for_width(a.get_width(), minimum, natural);
+        if (natural == headerHeight_) return;
+        headerHeight_ = natural;
         Glib::signal_idle().connect_once([this, alive] {
             if (alive) collapseHeader();
         });
@@ -485,6 +492,8 @@ void SpaceDetailView::buildMemberView() {
     tabStack_ = Gtk::make_managed<Gtk::Stack>();
     tabStack_->set_name("space-tab-stack");
     tabStack_->set_vexpand(true);
+    // A hidden tab's widest row does not hold the window wide.
+    tabStack_->set_hhomogeneous(false);
     const bool school = isDentalSchoolSpace(space);
     for (SpaceDetailTab t : tabs) {
         Gtk::Widget* page = nullptr;
@@ -703,41 +712,20 @@ void SpaceDetailView::scrollTo(double offset) {
 
 void SpaceDetailView::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
-    const int width = allocation.get_width();
-    const bool wide = width >= kWideWidth;
-    const int side = std::max(0, (width - kFrameWidth) / 2);
-    auto alive = lifetime_.token();
-    if (widthKnown_ && wide == wide_ && frame_.get_margin_start() == side && width == lastWidth_) return;
-    lastWidth_ = width;
-    const bool first = !widthKnown_;
+    const bool wide = allocation.get_width() >= kWideWidth;
+    if (widthKnown_ && wide == wide_) return;
     widthKnown_ = true;
+    auto alive = lifetime_.token();
     // Not inside the allocation that told the width.
-    Glib::signal_idle().connect_once([this, alive, wide, side, first] {
-        if (!alive) return;
-        frame_.set_margin_start(side);
-        frame_.set_margin_end(side);
-        if (wide == wide_ && !first) return;
+    Glib::signal_idle().connect_once([this, alive, wide] {
+        if (!alive || wide == wide_) return;
         wide_ = wide;
+        builtWide_ = wide_;
         if (space_ && shown_ == Shown::member) {
-            builtWide_ = wide_;
             fillMemberParts();
             aside_.set_visible(wide_);
-        } else if (space_ && shown_ == Shown::nonMember) {
-            builtWide_ = wide_;
         }
     });
-    Glib::signal_idle().connect_once([this, alive] {
-        if (alive) fitNonMemberColumn();
-    });
-}
-
-void SpaceDetailView::fitNonMemberColumn() {
-    if (!nonMemberColumn_ || shown_ != Shown::nonMember) return;
-    const int available = get_allocated_width() - frame_.get_margin_start() - frame_.get_margin_end();
-    const int width = std::min(720, std::max(280, available));
-    int w = 0, h = 0;
-    nonMemberColumn_->get_size_request(w, h);
-    if (w != width) nonMemberColumn_->set_size_request(width, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -748,11 +736,7 @@ Gtk::Widget* SpaceDetailView::buildNonMemberView() {
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_name("space-non-member-view");
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    column->set_halign(Gtk::ALIGN_START);
-    column->set_hexpand(false);
-    nonMemberColumn_ = column;
-    fitNonMemberColumn();
+    auto* column = Gtk::make_managed<SpaceWidthCap>(Gtk::ORIENTATION_VERTICAL, 720, false);
     column->set_margin_bottom(24);
     if (space.parentSpaceId)
         column->pack_start(*Gtk::make_managed<SpaceBreadcrumbChip>(container_, *space.parentSpaceId), Gtk::PACK_SHRINK);

@@ -74,6 +74,20 @@ private:
     std::size_t selected_ = 0;
 };
 
+// A column at most `maxWidth` wide: centred, or at the start, in what it is given.
+class SpaceWidthCap : public Gtk::Box {
+public:
+    SpaceWidthCap(Gtk::Orientation orientation, int maxWidth, bool centred)
+        : Gtk::Box(orientation, 0), maxWidth_(maxWidth), centred_(centred) {}
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
+private:
+    int maxWidth_;
+    bool centred_;
+};
+
 class SpaceDetailView : public Gtk::Box {
 public:
     enum class Shown { loading, error, unavailable, member, nonMember };
@@ -132,7 +146,6 @@ private:
     void selectTab(std::size_t index);
     void onTabScrolled(SpaceDetailTab tab, double offset);
     void collapseHeader();
-    void fitNonMemberColumn();
     bool privateDetails() const;
     std::string viewerId() const;
     bool memberSignedIn() const;
@@ -146,7 +159,6 @@ private:
     bool builtWide_ = false;
     bool wide_ = false;
     bool widthKnown_ = false;
-    int lastWidth_ = -1;
     bool compact_ = false;
     bool requestSent_ = false;
     bool requestInFlight_ = false;
@@ -159,7 +171,7 @@ private:
     Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 4};
-    Gtk::Box frame_{Gtk::ORIENTATION_HORIZONTAL, 0};
+    SpaceWidthCap frame_{Gtk::ORIENTATION_HORIZONTAL, kFrameWidth, true};
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box aside_{Gtk::ORIENTATION_VERTICAL, 0};
@@ -172,7 +184,6 @@ private:
     CTabBar* tabBar_ = nullptr;
     Gtk::Stack* tabStack_ = nullptr;
     Gtk::Box* membersSlot_ = nullptr;
-    Gtk::Box* nonMemberColumn_ = nullptr;
     Gtk::ScrolledWindow* membersScroll_ = nullptr;
     PostableFeedView* feed_ = nullptr;
     std::vector<SpaceDetailTab> tabSet_;

@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
@@ -129,21 +128,18 @@ SpaceMetaLine::SpaceMetaLine(const std::vector<SpaceMetaItem>& items) : Gtk::Box
         hide();
         return;
     }
-    auto* flow = Gtk::make_managed<Gtk::FlowBox>();
-    flow->set_selection_mode(Gtk::SELECTION_NONE);
-    flow->set_max_children_per_line(12);
-    flow->set_column_spacing(0);
-    flow->set_row_spacing(2);
-    flow->set_homogeneous(false);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto* item = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
         if (i > 0) item->pack_start(*headerText("\u00b7  ", "space-muted", false), Gtk::PACK_SHRINK);
         if (items[i].icon) item->pack_start(*headerIcon(*items[i].icon, 14, "space-muted"), Gtk::PACK_SHRINK);
-        item->pack_start(*headerText(items[i].text, "space-muted", false), Gtk::PACK_SHRINK);
+        auto* text = headerText(items[i].text, "space-muted", false);
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        item->pack_start(*text, Gtk::PACK_SHRINK);
         item->set_margin_end(6);
-        flow->add(*item);
+        line->pack_start(*item, Gtk::PACK_SHRINK);
     }
-    pack_start(*flow, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
     // One label for assistive technology.
     a11y::merge(*this, spaceMetaLineLabel(items));
     a11y::setRole(*this, ATK_ROLE_LABEL);
@@ -610,7 +606,7 @@ platform::Future<void> showSpaceAboutSheet(Gtk::Widget& context, platform::Provi
                 scroller->show_all();
                 return scroller;
             },
-            platform::DialogOptions{.title = "About this space"});
+            platform::DialogOptions{});
         auto closed = co_await std::move(shown);
         (void)closed;
         co_return;

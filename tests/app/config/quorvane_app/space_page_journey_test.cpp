@@ -258,22 +258,38 @@ TEST_F(SpacePageJourneyTest, TheDemoMemberJoinsLeavesAsksAgainAndReadsTheSchools
     ASSERT_NE(shown("space-header-lead"), nullptr);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(shown("space-header-lead"))->get_text(),
               "Retreatments, irrigation and the tricky canals.");
-    // Narrow windows: the about sheet is a sheet under 600 pixels, a dialog from 600.
-    resize(600);
-    page()->openAbout().ignore();
-    ASSERT_TRUE(runAdvancing([&] { return shown("space-about-dialog") != nullptr; }));
-    dynamic_cast<Gtk::Button*>(shown("space-about-close"))->clicked();
-    ASSERT_TRUE(runAdvancing([&] { return shown("space-about-sheet") == nullptr; }));
-    resize(599);
-    ASSERT_EQ(spaceWindowWidth(*page()), 599);
+    shot("member-narrow");
+}
+
+TEST_F(SpacePageJourneyTest, UnderSixHundredPixelsTheAboutSheetIsADraggableSheetFromSixHundredADialog) {
+    start(590);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    const std::string endo = devserver::demoSpaceId("endo-forum");
+    go("/space/" + endo);
+    ASSERT_TRUE(runAdvancing([&] { return openedOn(endo, SpaceDetailView::Shown::member); }));
+    ASSERT_EQ(spaceWindowWidth(*page()), 590);
+    EXPECT_FALSE(page()->wide());
     page()->openAbout().ignore();
     ASSERT_TRUE(runAdvancing([&] { return shown("space-about-sheet") != nullptr; }));
     EXPECT_EQ(shown("space-about-dialog"), nullptr);
     ASSERT_NE(shown("space-about-leave"), nullptr) << "a member of the forum may leave it from the sheet";
+    EXPECT_EQ(nameOf("space-about-leave"), "Leave space");
     shot("about-sheet-narrow");
     dynamic_cast<Gtk::Button*>(shown("space-about-close"))->clicked();
     ASSERT_TRUE(runAdvancing([&] { return shown("space-about-sheet") == nullptr; }));
-    shot("member-narrow");
+    shot("member-phone");
+    // The sheet's leave tile closes it, then asks.
+    page()->openAbout().ignore();
+    ASSERT_TRUE(runAdvancing([&] { return shown("space-about-leave") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(shown("space-about-leave"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return shown("space-about-sheet") == nullptr && buttonLabelled("Cancel") != nullptr; }));
+    buttonLabelled("Cancel")->clicked();
+    runAdvancing([] { return false; }, 10);
+    EXPECT_EQ(requestsTo("POST /spaces/" + endo + "/leave"), 0u) << "cancelled: nothing sent";
+    resize(600);
+    ASSERT_EQ(spaceWindowWidth(*page()), 600);
+    page()->openAbout().ignore();
+    ASSERT_TRUE(runAdvancing([&] { return shown("space-about-dialog") != nullptr; }));
 }
 
 TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMemberSeesNothingOfIt) {
@@ -333,16 +349,15 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     constexpr int kHeldFor = 20000;
     server->faults().delayNext("GET", "/spaces/:id", std::chrono::milliseconds(kHeldFor), 1);
     const auto heldSince = std::chrono::steady_clock::now();
-    const std::size_t clubFetches = requestsTo("GET /spaces/" + club);
-    loop.advance(SpaceRefreshTimer::kInterval);
-    loop.runUntilIdle();
+    const std::size_t clubFetches = requestsTo("GET /spaces/" + club + " 200");
+    loop.advanceOpen(SpaceRefreshTimer::kInterval);
     runOpen([] { return false; }, 20);
-    EXPECT_EQ(requestsTo("GET /spaces/" + club), clubFetches) << "the held answer has not come";
+    EXPECT_EQ(requestsTo("GET /spaces/" + club + " 200"), clubFetches) << "the held answer has not come";
     auto signingOut = runLogoutFromTap(*container);
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(submitSignIn("sam.okafor@quorvane.test", kDemoPassword,
                                          [&](const std::function<bool()>& done) { return runOpen(done); }));
-    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 4000));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
     go("/space/" + club);
     ASSERT_TRUE(runOpen([&] { return openedOn(club, SpaceDetailView::Shown::nonMember); }));
