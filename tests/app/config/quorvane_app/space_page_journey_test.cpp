@@ -15,9 +15,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
+#include "app/providers/spaces/spaces_data_provider.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/views/feed/postable_feed_view.h"
 #include "app/views/main/nav/c_nav_item.h"
@@ -259,6 +261,30 @@ TEST_F(SpacePageJourneyTest, TheDemoMemberJoinsLeavesAsksAgainAndReadsTheSchools
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(shown("space-header-lead"))->get_text(),
               "Retreatments, irrigation and the tricky canals.");
     shot("member-narrow");
+
+    // Her own space past the first 20 of her list: its feed page finds it by id.
+    auto listening = platform::listen(*container, spacesDataProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(runAdvancing([&] { return platform::read(*container, spacesDataProvider).valueOrNull() != nullptr; }));
+    const auto listed = platform::read(*container, spacesDataProvider);
+    std::set<std::string> firstPage;
+    for (const SpaceModel& s : *listed.valueOrNull()) firstPage.insert(s.id);
+    std::string beyond;
+    for (int i = 10; i >= 1 && beyond.empty(); --i) {
+        const std::string id = devserver::demoSpaceId("study-group-" + std::to_string(i));
+        if (!firstPage.count(id)) beyond = id;
+    }
+    for (const char* slug : {"reyes-dental", "harbor-family-dental", "bright-smiles-denver", "bright-smiles-boulder"})
+        if (beyond.empty() && !firstPage.count(devserver::demoSpaceId(slug))) beyond = devserver::demoSpaceId(slug);
+    ASSERT_FALSE(beyond.empty()) << "every space of hers is on the first page";
+    go("/space/" + beyond + "/feed");
+    auto feedPage = [&]() -> SpacePostFeed* {
+        for (Gtk::Widget* w : everything())
+            if (auto* p = dynamic_cast<SpacePostFeed*>(w); p && p->get_mapped()) return p;
+        return nullptr;
+    };
+    ASSERT_TRUE(runAdvancing([&] { return feedPage() && (feedPage()->feed() || feedPage()->unavailable()); }));
+    EXPECT_FALSE(feedPage()->unavailable());
+    EXPECT_TRUE(anyLabelReads("Space Post Feed"));
 }
 
 TEST_F(SpacePageJourneyTest, UnderSixHundredPixelsTheAboutSheetIsADraggableSheetFromSixHundredADialog) {
