@@ -366,10 +366,26 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     runOpen([] { return false; }, 5);
     EXPECT_TRUE(view->inputBar()->get_visible());
 
+    // "Post" sends the text as a text post of the forum and clears the field.
+    const std::size_t posted = requestsTo("POST /postables 2");
+    auto* post = dynamic_cast<Gtk::Button*>(shown("space-composer-post"));
+    ASSERT_NE(post, nullptr);
+    EXPECT_TRUE(post->get_sensitive());
+    post->clicked();
+    ASSERT_TRUE(runOpen([&] { return requestsTo("POST /postables 2") == posted + 1 && view->composerFocus().text().empty(); }));
+    EXPECT_FALSE(post->get_sensitive()) << "nothing to post";
+    view->composerFocus().setText(std::string(2100, 'y'));
+    EXPECT_EQ(view->composerFocus().text().size(), 2100u) << "text the program sets is never cut";
+    view->composerFocus().setText("");
+
     // Her private club, with a draft, and its refresh held past the switch.
+    // In place of the forum's page, whose refresh ends with it.
     const std::string club = devserver::demoSpaceId("implant-study-club");
-    go("/space/" + club);
+    AppRouter::authenticatedRouterConfig(*container)->go("/space/" + club);
     ASSERT_TRUE(runAdvancing([&] { return openedOn(club, SpaceDetailView::Shown::member); }));
+    runAdvancing([] { return false; }, 10);
+    for (Gtk::Widget* w : everything())
+        if (auto* other = dynamic_cast<SpaceDetailView*>(w)) ASSERT_EQ(other->spaceId(), club) << "the forum's page is gone";
     page()->composerFocus().setText("Dana's private draft");
     page()->lifecycleChanged(platform::AppLifecycleState::resumed);
     constexpr int kHeldFor = 20000;
