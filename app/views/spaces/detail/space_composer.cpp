@@ -51,7 +51,7 @@ Gtk::Widget* makeSpaceComposer(platform::ProviderContainer& container, const std
     auto* post = Gtk::make_managed<Gtk::Button>("Post");
     post->set_name("space-composer-post");
     post->set_valign(Gtk::ALIGN_END);
-    post->get_style_context()->add_class("suggested-action");
+    post->get_style_context()->add_class("space-filled");
     post->set_sensitive(false);
     row->pack_start(*post, Gtk::PACK_SHRINK);
 

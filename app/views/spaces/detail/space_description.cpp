@@ -34,8 +34,9 @@ public:
     };
     // The first match at or after `from`.
     std::optional<Match> find(std::string_view text, std::size_t from = 0) const {
-        std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-            pcre2_match_data_create_from_pattern(code_, nullptr), &pcre2_match_data_free);
+        // One match block per thread, big enough for every pattern here.
+        thread_local std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+            pcre2_match_data_create(4, nullptr), &pcre2_match_data_free);
         const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
                                    PCRE2_NO_UTF_CHECK, data.get(), nullptr);
         if (rc < 0) return std::nullopt;
@@ -139,19 +140,27 @@ SpaceDescription withHeading(std::string intro, std::vector<std::string> items) 
 }  // namespace
 
 SpaceDescription parseSpaceDescription(const std::string& raw) {
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        text += raw[i];
+    // A copy only when there are CR LF line ends to fold.
+    std::string folded;
+    std::string_view whole = raw;
+    if (raw.find("\r\n") != std::string::npos) {
+        folded.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+            folded += raw[i];
+        }
+        whole = folded;
     }
-    text = descriptionTrim(text);
+    std::size_t a = 0, b = whole.size();
+    while (a < b && descriptionSpace(static_cast<unsigned char>(whole[a]))) ++a;
+    while (b > a && descriptionSpace(static_cast<unsigned char>(whole[b - 1]))) --b;
+    const std::string_view text = whole.substr(a, b - a);
     if (text.empty()) return {};
 
     std::vector<std::string_view> lines;
     for (std::size_t from = 0;;) {
         const std::size_t lf = text.find('\n', from);
-        lines.push_back(std::string_view(text).substr(from, lf == std::string::npos ? std::string::npos : lf - from));
+        lines.push_back(text.substr(from, lf == std::string::npos ? std::string::npos : lf - from));
         if (lf == std::string::npos) break;
         from = lf + 1;
     }
@@ -180,7 +189,7 @@ SpaceDescription parseSpaceDescription(const std::string& raw) {
 
     if (auto m = leadingBullet().find(text)) {
         std::vector<std::string> items;
-        for (const std::string& piece : inlineBullet().split(std::string_view(text).substr(m->end))) {
+        for (const std::string& piece : inlineBullet().split(text.substr(m->end))) {
             std::string cleaned = cleanItem(piece);
             if (!cleaned.empty()) items.push_back(std::move(cleaned));
         }
@@ -205,7 +214,7 @@ SpaceDescription parseSpaceDescription(const std::string& raw) {
         if (allStart) return withHeading(descriptionTrim(pieces.front()), std::move(items));
     }
     SpaceDescription d;
-    d.intro = std::move(text);
+    d.intro = std::string(text);
     return d;
 }
 

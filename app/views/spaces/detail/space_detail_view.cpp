@@ -70,7 +70,7 @@ Gtk::Label* detailText(const std::string& text, const char* styleClass = nullptr
 Gtk::Button* fullWidthButton(const std::string& label, const std::string& name) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->set_name(name);
-    button->get_style_context()->add_class("suggested-action");
+    button->get_style_context()->add_class("space-filled");
     button->set_hexpand(true);
     button->set_size_request(-1, 44);
     return button;
@@ -883,7 +883,7 @@ platform::Future<void> SpaceDetailView::requestToJoin() {
             });
             auto* send = Gtk::make_managed<Gtk::Button>("Send request");
             send->set_name("space-request-send");
-            send->get_style_context()->add_class("suggested-action");
+            send->get_style_context()->add_class("space-filled");
             send->signal_clicked().connect([weak] {
                 if (auto h = weak.lock()) h->close(true);
             });

@@ -49,7 +49,12 @@ const char* const kSpaceDetailCss =
     ".space-bottom-bar { border-top: 1px solid @outline_variant; padding: 8px 12px; "
     "background-color: @scaffold_background; }\n"
     ".space-about-item-dot { background-color: @on_surface_variant; border-radius: 3px; }\n"
-    ".space-leave-tile { border: 1px solid @error; border-radius: 12px; color: @error; }\n";
+    ".space-leave-tile { border: 1px solid @error; border-radius: 12px; color: @error; }\n"
+    "button.space-filled { background-image: none; background-color: @primary; color: @on_primary; border: none; "
+    "border-radius: 10px; box-shadow: none; }\n"
+    "button.space-filled label { color: @on_primary; }\n"
+    "button.space-filled:disabled { background-color: alpha(@on_surface, 0.12); }\n"
+    "button.space-filled:disabled label { color: alpha(@on_surface, 0.38); }\n";
 
 void ensureSpaceDetailStyles() {
     static bool done = false;
