@@ -312,10 +312,44 @@ TEST_F(SpacePageJourneyTest, UnderSixHundredPixelsTheAboutSheetIsADraggableSheet
     buttonLabelled("Cancel")->clicked();
     runAdvancing([] { return false; }, 10);
     EXPECT_EQ(requestsTo("POST /spaces/" + endo + "/leave"), 0u) << "cancelled: nothing sent";
+    // Past 100 pixels of the posts the bar shows the space's name; back, it goes.
+    auto* feed = page()->feed();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(runAdvancing([&] {
+        return feed->scrolled() && feed->scrolled()->get_vadjustment()->get_upper() -
+                                           feed->scrolled()->get_vadjustment()->get_page_size() > 150;
+    }));
+    page()->scrollTo(150);
+    ASSERT_TRUE(runAdvancing([&] { return page()->compactTitle(); }));
+    ASSERT_NE(shown("space-detail-compact-title"), nullptr);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(shown("space-detail-compact-title"))->get_text(), "Endodontics Forum");
+    page()->scrollTo(40);
+    ASSERT_TRUE(runAdvancing([&] { return !page()->compactTitle(); }));
+    EXPECT_EQ(shown("space-detail-compact-title"), nullptr);
+    page()->scrollTo(0);
+
     resize(600);
     ASSERT_EQ(spaceWindowWidth(*page()), 600);
     page()->openAbout().ignore();
     ASSERT_TRUE(runAdvancing([&] { return shown("space-about-dialog") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(shown("space-about-close"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return shown("space-about-dialog") == nullptr; }));
+
+    // A space that is not there, and one that fails to load until "Retry".
+    go("/space/no-such-space");
+    ASSERT_TRUE(runAdvancing([&] { return openedOn("no-such-space", SpaceDetailView::Shown::unavailable); }));
+    server->faults().failNext("GET", "/spaces/:id", 500, 10);
+    const std::string circle = devserver::demoSpaceId("restorative-circle");
+    go("/space/" + circle);
+    const bool failed = runAdvancing([&] { return openedOn(circle, SpaceDetailView::Shown::error); });
+    server->faults().failNext("GET", "/spaces/:id", 0, 0);
+    ASSERT_TRUE(failed) << (page() ? static_cast<int>(page()->shown()) : -1) << " after "
+                        << requestsTo("GET /spaces/" + circle + " 500") << " failures";
+    EXPECT_TRUE(anyLabelReads("Couldn't load this space"));
+    EXPECT_TRUE(anyLabelReads("Error"));
+    ASSERT_NE(shown("space-detail-retry"), nullptr);
+    dynamic_cast<Gtk::Button*>(shown("space-detail-retry"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return openedOn(circle, SpaceDetailView::Shown::member); }));
 }
 
 TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMemberSeesNothingOfIt) {
