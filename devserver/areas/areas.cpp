@@ -23,6 +23,7 @@
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/places/places_api.h"
 #include "devserver/areas/oauth/oauth_connect_api.h"
+#include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/people_search/people_search_api.h"
 #include "devserver/areas/pledge/pledge_api.h"
@@ -66,6 +67,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SpacesApi>(),
         areaMaker<SpaceRequestsApi>(),
         areaMaker<HandlesApi>(),
+        areaMaker<OrganizationsApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CredentialsApi>(),
         areaMaker<HomeApi>(),

@@ -6,6 +6,7 @@
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
 #include "app/views/cases/detail/case_sharing.h"
+#include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/details_form/space_details_form.h"
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
@@ -14,8 +15,9 @@
 
 namespace quorvane {
 
-// The spaces tab of the main page, the create-space page on its route (the
-// console's space pages come with the deferred pages), and the flat space
+// The spaces tab of the main page, the create-space page and a space's page
+// and feed page on their routes (the console's space pages come with the
+// deferred pages), and the flat space
 // picker in a case's sharing sheet; until the create-case page hosts them,
 // a development page shows the share field and the grouped picker.
 void wireSpaces(FeatureWiring& wiring) {
@@ -37,6 +39,15 @@ void wireSpaces(FeatureWiring& wiring) {
     wiring.router.pages[CreateSpacePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<CreateSpacePage>(ctx.container());
+    };
+    // A space's page and its feed page, by the space's id.
+    wiring.router.pages[SpaceDetailPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<SpaceDetailView>(ctx.container(), SpaceDetailPageRoute::fromState(s).spaceId);
+    };
+    wiring.router.pages[SpacePostFeedPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<SpacePostFeed>(ctx.container(), SpacePostFeedPageRoute::fromState(s).spaceId);
     };
     if (F::appFlavor == Flavor::prod) return;
     wiring.router.pages[DevelopmentRouteNames::spacePickers] = [](RouteContext&, const RouterState&) -> Gtk::Widget* {

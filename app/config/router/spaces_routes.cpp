@@ -23,8 +23,8 @@ SpaceDetailPageRoute SpaceDetailPageRoute::fromState(const RouterState& s) {
 
 std::string SpaceDetailPageRoute::location() const { return LocationBuilder().path("/space").segment(spaceId).build(); }
 
-Gtk::Widget* SpaceDetailPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("SpaceDetailView", {{"spaceId", spaceId}});
+Gtk::Widget* SpaceDetailPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "SpaceDetailView", {{"spaceId", spaceId}});
 }
 
 SpacePostFeedPageRoute SpacePostFeedPageRoute::fromState(const RouterState& s) {
@@ -37,8 +37,8 @@ std::string SpacePostFeedPageRoute::location() const {
     return LocationBuilder().path("/space").segment(spaceId).path("/feed").build();
 }
 
-Gtk::Widget* SpacePostFeedPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("SpacePostFeed", {{"spaceId", spaceId}});
+Gtk::Widget* SpacePostFeedPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "SpacePostFeed", {{"spaceId", spaceId}});
 }
 
 StudentPortfolioPageRoute StudentPortfolioPageRoute::fromState(const RouterState& s) {

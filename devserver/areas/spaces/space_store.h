@@ -94,6 +94,9 @@ struct StoredOrganization {
     std::string name;
     // What the organization is outside the network ("dental_school", "dso").
     std::string externalType;
+    // Its id in that outside list (a school's code); empty when none.
+    std::string externalId{};
+    std::string address{};
 };
 
 struct SpaceStore {

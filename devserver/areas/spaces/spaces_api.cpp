@@ -131,9 +131,12 @@ void SpacesApi::seed(const SeedOptions&) {
     const std::string umich = demoId("organization", "umich-dentistry");
     const std::string brightSmiles = demoId("organization", "bright-smiles");
     const std::string harbor = demoId("organization", "harbor-family-dental");
-    spaces_.organizations.push_back({umich, "University of Michigan School of Dentistry", "dental_school"});
+    spaces_.organizations.push_back({umich, "University of Michigan School of Dentistry", "dental_school", "umich-sod",
+                                     "1011 N University Ave, Ann Arbor, MI 48109"});
     spaces_.organizations.push_back({brightSmiles, "Bright Smiles Dental Group", "dso"});
-    spaces_.organizations.push_back({harbor, "Harbor Family Dental", "private_practice"});
+    spaces_.organizations.push_back({harbor, "Harbor Family Dental", "private_practice", "",
+                                     "120 Harbor Way, Portland, ME 04101"});
+    spaces_.organizations.push_back({demoId("organization", "sample-practice"), "Sample Practice Group", "private_practice"});
 
     // The three spaces the demo posts name: two public ones and the hidden,
     // invitation-only club (Sam Okafor belongs to neither private one).

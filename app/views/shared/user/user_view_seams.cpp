@@ -1,4 +1,6 @@
 #include "app/views/shared/user/user_view_seams.h"
+
+#include "app/providers/organization/organization_by_id.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -7,7 +9,11 @@ const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSc
     "dentalSchoolsProvider", [](platform::Ref) { return std::optional<std::vector<DentalSchoolModel>>(); });
 
 const platform::ProviderFamily<std::optional<OrganizationSummary>, std::string> organizationByIdProvider(
-    "organizationByIdProvider", [](platform::Ref, const std::string&) { return std::optional<OrganizationSummary>(); });
+    "organizationByIdProvider", [](platform::Ref ref, const std::string& id) {
+        const platform::AsyncValue<std::optional<OrganizationSummary>> fetched = ref.watch(organizationFetchProvider(id));
+        const std::optional<OrganizationSummary>* found = fetched.hasError() ? nullptr : fetched.valueOrNull();
+        return found ? *found : std::optional<OrganizationSummary>();
+    });
 
 const platform::Provider<std::optional<std::vector<DirectMessageRoom>>> chatRoomsSeamProvider(
     "chatRoomsSeamProvider", [](platform::Ref) { return std::optional<std::vector<DirectMessageRoom>>(); });
