@@ -267,7 +267,7 @@ void DentalSchoolSelectorCompact::onSchools(const platform::AsyncValue<std::vect
 }
 
 void DentalSchoolSelectorCompact::onLookup(const platform::AsyncValue<std::optional<DentalSchoolModel>>& answer) {
-    if (chosen_ || answer.isLoading() && !answer.hasValue()) return;
+    if (chosen_ || (answer.isLoading() && !answer.hasValue())) return;
     lookupDone_ = true;
     const std::optional<DentalSchoolModel> found = answer.hasValue() ? *answer.value() : std::nullopt;
     if (found) {
@@ -326,7 +326,8 @@ void DentalSchoolSelectorCompact::choose(const DentalSchoolModel& school) {
     else applyFilter();
     refresh();
     header_->grab_focus();
-    if (params_.onSchoolSelected) params_.onSchoolSelected(school);
+    // A copy: the owner may pass new parameters from inside the callback.
+    if (auto selected = params_.onSchoolSelected) selected(school);
 }
 
 void DentalSchoolSelectorCompact::retry() {

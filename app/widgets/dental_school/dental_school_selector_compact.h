@@ -82,7 +82,8 @@ private:
     std::optional<DentalSchoolModel> chosen_;
     bool expanded_ = false;
     std::string searchText_;
-    platform::AsyncValue<std::vector<DentalSchoolModel>> schools_;
+    platform::AsyncValue<std::vector<DentalSchoolModel>> schools_ =
+        platform::AsyncValue<std::vector<DentalSchoolModel>>::loading();
     std::vector<DentalSchoolModel> rowSchools_;
     std::vector<bool> rowVisible_;
     std::vector<Gtk::ListBoxRow*> rows_;

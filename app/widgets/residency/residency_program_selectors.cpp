@@ -107,7 +107,8 @@ SearchableResidencyProgramSelector::SearchableResidencyProgramSelector(Params pa
         const int i = row->get_index();
         if (i < 0 || static_cast<std::size_t>(i) >= available_.size()) return;
         const ResidencyProgram program = available_[static_cast<std::size_t>(i)];
-        if (params_.onChanged) params_.onChanged(program);
+        // A copy: the owner may pass new parameters from inside the callback.
+        if (OnResidencyProgram changed = params_.onChanged) changed(program);
         expanded_ = false;
         settingSearch_ = true;
         search_->set_text("");
