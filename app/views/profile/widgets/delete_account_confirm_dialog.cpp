@@ -56,7 +56,7 @@ DeleteAccountConfirmDialog::DeleteAccountConfirmDialog(std::function<void(bool)>
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
-    scroller->set_max_content_height(520);
+    scroller->set_max_content_height(640);
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     auto* title = profilePickerLine("Delete your account?", "title");
     a11y::setRole(*title, ATK_ROLE_HEADING);
