@@ -136,25 +136,32 @@ TEST_F(DevserverGrpcTest, CallsAreRefusedByTheSamePoliciesAsRest) {
     // Only the member (or an administrator) sets the member's handle.
     v1::SetUserHandleRequest request;
     request.set_user_id(demoMemberId("grace-liu"));
-    request.set_handle("not-yours");
+    request.set_handle("not_yours");
     v1::SetUserHandleResponse response;
     auto refused = call(dana);
     EXPECT_EQ(users->SetUserHandle(refused.get(), request, &response).error_code(),
               grpc::StatusCode::PERMISSION_DENIED);
-    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("grace-liu"), dana).body["handle"], "grace-liu");
+    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("grace-liu"), dana).body["handle"], "grace_liu");
 
     request.set_user_id(demoId());
-    request.set_handle("@Dana.Reyes");
+    request.set_handle("@Dana_Reyes2");
     auto own = call(dana);
     ASSERT_TRUE(users->SetUserHandle(own.get(), request, &response).ok());
     EXPECT_EQ(response.error(), "");
-    EXPECT_EQ(response.handle(), "dana.reyes");
+    EXPECT_EQ(response.handle(), "dana_reyes2");
 
-    request.set_handle("grace-liu");
+    request.set_handle("grace_liu");
     auto taken = call(dana);
     ASSERT_TRUE(users->SetUserHandle(taken.get(), request, &response).ok());
     EXPECT_EQ(response.error(), "already_exists");
-    EXPECT_EQ(api().get("/users/profile/" + demoId(), dana).body["handle"], "dana.reyes");
+    EXPECT_EQ(api().get("/users/profile/" + demoId(), dana).body["handle"], "dana_reyes2");
+    // The member rule: no "." or "-", no kept word.
+    for (const char* refused : {"dana.reyes", "dana-reyes", "support"}) {
+        request.set_handle(refused);
+        auto odd = call(dana);
+        ASSERT_TRUE(users->SetUserHandle(odd.get(), request, &response).ok());
+        EXPECT_EQ(response.error(), "invalid_argument:handle") << refused;
+    }
 
     std::vector<std::string> lines = log();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "gRPC /vorn.v1.UserService/SetUserHandle PERMISSION_DENIED"),
