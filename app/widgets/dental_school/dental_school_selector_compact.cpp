@@ -176,6 +176,20 @@ DentalSchoolSelectorCompact::DentalSchoolSelectorCompact(platform::ProviderConta
         searchText_ = search_->get_text().raw();
         applyFilter();
     });
+    // Down leaves the search for the first school shown; arrows then move
+    // between rows and Enter picks one.
+    search_->signal_key_press_event().connect(
+        [this](GdkEventKey* key) {
+            if (key->keyval != GDK_KEY_Down) return false;
+            for (std::size_t i = 0; i < rows_.size(); ++i) {
+                if (rowVisible_[i]) {
+                    rows_[i]->grab_focus();
+                    return true;
+                }
+            }
+            return false;
+        },
+        false);
     searchBox_->pack_start(*search_, Gtk::PACK_SHRINK);
     scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

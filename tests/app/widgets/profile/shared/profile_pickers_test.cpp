@@ -150,6 +150,42 @@ TEST_F(ProfilePickersTest, TwoSchoolPickersShareOneLoadAndOneRetry) {
     EXPECT_FALSE(first->expanded());
 }
 
+TEST_F(ProfilePickersTest, TheKeyboardUnfoldsSearchesAndPicks) {
+    auto* picker = schoolPicker({});
+    window->present();
+    viewtest::settle(loop);
+    picker->header()->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_space);
+    ASSERT_TRUE(picker->expanded());
+    EXPECT_TRUE(picker->searchField()->has_focus());
+    picker->searchField()->set_text("ma");  // Boston, MA and Omaha
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::sendKey(*window, loop, GDK_KEY_Down);
+    viewtest::sendKey(*window, loop, GDK_KEY_Down);
+    viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    EXPECT_EQ(picked, (std::vector<std::string>{"s3"}));  // the second shown
+    EXPECT_FALSE(picker->expanded());
+    EXPECT_TRUE(picker->header()->has_focus());
+    viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    EXPECT_TRUE(picker->expanded());
+
+    std::vector<ResidencyProgram> chosen;
+    SearchableResidencyProgramSelector::Params p;
+    p.onChanged = [&](ResidencyProgram r) { chosen.push_back(r); };
+    auto* residency = place(Gtk::make_managed<SearchableResidencyProgramSelector>(p));
+    residency->header()->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(residency->expanded());
+    residency->searchField()->set_text("harvard");
+    const auto shown = residency->visiblePrograms();
+    ASSERT_GE(shown.size(), 2u);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::sendKey(*window, loop, GDK_KEY_Down);
+    viewtest::sendKey(*window, loop, GDK_KEY_Down);
+    viewtest::sendKey(*window, loop, GDK_KEY_space);
+    EXPECT_EQ(chosen, (std::vector<ResidencyProgram>{shown[1]}));
+}
+
 TEST_F(ProfilePickersTest, AStoredSchoolIdIsLookedUpOnceOrShownUnderItsStoredName) {
     DentalSchoolSelectorCompact::Params known;
     known.initialSchoolId = "s2";
