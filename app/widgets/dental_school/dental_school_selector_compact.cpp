@@ -113,7 +113,9 @@ DentalSchoolSelectorCompact::DentalSchoolSelectorCompact(platform::ProviderConta
     errorBox_->pack_start(*errorIcon, Gtk::PACK_SHRINK);
     auto* errorText = profilePickerLine(kSchoolsLoadFailed, nullptr);
     errorBox_->pack_start(*errorText, Gtk::PACK_EXPAND_WIDGET);
-    a11y::setLiveRegion(*errorText);
+    // Announced politely when it appears.
+    a11y::setLiveRegion(*errorBox_);
+    a11y::setName(*errorBox_, kSchoolsLoadFailed);
     errorRetry_ = schoolRetryButton(params_.enabled);
     errorRetry_->signal_clicked().connect([this] { retry(); });
     errorBox_->pack_start(*errorRetry_, Gtk::PACK_SHRINK);

@@ -2,7 +2,8 @@
 // builds it, against the local backend in this process: the demo member
 // signs in and opens "/dev/profile-fields"; she finds her school by its
 // city and picks it, claims a new handle and sees her profile link with it
-// (the backend holds it), and the delete-account confirmation turns its
+// (the backend holds it); the member tiles' school list is the pickers'
+// one; and the delete-account confirmation turns its
 // button on only for DELETE. Controls are pressed through their accessible
 // actions, as an assistive technology does.
 #include "tests/app/views/auth/auth_view_test_support.h"
@@ -17,6 +18,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/profile/widgets/profile_fields_dev_page.h"
+#include "app/views/shared/user/user_view_seams.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
@@ -86,6 +88,10 @@ TEST_F(ProfileFieldsJourneyTest, ASchoolFoundByCityIsPickedAndAHandleIsClaimed) 
     viewtest::settle(loop, 2);
     EXPECT_FALSE(schools->expanded());
     EXPECT_EQ(page()->echo("school"), "University of Michigan School of Dentistry (Ann Arbor, MI)");
+    // The member tiles' seam reads the same shared list: the first 200 schools.
+    const auto tilesSchools = platform::read(*container, dentalSchoolsSeamProvider);
+    ASSERT_TRUE(tilesSchools.has_value());
+    EXPECT_EQ(tilesSchools->size(), 200u);
 
     HandleSettingsField* handle = page()->handleField();
     ASSERT_NE(handle, nullptr);

@@ -4,6 +4,8 @@
 // pickers on the loop's clock, the interest chips and the specialty sheet.
 #include <gtest/gtest.h>
 
+#include <atk/atk.h>
+
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -120,6 +122,17 @@ TEST_F(ProfilePickersTest, TwoSchoolPickersShareOneLoadAndOneRetry) {
     EXPECT_EQ(first->statusText(), "Couldn't load dental schools. Check your connection and try again.");
     EXPECT_FALSE(first->header()->get_visible());
     EXPECT_EQ(first->loadErrorBox()->get_name(), "dentalSchools.loadError");
+    {
+        AtkObject* live = gtk_widget_get_accessible(first->loadErrorBox()->gobj());
+        AtkAttributeSet* attributes = atk_object_get_attributes(live);
+        std::string politeness;
+        for (GSList* a = attributes; a; a = a->next) {
+            auto* attribute = static_cast<AtkAttribute*>(a->data);
+            if (std::string(attribute->name) == "live") politeness = attribute->value;
+        }
+        atk_attribute_set_free(attributes);
+        EXPECT_EQ(politeness, "polite");
+    }
     first->retryButton()->clicked();
     viewtest::settle(loop);
     EXPECT_EQ(fake->searches, 2);
