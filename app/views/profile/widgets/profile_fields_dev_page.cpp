@@ -9,6 +9,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/repositories/handle/handle_repository.h"
 #include "app/views/profile/widgets/delete_account_confirm_dialog.h"
+#include "app/views/profile/widgets/profile_image_upload_field.h"
 #include "app/views/profile/widgets/specialty_picker.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
 #include "app/widgets/interests/dental_interests_selector.h"
@@ -103,6 +104,11 @@ ProfileFieldsDevPage::ProfileFieldsDevPage(platform::ProviderContainer& containe
     addEcho(*column, "interests");
 
     column->pack_start(*profileDevHeading("Personal information"), Gtk::PACK_SHRINK);
+    auto* photo = buildProfileImageUpload(
+        [this](std::optional<PickedFile> file) { setEcho("photo", file ? "Photo picked" : "No photo"); }, std::nullopt);
+    photo->set_halign(Gtk::ALIGN_START);
+    column->pack_start(*photo, Gtk::PACK_SHRINK);
+    addEcho(*column, "photo");
     ProfileFormFields::PersonalInfo info;
     info.email = Gtk::EntryBuffer::create();
     info.firstName = Gtk::EntryBuffer::create();

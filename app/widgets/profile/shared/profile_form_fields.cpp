@@ -178,11 +178,12 @@ Gtk::Box* ProfileFormFields::buildEmailErrorDisplay(const std::string& error, st
         buttons->set_homogeneous(true);
         buttons->set_margin_top(12);
         auto* other = Gtk::make_managed<Gtk::Button>("Use Different Email");
+        other->get_style_context()->add_class("email-outlined");
         other->signal_clicked().connect([onUseDifferentEmail] {
             if (onUseDifferentEmail) onUseDifferentEmail();
         });
         auto* signIn = Gtk::make_managed<Gtk::Button>("Sign in instead");
-        signIn->get_style_context()->add_class("suggested-action");
+        signIn->get_style_context()->add_class("email-filled");
         signIn->signal_clicked().connect([onSignInInstead] {
             if (onSignInInstead) onSignInInstead();
         });

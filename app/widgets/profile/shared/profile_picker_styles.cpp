@@ -43,6 +43,12 @@ const char* const kProfilePickerCss =
     "background-color: alpha(@primary, 0.04); padding: 8px 12px; min-height: 56px; }\n"
     ".email-warning-box { border-radius: 8px; padding: 12px; border: 1px solid alpha(@app_warning, 0.3); "
     "background-color: alpha(@app_warning, 0.08); color: @app_warning; }\n"
+    ".email-warning-box button { background-image: none; box-shadow: none; border-radius: 8px; }\n"
+    ".email-warning-box button.email-outlined { border: 1px solid alpha(@app_warning, 0.5); color: @app_warning; "
+    "background-color: transparent; }\n"
+    ".email-warning-box button.email-outlined label { color: @app_warning; }\n"
+    ".email-warning-box button.email-filled { background-color: @app_warning; border-color: @app_warning; }\n"
+    ".email-warning-box button.email-filled label { color: white; }\n"
     ".email-error-box { border-radius: 8px; padding: 12px; border: 1px solid alpha(@error, 0.3); "
     "background-color: alpha(@error, 0.08); color: @error; }\n";
 

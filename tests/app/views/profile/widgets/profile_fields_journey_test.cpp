@@ -105,7 +105,12 @@ TEST_F(ProfileFieldsJourneyTest, ASchoolFoundByCityIsPickedAndAHandleIsClaimed) 
     ASSERT_TRUE(runAdvancing([&] { return page()->echo("handle").find("/@dana_smiles") != std::string::npos; }));
     EXPECT_EQ(handle->supportingText(), Endpoints::publicProfileLink("dana_smiles"));
     EXPECT_FALSE(handle->canSave());
-    if (std::getenv("QUORVANE_SCREENSHOT_DIR")) viewtest::paintFrames(*window, loop, 24);
+    if (std::getenv("QUORVANE_SCREENSHOT_DIR")) {
+        int x = 0, y = 0;
+        handle->translate_coordinates(*page()->get_child(), 0, 0, x, y);
+        page()->get_vadjustment()->set_value(std::max(0, y - 200));
+        viewtest::paintFrames(*window, loop, 24);
+    }
     viewtest::screenshotIfAsked(*window, "profile_fields_handle_claimed");
     // The backend holds it: the member read again carries it.
     ASSERT_TRUE(runAdvancing([&] {
