@@ -17,12 +17,24 @@ class VexoInstance;
 class DentalSchoolRepository {
 public:
     virtual ~DentalSchoolRepository() = default;
-    // Up to `limit` schools whose name holds `search` (every school when it
-    // is empty), in the directory's order. Failures are raised.
+    // Up to `limit` schools matching `search` (every school when it is
+    // empty), in the directory's order. Failures are raised.
     virtual platform::Future<std::vector<DentalSchoolModel>> searchDentalSchools(int limit, std::string search) = 0;
+    // The one school with that id. Failures are raised; an unknown id is
+    // a DentalSchoolNotFound.
+    virtual platform::Future<DentalSchoolModel> getDentalSchoolById(std::string id);
 };
 
-// REST GET "/public/dental-schools" on the API client; through the users
+class DentalSchoolNotFound : public std::runtime_error {
+public:
+    DentalSchoolNotFound() : std::runtime_error("No dental school with that id") {}
+};
+
+// True for an answer that says the school does not exist (REST 404, gRPC
+// NOT_FOUND), as against a failure that may pass.
+bool isDentalSchoolNotFound(std::exception_ptr error);
+
+// REST on the API client ("/public/dental-schools"); through the users
 // area's dispatcher when one is given (gRPC first when the area says so).
 class DentalSchoolRepositoryImpl final : public DentalSchoolRepository {
 public:
@@ -31,6 +43,7 @@ public:
                                         ReferenceClientSupplier reference = nullptr);
 
     platform::Future<std::vector<DentalSchoolModel>> searchDentalSchools(int limit, std::string search) override;
+    platform::Future<DentalSchoolModel> getDentalSchoolById(std::string id) override;
 
 private:
     std::shared_ptr<VexoInstance> api_;

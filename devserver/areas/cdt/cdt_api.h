@@ -38,6 +38,9 @@ namespace cdt_methods {
 inline constexpr const char* kReferenceService = "vorn.v1.ReferenceService";
 inline constexpr const char* kListCdtCodes = "/vorn.v1.ReferenceService/ListCdtCodes";
 inline constexpr const char* kListCdtCodeStages = "/vorn.v1.ReferenceService/ListCdtCodeStages";
+// Declared by the dental-school area, served here.
+inline constexpr const char* kListDentalSchools = "/vorn.v1.ReferenceService/ListDentalSchools";
+inline constexpr const char* kGetDentalSchool = "/vorn.v1.ReferenceService/GetDentalSchool";
 }  // namespace cdt_methods
 
 class CdtApi : public Area {

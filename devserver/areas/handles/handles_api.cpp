@@ -33,6 +33,12 @@ std::string normalisedSpaceHandle(std::string text) {
     return text;
 }
 
+std::string normalisedMemberHandle(std::string text) {
+    std::string handle = normalisedSpaceHandle(std::move(text));
+    if (handle.find_first_of(".-") != std::string::npos) return "";
+    return handle;
+}
+
 bool reservedHandle(const std::string& handle) {
     return std::find(kKeptHandles.begin(), kKeptHandles.end(), handle) != kKeptHandles.end();
 }
@@ -54,8 +60,10 @@ HandlesApi::HandlesApi(AreaContext& context)
     : spaces_(context.store.part<SpaceStore>()), members_(context.store.part<MemberStore>()) {}
 
 void HandlesApi::addRoutes(Router& router) {
-    router.add("GET", "/public/handles/:handle/availability", Access::open(),
+    router.add("GET", "/public/handles/:handle/availability", Access::optionalMember(),
                [this](ApiRequest& r) { return availability(r); });
+    router.add("PATCH", "/users/:id", Access::memberInPath("id").orAdmin(),
+               [this](ApiRequest& r) { return setMemberHandle(r); });
 }
 
 ApiReply HandlesApi::availability(const ApiRequest& request) const {
@@ -64,8 +72,32 @@ ApiReply HandlesApi::availability(const ApiRequest& request) const {
     const std::string spaceId = request.queryValue("space_id").value_or("");
     const auto holder = handleHolder(spaces_, members_, handle);
     if (holder && !spaceId.empty() && *holder == "space:" + spaceId) return jsonReply(Json{{"available", true}, {"mine", true}});
+    if (holder && !request.memberId.empty() && *holder == "member:" + request.memberId)
+        return jsonReply(Json{{"available", true}, {"mine", true}});
     if (reservedHandle(handle)) return jsonReply(Json{{"available", false}, {"code", "handle_reserved"}});
     return jsonReply(Json{{"available", !holder.has_value()}});
+}
+
+}  // namespace quorvane::devserver
+
+namespace quorvane::devserver {
+
+ApiReply HandlesApi::setMemberHandle(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    const auto it = body->find("handle");
+    if (it == body->end() || !it->is_string()) return invalidField("handle", "\"handle\" must be text");
+    const std::string handle = normalisedMemberHandle(it->get<std::string>());
+    if (handle.empty()) return invalidField("handle", "\"handle\" must be 3 to 30 lowercase letters, digits or \"_\"");
+    if (reservedHandle(handle))
+        return jsonReply(Json{{"error", "That handle is reserved."}, {"code", "handle_reserved"}}, 400);
+    const std::string id = request.param("id");
+    const auto holder = handleHolder(spaces_, members_, handle);
+    if (holder && *holder != "member:" + id)
+        return jsonReply(Json{{"error", "That handle is already taken."}, {"code", "handle_taken"}}, 409);
+    if (!members_.update(id, [&](Json& record) { record["handle"] = handle; })) return notFound("No member with that id.");
+    return jsonReply(Json{{"handle", handle}});
 }
 
 }  // namespace quorvane::devserver

@@ -1,8 +1,11 @@
 #pragma once
-// The handles area: whether a handle is free. Handles are shared by spaces
-// and members, so a handle is taken when any space or member holds it; a
-// few words are kept for the product itself. Answers to anyone, signed in
-// or not, as the public profile links do.
+// The handles area: whether a handle is free, and a member's own handle.
+// Handles are shared by spaces and members, so a handle is taken when any
+// space or member holds it; a few words are kept for the product itself.
+// Availability answers to anyone, signed in or not, as the public profile
+// links do, and says `mine` for the signed-in member's own handle. PATCH
+// "/users/:id" {"handle"} sets a member's handle, by that member or an
+// administrator: 3 to 30 lowercase letters, digits and "_".
 #include <optional>
 #include <string>
 
@@ -17,6 +20,9 @@ namespace quorvane::devserver {
 // (3 to 30 letters, digits, "_", "." or "-").
 std::string normalisedSpaceHandle(std::string text);
 bool reservedHandle(const std::string& handle);
+// A member's handle: trimmed, lower case, without leading "@"; empty when it
+// is not 3 to 30 letters, digits and "_" (no "." or "-").
+std::string normalisedMemberHandle(std::string text);
 // Who holds the handle: "space:<id>", "member:<id>", or none.
 std::optional<std::string> handleHolder(const SpaceStore& spaces, const MemberStore& members, const std::string& handle);
 
@@ -28,8 +34,9 @@ public:
 
 private:
     ApiReply availability(const ApiRequest& request) const;
+    ApiReply setMemberHandle(const ApiRequest& request);
     const SpaceStore& spaces_;
-    const MemberStore& members_;
+    MemberStore& members_;
 };
 
 }  // namespace quorvane::devserver

@@ -1,5 +1,6 @@
 #include "devserver/areas/user/user_service_grpc.h"
 
+#include "devserver/areas/handles/handles_api.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/grpc_services.h"
 #include "devserver/areas/user/member_store.h"
@@ -19,17 +20,11 @@ using namespace user_service_methods;
 
 void setTime(google::protobuf::Timestamp* out, std::int64_t seconds) { out->set_seconds(seconds); }
 
-// Lower case, without a leading "@"; 3 to 30 letters, digits, ".", "_" or
-// "-"; empty when the text is no handle.
+// The member handle rule of PATCH "/users/:id": 3 to 30 lowercase letters,
+// digits and "_", not a kept word; empty when the text is no such handle.
 std::string normalisedHandle(std::string text) {
-    if (!text.empty() && text.front() == '@') text.erase(0, 1);
-    if (text.size() < 3 || text.size() > 30) return "";
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        if (!ok) return "";
-    }
-    return text;
+    std::string handle = normalisedMemberHandle(std::move(text));
+    return reservedHandle(handle) ? std::string() : handle;
 }
 
 class UserService final : public v1::UserService::Service {

@@ -180,7 +180,13 @@ void UsersApi::seed(const SeedOptions& options) {
                        {"email", seeded.email.empty() ? options.demoEmail : seeded.email},
                        {"resetPass", false}};
         for (auto& [key, value] : seeded.profile.items()) record[key] = std::move(value);
-        record["handle"] = seeded.name;
+        // Handles follow the app's rule (letters, digits, "_"); the member
+        // seeded without a pledge has none yet, so the handle field offers one.
+        if (seeded.name != kNoPledgeMemberName) {
+            std::string handle = seeded.name;
+            std::replace(handle.begin(), handle.end(), '-', '_');
+            record["handle"] = handle;
+        }
         // The demo account is ten days old, so the first-week cards show for it.
         if (seeded.email.empty()) record["createdAt"] = utcTimestamp(clock_() - 10 * 24 * 3600);
         if (!record.contains("isInternal")) record["isInternal"] = false;

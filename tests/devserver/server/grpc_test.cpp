@@ -3,7 +3,10 @@
 // the same policies and store as REST.
 #include "tests/devserver/dev_server_fixture.h"
 
+#include "devserver/areas/dental_schools/dental_schools_api.h"
+
 #include "health/v1/health.grpc.pb.h"
+#include "vorn/v1/reference_service.grpc.pb.h"
 #include "vorn/v1/user_service.grpc.pb.h"
 
 #include <grpcpp/create_channel.h>
@@ -136,29 +139,90 @@ TEST_F(DevserverGrpcTest, CallsAreRefusedByTheSamePoliciesAsRest) {
     // Only the member (or an administrator) sets the member's handle.
     v1::SetUserHandleRequest request;
     request.set_user_id(demoMemberId("grace-liu"));
-    request.set_handle("not-yours");
+    request.set_handle("not_yours");
     v1::SetUserHandleResponse response;
     auto refused = call(dana);
     EXPECT_EQ(users->SetUserHandle(refused.get(), request, &response).error_code(),
               grpc::StatusCode::PERMISSION_DENIED);
-    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("grace-liu"), dana).body["handle"], "grace-liu");
+    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("grace-liu"), dana).body["handle"], "grace_liu");
 
     request.set_user_id(demoId());
-    request.set_handle("@Dana.Reyes");
+    request.set_handle("@Dana_Reyes2");
     auto own = call(dana);
     ASSERT_TRUE(users->SetUserHandle(own.get(), request, &response).ok());
     EXPECT_EQ(response.error(), "");
-    EXPECT_EQ(response.handle(), "dana.reyes");
+    EXPECT_EQ(response.handle(), "dana_reyes2");
 
-    request.set_handle("grace-liu");
+    request.set_handle("grace_liu");
     auto taken = call(dana);
     ASSERT_TRUE(users->SetUserHandle(taken.get(), request, &response).ok());
     EXPECT_EQ(response.error(), "already_exists");
-    EXPECT_EQ(api().get("/users/profile/" + demoId(), dana).body["handle"], "dana.reyes");
+    EXPECT_EQ(api().get("/users/profile/" + demoId(), dana).body["handle"], "dana_reyes2");
+    // The member rule: no "." or "-", no kept word.
+    for (const char* refused : {"dana.reyes", "dana-reyes", "support"}) {
+        request.set_handle(refused);
+        auto odd = call(dana);
+        ASSERT_TRUE(users->SetUserHandle(odd.get(), request, &response).ok());
+        EXPECT_EQ(response.error(), "invalid_argument:handle") << refused;
+    }
 
     std::vector<std::string> lines = log();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "gRPC /vorn.v1.UserService/SetUserHandle PERMISSION_DENIED"),
               lines.end());
+}
+
+TEST_F(DevserverGrpcTest, TheSchoolDirectoryPagesAndReadsByIdWithoutAToken) {
+    auto reference = v1::ReferenceService::NewStub(channel_);
+    v1::ListDentalSchoolsRequest request;
+    request.set_page_size(100);
+    std::vector<std::string> ids;
+    std::string token;
+    int pages = 0;
+    do {
+        request.set_page_token(token);
+        v1::ListDentalSchoolsResponse page;
+        auto context = call(std::nullopt);
+        ASSERT_TRUE(reference->ListDentalSchools(context.get(), request, &page).ok());
+        ASSERT_EQ(page.error(), "");
+        EXPECT_EQ(page.total_count(), 250);
+        for (const auto& school : page.schools()) ids.push_back(school.id());
+        token = page.next_page_token();
+        ++pages;
+    } while (!token.empty() && pages < 5);
+    EXPECT_EQ(pages, 3);
+    ASSERT_EQ(ids.size(), 250u);
+    EXPECT_EQ(ids.front(), dentalSchoolId("umich"));
+
+    // Out-of-range sizes and tokens are refused in band.
+    struct Case {
+        int size;
+        std::string token;
+        const char* error;
+    };
+    for (const Case& c : {Case{0, "", "invalid_argument:page_size"}, Case{101, "", "invalid_argument:page_size"},
+                          Case{10, "-3", "invalid_argument:page_token"}, Case{10, "9999", "invalid_argument:page_token"},
+                          Case{10, "abc", "invalid_argument:page_token"}}) {
+        request.set_page_size(c.size);
+        request.set_page_token(c.token);
+        v1::ListDentalSchoolsResponse page;
+        auto context = call(std::string("forged"));
+        ASSERT_TRUE(reference->ListDentalSchools(context.get(), request, &page).ok()) << c.size << c.token;
+        EXPECT_EQ(page.error(), c.error) << c.size << " " << c.token;
+        EXPECT_EQ(page.schools_size(), 0);
+    }
+
+    v1::GetDentalSchoolRequest byId;
+    byId.set_id(dentalSchoolId("harvard"));
+    v1::GetDentalSchoolResponse one;
+    auto context = call(std::nullopt);
+    ASSERT_TRUE(reference->GetDentalSchool(context.get(), byId, &one).ok());
+    EXPECT_EQ(one.school().name(), "Harvard School of Dental Medicine");
+    EXPECT_TRUE(one.school().has_short_name());
+    EXPECT_GT(one.school().created_at().seconds(), 0);
+    byId.set_id("no-such-school");
+    auto unknown = call(std::nullopt);
+    ASSERT_TRUE(reference->GetDentalSchool(unknown.get(), byId, &one).ok());
+    EXPECT_EQ(one.error(), "not_found");
 }
 
 TEST_F(DevserverGrpcTest, TheFlagsNameTheAreasStartedOnGrpc) {

@@ -44,6 +44,8 @@ struct FeatureLocations {
     static std::string composerSheetsDev() { return "/dev/composer-sheets"; }
     // The space share field and pickers until the case screens host them.
     static std::string spacePickersDev() { return "/dev/space-pickers"; }
+    // The shared profile pickers and fields until the profile screens host them.
+    static std::string profileFieldsDev() { return "/dev/profile-fields"; }
     static std::string help() { return "/help"; }
     static std::string roadmap() { return "/roadmap"; }
     // Where a pending authorize request of another application is consented to.

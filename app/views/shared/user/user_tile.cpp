@@ -116,12 +116,12 @@ void UserTile::refreshLines() {
         watching_ = true;
         auto alive = lifetime_.token();
         if (wantsSchool)
-            platform::ProviderBinding::keep(*this, platform::listen(*c, dentalSchoolsProvider, [this, alive](const auto*, const auto& v) {
+            platform::ProviderBinding::keep(*this, platform::listen(*c, dentalSchoolsSeamProvider, [this, alive](const auto*, const auto& v) {
                                                 if (!alive) return;
                                                 schools_ = v;
                                                 refreshLines();
                                             }));
-        if (wantsSchool) schools_ = platform::read(*c, dentalSchoolsProvider);
+        if (wantsSchool) schools_ = platform::read(*c, dentalSchoolsSeamProvider);
         if (membership) {
             const auto provider = organizationByIdProvider(membership->organizationId);
             platform::ProviderBinding::keep(*this, platform::listen(*c, provider, [this, alive](const auto*, const auto& v) {

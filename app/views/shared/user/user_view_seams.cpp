@@ -5,8 +5,8 @@
 
 namespace quorvane {
 
-const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsProvider(
-    "dentalSchoolsProvider", [](platform::Ref) { return std::optional<std::vector<DentalSchoolModel>>(); });
+const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsSeamProvider(
+    "dentalSchoolsSeamProvider", [](platform::Ref) { return std::optional<std::vector<DentalSchoolModel>>(); });
 
 const platform::ProviderFamily<std::optional<OrganizationSummary>, std::string> organizationByIdProvider(
     "organizationByIdProvider", [](platform::Ref ref, const std::string& id) {

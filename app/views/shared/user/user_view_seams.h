@@ -21,8 +21,9 @@ struct DirectMessageRoom {
     bool operator==(const DirectMessageRoom&) const = default;
 };
 
-// None while not loaded (always, until the features land).
-extern const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsProvider;
+// None while not loaded; the production wiring fills the school list from
+// the directory (dentalSchoolsProvider).
+extern const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsSeamProvider;
 // None while it loads and when it cannot be found or fetched.
 extern const platform::ProviderFamily<std::optional<OrganizationSummary>, std::string> organizationByIdProvider;
 // The chat rooms the signed-in member is in; none while there is no value.

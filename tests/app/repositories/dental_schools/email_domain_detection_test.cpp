@@ -207,13 +207,19 @@ TEST(DomainTableTest, TheShippedFileListsLowerCaseDomainsWithAnAliasThatIsListed
     EXPECT_EQ(t.aliases.begin()->second, "High Point");
 }
 
-// The repository's request, on a loopback server.
-TEST(DentalSchoolRepositoryTest, SearchesWithTheCacheHeadersAndDecodesTheList) {
+// The repository's request, on a loopback server: the cache header without
+// "If-None-Match" (a 304 without a body would fail every picker), and an
+// unreadable record skipped while the others are listed.
+TEST(DentalSchoolRepositoryTest, SearchesWithTheCacheHeaderAndSkipsUnreadableRecords) {
     platform::TestEventLoop loop;
     testing_http::LoopbackServer server;
     server.server().Get("/public/dental-schools", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"({"data": [{"id": "s1", "name": "A Dental", "city": "Town", "state": "ST"},
-                                      "junk", {"id": "s2", "name": 7, "location": "Elsewhere"}], "total": 2})",
+        res.set_content(R"({"data": [{"id": "s1", "name": "A Dental", "city": "Town", "state": "ST",
+                                       "created_at": "2024-01-01T00:00:00Z", "updated_at": "2024-01-01T00:00:00Z"},
+                                      "junk", {"id": "s2", "name": 7},
+                                      {"id": "s3", "name": "C Dental", "city": "", "state": "",
+                                       "created_at": "2024-01-01T00:00:00Z", "updated_at": "2024-01-01T00:00:00Z"}],
+                             "total": 4})",
                         "application/json");
     });
     server.start();
@@ -230,14 +236,14 @@ TEST(DentalSchoolRepositoryTest, SearchesWithTheCacheHeadersAndDecodesTheList) {
     const auto schools = f.get();
     ASSERT_EQ(schools.size(), 2u);
     EXPECT_EQ(schools[0].locationText(), "Town, ST");
-    EXPECT_EQ(schools[1].name, "");
-    EXPECT_EQ(schools[1].locationText(), "Elsewhere");
+    EXPECT_EQ(schools[1].id, "s3");
+    EXPECT_EQ(schools[1].locationString(), "Location not available");
     const auto seen = server.last();
     EXPECT_EQ(seen.params, (httplib::Params{{"search", "High Point"}, {"limit", "10"}, {"offset", "0"}}));
     EXPECT_EQ(seen.header("Cache-Control"), "max-age=600");
-    EXPECT_EQ(seen.header("If-None-Match"), "*");
+    EXPECT_FALSE(seen.hasHeader("If-None-Match"));
 
-    // No search text: no "search" key.
+    // No search text: "limit" and "offset" and no "search" key.
     auto all = repository.searchDentalSchools(3, "");
     loop.runUntilIdle();
     EXPECT_EQ(server.last().params, (httplib::Params{{"limit", "3"}, {"offset", "0"}}));

@@ -27,6 +27,7 @@ protected:
         };
         s.Get(".*", handler("GET"));
         s.Put(".*", handler("PUT"));
+        s.Patch(".*", handler("PATCH"));
         api.start();
         repo = std::make_shared<HandleRepositoryImpl>(postable_test::clientOf(session, api.url()));
     }
@@ -103,6 +104,64 @@ TEST_F(HandleRepositoryTest, FallsBackToResolvingWhenAvailabilityIsNotThere) {
     script.push(kAvail, 404, {{"code", "space_not_found"}});
     EXPECT_EQ(check("endo_club"), HandleAvailability::unknown);
     EXPECT_EQ(requests(), before + 1);
+}
+
+TEST_F(HandleRepositoryTest, TheMembersOwnHandleIsMine) {
+    // Without a space the availability request carries no space id.
+    script.push(kAvail, 200, {{"available", true}, {"mine", true}});
+    EXPECT_EQ(settled(loop, repo->checkAvailability("endo_club", "", "u1")), HandleAvailability::mine);
+    EXPECT_EQ(api.last().params.count("space_id"), 0u);
+    // Resolved instead: an owner equal to the member is the member's own.
+    struct Case {
+        Json owner;
+        HandleAvailability expected;
+    };
+    for (const Case& c : {Case{{{"data", {{"type", "user"}, {"id", "u1"}}}}, HandleAvailability::mine},
+                          Case{{{"owner_id", "u2"}}, HandleAvailability::taken},
+                          Case{{{"type", "space"}}, HandleAvailability::taken}}) {
+        script.push(kAvail, 404, Json::object());
+        script.push(kResolve, 200, c.owner);
+        EXPECT_EQ(settled(loop, repo->checkAvailability("endo_club", "", "u1")), c.expected) << c.owner.dump();
+    }
+}
+
+TEST_F(HandleRepositoryTest, TheMembersHandleIsPatchedAndRefusalsRaise) {
+    script.push("PATCH /users/u1", 200, {{"data", {{"handle", " ann_lee "}}}});
+    EXPECT_EQ(settled(loop, repo->updateHandle("@Ann_Lee", "u1")), "ann_lee");
+    EXPECT_EQ(Json::parse(api.last().body), (Json{{"handle", "ann_lee"}}));
+    // No stored handle in the answer: the one asked for.
+    script.push("PATCH /users/u1", 204, Json(nullptr));
+    EXPECT_EQ(settled(loop, repo->updateHandle("ann_lee", "u1")), "ann_lee");
+    script.push("PATCH /users/u1", 200, {{"handle", "  "}});
+    EXPECT_EQ(settled(loop, repo->updateHandle("ann_lee", "u1")), "ann_lee");
+
+    struct Case {
+        int status;
+        Json body;
+        bool conflict;
+        std::string message;
+    };
+    for (const Case& c : {Case{409, {{"code", "handle_taken"}}, true, ""},
+                          Case{400, {{"code", "handle_taken"}}, true, ""},
+                          Case{400, {{"error", "That handle is reserved."}, {"code", "handle_reserved"}}, false,
+                               "That handle is reserved."},
+                          Case{403, Json::object(), false, ""}}) {
+        script.push("PATCH /users/u1", c.status, c.body);
+        auto failed = repo->updateHandle("ann_lee", "u1");
+        loop.runUntilIdle();
+        for (int i = 0; i < 20 && !failed.isReady(); ++i) {
+            loop.advance(std::chrono::milliseconds(100));
+            loop.runUntilIdle();
+        }
+        ASSERT_TRUE(failed.hasError()) << c.status;
+        try {
+            (void)failed.get();
+        } catch (const HandleException& e) {
+            EXPECT_EQ(e.status, c.status);
+            EXPECT_EQ(e.isConflict(), c.conflict) << c.body.dump();
+            EXPECT_EQ(e.message, c.message);
+        }
+    }
 }
 
 TEST_F(HandleRepositoryTest, AsksNothingForAnInvalidHandle) {

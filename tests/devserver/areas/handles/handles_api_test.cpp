@@ -36,7 +36,8 @@ TEST_F(DevserverHandlesTest, AvailabilityKnowsSpacesMembersAndKeptWords) {
         {availability("ENDO-FORUM"), {{"available", false}}},
         {availability("endo-forum", endo), {{"available", true}, {"mine", true}}},
         {availability("endo-forum", demoSpaceId("restorative-circle")), {{"available", false}}},
-        {availability("dana-reyes"), {{"available", false}}},
+        {availability("dana_reyes"), {{"available", false}}},
+        {availability("dana-reyes"), {{"available", true}}},
         {availability("admin"), {{"available", false}, {"code", "handle_reserved"}}},
     };
     for (const auto& c : cases) {
@@ -61,7 +62,7 @@ TEST_F(DevserverHandlesTest, ManagersClaimChangeAndDropTheirSpaceHandle) {
     Answer taken = put(handleOf("restorative-circle"), Json{{"handle", "endo-forum"}}, dana_);
     EXPECT_EQ(taken.status, 409);
     EXPECT_EQ(taken.body["code"], "handle_taken");
-    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "marcus-chen"}}, dana_).status, 409);
+    EXPECT_EQ(put(handleOf("restorative-circle"), Json{{"handle", "marcus_chen"}}, dana_).status, 409);
     Answer kept = put(handleOf("restorative-circle"), Json{{"handle", "support"}}, dana_);
     EXPECT_EQ(kept.status, 422);
     EXPECT_EQ(kept.body["code"], "handle_reserved");
@@ -83,6 +84,53 @@ TEST_F(DevserverHandlesTest, HandleWritesRefuseStrangersWrongTypesAndNoToken) {
     EXPECT_EQ(put("/spaces/no-such-space/handle", Json{{"handle", "fine_one"}}, admin_).status, 404);
     // Nothing of the refused writes stayed.
     EXPECT_EQ(api().get(availability("mine_now")).body["available"], true);
+}
+
+TEST_F(DevserverHandlesTest, AMemberSetsTheirOwnHandleByTheMemberRule) {
+    const std::string me = "/users/" + demoMemberId("dana-reyes");
+    auto patch = [&](const std::string& path, const Json& body, const std::string& bearer) {
+        return api().send("PATCH", path, body.dump(), bearer);
+    };
+    // Her own handle reads as hers; to anyone else it is taken.
+    EXPECT_EQ(api().get(availability("dana_reyes"), dana_).body, (Json{{"available", true}, {"mine", true}}));
+    EXPECT_EQ(api().get(availability("dana_reyes"), marcus_).body, (Json{{"available", false}}));
+
+    Answer claimed = patch(me, Json{{"handle", " @Dana_Smiles "}}, dana_);
+    ASSERT_EQ(claimed.status, 200) << claimed.body.dump();
+    EXPECT_EQ(claimed.body, (Json{{"handle", "dana_smiles"}}));
+    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("dana-reyes"), dana_).body["handle"], "dana_smiles");
+    EXPECT_EQ(api().get(availability("dana_reyes")).body["available"], true);
+
+    struct Case {
+        Json body;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases{
+        {{{"handle", "marcus_chen"}}, 409, "handle_taken"},
+        {{{"handle", "endo-forum"}}, 400, ""},
+        {{{"handle", "dana.reyes"}}, 400, ""},
+        {{{"handle", "ab"}}, 400, ""},
+        {{{"handle", std::string(31, 'a')}}, 400, ""},
+        {{{"handle", "support"}}, 400, "handle_reserved"},
+        {{{"handle", 42}}, 400, ""},
+        {Json::object(), 400, ""},
+    };
+    for (const Case& c : cases) {
+        Answer a = patch(me, c.body, dana_);
+        EXPECT_EQ(a.status, c.status) << c.body.dump();
+        if (*c.code) EXPECT_EQ(a.body["code"], c.code) << c.body.dump();
+    }
+    // Another member's handle, or none without a token; an admin may.
+    EXPECT_EQ(patch("/users/" + demoMemberId("grace-liu"), Json{{"handle", "not_yours"}}, dana_).status, 403);
+    EXPECT_EQ(patch(me, Json{{"handle", "no_token"}}, "").status, 401);
+    EXPECT_EQ(patch(me, Json{{"handle", "no_token"}}, "forged").status, 401);
+    EXPECT_EQ(patch("/users/" + demoMemberId("grace-liu"), Json{{"handle", "grace_admin_set"}}, admin_).status, 200);
+    EXPECT_EQ(patch("/users/nobody", Json{{"handle", "ghost_one"}}, admin_).status, 404);
+    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("dana-reyes"), dana_).body["handle"], "dana_smiles");
+    // The member seeded without a handle has none.
+    const Json noor = api().get("/users/profile/" + demoMemberId("noor-khalil"), dana_).body;
+    EXPECT_TRUE(!noor.contains("handle") || noor["handle"].is_null()) << noor.dump();
 }
 
 TEST_F(DevserverHandlesTest, SubspacesNeedANameAnAllowedKindAndAnOrderedCourseTerm) {

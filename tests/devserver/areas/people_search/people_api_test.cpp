@@ -73,9 +73,32 @@ TEST_F(DevserverPeopleTest, TheSchoolDirectoryIsOpenAndSearchedByName) {
     ASSERT_EQ(found.status, 200);
     ASSERT_EQ(found.body["data"].size(), 1u);
     EXPECT_EQ(found.body["data"][0]["id"], dentalSchoolId("highpoint"));
-    EXPECT_EQ(found.body["data"][0]["location"], "High Point, NC");
+    EXPECT_EQ(found.body["data"][0]["city"], "High Point");
+    EXPECT_EQ(found.body["data"][0]["state"], "NC");
+    EXPECT_EQ(found.body["data"][0]["institution_type"], "private");
     EXPECT_EQ(api().get("/public/dental-schools?limit=2").body["data"].size(), 2u);
     EXPECT_EQ(api().get("/public/dental-schools?limit=0").status, 400);
+    // The directory holds 250 full records; some lack a short name, a
+    // country or coordinates. A city finds its schools too.
+    Answer all = api().get("/public/dental-schools?limit=500");
+    ASSERT_EQ(all.body["data"].size(), 250u);
+    EXPECT_EQ(all.body["total"], 250);
+    int noShortName = 0, noCountry = 0, noPlace = 0;
+    for (const Json& school : all.body["data"]) {
+        EXPECT_EQ(school.size() + (school.contains("country") ? 0 : 1), 20u) << school.dump();
+        noShortName += school["short_name"].is_null() ? 1 : 0;
+        noCountry += school.contains("country") ? 0 : 1;
+        noPlace += school["latitude"].is_null() ? 1 : 0;
+    }
+    EXPECT_GT(noShortName, 0);
+    EXPECT_GT(noCountry, 0);
+    EXPECT_GT(noPlace, 0);
+    EXPECT_EQ(api().get("/public/dental-schools?search=ann%20arbor").body["data"].size(), 1u);
+    // By id, open to anyone; an unknown id is a 404.
+    Answer one = api().get("/public/dental-schools/" + dentalSchoolId("umich"));
+    ASSERT_EQ(one.status, 200);
+    EXPECT_EQ(one.body["data"]["name"], "University of Michigan School of Dentistry");
+    EXPECT_EQ(api().get("/public/dental-schools/no-such-school").status, 404);
 }
 
 }  // namespace
