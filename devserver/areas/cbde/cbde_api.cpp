@@ -336,6 +336,9 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         {"student-crown-ben", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
         {"student-composite-sam", "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
         {"student-composite-chloe", "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
+        // Sam's earlier composite, signed off; his plain cases have no submission.
+        {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
+         "class_ii_composite"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -417,6 +420,20 @@ void CbdeCoursesApi::addRoleResolvers(AccessGate& gate) {
         if (post->value("ownerId", "") == member) roles.push_back("owner");
         return std::optional(roles);
     });
+    // A student's record (progress and feedback): the student, the faculty
+    // of any of the student's courses and the administrators of their schools.
+    gate.addRoleResolver("student record", [this](std::string_view id, std::string_view member) {
+        std::vector<std::string> roles;
+        const std::string student(id);
+        const std::string m(member);
+        if (student == m) roles.push_back("student");
+        for (const StoredSpace& s : spaces_.spaces) {
+            if (s.subspaceKind != "course" || !isStudent(s, student)) continue;
+            if (isFaculty(s, m)) roles.push_back("faculty");
+            if (isSchoolAdmin(spaces_, s, m)) roles.push_back("school administrator");
+        }
+        return std::optional(roles);
+    });
     // A rubric template: editable by the administrators of a school its
     // organization owns.
     gate.addRoleResolver("rubric template", [this](std::string_view id, std::string_view member) {
@@ -459,8 +476,9 @@ void CbdeCoursesApi::addRoutes(Router& router) {
         for (const Json& c : store_.categories) data.push_back(c);
         return jsonReply(Json{{"data", std::move(data)}});
     });
-    router.add("GET", "/users/:userId/competency_progress", Access::member(), [this](ApiRequest& r) { return progress(r); });
-    router.add("GET", "/users/:userId/cbde_feedback", Access::member(), [this](ApiRequest& r) { return feedback(r); });
+    const Access record = Access::roleIn("student record", "userId", {"student", "faculty", "school administrator"});
+    router.add("GET", "/users/:userId/competency_progress", record, [this](ApiRequest& r) { return progress(r); });
+    router.add("GET", "/users/:userId/cbde_feedback", record, [this](ApiRequest& r) { return feedback(r); });
     router.add("GET", "/case_review_templates", Access::member(), [this](ApiRequest& r) { return listTemplates(r); });
     router.add("GET", "/case_review_templates/resolve", Access::member(),
                [this](ApiRequest& r) { return resolveTemplate(r); });
@@ -851,10 +869,6 @@ ApiReply CbdeCoursesApi::patchAssignment(const ApiRequest& request) {
 ApiReply CbdeCoursesApi::progress(const ApiRequest& request) const {
     const std::string student = request.param("userId");
     const CbdeView v = view();
-    bool allowed = student == request.memberId;
-    for (const StoredSpace& s : spaces_.spaces)
-        if (s.subspaceKind == "course" && isStudent(s, student) && gradesIn(spaces_, s, request.memberId)) allowed = true;
-    if (!allowed) return cbdeRefusal(403, "Only the student and the student's faculty can see this progress.", "forbidden");
     Json rows = Json::array();
     int total = 0;
     for (const Json& c : store_.categories) {
@@ -889,7 +903,6 @@ ApiReply CbdeCoursesApi::progress(const ApiRequest& request) const {
 
 ApiReply CbdeCoursesApi::feedback(const ApiRequest& request) const {
     const std::string student = request.param("userId");
-    if (student != request.memberId) return cbdeRefusal(403, "Only the student can read this feedback.", "forbidden");
     std::vector<const StoredCbdeAssessment*> mine;
     for (const auto& a : store_.assessments) {
         if (a.kind != "faculty" || a.superseded) continue;
