@@ -329,6 +329,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         const char* assignmentName;
         const char* status;
         const char* category;
+        int daysAgo = 0;  // 0: one day apart, in list order
     };
     const Case cases[] = {
         {"student-crown-sam", "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
@@ -338,13 +339,13 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         {"student-composite-chloe", "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
         // Sam's earlier composite, signed off; his plain cases have no submission.
         {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
-         "class_ii_composite"},
+         "class_ii_composite", 30},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string caseId = demoCaseId(c.name);
         const std::string student = demoMemberId(c.student);
-        const std::int64_t created = now - (10 - n) * 86400;
+        const std::int64_t created = now - (c.daysAgo ? c.daysAgo : 10 - n) * 86400;
         if (posts_.find(caseId) == nullptr) {
             Json post{{"id", caseId},
                       {"ownerId", student},
