@@ -286,6 +286,7 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
             auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
             for (const std::string& o : s.options) {
                 auto* check = Gtk::make_managed<Gtk::CheckButton>(o);
+                a11y::setName(*check, spoken + ": " + o);
                 check->signal_toggled().connect([this, &f, key] {
                     if (showing_) return;
                     Json chosen = Json::array();
@@ -308,9 +309,10 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
             for (int i = 0; i < count; ++i) {
                 const std::string word = type == CbdeFieldType::likert5 ? formScaleWord(s, i + 1) : (i == 0 ? "Yes" : "No");
                 auto* t = Gtk::make_managed<Gtk::ToggleButton>(word);
-                a11y::setName(*t, type == CbdeFieldType::likert5 && !s.scaleLabels.empty()
-                                      ? std::to_string(i + 1) + ", " + word
-                                      : word);
+                a11y::setName(*t, spoken + ": " +
+                                      (type == CbdeFieldType::likert5 && !s.scaleLabels.empty()
+                                           ? std::to_string(i + 1) + ", " + word
+                                           : word));
                 t->signal_toggled().connect([this, &f, key, i, type] {
                     if (showing_) return;
                     Json value = type == CbdeFieldType::likert5 ? Json(i + 1) : Json(i == 0);
@@ -326,7 +328,8 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
             break;
         }
     }
-    if (f.input) a11y::setName(*f.input, spoken);
+    // Choice buttons carry the field's name in their own.
+    if (f.input && f.toggles.empty() && f.checks.empty()) a11y::setName(*f.input, spoken);
     if (params_.referenceResponse) {
         auto ref = params_.referenceResponse->find(key);
         if (ref != params_.referenceResponse->end() && !ref->is_null()) {

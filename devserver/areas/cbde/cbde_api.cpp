@@ -337,9 +337,10 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         {"student-crown-ben", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
         {"student-composite-sam", "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
         {"student-composite-chloe", "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
-        // Sam's earlier composite, signed off; his plain cases have no submission.
+        // Sam's earlier composite, signed off, and a molar root canal he has not submitted yet.
         {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
          "class_ii_composite", 30},
+        {"student-endo-sam", "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -356,6 +357,10 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                       {"title", std::string("Course case · ") + c.name},
                       {"description", "De-identified photos and notes."}};
             posts_.posts.push_back(std::move(post));
+        }
+        if (c.status == nullptr) {
+            ++n;
+            continue;
         }
         store_.caseTags.set(caseId, {c.category});
         StoredCbdeSubmission s;
@@ -713,11 +718,10 @@ ApiReply CbdeCoursesApi::createAssessment(const ApiRequest& request) {
     if (current.studentId == request.memberId) {
         if (course == nullptr || !isStudent(*course, request.memberId))
             return cbdeRefusal(403, "Only students enrolled in this course can assess for it.", "not_enrolled");
-        if (status != "draft" && status != "needs_work")
-            return cbdeRefusal(409, "This submission is already with faculty.", "invalid_transition",
-                               Json{{"status", status}});
+        // A self-assessment is only added: the student moves the submission
+        // on with a PATCH, and may add one at any stage.
         kind = "self";
-        next = "self_submitted";
+        next = status;
     } else if (course != nullptr && gradesIn(spaces_, *course, request.memberId)) {
         const auto claim = liveClaim(current, now);
         if (claim && *claim != request.memberId)
@@ -741,6 +745,7 @@ ApiReply CbdeCoursesApi::createAssessment(const ApiRequest& request) {
     StoredCbdeAssessment made{nextId("assessment"), current.id, current.caseId, kind, request.memberId,
                               now,                  *answers,   templateId,     false};
     store_.assessments.push_back(made);
+    if (kind == "self") return jsonReply(Json{{"data", assessmentJson(store_, made)}}, 201);
     StoredCbdeSubmission& s = store_.submissions.edit(*place);
     s.status = next;
     s.updatedAt = now;

@@ -152,7 +152,12 @@ TEST_F(CbdeAreaTest, AssessmentsFollowTheirAuthorsRole) {
     Answer mine = api().post(path, self, sam);
     ASSERT_EQ(mine.status, 201) << mine.body.dump();
     EXPECT_EQ(mine.body["data"]["kind"], "self");
-    expectRefusal(api().post(path, self, sam), 409, "invalid_transition");
+    // A second one supersedes the first; the student then moves the submission on.
+    ASSERT_EQ(api().post(path, self, sam).status, 201);
+    EXPECT_EQ(api().get(submissionPath("student-composite-sam").substr(0, submissionPath("student-composite-sam").rfind('/')), sam)
+                  .body["data"][0]["status"],
+              "needs_work");
+    ASSERT_EQ(api().patch(submissionPath("student-composite-sam"), Json{{"status", "self_submitted"}}, sam).status, 200);
     Json faculty = self;
     faculty["template_id"] = ::quorvane::devserver::demoId("rubric", "faculty-default");
     expectRefusal(api().post(path, faculty, helen), 400, "invalid_request");
@@ -164,7 +169,7 @@ TEST_F(CbdeAreaTest, AssessmentsFollowTheirAuthorsRole) {
     ASSERT_EQ(list.status, 200);
     // The superseded ones stay out unless asked for.
     EXPECT_EQ(list.body["data"].size(), 2u);
-    EXPECT_EQ(api().get(path + "?include_superseded=true", sam).body["data"].size(), 4u);
+    EXPECT_EQ(api().get(path + "?include_superseded=true", sam).body["data"].size(), 5u);
     EXPECT_EQ(api().get(path, marcus).body["data"].size(), 0u);
 }
 
@@ -217,6 +222,9 @@ TEST_F(CbdeAreaTest, ProgressAndFeedbackFollowTheStoredAssessments) {
                                          {"response_json", {{"preparation", 5}}}},
                                     sam);
     ASSERT_EQ(resubmitted.status, 201) << resubmitted.body.dump();
+    // Adding it moves nothing: the student moves the submission on.
+    EXPECT_EQ(composite(api().get(samRecord + "/competency_progress", sam))["needs_work_count"], 1);
+    ASSERT_EQ(api().patch(submissionPath("student-composite-sam"), Json{{"status", "self_submitted"}}, sam).status, 200);
     Answer selfs = api().get(path, sam);
     int current = 0;
     for (const Json& a : selfs.body["data"])
