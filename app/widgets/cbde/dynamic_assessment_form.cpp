@@ -4,6 +4,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
@@ -267,7 +268,9 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
                 setAnswer(key, t.empty() ? Json(nullptr) : Json(t));
             });
             f.input = f.text;
-            box->pack_start(*f.text, Gtk::PACK_SHRINK);
+            auto* frame = Gtk::make_managed<Gtk::Frame>();
+            frame->add(*f.text);
+            box->pack_start(*frame, Gtk::PACK_SHRINK);
             break;
         }
         case CbdeFieldType::select: {

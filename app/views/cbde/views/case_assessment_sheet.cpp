@@ -61,8 +61,10 @@ std::optional<std::string> CaseAssessmentSheet::draftKeyFor(const std::optional<
     return CbdeDraftStore::userScopedKey("self", submissionId, *memberId);
 }
 
-CaseAssessmentSheet::CaseAssessmentSheet(platform::ProviderContainer& container, Args args, std::function<void()> close)
+CaseAssessmentSheet::CaseAssessmentSheet(platform::ProviderContainer& container, Args args, std::function<void()> close,
+                                         Gtk::Widget* opener)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container), args_(std::move(args)), close_(std::move(close)) {
+    if (opener) opener_ = platform::WidgetWatch(*opener);
     set_name("case-assessment-sheet");
     draftKey_ = draftKeyFor(platform::read(container_, currentUserIdProvider), args_.submission.id);
     pack_start(header_, Gtk::PACK_SHRINK);
@@ -123,7 +125,9 @@ void CaseAssessmentSheet::renderHeader() {
         text->set_line_wrap(true);
         banner_.pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
         a11y::setLiveRegion(banner_);
-        banner_.show_all();
+        // The banner does not show with show_all; its parts are shown here.
+        icon->show();
+        text->show();
         banner_.show();
     } else {
         banner_.hide();
@@ -263,7 +267,8 @@ Future<void> CaseAssessmentSheet::handleSubmit(CaseReviewTemplate rubric, Json a
     submitting_ = false;
     renderHeader();
     {
-        WidgetSnackBarContext context(*this);
+        Gtk::Widget* page = opener_.get();
+        WidgetSnackBarContext context(page ? *page : static_cast<Gtk::Widget&>(*this));
         SnackBarMessenger::showSuccess(context, resubmission ? "Resubmitted. Faculty will review."
                                                              : "Submitted. Faculty will review.");
     }
@@ -281,11 +286,15 @@ Future<void> CaseAssessmentSheet::show(Gtk::Widget& context, platform::ProviderC
     Args args{std::move(caseId), std::move(organizationId), std::move(categoryId), std::move(submission),
               std::move(initialResponse)};
     platform::ProviderContainer* c = &container;
-    platform::DialogBuilder<bool> build = [c, args, frame](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
+    platform::WidgetWatch opener(context);
+    platform::DialogBuilder<bool> build = [c, args, frame, opener](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
         std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
-        auto* sheet = Gtk::make_managed<CaseAssessmentSheet>(*c, args, [weak] {
-            if (auto h = weak.lock()) h->dismiss();
-        });
+        auto* sheet = Gtk::make_managed<CaseAssessmentSheet>(
+            *c, args,
+            [weak] {
+                if (auto h = weak.lock()) h->dismiss();
+            },
+            opener.get());
         sheet->set_size_request(frame.sheet ? -1 : frame.width, frame.height);
         return sheet;
     };

@@ -17,6 +17,7 @@
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
+#include "platform/ui/widget_watch.h"
 
 namespace quorvane {
 
@@ -35,8 +36,10 @@ public:
         std::optional<nlohmann::ordered_json> initialResponse;
     };
 
-    // `close` closes whatever holds the sheet.
-    CaseAssessmentSheet(platform::ProviderContainer& container, Args args, std::function<void()> close);
+    // `close` closes whatever holds the sheet; `opener` is the page it
+    // opened over, whose snack bar host tells how it went.
+    CaseAssessmentSheet(platform::ProviderContainer& container, Args args, std::function<void()> close,
+                        Gtk::Widget* opener = nullptr);
     ~CaseAssessmentSheet() override;
 
     // Opens the sheet over `context`; completes when it closes.
@@ -76,6 +79,7 @@ private:
     Gtk::Box banner_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 12};
     DynamicAssessmentForm* form_ = nullptr;
+    platform::WidgetWatch opener_;
     platform::ProviderSubscription rubric_;
     platform::WidgetLifetime lifetime_;
 };

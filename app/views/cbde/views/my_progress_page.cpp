@@ -121,7 +121,7 @@ MyProgressPage::MyProgressPage(platform::ProviderContainer& container)
     if (memberId_ && memberId_->empty()) memberId_.reset();
 
     auto* bar = Gtk::make_managed<PageBar>(
-        "My Progress", PageBar::Leading{.icon = [] { return std::string("go-previous-symbolic"); },
+        "My Progress", PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
                                         .tooltip = [] { return std::string("Back"); },
                                         .visible = [this] { return routerCanGoBack(*this); },
                                         .onPressed = [this] { routerGoBack(*this); }});
