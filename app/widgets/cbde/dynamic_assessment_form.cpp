@@ -38,6 +38,11 @@ bool formRequired(const CbdeFieldSchema& f) {
     return it != f.raw.end() && it->is_boolean() && it->get<bool>();
 }
 
+std::string formNumberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return Json(v).dump();
+}
+
 std::optional<double> formNumberOf(const Json& raw, const char* key) {
     auto it = raw.find(key);
     if (it == raw.end() || !it->is_number()) return std::nullopt;
@@ -84,9 +89,9 @@ std::optional<std::string> assessmentFieldError(const CbdeFieldSchema& field, co
             if (!answer->is_number()) return std::string("Enter a number.");
             const double v = answer->get<double>();
             if (auto min = formNumberOf(field.raw, "min"); min && v < *min)
-                return "Enter a number of at least " + Json(*min).dump() + ".";
+                return "Enter a number of at least " + formNumberText(*min) + ".";
             if (auto max = formNumberOf(field.raw, "max"); max && v > *max)
-                return "Enter a number of at most " + Json(*max).dump() + ".";
+                return "Enter a number of at most " + formNumberText(*max) + ".";
             return std::nullopt;
         }
         case CbdeFieldType::date:
