@@ -312,7 +312,7 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
         case CbdeFieldType::likert5:
         case CbdeFieldType::boolean: {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-            row->get_style_context()->add_class("linked");
+            row->get_style_context()->add_class("segmented");
             const int count = type == CbdeFieldType::likert5 ? 5 : 2;
             for (int i = 0; i < count; ++i) {
                 const std::string word = type == CbdeFieldType::likert5 ? formScaleWord(s, i + 1) : (i == 0 ? "Yes" : "No");

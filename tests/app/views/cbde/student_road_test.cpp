@@ -19,7 +19,10 @@
 #include "app/views/cbde/utils/cbde_draft_store.h"
 #include "app/views/cbde/views/case_assessment_sheet.h"
 #include "app/views/cbde/views/cbde_form_frame.h"
+#include "app/views/cbde/views/my_progress_page.h"
 #include "app/views/cbde/views/start_submission_flow.h"
+#include "app/views/cbde/widgets/case_feedback_section.h"
+#include "app/providers/user/user_lookups.h"
 #include "app/views/cbde/widgets/assignment_picker.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
@@ -339,6 +342,189 @@ TEST_F(StudentRoadTest, ARefusedStatusChangeKeepsTheFormAndTheDraft) {
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->value("difficulties", ""), "Shade");
     viewtest::screenshotIfAsked(*window, "student_sheet_refused");
+}
+
+}  // namespace
+
+namespace {
+
+// The progress page over providers the test answers: loading, a failure
+// with Retry, the empty state, and the list with its order and labels.
+class MyProgressPageTest : public AuthViewTest {
+protected:
+    MyProgressPageTest() { inProcessBackend = false; }
+    void openPage(std::optional<std::string> member = std::string("m1")) {
+        std::vector<platform::ProviderOverride> o;
+        o.push_back(currentUserIdProvider.overrideWithValue(member));
+        o.push_back(competencyProgressProvider("m1").overrideWith([this](platform::Ref) {
+            ++progressBuilds;
+            return progress.future();
+        }));
+        o.push_back(studentFeedbackProvider("m1").overrideWith(
+            [this](platform::Ref) { return platform::Future<std::vector<CbdeFeedbackItem>>::ready(feedback); }));
+        makeContainer(std::move(o));
+        page = Gtk::make_managed<MyProgressPage>(*container);
+        show(*page, 900, 800);
+    }
+    void answer(CompetencyProgressModel model) {
+        progress.setValue(std::move(model));
+        viewtest::settle(loop, 3);
+    }
+    static CompetencyCategoryProgress category(const char* name, int signedOff, std::optional<int> minimum, int needsWork) {
+        CompetencyCategoryProgress c;
+        c.categoryId = name;
+        c.displayName = name;
+        c.signedOffCount = signedOff;
+        c.minimumRequired = minimum;
+        c.needsWorkCount = needsWork;
+        return c;
+    }
+    std::vector<std::string> rowLabels() {
+        std::vector<std::string> out;
+        for (Gtk::Widget* r : viewtest::findAll(window.get(), "progress-category-row")) out.push_back(accessibleName(*r));
+        return out;
+    }
+
+    platform::Promise<CompetencyProgressModel> progress;
+    std::vector<CbdeFeedbackItem> feedback;
+    int progressBuilds = 0;
+    MyProgressPage* page = nullptr;
+};
+
+TEST_F(MyProgressPageTest, LoadingThenAFailureWithRetryThenTheList) {
+    CbdeFeedbackItem item;
+    item.caseId = "c1";
+    item.decision = CbdeDecision::needsWork;
+    for (int i = 0; i < 6; ++i) feedback.push_back(item);
+    openPage();
+    EXPECT_FALSE(viewtest::findAll(window.get(), "my-progress-loading").empty());
+    progress.setError(std::make_exception_ptr(std::runtime_error("down")));
+    viewtest::settle(loop, 3);
+    EXPECT_FALSE(viewtest::findAll(window.get(), "my-progress-error").empty());
+    EXPECT_TRUE(viewtest::findAll(window.get(), "recent-feedback-section").empty());
+    const int before = progressBuilds;
+    progress = {};
+    auto retry = viewtest::findAll(window.get(), "my-progress-retry");
+    ASSERT_EQ(retry.size(), 1u);
+    dynamic_cast<Gtk::Button*>(retry.front())->clicked();
+    viewtest::settle(loop, 3);
+    EXPECT_EQ(progressBuilds, before + 1);
+    CompetencyProgressModel m;
+    m.totalSignedOff = 14;
+    m.categories = {category("Molar endodontics", 2, 3, 0), category("Crown preparation", 12, 10, 1),
+                    category("Bleaching", 2, std::nullopt, 3), category("Sealants", 0, 0, 0)};
+    answer(m);
+    // Most signed off first, equal counts by name; the total is the server's.
+    EXPECT_EQ(rowLabels(), (std::vector<std::string>{"Crown preparation: 12 of 10 signed off, 1 need work",
+                                                     "Bleaching: 2 signed off, 3 need work",
+                                                     "Molar endodontics: 2 of 3 signed off",
+                                                     "Sealants: 0 of 0 signed off"}));
+    EXPECT_EQ(accessibleName(*viewtest::findAll(window.get(), "my-progress-total").front()),
+              "Signed off across all procedure categories: 14");
+    // Only five of the six decisions, each an "Untitled case".
+    auto rows = viewtest::findAll(window.get(), "feedback-row");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(accessibleName(*rows[0]).rfind("Untitled case, ", 0), 0u);
+    viewtest::screenshotIfAsked(*window, "student_progress_list");
+}
+
+TEST_F(MyProgressPageTest, NoCategoryShowsTheEmptyStateAndNoFeedback) {
+    CbdeFeedbackItem item;
+    item.caseId = "c1";
+    feedback.push_back(item);
+    openPage();
+    answer(CompetencyProgressModel{});
+    auto empty = viewtest::findAll(window.get(), "my-progress-empty-submit");
+    EXPECT_EQ(empty.size(), 1u);
+    EXPECT_TRUE(viewtest::findAll(window.get(), "recent-feedback-section").empty());
+    viewtest::screenshotIfAsked(*window, "student_progress_empty");
+}
+
+TEST_F(MyProgressPageTest, WithoutAMemberItAsksToSignIn) {
+    openPage(std::nullopt);
+    EXPECT_EQ(viewtest::findAll(window.get(), "my-progress-not-signed-in").size(), 1u);
+    EXPECT_TRUE(viewtest::findAll(window.get(), "my-progress-submit").empty());
+}
+
+TEST(MyProgressText, CountsBarsAndFeedbackRows) {
+    EXPECT_EQ(progressNeedsWorkText(1), "1 needs work");
+    EXPECT_EQ(progressNeedsWorkText(3), "3 need work");
+    EXPECT_EQ(progressBarFraction(12, 10), 1.0);
+    EXPECT_EQ(progressBarFraction(3, 6), 0.5);
+    EXPECT_EQ(progressBarFraction(3, 0), 0.0);
+    EXPECT_EQ(progressBarFraction(3, std::nullopt), 0.0);
+    CbdeFeedbackItem item;
+    item.caseTitle = "  ";
+    item.procedure = "Crown preparation";
+    EXPECT_EQ(feedbackRowTitle(item), "Crown preparation");
+    // The procedure is not said twice.
+    EXPECT_EQ(feedbackRowSubtitle(item, std::string(" Helen Brooks ")).rfind("Helen Brooks \u00b7 ", 0), 0u);
+    item.caseTitle = "Crown #3";
+    EXPECT_EQ(feedbackRowSubtitle(item, std::nullopt).rfind("Crown preparation \u00b7 ", 0), 0u);
+}
+
+platform::DateTime atMs(std::int64_t ms) { return platform::DateTime::fromMicrosecondsSinceEpoch(ms * 1000, true); }
+
+// The timeline and the review the feedback section derives.
+TEST(CaseFeedbackView, TheLatestOwnSubmissionItsReviewsAndItsSteps) {
+    auto submission = [](const char* id, const char* student, CaseSubmissionStatus status, int updated) {
+        CaseSubmissionModel s;
+        s.id = id;
+        s.studentId = student;
+        s.status = status;
+        s.createdAt = atMs(1000);
+        s.updatedAt = atMs(updated);
+        return s;
+    };
+    auto record = [](const char* submissionId, const char* kind, int created, Json answers) {
+        CaseAssessmentRecord r;
+        r.submissionId = submissionId;
+        r.kind = kind;
+        r.createdAt = atMs(created);
+        r.responseJson = std::move(answers);
+        return r;
+    };
+    // Another student's only: nothing.
+    EXPECT_FALSE(caseFeedbackViewOf({submission("x", "other", CaseSubmissionStatus::signedOff, 5)}, {}, "me").latest);
+    // Two of his (two courses): the later one.
+    const std::vector<CaseSubmissionModel> subs{submission("a", "me", CaseSubmissionStatus::needsWork, 5000),
+                                                submission("b", "me", CaseSubmissionStatus::selfSubmitted, 9000)};
+    const std::vector<CaseAssessmentRecord> recs{record("b", "faculty", 6000, {{"competency_signoff", "needs_work"}}),
+                                                 record("b", "self", 8000, Json::object()),
+                                                 record("a", "faculty", 7000, Json::object())};
+    CaseFeedbackView v = caseFeedbackViewOf(subs, recs, "me");
+    ASSERT_TRUE(v.latest);
+    EXPECT_EQ(v.latest->id, "b");
+    ASSERT_TRUE(v.faculty);
+    EXPECT_EQ(v.faculty->createdAt.millisecondsSinceEpoch(), 6000);
+    // A self-assessment newer than the review while it waits for faculty.
+    EXPECT_TRUE(v.superseded);
+    auto steps = submissionTimeline(*v.latest, v.faculty);
+    EXPECT_TRUE(steps[1].reached && steps[1].current && steps[1].date);
+    EXPECT_EQ(steps[2].accessibleText(), "In faculty review, not yet");
+    // Draft: only started.
+    steps = submissionTimeline(submission("d", "me", CaseSubmissionStatus::draft, 1000), std::nullopt);
+    EXPECT_EQ(steps[1].accessibleText(), "Submitted, not yet");
+    EXPECT_EQ(steps[3].accessibleText(), "Decision, not yet");
+    // In review: submitted reached without a date, the claim time shown.
+    CaseSubmissionModel reviewing = submission("r", "me", CaseSubmissionStatus::facultyReviewing, 3000);
+    reviewing.claimedAt = atMs(4000);
+    steps = submissionTimeline(reviewing, std::nullopt);
+    EXPECT_EQ(steps[1].accessibleText(), "Submitted");
+    EXPECT_TRUE(steps[2].date);
+    // Signed off without its time: the review's date.
+    steps = submissionTimeline(submission("s", "me", CaseSubmissionStatus::signedOff, 3000),
+                               record("s", "faculty", 86400000, Json::object()));
+    EXPECT_EQ(steps[3].label, "Signed off");
+    EXPECT_EQ(steps[3].date->millisecondsSinceEpoch(), 86400000);
+    // Needs work: the error step with the review's date.
+    steps = submissionTimeline(submission("n", "me", CaseSubmissionStatus::needsWork, 3000),
+                               record("n", "faculty", 5000, Json::object()));
+    EXPECT_EQ(steps[3].label, "Needs work");
+    EXPECT_TRUE(steps[3].errorStyle && steps[3].current);
+    // Once graded again the review is current, not superseded.
+    std::vector<CaseSubmissionModel> graded{submission("b", "me", CaseSubmissionStatus::signedOff, 9000)};
+    EXPECT_FALSE(caseFeedbackViewOf(graded, recs, "me").superseded);
 }
 
 }  // namespace
