@@ -24,6 +24,7 @@
 #include "app/views/cbde/widgets/case_feedback_section.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/cbde/widgets/assignment_picker.h"
+#include "app/views/cbde/widgets/procedure_category_picker.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
@@ -525,6 +526,42 @@ TEST(CaseFeedbackView, TheLatestOwnSubmissionItsReviewsAndItsSteps) {
     // Once graded again the review is current, not superseded.
     std::vector<CaseSubmissionModel> graded{submission("b", "me", CaseSubmissionStatus::signedOff, 9000)};
     EXPECT_FALSE(caseFeedbackViewOf(graded, recs, "me").superseded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcedureCategoryPickerRules, TogglingAndChipsOfUnloadedIds) {
+    EXPECT_EQ(toggledCategories({"a", "b"}, "a"), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(toggledCategories({"a"}, "c"), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(categoryChipLabel("class_ii_composite", nullptr), "Class ii composite");
+    std::vector<ProcedureCategoryModel> loaded{{"srp", "Scaling and root planing", std::nullopt, 1}};
+    EXPECT_EQ(categoryChipLabel("srp", &loaded), "Scaling and root planing");
+    EXPECT_EQ(categoryChipLabel("crown_prep", &loaded), "Crown prep");
+}
+
+TEST(AssignmentPickerRules, MatchesAndLabels) {
+    const auto now = atMs(10 * 86400000LL);
+    AssignmentModel due;
+    due.id = "1";
+    due.name = "Crown Lab";
+    due.dueAt = atMs(9 * 86400000LL);
+    AssignmentModel archived;
+    archived.id = "2";
+    archived.name = "Crown wax-up";
+    archived.archivedAt = atMs(1);
+    AssignmentModel plain;
+    plain.id = "3";
+    plain.name = "Endo";
+    const std::vector<AssignmentModel> all{due, archived, plain};
+    EXPECT_EQ(assignmentPickerMatches(all, "").size(), 2u);
+    ASSERT_EQ(assignmentPickerMatches(all, "crown").size(), 1u);
+    EXPECT_TRUE(assignmentPickerMatches(all, "wax").empty());
+    const std::string label = assignmentPickerLabel(due, true, now);
+    EXPECT_EQ(label.rfind("Crown Lab, due ", 0), 0u);
+    EXPECT_NE(label.find(", late, selected, tap to deselect"), std::string::npos);
+    EXPECT_EQ(assignmentPickerLabel(plain, false, now), "Endo, tap to select");
 }
 
 }  // namespace
