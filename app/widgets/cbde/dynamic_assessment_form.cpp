@@ -441,8 +441,15 @@ void DynamicAssessmentForm::scheduleSave() {
     });
 }
 
+void DynamicAssessmentForm::abandonDraft() {
+    abandoned_ = true;
+    dirty_ = false;
+    saveTimer_.cancel();
+    periodic_.cancel();
+}
+
 void DynamicAssessmentForm::saveNow() {
-    if (!drafting() || submitting_) return;
+    if (!drafting() || submitting_ || abandoned_) return;
     dirty_ = false;
     auto store = params_.drafts;
     // The store is held until its write ends, whatever happens to the form.

@@ -66,6 +66,8 @@ public:
     platform::Future<void> submit();
     // Writes the draft now when there is unsaved input.
     void flushDraft();
+    // Writes nothing more (the member the draft belongs to has gone).
+    void abandonDraft();
 
     const nlohmann::ordered_json& response() const { return response_; }
     bool restoring() const { return restoring_; }
@@ -104,6 +106,7 @@ private:
     bool restoring_ = false;
     bool submitting_ = false;
     bool dirty_ = false;
+    bool abandoned_ = false;
     // Set while answers are written into the controls, so their signals
     // are not taken as the member's input.
     bool showing_ = false;

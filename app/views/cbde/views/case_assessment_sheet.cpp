@@ -1,5 +1,6 @@
 #include "app/views/cbde/views/case_assessment_sheet.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
@@ -66,7 +67,17 @@ CaseAssessmentSheet::CaseAssessmentSheet(platform::ProviderContainer& container,
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container), args_(std::move(args)), close_(std::move(close)) {
     if (opener) opener_ = platform::WidgetWatch(*opener);
     set_name("case-assessment-sheet");
-    draftKey_ = draftKeyFor(platform::read(container_, currentUserIdProvider), args_.submission.id);
+    member_ = platform::read(container_, currentUserIdProvider);
+    draftKey_ = draftKeyFor(member_, args_.submission.id);
+    // Another member (or none) now: the sheet and its draft are not theirs.
+    memberWatch_ = platform::listen(container_, currentUserIdProvider, [this](const auto*, const auto& now) {
+        if (now == member_) return;
+        if (form_) form_->abandonDraft();
+        auto alive = lifetime_.token();
+        Glib::signal_idle().connect_once([this, alive] {
+            if (alive && close_) close_();
+        });
+    });
     pack_start(header_, Gtk::PACK_SHRINK);
     auto* line = Gtk::make_managed<Gtk::Separator>();
     line->set_opacity(0.3);
@@ -86,6 +97,7 @@ CaseAssessmentSheet::CaseAssessmentSheet(platform::ProviderContainer& container,
 
 CaseAssessmentSheet::~CaseAssessmentSheet() {
     rubric_.close();
+    memberWatch_.close();
     lifetime_.end();
 }
 

@@ -70,6 +70,7 @@ private:
     Args args_;
     std::function<void()> close_;
     std::optional<std::string> draftKey_;
+    std::optional<std::string> member_;
     bool submitting_ = false;
     bool done_ = false;
     std::optional<std::string> error_;
@@ -81,6 +82,7 @@ private:
     DynamicAssessmentForm* form_ = nullptr;
     platform::WidgetWatch opener_;
     platform::ProviderSubscription rubric_;
+    platform::ProviderSubscription memberWatch_;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/views/cbde/views/start_submission_flow.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -11,6 +12,7 @@
 #include "app/config/router/records/cases.h"
 #include "app/models/cases/case_model.h"
 #include "app/providers/cases/case_lists.h"
+#include "app/providers/user/user_lookups.h"
 #include "app/repositories/cbde/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/views/case_assessment_sheet.h"
@@ -79,6 +81,16 @@ StartSubmissionForm::StartSubmissionForm(platform::ProviderContainer& container,
     coursesWatch_ = platform::listen(container_, enrolledCoursesProvider, [this](const auto*, const auto&) { render(); });
     categoriesWatch_ =
         platform::listen(container_, procedureCategoriesProvider, [this](const auto*, const auto&) { render(); });
+    // The form is the member's who opened it: it closes when he is gone.
+    memberWatch_ = platform::listen(container_, currentUserIdProvider,
+                                    [this, opener = platform::read(container_, currentUserIdProvider)](const auto*,
+                                                                                                      const auto& now) {
+                                        if (now == opener) return;
+                                        auto alive = lifetime_.token();
+                                        Glib::signal_idle().connect_once([this, alive] {
+                                            if (alive && close_) close_();
+                                        });
+                                    });
     render();
     show_all();
 }
@@ -86,6 +98,7 @@ StartSubmissionForm::StartSubmissionForm(platform::ProviderContainer& container,
 StartSubmissionForm::~StartSubmissionForm() {
     coursesWatch_.close();
     categoriesWatch_.close();
+    memberWatch_.close();
     lifetime_.end();
 }
 

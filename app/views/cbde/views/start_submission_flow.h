@@ -77,6 +77,7 @@ private:
     MButton* continue_ = nullptr;
     platform::ProviderSubscription coursesWatch_;
     platform::ProviderSubscription categoriesWatch_;
+    platform::ProviderSubscription memberWatch_;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -14,6 +14,7 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/db/db_helper.h"
 #include "app/repositories/cbde/cbde_api.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"
@@ -121,6 +122,15 @@ protected:
             auto v = platform::read(*container, enrolledCoursesProvider);
             return v.valueOrNull() && !v.valueOrNull()->empty();
         }));
+    }
+    // After a sign-out: the next member signs in from the login page.
+    void signInFromLoginPage(const std::string& email) {
+        ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+        SignInForm& signIn = loginPage()->signInForm();
+        signIn.emailField().setText(email);
+        signIn.passwordField().setText(kDemoPassword);
+        signIn.submitButton().clicked();
+        ASSERT_TRUE(runAdvancing([&] { return loginPage() == nullptr && onScreen("main-page") != nullptr; }));
     }
     // Opens the form for `caseName` over the main page.
     StartSubmissionForm* openForm(const std::string& caseName) {
@@ -343,6 +353,33 @@ TEST_F(StudentRoadTest, ARefusedStatusChangeKeepsTheFormAndTheDraft) {
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->value("difficulties", ""), "Shade");
     viewtest::screenshotIfAsked(*window, "student_sheet_refused");
+}
+
+// Two members: Sam signs out with his sheet open and typing still to be
+// saved; Chloe signs in and finds neither his sheet nor his draft.
+TEST_F(StudentRoadTest, SignOutTakesTheSheetAndItsDraftAwayFromTheNextMember) {
+    ASSERT_NO_FATAL_FAILURE(signInAsSam());
+    const CaseSubmissionModel submission = submissionOf("student-composite-sam");
+    const std::string id = devserver::demoId("case", "student-composite-sam");
+    CaseAssessmentSheet::show(*onScreen("main-page"), *container, id, std::nullopt, "class_ii_composite", submission)
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->form() && !sheet()->form()->restoring(); }));
+    auto* text = dynamic_cast<Gtk::TextView*>(sheet()->form()->inputOf("difficulties"));
+    ASSERT_NE(text, nullptr);
+    text->get_buffer()->set_text("Sam's notes");
+    const std::string key = *CaseAssessmentSheet::draftKeyFor(devserver::demoMemberId("sam-okafor"), submission.id);
+    ASSERT_TRUE(runAdvancing([&] { return draftOf(key).has_value(); }));
+    // More typing, its save still a second away, when he signs out.
+    text->get_buffer()->set_text("Sam's notes, more");
+    auto leaving = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return leaving.isReady() && loginPage() != nullptr; }));
+    EXPECT_EQ(sheet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(signInFromLoginPage("chloe.dumont@quorvane.test"));
+    loop.advance(DynamicAssessmentForm::kSaveInterval + std::chrono::seconds(1));
+    viewtest::settle(loop, 3);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_FALSE(shows("Sam's notes, more"));
+    EXPECT_FALSE(draftOf(key).has_value());
 }
 
 }  // namespace
