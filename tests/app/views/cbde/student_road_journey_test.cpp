@@ -258,6 +258,15 @@ TEST_F(StudentRoadJourneyTest, SamSubmitsACaseHisAnswersSurviveARestartAndHisPag
     ASSERT_NE(onScreen("case-feedback-comment"), nullptr);
     EXPECT_EQ(onScreen("case-feedback-no-reason"), nullptr);
     viewtest::screenshotIfAsked(*window, "student_case_needs_work");
+    window->resize(560, 900);
+    viewtest::settle(loop, 4);
+    viewtest::screenshotIfAsked(*window, "student_case_needs_work_narrow");
+    // Resubmitting reopens the self-assessment with his earlier answers.
+    press(*onScreen("case-feedback-resubmit"), "Resubmit for review");
+    ASSERT_TRUE(runAdvancing([&] { return form() != nullptr && !form()->restoring(); }));
+    EXPECT_EQ(form()->response().value("preparation", 0), 4);
+    EXPECT_EQ(difficulties()->get_buffer()->get_text(), "Margins on the distal.");
+    viewtest::screenshotIfAsked(*window, "student_resubmit_sheet_narrow");
 }
 
 }  // namespace

@@ -464,6 +464,9 @@ TEST_F(MyProgressPageTest, LoadingThenAFailureWithRetryThenTheList) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(accessibleName(*rows[0]).rfind("Untitled case, ", 0), 0u);
     viewtest::screenshotIfAsked(*window, "student_progress_list");
+    window->resize(480, 800);
+    viewtest::settle(loop, 4);
+    viewtest::screenshotIfAsked(*window, "student_progress_list_narrow");
 }
 
 TEST_F(MyProgressPageTest, NoCategoryShowsTheEmptyStateAndNoFeedback) {
