@@ -13,6 +13,7 @@
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/db/db_helper.h"
+#include "app/providers/cases/case_lists.h"
 #include "app/repositories/cbde/cbde_api.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/views/auth/login/sign_in_form.h"
@@ -173,11 +174,13 @@ protected:
     const std::string operative = devserver::demoId("space", "umich-operative-2");
     void TearDown() override {
         keepCourses.close();
+        keepCases.close();
         AuthViewTest::TearDown();
     }
 
     std::string caseId;
     platform::ProviderSubscription keepCourses;
+    platform::ProviderSubscription keepCases;
 };
 
 TEST_F(StudentRoadTest, ContinueWantsACourseAndACategoryAndAnotherCourseClearsTheAssignment) {
@@ -353,6 +356,28 @@ TEST_F(StudentRoadTest, ARefusedStatusChangeKeepsTheFormAndTheDraft) {
     ASSERT_TRUE(draft.has_value());
     EXPECT_EQ(draft->value("difficulties", ""), "Shade");
     viewtest::screenshotIfAsked(*window, "student_sheet_refused");
+}
+
+TEST_F(StudentRoadTest, TheCaseChooserHandsItsCaseToTheForm) {
+    ASSERT_NO_FATAL_FAILURE(signInAsSam());
+    keepCases = platform::listen(*container, personalCasesProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(runAdvancing([&] {
+        auto v = platform::read(*container, personalCasesProvider);
+        return v.valueOrNull() && !v.isLoading();
+    }));
+    pickCaseAndSubmit(*onScreen("main-page"), *container, devserver::demoMemberId("sam-okafor")).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("case-picker-sheet") != nullptr; }));
+    viewtest::screenshotIfAsked(*window, "student_case_chooser");
+    auto rows = viewtest::findAll(window.get(), "case-picker-row");
+    if (rows.empty()) {
+        // No case of his in the feed's posts: the way to make one, and no form.
+        EXPECT_TRUE(shows("You don't have any cases yet. Create one first, then submit it for review."));
+        return;
+    }
+    EXPECT_NE(accessibleName(*rows[0]).find(", tap to submit"), std::string::npos);
+    press(*rows[0]);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("start-submission-form") != nullptr; }));
+    EXPECT_EQ(onScreen("case-picker-sheet"), nullptr);
 }
 
 // Two members: Sam signs out with his sheet open and typing still to be
