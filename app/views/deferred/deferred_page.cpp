@@ -12,6 +12,7 @@
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/main.h"
 #include "app/views/cases/detail/case_detail_page.h"
+#include "app/views/cbde/views/my_progress_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/comments/image_comment_view.h"
 #include "app/widgets/shared/placeholder_page.h"
@@ -217,7 +218,9 @@ Gtk::Widget* DeferredEmailTemplateEditorPage::build(std::shared_ptr<CodeUnits> u
     return wrap(units, "email_template_editor", [id] { return placeholderPage("EmailTemplateEditorPage", {{"templateId", id}}); });
 }
 Gtk::Widget* DeferredMyProgressPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "my_progress", [] { return placeholderPage("MyProgressPage"); });
+    if (!container) return wrap(units, "my_progress", [] { return placeholderPage("MyProgressPage"); });
+    platform::ProviderContainer* c = container;
+    return wrap(units, "my_progress", [c]() -> Gtk::Widget* { return Gtk::make_managed<MyProgressPage>(*c); });
 }
 Gtk::Widget* DeferredCaseDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     PageArguments args{{"caseId", caseId}, {"scrollToComments", boolText(scrollToComments)},
@@ -292,7 +295,9 @@ void addDeferredPages(RoutedPages& pages) {
                                               [](const EmailTemplateEditorPageRoute& r, Units units) {
                                                   return DeferredEmailTemplateEditorPage{r.templateId}.build(std::move(units));
                                               });
-    addPlainDeferred<DeferredMyProgressPage>(pages, MyProgressPageRoute::kName);
+    pages[MyProgressPageRoute::kName] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+        return DeferredMyProgressPage{ctx.hasContainer() ? &ctx.container() : nullptr}.build(routeCodeUnits(ctx));
+    };
     addPlainDeferred<DeferredAdminDashboardPage>(pages, AdminDashboardPageRoute::kName);
     addPlainDeferred<DeferredSpaceListManagementPage>(pages, SpaceListManagementPageRoute::kName);
     addPlainDeferred<DeferredSpaceAnalyticsPage>(pages, SpaceAnalyticsPageRoute::kName);

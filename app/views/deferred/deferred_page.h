@@ -90,6 +90,8 @@ struct DeferredEmailTemplateEditorPage {
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredMyProgressPage {
+    // The router's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredCaseDetailPage {

@@ -329,6 +329,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         const char* assignmentName;
         const char* status;
         const char* category;
+        int daysAgo = 0;  // 0: one day apart, in list order
     };
     const Case cases[] = {
         {"student-crown-sam", "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
@@ -336,12 +337,16 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         {"student-crown-ben", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
         {"student-composite-sam", "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
         {"student-composite-chloe", "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
+        // Sam's earlier composite, signed off, and a molar root canal he has not submitted yet.
+        {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
+         "class_ii_composite", 30},
+        {"student-endo-sam", "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string caseId = demoCaseId(c.name);
         const std::string student = demoMemberId(c.student);
-        const std::int64_t created = now - (10 - n) * 86400;
+        const std::int64_t created = now - (c.daysAgo ? c.daysAgo : 10 - n) * 86400;
         if (posts_.find(caseId) == nullptr) {
             Json post{{"id", caseId},
                       {"ownerId", student},
@@ -352,6 +357,10 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                       {"title", std::string("Course case · ") + c.name},
                       {"description", "De-identified photos and notes."}};
             posts_.posts.push_back(std::move(post));
+        }
+        if (c.status == nullptr) {
+            ++n;
+            continue;
         }
         store_.caseTags.set(caseId, {c.category});
         StoredCbdeSubmission s;
@@ -417,6 +426,20 @@ void CbdeCoursesApi::addRoleResolvers(AccessGate& gate) {
         if (post->value("ownerId", "") == member) roles.push_back("owner");
         return std::optional(roles);
     });
+    // A student's record (progress and feedback): the student, the faculty
+    // of any of the student's courses and the administrators of their schools.
+    gate.addRoleResolver("student record", [this](std::string_view id, std::string_view member) {
+        std::vector<std::string> roles;
+        const std::string student(id);
+        const std::string m(member);
+        if (student == m) roles.push_back("student");
+        for (const StoredSpace& s : spaces_.spaces) {
+            if (s.subspaceKind != "course" || !isStudent(s, student)) continue;
+            if (isFaculty(s, m)) roles.push_back("faculty");
+            if (isSchoolAdmin(spaces_, s, m)) roles.push_back("school administrator");
+        }
+        return std::optional(roles);
+    });
     // A rubric template: editable by the administrators of a school its
     // organization owns.
     gate.addRoleResolver("rubric template", [this](std::string_view id, std::string_view member) {
@@ -459,8 +482,9 @@ void CbdeCoursesApi::addRoutes(Router& router) {
         for (const Json& c : store_.categories) data.push_back(c);
         return jsonReply(Json{{"data", std::move(data)}});
     });
-    router.add("GET", "/users/:userId/competency_progress", Access::member(), [this](ApiRequest& r) { return progress(r); });
-    router.add("GET", "/users/:userId/cbde_feedback", Access::member(), [this](ApiRequest& r) { return feedback(r); });
+    const Access record = Access::roleIn("student record", "userId", {"student", "faculty", "school administrator"});
+    router.add("GET", "/users/:userId/competency_progress", record, [this](ApiRequest& r) { return progress(r); });
+    router.add("GET", "/users/:userId/cbde_feedback", record, [this](ApiRequest& r) { return feedback(r); });
     router.add("GET", "/case_review_templates", Access::member(), [this](ApiRequest& r) { return listTemplates(r); });
     router.add("GET", "/case_review_templates/resolve", Access::member(),
                [this](ApiRequest& r) { return resolveTemplate(r); });
@@ -694,11 +718,10 @@ ApiReply CbdeCoursesApi::createAssessment(const ApiRequest& request) {
     if (current.studentId == request.memberId) {
         if (course == nullptr || !isStudent(*course, request.memberId))
             return cbdeRefusal(403, "Only students enrolled in this course can assess for it.", "not_enrolled");
-        if (status != "draft" && status != "needs_work")
-            return cbdeRefusal(409, "This submission is already with faculty.", "invalid_transition",
-                               Json{{"status", status}});
+        // A self-assessment is only added: the student moves the submission
+        // on with a PATCH, and may add one at any stage.
         kind = "self";
-        next = "self_submitted";
+        next = status;
     } else if (course != nullptr && gradesIn(spaces_, *course, request.memberId)) {
         const auto claim = liveClaim(current, now);
         if (claim && *claim != request.memberId)
@@ -722,6 +745,7 @@ ApiReply CbdeCoursesApi::createAssessment(const ApiRequest& request) {
     StoredCbdeAssessment made{nextId("assessment"), current.id, current.caseId, kind, request.memberId,
                               now,                  *answers,   templateId,     false};
     store_.assessments.push_back(made);
+    if (kind == "self") return jsonReply(Json{{"data", assessmentJson(store_, made)}}, 201);
     StoredCbdeSubmission& s = store_.submissions.edit(*place);
     s.status = next;
     s.updatedAt = now;
@@ -851,10 +875,6 @@ ApiReply CbdeCoursesApi::patchAssignment(const ApiRequest& request) {
 ApiReply CbdeCoursesApi::progress(const ApiRequest& request) const {
     const std::string student = request.param("userId");
     const CbdeView v = view();
-    bool allowed = student == request.memberId;
-    for (const StoredSpace& s : spaces_.spaces)
-        if (s.subspaceKind == "course" && isStudent(s, student) && gradesIn(spaces_, s, request.memberId)) allowed = true;
-    if (!allowed) return cbdeRefusal(403, "Only the student and the student's faculty can see this progress.", "forbidden");
     Json rows = Json::array();
     int total = 0;
     for (const Json& c : store_.categories) {
@@ -889,7 +909,6 @@ ApiReply CbdeCoursesApi::progress(const ApiRequest& request) const {
 
 ApiReply CbdeCoursesApi::feedback(const ApiRequest& request) const {
     const std::string student = request.param("userId");
-    if (student != request.memberId) return cbdeRefusal(403, "Only the student can read this feedback.", "forbidden");
     std::vector<const StoredCbdeAssessment*> mine;
     for (const auto& a : store_.assessments) {
         if (a.kind != "faculty" || a.superseded) continue;

@@ -726,9 +726,8 @@ TEST_F(ProductionWiringTest, TheMainPageAndThePagesLoadedOnDemandAreTheRegistere
     auto router = AppRouter::authenticatedRouterConfig(*container);
     router->go(MyProgressPageRoute{}.location());
     ASSERT_TRUE(runAdvancing([&] { return onScreen("deferred-page") != nullptr; })) << router->location();
-    EXPECT_TRUE(runAdvancing([&] {
-        return viewtest::visibleTitles(onScreen("deferred-page")) == std::vector<std::string>{"MyProgressPage"};
-    }));
+    // The progress page itself, built once its unit is there.
+    EXPECT_TRUE(runAdvancing([&] { return !viewtest::findAll(onScreen("deferred-page"), "my-progress-page").empty(); }));
 }
 
 TEST_F(ProductionWiringTest, TheWindowsPhotosGoThroughTheRootsStoreInTheUsersCacheFolder) {

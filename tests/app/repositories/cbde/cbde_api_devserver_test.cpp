@@ -157,7 +157,7 @@ TEST_F(CbdeApiDevserverTest, CaseAndSpaceListingsOverBothRoads) {
         ASSERT_EQ(signedOff.size(), 1u);
         EXPECT_TRUE(signedOff[0].signedOffAt);
         const auto cross = value(client->listCrossCourseSubmissions(school));
-        EXPECT_EQ(cross.size(), 5u);
+        EXPECT_EQ(cross.size(), 6u);
     }
     EXPECT_EQ(asked("cross_course=true"), 1);
 }

@@ -11,6 +11,7 @@
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/rubrics/grading_rubric.h"
 #include "app/views/spaces/utils/space_tree_providers.h"
 #include "platform/http/interceptor.h"
 #include "platform/state/providers.h"
@@ -256,6 +257,58 @@ TEST_F(CbdeProvidersTest, TheTemplateFallsBackToTheOrganizationlessOne) {
     ASSERT_TRUE(*v.valueOrNull());
     EXPECT_EQ((*v.valueOrNull())->id, "default");
     EXPECT_EQ(backend.asked["/case_review_templates"], 2);
+}
+
+TEST_F(CbdeProvidersTest, TheGradingRubricScopeAndItsLookup) {
+    make(std::string("faculty-1"), true, {});
+    // The member's primary organization, for submissions that name none.
+    UserModel user;
+    user.id = "faculty-1";
+    OrganizationMembershipModel primary;
+    primary.organizationId = "org-primary";
+    primary.isPrimary = true;
+    primary.isCurrent = true;
+    user.organizationMemberships.push_back(primary);
+    platform::ProviderContainer::Options o;
+    o.overrides.push_back(cbdeApiProvider.overrideWithValue(std::make_shared<CbdeApi>(api, nullptr, ChannelCbdeGrpc())));
+    o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("faculty-1")));
+    o.overrides.push_back(currentUserProvider.overrideWithValue(std::optional<UserModel>(user)));
+    container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    CaseSubmissionModel s;
+    s.courseSpaceId = "course-1";
+    struct Row {
+        const char* name;
+        bool known;
+        std::optional<std::string> named;
+        std::optional<std::string> space;
+        GradingRubricScope scope;
+    };
+    const Row rows[] = {
+        {"the server named it", true, "org-server", std::nullopt, {"course-1", "org-server"}},
+        {"the server named none", true, std::nullopt, std::nullopt, {"course-1", std::nullopt}},
+        {"the server said nothing", false, std::nullopt, std::nullopt, {"course-1", "org-primary"}},
+        {"a space given", true, "org-server", std::string("school-1"), {"school-1", "org-server"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        s.gradingOrganizationIdKnown = r.known;
+        s.gradingOrganizationId = r.named;
+        EXPECT_EQ(gradingRubricScope(*container, s, r.space), r.scope);
+    }
+    // With a space: the space's effective template; without: the organization's.
+    backend.answers["/case_review_templates/resolve"].push_back(
+        {200, Json{{"data", {{"id", "t-space"}, {"kind", "faculty"}}}}});
+    backend.answers["/case_review_templates"].push_back({200, Json{{"data", {{{"id", "t-org"}, {"kind", "faculty"}}}}}});
+    auto spaced = gradingRubricProvider(GradingRubricKey{{"course-1", "org-server"}, CbdeTemplateKind::faculty, "crown_prep"});
+    auto orgOnly = gradingRubricProvider(GradingRubricKey{{"", "org-server"}, CbdeTemplateKind::faculty, "crown_prep"});
+    watching.push_back(platform::listen(*container, spaced, [](const auto*, const auto&) {}));
+    watching.push_back(platform::listen(*container, orgOnly, [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    ASSERT_TRUE(platform::read(*container, spaced).valueOrNull());
+    EXPECT_EQ((*platform::read(*container, spaced).valueOrNull())->id, "t-space");
+    ASSERT_TRUE(platform::read(*container, orgOnly).valueOrNull());
+    EXPECT_EQ((*platform::read(*container, orgOnly).valueOrNull())->id, "t-org");
+    EXPECT_EQ(backend.asked["/case_review_templates/resolve"], 1);
 }
 
 }  // namespace

@@ -152,7 +152,12 @@ TEST_F(CbdeAreaTest, AssessmentsFollowTheirAuthorsRole) {
     Answer mine = api().post(path, self, sam);
     ASSERT_EQ(mine.status, 201) << mine.body.dump();
     EXPECT_EQ(mine.body["data"]["kind"], "self");
-    expectRefusal(api().post(path, self, sam), 409, "invalid_transition");
+    // A second one supersedes the first; the student then moves the submission on.
+    ASSERT_EQ(api().post(path, self, sam).status, 201);
+    EXPECT_EQ(api().get(submissionPath("student-composite-sam").substr(0, submissionPath("student-composite-sam").rfind('/')), sam)
+                  .body["data"][0]["status"],
+              "needs_work");
+    ASSERT_EQ(api().patch(submissionPath("student-composite-sam"), Json{{"status", "self_submitted"}}, sam).status, 200);
     Json faculty = self;
     faculty["template_id"] = ::quorvane::devserver::demoId("rubric", "faculty-default");
     expectRefusal(api().post(path, faculty, helen), 400, "invalid_request");
@@ -164,13 +169,70 @@ TEST_F(CbdeAreaTest, AssessmentsFollowTheirAuthorsRole) {
     ASSERT_EQ(list.status, 200);
     // The superseded ones stay out unless asked for.
     EXPECT_EQ(list.body["data"].size(), 2u);
-    EXPECT_EQ(api().get(path + "?include_superseded=true", sam).body["data"].size(), 4u);
+    EXPECT_EQ(api().get(path + "?include_superseded=true", sam).body["data"].size(), 5u);
     EXPECT_EQ(api().get(path, marcus).body["data"].size(), 0u);
-    // Progress and feedback are the student's, and his faculty's.
-    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/competency_progress", helen).status, 200);
-    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/competency_progress", marcus).status, 403);
-    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/cbde_feedback", helen).status, 403);
-    EXPECT_EQ(api().get("/users/" + demoMemberId("sam-okafor") + "/cbde_feedback", sam).body["data"].size(), 1u);
+}
+
+TEST_F(CbdeAreaTest, AStudentsRecordIsForHimHisFacultyAndHisSchoolsAdministrators) {
+    const std::string samRecord = "/users/" + demoMemberId("sam-okafor");
+    struct Reader {
+        const char* who;
+        std::string token;
+        int status;
+    };
+    // Helen Brooks and Dana Reyes teach Sam's courses and run the school;
+    // Marcus Chen teaches none of them; Chloe Dumont is a classmate.
+    const std::vector<Reader> readers = {{"sam", sam, 200},   {"helen", helen, 200}, {"dana", dana, 200},
+                                         {"marcus", marcus, 403}, {"chloe", chloe, 403}, {"nobody", "", 401}};
+    for (const char* what : {"/competency_progress", "/cbde_feedback"})
+        for (const Reader& r : readers) {
+            SCOPED_TRACE(std::string(what) + " as " + r.who);
+            EXPECT_EQ(api().get(samRecord + what, r.token).status, r.status);
+        }
+    // An id that is no student's is nobody's record but its own.
+    EXPECT_EQ(api().get("/users/no-such-member/competency_progress", helen).status, 403);
+    EXPECT_EQ(api().get("/users/" + demoMemberId("chloe-dumont") + "/cbde_feedback", sam).status, 403);
+}
+
+TEST_F(CbdeAreaTest, ProgressAndFeedbackFollowTheStoredAssessments) {
+    const std::string samRecord = "/users/" + demoMemberId("sam-okafor");
+    Answer feedback = api().get(samRecord + "/cbde_feedback", sam);
+    ASSERT_EQ(feedback.status, 200);
+    // The latest faculty decisions first: the needs-work composite, then the signed-off one.
+    ASSERT_EQ(feedback.body["data"].size(), 2u) << feedback.body.dump();
+    EXPECT_EQ(feedback.body["data"][0]["decision"], "needs_work");
+    EXPECT_EQ(feedback.body["data"][0]["case_id"], caseOf("student-composite-sam"));
+    EXPECT_EQ(feedback.body["data"][1]["decision"], "signed_off");
+    auto composite = [&](const Answer& a) {
+        for (const Json& c : a.body["data"]["by_category"])
+            if (c["category_id"] == "class_ii_composite") return c;
+        return Json();
+    };
+    Answer before = api().get(samRecord + "/competency_progress", sam);
+    EXPECT_EQ(composite(before)["signed_off_count"], 1);
+    EXPECT_EQ(composite(before)["needs_work_count"], 1);
+    EXPECT_EQ(composite(before)["minimum_required"], 8);
+    EXPECT_EQ(before.body["data"]["total_signed_off"], 1);
+
+    // Sam resubmits the needs-work case: his newer self-assessment supersedes the older one.
+    const std::string path = "/cases/" + caseOf("student-composite-sam") + "/assessments";
+    Answer resubmitted = api().post(path,
+                                    Json{{"submission_id", submissionOf("student-composite-sam")},
+                                         {"template_id", ::quorvane::devserver::demoId("rubric", "self-default")},
+                                         {"response_json", {{"preparation", 5}}}},
+                                    sam);
+    ASSERT_EQ(resubmitted.status, 201) << resubmitted.body.dump();
+    // Adding it moves nothing: the student moves the submission on.
+    EXPECT_EQ(composite(api().get(samRecord + "/competency_progress", sam))["needs_work_count"], 1);
+    ASSERT_EQ(api().patch(submissionPath("student-composite-sam"), Json{{"status", "self_submitted"}}, sam).status, 200);
+    Answer selfs = api().get(path, sam);
+    int current = 0;
+    for (const Json& a : selfs.body["data"])
+        if (a["kind"] == "self" && a["submission_id"] == submissionOf("student-composite-sam")) ++current;
+    EXPECT_EQ(current, 1);
+    Answer after = api().get(samRecord + "/competency_progress", sam);
+    EXPECT_EQ(composite(after)["needs_work_count"], 0);
+    EXPECT_EQ(composite(after)["signed_off_count"], 1);
 }
 
 TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
@@ -179,7 +241,7 @@ TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
     EXPECT_EQ(api().get("/spaces/" + ::quorvane::devserver::demoId("space", "umich-dentistry") + "/submissions?cross_course=true", helen)
                   .body["data"]
                   .size(),
-              5u);
+              6u);
     Answer studentQueue = api().get("/users/me/grading_queue", sam);
     EXPECT_EQ(studentQueue.body["summary"]["can_grade"], false);
     EXPECT_EQ(studentQueue.body["data"].size(), 0u);

@@ -349,12 +349,13 @@ TEST_F(DevserverSpacesTest, PortfoliosFollowPeerViewing) {
     EXPECT_EQ(refused.body["code"], "peer_viewing_disabled");
     Answer faculty = api().get(path("umich-fixed-pros-3") + "?limit=20&offset=0", as("helen-brooks"));
     ASSERT_EQ(faculty.status, 200);
-    // Sam's seeded course case is there too, behind the one made here.
-    EXPECT_EQ(faculty.body["total"], 2);
+    // Sam's seeded course cases are there too, behind the one made here.
+    EXPECT_EQ(faculty.body["total"], 3);
     EXPECT_EQ(faculty.body["cases"][0]["id"], "sam-umich-fixed-pros-3");
     EXPECT_EQ(faculty.body["memberRole"], "member");
     EXPECT_EQ(api().get(path("umich-fixed-pros-3"), as("sam-okafor")).status, 200);
-    EXPECT_EQ(api().get(path("umich-operative-2"), as("chloe-dumont")).body["total"], 2);
+    // The seeded course cases of Operative Dentistry II with it.
+    EXPECT_EQ(api().get(path("umich-operative-2"), as("chloe-dumont")).body["total"], 3);
     Answer stranger = api().get(path("umich-operative-2"), as("marcus-chen"));
     EXPECT_EQ(stranger.status, 403);
     EXPECT_FALSE(stranger.body.contains("code"));

@@ -1,0 +1,199 @@
+#include "app/views/cbde/widgets/procedure_category_picker.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+
+#include "app/views/cbde/providers/cbde_providers.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "platform/state/providers.h"
+#include "platform/ui/discard_child.h"
+
+namespace quorvane {
+
+namespace {
+
+std::string categoryLower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string categoryQueryOf(const std::string& s) {
+    const auto a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    const auto b = s.find_last_not_of(" \t\r\n");
+    return categoryLower(s.substr(a, b - a + 1));
+}
+
+void categoryClear(Gtk::Box& box) {
+    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
+}
+
+Gtk::Label* categoryNote(const std::string& text) {
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
+    l->set_xalign(0);
+    l->get_style_context()->add_class("dim-label");
+    return l;
+}
+
+}  // namespace
+
+std::vector<std::string> toggledCategories(const std::vector<std::string>& chosen, const std::string& id) {
+    std::vector<std::string> out = chosen;
+    auto it = std::find(out.begin(), out.end(), id);
+    if (it != out.end()) out.erase(it);
+    else out.push_back(id);
+    return out;
+}
+
+std::string categoryChipLabel(const std::string& id, const std::vector<ProcedureCategoryModel>* loaded) {
+    if (loaded)
+        for (const auto& c : *loaded)
+            if (c.id == id) return c.displayName;
+    return humanizeCategoryId(id);
+}
+
+ProcedureCategoryPicker::ProcedureCategoryPicker(platform::ProviderContainer& container, std::vector<std::string> chosen,
+                                                 OnChanged onChanged, std::string helpText)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6),
+      container_(container),
+      chosen_(std::move(chosen)),
+      onChanged_(std::move(onChanged)) {
+    set_name("procedure-category-picker");
+    auto* label = Gtk::make_managed<Gtk::Label>("Procedure categories");
+    label->set_xalign(0);
+    pack_start(*label, Gtk::PACK_SHRINK);
+    search_.set_name("procedure-category-search");
+    search_.set_placeholder_text("Search categories");
+    search_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    search_.set_size_request(-1, 48);
+    a11y::setName(search_, "Procedure categories");
+    a11y::setDescription(search_, helpText);
+    search_.signal_changed().connect([this] {
+        query_ = categoryQueryOf(search_.get_text());
+        render();
+    });
+    pack_start(search_, Gtk::PACK_SHRINK);
+    pack_start(*categoryNote(helpText), Gtk::PACK_SHRINK);
+    pack_start(list_, Gtk::PACK_SHRINK);
+    pack_start(chips_, Gtk::PACK_SHRINK);
+    watch_ = platform::listen(container_, procedureCategoriesProvider, [this](const auto*, const auto&) { render(); });
+    render();
+}
+
+ProcedureCategoryPicker::~ProcedureCategoryPicker() { watch_.close(); }
+
+void ProcedureCategoryPicker::setChosen(std::vector<std::string> chosen) {
+    chosen_ = std::move(chosen);
+    render();
+}
+
+void ProcedureCategoryPicker::render() {
+    categoryClear(list_);
+    categoryClear(chips_);
+    const auto v = platform::read(container_, procedureCategoriesProvider);
+    const std::vector<ProcedureCategoryModel>* loaded = nullptr;
+    auto toggle = [this](const std::string& id) {
+        if (onChanged_) onChanged_(toggledCategories(chosen_, id));
+    };
+    v.when(
+        [&](const std::vector<ProcedureCategoryModel>& all) {
+            loaded = &all;
+            std::vector<const ProcedureCategoryModel*> shown;
+            for (const auto& c : all)
+                if (query_.empty() || categoryLower(c.displayName).find(query_) != std::string::npos) shown.push_back(&c);
+            if (shown.empty()) {
+                list_.pack_start(*categoryNote("No categories match \"" + query_ + "\""), Gtk::PACK_SHRINK);
+                return 0;
+            }
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            scroller->set_propagate_natural_height(true);
+            scroller->set_max_content_height(320);
+            auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+            bool first = true;
+            for (const ProcedureCategoryModel* c : shown) {
+                if (!first) rows->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+                first = false;
+                const bool on = std::find(chosen_.begin(), chosen_.end(), c->id) != chosen_.end();
+                auto* row = Gtk::make_managed<Gtk::Button>();
+                row->set_name("procedure-category-row");
+                row->set_relief(Gtk::RELIEF_NONE);
+                auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+                auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+                auto* title = Gtk::make_managed<Gtk::Label>(c->displayName);
+                title->set_xalign(0);
+                text->pack_start(*title, Gtk::PACK_SHRINK);
+                if (c->codaDomain && !c->codaDomain->empty()) text->pack_start(*categoryNote(*c->codaDomain), Gtk::PACK_SHRINK);
+                content->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+                auto* mark = Gtk::make_managed<Gtk::Image>();
+                mark->set_from_icon_name(on ? "emblem-ok-symbolic" : "radio-symbolic", Gtk::ICON_SIZE_BUTTON);
+                content->pack_start(*mark, Gtk::PACK_SHRINK);
+                row->add(*content);
+                a11y::setName(*row, c->displayName + (on ? ", selected, tap to remove" : ", tap to select"));
+                a11y::setSelection(*row, true, on);
+                const std::string id = c->id;
+                row->signal_clicked().connect([toggle, id] { toggle(id); });
+                rows->pack_start(*row, Gtk::PACK_SHRINK);
+            }
+            scroller->add(*rows);
+            list_.pack_start(*scroller, Gtk::PACK_SHRINK);
+            return 0;
+        },
+        [&](std::exception_ptr) {
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+            box->set_name("procedure-category-error");
+            box->get_style_context()->add_class("error-container");
+            auto* icon = Gtk::make_managed<Gtk::Image>();
+            icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_BUTTON);
+            box->pack_start(*icon, Gtk::PACK_SHRINK);
+            box->pack_start(*Gtk::make_managed<Gtk::Label>("Couldn't load categories."), Gtk::PACK_EXPAND_WIDGET);
+            auto* retry = Gtk::make_managed<Gtk::Button>("Retry");
+            retry->set_name("procedure-category-retry");
+            retry->set_relief(Gtk::RELIEF_NONE);
+            retry->signal_clicked().connect([this] { container_.invalidate(procedureCategoriesProvider.def()); });
+            box->pack_start(*retry, Gtk::PACK_SHRINK);
+            list_.pack_start(*box, Gtk::PACK_SHRINK);
+            return 0;
+        },
+        [&] {
+            auto* spin = Gtk::make_managed<Gtk::Spinner>();
+            spin->set_size_request(24, 24);
+            spin->start();
+            a11y::setName(*spin, "Loading categories");
+            list_.pack_start(*spin, Gtk::PACK_SHRINK);
+            return 0;
+        });
+    if (!chosen_.empty()) {
+        auto* wrap = Gtk::make_managed<Gtk::FlowBox>();
+        wrap->set_selection_mode(Gtk::SELECTION_NONE);
+        wrap->set_column_spacing(8);
+        wrap->set_row_spacing(8);
+        for (const std::string& id : chosen_) {
+            const std::string name = categoryChipLabel(id, loaded);
+            auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+            chip->set_name("procedure-category-chip");
+            chip->get_style_context()->add_class("chip-selected");
+            chip->pack_start(*Gtk::make_managed<Gtk::Label>(name), Gtk::PACK_SHRINK);
+            auto* remove = Gtk::make_managed<Gtk::Button>();
+            remove->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+            remove->set_relief(Gtk::RELIEF_NONE);
+            a11y::setName(*remove, "Remove " + name);
+            remove->signal_clicked().connect([toggle, id] { toggle(id); });
+            chip->pack_start(*remove, Gtk::PACK_SHRINK);
+            wrap->add(*chip);
+        }
+        chips_.pack_start(*wrap, Gtk::PACK_EXPAND_WIDGET);
+    }
+    list_.show_all();
+    chips_.show_all();
+}
+
+}  // namespace quorvane
