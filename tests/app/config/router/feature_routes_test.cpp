@@ -232,6 +232,10 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
             Gtk::Widget* page = build(signedIn(), row.location, row.extra);
             loop.runUntilIdle();
             EXPECT_NE(findNamed(page, "admin-space-detail-page"), nullptr) << row.location;
+        } else if (std::string(row.unit) == "my_progress") {
+            // The progress page itself: this test signs no member in.
+            EXPECT_EQ(shown(row), (std::vector<std::string>{"My Progress", "Sign in to view your competency progress."}))
+                << row.location;
         } else {
             EXPECT_EQ(shown(row), row.lines) << row.location;
         }

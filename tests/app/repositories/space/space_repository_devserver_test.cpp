@@ -250,11 +250,11 @@ TEST_F(SpaceRepositoryDevserverTest, PortfoliosFollowPeerViewing) {
     ASSERT_EQ(made->status, 201) << made->body;
     const std::string sam = demoMemberId("sam-okafor");
     const StudentPortfolioResult page = value(as("helen-brooks").getStudentPortfolio(course, sam));
-    // With the course case the education seed gives him.
-    ASSERT_EQ(page.cases.size(), 2u);
+    // With the two course cases the education seed gives him (his crown, his endo case not yet submitted).
+    ASSERT_EQ(page.cases.size(), 3u);
     EXPECT_TRUE(std::any_of(page.cases.begin(), page.cases.end(),
                             [](const auto& c) { return c.id() == "sam-crown-prep"; }));
-    EXPECT_EQ(page.total, 2);
+    EXPECT_EQ(page.total, 3);
     EXPECT_EQ(page.limit, 20);
     EXPECT_EQ(reason<PortfolioAccessDeniedException>(failure(as("aisha-bello").getStudentPortfolio(course, sam))),
               "PortfolioAccessDeniedException(code: peer_viewing_disabled)");
