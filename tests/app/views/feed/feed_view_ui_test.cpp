@@ -23,9 +23,9 @@
 #include "platform/ui/virtual_list.h"
 #include "tests/app/providers/cases/wired_case_source.h"
 #include "tests/app/views/postable/harness.h"
-#include "tests/app/views/feed/server_click.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/ui/display_server_input.h"
 
 namespace postable_fakes {
 namespace {
@@ -410,7 +410,7 @@ TEST_F(FeedViewUiTest, ATapOnACasesPhotoOpensTheCaseAsATapOnItsTitleDoes) {
         ASSERT_TRUE(s.in->translate_coordinates(*window, static_cast<int>(s.in->get_allocated_width() * s.fx),
                                                 static_cast<int>(s.in->get_allocated_height() * s.fy), x, y));
         const int before = taps;
-        if (!quorvane::feedtest::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y))
+        if (!quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y))
             GTEST_SKIP() << "the test display is not X11";
         quorvane::viewtest::settle(h.loop, 6);
         ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return taps > before; }))
