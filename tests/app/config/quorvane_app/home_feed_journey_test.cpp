@@ -30,6 +30,7 @@
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/ui/display_server_input.h"
 
 using namespace quorvane;
@@ -250,6 +251,45 @@ TEST_F(HomeFeedJourneyTest, KeysFromTheKeyboardThenASecondMemberFindsNothingOfTh
     ASSERT_TRUE(runAdvancing([&] { return resultsView() && resultsView()->resultsShown() && !tilesIn(resultsView()).empty(); }));
     for (PostableTile* t : tilesIn(resultsView()))
         EXPECT_NE(searchFold(PostableTile::titleOf(*t->post())).find("implant"), std::string::npos);
+}
+
+// The feed, the weekly panel and the search overlay at a phone's, a narrow
+// desktop's and a wide desktop's width, in light and dark, for a person to
+// look at; each width gets its own layout.
+TEST_F(HomeFeedJourneyTest, TheFeedAtThreeWidthsInLightAndDark) {
+    start(1440);
+    signIn();
+    struct Width {
+        int px;
+        FeedPageLayout layout;
+        const char* name;
+    };
+    const Width widths[] = {{420, FeedPageLayout::narrow, "phone"},
+                            {800, FeedPageLayout::centred, "narrow"},
+                            {1440, FeedPageLayout::withSideColumn, "wide"}};
+    for (const Width& w : widths) {
+        SCOPED_TRACE(w.name);
+        window->resize(w.px, 860);
+        // The rail's own change of width runs its course first.
+        ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == w.px; }));
+        loop.advance(std::chrono::seconds(1));
+        viewtest::settle(loop);
+        ASSERT_TRUE(runAdvancing([&] {
+            FeedPage* page = feedPage();
+            return page && page->layout() == w.layout && !tilesIn(page).empty() && page->thisWeekCard() &&
+                   !page->thisWeekCard()->rows().empty();
+        }));
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::shotLightAndDark(*window, loop, std::string("home_feed_") + w.name);
+        SearchField* field = searchField();
+        ASSERT_NE(field, nullptr);
+        field->entry().set_text("crown");
+        ASSERT_TRUE(runAdvancing([&] { return resultsView() && resultsView()->resultsShown() && resultsOpen(); }));
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::shotLightAndDark(*window, loop, std::string("home_search_") + w.name);
+        field->clearButton().clicked();
+        ASSERT_TRUE(runAdvancing([&] { return !resultsOpen(); }));
+    }
 }
 
 }  // namespace
