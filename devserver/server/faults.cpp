@@ -50,6 +50,12 @@ std::optional<int> FaultPlan::take(const std::string& method, const std::string&
 
 namespace quorvane::devserver {
 
+int FaultPlan::delaysLeft(const std::string& method, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    auto it = holds_.find({method, pattern});
+    return it == holds_.end() ? 0 : it->second.left;
+}
+
 std::optional<std::chrono::milliseconds> FaultPlan::takeDelay(const std::string& method, const std::string& pattern) {
     std::lock_guard lock(mutex_);
     auto it = holds_.find({method, pattern});

@@ -30,6 +30,9 @@ public:
     std::optional<int> take(const std::string& method, const std::string& pattern, const std::string& body = {});
     // The hold for this answer of the route, counting it.
     std::optional<std::chrono::milliseconds> takeDelay(const std::string& method, const std::string& pattern);
+    // How many answers of the route are still to be held (a test waits for
+    // its request to have reached the server).
+    int delaysLeft(const std::string& method, const std::string& pattern);
 
 private:
     struct Fault {

@@ -89,6 +89,10 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
     column_.set_halign(Gtk::ALIGN_CENTER);
     column_.set_hexpand(true);
     header_.set_name("home.feedHeader");
+    // The header lines up with the posts; on a phone nothing else keeps it
+    // off the window's edges.
+    header_.set_margin_start(12);
+    header_.set_margin_end(12);
     casesLink_ = Gtk::make_managed<HomeCasesLink>(container);
     header_.pack_start(*casesLink_, Gtk::PACK_SHRINK);
     ceAction_ = Gtk::make_managed<CeAddHomeAction>(container);
@@ -96,7 +100,6 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
     title_.set_text("Feed");
     title_.set_name("home.feedTitle");
     title_.set_xalign(0);
-    title_.set_margin_start(12);
     title_.set_margin_top(8);
     title_.get_style_context()->add_class("feed-page-title");
     title_.set_no_show_all(true);

@@ -12,6 +12,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/visible_users_tracker.h"
 #include "app/staggered_grid/staggered_grid.h"
+#include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/feed/feed_rows.h"
 #include "app/views/feed/feed_states.h"
 #include "app/views/feed/home/home_cards.h"
@@ -68,6 +69,11 @@ bool feedPaging(platform::ProviderContainer& c, const PostableFeedView::Params& 
 
 PostableFeedView::PostableFeedView(Params params, platform::ProviderContainer* container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), params_(std::move(params)) {
+    // The base theme paints lists and plain buttons in its own light colours:
+    // in the dark theme the posts would sit on white, their text dark.
+    installScreenStyleOnce("postable-feed-view",
+        ".postable-feed-scroll list { background-color: transparent; }\n"
+        "button.postable-tile, button.text-post-row { color: @on_surface; }\n");
     set_name("postable-feed-view");
     for (Gtk::Widget* m : params_.inlineModules)
         if (m) m->reference();
@@ -276,6 +282,7 @@ void PostableFeedView::buildPosts() {
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     scrolled->set_name(grid ? "postable_grid_view" + std::to_string(columns_) : "postable_list_view");
+    scrolled->get_style_context()->add_class("postable-feed-scroll");
     auto alive = lifetime_.token();
     const double bottom = FloatingLauncher::shellListBottomPadding(*this);
     bottomPadding_ = bottom;

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/search/search.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -13,6 +14,8 @@ namespace quorvane {
 
 SearchField::SearchField(Params params, platform::ProviderContainer* container)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), params_(std::move(params)) {
+    // Plain buttons keep the base theme's dark ink in the dark theme.
+    installScreenStyleOnce("search-field", "box.search-field > button { color: @on_surface; }\n");
     set_name("search-field");
     get_style_context()->add_class("search-field");
     entry_.set_name("search-field-entry");

@@ -21,7 +21,8 @@ SearchResultView::SearchResultView(platform::ProviderContainer* container, Searc
     : spaceTile_(std::move(spaceTile)), list_(Gtk::ORIENTATION_VERTICAL, 4) {
     installScreenStyleOnce("search-results",
         "#search-result-view { background-color: alpha(black, 0.32); }\n"
-        "#search-result-list { background-color: @surface; border-radius: 12px; padding: 8px; }\n");
+        "#search-result-list { background-color: @surface; border-radius: 12px; padding: 8px; }\n"
+        "#search-result-list button.postable-tile { color: @on_surface; }\n");
     set_name("search-result-view");
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
     a11y::setName(*this, "Search results");

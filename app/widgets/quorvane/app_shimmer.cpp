@@ -1,11 +1,13 @@
 #include "app/widgets/quorvane/app_shimmer.h"
 
 #include <cairomm/context.h>
-#include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "app/config/theme/theme_style.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -32,26 +34,75 @@ AppShimmer::AppShimmer(Gtk::Widget* child, bool twoColour)
     setAnimated(true);
 }
 
-AppShimmer::~AppShimmer() {
-    // Destroyed by its container, the widget is gone already and took its
-    // tick callback with it.
-    if (tick_ && gobj()) remove_tick_callback(tick_);
+namespace {
+
+// The shimmers shown, all moved on by one timer; it runs while there is one.
+struct ShimmerClock {
+    std::set<AppShimmer*> shown;
+    sigc::connection timer;
+    gint64 start = -1;
+};
+ShimmerClock& shimmerClock() {
+    static ShimmerClock clock;
+    return clock;
 }
 
+}  // namespace
+
+AppShimmer::~AppShimmer() { leave(); }
+
 void AppShimmer::setAnimated(bool on) {
-    if (on && !tick_) {
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            const gint64 now = clock->get_frame_time();
-            if (start_ < 0) start_ = now;
-            const double period = std::chrono::duration_cast<std::chrono::microseconds>(kPeriod).count();
-            phase_ = std::fmod(static_cast<double>(now - start_) / period, 1.0);
-            queue_draw();
+    animated_ = on;
+    if (!on) leave();
+    else if (get_mapped()) join();
+}
+
+void AppShimmer::join() {
+    if (joined_) return;
+    joined_ = true;
+    ShimmerClock& clock = shimmerClock();
+    clock.shown.insert(this);
+    if (clock.timer.connected()) return;
+    if (clock.start < 0) clock.start = g_get_monotonic_time();
+    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(kPeriod).count() / kStepsPerSweep;
+    clock.timer = Glib::signal_timeout().connect(
+        [] {
+            const gint64 now = g_get_monotonic_time();
+            // A copy: a redraw may end a shimmer.
+            const std::vector<AppShimmer*> shown(shimmerClock().shown.begin(), shimmerClock().shown.end());
+            for (AppShimmer* s : shown)
+                if (shimmerClock().shown.count(s)) s->step(now);
             return true;
-        });
-    } else if (!on && tick_) {
-        remove_tick_callback(tick_);
-        tick_ = 0;
-    }
+        },
+        static_cast<unsigned>(interval));
+}
+
+void AppShimmer::leave() {
+    if (!joined_) return;
+    joined_ = false;
+    ShimmerClock& clock = shimmerClock();
+    clock.shown.erase(this);
+    if (clock.shown.empty()) clock.timer.disconnect();
+}
+
+void AppShimmer::step(gint64 now) {
+    const double period = std::chrono::duration_cast<std::chrono::microseconds>(kPeriod).count();
+    const double next =
+        std::floor(std::fmod(static_cast<double>(now - shimmerClock().start) / period, 1.0) * kStepsPerSweep) /
+        kStepsPerSweep;
+    if (next == phase_) return;
+    phase_ = next;
+    queue_draw();
+}
+
+void AppShimmer::on_map() {
+    Gtk::Bin::on_map();
+    if (animated_) join();
+}
+
+void AppShimmer::on_unmap() {
+    leave();
+    Gtk::Bin::on_unmap();
 }
 
 void AppShimmer::setPhase(double p) {
@@ -76,7 +127,13 @@ void AppShimmer::get_preferred_height_for_width_vfunc(int width, int& minimum, i
     minimum = natural = 0;
     if (auto* c = get_child()) c->get_preferred_height_for_width(width, minimum, natural);
 }
+void AppShimmer::on_style_updated() {
+    Gtk::Bin::on_style_updated();
+    mask_.clear();
+}
+
 void AppShimmer::on_size_allocate(Gtk::Allocation& a) {
+    if (a.get_width() != get_allocated_width() || a.get_height() != get_allocated_height()) mask_.clear();
     set_allocation(a);
     if (auto* c = get_child()) c->size_allocate(a);
 }
@@ -86,9 +143,12 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!child) return false;
     const double w = get_allocated_width(), h = get_allocated_height();
     // The child's shapes become the mask; the gradient is what shows.
-    cr->push_group();
-    propagate_draw(*child, cr);
-    auto mask = cr->pop_group();
+    if (!mask_) {
+        mask_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, static_cast<int>(w),
+                                       static_cast<int>(h));
+        auto shapes = Cairo::Context::create(mask_);
+        propagate_draw(*child, shapes);
+    }
     const ShimmerGradient g = gradientOf(*this);
     const double shift = (phase_ * 2.0 - 1.0) * w;  // sweeps from left to right
     auto gradient = Cairo::LinearGradient::create(shift, 0, shift + w, h);
@@ -102,7 +162,7 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     }
     gradient->set_extend(Cairo::EXTEND_PAD);
     cr->set_source(gradient);
-    cr->mask(mask);
+    cr->mask(mask_, 0, 0);
     return true;
 }
 

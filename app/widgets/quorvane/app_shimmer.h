@@ -1,6 +1,7 @@
 #pragma once
 // Skeleton placeholders: a highlight that sweeps across the shapes of the
 // child from left to right, once every 1500 ms, without end.
+#include <cairomm/surface.h>
 #include <gtkmm/bin.h>
 
 #include <chrono>
@@ -18,28 +19,43 @@ struct ShimmerGradient {
 class AppShimmer : public Gtk::Bin {
 public:
     static constexpr std::chrono::milliseconds kPeriod{1500};
+    // The sweep moves in this many steps (20 a second), every shimmer shown
+    // on one timer so that they are redrawn in one frame: a soft highlight
+    // needs no more, and a screen of shimmers redrawn at every frame of the
+    // clock costs a good part of a core.
+    static constexpr int kStepsPerSweep = 30;
     explicit AppShimmer(Gtk::Widget* child = nullptr, bool twoColour = false);
     ~AppShimmer() override;
 
     // The gradient for the theme around `widget`.
     static ShimmerGradient gradientOf(const Gtk::Widget& widget);
-    // Where the sweep is, 0 to 1 (set by the frame clock; tests set it).
+    // Where the sweep is, 0 to 1 (set by the timer; tests set it).
     void setPhase(double phase);
     double phase() const { return phase_; }
     void setAnimated(bool on);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_map() override;
+    void on_unmap() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    void on_style_updated() override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
 private:
+    void step(gint64 now);
+    void join();
+    void leave();
+
     double phase_ = 0;
     bool twoColour_;
-    guint tick_ = 0;
-    gint64 start_ = -1;
+    bool animated_ = false;
+    bool joined_ = false;
+    // The child's shapes as drawn once for this size: the mask of every
+    // step of the sweep.
+    Cairo::RefPtr<Cairo::Surface> mask_;
 };
 
 // "Loading..." under a two-colour shimmer.

@@ -42,7 +42,11 @@ void ensureThisWeekStyles() {
         ".this-week-icon { background-color: @primary_container; border-radius: 10px; }\n"
         ".this-week-dot { background-color: @primary; border-radius: 4px; min-width: 8px; min-height: 8px; }\n"
         ".for-you-tile { background-color: @surface_container_highest; border-radius: 12px; padding: 8px; }\n"
-        ".home-muted { opacity: 0.7; font-size: smaller; }\n");
+        ".home-muted { opacity: 0.7; font-size: smaller; }\n"
+        // Plain buttons take the base theme's ink, dark in the dark theme too.
+        "button.this-week-tile, button.for-you-tile, button.home-row { color: @on_surface; }\n"
+        "levelbar.this-week-progress trough { background-color: alpha(@on_surface, 0.12); border: none; }\n"
+        "levelbar.this-week-progress block.filled { background-color: @primary; border: none; }\n");
 }
 
 void thisWeekEvent(platform::ProviderContainer* c, const std::string& name, const nlohmann::ordered_json& props) {
@@ -384,6 +388,7 @@ void ThisWeekPanel::render() {
     if (lines.progress) {
         auto* bar = Gtk::make_managed<Gtk::LevelBar>();
         bar->set_name("home.thisWeek.panel.progress");
+        bar->get_style_context()->add_class("this-week-progress");
         bar->set_min_value(0);
         bar->set_max_value(1);
         bar->set_value(*lines.progress);
@@ -395,6 +400,7 @@ void ThisWeekPanel::render() {
         auto* gap = Gtk::make_managed<Gtk::Button>();
         gap->set_name("home.thisWeek.panel.gap." + std::to_string(i));
         gap->set_relief(Gtk::RELIEF_NONE);
+        gap->get_style_context()->add_class("home-row");
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         line->pack_start(*Gtk::make_managed<MIcon>("radio_button_unchecked", 16), Gtk::PACK_SHRINK);
         line->pack_start(*homeLabel(lines.gaps[i], false), Gtk::PACK_EXPAND_WIDGET);

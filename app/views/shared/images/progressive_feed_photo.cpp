@@ -131,6 +131,9 @@ void ProgressiveFeedPhoto::rebuild() {
         if (!thumb_) {
             thumb_ = makeLayer(ImageTier::thumb, kFeedThumbDecodeWidth, kThumbKey);
             add_overlay(*thumb_);
+            // The layers only show: a press goes through to what holds
+            // the photo (a tile's button), not to the layer's window.
+            set_overlay_pass_through(*thumb_, true);
             thumb_->show_all();
             if (medium_) reorder_overlay(*medium_, -1);
         }
@@ -141,6 +144,7 @@ void ProgressiveFeedPhoto::rebuild() {
         if (!medium_) {
             medium_ = makeLayer(ImageTier::medium, kFeedMediumDecodeWidth, kMediumKey);
             add_overlay(*medium_);
+            set_overlay_pass_through(*medium_, true);
             medium_->show_all();
         }
     } else if (medium_) {
@@ -153,6 +157,7 @@ void ProgressiveFeedPhoto::rebuild() {
         icon->set_valign(Gtk::ALIGN_CENTER);
         icon->set_no_show_all(true);
         add_overlay(*icon);
+        set_overlay_pass_through(*icon, true);
         error_ = icon;
     }
     error_->set_visible(errorIcon);

@@ -1,7 +1,8 @@
 // The home feed page and the member's own posts in a real window: the
 // initial tab settled once at the follow threshold, a late member after a
 // tap and after a swipe, the layouts on each side of 550 and 1016 pixels
-// with the modules in their places, and the weekly card's tiles in order.
+// with the modules in their places, the weekly card's tiles in order and its
+// view event at most once a day per member.
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
@@ -12,6 +13,10 @@
 #include "app/views/feed/postable_feed_view.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/ui/provider_binding.h"
+#include "app/services/product_events/product_events_client.h"
+#include "app/services/product_events/product_events_providers.h"
+#include "platform/http/vexo.h"
+#include "tests/platform/prefs/memory_preferences.h"
 #include "tests/app/views/postable/harness.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -218,6 +223,85 @@ TEST_F(FeedPageUiTest, TheOwnPostsPageHasCasesSavedAndFeaturedTabs) {
     settle();
     EXPECT_EQ(page->feedOf(2)->params().feedType, FeedType::personalFeatured);
     EXPECT_EQ(page->tabBar().tab(2)->get_label(), "Featured");
+}
+
+// ---------------------------------------------------------------------------
+// The weekly card's view event
+
+const platform::StateProvider<platform::DateTime> viewedNow(
+    "viewedNow", [](platform::Ref) { return platform::DateTime::utc(2026, 12, 19, 9); }, platform::Lifetime::kept);
+
+class ThisWeekViewedUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
+    static std::vector<platform::ProviderOverride> overrides(std::shared_ptr<quorvane::testing::MemoryPreferences> prefs) {
+        std::vector<platform::ProviderOverride> o = pageOverrides();
+        o.push_back(quorvane::sharedPreferencesProvider.overrideWithValue(
+            std::static_pointer_cast<platform::Preferences>(prefs)));
+        // The switch never known: every tracked event stays queued, to be counted.
+        o.push_back(productEventsClientProvider.overrideWith([](platform::Ref) {
+            return std::make_shared<quorvane::ProductEventsClient>(
+                platform::Vexo::create(platform::BaseOptions{.baseUrl = "http://127.0.0.1:9"}),
+                [] { return quorvane::ProductEventsSwitch::unknown; });
+        }));
+        o.push_back(quorvane::thisWeekNowProvider.overrideWith([](platform::Ref ref) { return ref.watch(viewedNow); }));
+        return o;
+    }
+    void TearDown() override {
+        window.reset();
+        platform::read(*h.container, productEventsClientProvider)->dispose();
+        h.idle();
+    }
+    // A fresh home page with the weekly card on it, as at each visit.
+    void visit() {
+        window.reset();
+        settle();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(500, 700);
+        auto* page = Gtk::make_managed<FeedPage>(h.container.get());
+        window->add(*page);
+        platform::ProviderScope::attach(*window, *h.container);
+        window->show_all();
+        quorvane::viewtest::paintFrames(*window, h.loop, 2);
+        settle();
+        ASSERT_NE(page->thisWeekCard(), nullptr);
+        ASSERT_TRUE(page->thisWeekCard()->get_visible());
+    }
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            quorvane::viewtest::settle(h.loop, 2);
+            h.loop.advance(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::size_t tracked() { return platform::read(*h.container, productEventsClientProvider)->queuedCount(); }
+
+    std::shared_ptr<quorvane::testing::MemoryPreferences> prefs = std::make_shared<quorvane::testing::MemoryPreferences>();
+    Harness h{overrides(prefs)};
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(ThisWeekViewedUiTest, TheCardIsReportedSeenAtMostOnceADayPerMember) {
+    platform::notifier(*h.container, pageMember)->setState(memberFollowingPeople(0));
+    platform::notifier(*h.container, pageRows)->setState({{"credentials", 2}, {"cases", 1}});
+    // Another member's mark of today stops nothing for this one.
+    prefs->set("this_week_viewed_someone-else", platform::PreferenceValue(std::string("2026-12-19"))).ignore();
+
+    ASSERT_NO_FATAL_FAILURE(visit());
+    EXPECT_EQ(tracked(), 1u);
+    EXPECT_EQ(prefs->getString("this_week_viewed_me"), std::optional<std::string>("2026-12-19"));
+    // The same day, however often the card is built again: nothing more.
+    ASSERT_NO_FATAL_FAILURE(visit());
+    platform::notifier(*h.container, viewedNow)->setState(platform::DateTime::utc(2026, 12, 19, 23, 30));
+    ASSERT_NO_FATAL_FAILURE(visit());
+    EXPECT_EQ(tracked(), 1u);
+    // The next day: once more.
+    platform::notifier(*h.container, viewedNow)->setState(platform::DateTime::utc(2026, 12, 20, 0, 30));
+    ASSERT_NO_FATAL_FAILURE(visit());
+    EXPECT_EQ(tracked(), 2u);
+    EXPECT_EQ(prefs->getString("this_week_viewed_me"), std::optional<std::string>("2026-12-20"));
+    ASSERT_NO_FATAL_FAILURE(visit());
+    EXPECT_EQ(tracked(), 2u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "app/views/feed/home/home_cards.h"
 #include "app/views/feed/postable_feed_view.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/shared/images/progressive_feed_photo.h"
+#include "app/views/shared/tiles/postable_tile.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
@@ -23,6 +25,7 @@
 #include "tests/app/views/postable/harness.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/ui/display_server_input.h"
 
 namespace postable_fakes {
 namespace {
@@ -359,6 +362,61 @@ TEST_F(FeedViewUiTest, TheOwnersOfShownPostsAreReportedAsVisibleUsers) {
     present({.feedType = FeedType::global}, 500);
     const auto seen = platform::read(*h.container, visibleUsersTrackerProvider);
     EXPECT_EQ(seen, (std::set<std::string>{"owner-c0", "owner-c1", "owner-c2"}));
+}
+
+TEST_F(FeedViewUiTest, ATapOnACasesPhotoOpensTheCaseAsATapOnItsTitleDoes) {
+    auto withCover = [this](const std::string& id) {
+        CaseFields f;
+        f.id = id;
+        f.ownerId = "owner-" + id;
+        f.title = "Case " + id;
+        f.published = true;
+        f.createdAt = platform::DateTime::utc(2026, 1, 5, 10);
+        PhotoModel cover;
+        cover.id = "cover-" + id;
+        cover.signedUrl = "http://127.0.0.1:9/cover-" + id + ".jpg";
+        f.photos = {cover};
+        h.gallery->photos[id] = {cover};
+        return PostablePtr(std::make_shared<CaseModel>(std::move(f)));
+    };
+    h.posts->pages[1] = Harness::page(1, {withCover("p0"), withCover("p1")}, false);
+    present({.feedType = FeedType::global, .listOnly = true}, 500, 800);
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    auto* tile = findNamed<quorvane::PostableTile>(window.get(), "postable-tile-p0");
+    ASSERT_NE(tile, nullptr);
+    int taps = 0;
+    tile->signal_clicked().connect([&] { ++taps; });
+    std::vector<Gtk::Widget*> photos;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (dynamic_cast<quorvane::ProgressiveFeedPhoto*>(w)) photos.push_back(w);
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    walk(tile);
+    ASSERT_EQ(photos.size(), 1u);
+    auto* title = findNamed<Gtk::Label>(tile, "postable-tile-title");
+    ASSERT_NE(title, nullptr);
+    // The title, the photo's middle (the error icon's place once it failed)
+    // and a point near its corner (the photo layers only).
+    struct Spot {
+        Gtk::Widget* in;
+        double fx;
+        double fy;
+    };
+    const Spot spots[] = {{title, 0.5, 0.5}, {photos.front(), 0.5, 0.5}, {photos.front(), 0.1, 0.15}};
+    for (const Spot& s : spots) {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(s.in->translate_coordinates(*window, static_cast<int>(s.in->get_allocated_width() * s.fx),
+                                                static_cast<int>(s.in->get_allocated_height() * s.fy), x, y));
+        const int before = taps;
+        if (!quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y))
+            GTEST_SKIP() << "the test display is not X11";
+        quorvane::viewtest::settle(h.loop, 6);
+        ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return taps > before; }))
+            << "no tap at " << x << "," << y << " of " << s.in->get_name();
+        EXPECT_EQ(taps, before + 1);
+    }
 }
 
 TEST_F(FeedViewUiTest, ScreenshotsLightAndDark) {

@@ -351,6 +351,31 @@ class FakeComments : public CommentRepository {
 public:
     explicit FakeComments(Calls& calls) : calls_(calls) {}
     std::map<std::string, int> counts;
+    // A post's comments, oldest first: without an offset the newest
+    // `firstPage` of them, with one a window counted from the oldest. Each
+    // answer waits `listLatency`; a post in `heldLists` never answers.
+    std::map<std::string, std::vector<Comment>> lists;
+    std::size_t firstPage = 200;
+    platform::Duration listLatency{0};
+    std::set<std::string> heldLists;
+    Future<std::vector<Comment>> getCommentsByPost(std::string postId, std::optional<int> offset,
+                                                   std::optional<int> limit) override {
+        calls_.add("commentsOf", {postId, offset ? std::to_string(*offset) : std::string()});
+        if (heldLists.count(postId)) return platform::Promise<std::vector<Comment>>().future();
+        const std::vector<Comment>& all = lists[postId];
+        std::size_t from = 0;
+        std::size_t to = all.size();
+        if (offset) {
+            from = std::min(all.size(), static_cast<std::size_t>(std::max(0, *offset)));
+            to = std::min(all.size(), from + static_cast<std::size_t>(std::max(0, limit.value_or(100))));
+        } else if (all.size() > firstPage) {
+            from = all.size() - firstPage;
+        }
+        std::vector<Comment> out(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                 all.begin() + static_cast<std::ptrdiff_t>(to));
+        if (listLatency.count() > 0) return Calls::later(std::move(out), listLatency);
+        return Future<std::vector<Comment>>::ready(std::move(out));
+    }
     Future<std::map<std::string, int>> getCommentCountsBatch(std::vector<std::string> ids) override {
         calls_.add("countsBatch", ids);
         std::map<std::string, int> out;

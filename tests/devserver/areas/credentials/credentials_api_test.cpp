@@ -42,13 +42,23 @@ TEST_F(DevserverCredentialsTest, EachMemberReadsOnlyTheirOwnVault) {
 
 TEST_F(DevserverCredentialsTest, WrongJurisdictionsAndMissingTokensAreRefused) {
     const std::string token = api().signIn().access;
-    for (const char* bad : {"nc", "N", "NCX", "1A", "%27%3B"})
+    for (const char* bad : {"nc", "N", "NCX", "1A", "%27%3B", "", "12", "%5B%22NC%22%5D", "N%00"})
         EXPECT_EQ(api().get(std::string("/api/credentials/readiness?jurisdiction=") + bad, token).status, 400) << bad;
     EXPECT_EQ(api().get("/api/credentials/readiness").status, 401);
     EXPECT_EQ(api().get("/api/credentials").status, 401);
     EXPECT_EQ(api().get("/api/credentials", std::string("not-a-token")).status, 401);
     // Another state reads nothing required.
     EXPECT_EQ(api().get("/api/credentials/readiness?jurisdiction=CA", token).body.value("required", -1), 0);
+}
+
+TEST_F(DevserverCredentialsTest, AServerGivenASwitchValueThatIsNotOnOrOffDoesNotStart) {
+    for (const char* flag : {"this-week-card", "feed-thumb-tiers", "ce-front-door"}) {
+        for (const char* value : {"1", "true", "ON", "", "on "}) {
+            DevServerOptions options = testOptions(clock_);
+            options.settings[flag] = value;
+            EXPECT_THROW(DevServer{std::move(options)}, std::invalid_argument) << flag << "=" << value;
+        }
+    }
 }
 
 TEST_F(DevserverCredentialsTest, TheWeeklySummaryCarriesTheRenewalsOpenItems) {

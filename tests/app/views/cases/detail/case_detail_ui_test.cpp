@@ -2,9 +2,15 @@
 // the test display, on a router, over the post fakes on the virtual clock:
 // unknown, forbidden and unreachable cases, owner and viewer sections and
 // menus, refresh outcomes, a delete the server refuses or confirms, the
-// shared link, managing sharing through a stand-in picker, and the
-// timeline's stage rows on narrow and wide windows.
+// shared link, managing sharing through a stand-in picker, the timeline's
+// stage rows on narrow and wide windows and through a real resize, the
+// scroll to the comments with its retries, older comments near the end and
+// Edit held back while photos upload.
 #include "tests/app/views/cases/detail/case_page_fixture.h"
+
+#include "app/views/cases/upload/case_upload_batch.h"
+#include "app/views/comments/comments_controller.h"
+#include "app/views/comments/inline_comment_composer.h"
 
 namespace postable_fakes {
 namespace casepage {
@@ -325,6 +331,230 @@ TEST_F(CaseDetailTest, NarrowSectionsFoldUnlessRecentAndASingleCodeSectionCanSti
     auto untagged = detailCase("c3", "me", {PhotoModel{}});
     CaseCdtSummary none(*h.container, *untagged, "me");
     EXPECT_FALSE(none.get_visible()) << "no photo with a code shows no card";
+}
+
+// ---------------------------------------------------------------------------
+// Comments: the scroll to them and older pages
+
+std::vector<Comment> commentsOn(const std::string& postId, int n) {
+    std::vector<Comment> out;
+    for (int i = 0; i < n; ++i) {
+        Comment c;
+        c.id = postId + "-comment-" + std::to_string(i);
+        c.creatorId = "grace";
+        c.postableId = postId;
+        c.commentType = CommentType::general;
+        c.commentText = "Comment number " + std::to_string(i) + " on the margins and the contacts.";
+        c.createdAt = platform::DateTime::utc(2026, 11, 2, 10).add(std::chrono::minutes(i));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+class CaseCommentsTest : public CaseDetailTest {
+protected:
+    // Moves virtual time on by `total` in steps, letting GTK draw between.
+    void advance(platform::Duration total, platform::Duration step = std::chrono::milliseconds(100)) {
+        for (platform::Duration done{0}; done < total; done += step) {
+            h.loop.advance(step);
+            quorvane::viewtest::settle(h.loop, 1);
+        }
+    }
+    double offset() { return page()->scroller()->get_vadjustment()->get_value(); }
+    // The composer lies wholly inside the scroller's viewport.
+    bool composerInView() {
+        auto* composer = page()->composer();
+        int x = 0;
+        int y = 0;
+        if (!composer || !composer->translate_coordinates(*page()->scroller(), 0, 0, x, y)) return false;
+        return y >= 0 && y + composer->get_allocated_height() <= page()->scroller()->get_allocated_height();
+    }
+    // A case whose long description keeps its comments below the first screen.
+    void holdCase(const std::string& id, const std::string& owner = "grace") {
+        std::string notes;
+        for (int i = 1; i <= 60; ++i) notes += "Visit " + std::to_string(i) + ": margins checked, contacts floss.\n\n";
+        auto theCase = [&] {
+            auto c = detailCase(id, owner);
+            CaseFields f = c->fields();
+            f.description = notes;
+            return std::make_shared<CaseModel>(std::move(f));
+        };
+        h.posts->pages[1] = Harness::page(1, {theCase()}, false);
+        h.posts->byId[id] = theCase();
+    }
+};
+
+TEST_F(CaseCommentsTest, TheScrollToTheCommentsRetriesEachSecondUntilTheyLoadThenShowsTheComposer) {
+    holdCase("c1");
+    h.comments->lists["c1"] = commentsOn("c1", 40);
+    h.comments->listLatency = std::chrono::milliseconds(3500);
+    open("/case/c1?scroll-to-comments=true", 900);
+    ASSERT_EQ(page()->shown(), CaseDetailPage::Shown::theCase);
+    // Still loading at the tries of the first four seconds: nothing moves.
+    advance(std::chrono::milliseconds(4300));
+    EXPECT_EQ(offset(), 0);
+    EXPECT_FALSE(composerInView());
+    // The try after they arrived, then half a second: the composer is shown
+    // and takes the keyboard.
+    advance(std::chrono::milliseconds(1500));
+    EXPECT_GT(offset(), 0);
+    EXPECT_TRUE(composerInView());
+    EXPECT_TRUE(page()->composer()->field().is_focus());
+}
+
+TEST_F(CaseCommentsTest, TheScrollToTheCommentsGivesUpAfterEightTries) {
+    holdCase("c1");
+    h.comments->lists["c1"] = commentsOn("c1", 40);
+    h.comments->listLatency = std::chrono::seconds(12);
+    open("/case/c1?scroll-to-comments=true", 900);
+    ASSERT_EQ(page()->shown(), CaseDetailPage::Shown::theCase);
+    advance(std::chrono::seconds(14));
+    ASSERT_TRUE(platform::read(*h.container, commentsControllerProvider("c1")).hasValue()) << "the comments came";
+    advance(std::chrono::seconds(2));
+    EXPECT_EQ(offset(), 0) << "comments that come after the last try are not scrolled to";
+    EXPECT_FALSE(composerInView());
+
+    // Without the query the page stays at the top however soon they come.
+    h.comments->listLatency = platform::Duration{0};
+    holdCase("c2");
+    h.comments->lists["c2"] = commentsOn("c2", 40);
+    open("/case/c2", 900);
+    advance(std::chrono::seconds(3));
+    EXPECT_EQ(offset(), 0);
+}
+
+TEST_F(CaseCommentsTest, OlderCommentsLoadOnceTheEndIsWithin600Pixels) {
+    holdCase("c1");
+    h.comments->lists["c1"] = commentsOn("c1", 260);
+    open("/case/c1", 900);
+    ASSERT_EQ(page()->shown(), CaseDetailPage::Shown::theCase);
+    advance(std::chrono::milliseconds(500));
+    const auto state = [&] { return platform::read(*h.container, commentsControllerProvider("c1")); };
+    ASSERT_TRUE(state().hasValue());
+    EXPECT_EQ(state().valueOrNull()->comments.size(), 200u);
+    EXPECT_TRUE(state().valueOrNull()->hasOlder);
+    auto olderReads = [&] {
+        std::size_t n = 0;
+        for (const auto& c : h.calls.of("commentsOf"))
+            if (c.ids.size() == 2 && !c.ids[1].empty()) ++n;
+        return n;
+    };
+    auto adj = page()->scroller()->get_vadjustment();
+    ASSERT_GT(adj->get_upper() - adj->get_page_size(), 2 * CaseDetailPage::kOlderCommentsDistance)
+        << "the page is long enough to be far from its end";
+    // 601 px from the end: not yet.
+    adj->set_value(adj->get_upper() - adj->get_page_size() - CaseDetailPage::kOlderCommentsDistance - 1);
+    advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(olderReads(), 0u);
+    // 600 px: the older page is read, from the oldest comment on.
+    adj->set_value(adj->get_upper() - adj->get_page_size() - CaseDetailPage::kOlderCommentsDistance);
+    advance(std::chrono::milliseconds(300));
+    ASSERT_GE(olderReads(), 1u);
+    std::vector<std::string> first;
+    for (const auto& c : h.calls.of("commentsOf"))
+        if (c.ids.size() == 2 && !c.ids[1].empty()) first.push_back(c.ids[1]);
+    EXPECT_EQ(first.front(), "0");
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] {
+        return state().valueOrNull() && state().valueOrNull()->comments.size() == 260u;
+    }));
+    EXPECT_FALSE(state().valueOrNull()->isLoadingOlder);
+    // Every comment read at most once more: scrolling on near the end asks
+    // nothing once they are all here.
+    const std::size_t reads = olderReads();
+    adj->set_value(adj->get_upper() - adj->get_page_size());
+    advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(olderReads(), reads);
+}
+
+// ---------------------------------------------------------------------------
+// Edit while photos upload
+
+TEST_F(CaseDetailTest, EditWaitsWhileTheCasesPhotosUploadAndComesBackWhenTheyAreDone) {
+    h.posts->pages[1] = Harness::page(1, {detailCase("mine", "me", {taggedPhoto("p1", "D2740", "pre_op", 2)})}, false);
+    open("/case/mine");
+    ASSERT_TRUE(page()->owner());
+    auto editItem = [&] { return page()->menuItem("case-edit-menu-item"); };
+    auto editLabel = [&] {
+        for (const auto& l : labels(editItem()))
+            if (l.rfind("Edit", 0) == 0) return l;
+        return std::string();
+    };
+    ASSERT_NE(editItem(), nullptr);
+    EXPECT_EQ(editLabel(), "Edit");
+    EXPECT_TRUE(editItem()->get_sensitive());
+
+    CasePhotoUpload uploading;
+    uploading.localId = "local-1";
+    uploading.photo.id = "local-1";
+    uploading.status = CasePhotoUploadStatus::uploading;
+    uploading.progress = 0.4;
+    CaseUploadBatch batch;
+    batch.caseId = "mine";
+    batch.items = {uploading};
+    h.queue->setState(CaseUploadBatches{}.with(batch));
+    settle();
+    ASSERT_NE(editItem(), nullptr);
+    EXPECT_EQ(editLabel(), "Edit (photos not uploaded yet)");
+    EXPECT_FALSE(editItem()->get_sensitive());
+    // Another case's upload changes nothing here.
+    batch.caseId = "other";
+    h.queue->setState(CaseUploadBatches{}.with(batch));
+    settle();
+    EXPECT_EQ(editLabel(), "Edit");
+    EXPECT_TRUE(editItem()->get_sensitive());
+
+    // A failure still held counts as in flight; once dismissed, Edit is back.
+    batch.caseId = "mine";
+    batch.items.front().status = CasePhotoUploadStatus::failed;
+    h.queue->setState(CaseUploadBatches{}.with(batch));
+    settle();
+    EXPECT_FALSE(editItem()->get_sensitive());
+    h.queue->setState(CaseUploadBatches{});
+    settle();
+    EXPECT_EQ(editLabel(), "Edit");
+    EXPECT_TRUE(editItem()->get_sensitive());
+}
+
+// ---------------------------------------------------------------------------
+// The timeline through a real resize
+
+TEST_F(CaseDetailTest, TheTimelineFoldsWhenTheWindowNarrowsBelow600AndOpensAgainWhenItWidens) {
+    h.posts->pages[1] = Harness::page(
+        1,
+        {detailCase("c1", "me",
+                    {taggedPhoto("p1", "D3330", "pre_op", 40), taggedPhoto("p2", "D3330", "working_length", 40),
+                     taggedPhoto("p3", "D2740", "preparation", 45), taggedPhoto("p4", "D2740", "shade_check", 3)})},
+        false);
+    open("/case/c1", 1000);
+    auto* summary = find<CaseCdtSummary>("case-cdt-summary");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return !summary->narrow(); }));
+    EXPECT_TRUE(summary->expanded("D3330"));
+    EXPECT_TRUE(summary->expanded("D2740"));
+    quorvane::viewtest::screenshotIfAsked(*window, "case_timeline_wide");
+
+    window->resize(560, 900);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] {
+        summary = find<CaseCdtSummary>("case-cdt-summary");
+        return summary && summary->narrow() && window->get_allocated_width() < 600;
+    }));
+    settle();
+    summary = find<CaseCdtSummary>("case-cdt-summary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_FALSE(summary->expanded("D3330")) << "its photos are older than 30 days";
+    EXPECT_TRUE(summary->expanded("D2740")) << "a photo of three days ago keeps it open";
+    EXPECT_EQ(quorvane::viewtest::findAll(summary, "cdt-section-header").size(), 2u);
+    quorvane::viewtest::screenshotIfAsked(*window, "case_timeline_narrow");
+
+    window->resize(1000, 900);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] {
+        summary = find<CaseCdtSummary>("case-cdt-summary");
+        return summary && !summary->narrow();
+    }));
+    settle();
+    summary = find<CaseCdtSummary>("case-cdt-summary");
+    EXPECT_TRUE(summary->expanded("D3330"));
+    EXPECT_TRUE(summary->expanded("D2740"));
 }
 
 }  // namespace
