@@ -32,12 +32,12 @@ public:
         set_size_request(3 * (8 + 6), 8);
         set_halign(Gtk::ALIGN_START);
         a11y::setName(*this, "Veska is typing");
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        // Ends with the widget.
+        add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             queue_draw();
             return true;
         });
     }
-    ~AnswerTypingIndicator() override { remove_tick_callback(tick_); }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
@@ -54,9 +54,6 @@ protected:
         }
         return true;
     }
-
-private:
-    guint tick_ = 0;
 };
 
 Gtk::Button* answerActionButton(const char* icon, const std::string& label, const std::string& name,
@@ -174,7 +171,8 @@ void AIMessageBox::update(Params params) {
     if (actionsChanged) rebuildActions();
     const bool showActions = !params_.streaming && !showTyping;
     actions_.set_visible(showActions);
-    if (showActions) actions_.show_all();
+    if (showActions)
+        for (Gtk::Widget* c : actions_.get_children()) c->show_all();
     applyActionsVisibility();
 }
 

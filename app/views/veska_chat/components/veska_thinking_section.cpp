@@ -202,7 +202,7 @@ void VeskaThinkingSection::startPulse() {
 
 void VeskaThinkingSection::stopPulse() {
     if (tick_ == 0) return;
-    gtk_widget_remove_tick_callback(GTK_WIDGET(label_.gobj()), tick_);
+    if (GTK_IS_WIDGET(label_.gobj())) gtk_widget_remove_tick_callback(GTK_WIDGET(label_.gobj()), tick_);
     tick_ = 0;
     label_.set_opacity(1.0);
 }

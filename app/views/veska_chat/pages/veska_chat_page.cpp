@@ -28,7 +28,6 @@
 #include "app/views/veska_chat/pages/veska_composer.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -76,6 +75,46 @@ const V* veskaMapFind(const VeskaMap<V>& map, const std::string& key) {
     auto it = map->find(key);
     return it == map->end() ? nullptr : &it->second;
 }
+
+// The page's column: no wider than the content width, centred, and as tall
+// as the space (the transcript scrolls inside it).
+class VeskaContentColumn : public Gtk::Bin {
+public:
+    explicit VeskaContentColumn(Gtk::Widget* child) {
+        set_hexpand(true);
+        set_vexpand(true);
+        add(*child);
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* c = get_child()) {
+            c->get_preferred_width(minimum, natural);
+            natural = std::min(natural, kVeskaContentWidth);
+            minimum = std::min(minimum, natural);
+        }
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* c = get_child()) c->get_preferred_height_for_width(std::min(width, kVeskaContentWidth), minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (const Gtk::Widget* c = get_child()) c->get_preferred_height(minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        Gtk::Widget* c = get_child();
+        if (!c || !c->get_visible()) return;
+        Gtk::Allocation a = allocation;
+        const int w = std::min(allocation.get_width(), kVeskaContentWidth);
+        a.set_x(allocation.get_x() + (allocation.get_width() - w) / 2);
+        a.set_width(w);
+        c->size_allocate(a);
+    }
+};
 
 }  // namespace
 
@@ -383,6 +422,7 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
     conversations_.add(*Gtk::make_managed<MIcon>("history", 22));
     a11y::setName(conversations_, "Conversations");
     conversations_.signal_clicked().connect([this] { openDrawer(); });
+    conversations_.get_child()->show();
     conversations_.set_no_show_all(true);
     appBar_.pack_start(conversations_, Gtk::PACK_SHRINK);
     auto* icon = Gtk::make_managed<MIcon>("psychology", 24);
@@ -408,6 +448,8 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
     historyPane_->set_size_request(kVeskaHistoryWidth, -1);
     historyBox_.pack_start(*historyPane_, Gtk::PACK_SHRINK);
     historyBox_.pack_start(historyDivider_, Gtk::PACK_SHRINK);
+    historyPane_->show_all();
+    historyDivider_.show();
     historyBox_.set_no_show_all(true);
     main_.pack_start(historyBox_, Gtk::PACK_SHRINK);
 
@@ -423,13 +465,13 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
     spinner->set_size_request(32, 32);
     loading->pack_start(*spinner, Gtk::PACK_SHRINK);
     loading->pack_start(*Gtk::make_managed<Gtk::Label>("Initializing Veska..."), Gtk::PACK_SHRINK);
-    bodyStack_.add(*Gtk::make_managed<MPageWidth>(kVeskaContentWidth, loading), "loading");
+    bodyStack_.add(*Gtk::make_managed<VeskaContentColumn>(loading), "loading");
     errorHolder_.set_name("veska-history-error");
     errorHolder_.set_valign(Gtk::ALIGN_CENTER);
     bodyStack_.add(errorHolder_, "error");
     transcript_ = Gtk::make_managed<VeskaMessagesListView>(
         container_, [this] { return veskaUserBubbleMaxWidth(windowWidth_ > 0 ? windowWidth_ : kVeskaContentWidth); });
-    bodyStack_.add(*Gtk::make_managed<MPageWidth>(kVeskaContentWidth, transcript_), "transcript");
+    bodyStack_.add(*Gtk::make_managed<VeskaContentColumn>(transcript_), "transcript");
     bodyStack_.add(*buildWelcome(), "welcome");
     column_.pack_start(bodyStack_, Gtk::PACK_EXPAND_WIDGET);
     column_.pack_start(stripHolder_, Gtk::PACK_SHRINK);
@@ -448,7 +490,9 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
     disclaimer->set_justify(Gtk::JUSTIFY_CENTER);
     disclaimer->get_style_context()->add_class("veska-disclaimer");
     composerArea->pack_start(*disclaimer, Gtk::PACK_SHRINK);
-    column_.pack_start(*Gtk::make_managed<MPageWidth>(kVeskaContentWidth, composerArea), Gtk::PACK_SHRINK);
+    auto* composerColumn = Gtk::make_managed<VeskaContentColumn>(composerArea);
+    composerColumn->set_vexpand(false);
+    column_.pack_start(*composerColumn, Gtk::PACK_SHRINK);
 
     overlay_.add(column_);
     // The drawer (narrow windows): a scrim and the list sliding in from the left.
@@ -468,6 +512,7 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
     drawerList_->set_size_request(300, -1);
     drawer_.add(*drawerList_);
     drawer_.set_reveal_child(false);
+    drawerList_->show_all();
     drawer_.set_no_show_all(true);
     overlay_.add_overlay(drawer_);
     main_.pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
@@ -565,7 +610,7 @@ Gtk::Widget* VeskaChatPage::buildWelcome() {
         starters_.pack_start(*b, Gtk::PACK_SHRINK);
     }
     box->pack_start(starters_, Gtk::PACK_SHRINK);
-    scroll->add(*Gtk::make_managed<MPageWidth>(kVeskaContentWidth, box));
+    scroll->add(*Gtk::make_managed<VeskaContentColumn>(box));
     return scroll;
 }
 
@@ -682,11 +727,9 @@ void VeskaChatPage::setWindowWidth(int width) {
 void VeskaChatPage::applyWidth() {
     historyBox_.set_visible(wide_);
     if (wide_) {
-        historyBox_.show_all();
         closeDrawer();
     }
     conversations_.set_visible(!wide_);
-    if (!wide_) conversations_.show_all();
 }
 
 bool VeskaChatPage::drawerOpen() const { return drawer_.get_visible() && drawer_.get_reveal_child(); }
@@ -694,7 +737,7 @@ bool VeskaChatPage::drawerOpen() const { return drawer_.get_visible() && drawer_
 void VeskaChatPage::openDrawer() {
     if (wide_) return;
     scrim_.show();
-    drawer_.show_all();
+    drawer_.show();
     drawer_.set_reveal_child(true);
     drawerList_->list().filterField().grab_focus();
 }

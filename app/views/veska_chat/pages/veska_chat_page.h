@@ -35,7 +35,6 @@ class MessagesListView;
 class MessageBubble;
 class VeskaSessionList;
 class VeskaSessionDrawer;
-class MPageWidth;
 class VeskaTranscriptItem;
 
 inline constexpr int kVeskaWideThreshold = 1100;

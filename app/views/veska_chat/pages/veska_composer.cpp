@@ -65,6 +65,7 @@ public:
         a11y::setName(unpin_, "Remove case");
         unpin_.signal_clicked().connect([this] { link_.unpinCase(); });
         chip_.pack_start(unpin_, Gtk::PACK_SHRINK);
+        for (Gtk::Widget* c : chip_.get_children()) c->show_all();
         chip_.set_no_show_all(true);
         pack_start(chip_, Gtk::PACK_SHRINK);
 
@@ -143,7 +144,6 @@ public:
                 chip_.set_visible(pinned.first.has_value());
                 if (pinned.first) {
                     chipTitle_.set_text(pinned.second.empty() ? std::string("Case") : pinned.second);
-                    chip_.show_all();
                 }
             });
         show_all();
