@@ -531,11 +531,12 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
 
     signal_size_allocate().connect([this](Gtk::Allocation&) {
         auto* top = get_toplevel();
+        if (pinnedWidth_) return;
         const int w = top && top->get_is_toplevel() ? top->get_allocated_width() : get_allocated_width();
         if (w != windowWidth_) {
             auto alive = lifetime_.token();
             Glib::signal_idle().connect_once([this, alive, w] {
-                if (alive) setWindowWidth(w);
+                if (alive && !pinnedWidth_) setWindowWidth(w);
             });
         }
     });
@@ -710,6 +711,11 @@ void VeskaChatPage::drainIntent() {
     } else {
         openDrawer();
     }
+}
+
+void VeskaChatPage::pinWindowWidth(int width) {
+    pinnedWidth_ = width;
+    setWindowWidth(width);
 }
 
 void VeskaChatPage::setWindowWidth(int width) {

@@ -139,8 +139,10 @@ public:
     Gtk::Button& newChatButton() { return newChat_; }
     Gtk::Widget* composer() const { return composer_; }
     Gtk::Box& starters() { return starters_; }
-    // Decides wide or narrow for a window of this width (tests set it).
+    // Decides wide or narrow for a window of this width.
     void setWindowWidth(int width);
+    // Holds the page at this window width whatever the window says (tests).
+    void pinWindowWidth(int width);
     void scrollToNewest();
 
 private:
@@ -165,6 +167,7 @@ private:
     View view_;
     bool wide_ = true;
     int windowWidth_ = 0;
+    std::optional<int> pinnedWidth_;
     bool firstLoadDone_ = false;
     bool drainScheduled_ = false;
 
