@@ -163,8 +163,7 @@ public:
                     [controller](const std::string& caseId, const std::string& title) { controller->pinCase(caseId, title); },
                     s.pinnedCaseId);
                 if (card->empty()) continue;
-                card->set_name("veska-run-" + id_ + "-" + std::to_string(i));
-                pack_start(*card, Gtk::PACK_SHRINK);
+                keyed("veska-run-" + id_ + "-" + std::to_string(i), *card);
             }
         }
         if (const auto* proposals = veskaMapFind(s.toolProposals, id_)) {
@@ -177,8 +176,7 @@ public:
                         return controller->runTool(std::move(tool), std::move(arguments), std::move(token));
                     },
                     o, b.cards.of<VeskaActionCardState>(identity));
-                card->set_name(identity);
-                pack_start(*card, Gtk::PACK_SHRINK);
+                keyed(identity, *card);
             }
         }
         if (const auto* planIds = veskaMapFind(s.planIdsByMessage, id_)) {
@@ -196,8 +194,7 @@ public:
                 auto* card = Gtk::make_managed<VeskaPlanCard>(
                     *plan, actions, failure ? std::optional<std::string>(*failure) : std::nullopt,
                     b.cards.of<VeskaPlanStepperState>(VeskaPlanCard::stepperIdentity(*plan)));
-                card->set_name("veska-plan-" + id_ + "-" + planId);
-                pack_start(*card, Gtk::PACK_SHRINK);
+                keyed("veska-plan-" + id_ + "-" + planId, *card);
             }
         }
         show_all();
@@ -234,6 +231,14 @@ public:
     }
 
 private:
+    // A card under its identity in the transcript; the card keeps its own key.
+    void keyed(const std::string& identity, Gtk::Widget& card) {
+        auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        holder->set_name(identity);
+        holder->pack_start(card, Gtk::PACK_SHRINK);
+        pack_start(*holder, Gtk::PACK_SHRINK);
+    }
+
     MessageBubble::Params params(const VeskaChatState& s, const Message& m, const std::optional<std::string>& uid,
                                  int ownWidth) {
         MessageBubble::Params p;
@@ -553,6 +558,8 @@ VeskaChatPage::VeskaChatPage(platform::ProviderContainer& container)
                                      });
     show_all();
     applyWidth();
+    // A stack shows only a shown child: the body is chosen again now.
+    onView(view_);
 }
 
 VeskaChatPage::~VeskaChatPage() { lifetime_.end(); }

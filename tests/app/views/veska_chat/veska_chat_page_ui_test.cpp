@@ -121,6 +121,7 @@ TEST_F(VeskaChatPageUiTest, AStarterStreamsInWithItsThinkingAndMeta) {
     ASSERT_NE(pageFind(page, "veska-footer-disclaimer"), nullptr);
     auto* starter = dynamic_cast<Gtk::Button*>(pageFind(page, "veska-starter-0"));
     ASSERT_NE(starter, nullptr);
+    EXPECT_FALSE(viewtest::findAll(page, "veska-starter-0").empty());
     starter->clicked();
     ASSERT_TRUE(app.runUntil([&] { return page->body() == VeskaChatPage::Body::transcript; }));
     ASSERT_TRUE(app.runUntil([&] { return idle() && !lastAnswer().empty(); }));
@@ -301,7 +302,7 @@ TEST_F(VeskaChatPageUiTest, TheActionCardSendsOneExecuteAndCancelSendsNothing) {
     ASSERT_TRUE(app.runUntil([&] { return idle(); }));
     pump();
     const std::string answer = lastAnswer();
-    auto* card = dynamic_cast<VeskaActionCard*>(pageFind(item(answer), "veska-action-" + answer + "-0"));
+    auto* card = dynamic_cast<VeskaActionCard*>(pageFind(pageFind(item(answer), "veska-action-" + answer + "-0"), "veska-action-card"));
     ASSERT_NE(card, nullptr);
     ASSERT_NE(card->confirmButton(), nullptr);
     EXPECT_NE(textOf(card).find("Shares the case with the forum's members."), std::string::npos);
@@ -311,12 +312,12 @@ TEST_F(VeskaChatPageUiTest, TheActionCardSendsOneExecuteAndCancelSendsNothing) {
     card->confirm();
     EXPECT_EQ(card->phase(), VeskaCardPhase::running);
     ASSERT_TRUE(app.runUntil([&] {
-        auto* c = dynamic_cast<VeskaActionCard*>(pageFind(item(answer), "veska-action-" + answer + "-0"));
+        auto* c = dynamic_cast<VeskaActionCard*>(pageFind(pageFind(item(answer), "veska-action-" + answer + "-0"), "veska-action-card"));
         return c && c->phase() == VeskaCardPhase::done;
     }));
     pump();
     EXPECT_EQ(app.requestCount("POST /ai/tools/share_case_to_space/execute"), 1u);
-    card = dynamic_cast<VeskaActionCard*>(pageFind(item(answer), "veska-action-" + answer + "-0"));
+    card = dynamic_cast<VeskaActionCard*>(pageFind(pageFind(item(answer), "veska-action-" + answer + "-0"), "veska-action-card"));
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->result());
     EXPECT_TRUE(card->result()->ok);
@@ -328,7 +329,7 @@ TEST_F(VeskaChatPageUiTest, TheActionCardSendsOneExecuteAndCancelSendsNothing) {
     ASSERT_TRUE(app.runUntil([&] { return idle(); }));
     pump();
     const std::string second = lastAnswer();
-    auto* other = dynamic_cast<VeskaActionCard*>(pageFind(item(second), "veska-action-" + second + "-0"));
+    auto* other = dynamic_cast<VeskaActionCard*>(pageFind(pageFind(item(second), "veska-action-" + second + "-0"), "veska-action-card"));
     ASSERT_NE(other, nullptr);
     other->cancelButton()->clicked();
     pump();
@@ -336,7 +337,7 @@ TEST_F(VeskaChatPageUiTest, TheActionCardSendsOneExecuteAndCancelSendsNothing) {
     EXPECT_NE(pageFind(other, "veska-action-card-cancelled"), nullptr);
     EXPECT_EQ(app.requestCount("POST /ai/tools/share_case_to_space/execute"), 1u);
     // The first card kept its outcome through the rebuild the new turn made.
-    card = dynamic_cast<VeskaActionCard*>(pageFind(item(answer), "veska-action-" + answer + "-0"));
+    card = dynamic_cast<VeskaActionCard*>(pageFind(pageFind(item(answer), "veska-action-" + answer + "-0"), "veska-action-card"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->phase(), VeskaCardPhase::done);
 }
@@ -431,7 +432,7 @@ TEST_F(VeskaChatPageUiTest, AResultsCardListsFiveCasesAndPinsOne) {
     ASSERT_TRUE(app.runUntil([&] { return idle(); }));
     pump();
     const std::string answer = lastAnswer();
-    Gtk::Widget* card = pageFind(item(answer), "veska-run-" + answer + "-0");
+    Gtk::Widget* card = pageFind(pageFind(item(answer), "veska-run-" + answer + "-0"), "veska-case-results-card");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(pageCount(card, "veska-case-result-open-"), 5u);
     const auto runs = state().toolRuns->at(answer);
