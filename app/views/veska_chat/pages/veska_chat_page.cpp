@@ -59,7 +59,9 @@ constexpr const char* kVeskaPageCss =
     ".veska-error-strip .veska-error-icon { color: @error; }\n"
     ".veska-disclaimer { font-size: 12px; color: @on_surface_variant; }\n"
     ".veska-drawer { background-color: @surface; box-shadow: 0 0 12px alpha(black, 0.25); }\n"
-    ".veska-scrim { background-color: alpha(black, 0.32); border: none; border-radius: 0; }\n";
+    ".veska-scrim, .veska-scrim:hover, .veska-scrim:active { background-color: alpha(black, 0.32);"
+    " background-image: none; border: none; border-radius: 0; box-shadow: none; }\n"
+    ".veska-transcript scrolledwindow, .veska-transcript viewport { background-color: transparent; }\n";
 
 constexpr int kVeskaTab = 2;
 
@@ -134,6 +136,8 @@ public:
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), owner_(owner), id_(message.id), controller_(b.controller) {
         set_name("veska-item-" + message.id);
         set_hexpand(true);
+        set_margin_start(16);
+        set_margin_end(16);
         const VeskaChatState& s = b.state;
         const bool pending = s.pendingAiMessageId && *s.pendingAiMessageId == id_;
         const Message* liveMessage = pending ? s.messages.find(id_) : nullptr;
@@ -355,6 +359,7 @@ VeskaErrorStrip::VeskaErrorStrip(const std::string& message, std::function<void(
 VeskaMessagesListView::VeskaMessagesListView(platform::ProviderContainer& container, std::function<int()> ownBubbleWidth)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), ownBubbleWidth_(std::move(ownBubbleWidth)) {
     set_name("veska-transcript");
+    get_style_context()->add_class("veska-transcript");
     list_ = Gtk::make_managed<MessagesListView>([this](const Message& m) { return buildItem(m); }, "Conversation with Veska");
     list_->set_vexpand(true);
     pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
