@@ -10,9 +10,12 @@
 
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/main.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/assistant/components/session_drawer/session_drawer.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
+#include "devserver/server/demo_seed.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -122,6 +125,32 @@ TEST_P(VeskaJourneyTest, AStarterStreamsInAndItsCardsAreRead) {
         EXPECT_EQ(requestsTo("POST /ai/chat/messages/stream 200", 2), 2u);
     }
     viewtest::screenshotIfAsked(*window, grpc ? "veska_journey_grpc" : "veska_journey_sse");
+}
+
+// Dana signs out while her turn is still on its way; Marcus signs in in
+// the same process and his assistant page shows nothing of hers.
+TEST_P(VeskaJourneyTest, TheNextMemberSeesNothingOfTheLastOnesConversation) {
+    if (GetParam()) GTEST_SKIP() << "one road is enough for the sign-out";
+    openTheApp(1200, 860,
+               {grpcTransportConfigProvider.overrideWithValue(GrpcTransportConfig{
+                   "https://127.0.0.1:" + std::to_string(server->grpcPort()), "", server->grpcRootCertificatePem()})});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->go(MainTabs::location(MainTab::veska));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("veska-starter-0") != nullptr && controller()->historyLoaded(); }));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(VeskaSessionList::rowName(devserver::demoId("assistant-session", "crown-margins"))) != nullptr; }));
+    auto turn = controller()->sendMessageStreaming("Why? find my cases and share one");
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("marcus.chen@quorvane.test"));
+    AppRouter::authenticatedRouterConfig(*container)->go(MainTabs::location(MainTab::veska));
+    ASSERT_TRUE(runAdvancing([&] { return page() != nullptr && controller()->historyLoaded(); }));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(VeskaSessionList::rowName(devserver::demoId("assistant-session", "perio-recall"))) != nullptr; }));
+    runAdvancing([&] { return turn.isReady() && signingOut.isReady(); });
+    for (const auto& m : controller()->current().messages)
+        EXPECT_EQ(m.message.find("find my cases"), std::string::npos) << m.message;
+    EXPECT_EQ(onScreen(VeskaSessionList::rowName(devserver::demoId("assistant-session", "crown-margins"))), nullptr);
+    EXPECT_EQ(onScreen("veska-case-results-card"), nullptr);
+    EXPECT_EQ(onScreen("veska-action-card"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, VeskaJourneyTest, ::testing::Values(false, true),
