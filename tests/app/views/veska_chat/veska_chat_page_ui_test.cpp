@@ -16,6 +16,7 @@
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/markdown/markdown_links.h"
 #include "platform/ui/markdown/markdown_view.h"
@@ -238,10 +239,8 @@ TEST_F(VeskaChatPageUiTest, TheHistoryErrorFillsThePageAndRetries) {
     EXPECT_NE(textOf(page).find(veskaErrorCopy(*state().error)), std::string::npos);
 }
 
-TEST_F(VeskaChatPageUiTest, StreamingMarkdownSplitsOnScreenAndOpensOnlyWebLinks) {
+TEST_F(VeskaChatPageUiTest, StreamingMarkdownSplitsOnScreenAndAnEmptyAnswerSaysSo) {
     start(1200);
-    std::vector<std::string> opened;
-    // The app's link opener, as the answer's links reach it.
     auto* md = Gtk::make_managed<StreamingMarkdown>(StreamingMarkdown::Options{});
     content->pack_start(*md, Gtk::PACK_SHRINK);
     md->show_all();
@@ -272,14 +271,6 @@ TEST_F(VeskaChatPageUiTest, StreamingMarkdownSplitsOnScreenAndOpensOnlyWebLinks)
     for (const char* uri : {"https://www.aae.org", "http://example.org/x"}) EXPECT_TRUE(isAnswerLink(uri)) << uri;
     for (const char* uri : {"mailto:a@b.org", "/relative", "javascript:alert(1)", "file:///etc/passwd", "ftp://x.org", ""})
         EXPECT_FALSE(isAnswerLink(uri)) << uri;
-    // An answer's tap goes through its rule: a mail link opens nothing.
-    auto* answer = Gtk::make_managed<AIMessageBox>(AIMessageBox::Params{"See [x](mailto:a@b.org)"});
-    content->pack_start(*answer, Gtk::PACK_SHRINK);
-    answer->show_all();
-    pump();
-    answer->onTapLink("mailto:a@b.org");
-    answer->onTapLink("/cases");
-    EXPECT_TRUE(opened.empty());
     // An empty answer reads "[No response generated]" and copies nothing but its text.
     auto* empty = Gtk::make_managed<AIMessageBox>(AIMessageBox::Params{""});
     content->pack_start(*empty, Gtk::PACK_SHRINK);
@@ -294,6 +285,52 @@ TEST_F(VeskaChatPageUiTest, StreamingMarkdownSplitsOnScreenAndOpensOnlyWebLinks)
     pump();
     EXPECT_NE(typing->typingIndicator(), nullptr);
     EXPECT_FALSE(typing->actions().get_visible());
+}
+
+class RecordingClipboard : public TextClipboard {
+public:
+    platform::Future<bool> setText(Gtk::Widget&, const std::string& text) override {
+        copied.push_back(text);
+        return platform::makeReadyFuture(true);
+    }
+    std::vector<std::string> copied;
+};
+
+TEST_F(VeskaChatPageUiTest, CopyPutsTheRawAnswerOnTheClipboardAndLinksOpenOnlyOnTheWeb) {
+    auto clipboard = std::make_shared<RecordingClipboard>();
+    std::vector<std::string> opened;
+    platform::LinkOpener opener;
+    opener.openInBrowser = [&](const std::string& url) { opened.push_back(url); };
+    opener.openInApp = [](const platform::RouteRequest&) { return false; };
+    platform::ProviderContainer::Options o;
+    o.overrides.push_back(textClipboardProvider.overrideWithValue(std::shared_ptr<TextClipboard>(clipboard)));
+    o.overrides.push_back(platform::linkOpenerProvider.overrideWithValue(opener));
+    platform::ProviderContainer scope(std::move(o));
+    auto* host = Gtk::make_managed<platform::SnackbarHost>();
+    platform::ProviderScope::attach(*host, scope);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    host->add(*column);
+    content->pack_start(*host, Gtk::PACK_EXPAND_WIDGET);
+    auto* answer = Gtk::make_managed<AIMessageBox>(AIMessageBox::Params{"**Bold** and [a link](https://www.aae.org)"});
+    auto* empty = Gtk::make_managed<AIMessageBox>(AIMessageBox::Params{""});
+    column->pack_start(*answer, Gtk::PACK_SHRINK);
+    column->pack_start(*empty, Gtk::PACK_SHRINK);
+    window->show_all();
+    pump();
+    auto copying = answer->copyResponse();
+    pump();
+    ASSERT_TRUE(copying.isReady());
+    EXPECT_TRUE(copying.get());
+    EXPECT_EQ(clipboard->copied, std::vector<std::string>{"**Bold** and [a link](https://www.aae.org)"});
+    EXPECT_EQ(host->currentMessage(), AIMessageBox::kCopied);
+    auto copyingEmpty = empty->copyResponse();
+    pump();
+    EXPECT_EQ(clipboard->copied.back(), "");
+    for (const char* uri : {"https://www.aae.org", "mailto:a@b.org", "/cases/1", "javascript:alert(1)", "HTTP://EXAMPLE.ORG/x"})
+        answer->onTapLink(uri);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.aae.org", "HTTP://EXAMPLE.ORG/x"}));
+    gtk_widget_destroy(GTK_WIDGET(host->gobj()));
+    pump();
 }
 
 TEST_F(VeskaChatPageUiTest, TheActionCardSendsOneExecuteAndCancelSendsNothing) {
