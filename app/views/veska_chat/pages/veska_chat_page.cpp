@@ -411,7 +411,25 @@ void VeskaMessagesListView::ownWidthChanged() { list_->rebuildItems(); }
 void VeskaMessagesListView::scrollToNewest() {
     const auto& keys = list_->list().keys();
     if (keys.empty()) return;
-    list_->list().scrollToKey(keys.back(), 1.0);
+    const std::string newest = keys.back();
+    auto adjustment = list_->get_vadjustment();
+    const double from = adjustment->get_value();
+    const double to = adjustment->get_upper() - adjustment->get_page_size();
+    if (to - from < 1) {
+        list_->list().scrollToKey(newest, 1.0);
+        return;
+    }
+    platform::TweenOptions o;
+    o.duration = std::chrono::milliseconds(300);
+    o.curve = platform::Curve::easeOut;
+    o.reducedMotion = platform::reducedMotionFor(*this);
+    auto alive = lifetime_.token();
+    scroll_.start(o, [this, adjustment, from, to, alive, newest](double t) {
+        if (!alive) return;
+        adjustment->set_value(platform::lerp(from, to, t));
+        // The rows measured on the way may move the end: land on the newest.
+        if (t >= 1) list_->list().scrollToKey(newest, 1.0);
+    }).ignore();
 }
 
 // ---------------------------------------------------------------------------

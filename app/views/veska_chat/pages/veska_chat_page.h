@@ -24,6 +24,7 @@
 #include "app/views/assistant/controller/veska_chat_controller.h"
 #include "app/views/veska_chat/controller/veska_transcript_shape.h"
 #include "platform/async/lifetime.h"
+#include "platform/ui/tween.h"
 
 namespace platform {
 class ProviderContainer;
@@ -117,6 +118,7 @@ private:
     std::map<std::string, VeskaTranscriptItem*> liveItems_;
     std::size_t rebuilds_ = 0;
     std::size_t liveUpdates_ = 0;
+    platform::Tween scroll_;
     platform::WidgetLifetime lifetime_;
 };
 
