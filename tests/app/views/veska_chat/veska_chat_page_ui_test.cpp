@@ -16,6 +16,7 @@
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/copy_to_clipboard.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/markdown/markdown_links.h"
@@ -64,6 +65,14 @@ std::string textOf(Gtk::Widget* root) {
     std::string out;
     pageTexts(root, out);
     return out;
+}
+
+MErrorState* findErrorState(Gtk::Widget* root) {
+    if (auto* e = dynamic_cast<MErrorState*>(root)) return e;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* hit = findErrorState(child)) return hit;
+    return nullptr;
 }
 
 class VeskaChatPageUiTest : public UiTest {
@@ -237,6 +246,12 @@ TEST_F(VeskaChatPageUiTest, TheHistoryErrorFillsThePageAndRetries) {
     EXPECT_EQ(page->body(), VeskaChatPage::Body::historyError);
     EXPECT_EQ(page->errorStrip(), nullptr);
     EXPECT_NE(textOf(page).find(veskaErrorCopy(*state().error)), std::string::npos);
+    MErrorState* error = findErrorState(pageFind(page, "veska-history-error"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_NE(error->retryButton(), nullptr);
+    const std::size_t before = app.requestCount("GET /ai/chat/");
+    error->retryButton()->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return app.requestCount("GET /ai/chat/") > before; }));
 }
 
 TEST_F(VeskaChatPageUiTest, StreamingMarkdownSplitsOnScreenAndAnEmptyAnswerSaysSo) {
