@@ -15,6 +15,7 @@
 #include "app/views/cbde/views/my_progress_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/comments/image_comment_view.h"
+#include "app/views/veska_chat/pages/veska_chat_page.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -245,7 +246,9 @@ Gtk::Widget* DeferredImageCommentView::build(std::shared_ptr<CodeUnits> units) c
     return wrap(units, "image_comment", [shown] { return Gtk::make_managed<ImageCommentView>(shown); });
 }
 Gtk::Widget* DeferredVeskaChatPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "veska_chat", [] { return placeholderPage("VeskaChatPage"); });
+    if (!container) return wrap(units, "veska_chat", [] { return placeholderPage("VeskaChatPage"); });
+    platform::ProviderContainer* c = container;
+    return wrap(units, "veska_chat", [c]() -> Gtk::Widget* { return Gtk::make_managed<VeskaChatPage>(*c); });
 }
 
 namespace {

@@ -111,6 +111,8 @@ struct DeferredImageCommentView {
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredVeskaChatPage {
+    // The main page's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 

@@ -125,7 +125,8 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
                 if (const auto page = mainPageSlotsOf(container).personalTabPage) return page(container);
                 return placeholderPage("PersonalFeedPage");
             };
-        case MainTab::veska: return [container] { return DeferredVeskaChatPage{}.build(codeUnitsOf(container)); };
+        case MainTab::veska:
+            return [container] { return DeferredVeskaChatPage{container}.build(codeUnitsOf(container)); };
         case MainTab::colleagues:
             return [desktop] { return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}}); };
         case MainTab::messages: return [] { return placeholderPage("ChatsPage"); };

@@ -613,17 +613,23 @@ ApiReply AssistantApi::plan(const ApiRequest& request, const std::string& action
         case TokenCheck::spent: return errorReply(400, "invalid_confirmation_token", "That confirmation is not valid.");
     }
     assistant_.spentTokens.insert(token);
-    const std::size_t cursor = static_cast<std::size_t>(stored.value("cursor", std::int64_t{0}));
-    const Json& step = stored["steps"][cursor];
+    std::size_t cursor = static_cast<std::size_t>(stored.value("cursor", std::int64_t{0}));
     const Json arguments{{"case_id", stored.value("case_id", "")}, {"space_id", demoSpaceId("endo-forum")},
                          {"summary", "Shared with the forum for a second opinion."}};
-    if (!mayRunTool(store_, request.memberId, step.value("tool", ""), arguments))
-        return errorReply(403, "forbidden", "You may not do that.");
+    // Batched: one confirmation runs every remaining step, each checked first.
+    const bool batched = stored.value("mode", "") == "batched_confirm";
+    const std::size_t last = batched ? stored["steps"].size() - 1 : cursor;
+    for (std::size_t i = cursor; i <= last; ++i)
+        if (!mayRunTool(store_, request.memberId, stored["steps"][i].value("tool", ""), arguments))
+            return errorReply(403, "forbidden", "You may not do that.");
     Json& p = assistant_.plans.edit(id);
-    p["steps"][cursor]["state"] = "done";
-    p["rounds_used"] = p.value("rounds_used", std::int64_t{0}) + 1;
-    assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", step.value("tool", "")},
-                                         {"arguments", arguments}, {"at", utcTimestamp(clock_())}});
+    for (std::size_t i = cursor; i <= last; ++i) {
+        p["steps"][i]["state"] = "done";
+        p["rounds_used"] = p.value("rounds_used", std::int64_t{0}) + 1;
+        assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", p["steps"][i].value("tool", "")},
+                                             {"arguments", arguments}, {"at", utcTimestamp(clock_())}});
+    }
+    cursor = last;
     if (cursor + 1 >= p["steps"].size()) {
         p["status"] = "done";
         p["cursor"] = cursor + 1;

@@ -40,7 +40,36 @@ std::vector<std::string> deltas(const std::string& text, std::size_t chunk) {
     return out;
 }
 
+// The welcome view's four starters: each answer has a table, a list and a
+// code block, so every Markdown block kind streams in.
+std::string starterAnswer(const std::string& turn) {
+    if (hasWord(turn, "root canal"))
+        return "## Root canal treatment\n\nCurrent guidance in short:\n\n| Step | Aim |\n|---|---|\n"
+               "| Access | Straight-line entry |\n| Shaping | Continuous taper |\n| Irrigation | 3% NaOCl, activated |\n\n"
+               "- Use a **rubber dam** for every case\n- Confirm length with an apex locator\n- Obturate in 3D\n\n"
+               "```\nWorking length = radiographic length - 1 mm\n```\n\nSee https://www.aae.org for the full text.";
+    if (hasWord(turn, "dental anxiety"))
+        return "## Dental anxiety\n\n| Level | Approach |\n|---|---|\n| Mild | Tell-show-do |\n"
+               "| Moderate | Nitrous oxide |\n| Severe | Refer for sedation |\n\n- Agree a **stop signal**\n"
+               "- Keep visits short\n- Explain before you act\n\n```\nStop signal: raise the left hand\n```\n\n"
+               "Most patients settle by the second visit.";
+    if (hasWord(turn, "infection control"))
+        return "## Infection control\n\n| Item | Method |\n|---|---|\n| Handpieces | Autoclave |\n"
+               "| Surfaces | Wipe between patients |\n| Waterlines | Test monthly |\n\n- Hand hygiene before gloves\n"
+               "- Single-use items stay single-use\n- Log every sterilizer cycle\n\n```\nCycle: 134 C for 3 min\n```\n\n"
+               "Keep the logs for inspection.";
+    if (hasWord(turn, "composite and amalgam"))
+        return "## Composite and amalgam\n\n| | Composite | Amalgam |\n|---|---|---|\n| Colour | Tooth | Silver |\n"
+               "| Bonding | Adhesive | Mechanical |\n| Technique | Sensitive | Forgiving |\n\n- Composite keeps more tooth\n"
+               "- Amalgam tolerates moisture\n- Both last a decade or more\n\n```\nIncrement: 2 mm per layer\n```\n\n"
+               "Choose by isolation and the patient's wishes.";
+    return {};
+}
+
+bool isStarter(const std::string& turn) { return !starterAnswer(turn).empty(); }
+
 std::string cannedAnswer(const std::string& turn) {
+    if (auto starter = starterAnswer(turn); !starter.empty()) return starter;
     if (hasWord(turn, "crown"))
         return "## Crown preparation\n\nFor a full-coverage crown on a molar:\n\n- **Occlusal reduction** of 1.5-2 mm\n"
                "- A **chamfer margin** of about 1 mm\n- Taper of 6-10 degrees\n\nCheck the clearance in centric and in "
@@ -96,16 +125,19 @@ Script AssistantEngine::answer(Store& store, const std::string& member, const st
     script.steps.push_back({ScriptStep::Kind::meta, "", Json{{"tier", "standard"}, {"effort", effort.empty() ? "auto" : effort},
                                                               {"label", effortLabel(effort)}}});
     script.steps.push_back({ScriptStep::Kind::keepAlive, "", {}});
-    if (hasWord(turn, "think") || hasWord(turn, "why")) {
+    if (hasWord(turn, "think") || hasWord(turn, "why") || isStarter(turn)) {
         script.steps.push_back({ScriptStep::Kind::thinking, "Looking at what was asked. ", {}});
         script.steps.push_back({ScriptStep::Kind::thinking, "Checking the usual guidance first.", {}});
     }
     const Json cases = casesOf(store, member);
     if (hasWord(turn, "cases")) {
+        // A look-up may return a case it cannot name; the client drops it.
+        Json listed = cases;
+        listed.push_back(Json{{"title", "A draft without an id"}, {"created_at", "2024-03-03T10:00:00Z"}});
         script.steps.push_back({ScriptStep::Kind::toolRun, "",
                                 Json{{"tool", "list_my_cases"},
                                      {"arguments", Json{{"limit", 10}}},
-                                     {"result", Json{{"cases", cases}}},
+                                     {"result", Json{{"cases", listed}}},
                                      {"summary", "Found " + std::to_string(cases.size()) + " of your cases"}}});
     }
     std::string text = cannedAnswer(turn);
@@ -128,14 +160,16 @@ Script AssistantEngine::answer(Store& store, const std::string& member, const st
                                      {"effect", "Shares the case with the forum's members."}}});
     }
     if (hasWord(turn, "plan") && !cases.empty()) {
-        Json plan{{"plan_id", ""}, {"title", "Share and note your case"}, {"mode", "per_step_confirm"},
+        const bool batched = hasWord(turn, "batch");
+        Json plan{{"plan_id", ""}, {"title", "Share and note your case"},
+                  {"mode", batched ? "batched_confirm" : "per_step_confirm"},
                   {"status", "active"}, {"cursor", 0}, {"rounds_used", 0}, {"round_limit", 3},
                   {"steps", Json::array({{{"key", "share"}, {"label", "Share to the Endodontics Forum"}, {"tool", "share_case_to_space"}, {"state", "pending"}},
                                          {{"key", "note"}, {"label", "Save a summary to the case"}, {"tool", "save_summary_to_case"}, {"state", "pending"}}})},
                   {"case_id", cases[0]["id"]}};
         script.steps.push_back({ScriptStep::Kind::plan, "", plan});
     }
-    if (hasWord(turn, "cut")) script.done = false;
+    if (hasWord(turn, "cut") || hasWord(turn, "interrupt")) script.done = false;
     return script;
 }
 

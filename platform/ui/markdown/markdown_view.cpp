@@ -397,6 +397,10 @@ void MarkdownView::dropUnfinished(std::size_t keep) {
 }
 
 bool MarkdownView::openLink(const std::string& uri) {
+    if (options_.onLink) {
+        options_.onLink(uri);
+        return true;
+    }
     ProviderContainer* container = ProviderScope::of(*this);
     const LinkOpener opener = container ? read(*container, linkOpenerProvider) : defaultLinkOpener();
     opener.open(uri);

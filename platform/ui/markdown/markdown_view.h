@@ -11,6 +11,7 @@
 #include <gtkmm/box.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
         bool selectable = true;
         // The theme's text style for body text.
         std::string bodyStyle = "text-body-large";
+        // A view's own link rule: when set, every tapped link goes here
+        // instead of the app's opener, which decides what opens.
+        std::function<void(const std::string& uri)> onLink;
     };
 
     MarkdownView();

@@ -860,6 +860,21 @@ Future<bool> VeskaChatController::advancePlan(std::string planId) {
     co_return co_await std::move(settling);
 }
 
+Future<bool> VeskaChatController::advancePlanStep(std::string planId, std::string stepKey) {
+    auto self = shared_from_this();
+    const VeskaPlan* plan = mapFind(current_.plans, planId);
+    if (!plan) co_return false;
+    if (plan->step && plan->step->key == stepKey) {
+        auto advancing = advancePlan(planId);
+        co_return co_await std::move(advancing);
+    }
+    auto plans = ref().read(aiPlansApiProvider);
+    auto rereading = plans->get(planId);
+    const auto fresh = co_await std::move(rereading);
+    applyPlanOutcome(planId, fresh);
+    co_return false;
+}
+
 Future<bool> VeskaChatController::cancelPlan(std::string planId) {
     auto self = shared_from_this();
     auto plans = ref().read(aiPlansApiProvider);

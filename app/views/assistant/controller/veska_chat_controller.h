@@ -144,6 +144,10 @@ public:
                                               nlohmann::ordered_json arguments,
                                               std::optional<std::string> confirmationToken = std::nullopt);
     platform::Future<bool> advancePlan(std::string planId);
+    // Advances only when `stepKey` is the step the held plan waits on (the
+    // one its token confirms); otherwise re-reads the plan, shows it as it
+    // stands and answers false, so a button never runs a step it was not for.
+    platform::Future<bool> advancePlanStep(std::string planId, std::string stepKey);
     platform::Future<bool> cancelPlan(std::string planId);
     platform::Future<bool> resumePlan(std::string planId);
     void pinCase(std::string caseId, std::string caseTitle);

@@ -103,6 +103,10 @@ void MessagesListView::setMessages(std::vector<Message> messages) {
     }
 }
 
+void MessagesListView::rebuildItems() {
+    for (const Message& m : order_.messages()) list_->update(MessagesListOrder::rowKeyOf(m.id));
+}
+
 void MessagesListView::setOnNearStart(std::function<void()> callback) { list_->setLoadMore(200, std::move(callback)); }
 
 }  // namespace quorvane

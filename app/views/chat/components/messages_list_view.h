@@ -28,6 +28,9 @@ public:
 
     // The messages to show, in any order.
     void setMessages(std::vector<Message> messages);
+    // Draws every message's row again (built rows at once, the others when
+    // they are built).
+    void rebuildItems();
     // Runs when the reader comes near the oldest message.
     void setOnNearStart(std::function<void()> callback);
 

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "app/api/api_config.h"
@@ -65,6 +68,12 @@ public:
         options.testFaults = true;
         options.extraAreas.push_back(devserver::areaMaker<devserver::AssistantControlsArea>());
         options.settings["assistant-pause"] = "0";
+        for (const auto& [k, v] : settings) options.settings[k] = v;
+        auto log = requests;
+        options.requestLog = [log](const std::string& line) {
+            std::lock_guard lock(log->mutex);
+            log->lines.push_back(line);
+        };
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
 
@@ -112,6 +121,22 @@ public:
         ASSERT_EQ(set->status, 200);
     }
 
+    // The requests the backend answered, "METHOD /path status", one a line.
+    struct RequestLog {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::size_t requestCount(const std::string& prefix) {
+        std::lock_guard lock(requests->mutex);
+        std::size_t n = 0;
+        for (const auto& l : requests->lines)
+            if (l.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
+    // Settings of the backend, set before start() ("assistant-pause").
+    std::map<std::string, std::string> settings;
+    std::shared_ptr<RequestLog> requests = std::make_shared<RequestLog>();
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<platform::ProviderContainer> container;
     std::shared_ptr<store_testing::MemoryKeyring> keyring = std::make_shared<store_testing::MemoryKeyring>();

@@ -77,6 +77,8 @@ protected:
         options.demoPassword = kDemoPassword;
         options.signingKey = "a signing key for the view tests, 32+ bytes";
         options.passwordHashIterations = 1000;
+        for (const auto& [k, v] : backendSettings) options.settings[k] = v;
+        if (backendGrpc) options.grpcPort = 0;
         options.requestLog = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             requestLines.push_back(line);
@@ -195,6 +197,10 @@ protected:
 
     // Off: the test names its backend in backendUrl itself.
     bool inProcessBackend = true;
+    // Settings of the backend in this process ("grpc-areas"), set before SetUp.
+    std::map<std::string, std::string> backendSettings;
+    // The backend in this process also answers gRPC (on a free port).
+    bool backendGrpc = false;
     // Runs before runAdvancing moves virtual time on.
     std::function<void()> beforeAdvance;
     std::string backendUrl;

@@ -149,7 +149,8 @@ TEST_F(MainPageTest, DesktopFrom550AndPhoneBelow) {
 TEST_F(MainPageTest, TheTabNamedByTheQueryIsShown) {
     showAt(1200);
     go("/?tab=veska");
-    EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"VeskaChatPage"});
+    EXPECT_TRUE(visibleTitles(nav).empty());
+    EXPECT_EQ(findAll(nav, "veska-chat-page").size(), 1u);
     go("/?tab=Veska");
     EXPECT_EQ(visibleTitles(nav), std::vector<std::string>{"FeedPage"});
     go("/?tab=");

@@ -120,7 +120,15 @@ TEST_F(AssistantApiTest, AScriptedStreamCarriesWhatItsWordsAsk) {
         if (f.value("type", "") == "tool_result") {
             sawRun = true;
             ASSERT_FALSE(f["result"]["cases"].empty());
-            for (const auto& c : f["result"]["cases"]) EXPECT_TRUE(c.contains("primary_cdt_code"));
+            int withoutId = 0;
+            for (const auto& c : f["result"]["cases"]) {
+                if (!c.contains("id")) {
+                    ++withoutId;
+                    continue;
+                }
+                EXPECT_TRUE(c.contains("primary_cdt_code"));
+            }
+            EXPECT_EQ(withoutId, 1);
         }
         if (f.value("type", "") == "tool_proposal") {
             sawProposal = true;
@@ -220,6 +228,52 @@ TEST_F(AssistantApiTest, PlansAreTheirMembersAndAdvanceOneConfirmedStepAtATime) 
     EXPECT_EQ(api().post(path + "/cancel", Json::object(), dana).body["status"], "cancelled");
     EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", advanced.body["step"]["confirmation_token"]}}, dana).status,
               409);
+}
+
+TEST_F(AssistantApiTest, ABatchedPlanRunsEveryRemainingStepOnOneConfirmation) {
+    auto [status, text] = stream("/ai/chat/messages/stream", Json{{"messages", turn("plan it, batch")}}, dana);
+    ASSERT_EQ(status, 200);
+    Json plan;
+    for (const auto& f : dataOf(text))
+        if (f.contains("plan_id")) plan = f;
+    ASSERT_FALSE(plan.is_null()) << text;
+    EXPECT_EQ(plan["mode"], "batched_confirm");
+    const std::string path = "/ai/plans/" + plan["plan_id"].get<std::string>();
+    const std::string token = plan["step"]["confirmation_token"];
+    EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", token}}, marcus).status, 404);
+    EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", "v1.1.x.y"}}, dana).status, 400);
+    Answer advanced = api().post(path + "/advance", Json{{"confirmation_token", token}, {"surface", "case_chat"}}, dana);
+    ASSERT_EQ(advanced.status, 200) << advanced.body.dump();
+    EXPECT_EQ(advanced.body["status"], "done");
+    EXPECT_EQ(advanced.body["steps"][0]["state"], "done");
+    EXPECT_EQ(advanced.body["steps"][1]["state"], "done");
+    EXPECT_FALSE(advanced.body.contains("step"));
+    EXPECT_EQ(api().post(path + "/advance", Json{{"confirmation_token", token}}, dana).status, 409);
+}
+
+TEST_F(AssistantApiTest, TheStartersAnswerWithATableAListAndCodeAfterThinking) {
+    for (const char* starter : {"What are the latest guidelines for root canal procedures?",
+                                "How should I handle a patient with dental anxiety?",
+                                "What are the best practices for infection control?",
+                                "Explain the differences between composite and amalgam fillings"}) {
+        auto [status, text] = stream("/ai/chat/messages/stream", Json{{"messages", turn(starter)}}, dana);
+        ASSERT_EQ(status, 200) << starter;
+        std::string answer;
+        bool thought = false;
+        for (const auto& f : dataOf(text)) {
+            if (f.value("type", "") == "token") answer += f["content"].get<std::string>();
+            if (f.value("type", "") == "thinking") thought = true;
+        }
+        EXPECT_TRUE(thought) << starter;
+        EXPECT_NE(answer.find("|---|"), std::string::npos) << starter;
+        EXPECT_NE(answer.find("\n- "), std::string::npos) << starter;
+        EXPECT_NE(answer.find("```"), std::string::npos) << starter;
+        EXPECT_EQ(dataOf(text).back()["type"], "done") << starter;
+    }
+    auto [cutStatus, cut] = stream("/ai/chat/messages/stream", Json{{"messages", turn("interrupt me")}}, dana);
+    ASSERT_EQ(cutStatus, 200);
+    EXPECT_EQ(cut.find("\"done\""), std::string::npos);
+    EXPECT_NE(cut.find("\"token\""), std::string::npos);
 }
 
 TEST_F(AssistantApiTest, ATurnWithTheSameIdempotencyKeyIsAnsweredOnce) {
