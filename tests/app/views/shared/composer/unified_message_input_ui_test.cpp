@@ -291,6 +291,7 @@ TEST_F(UnifiedMessageInputTest, AFailedSpacePostKeepsTheTextAndShowsTheErrorUnti
     auto* line = dynamic_cast<Gtk::Label*>(find("composer-error"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->get_text(), UnifiedMessageInput::kSpacePostFailed);
+    viewtest::paintFrames(*window, h->loop, 2);
     viewtest::screenshotIfAsked(*window, "composer-space-error");
     composer->setText("Keep me!");
     settle();
@@ -361,6 +362,7 @@ TEST_F(UnifiedMessageInputTest, APinnedCaseWithAnEmptyTitleShowsCaseAndItsRemove
     auto* remove = dynamic_cast<Gtk::Button*>(find("veska-pinned-case-remove"));
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(uitest::accessibleOf(*remove).name, "Remove case");
+    viewtest::paintFrames(*window, h->loop, 2);
     viewtest::screenshotIfAsked(*window, "composer-veska-pinned");
     remove->clicked();
     settle();
