@@ -5,7 +5,9 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
+#include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -120,6 +122,30 @@ Gtk::Widget* tileIcon(const char* icon) {
     return image;
 }
 
+// A decoded photo drawn to cover its whole frame, centred.
+class TileCoverImage final : public Gtk::DrawingArea {
+public:
+    explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : pixbuf_(std::move(pixbuf)) {
+        set_name("postable-photo-bytes");
+        set_size_request(40, 30);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        const double scale = std::max(w / pixbuf_->get_width(), h / pixbuf_->get_height());
+        cr->translate((w - pixbuf_->get_width() * scale) / 2, (h - pixbuf_->get_height() * scale) / 2);
+        cr->scale(scale, scale);
+        Gdk::Cairo::set_source_pixbuf(cr, pixbuf_, 0, 0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+};
+
 // Local bytes decoded at most 1080 wide; none when they do not decode.
 Gtk::Widget* tileImageFromBytes(const std::vector<std::uint8_t>& bytes) {
     try {
@@ -131,11 +157,7 @@ Gtk::Widget* tileImageFromBytes(const std::vector<std::uint8_t>& bytes) {
         loader->close();
         auto pixbuf = loader->get_pixbuf();
         if (!pixbuf) return nullptr;
-        auto* image = Gtk::make_managed<Gtk::Image>(pixbuf->scale_simple(
-            std::min(pixbuf->get_width(), 480), std::min(pixbuf->get_width(), 480) * pixbuf->get_height() /
-                                                    std::max(1, pixbuf->get_width()),
-            Gdk::INTERP_BILINEAR));
-        return image;
+        return Gtk::make_managed<TileCoverImage>(pixbuf);
     } catch (...) {
         return nullptr;
     }
