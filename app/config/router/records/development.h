@@ -20,6 +20,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* chatRoom = "dev-chat-room";
     static constexpr const char* composerSheets = "dev-composer-sheets";
     static constexpr const char* spacePickers = "dev-space-pickers";
+    static constexpr const char* posts = "dev-posts";
 };
 
 }  // namespace quorvane

@@ -131,6 +131,7 @@ TEST_F(AddCommentUiTest, ARefusalStandsUnderTheFieldUntilTheTextChanges) {
     ASSERT_TRUE(form->refusal().has_value());
     EXPECT_EQ(*form->refusal(), "This comment may identify a patient. Remove it to post.");
     EXPECT_EQ(shownText("add-comment-refusal"), *form->refusal());
+    EXPECT_TRUE(form->postButton()->get_sensitive());
     EXPECT_FALSE(form->errorLine().has_value());
     EXPECT_TRUE(closes.empty());
     EXPECT_EQ(form->field()->get_buffer()->get_text().raw(), "The patient was anxious");
