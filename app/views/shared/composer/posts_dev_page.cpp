@@ -21,6 +21,7 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kPostsDevTiles = 8;
+constexpr int kPostsDevTileWidth = 520;
 
 Gtk::Label* postsDevHeading(const char* text) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
@@ -80,11 +81,16 @@ void PostsDevPage::start(platform::ProviderContainer& container) {
                 if (shown == kPostsDevTiles) break;
                 Gtk::Widget* tile = nullptr;
                 if (auto* text = dynamic_cast<const TextPostModel*>(post.get())) {
+                    // A post that points to another is the chat's embedded box, not a tile.
+                    if (text->content().rfind("REF:", 0) == 0) continue;
                     tile = Gtk::make_managed<TextPostTile>(*text, me, TextPostTile::Options{});
                 } else if (post->postKind() == PostKind::cases || post->postKind() == PostKind::articles) {
                     tile = Gtk::make_managed<PostableTile>(post, me);
                 }
                 if (!tile) continue;
+                // A feed column's width.
+                tile->set_size_request(kPostsDevTileWidth, -1);
+                tile->set_halign(Gtk::ALIGN_START);
                 tiles_->pack_start(*tile, Gtk::PACK_SHRINK);
                 ++shown;
             }

@@ -7,6 +7,7 @@
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/textview.h>
 
 #include <httplib.h>
@@ -35,7 +36,11 @@ protected:
     W* named(const std::string& name) {
         return dynamic_cast<W*>(onScreen(name));
     }
-    void shot(const std::string& name) {
+    void shot(const std::string& name, bool bottom = false) {
+        if (bottom) {
+            auto* page = named<PostsDevPage>("posts-dev-page");
+            page->get_vadjustment()->set_value(page->get_vadjustment()->get_upper());
+        }
         viewtest::paintFrames(*window, loop, 2);
         viewtest::screenshotIfAsked(*window, name);
     }
@@ -105,7 +110,7 @@ TEST_F(PostsJourneyTest, SignInReadTheTilesPostAndShareInASpaceAndSendAPhotoWith
     EXPECT_FALSE(space->errorText().has_value()) << *space->errorText();
     const std::string reference = TextPostModel::referenceText(PostKind::cases, shared->id());
     ASSERT_TRUE(waitFor([&] { return textPostStatus(reference) == std::optional<std::string>("active"); }));
-    shot("posts_journey_space");
+    shot("posts_journey_space", true);
 
     // A photo and its caption in the most recent room: one photo message,
     // its photo stored under it.
@@ -118,7 +123,7 @@ TEST_F(PostsJourneyTest, SignInReadTheTilesPostAndShareInASpaceAndSendAPhotoWith
     chat->setText("Day 3 review");
     viewtest::settle(loop, 2);
     ASSERT_NE(named("composer-attached-photo"), nullptr);
-    shot("posts_journey_chat_attached");
+    shot("posts_journey_chat_attached", true);
     chat->sendButton()->clicked();
     const std::string room = *page->chatId();
     nlohmann::json sent;
@@ -133,7 +138,7 @@ TEST_F(PostsJourneyTest, SignInReadTheTilesPostAndShareInASpaceAndSendAPhotoWith
     EXPECT_EQ(photos.size(), 1u);
     EXPECT_EQ(page->chatStatus().find("failed 0") != std::string::npos, true) << page->chatStatus();
     EXPECT_FALSE(chat->attachedPhoto().has_value());
-    shot("posts_journey_chat_sent");
+    shot("posts_journey_chat_sent", true);
 }
 
 }  // namespace
