@@ -213,6 +213,29 @@ Gtk::Button* tileAction(const char* name, const char* icon, int count, const std
     return b;
 }
 
+// Tab reaches the card first, then the controls inside it (the author,
+// like, comment, share); Shift+Tab the other way round.
+bool tileFocus(Gtk::Button& tile, Gtk::Widget& inner, Gtk::DirectionType direction) {
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    const bool inside = tile.get_focus_child() != nullptr;
+    if (forward) {
+        if (!tile.has_focus() && !inside) {
+            tile.grab_focus();
+            return true;
+        }
+        return inner.child_focus(direction);
+    }
+    if (inside) {
+        if (inner.child_focus(direction)) return true;
+        tile.grab_focus();
+        return true;
+    }
+    if (tile.has_focus()) return false;
+    if (inner.child_focus(direction)) return true;
+    tile.grab_focus();
+    return true;
+}
+
 int tileDistinctCodes(const CaseModel& c) {
     std::set<std::string> codes;
     if (c.primaryCdtCode() && !c.primaryCdtCode()->empty()) codes.insert(*c.primaryCdtCode());
@@ -520,6 +543,8 @@ platform::Future<void> PostableTile::share() {
     co_await std::move(sharing);
 }
 
+bool PostableTile::on_focus(Gtk::DirectionType direction) { return tileFocus(*this, lift_, direction); }
+
 void PostableTile::on_clicked() {
     if (options_.onTap) {
         if (*options_.onTap) (*options_.onTap)();
@@ -571,6 +596,8 @@ TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId,
     a11y::setName(*this, post.content());
     show_all();
 }
+
+bool TextPostTile::on_focus(Gtk::DirectionType direction) { return tileFocus(*this, lift_, direction); }
 
 void TextPostTile::on_clicked() {
     if (options_.onTap) options_.onTap();

@@ -69,6 +69,7 @@ public:
 
 protected:
     void on_clicked() override;
+    bool on_focus(Gtk::DirectionType direction) override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
     bool on_enter_notify_event(GdkEventCrossing* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
@@ -107,6 +108,7 @@ public:
 
 protected:
     void on_clicked() override;
+    bool on_focus(Gtk::DirectionType direction) override;
     bool on_enter_notify_event(GdkEventCrossing* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
 
