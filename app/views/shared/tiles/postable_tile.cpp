@@ -7,10 +7,9 @@
 #include <gtkmm/box.h>
 #include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/stylecontext.h>
 
 #include <set>
@@ -122,8 +121,10 @@ Gtk::Widget* tileIcon(const char* icon) {
     return image;
 }
 
-// A decoded photo drawn to cover its whole frame, centred.
-class TileCoverImage final : public Gtk::DrawingArea {
+// A decoded photo drawn to cover its whole frame, centred. A box, not a
+// drawing area: without a window of its own it scrolls and lifts with the
+// tile's drawing.
+class TileCoverImage final : public Gtk::Box {
 public:
     explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : pixbuf_(std::move(pixbuf)) {
         set_name("postable-photo-bytes");
@@ -132,18 +133,32 @@ public:
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        const double w = get_allocated_width();
-        const double h = get_allocated_height();
-        const double scale = std::max(w / pixbuf_->get_width(), h / pixbuf_->get_height());
-        cr->translate((w - pixbuf_->get_width() * scale) / 2, (h - pixbuf_->get_height() * scale) / 2);
-        cr->scale(scale, scale);
-        Gdk::Cairo::set_source_pixbuf(cr, pixbuf_, 0, 0);
+        const int w = get_allocated_width();
+        const int h = get_allocated_height();
+        if (w <= 0 || h <= 0) return true;
+        // Scaled once per size, on the display's side (a server pixmap on
+        // X11): a scroll repaints the tile many times.
+        if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
+            scaled_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h);
+            auto into = Cairo::Context::create(scaled_);
+            const double scale = std::max(double(w) / pixbuf_->get_width(), double(h) / pixbuf_->get_height());
+            into->translate((w - pixbuf_->get_width() * scale) / 2, (h - pixbuf_->get_height() * scale) / 2);
+            into->scale(scale, scale);
+            Gdk::Cairo::set_source_pixbuf(into, pixbuf_, 0, 0);
+            into->paint();
+            scaledWidth_ = w;
+            scaledHeight_ = h;
+        }
+        cr->set_source(scaled_, 0, 0);
         cr->paint();
         return true;
     }
 
 private:
     Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+    Cairo::RefPtr<Cairo::Surface> scaled_;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
 };
 
 // Local bytes decoded at most 1080 wide; none when they do not decode.
@@ -335,11 +350,15 @@ void PostableTile::build() {
     const int photoCount = c ? static_cast<int>(c->photos().size()) : a ? static_cast<int>(a->images().size()) : 0;
     filling_ = cover && options_.availableHeight && *options_.availableHeight < 320;
     if (cover) {
-        auto* frame = Gtk::make_managed<Gtk::Overlay>();
+        // The badge shares the photo's cell: no window of its own, so the
+        // tile scrolls and lifts as one drawing.
+        auto* frame = Gtk::make_managed<Gtk::Grid>();
         frame->set_name("postable_image_" + cover->id);
         frame->get_style_context()->add_class("postable-photo-frame");
         Gtk::Widget* source = tilePhotoSource(*cover);
-        frame->add(*source);
+        source->set_hexpand(true);
+        source->set_vexpand(true);
+        frame->attach(*source, 0, 0);
         if (auto badge = photoCountBadge(photoCount)) {
             auto* pill = Gtk::make_managed<Gtk::Label>(badge->text);
             pill->set_name("postable-photo-count");
@@ -347,7 +366,7 @@ void PostableTile::build() {
             pill->set_halign(Gtk::ALIGN_END);
             pill->set_valign(Gtk::ALIGN_START);
             a11y::setName(*pill, badge->accessibleLabel);
-            frame->add_overlay(*pill);
+            frame->attach(*pill, 0, 0);
         }
         if (isCase) {
             a11y::setRole(*frame, ATK_ROLE_IMAGE);
