@@ -16,6 +16,7 @@
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/views/chat/controller/chat_controller.h"
 #include "app/views/chat/controller/pending_messages.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/views/shared/composer/chat_send.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
@@ -105,8 +106,15 @@ class AnsweringChats : public FakeChats {
 public:
     using FakeChats::FakeChats;
     std::map<int, MessageCreateResult> byType;
+    // Held: the answers wait for the test.
+    bool hold = false;
+    std::vector<platform::Promise<MessageCreateResult>> held;
     Future<MessageCreateResult> createMessageDetailed(Message message) override {
         sentMessages.push_back(message);
+        if (hold) {
+            held.emplace_back();
+            return held.back().future();
+        }
         auto it = byType.find(message.messageType.index());
         return Future<MessageCreateResult>::ready(it == byType.end() ? MessageCreateResult{true, true} : it->second);
     }
@@ -211,6 +219,27 @@ TEST_F(ChatSendDeliveryTest, ARefusedStoreMarksOnlyThatMessageFailed) {
         if (m.id == plan.messages[0].id) EXPECT_EQ(m.status, MessageStatus::failed);
         else EXPECT_NE(m.status, MessageStatus::failed);
     }
+}
+
+// One process, two members: the demo member's send is in flight when she
+// signs out and the next member's session begins; what is left of her send
+// goes nowhere and shows nowhere.
+TEST_F(ChatSendDeliveryTest, ASendInFlightAtSignOutLeavesNothingForTheNextMember) {
+    chats->hold = true;
+    ChatSendPlan plan = planChatSend(sendInput("Mine", true, sendCase("c9")));
+    auto sending = deliverChatSend(*container, plan, photo());
+    loop.runUntilIdle();
+    ASSERT_EQ(chats->sentMessages.size(), 1u) << "the post message is held";
+    keep.clear();
+    resetSessionScopedProviders(*container);
+    keep.push_back(platform::listen(*container, pendingMessagesProvider, [](const auto*, const auto&) {}));
+    loop.runUntilIdle();
+    chats->held.front().setValue(MessageCreateResult{true, true});
+    loop.runUntilIdle();
+    EXPECT_TRUE(sending.isReady());
+    EXPECT_EQ(chats->sentMessages.size(), 1u) << "her photo message is not sent after she left";
+    EXPECT_TRUE(gallery->uploads.empty());
+    EXPECT_TRUE(pending().empty()) << "the next member's room shows none of her sends";
 }
 
 }  // namespace
