@@ -89,7 +89,7 @@ void ensureTileStyles() {
     css->load_from_data(
         "button.postable-tile, button.text-post-tile { padding: 0; border-radius: 16px;"
         " border: 1px solid alpha(@theme_fg_color, 0.12); background-image: none; background-color: @card_color;"
-        " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; }"
+        " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
         "button.postable-tile.hovered, button.text-post-tile.hovered { box-shadow: 0 4px 12px alpha(black, 0.16); }"
         ".postable-photo-frame { border-radius: 12px; border: 1px solid alpha(@theme_fg_color, 0.12); }"
         ".postable-photo-count { background-color: alpha(black, 0.55); color: white; border-radius: 999px;"

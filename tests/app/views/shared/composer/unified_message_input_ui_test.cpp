@@ -26,6 +26,7 @@
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/chat/chat_fakes.h"
 #include "tests/app/views/postable/harness.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -291,8 +292,7 @@ TEST_F(UnifiedMessageInputTest, AFailedSpacePostKeepsTheTextAndShowsTheErrorUnti
     auto* line = dynamic_cast<Gtk::Label*>(find("composer-error"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->get_text(), UnifiedMessageInput::kSpacePostFailed);
-    viewtest::paintFrames(*window, h->loop, 2);
-    viewtest::screenshotIfAsked(*window, "composer-space-error");
+    viewtest::shotLightAndDark(*window, h->loop, "composer-space-error");
     composer->setText("Keep me!");
     settle();
     EXPECT_FALSE(composer->errorText().has_value());

@@ -21,6 +21,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -180,7 +181,7 @@ TEST_F(PostableTileUiTest, ThePhotoItsBadgeAndTheActionsAreNamed) {
     ASSERT_NE(story, nullptr);
     EXPECT_EQ(story->get_text(), "Pain on biting for two weeks.");
     EXPECT_NE(find("postable-case-code"), nullptr);
-    viewtest::screenshotIfAsked(*window, "postable-tile-case");
+    viewtest::shotLightAndDark(*window, loop, "postable-tile-case");
 }
 
 TEST_F(PostableTileUiTest, OnePhotoHasNoBadgeAndACaseShareCopiesItsCaseLink) {
