@@ -60,6 +60,7 @@ std::string PostableTile::locationOf(const Postable& post) {
 namespace {
 
 constexpr int kTilePhotoDecodeWidth = 1080;
+constexpr int kTilePhotoMaxFrameWidth = 480;
 
 // The text with every case-insensitive match of `highlight` in bold, as markup.
 std::string tileMarkup(const std::string& text, const std::string& highlight) {
@@ -120,6 +121,30 @@ Gtk::Widget* tileIcon(const char* icon) {
     image->set_valign(Gtk::ALIGN_CENTER);
     return image;
 }
+
+// The photo's frame: 4:3 of its width up to a feed column's width (a wider
+// tile crops its photo rather than letting it take the screen); when the
+// tile fills a short space, as small as the space leaves.
+class TilePhotoFrame final : public Gtk::Grid {
+public:
+    explicit TilePhotoFrame(bool filling) : filling_(filling) {}
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        if (filling_) {
+            minimum = natural = 40;
+            return;
+        }
+        minimum = natural = std::min(width, kTilePhotoMaxFrameWidth) * 3 / 4;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = filling_ ? 40 : kTilePhotoMaxFrameWidth * 3 / 4;
+    }
+
+private:
+    bool filling_;
+};
 
 // A decoded photo drawn to cover its whole frame, centred. A box, not a
 // drawing area: without a window of its own it scrolls and lifts with the
@@ -352,7 +377,7 @@ void PostableTile::build() {
     if (cover) {
         // The badge shares the photo's cell: no window of its own, so the
         // tile scrolls and lifts as one drawing.
-        auto* frame = Gtk::make_managed<Gtk::Grid>();
+        auto* frame = Gtk::make_managed<TilePhotoFrame>(filling_);
         frame->set_name("postable_image_" + cover->id);
         frame->get_style_context()->add_class("postable-photo-frame");
         Gtk::Widget* source = tilePhotoSource(*cover);
@@ -374,15 +399,17 @@ void PostableTile::build() {
         }
         photo_ = frame;
         column_->pack_start(*frame, filling_ ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
-        if (filling_) frame->set_size_request(-1, 40);
     } else {
         const bool pending =
             options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
         if (pending) {
-            auto* frame = Gtk::make_managed<Gtk::Box>();
+            auto* frame = Gtk::make_managed<TilePhotoFrame>(false);
             frame->set_name("postable-image-pending");
             frame->get_style_context()->add_class("postable-photo-frame");
-            frame->pack_start(*Gtk::make_managed<FeedImagePlaceholder>(), Gtk::PACK_EXPAND_WIDGET);
+            auto* shimmer = Gtk::make_managed<FeedImagePlaceholder>();
+            shimmer->set_hexpand(true);
+            shimmer->set_vexpand(true);
+            frame->attach(*shimmer, 0, 0);
             photo_ = frame;
             column_->pack_start(*frame, Gtk::PACK_SHRINK);
         }
@@ -503,11 +530,10 @@ void PostableTile::applyLayout(bool narrow) {
 void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Button::on_size_allocate(allocation);
     const bool narrow = allocation.get_width() < 360;
-    const int photoWidth = allocation.get_width() - 2 * (narrow ? 14 : 20);
-    if (narrow == narrow_ && (filling_ || photoWidth == photoWidth_)) return;
+    if (narrow == narrow_) return;
     auto alive = lifetime_.token();
     // Applied after this pass: the layout changes what it measures.
-    Glib::signal_idle().connect_once([this, alive, narrow, photoWidth] {
+    Glib::signal_idle().connect_once([this, alive, narrow] {
         if (!alive) return;
         if (narrow != narrow_) {
             applyLayout(narrow);
@@ -527,10 +553,6 @@ void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
                 column_->reorder_child(*header_, 0);
                 header_->show_all();
             }
-        }
-        if (photo_ && !filling_ && photoWidth > 0 && photoWidth != photoWidth_) {
-            photoWidth_ = photoWidth;
-            photo_->set_size_request(-1, photoWidth * 3 / 4);
         }
     });
 }

@@ -92,7 +92,6 @@ private:
     bool narrow_ = false;
     bool filling_ = false;
     bool laidOut_ = false;
-    int photoWidth_ = 0;
     platform::WidgetLifetime lifetime_;
 };
 
