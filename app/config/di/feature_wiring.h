@@ -56,6 +56,7 @@ void wireLocations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
 void wireComments(FeatureWiring& wiring);
 void wirePolls(FeatureWiring& wiring);
+void wirePosts(FeatureWiring& wiring);
 void wireFeed(FeatureWiring& wiring);
 void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);

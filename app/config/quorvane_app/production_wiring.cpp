@@ -43,6 +43,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireDevelopmentPages(wiring);
     wireComments(wiring);
     wirePolls(wiring);
+    wirePosts(wiring);
     wireFeed(wiring);
     wireArticles(wiring);
     wireSpaces(wiring);

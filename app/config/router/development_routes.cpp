@@ -34,6 +34,7 @@ std::vector<GoRoute> designSystemRoutes() {
         routes.push_back(plainRoute(FeatureLocations::spacePickersDev(), Names::spacePickers, "SpacePickersDevPage"));
     if (F::appFlavor != Flavor::prod)
         routes.push_back(plainRoute(FeatureLocations::profileFieldsDev(), Names::profileFields, "ProfileFieldsDevPage"));
+    if (F::appFlavor != Flavor::prod) routes.push_back(plainRoute(FeatureLocations::postsDev(), Names::posts, "PostsDevPage"));
     return routes;
 }
 

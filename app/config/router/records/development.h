@@ -21,6 +21,7 @@ struct DevelopmentRouteNames {
     static constexpr const char* composerSheets = "dev-composer-sheets";
     static constexpr const char* spacePickers = "dev-space-pickers";
     static constexpr const char* profileFields = "dev-profile-fields";
+    static constexpr const char* posts = "dev-posts";
 };
 
 }  // namespace quorvane

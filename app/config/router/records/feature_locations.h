@@ -42,6 +42,8 @@ struct FeatureLocations {
     // One chat room's development page (development builds only).
     static std::string chatRoomDev() { return "/dev/chat-room"; }
     static std::string composerSheetsDev() { return "/dev/composer-sheets"; }
+    // The post tiles and the composer's three modes (development builds only).
+    static std::string postsDev() { return "/dev/posts"; }
     // The space share field and pickers until the case screens host them.
     static std::string spacePickersDev() { return "/dev/space-pickers"; }
     // The shared profile pickers and fields until the profile screens host them.

@@ -1,19 +1,41 @@
 #include "app/views/shared/tiles/postable_tile.h"
 
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/pixbufloader.h>
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
+#include <gdkmm/general.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/stylecontext.h>
 
+#include <set>
+
+#include "app/api/endpoints.h"
 #include "app/config/router/records/articles.h"
 #include "app/config/router/records/cases.h"
 #include "app/models/cases/case_model.h"
 #include "app/models/postable/article_model.h"
+#include "app/repositories/cdt/cdt_providers.h"
+#include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/semantic_labels.h"
+#include "app/utils/signed_url.h"
+#include "app/views/cases/procedure/case_title.h"
+#include "app/views/invites/share_link_for.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
+#include "app/views/shared/images/signed_network_image.h"
+#include "app/views/shared/tiles/tile_rules.h"
 #include "app/views/shared/user/owner_card.h"
+#include "app/views/shared/widgets/quill_editor_basic.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/share_link.h"
+#include "platform/base/ascii.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 
@@ -21,7 +43,7 @@ std::string PostableTile::titleOf(const Postable& post) {
     std::string title;
     if (auto* c = dynamic_cast<const CaseModel*>(&post)) title = c->title();
     if (auto* a = dynamic_cast<const ArticleModel*>(&post)) title = a->title();
-    return title.empty() ? std::string("Untitled") : title;
+    return postableShownTitle(title);
 }
 
 std::string PostableTile::locationOf(const Postable& post) {
@@ -36,6 +58,9 @@ std::string PostableTile::locationOf(const Postable& post) {
 }
 
 namespace {
+
+constexpr int kTilePhotoDecodeWidth = 1080;
+constexpr int kTilePhotoMaxFrameWidth = 480;
 
 // The text with every case-insensitive match of `highlight` in bold, as markup.
 std::string tileMarkup(const std::string& text, const std::string& highlight) {
@@ -57,6 +82,210 @@ std::string tileMarkup(const std::string& text, const std::string& highlight) {
     return out + Glib::Markup::escape_text(text.substr(at));
 }
 
+void ensureTileStyles() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        "button.postable-tile, button.text-post-tile { padding: 0; border-radius: 16px;"
+        " border: 1px solid alpha(@theme_fg_color, 0.12); background-image: none; background-color: @card_color;"
+        " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
+        "button.postable-tile.hovered, button.text-post-tile.hovered { box-shadow: 0 4px 12px alpha(black, 0.16); }"
+        ".postable-photo-frame { border-radius: 12px; border: 1px solid alpha(@theme_fg_color, 0.12); }"
+        ".postable-photo-count { background-color: alpha(black, 0.55); color: white; border-radius: 999px;"
+        " padding: 2px 8px; margin: 8px; font-size: smaller; }"
+        ".postable-chip { border-radius: 8px; padding: 2px 8px; background-color: alpha(@theme_fg_color, 0.07);"
+        " font-size: smaller; }"
+        ".postable-chip.accent { color: @accent_color; background-color: alpha(@accent_color, 0.12); }"
+        ".postable-action.liked image { color: @error; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void liftTile(platform::TransformBin& lift, bool over) {
+    platform::DrawTransform t;
+    if (over) {
+        t.scale = 1.01;
+        t.dy = -1;
+    }
+    platform::TweenOptions o;
+    o.curve = platform::Curve::easeOutCubic;
+    lift.animateTo(t, o).ignore();
+}
+
+Gtk::Widget* tileIcon(const char* icon) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    image->set_halign(Gtk::ALIGN_CENTER);
+    image->set_valign(Gtk::ALIGN_CENTER);
+    return image;
+}
+
+// The photo's frame: 4:3 of its width up to a feed column's width (a wider
+// tile crops its photo rather than letting it take the screen); when the
+// tile fills a short space, as small as the space leaves.
+class TilePhotoFrame final : public Gtk::Grid {
+public:
+    explicit TilePhotoFrame(bool filling) : filling_(filling) {}
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        if (filling_) {
+            minimum = natural = 40;
+            return;
+        }
+        minimum = natural = std::min(width, kTilePhotoMaxFrameWidth) * 3 / 4;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = filling_ ? 40 : kTilePhotoMaxFrameWidth * 3 / 4;
+    }
+
+private:
+    bool filling_;
+};
+
+// A decoded photo drawn to cover its whole frame, centred. A box, not a
+// drawing area: without a window of its own it scrolls and lifts with the
+// tile's drawing.
+class TileCoverImage final : public Gtk::Box {
+public:
+    explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : pixbuf_(std::move(pixbuf)) {
+        set_name("postable-photo-bytes");
+        set_size_request(40, 30);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const int w = get_allocated_width();
+        const int h = get_allocated_height();
+        if (w <= 0 || h <= 0) return true;
+        // Scaled once per size, on the display's side (a server pixmap on
+        // X11): a scroll repaints the tile many times.
+        if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
+            scaled_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h);
+            auto into = Cairo::Context::create(scaled_);
+            const double scale = std::max(double(w) / pixbuf_->get_width(), double(h) / pixbuf_->get_height());
+            into->translate((w - pixbuf_->get_width() * scale) / 2, (h - pixbuf_->get_height() * scale) / 2);
+            into->scale(scale, scale);
+            Gdk::Cairo::set_source_pixbuf(into, pixbuf_, 0, 0);
+            into->paint();
+            scaledWidth_ = w;
+            scaledHeight_ = h;
+        }
+        cr->set_source(scaled_, 0, 0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+    Cairo::RefPtr<Cairo::Surface> scaled_;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
+};
+
+// Local bytes decoded at most 1080 wide; none when they do not decode.
+Gtk::Widget* tileImageFromBytes(const std::vector<std::uint8_t>& bytes) {
+    try {
+        auto loader = Gdk::PixbufLoader::create();
+        loader->signal_size_prepared().connect([&loader](int w, int h) {
+            if (w > kTilePhotoDecodeWidth) loader->set_size(kTilePhotoDecodeWidth, h * kTilePhotoDecodeWidth / w);
+        });
+        loader->write(bytes.data(), bytes.size());
+        loader->close();
+        auto pixbuf = loader->get_pixbuf();
+        if (!pixbuf) return nullptr;
+        return Gtk::make_managed<TileCoverImage>(pixbuf);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
+    if (photo.body && !photo.body->empty()) {
+        if (Gtk::Widget* w = tileImageFromBytes(*photo.body)) return w;
+        return tileIcon("image-missing-symbolic");
+    }
+    const std::string url = photo.url();
+    if (!url.empty() && isGcsSignedUrl(url)) {
+        ProgressiveFeedPhoto::Params p;
+        p.photo = photo;
+        p.excludeFromSemantics = true;
+        return Gtk::make_managed<ProgressiveFeedPhoto>(p);
+    }
+    if (url.empty()) return tileIcon("image-missing-symbolic");
+    SignedNetworkImage::Params p;
+    p.photo = photo;
+    p.tier = ImageTier::medium;
+    p.fit = ImageFit::cover;
+    p.cacheWidth = kTilePhotoDecodeWidth;
+    p.excludeFromSemantics = true;
+    p.errorBuilder = [](const std::string&, std::exception_ptr) { return tileIcon("image-missing-symbolic"); };
+    p.loadingBuilder = [](Gtk::Widget* box) { return box; };
+    return Gtk::make_managed<SignedNetworkImage>(p);
+}
+
+// A target of the action row: at least 48 by 48, named, inactive without
+// an action.
+Gtk::Button* tileAction(const char* name, const char* icon, int count, const std::string& label,
+                        std::function<void()> action) {
+    auto* b = Gtk::make_managed<Gtk::Button>();
+    b->set_name(name);
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->set_size_request(48, 48);
+    b->get_style_context()->add_class("postable-action");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    row->pack_start(*image, Gtk::PACK_SHRINK);
+    if (count > 0) {
+        auto* n = Gtk::make_managed<Gtk::Label>(std::to_string(count));
+        n->get_style_context()->add_class("dim-label");
+        row->pack_start(*n, Gtk::PACK_SHRINK);
+    }
+    b->add(*row);
+    a11y::setName(*b, label);
+    b->set_tooltip_text(label);
+    if (action) b->signal_clicked().connect(std::move(action));
+    else b->set_sensitive(false);
+    return b;
+}
+
+// Tab reaches the card first, then the controls inside it (the author,
+// like, comment, share); Shift+Tab the other way round.
+bool tileFocus(Gtk::Button& tile, Gtk::Widget& inner, Gtk::DirectionType direction) {
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    const bool inside = tile.get_focus_child() != nullptr;
+    if (forward) {
+        if (!tile.has_focus() && !inside) {
+            tile.grab_focus();
+            return true;
+        }
+        return inner.child_focus(direction);
+    }
+    if (inside) {
+        if (inner.child_focus(direction)) return true;
+        tile.grab_focus();
+        return true;
+    }
+    if (tile.has_focus()) return false;
+    if (inner.child_focus(direction)) return true;
+    tile.grab_focus();
+    return true;
+}
+
+int tileDistinctCodes(const CaseModel& c) {
+    std::set<std::string> codes;
+    if (c.primaryCdtCode() && !c.primaryCdtCode()->empty()) codes.insert(*c.primaryCdtCode());
+    for (const auto& p : c.photos())
+        if (p.cdtCode && !p.cdtCode->empty()) codes.insert(*p.cdtCode);
+    for (const auto& t : c.caseTreatments())
+        if (t.code && !t.code->empty()) codes.insert(*t.code);
+    return static_cast<int>(codes.size());
+}
+
 }  // namespace
 
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
@@ -64,60 +293,298 @@ PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
 
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId, Options options)
     : post_(std::move(post)), currentUserId_(std::move(currentUserId)), options_(std::move(options)) {
+    ensureTileStyles();
+    build();
+}
+
+PostableTile::~PostableTile() { lifetime_.end(); }
+
+std::string PostableTile::caseTitle() const {
+    auto* c = dynamic_cast<const CaseModel*>(post_.get());
+    if (!c) return titleOf(*post_);
+    CdtCodeList codes;
+    if (c->title().empty() && c->primaryCdtCode()) {
+        if (auto* container = platform::ProviderScope::of(const_cast<PostableTile&>(*this))) {
+            auto list = platform::read(*container, cdtCodesProvider(std::nullopt));
+            if (auto* v = list.valueOrNull()) codes = *v;
+        }
+    }
+    return postableShownTitle(
+        postableCaseTitle(c->title(), c->fields().titleIsDerived.value_or(false), c->primaryCdtCode(), codes));
+}
+
+void PostableTile::build() {
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("postable-tile");
     set_name("postable-tile-" + post_->id());
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    column->set_border_width(8);
-    PostableAuthorHeader::Params header;
-    header.ownerId = post_->ownerId();
-    header.kind = post_->postKind();
-    header.createdAt = post_->createdAt();
-    column->pack_start(*Gtk::make_managed<PostableAuthorHeader>(header), Gtk::PACK_SHRINK);
-    if (auto cover = post_->postImage()) {
-        ProgressiveFeedPhoto::Params photo;
-        photo.photo = *cover;
-        photo.excludeFromSemantics = true;
-        auto* image = Gtk::make_managed<ProgressiveFeedPhoto>(photo);
-        image->set_size_request(-1, 180);
-        column->pack_start(*image, Gtk::PACK_SHRINK);
+    auto* c = dynamic_cast<const CaseModel*>(post_.get());
+    auto* a = dynamic_cast<const ArticleModel*>(post_.get());
+    const bool isCase = post_->postKind() == PostKind::cases;
+    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+    column_->set_margin_top(12);
+    column_->set_margin_bottom(4);
+    if (!options_.hideAuthor) {
+        PostableAuthorHeader::Params header;
+        header.ownerId = post_->ownerId();
+        header.kind = post_->postKind();
+        header.createdAt = post_->createdAt();
+        header.highlightText = options_.highlightText;
+        header.horizontalPadding = 0;
+        header_ = Gtk::make_managed<PostableAuthorHeader>(header);
+        column_->pack_start(*header_, Gtk::PACK_SHRINK);
     }
-    const std::string title = titleOf(*post_);
-    auto* label = Gtk::make_managed<Gtk::Label>(title);
-    label->set_name("postable-tile-title");
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->set_max_width_chars(40);
-    label->get_style_context()->add_class("postable-tile-title");
-    if (!options_.highlightText.empty()) label->set_markup(tileMarkup(title, options_.highlightText));
-    column->pack_start(*label, Gtk::PACK_SHRINK);
-    if (auto description = post_->postDescription(); description && !description->empty() && options_.showDescription) {
-        auto* text = Gtk::make_managed<Gtk::Label>();
-        text->set_name("postable-tile-description");
-        text->set_xalign(0);
-        text->set_line_wrap(true);
-        text->set_lines(2);
-        text->set_ellipsize(Pango::ELLIPSIZE_END);
-        text->set_max_width_chars(40);
-        text->set_markup(tileMarkup(*description, options_.highlightText));
-        text->get_style_context()->add_class("dim-label");
-        column->pack_start(*text, Gtk::PACK_SHRINK);
+
+    const std::string title = caseTitle();
+    title_ = Gtk::make_managed<Gtk::Label>();
+    title_->set_name("postable-tile-title");
+    title_->set_xalign(0);
+    title_->set_line_wrap(true);
+    title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    title_->set_max_width_chars(40);
+    title_->get_style_context()->add_class("postable-tile-title");
+    if (isCase) title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
+    else title_->set_markup(tileMarkup(title, options_.highlightText));
+    if (isCase) {
+        title_->set_lines(4);
+        title_->set_ellipsize(Pango::ELLIPSIZE_END);
     }
+    column_->pack_start(*title_, Gtk::PACK_SHRINK);
+
+    if (c) {
+        std::optional<std::string> tooth;
+        if (c->fields().titleIsDerived.value_or(false)) tooth = toothLabelFromDerivedTitle(c->title());
+        const auto chips =
+            postableDetailChips(c->primaryCdtCode(), std::max(0, tileDistinctCodes(*c) - 1), tooth, c->postStatus());
+        if (!chips.empty()) {
+            auto* meta = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+            meta->set_name("postable-case-meta");
+            for (const auto& chip : chips) {
+                auto* l = Gtk::make_managed<Gtk::Label>(chip.text);
+                l->set_ellipsize(Pango::ELLIPSIZE_END);
+                l->set_single_line_mode(true);
+                l->get_style_context()->add_class("postable-chip");
+                if (chip.accent) l->get_style_context()->add_class("accent");
+                if (!chip.key.empty()) l->set_name(chip.key);
+                meta->pack_start(*l, Gtk::PACK_SHRINK);
+            }
+            column_->pack_start(*meta, Gtk::PACK_SHRINK);
+        }
+    }
+
+    const std::optional<PhotoModel> cover = post_->postImage();
+    const int photoCount = c ? static_cast<int>(c->photos().size()) : a ? static_cast<int>(a->images().size()) : 0;
+    filling_ = cover && options_.availableHeight && *options_.availableHeight < 320;
+    if (cover) {
+        // The badge shares the photo's cell: no window of its own, so the
+        // tile scrolls and lifts as one drawing.
+        auto* frame = Gtk::make_managed<TilePhotoFrame>(filling_);
+        frame->set_name("postable_image_" + cover->id);
+        frame->get_style_context()->add_class("postable-photo-frame");
+        Gtk::Widget* source = tilePhotoSource(*cover);
+        source->set_hexpand(true);
+        source->set_vexpand(true);
+        frame->attach(*source, 0, 0);
+        if (auto badge = photoCountBadge(photoCount)) {
+            auto* pill = Gtk::make_managed<Gtk::Label>(badge->text);
+            pill->set_name("postable-photo-count");
+            pill->get_style_context()->add_class("postable-photo-count");
+            pill->set_halign(Gtk::ALIGN_END);
+            pill->set_valign(Gtk::ALIGN_START);
+            a11y::setName(*pill, badge->accessibleLabel);
+            frame->attach(*pill, 0, 0);
+        }
+        if (isCase) {
+            a11y::setRole(*frame, ATK_ROLE_IMAGE);
+            a11y::setName(*frame, casePhotoSemanticLabel(cover->caption));
+        }
+        photo_ = frame;
+        column_->pack_start(*frame, filling_ ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+    } else {
+        const bool pending =
+            options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
+        if (pending) {
+            auto* frame = Gtk::make_managed<TilePhotoFrame>(false);
+            frame->set_name("postable-image-pending");
+            frame->get_style_context()->add_class("postable-photo-frame");
+            auto* shimmer = Gtk::make_managed<FeedImagePlaceholder>();
+            shimmer->set_hexpand(true);
+            shimmer->set_vexpand(true);
+            frame->attach(*shimmer, 0, 0);
+            photo_ = frame;
+            column_->pack_start(*frame, Gtk::PACK_SHRINK);
+        }
+    }
+
+    if (c) {
+        const std::string story(platform::asciiTrim(c->description()));
+        if (!story.empty()) {
+            auto* l = Gtk::make_managed<Gtk::Label>(story);
+            l->set_name("postable-case-story");
+            l->set_xalign(0);
+            l->set_line_wrap(true);
+            l->set_lines(2);
+            l->set_ellipsize(Pango::ELLIPSIZE_END);
+            l->set_max_width_chars(40);
+            l->get_style_context()->add_class("dim-label");
+            column_->pack_start(*l, Gtk::PACK_SHRINK);
+        }
+    }
+
+    if (!cover && !isCase) {
+        std::optional<std::string> plain;
+        if (a && a->fields().preview) {
+            plain = *a->fields().preview;
+        } else if (a && a->fields().deltaContent) {
+            auto* viewer = Gtk::make_managed<QuillEditorBasic>(*a->fields().deltaContent);
+            viewer->set_name("postable-tile-delta");
+            viewer->set_editable(false);
+            viewer->set_cursor_visible(false);
+            viewer->set_size_request(-1, -1);
+            auto* clip = Gtk::make_managed<Gtk::Box>();
+            clip->set_size_request(-1, 100);
+            clip->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
+            column_->pack_start(*clip, Gtk::PACK_SHRINK);
+        } else if (auto description = post_->postDescription()) {
+            plain = postableMarkdownText(post_->id(), *description);
+        }
+        if (plain) {
+            auto* text = Gtk::make_managed<Gtk::Label>();
+            text->set_name("postable-tile-description");
+            text->set_xalign(0);
+            text->set_line_wrap(true);
+            text->set_lines(3);
+            text->set_ellipsize(Pango::ELLIPSIZE_END);
+            text->set_max_width_chars(40);
+            text->set_markup(tileMarkup(*plain, options_.highlightText));
+            column_->pack_start(*text, Gtk::PACK_SHRINK);
+        }
+    }
+
     if (!options_.hideActionRow) {
-        const std::size_t likes = post_->favoriteUserIds().size();
-        std::string counts = std::to_string(likes) + (likes == 1 ? " like" : " likes");
-        if (auto comments = options_.commentCount ? options_.commentCount : post_->commentCount())
-            counts += " · " + std::to_string(*comments) + (*comments == 1 ? " comment" : " comments");
-        auto* meta = Gtk::make_managed<Gtk::Label>(counts);
-        meta->set_name("postable-tile-counts");
-        meta->set_xalign(0);
-        meta->get_style_context()->add_class("dim-label");
-        column->pack_start(*meta, Gtk::PACK_SHRINK);
+        const auto likers = post_->favoriteUserIds();
+        const bool liked = !currentUserId_.empty() &&
+                           std::find(likers.begin(), likers.end(), currentUserId_) != likers.end();
+        const int likes = static_cast<int>(likers.size());
+        const int comments = options_.commentCount ? *options_.commentCount : post_->commentCount().value_or(0);
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        row->set_name("postable-actions");
+        auto* like = tileAction("postable-like", liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
+                                postableCountLabel(liked ? "Liked" : "Like", likes, "like"), options_.onLike);
+        if (liked) like->get_style_context()->add_class("liked");
+        a11y::setSelection(*like, true, liked);
+        row->pack_start(*like, Gtk::PACK_SHRINK);
+        row->pack_start(*tileAction("postable-comment", "mail-message-new-symbolic", comments,
+                                    postableCountLabel("Comment", comments, "comment"), options_.onComment),
+                        Gtk::PACK_SHRINK);
+        auto alive = lifetime_.token();
+        auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
+            if (alive) this->share().ignore();
+        });
+        shareTarget_ = share;
+        row->pack_end(*share, Gtk::PACK_SHRINK);
+        // Kept for the feeds' own checks: the counts in words.
+        auto* counts = Gtk::make_managed<Gtk::Label>(std::to_string(likes) + (likes == 1 ? " like" : " likes"));
+        counts->set_name("postable-tile-counts");
+        counts->set_no_show_all(true);
+        row->pack_start(*counts, Gtk::PACK_SHRINK);
+        column_->pack_start(*row, Gtk::PACK_SHRINK);
     }
-    add(*column);
+    applyLayout(false);
+    lift_.add(*column_);
+    add(lift_);
     a11y::setName(*this, title);
     show_all();
+    if (c && c->title().empty() && c->primaryCdtCode()) {
+        signal_map().connect([this] { watchCodes(); });
+    }
 }
+
+void PostableTile::watchCodes() {
+    if (laidOut_) return;
+    laidOut_ = true;
+    platform::ProviderContainer* container = platform::ProviderScope::of(*this);
+    if (!container) return;
+    auto alive = lifetime_.token();
+    platform::ProviderBinding::watch(*this, *container, cdtCodesProvider(std::nullopt),
+                                     [this, alive](const platform::AsyncValue<CdtCodeList>&) {
+                                         if (!alive) return;
+                                         const std::string title = caseTitle();
+                                         title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
+                                         a11y::setName(*this, title);
+                                     });
+}
+
+void PostableTile::applyLayout(bool narrow) {
+    narrow_ = narrow;
+    const int pad = sidePadding();
+    for (Gtk::Widget* child : column_->get_children()) {
+        child->set_margin_start(pad);
+        child->set_margin_end(child->get_name() == "postable-actions" ? pad - 10 : pad);
+    }
+    if (post_->postKind() != PostKind::cases) {
+        title_->set_lines(narrow ? 4 : -1);
+        title_->set_ellipsize(narrow ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+    }
+}
+
+void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Button::on_size_allocate(allocation);
+    const bool narrow = allocation.get_width() < 360;
+    if (narrow == narrow_) return;
+    auto alive = lifetime_.token();
+    // Applied after this pass: the layout changes what it measures.
+    Glib::signal_idle().connect_once([this, alive, narrow] {
+        if (!alive) return;
+        if (narrow != narrow_) {
+            applyLayout(narrow);
+            if (header_) {
+                PostableAuthorHeader::Params header;
+                header.ownerId = post_->ownerId();
+                header.kind = post_->postKind();
+                header.createdAt = post_->createdAt();
+                header.highlightText = options_.highlightText;
+                header.stacked = narrow;
+                auto* replacement = Gtk::make_managed<PostableAuthorHeader>(header);
+                replacement->set_margin_start(sidePadding());
+                replacement->set_margin_end(sidePadding());
+                delete header_;
+                header_ = replacement;
+                column_->pack_start(*header_, Gtk::PACK_SHRINK);
+                column_->reorder_child(*header_, 0);
+                header_->show_all();
+            }
+        }
+    });
+}
+
+bool PostableTile::on_enter_notify_event(GdkEventCrossing* event) {
+    get_style_context()->add_class("hovered");
+    liftTile(lift_, true);
+    return Gtk::Button::on_enter_notify_event(event);
+}
+
+bool PostableTile::on_leave_notify_event(GdkEventCrossing* event) {
+    get_style_context()->remove_class("hovered");
+    liftTile(lift_, false);
+    return Gtk::Button::on_leave_notify_event(event);
+}
+
+platform::Future<void> PostableTile::share() {
+    SentryService::instance().captureUIEvent("ShareCasePressed");
+    auto alive = lifetime_.token();
+    std::string link = postShareLink(Endpoints::appBaseUrl(), post_->postKind(), post_->id());
+    if (post_->postKind() == PostKind::cases) {
+        if (platform::ProviderContainer* container = platform::ProviderScope::of(*this)) {
+            auto asking = shareLinkFor(*container, link, post_->id());
+            link = co_await std::move(asking);
+            if (!alive) co_return;
+        }
+    }
+    auto sharing = shareLinkWithFeedback(*this, link, shareTarget_);
+    co_await std::move(sharing);
+}
+
+bool PostableTile::on_focus(Gtk::DirectionType direction) { return tileFocus(*this, lift_, direction); }
 
 void PostableTile::on_clicked() {
     if (options_.onTap) {
@@ -125,6 +592,68 @@ void PostableTile::on_clicked() {
         return;
     }
     if (platform::Router* r = platform::routerOf(*this)) r->push(locationOf(*post_)).ignore();
+}
+
+TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId, Options options)
+    : postId_(post.id()), options_(std::move(options)) {
+    ensureTileStyles();
+    set_relief(Gtk::RELIEF_NONE);
+    get_style_context()->add_class("text-post-tile");
+    set_name("text-post-tile-" + post.id());
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+    column->set_margin_top(12);
+    column->set_margin_bottom(4);
+    column->set_margin_start(20);
+    column->set_margin_end(10);
+    TextPostAuthorHeader::Params header;
+    header.ownerId = post.ownerId();
+    header.createdAt = post.createdAt();
+    if (post.fields().editedAt) header.editedAt = *post.fields().editedAt;
+    column->pack_start(*Gtk::make_managed<TextPostAuthorHeader>(header), Gtk::PACK_SHRINK);
+    auto* text = Gtk::make_managed<Gtk::Label>(post.content());
+    text->set_name("text-post-content");
+    text->set_xalign(0);
+    text->set_line_wrap(true);
+    text->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    text->set_lines(4);
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    text->set_max_width_chars(40);
+    column->pack_start(*text, Gtk::PACK_SHRINK);
+    const auto likers = post.favoriteUserIds();
+    const bool liked =
+        !currentUserId.empty() && std::find(likers.begin(), likers.end(), currentUserId) != likers.end();
+    const int likes = static_cast<int>(likers.size());
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    auto* like = tileAction("text-post-like", liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
+                            postableCountLabel(liked ? "Liked" : "Like", likes, "like"), options_.onLike);
+    if (liked) like->get_style_context()->add_class("liked");
+    a11y::setSelection(*like, true, liked);
+    row->pack_start(*like, Gtk::PACK_SHRINK);
+    row->pack_start(*tileAction("text-post-open", "mail-message-new-symbolic", 0, "Open post", options_.onTap),
+                    Gtk::PACK_SHRINK);
+    column->pack_start(*row, Gtk::PACK_SHRINK);
+    lift_.add(*column);
+    add(lift_);
+    a11y::setName(*this, post.content());
+    show_all();
+}
+
+bool TextPostTile::on_focus(Gtk::DirectionType direction) { return tileFocus(*this, lift_, direction); }
+
+void TextPostTile::on_clicked() {
+    if (options_.onTap) options_.onTap();
+}
+
+bool TextPostTile::on_enter_notify_event(GdkEventCrossing* event) {
+    get_style_context()->add_class("hovered");
+    liftTile(lift_, true);
+    return Gtk::Button::on_enter_notify_event(event);
+}
+
+bool TextPostTile::on_leave_notify_event(GdkEventCrossing* event) {
+    get_style_context()->remove_class("hovered");
+    liftTile(lift_, false);
+    return Gtk::Button::on_leave_notify_event(event);
 }
 
 }  // namespace quorvane

@@ -1,7 +1,11 @@
 #pragma once
-// The tile of a case or an article in a feed: the author header, the
-// cover photo, the title and the like and comment counts. Tapping it opens
-// the post's page.
+// The post tiles of the feeds, search, the post picker and chat.
+// PostableTile shows a case or an article: the author, the title, a case's
+// detail chips, the cover photo with its count badge, the story or text,
+// and the like, comment and share targets. TextPostTile shows a text post.
+// Tapping a tile opens its post; the pointer over it lifts it a little.
+// A tile narrower than 360 pads 14 a side and stacks its author header; a
+// tile told it has less than 320 of height lets its photo fill what is left.
 #include <gtkmm/button.h>
 
 #include <functional>
@@ -9,13 +13,23 @@
 #include <string>
 
 #include "app/models/postable/postable.h"
+#include "app/models/postable/text_post_model.h"
+#include "platform/async/lifetime.h"
+#include "platform/ui/transform_bin.h"
+
+namespace Gtk {
+class Box;
+class Label;
+}  // namespace Gtk
 
 namespace quorvane {
+
+class PostableAuthorHeader;
 
 class PostableTile : public Gtk::Button {
 public:
     struct Options {
-        // Marked in the title and description when not empty.
+        // Marked in the title and text when not empty.
         std::string highlightText;
         // Runs instead of opening the post's page; none with a null tap
         // (the tile then takes no clicks).
@@ -23,23 +37,84 @@ public:
         // The comment count shown (the post's own when unset).
         std::optional<int> commentCount;
         bool hideActionRow = false;
+        // Kept for callers: the text follows the post's kind.
         bool showDescription = false;
+        bool hideAuthor = false;
+        // A placeholder stands for a cover photo still to load (unset: a
+        // case without a cover whose details are not loaded).
+        std::optional<bool> imagePending;
+        // The like target's action; inactive without one.
+        std::function<void()> onLike;
+        // The comment target's action; inactive without one.
+        std::function<void()> onComment;
+        // The height the host gives it, when it is bounded (a chat bubble).
+        std::optional<int> availableHeight;
     };
     PostableTile(PostablePtr post, std::string currentUserId);
     PostableTile(PostablePtr post, std::string currentUserId, Options options);
+    ~PostableTile() override;
     const PostablePtr& post() const { return post_; }
     // The title shown ("Untitled" for none).
     static std::string titleOf(const Postable& post);
     // The page the tile opens.
     static std::string locationOf(const Postable& post);
 
+    bool narrow() const { return narrow_; }
+    bool filling() const { return filling_; }
+    int sidePadding() const { return narrow_ ? 14 : 20; }
+    Gtk::Label* titleLabel() const { return title_; }
+    Gtk::Widget* photoFrame() const { return photo_; }
+    // The share target's action: the link of the post's kind, copied.
+    platform::Future<void> share();
+
 protected:
     void on_clicked() override;
+    bool on_focus(Gtk::DirectionType direction) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
+    void build();
+    void applyLayout(bool narrow);
+    void watchCodes();
+    std::string caseTitle() const;
+
     PostablePtr post_;
     std::string currentUserId_;
     Options options_;
+    platform::TransformBin lift_;
+    Gtk::Box* column_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+    PostableAuthorHeader* header_ = nullptr;
+    Gtk::Widget* photo_ = nullptr;
+    Gtk::Widget* shareTarget_ = nullptr;
+    bool narrow_ = false;
+    bool filling_ = false;
+    bool laidOut_ = false;
+    platform::WidgetLifetime lifetime_;
+};
+
+class TextPostTile : public Gtk::Button {
+public:
+    struct Options {
+        std::function<void()> onLike;
+        // Opens the post (the tap and the open target).
+        std::function<void()> onTap;
+    };
+    TextPostTile(const TextPostModel& post, std::string currentUserId, Options options);
+    const std::string& postId() const { return postId_; }
+
+protected:
+    void on_clicked() override;
+    bool on_focus(Gtk::DirectionType direction) override;
+    bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+
+private:
+    std::string postId_;
+    Options options_;
+    platform::TransformBin lift_;
 };
 
 }  // namespace quorvane

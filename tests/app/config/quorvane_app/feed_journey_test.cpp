@@ -73,12 +73,17 @@ TEST_F(FeedJourneyTest, SignInOpenTheFeedsPageThenPageRefreshAndOpenAnArticle) {
     // The global feed is the home feed's list; the demo account, ten days
     // old, has its first-week checklist in it before the fourth post.
     EXPECT_EQ(globalFeed()->shown(), PostableFeedView::Shown::list);
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("home.firstWeek") != nullptr; }));
     auto keys = globalFeed()->list()->keys();
     ASSERT_GE(keys.size(), 4u);
     EXPECT_EQ(keys[3], "feed-inline-module-0");
-    EXPECT_EQ(accessibleName(*onScreen("home.firstWeek")), "Get started");
+    // The tiles above it may fill the window: scrolled down to, it is built.
     auto moduleAdj = globalFeed()->scrolled()->get_vadjustment();
+    ASSERT_TRUE(runAdvancing([&] {
+        if (onScreen("home.firstWeek") != nullptr) return true;
+        moduleAdj->set_value(moduleAdj->get_value() + 150);
+        return false;
+    }));
+    EXPECT_EQ(accessibleName(*onScreen("home.firstWeek")), "Get started");
     runAdvancing([&] {
         auto top = globalFeed()->list()->rowTop("feed-inline-module-0");
         if (top && *top > 100) moduleAdj->set_value(moduleAdj->get_value() + *top - 100);

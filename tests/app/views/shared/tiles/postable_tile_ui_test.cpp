@@ -1,0 +1,239 @@
+// The post tiles in a window under Xvfb: a narrow tile's padding and title,
+// a short tile whose photo fills what is left above the actions, the
+// accessible names of the photo, its badge and the actions, the link a
+// share copies by kind, and a text post's tile.
+#include <gtest/gtest.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/api/endpoints.h"
+#include "app/models/cases/case_model.h"
+#include "app/models/postable/article_model.h"
+#include "app/models/user/member_list.h"
+#include "app/providers/user/relationships/user_relationships_controller.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/views/shared/tiles/postable_tile.h"
+#include "app/widgets/shared/share_link.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/ui/provider_binding.h"
+#include "tests/app/views/themed_screenshot.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/image/image_fixtures.h"
+
+namespace quorvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class TileMembers final : public AllUsersController {
+public:
+    platform::Future<MemberList> build() override { return platform::makeReadyFuture(MemberList(std::vector<UserModel>{})); }
+};
+class TileRelationships final : public UserRelationshipsController {
+public:
+    platform::Future<std::monostate> build() override { return platform::makeReadyFuture(std::monostate{}); }
+};
+class TileLazyUsers final : public LazyUsersController {
+public:
+    UserMap build() override { return {}; }
+};
+class RecordingSharer final : public LinkSharer {
+public:
+    std::vector<std::string> links;
+    platform::Future<void> share(Gtk::Widget&, const std::string& link, const platform::ShareOrigin&) override {
+        links.push_back(link);
+        return platform::makeReadyFuture();
+    }
+};
+
+PhotoModel tilePhoto(const std::string& id, std::optional<std::string> caption) {
+    PhotoModel p;
+    p.id = id;
+    p.body = quorvane::testing::splitJpeg(64, 48);
+    p.caption = std::move(caption);
+    return p;
+}
+
+PostablePtr tileCase(const std::string& title, int photos, std::vector<std::string> likers) {
+    std::vector<FollowModel> likes;
+    for (const auto& l : likers) likes.push_back(FollowModel{"f-" + l, l, "c1", FollowKind::unknown});
+    CaseModel c = CaseModel::fromJson(Json{{"id", "c1"}, {"ownerId", "u2"}, {"title", title}, {"published", true},
+                                           {"description", "  Pain on biting for two weeks.  "},
+                                           {"primaryCdtCode", "D3330"}});
+    std::vector<PhotoModel> list;
+    for (int i = 0; i < photos; ++i) list.push_back(tilePhoto("p" + std::to_string(i), i == 0 ? std::optional<std::string>("Preop") : std::nullopt));
+    CaseModel::Changes changes;
+    changes.photos = list;
+    changes.likes = likes;
+    changes.isCaseDetailsFetched = true;
+    return std::make_shared<CaseModel>(c.copyWith(std::move(changes)));
+}
+
+class PostableTileUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { uitest::ensureGtk(); }
+    platform::TestEventLoop loop;
+    std::shared_ptr<RecordingSharer> sharer = std::make_shared<RecordingSharer>();
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+
+    void SetUp() override {
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<TileMembers>(); }));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("me")));
+        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<TileLazyUsers>(); }));
+        o.overrides.push_back(
+            userRelationshipsControllerProvider.overrideWith([] { return std::make_shared<TileRelationships>(); }));
+        o.overrides.push_back(linkSharerProvider.overrideWithValue(std::static_pointer_cast<LinkSharer>(sharer)));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+    void TearDown() override {
+        window.reset();
+        viewtest::settle(loop, 2);
+        container.reset();
+        loop.runUntilIdle();
+    }
+    void show(Gtk::Widget& tile, int width, int height) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, height);
+        window->add(tile);
+        platform::ProviderScope::attach(tile, *container);
+        window->show_all();
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::settle(loop);
+    }
+    Gtk::Widget* find(const std::string& name) {
+        auto all = viewtest::findAll(window.get(), name);
+        return all.empty() ? nullptr : all.front();
+    }
+};
+
+TEST_F(PostableTileUiTest, ANarrowTilePadsFourteenAndHoldsItsTitleToFourLines) {
+    PostableTile::Options o;
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase(std::string(400, 'w'), 1, {}), "me", o);
+    show(*tile, 340, 700);
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return tile->narrow(); })) << tile->get_allocated_width();
+    EXPECT_EQ(tile->sidePadding(), 14);
+    EXPECT_EQ(tile->titleLabel()->get_lines(), 4);
+    EXPECT_EQ(tile->titleLabel()->get_margin_start(), 14);
+    EXPECT_TRUE(tile->titleLabel()->get_layout()->is_ellipsized());
+    viewtest::screenshotIfAsked(*window, "postable-tile-narrow");
+}
+
+TEST_F(PostableTileUiTest, AShortTileLetsItsPhotoFillWhatIsLeftAboveTheActions) {
+    PostableTile::Options o;
+    o.availableHeight = 300;
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 3, {}), "me", o);
+    show(*tile, 400, 300);
+    EXPECT_TRUE(tile->filling());
+    Gtk::Widget* photo = tile->photoFrame();
+    ASSERT_NE(photo, nullptr);
+    Gtk::Widget* actions = find("postable-actions");
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return tile->get_allocated_height() <= 300; }));
+    int px = 0;
+    int py = 0;
+    int ax = 0;
+    int ay = 0;
+    photo->translate_coordinates(*tile, 0, 0, px, py);
+    actions->translate_coordinates(*tile, 0, 0, ax, ay);
+    EXPECT_GT(photo->get_allocated_height(), 60) << "the photo takes the remaining height";
+    EXPECT_LE(py + photo->get_allocated_height(), ay + 12) << "and stays above the actions";
+    EXPECT_LE(ay + actions->get_allocated_height(), tile->get_allocated_height());
+    viewtest::screenshotIfAsked(*window, "postable-tile-short");
+}
+
+TEST_F(PostableTileUiTest, ThePhotoItsBadgeAndTheActionsAreNamed) {
+    PostableTile::Options o;
+    int likes = 0;
+    o.onLike = [&] { ++likes; };
+    o.commentCount = 3;
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 5, {"me", "u3"}), "me", o);
+    show(*tile, 520, 800);
+    Gtk::Widget* frame = find("postable_image_p0");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*frame).name, "Case photo, Preop");
+    auto* badge = dynamic_cast<Gtk::Label*>(find("postable-photo-count"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->get_text(), "1 / 5");
+    EXPECT_EQ(uitest::accessibleOf(*badge).name, "5 photos");
+    auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
+    ASSERT_NE(like, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*like).name, "Liked, 2 likes");
+    EXPECT_TRUE(uitest::accessibleOf(*like).selected);
+    like->clicked();
+    EXPECT_EQ(likes, 1);
+    auto* comment = dynamic_cast<Gtk::Button*>(find("postable-comment"));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*comment).name, "Comment, 3 comments");
+    EXPECT_FALSE(uitest::accessibleOf(*comment).enabled) << "inactive without an action";
+    auto* share = dynamic_cast<Gtk::Button*>(find("postable-share"));
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*share).name, "Share");
+    for (Gtk::Button* b : {like, share}) EXPECT_TRUE(b->get_can_focus());
+    auto* story = dynamic_cast<Gtk::Label*>(find("postable-case-story"));
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->get_text(), "Pain on biting for two weeks.");
+    EXPECT_NE(find("postable-case-code"), nullptr);
+    viewtest::shotLightAndDark(*window, loop, "postable-tile-case");
+}
+
+TEST_F(PostableTileUiTest, OnePhotoHasNoBadgeAndACaseShareCopiesItsCaseLink) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 800);
+    EXPECT_EQ(find("postable-photo-count"), nullptr);
+    auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
+    EXPECT_EQ(uitest::accessibleOf(*like).name, "Like");
+    auto sharing = tile->share();
+    viewtest::settle(loop);
+    ASSERT_EQ(sharer->links.size(), 1u);
+    EXPECT_EQ(sharer->links[0], Endpoints::appBaseUrl() + "/case/c1");
+}
+
+TEST_F(PostableTileUiTest, AnArticleShowsItsMarkdownTextAndSharesItsArticleLink) {
+    ArticleModel a = ArticleModel::fromJson(Json{{"id", "a1"}, {"ownerId", "u2"}, {"title", "Isolation"},
+                                                 {"description", "# Rubber dam\n\nAlways isolate.\n\n- tight\n- list"}});
+    auto* tile = Gtk::make_managed<PostableTile>(std::make_shared<ArticleModel>(a), "me");
+    show(*tile, 520, 600);
+    auto* text = dynamic_cast<Gtk::Label*>(find("postable-tile-description"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->get_text(), "Rubber dam\nAlways isolate.");
+    auto sharing = tile->share();
+    viewtest::settle(loop);
+    ASSERT_EQ(sharer->links.size(), 1u);
+    EXPECT_EQ(sharer->links[0], Endpoints::appBaseUrl() + "/article/a1");
+}
+
+TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
+    TextPostFields f;
+    f.id = "t1";
+    f.ownerId = "u2";
+    f.content = "Anyone tried the new bur?";
+    f.createdAt = platform::Clock::system().now();
+    TextPostModel post(f);
+    int opened = 0;
+    TextPostTile::Options o;
+    o.onTap = [&] { ++opened; };
+    auto* tile = Gtk::make_managed<TextPostTile>(post, "me", o);
+    show(*tile, 520, 400);
+    auto* like = dynamic_cast<Gtk::Button*>(find("text-post-like"));
+    ASSERT_NE(like, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*like).name, "Like");
+    EXPECT_FALSE(uitest::accessibleOf(*like).enabled);
+    auto* open = dynamic_cast<Gtk::Button*>(find("text-post-open"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*open).name, "Open post");
+    open->clicked();
+    tile->clicked();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(find("text-post-content"))->get_lines(), 4);
+}
+
+}  // namespace
+}  // namespace quorvane
