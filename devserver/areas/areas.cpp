@@ -3,6 +3,7 @@
 #include "devserver/areas/account/account_api.h"
 #include "devserver/areas/admin/admin_api.h"
 #include "devserver/areas/auth/auth_api.h"
+#include "devserver/areas/blocks/blocks_api.h"
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/chat/chat_api.h"
@@ -51,6 +52,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AuthApi>(),
         areaMaker<AccountApi>(),
         areaMaker<FollowsApi>(),
+        areaMaker<BlocksApi>(),
         areaMaker<PhotosApi>(),
         areaMaker<ProfilePhotosSeed>(),
         areaMaker<FlagsApi>(),

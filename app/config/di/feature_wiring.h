@@ -60,5 +60,6 @@ void wireFeed(FeatureWiring& wiring);
 void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
+void wireProfile(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -47,6 +47,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireArticles(wiring);
     wireSpaces(wiring);
     wireEducation(wiring);
+    wireProfile(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

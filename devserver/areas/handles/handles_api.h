@@ -28,6 +28,8 @@ public:
 
 private:
     ApiReply availability(const ApiRequest& request) const;
+    // Who holds it: {"type": "member" or "space", "id", "handle"}; 404 when nobody.
+    ApiReply owner(const ApiRequest& request) const;
     const SpaceStore& spaces_;
     const MemberStore& members_;
 };
