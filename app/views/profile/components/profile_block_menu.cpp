@@ -1,5 +1,6 @@
 #include "app/views/profile/components/profile_block_menu.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/popover.h>
 
 #include <algorithm>
@@ -9,13 +10,13 @@
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/profile/providers/profile_seams.h"
+#include "app/views/shared/widgets/c_dialog.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
@@ -121,12 +122,13 @@ void ProfileBlockMenu::on_clicked() {
 
 platform::Future<void> ProfileBlockMenu::block() {
     auto alive = lifetime_.token();
-    auto asked = platform::showConfirmationDialog(*this, platform::ConfirmationOptions{
-                                                             .title = "Block " + name_ + "?",
-                                                             .message = profileBlockQuestionText(),
-                                                             .confirmLabel = "Block",
-                                                             .cancelLabel = "Cancel",
-                                                             .destructive = true});
+    CDialog question{.title = "Block " + name_ + "?",
+                     .content = profileBlockQuestionText(),
+                     .type = DialogType::confirmation,
+                     .confirmLabel = std::string("Block"),
+                     .confirmKey = std::string("profile-block-confirm"),
+                     .closesWithContext = true};
+    auto asked = question.show(*this);
     const bool yes = co_await std::move(asked);
     if (!yes || !alive) co_return;
     SentryService::instance().captureUIEvent("BlockMemberConfirmed");
@@ -141,18 +143,18 @@ platform::Future<void> ProfileBlockMenu::block() {
         failed = true;
     }
     if (!alive) co_return;
-    WidgetSnackBarContext snack(*this);
-    if (failed) {
-        SnackBarMessenger::showError(snack, kProfileBlockFailedText);
-    } else {
-        SnackBarMessenger::showSuccess(snack, name_ + " is blocked.");
-        if (platform::Router* router = platform::routerOf(*this); router && router->canPop()) {
-            setBusy(false);
-            router->pop();
-            co_return;
-        }
+    {
+        WidgetSnackBarContext snack(*this);
+        if (failed) SnackBarMessenger::showError(snack, kProfileBlockFailedText);
+        else SnackBarMessenger::showSuccess(snack, name_ + " is blocked.");
     }
     setBusy(false);
+    if (failed) co_return;
+    // Leaving destroys this menu: not from inside the dialog's answer.
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive) return;
+        if (platform::Router* router = platform::routerOf(*this); router && router->canPop()) router->pop();
+    });
 }
 
 platform::Future<void> ProfileBlockMenu::unblock() {
@@ -169,9 +171,11 @@ platform::Future<void> ProfileBlockMenu::unblock() {
         failed = true;
     }
     if (!alive) co_return;
-    WidgetSnackBarContext snack(*this);
-    if (failed) SnackBarMessenger::showError(snack, kProfileUnblockFailedText);
-    else SnackBarMessenger::showSuccess(snack, name_ + " is unblocked.");
+    {
+        WidgetSnackBarContext snack(*this);
+        if (failed) SnackBarMessenger::showError(snack, kProfileUnblockFailedText);
+        else SnackBarMessenger::showSuccess(snack, name_ + " is unblocked.");
+    }
     setBusy(false);
 }
 
