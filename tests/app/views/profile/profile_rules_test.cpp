@@ -1,0 +1,204 @@
+// The profile's plain rules: the headline parts and the member row's
+// headline, where the header places a member, the degree text after the
+// own name, the primary relationship control and the options sheet, and
+// the credential record.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/models/credential/credential_model.h"
+#include "app/models/location/user_location_model.h"
+#include "app/models/user/user_model.h"
+#include "app/views/profile/components/profile_actions_view.h"
+#include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/utils/profile_headline.h"
+
+using namespace quorvane;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+using Opt = std::optional<std::string>;
+
+UserModel headlineMember(const std::string& id) {
+    UserModel m;
+    m.id = id;
+    m.firstName = "Ana";
+    return m;
+}
+
+CredentialModel degree(const std::string& value, const std::string& type = "degree") {
+    CredentialModel c;
+    c.id = value;
+    c.credentialType = type;
+    c.credentialValue = value;
+    return c;
+}
+
+TEST(ProfileHeadline, PartsDropEmptiesAndCaseInsensitiveRepeatsInPositionOrganizationPlaceOrder) {
+    struct Case {
+        Opt organization, place, position;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases{
+        {"Smile Co", "Austin, TX", "General Dentist", {"General Dentist", "Smile Co", "Austin, TX"}},
+        {" general dentist ", "Austin, TX", "General Dentist", {"General Dentist", "Austin, TX"}},
+        {"  ", std::nullopt, " Orthodontist ", {"Orthodontist"}},
+        {"Smile Co", "SMILE CO", std::nullopt, {"Smile Co"}},
+        {std::nullopt, std::nullopt, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(profileHeadlineParts(c.organization, c.place, c.position), c.parts);
+        const auto joined = profileHeadline(c.organization, c.place, c.position);
+        if (c.parts.empty()) EXPECT_EQ(joined, std::nullopt);
+        else EXPECT_EQ(joined.value_or("").find(c.parts.front()), 0u);
+    }
+    EXPECT_EQ(profileHeadline("Smile Co", "Austin, TX", "General Dentist"), "General Dentist · Smile Co · Austin, TX");
+}
+
+TEST(ProfileHeadline, MemberRowHeadlineTrimsAndFallsBackToTheSchool) {
+    auto m = headlineMember("u");
+    EXPECT_EQ(userRowHeadline(m), std::nullopt);
+    m.city = " Austin ";
+    EXPECT_EQ(userRowHeadline(m, std::string("UT Dental")), "UT Dental · Austin");
+    m.state = "TX";
+    m.practiceName = "  ";
+    EXPECT_EQ(userRowHeadline(m, std::string("UT Dental")), "UT Dental · Austin, TX");
+    m.practiceName = "Smile Co";
+    EXPECT_EQ(userRowHeadline(m, std::string("UT Dental")), "Smile Co · Austin, TX");
+    // A repeat in another letter case is shown once.
+    m.city.reset();
+    m.practiceName = "tx";
+    EXPECT_EQ(userRowHeadline(m), "tx");
+}
+
+TEST(ProfileHeadline, TheHeaderPlaceOpensTheRosterOnlyForAPlaceThatIsNotAHome) {
+    auto m = headlineMember("me");
+    m.city = "ANN ARBOR";
+    m.state = "MI";
+    UserLocationModel home;
+    home.locationType = LocationType::home;
+    home.city = "YPSILANTI";
+    home.state = "MI";
+    home.isPublic = true;
+    UserLocationModel practice = home;
+    practice.locationType = LocationType::practice;
+    practice.city = "Saline";
+
+    auto own = profileHeaderPlace(m, true, {home}, std::nullopt, nullptr);
+    EXPECT_EQ(own.label, "Ypsilanti, MI");
+    EXPECT_EQ(own.city, std::nullopt) << "a home is shown but opens nothing";
+    own = profileHeaderPlace(m, true, {home, practice}, practice, nullptr);
+    EXPECT_EQ(own.city, "Saline");
+    EXPECT_EQ(own.state, "MI");
+
+    // Another member without shared locations: the record's own place, never clickable.
+    const std::vector<UserLocationModel> none;
+    auto other = profileHeaderPlace(m, false, {}, std::nullopt, &none);
+    EXPECT_EQ(other.label, "Ann Arbor, MI");
+    EXPECT_EQ(other.city, std::nullopt);
+    EXPECT_EQ(profileHeaderPlace(UserModel{}, false, {}, std::nullopt, &none), ProfileHeaderPlace{});
+}
+
+TEST(ProfileCredentialsDisplay, DegreesByRankAsStoredAndNothingElse) {
+    struct Case {
+        std::vector<CredentialModel> list;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {{}, ""},
+        {{degree("NC", "license"), degree("CPR", "certification")}, ""},
+        {{degree("M.S."), degree("dmd")}, "dmd, M.S."},
+        {{degree("FAGD"), degree("Ph.D."), degree("D.D.S.")}, "D.D.S., Ph.D., FAGD"},
+        {{degree("DDS"), degree("D.D.S.")}, "DDS, D.D.S."},
+        {{degree("MD"), degree("M.Sc"), degree("msd"), degree("MA")}, "msd, M.Sc, MA, MD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatCredentialsForDisplay(c.list), c.text);
+}
+
+TEST(ProfileCredentialsBodies, KeysInOrderWithExplicitNulls) {
+    CredentialCreate create;
+    create.credentialType = "license";
+    create.credentialValue = "General Dentistry";
+    create.isPrimary = true;
+    EXPECT_EQ(credentialCreateBody(create).dump(),
+              R"({"credentialType":"license","credentialValue":"General Dentistry","issuingState":null,)"
+              R"("licenseNumber":null,"expirationDate":null,"isPrimary":true,"source":"manual"})");
+    create.graduationYear = 2012;
+    create.educationSourceType = "dental_school";
+    EXPECT_EQ(credentialCreateBody(create).dump().substr(credentialCreateBody(create).dump().find("\"source\"")),
+              R"("source":"manual","educationSourceType":"dental_school","graduationYear":2012})");
+    EXPECT_EQ(credentialUpdateBody({}).dump(), "{}");
+    CredentialUpdate update;
+    update.isPrimary = false;
+    update.credentialValue = "DMD";
+    EXPECT_EQ(credentialUpdateBody(update).dump(), R"({"credentialValue":"DMD","isPrimary":false})");
+    EXPECT_EQ(credentialUnlinkBody().dump(),
+              R"({"educationSourceType":null,"educationSourceId":null,"institutionName":null,"graduationYear":null})");
+}
+
+TEST(ProfileCredentialModel, ReadsCamelCaseLenientlyAndNamesTheLinkedEducation) {
+    auto c = CredentialModel::fromJson(Json{{"id", "c1"}, {"expirationDate", "not a date"}, {"graduationYear", 2012},
+                                            {"educationSourceType", "dental_school"}, {"institutionName", "UMich"},
+                                            {"source", "npi"}});
+    EXPECT_EQ(c.credentialType, "license");
+    EXPECT_EQ(c.expirationDate, std::nullopt);
+    EXPECT_TRUE(c.isFromNPI());
+    EXPECT_EQ(c.educationDisplayString(), "UMich, Class of 2012");
+    c.educationSourceType.reset();
+    EXPECT_EQ(c.educationDisplayString(), std::nullopt);
+    EXPECT_THROW(CredentialModel::fromJson(Json{{"credentialType", "degree"}}), std::invalid_argument);
+}
+
+TEST(ProfileRelationship, ThePrimaryControlByStatusAndFollows) {
+    using S = ConnectionStatus;
+    struct Case {
+        ConnectionStatus status;
+        bool follows, followedBy;
+        std::optional<std::string> key;
+        std::string accessibleName;
+    };
+    const std::vector<Case> cases{
+        {S::incomingPending, false, true, std::nullopt, ""},
+        {S::mutualPending, true, true, std::nullopt, ""},
+        {S::connected, true, true, "profile_action_connected", "Omar is your colleague. Opens options."},
+        {S::outgoingPending, false, false, "profile_action_requested", "Request to connect sent to Omar. Opens options."},
+        {S::none, true, false, "profile_action_following", "Following Omar. Opens options to connect or unfollow."},
+        {S::none, true, true, "profile_action_connect", "Send Omar a request to connect"},
+        {S::none, false, true, "profile_action_follow_back", "Connect back with Omar"},
+        {S::none, false, false, "profile_action_connect", "Send Omar a request to connect"},
+    };
+    for (const auto& c : cases) {
+        const auto control = profilePrimaryControl(c.status, c.follows, c.followedBy, "Omar");
+        ASSERT_EQ(control.has_value(), c.key.has_value()) << c.status.toString();
+        if (!control) continue;
+        EXPECT_EQ(control->key, *c.key) << c.status.toString();
+        EXPECT_EQ(control->accessibleName, c.accessibleName);
+        EXPECT_EQ(control->stateControl, control->action == ProfilePrimaryControl::Action::openOptions);
+    }
+}
+
+TEST(ProfileRelationship, TheOptionsSheetOffersWhatTheRelationAllows) {
+    using S = ConnectionStatus;
+    using O = ProfileRelationshipOption;
+    struct Case {
+        ConnectionStatus status;
+        bool follows, followedBy, referral, refers;
+        std::vector<O> options;
+    };
+    const std::vector<Case> cases{
+        {S::connected, true, true, true, false, {O::removeColleague, O::addToReferralNetwork}},
+        {S::none, false, true, true, true, {O::removeFromReferralNetwork}},
+        {S::none, true, true, false, false, {O::unfollow}},
+        {S::mutualPending, false, false, false, false, {O::withdrawRequest}},
+        {S::none, true, false, false, false, {O::requestToConnect, O::unfollow}},
+        {S::none, false, false, false, false, {O::followWithoutConnecting}},
+        {S::outgoingPending, true, false, false, false, {O::withdrawRequest, O::unfollow}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(profileRelationshipOptions(c.status, c.follows, c.followedBy, c.referral, c.refers), c.options)
+            << c.status.toString();
+    EXPECT_EQ(profileRelationshipOptionLabel(O::followWithoutConnecting), "Follow without connecting");
+}
+
+}  // namespace
