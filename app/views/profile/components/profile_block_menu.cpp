@@ -63,10 +63,8 @@ ProfileBlockMenu::ProfileBlockMenu(platform::ProviderContainer& container, std::
                                      });
 }
 
-ProfileBlockMenu::~ProfileBlockMenu() {
-    lifetime_.end();
-    delete popover_;
-}
+// The popover goes with this button: GTK destroys a widget's popovers with it.
+ProfileBlockMenu::~ProfileBlockMenu() { lifetime_.end(); }
 
 std::vector<ProfileBlockMenu::Entry> ProfileBlockMenu::entries() const {
     std::vector<Entry> out{blocked_ ? Entry::unblock : Entry::block};
@@ -83,11 +81,10 @@ void ProfileBlockMenu::on_clicked() {
     if (busy_) return;
     // Built each time it opens: the block list may have changed meanwhile.
     if (popover_) {
-        popover_->popdown();
-        delete popover_;
+        gtk_widget_destroy(GTK_WIDGET(popover_->gobj()));
         popover_ = nullptr;
     }
-    popover_ = new Gtk::Popover(*this);
+    popover_ = Gtk::make_managed<Gtk::Popover>(*this);
     popover_->set_name("profile-overflow-popover");
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     box->set_border_width(6);

@@ -489,7 +489,9 @@ void ProfilePage::showProfile() {
 
     outer_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     outer_->set_name("profile-scroll");
-    outer_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    // The content's minimum width must not hold the window wide: the facts
+    // column leaves only once the page is narrower than it.
+    outer_->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_ALWAYS);
     outer_->set_vexpand(true);
     outer_->add(*Gtk::make_managed<MPageWidth>(kProfileMaxWidth, column));
     outer_->get_vadjustment()->signal_value_changed().connect([this, alive] {
