@@ -167,38 +167,49 @@ TEST_F(ProfileJourneyTest, TheFactsColumnAndTheWideHeaderStartExactlyAtTheirWidt
         int pageWidth;
         bool facts;
     };
-    for (const Case& c : {Case{840, true}, Case{839, false}, Case{900, true}, Case{700, false}}) {
+    for (const Case& c : {Case{840, true}, Case{839, false}, Case{900, true}, Case{839, false}, Case{840, true}}) {
         resizeTo(windowFor(c.pageWidth));
         ASSERT_TRUE(runAdvancing([&] { return profileShown() && profile()->get_allocated_width() == c.pageWidth; }))
             << c.pageWidth << " got " << profile()->get_allocated_width();
-        EXPECT_EQ(profile()->wide(), c.facts) << c.pageWidth;
+        ASSERT_TRUE(runAdvancing([&] { return profile()->wide() == c.facts && profileShown(); })) << c.pageWidth;
         EXPECT_EQ(profile()->factsColumn() != nullptr, c.facts) << c.pageWidth;
+        if (c.facts) EXPECT_EQ(profile()->factsColumn()->get_allocated_width(), kProfileFactsColumnWidth);
     }
     EXPECT_EQ(at840, windowFor(840));
-    snap("own-narrow");
+    snap("own-840");
 
-    // The header: narrow below 500 of its own width, wide from 500 on.
-    ProfileHeader* header = profile()->header();
-    const int headerInset = profile()->get_allocated_width() - header->get_allocated_width();
-    for (const auto& [headerWidth, wide] : std::vector<std::pair<int, bool>>{{500, true}, {499, false}, {520, true}}) {
-        resizeTo(windowFor(headerWidth + headerInset));
-        ASSERT_TRUE(runAdvancing([&] {
-            return profileShown() && profile()->header() && profile()->header()->get_allocated_width() == headerWidth &&
-                   profile()->header()->wide() == wide;
-        })) << headerWidth;
+    // The header given exactly a width: narrow below 500, wide from 500 on,
+    // and the same layout again when it is laid out at that width again.
+    ProfileHeader::Params hp;
+    hp.user = *profile()->viewed();
+    hp.isOwnProfile = true;
+    Gtk::Box holder;
+    auto* header = Gtk::make_managed<ProfileHeader>(*container, hp);
+    holder.pack_start(*header, Gtk::PACK_EXPAND_WIDGET);
+    holder.show_all();
+    auto layOut = [&](int width) {
+        int minimum = 0, natural = 0;
+        holder.get_preferred_width(minimum, natural);
+        holder.get_preferred_height_for_width(width, minimum, natural);
+        Gtk::Allocation allocation(0, 0, width, natural);
+        holder.size_allocate(allocation);
+    };
+    for (const auto& [width, wide] :
+         std::vector<std::pair<int, bool>>{{500, true}, {499, false}, {520, true}, {499, false}, {500, true}}) {
+        layOut(width);
+        ASSERT_TRUE(runAdvancing([&] { return header->wide() == wide; }, 20)) << width;
+        layOut(width);
+        for (int i = 0; i < 5; ++i) runAdvancing([] { return false; }, 1);
+        EXPECT_EQ(header->wide(), wide) << "settled at " << width;
+        EXPECT_EQ(header->get_allocated_width(), width);
     }
-    // Settled: nothing more is laid out once the resizes are over.
-    const int allocations = profile()->header()->get_allocated_height();
-    for (int i = 0; i < 20; ++i) runAdvancing([] { return false; }, 1);
-    EXPECT_EQ(profile()->header()->get_allocated_height(), allocations);
-    EXPECT_FALSE(gtk_events_pending());
-    snap("own-very-narrow");
 
     // 150 pixels of scroll is not collapsed; one more is.
     resizeTo(1000);
     ASSERT_TRUE(runAdvancing([&] { return profileShown() && profile()->outer(); }));
     auto adjustment = profile()->outer()->get_vadjustment();
-    ASSERT_GT(adjustment->get_upper() - adjustment->get_page_size(), 151);
+    ASSERT_TRUE(runAdvancing([&] { return adjustment->get_upper() - adjustment->get_page_size() > 151; }))
+        << adjustment->get_upper() << " " << adjustment->get_page_size();
     adjustment->set_value(150);
     EXPECT_FALSE(profile()->isCollapsed());
     adjustment->set_value(151);

@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
 #include "app/api/endpoints.h"
@@ -269,8 +270,18 @@ void ProfileHeader::rebuildHeadline() {
     const std::string city = platform::asciiTrim(place_.city.value_or(""));
     const std::string state = platform::asciiTrim(place_.state.value_or(""));
     platform::Router* router = platform::routerOf(*this);
-    auto* flow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    // Each part with its marker and separator is one piece; the pieces wrap.
+    auto* flow = Gtk::make_managed<Gtk::FlowBox>();
+    flow->set_selection_mode(Gtk::SELECTION_NONE);
+    flow->set_homogeneous(false);
+    flow->set_min_children_per_line(1);
+    flow->set_max_children_per_line(3);
+    flow->set_column_spacing(0);
+    flow->set_row_spacing(0);
+    flow->set_valign(Gtk::ALIGN_CENTER);
     for (std::size_t i = 0; i < headlineParts_.size(); ++i) {
+        auto* piece = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        piece->set_valign(Gtk::ALIGN_CENTER);
         const std::string& part = headlineParts_[i];
         const bool isPosition = !positionPart.empty() && part == positionPart;
         auto* label = Gtk::make_managed<Gtk::Label>();
@@ -297,23 +308,24 @@ void ProfileHeader::rebuildHeadline() {
         }
         Gtk::Widget* shown = label;
         if (open) shown = headerNetworkTappable(part, label, open);
-        flow->pack_start(*shown, Gtk::PACK_SHRINK);
+        piece->pack_start(*shown, Gtk::PACK_SHRINK);
         if (isPosition && m.displaySpecialty && !m.displaySpecialtyVerified) {
             auto* marker = Gtk::make_managed<Gtk::Label>();
             marker->set_markup("<span size='small' style='italic'>Self-reported</span>");
             marker->get_style_context()->add_class("dim-label");
             marker->set_name("profileHeader.specialtySelfReported");
             marker->set_margin_start(6);
-            flow->pack_start(*marker, Gtk::PACK_SHRINK);
+            piece->pack_start(*marker, Gtk::PACK_SHRINK);
         }
         if (i + 1 < headlineParts_.size()) {
             auto* sep = Gtk::make_managed<Gtk::Label>(kProfileHeadlineSeparator);
             sep->get_style_context()->add_class("dim-label");
             a11y::exclude(*sep);
-            flow->pack_start(*sep, Gtk::PACK_SHRINK);
+            piece->pack_start(*sep, Gtk::PACK_SHRINK);
         }
+        flow->add(*piece);
     }
-    headline_->pack_start(*flow, Gtk::PACK_SHRINK);
+    headline_->pack_start(*flow, Gtk::PACK_EXPAND_WIDGET);
     headline_->show_all();
 }
 
