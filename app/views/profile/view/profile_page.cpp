@@ -453,11 +453,14 @@ void ProfilePage::showProfile() {
     page->pack_start(*buildBar(), Gtk::PACK_SHRINK);
 
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    // From the top, however short the header is.
+    column->set_vexpand(true);
     if (preview_) {
         auto* banner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         banner->set_name("profile-preview-banner");
         banner->get_style_context()->add_class("tertiary-container");
         banner->set_border_width(8);
+        banner->set_vexpand(false);
         banner->pack_start(*Gtk::make_managed<MIcon>("visibility", 18), Gtk::PACK_SHRINK);
         auto* text = Gtk::make_managed<Gtk::Label>("Previewing your profile as others see it");
         text->set_xalign(0);
@@ -484,8 +487,10 @@ void ProfilePage::showProfile() {
     if (ownNotPreview || (viewer_ && viewer_->id == viewed_->id)) hp.credentialsDisplay = credentialsDisplay_;
     header_ = Gtk::make_managed<ProfileHeader>(container_, hp);
     header_->set_border_width(16);
+    // Whatever height is left goes to the tabs, never into the header.
+    header_->set_vexpand(false);
     column->pack_start(*header_, Gtk::PACK_SHRINK);
-    column->pack_start(*buildBody(), Gtk::PACK_SHRINK);
+    column->pack_start(*buildBody(), Gtk::PACK_EXPAND_WIDGET);
 
     outer_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     outer_->set_name("profile-scroll");

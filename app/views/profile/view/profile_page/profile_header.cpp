@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
 #include "app/api/endpoints.h"
@@ -270,15 +269,9 @@ void ProfileHeader::rebuildHeadline() {
     const std::string city = platform::asciiTrim(place_.city.value_or(""));
     const std::string state = platform::asciiTrim(place_.state.value_or(""));
     platform::Router* router = platform::routerOf(*this);
-    // Each part with its marker and separator is one piece; the pieces wrap.
-    auto* flow = Gtk::make_managed<Gtk::FlowBox>();
-    flow->set_selection_mode(Gtk::SELECTION_NONE);
-    flow->set_homogeneous(false);
-    flow->set_min_children_per_line(1);
-    flow->set_max_children_per_line(3);
-    flow->set_column_spacing(0);
-    flow->set_row_spacing(0);
-    flow->set_valign(Gtk::ALIGN_CENTER);
+    // Each part with its marker and separator is one piece; a narrow
+    // header cuts the pieces rather than growing wider.
+    auto* flow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     for (std::size_t i = 0; i < headlineParts_.size(); ++i) {
         auto* piece = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         piece->set_valign(Gtk::ALIGN_CENTER);
@@ -323,7 +316,7 @@ void ProfileHeader::rebuildHeadline() {
             a11y::exclude(*sep);
             piece->pack_start(*sep, Gtk::PACK_SHRINK);
         }
-        flow->add(*piece);
+        flow->pack_start(*piece, Gtk::PACK_SHRINK);
     }
     headline_->pack_start(*flow, Gtk::PACK_EXPAND_WIDGET);
     headline_->show_all();
