@@ -31,6 +31,7 @@
 #include "devserver/areas/polls/polls_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
+#include "devserver/areas/profile_credentials/profile_credentials_api.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -70,6 +71,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<HandlesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CredentialsApi>(),
+        areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),
         areaMaker<PollsApi>(),
