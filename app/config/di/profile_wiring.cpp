@@ -17,12 +17,7 @@ namespace quorvane {
 void wireProfile(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
-    wiring.overrides.push_back(blockedMembersProvider.overrideWith(
-        [](platform::Ref ref) -> platform::Future<std::vector<std::string>> {
-            auto repository = ref.watch(privacyControlsRepositoryProvider);
-            return repository->blockedMembers().then(
-                [](const std::vector<BlockedMember>& members) { return blockedMemberIds(members); });
-        }));
+    wiring.overrides.push_back(blockedMembersProvider.overrideWith(loadBlockedMemberIds));
     auto& pages = wiring.router.pages;
     pages[PersonalProfilePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;

@@ -72,6 +72,12 @@ std::vector<std::string> blockedMemberIds(const std::vector<BlockedMember>& memb
     return ids;
 }
 
+platform::Future<std::vector<std::string>> loadBlockedMemberIds(platform::Ref ref) {
+    auto repository = ref.watch(privacyControlsRepositoryProvider);
+    return repository->blockedMembers().then(
+        [](const std::vector<BlockedMember>& members) { return blockedMemberIds(members); });
+}
+
 const platform::Provider<std::shared_ptr<PrivacyControlsRepository>> privacyControlsRepositoryProvider(
     "privacyControlsRepositoryProvider",
     [](platform::Ref ref) -> std::shared_ptr<PrivacyControlsRepository> {

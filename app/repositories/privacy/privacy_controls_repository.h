@@ -53,5 +53,8 @@ extern const platform::Provider<std::shared_ptr<PrivacyControlsRepository>> priv
 
 // The blocked members' ids as the block list reads them.
 std::vector<std::string> blockedMemberIds(const std::vector<BlockedMember>& members);
+// The signed-in member's block list from the server, as the wiring fills
+// the block list's seam with it.
+platform::Future<std::vector<std::string>> loadBlockedMemberIds(platform::Ref ref);
 
 }  // namespace quorvane

@@ -590,6 +590,25 @@ void ProfilePage::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 platform::Future<void> ProfilePage::refreshProfile() {
+    // F5 reaches the page's pull and the Cases list's at once: one refresh.
+    if (refreshing_) {
+        platform::Promise<void> joined;
+        refreshWaiters_.push_back(joined);
+        return joined.future();
+    }
+    refreshing_ = true;
+    auto alive = lifetime_.token();
+    auto running = runRefresh();
+    return running.then([this, alive] {
+        if (!alive) return;
+        refreshing_ = false;
+        auto waiters = std::move(refreshWaiters_);
+        refreshWaiters_.clear();
+        for (auto& w : waiters) w.setValue();
+    });
+}
+
+platform::Future<void> ProfilePage::runRefresh() {
     auto alive = lifetime_.token();
     const std::optional<std::string> stored = platform::read(container_, currentUIDProvider);
     const std::string target = uid_ ? *uid_ : stored.value_or("");

@@ -94,6 +94,7 @@ private:
     void onScroll();
     void fitBodyHeight();
     void setContent(Gtk::Widget* content);
+    platform::Future<void> runRefresh();
 
     platform::ProviderContainer& container_;
     std::optional<std::string> uid_;
@@ -110,7 +111,8 @@ private:
     bool collapsed_ = false;
     bool wide_ = true;
     bool renderQueued_ = false;
-    int refreshGeneration_ = 0;
+    bool refreshing_ = false;
+    std::vector<platform::Promise<void>> refreshWaiters_;
     Shown shown_ = Shown::loading;
     std::string errorTitle_;
     std::vector<std::string> tabLabels_;

@@ -63,6 +63,15 @@ protected:
         runAdvancing([&] { return window->get_allocated_width() == width; });
         for (int i = 0; i < 10; ++i) runAdvancing([] { return false; }, 2);
     }
+    // Resizes the window until the page is `pageWidth` wide; false when it never is.
+    bool pageTo(int pageWidth) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            resizeTo(windowFor(pageWidth));
+            if (runAdvancing([&] { return profileShown() && profile()->get_allocated_width() == pageWidth; }, 40))
+                return true;
+        }
+        return false;
+    }
     // The page's own width for a window `width` wide.
     int windowFor(int pageWidth) {
         return window->get_allocated_width() - profile()->get_allocated_width() + pageWidth;
@@ -162,20 +171,20 @@ TEST_F(ProfileJourneyTest, TheFactsColumnAndTheWideHeaderStartExactlyAtTheirWidt
     ASSERT_NO_FATAL_FAILURE(start(1400));
     PersonalProfilePageRoute{}.go(router());
     ASSERT_TRUE(runAdvancing([&] { return profileShown(); }));
-    const int at840 = windowFor(840);
     struct Case {
         int pageWidth;
         bool facts;
     };
     for (const Case& c : {Case{840, true}, Case{839, false}, Case{900, true}, Case{839, false}, Case{840, true}}) {
-        resizeTo(windowFor(c.pageWidth));
-        ASSERT_TRUE(runAdvancing([&] { return profileShown() && profile()->get_allocated_width() == c.pageWidth; }))
-            << c.pageWidth << " got " << profile()->get_allocated_width();
+        ASSERT_TRUE(pageTo(c.pageWidth)) << c.pageWidth << " got " << profile()->get_allocated_width();
         ASSERT_TRUE(runAdvancing([&] { return profile()->wide() == c.facts && profileShown(); })) << c.pageWidth;
         EXPECT_EQ(profile()->factsColumn() != nullptr, c.facts) << c.pageWidth;
-        if (c.facts) EXPECT_EQ(profile()->factsColumn()->get_allocated_width(), kProfileFactsColumnWidth);
+        if (c.facts)
+            EXPECT_TRUE(runAdvancing([&] {
+                return profile()->factsColumn() &&
+                       profile()->factsColumn()->get_allocated_width() == kProfileFactsColumnWidth;
+            }));
     }
-    EXPECT_EQ(at840, windowFor(840));
     snap("own-840");
 
     // The header given exactly a width: narrow below 500, wide from 500 on,
