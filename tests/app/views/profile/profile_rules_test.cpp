@@ -12,6 +12,8 @@
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/providers/credentials_provider.h"
 #include "app/views/profile/utils/profile_headline.h"
+#include "app/views/profile/widgets/education_badges.h"
+#include "app/views/profile/widgets/education_text.h"
 
 using namespace quorvane;
 using Json = nlohmann::ordered_json;
@@ -199,6 +201,83 @@ TEST(ProfileRelationship, TheOptionsSheetOffersWhatTheRelationAllows) {
         EXPECT_EQ(profileRelationshipOptions(c.status, c.follows, c.followedBy, c.referral, c.refers), c.options)
             << c.status.toString();
     EXPECT_EQ(profileRelationshipOptionLabel(O::followWithoutConnecting), "Follow without connecting");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProfileEducationText, InstitutionAndSpecialtyShortNames) {
+    const std::vector<std::pair<std::string, std::string>> institutions{
+        {"University of Michigan School of Dentistry", "U of M"},
+        {"University of North Carolina at Chapel Hill", "UNC"},
+        {"Western University of Health Sciences College of Dental Medicine",
+         "Western U of Health Sciences College of Dental Medicine"},
+        {"Midwestern University", "Midwestern U"},
+        {"Howard University", "Howard University"},
+        {"university of texas", "university of texas"},
+        {"Creighton University School of Dentistry", "Creighton U"},
+    };
+    for (const auto& [name, shortName] : institutions) EXPECT_EQ(abbreviateInstitution(name), shortName) << name;
+    const std::vector<std::pair<std::string, std::string>> specialties{
+        {"Orthodontics", "Ortho"},
+        {"Advanced Education in General Dentistry (AEGD)", "AEGD"},
+        {"Oral Medicine", "Oral M"},
+        {"Implants", "Implants"},
+        {"oral & maxillofacial surgery", "OMS"},
+    };
+    for (const auto& [name, shortName] : specialties) EXPECT_EQ(abbreviateSpecialty(name), shortName) << name;
+}
+
+TEST(ProfileEducationText, ResidencyBadgesDegreesAndTheYearOfTheFigure) {
+    EXPECT_EQ(residencyBadgeTextOfLabel("University of Michigan - Orthodontics"), "U of M Ortho");
+    EXPECT_EQ(residencyBadgeTextOfLabel("Harvard University, Periodontics"), "Harvard Perio");
+    EXPECT_EQ(residencyInstitution("AEGD Program \u2013 Some Hospital"), "AEGD Program \u2013 Some Hospital");
+    EXPECT_EQ(dentalDegreeDisplay("Tufts University School of Dental Medicine", std::nullopt), "Tufts DMD");
+    EXPECT_EQ(dentalDegreeDisplay("University of Iowa College of Dentistry", std::nullopt), "Iowa DDS");
+    EXPECT_EQ(dentalDegreeDisplay("Tufts University School of Dental Medicine", std::string("DDS")), "Tufts DDS");
+    EXPECT_EQ(primaryDentalDegree({degree("d.m.d.")}), "DMD");
+    EXPECT_EQ(primaryDentalDegree({degree("DDS/MS")}), std::nullopt);
+    EXPECT_EQ(primaryDentalDegree({degree("DDS", "license"), degree("MS"), degree("D.D.S.")}), "DDS");
+
+    struct Case {
+        std::optional<std::string> basis;
+        std::optional<std::int64_t> primary, additional, year;
+    };
+    const std::vector<Case> cases{
+        {"primary", std::nullopt, 2019, 2019}, {"primary", 2015, 2019, 2015}, {"additional", 2015, 2019, 2019},
+        {"additional", 2015, std::nullopt, 2015}, {std::nullopt, 2015, 2019, 2019}, {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        UserModel m;
+        m.residencyYearsBasis = c.basis;
+        m.residencyGraduationYear = c.primary;
+        m.additionalResidencyGraduationYear = c.additional;
+        EXPECT_EQ(residencyYearForStat(m), c.year) << c.basis.value_or("(none)");
+    }
+}
+
+TEST(ProfileEducationText, ADentalStudentShowsOnlyTheSchoolWithTheYearInBrackets) {
+    UserModel m;
+    m.id = "s";
+    m.dentalSchool = "University of Michigan School of Dentistry";
+    m.graduationYear = 2027;
+    m.jobPos = "dentalStudent";
+    m.residencyProgram = "other";
+    auto badges = EducationBadges::badgesFor(m, {});
+    ASSERT_EQ(badges.size(), 1u);
+    EXPECT_EQ(badges[0].text, "U of M DDS");
+    EXPECT_EQ(badges[0].yearText, "(2027)");
+    EXPECT_FALSE(badges[0].tappable) << "no school id";
+    m.jobPos = "orthodontist";
+    m.dentalSchoolId = "umich";
+    badges = EducationBadges::badgesFor(m, {degree("DMD")});
+    ASSERT_EQ(badges.size(), 2u);
+    EXPECT_EQ(badges[0].text, "U of M DMD");
+    EXPECT_EQ(badges[0].yearText, "2027");
+    EXPECT_TRUE(badges[0].tappable);
+    EXPECT_FALSE(badges[1].tappable) << "a programme of kind other";
+    EXPECT_TRUE(EducationBadges::badgesFor(UserModel{}, {}).empty());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "app/utils/text_formatter.h"
 #include "app/views/location/location_controller.h"
 #include "app/views/profile/components/profile_actions_view.h"
+#include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/widgets/education_badges.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/user/credential_pills.h"
@@ -204,8 +206,30 @@ void ProfileHeader::build() {
     auto* positions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     positions->set_name("profile-position-rows");
     lower_->pack_start(*positions, Gtk::PACK_SHRINK);
-    auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    badges->set_name("profile-education-badges");
+    // The viewer's own credentials give the degree on the own profile only.
+    std::vector<CredentialModel> credentials;
+    const auto signedIn = platform::read(container_, currentUserIdProvider);
+    if (!params_.uid || (signedIn && *params_.uid == *signedIn)) {
+        const auto held = platform::read(container_, credentialsProvider);
+        if (const auto* list = held.valueOrNull()) credentials = *list;
+    }
+    auto* badges = Gtk::make_managed<EducationBadges>(
+        m, credentials,
+        [this, alive, m] {
+            platform::Router* r = alive ? platform::routerOf(*this) : nullptr;
+            if (!r) return;
+            NetworkQuery q{.attribute = "school", .value = m.dentalSchoolId.value_or(""), .label = m.dentalSchool};
+            if (m.graduationYear) q.year = static_cast<int>(*m.graduationYear);
+            pushNetworkRoster(*r, q).ignore();
+        },
+        [this, alive](ResidencyProgram program, std::optional<std::int64_t> year) {
+            platform::Router* r = alive ? platform::routerOf(*this) : nullptr;
+            if (!r) return;
+            NetworkQuery q{.attribute = "residency", .value = std::string(program.name()),
+                           .label = std::string(program.label())};
+            if (year) q.year = static_cast<int>(*year);
+            pushNetworkRoster(*r, q).ignore();
+        });
     lower_->pack_start(*badges, Gtk::PACK_SHRINK);
     if (params_.isPreview) {
         previewActions_ = Gtk::make_managed<ProfilePreviewActionsMock>();
