@@ -14,6 +14,7 @@
 #include "app/views/profile/utils/profile_headline.h"
 #include "app/views/profile/widgets/education_badges.h"
 #include "app/views/profile/widgets/education_text.h"
+#include "app/views/profile/widgets/specialty_pills.h"
 
 using namespace quorvane;
 using Json = nlohmann::ordered_json;
@@ -278,6 +279,44 @@ TEST(ProfileEducationText, ADentalStudentShowsOnlyTheSchoolWithTheYearInBrackets
     EXPECT_TRUE(badges[0].tappable);
     EXPECT_FALSE(badges[1].tappable) << "a programme of kind other";
     EXPECT_TRUE(EducationBadges::badgesFor(UserModel{}, {}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+DentalTaxonomy pillTaxonomy(std::optional<std::string> code, std::string desc, std::optional<JobPosition> specialty,
+                            bool primary = false) {
+    DentalTaxonomy t;
+    t.code = std::move(code);
+    t.desc = std::move(desc);
+    t.specialty = specialty;
+    t.primary = primary;
+    return t;
+}
+
+TEST(ProfileSpecialtyPills, ClaimsBeforeTheRegistryAndNeverThePrimaryAgain) {
+    UserModel m;
+    m.jobPos = "orthodontist";
+    m.npiTaxonomies = {pillTaxonomy("A", "Dentist, Orthodontics", JobPosition::orthodontist, true),
+                       pillTaxonomy("B", "Dentist, Endodontics", JobPosition::endodontist),
+                       pillTaxonomy("B", "Dentist - Endodontics", JobPosition::endodontist),
+                       pillTaxonomy(std::nullopt, "Dentist, Periodontics", JobPosition::periodontist)};
+    const auto registry = SpecialtyPills::registryPillsFor(m);
+    ASSERT_EQ(registry.size(), 2u) << "the primary, and the second B, are left out";
+    const auto entries = SpecialtyPills::entriesOf(registry, {});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].key, "specialtyPills.B");
+    EXPECT_EQ(entries[1].key, "specialtyPills.other");
+    EXPECT_FALSE(entries[0].verified || entries[0].selfReported);
+
+    // The only claim equals the primary: no pills at all, registry or not.
+    m.secondarySpecialties = {SpecialtyClaim{JobPosition::orthodontist, true}};
+    EXPECT_TRUE(SpecialtyPills::entriesFor(m).empty());
+    m.secondarySpecialties.push_back(SpecialtyClaim{JobPosition::endodontist, false});
+    const auto claimed = SpecialtyPills::entriesFor(m);
+    ASSERT_EQ(claimed.size(), 1u);
+    EXPECT_TRUE(claimed[0].selfReported);
 }
 
 }  // namespace

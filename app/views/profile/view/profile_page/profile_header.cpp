@@ -16,6 +16,7 @@
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/providers/credentials_provider.h"
 #include "app/views/profile/widgets/education_badges.h"
+#include "app/views/profile/widgets/specialty_pills.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/user/credential_pills.h"
@@ -193,6 +194,9 @@ void ProfileHeader::build() {
                                    .quorvaneTeam = m.isQuorvaneTeam.value_or(false)}),
                                Gtk::PACK_SHRINK);
     }
+
+    if (!m.secondarySpecialties.empty() || !SpecialtyPills::registryPillsFor(m).empty())
+        topColumn_->pack_start(*SpecialtyPills::forUser(m), Gtk::PACK_SHRINK);
 
     stats_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     stats_->set_homogeneous(true);
