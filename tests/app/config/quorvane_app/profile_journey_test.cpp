@@ -19,6 +19,7 @@
 #include "app/views/profile/components/profile_block_menu.h"
 #include "app/views/profile/view/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
+#include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "devserver/server/demo_seed.h"
@@ -109,6 +110,21 @@ TEST_F(ProfileJourneyTest, ConnectBlockAndAnUnknownMemberThroughTheWiredApp) {
               (std::vector<std::string>{"profile-stat-Published", "profile-stat-Followers", "profile-stat-Following"}));
     EXPECT_EQ(keyed("profile-overflow-menu"), nullptr) << "no block menu on the own profile";
     snap("own-wide");
+    // The Followers figure lists them; a row opens that member's profile.
+    auto* followers = dynamic_cast<Gtk::Button*>(keyed("profile-stat-Followers"));
+    ASSERT_NE(followers, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*followers).name.find(" Followers. Tap to view list."), 1u);
+    followers->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return keyed("profile-people-dialog") != nullptr; }));
+    auto* list = dynamic_cast<ProfilePeopleListDialog*>(keyed("profile-people-dialog"));
+    ASSERT_GT(list->rowCount(), 0u);
+    const std::string firstName = uitest::accessibleOf(list->row(0)).name;
+    list->row(0).clicked();
+    ASSERT_TRUE(runAdvancing([&] { return profileShown() && !profile()->ownProfile(); }));
+    EXPECT_EQ(firstName.find(profile()->viewed()->displayName()), 0u) << firstName;
+    EXPECT_EQ(keyed("profile-people-dialog"), nullptr);
+    router().pop();
+    ASSERT_TRUE(runAdvancing([&] { return profileShown() && profile()->ownProfile(); }));
     profile()->setPreview(true);
     ASSERT_TRUE(runAdvancing([&] { return profileShown() && keyed("profile-preview-actions") != nullptr; }));
     EXPECT_EQ(profile()->header()->statLabels(), std::vector<std::string>{"profile-stat-Published"});
