@@ -3,6 +3,7 @@
 #include "devserver/areas/account/account_api.h"
 #include "devserver/areas/admin/admin_api.h"
 #include "devserver/areas/auth/auth_api.h"
+#include "devserver/areas/blocks/blocks_api.h"
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/chat/chat_api.h"
@@ -31,6 +32,7 @@
 #include "devserver/areas/polls/polls_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
+#include "devserver/areas/profile_credentials/profile_credentials_api.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -52,6 +54,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AuthApi>(),
         areaMaker<AccountApi>(),
         areaMaker<FollowsApi>(),
+        areaMaker<BlocksApi>(),
         areaMaker<PhotosApi>(),
         areaMaker<ProfilePhotosSeed>(),
         areaMaker<FlagsApi>(),
@@ -70,6 +73,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<OrganizationsApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CredentialsApi>(),
+        areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),
         areaMaker<PollsApi>(),

@@ -62,5 +62,6 @@ void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
+void wireProfile(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -49,6 +49,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireSpaces(wiring);
     wireEducation(wiring);
     wireProfilePickers(wiring);
+    wireProfile(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

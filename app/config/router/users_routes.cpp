@@ -14,7 +14,8 @@ PersonalProfilePageRoute PersonalProfilePageRoute::fromState(const RouterState&)
 
 std::string PersonalProfilePageRoute::location() const { return "/account"; }
 
-Gtk::Widget* PersonalProfilePageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* PersonalProfilePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* built = arrivedPage(ctx, s, kName)) return inPageShell(ctx, built, PageShellOptions{true, "", ""});
     return placeholderPage("ProfilePage", inShell(true, {{"memberId", "(own profile)"}}));
 }
 
@@ -62,8 +63,10 @@ PublicProfilePageRoute PublicProfilePageRoute::fromState(const RouterState& s) {
 
 std::string PublicProfilePageRoute::location() const { return LocationBuilder().path("/public-profile").segment(uid).build(); }
 
-Gtk::Widget* PublicProfilePageRoute::build(RouteContext& ctx, const RouterState&) const {
-    return inPageShell(ctx, placeholderPage("ProfilePage", {{"memberId", uid}}), PageShellOptions{true, "", ""});
+Gtk::Widget* PublicProfilePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    Gtk::Widget* built = arrivedPage(ctx, s, kName);
+    if (!built) built = placeholderPage("ProfilePage", {{"memberId", uid}});
+    return inPageShell(ctx, built, PageShellOptions{true, "", ""});
 }
 
 ColleaguesPageRoute ColleaguesPageRoute::fromState(const RouterState&) { return {}; }

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/models/enums/state_status.h"
 #include "app/models/location/user_location_model.h"
 
 namespace quorvane {
-
-enum class StateStatus { idle, loading, success, error };
 
 struct LocationState {
     std::vector<UserLocationModel> userLocations;

@@ -64,6 +64,16 @@ void HandlesApi::addRoutes(Router& router) {
                [this](ApiRequest& r) { return availability(r); });
     router.add("PATCH", "/users/:id", Access::memberInPath("id").orAdmin(),
                [this](ApiRequest& r) { return setMemberHandle(r); });
+    router.add("GET", "/public/handles/:handle", Access::open(), [this](ApiRequest& r) { return owner(r); });
+}
+
+ApiReply HandlesApi::owner(const ApiRequest& request) const {
+    const std::string handle = normalisedSpaceHandle(request.param("handle"));
+    if (handle.empty()) return notFound("No such handle.");
+    const auto holder = handleHolder(spaces_, members_, handle);
+    if (!holder) return notFound("No such handle.");
+    const auto colon = holder->find(':');
+    return jsonReply(Json{{"type", holder->substr(0, colon)}, {"id", holder->substr(colon + 1)}, {"handle", handle}});
 }
 
 ApiReply HandlesApi::availability(const ApiRequest& request) const {

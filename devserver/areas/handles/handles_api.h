@@ -35,6 +35,8 @@ public:
 private:
     ApiReply availability(const ApiRequest& request) const;
     ApiReply setMemberHandle(const ApiRequest& request);
+    // Who holds it: {"type": "member" or "space", "id", "handle"}; 404 when nobody.
+    ApiReply owner(const ApiRequest& request) const;
     const SpaceStore& spaces_;
     MemberStore& members_;
 };

@@ -9,7 +9,7 @@
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/images/cached_image.h"
-#include "app/views/shared/user/user_row_headline.h"
+#include "app/views/profile/utils/profile_headline.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"

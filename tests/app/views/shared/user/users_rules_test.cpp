@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/views/shared/user/owner_card.h"
-#include "app/views/shared/user/user_row_headline.h"
 #include "app/views/shared/user/user_tile.h"
 
 namespace {
@@ -70,21 +69,6 @@ TEST(OwnerCardRules, TimeSinceTakesTheLargestWholeUnit) {
                  {std::chrono::seconds(3 * 86400 + 5), "3d"}};
     for (const auto& c : cases)
         EXPECT_EQ(quorvane::timeSinceShort(platform::DateTime::fromWallTime(now.toWallTime() - c.ago), now), c.text);
-}
-
-TEST(UserRowHeadline, PartsAreTrimmedDeduplicatedAndJoined) {
-    auto m = rulesMember("u", "A");
-    EXPECT_EQ(quorvane::userRowHeadline(m), std::nullopt);
-    m.city = " Austin ";
-    m.state = "TX";
-    EXPECT_EQ(quorvane::userRowHeadline(m), "Austin, TX");
-    m.practiceName = "  ";
-    EXPECT_EQ(quorvane::userRowHeadline(m, std::string("UT Dental")), "UT Dental · Austin, TX");
-    m.practiceName = "Smile Co";
-    EXPECT_EQ(quorvane::userRowHeadline(m, std::string("UT Dental")), "Smile Co · Austin, TX");
-    m.city.reset();
-    m.practiceName = "TX";
-    EXPECT_EQ(quorvane::userRowHeadline(m), "TX");
 }
 
 TEST(UserTileRules, RoleLabelsAndSchoolNames) {

@@ -1,0 +1,38 @@
+#include "app/config/di/feature_wiring.h"
+
+#include "app/config/router/records/users.h"
+#include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
+#include "app/providers/settings/blocked_members.h"
+#include "app/repositories/privacy/privacy_controls_repository.h"
+#include "app/views/profile/view/handle_profile_page.h"
+#include "app/views/profile/view/profile_page.h"
+#include "platform/router/route.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+// The profile page on the own and the public profile routes and behind
+// signed-in handle links; the member's block list from the server.
+void wireProfile(FeatureWiring& wiring) {
+    using platform::RouteContext;
+    using platform::RouterState;
+    wiring.overrides.push_back(blockedMembersProvider.overrideWith(loadBlockedMemberIds));
+    auto& pages = wiring.router.pages;
+    pages[PersonalProfilePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ProfilePage>(ctx.container(), std::nullopt);
+    };
+    pages[PublicProfilePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ProfilePage>(ctx.container(), routeParam(s, "uid"));
+    };
+    for (const char* name : {"handle-profile", "handle-profile-encoded"}) {
+        pages[name] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+            if (!ctx.hasContainer()) return nullptr;
+            return Gtk::make_managed<HandleProfilePage>(ctx.container(), routeParam(s, "handle"));
+        };
+    }
+}
+
+}  // namespace quorvane

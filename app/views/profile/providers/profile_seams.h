@@ -1,0 +1,40 @@
+#pragma once
+// What the profile reads of features that are not here yet: the referral
+// network (off, so its options and the Report entry stay hidden), the
+// report-a-profile dialog, the member's work schedule tab and the shared
+// training line. Each holds its empty default until its feature fills it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/state/provider_types.h"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace quorvane {
+
+// The remote switch of the referral network; false until it exists.
+extern const platform::Provider<bool> referralNetworkEnabledProvider;
+// Whether the signed-in member's referral network is there, and whether it
+// holds the member of that id; both false until it exists.
+struct ReferralNetworkView {
+    bool available = false;
+    std::vector<std::string> memberIds;
+    bool refersTo(const std::string& id) const;
+    bool operator==(const ReferralNetworkView&) const = default;
+};
+extern const platform::Provider<ReferralNetworkView> referralNetworkProvider;
+
+// Opens the report dialog for a member's profile; nothing until reports of
+// profiles exist.
+using ReportProfileOpener = std::function<void(Gtk::Widget& context, const std::string& memberId)>;
+extern const platform::Provider<ReportProfileOpener> showReportProfileDialogProvider;
+
+// The Schedule tab's content for a member; null (no content) until work
+// schedules exist.
+using ProfileScheduleTabBuilder = std::function<Gtk::Widget*(const std::string& memberId)>;
+extern const platform::Provider<ProfileScheduleTabBuilder> profileScheduleTabProvider;
+
+}  // namespace quorvane

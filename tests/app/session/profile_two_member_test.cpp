@@ -1,0 +1,69 @@
+// The profile's per-member state across a change of member: A's profile
+// credentials and block list, answered only after A signed out and B signed
+// in, never reach B, whose own lists come from B's requests.
+#include "tests/app/session/two_member_harness.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/providers/settings/blocked_members.h"
+#include "app/repositories/privacy/privacy_controls_repository.h"
+#include "app/views/profile/providers/credentials_provider.h"
+
+namespace quorvane::two_member {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ProfileTwoMemberTest : public TwoMemberTest {
+protected:
+    void addRoutes() override {
+        server.server().Get("/api/user-profiles/credentials", [this](const httplib::Request& req, httplib::Response& res) {
+            const bool forA = bearerMemberOf(req) == std::optional<std::string>(kMemberA);
+            if (forA) credentialsHold.pass();
+            const char* degree = forA ? "A-DEGREE" : "DDS";
+            res.set_content(Json{{"credentials", Json::array({{{"id", std::string("c-") + degree},
+                                                               {"credentialType", "degree"},
+                                                               {"credentialValue", degree}}})}}
+                                .dump(),
+                            "application/json");
+        });
+        server.server().Get("/users/me/blocks", [this](const httplib::Request& req, httplib::Response& res) {
+            const bool forA = bearerMemberOf(req) == std::optional<std::string>(kMemberA);
+            if (forA) blocksHold.pass();
+            res.set_content(Json{{"data", Json::array({{{"id", forA ? "blocked-by-a" : "blocked-by-b"}}})}}.dump(),
+                            "application/json");
+        });
+    }
+    std::vector<platform::ProviderOverride> wiredOverrides() override {
+        // The block list as the profile's wiring fills it.
+        return {blockedMembersProvider.overrideWith(loadBlockedMemberIds)};
+    }
+    WireHold credentialsHold;
+    WireHold blocksHold;
+};
+
+TEST_F(ProfileTwoMemberTest, AsCredentialsAndBlocksAnsweredAfterTheSwitchNeverReachB) {
+    signIn(kMemberA);
+    credentialsHold.hold();
+    blocksHold.hold();
+    auto credentialsA = platform::listen(*container, credentialsProvider, [](auto*, auto&) {});
+    auto blocksA = platform::listen(*container, blockedMembersProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return credentialsHold.arrived() > 0 && blocksHold.arrived() > 0; }));
+
+    switchToB();
+    credentialsHold.release();
+    blocksHold.release();
+    settleFor(std::chrono::milliseconds(300));
+    auto credentialsB = platform::listen(*container, credentialsProvider, [](auto*, auto&) {});
+    auto blocksB = platform::listen(*container, blockedMembersProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] {
+        return platform::read(*container, credentialsProvider).hasValue() &&
+               platform::read(*container, blockedMembersProvider).hasValue();
+    }));
+    settleFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(platform::read(*container, currentUserCredentialsDisplayProvider), "DDS");
+    EXPECT_EQ(*platform::read(*container, blockedMembersProvider).valueOrNull(), std::vector<std::string>{"blocked-by-b"});
+}
+
+}  // namespace
+}  // namespace quorvane::two_member
