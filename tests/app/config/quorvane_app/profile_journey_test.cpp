@@ -99,7 +99,7 @@ TEST_F(ProfileJourneyTest, ConnectBlockAndAnUnknownMemberThroughTheWiredApp) {
     ASSERT_NO_FATAL_FAILURE(start());
     PersonalProfilePageRoute{}.go(router());
     ASSERT_TRUE(runAdvancing([&] { return profileShown(); }));
-    EXPECT_EQ(router().location(), "/@dana-reyes");
+    EXPECT_EQ(router().location(), "/@dana_reyes");
     ASSERT_NE(dynamic_cast<HandleProfilePage*>(onScreen("handle-profile-page")), nullptr);
     EXPECT_TRUE(profile()->ownProfile());
     Gtk::Widget* edit = keyed("profile-edit");
@@ -153,7 +153,7 @@ TEST_F(ProfileJourneyTest, ConnectBlockAndAnUnknownMemberThroughTheWiredApp) {
     auto blocking = menu->block();
     ASSERT_TRUE(runAdvancing([&] { return keyed("profile-block-confirm") != nullptr; }));
     dynamic_cast<Gtk::Button*>(keyed("profile-block-confirm"))->clicked();
-    ASSERT_TRUE(runAdvancing([&] { return router().location() == "/@dana-reyes" && profileShown(); }));
+    ASSERT_TRUE(runAdvancing([&] { return router().location() == "/@dana_reyes" && profileShown(); }));
     EXPECT_GE(requestsTo("POST /users/me/blocks 201", 1), 1u);
     EXPECT_TRUE(blocking.isReady());
 

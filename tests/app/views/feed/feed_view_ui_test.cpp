@@ -16,6 +16,7 @@
 #include "app/views/feed/postable_feed_view.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
+#include "app/views/shared/images/signed_network_image.h"
 #include "app/views/shared/tiles/postable_tile.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -365,7 +366,7 @@ TEST_F(FeedViewUiTest, TheOwnersOfShownPostsAreReportedAsVisibleUsers) {
 }
 
 TEST_F(FeedViewUiTest, ATapOnACasesPhotoOpensTheCaseAsATapOnItsTitleDoes) {
-    auto withCover = [this](const std::string& id) {
+    auto withCover = [this](const std::string& id, const std::string& url) {
         CaseFields f;
         f.id = id;
         f.ownerId = "owner-" + id;
@@ -374,48 +375,64 @@ TEST_F(FeedViewUiTest, ATapOnACasesPhotoOpensTheCaseAsATapOnItsTitleDoes) {
         f.createdAt = platform::DateTime::utc(2026, 1, 5, 10);
         PhotoModel cover;
         cover.id = "cover-" + id;
-        cover.signedUrl = "http://127.0.0.1:9/cover-" + id + ".jpg";
+        cover.signedUrl = url;
         f.photos = {cover};
         h.gallery->photos[id] = {cover};
         return PostablePtr(std::make_shared<CaseModel>(std::move(f)));
     };
-    h.posts->pages[1] = Harness::page(1, {withCover("p0"), withCover("p1")}, false);
-    present({.feedType = FeedType::global, .listOnly = true}, 500, 800);
-    quorvane::viewtest::paintFrames(*window, h.loop, 2);
-    auto* tile = findNamed<quorvane::PostableTile>(window.get(), "postable-tile-p0");
-    ASSERT_NE(tile, nullptr);
-    int taps = 0;
-    tile->signal_clicked().connect([&] { ++taps; });
-    std::vector<Gtk::Widget*> photos;
-    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-        if (dynamic_cast<quorvane::ProgressiveFeedPhoto*>(w)) photos.push_back(w);
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (Gtk::Widget* child : c->get_children()) walk(child);
-    };
-    walk(tile);
-    ASSERT_EQ(photos.size(), 1u);
-    auto* title = findNamed<Gtk::Label>(tile, "postable-tile-title");
-    ASSERT_NE(title, nullptr);
-    // The title, the photo's middle (the error icon's place once it failed)
-    // and a point near its corner (the photo layers only).
-    struct Spot {
-        Gtk::Widget* in;
-        double fx;
-        double fy;
-    };
-    const Spot spots[] = {{title, 0.5, 0.5}, {photos.front(), 0.5, 0.5}, {photos.front(), 0.1, 0.15}};
-    for (const Spot& s : spots) {
-        int x = 0;
-        int y = 0;
-        ASSERT_TRUE(s.in->translate_coordinates(*window, static_cast<int>(s.in->get_allocated_width() * s.fx),
-                                                static_cast<int>(s.in->get_allocated_height() * s.fy), x, y));
-        const int before = taps;
-        if (!quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y))
-            GTEST_SKIP() << "the test display is not X11";
-        quorvane::viewtest::settle(h.loop, 6);
-        ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return taps > before; }))
-            << "no tap at " << x << "," << y << " of " << s.in->get_name();
-        EXPECT_EQ(taps, before + 1);
+    // A plain address draws through the network image, one signed by the
+    // storage host through the progressive photo, whose layers sit in overlays.
+    const std::pair<const char*, const char*> covers[] = {
+        {"p0", "http://127.0.0.1:9/cover-p0.jpg"},
+        {"p1", "http://127.0.0.1:9/bucket/cover-p1.jpg?X-Goog-Date=20260105T100000Z&X-Goog-Expires=3600"
+               "&X-Goog-Signature=ab"}};
+    for (const auto& [id, url] : covers) {
+        SCOPED_TRACE(id);
+        window.reset();
+        h.posts->pages[1] = Harness::page(1, {withCover(id, url)}, false);
+        h.container->invalidate(postableControllerProvider.def());
+        present({.feedType = FeedType::global, .listOnly = true}, 500, 800);
+        quorvane::viewtest::paintFrames(*window, h.loop, 2);
+        auto* tile = findNamed<quorvane::PostableTile>(window.get(), std::string("postable-tile-") + id);
+        ASSERT_NE(tile, nullptr);
+        int taps = 0;
+        tile->signal_clicked().connect([&] { ++taps; });
+        std::vector<Gtk::Widget*> photos;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+            // Signed storage URLs draw through the progressive photo, others through the plain network image.
+            if (dynamic_cast<quorvane::ProgressiveFeedPhoto*>(w) || dynamic_cast<quorvane::SignedNetworkImage*>(w)) {
+                photos.push_back(w);
+                return;
+            }
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(tile);
+        ASSERT_EQ(photos.size(), 1u);
+        if (std::string(id) == "p1") EXPECT_NE(dynamic_cast<quorvane::ProgressiveFeedPhoto*>(photos.front()), nullptr);
+        auto* title = findNamed<Gtk::Label>(tile, "postable-tile-title");
+        ASSERT_NE(title, nullptr);
+        // The title, the photo's middle (the error icon's place once it failed)
+        // and a point near its corner (the photo layers only).
+        struct Spot {
+            Gtk::Widget* in;
+            double fx;
+            double fy;
+        };
+        const Spot spots[] = {{title, 0.5, 0.5}, {photos.front(), 0.5, 0.5}, {photos.front(), 0.1, 0.15}};
+        for (const Spot& s : spots) {
+            int x = 0;
+            int y = 0;
+            ASSERT_TRUE(s.in->translate_coordinates(*window, static_cast<int>(s.in->get_allocated_width() * s.fx),
+                                                    static_cast<int>(s.in->get_allocated_height() * s.fy), x, y));
+            const int before = taps;
+            if (!quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y))
+                GTEST_SKIP() << "the test display is not X11";
+            quorvane::viewtest::settle(h.loop, 6);
+            ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return taps > before; }))
+                << "no tap at " << x << "," << y << " of " << s.in->get_name();
+            EXPECT_EQ(taps, before + 1);
+        }
     }
 }
 

@@ -87,8 +87,8 @@ TEST_F(DevserverBlocksTest, AHandleNamesItsHolderOrIsNotFound) {
         Json body;
     };
     const std::vector<Case> cases{
-        {"dana-reyes", 200, {{"type", "member"}, {"id", demoMemberId(kDemoMemberName)}, {"handle", "dana-reyes"}}},
-        {"OMAR-HADDAD", 200, {{"type", "member"}, {"id", demoMemberId("omar-haddad")}, {"handle", "omar-haddad"}}},
+        {"dana_reyes", 200, {{"type", "member"}, {"id", demoMemberId(kDemoMemberName)}, {"handle", "dana_reyes"}}},
+        {"OMAR_HADDAD", 200, {{"type", "member"}, {"id", demoMemberId("omar-haddad")}, {"handle", "omar_haddad"}}},
         {"endo-forum", 200, {{"type", "space"}, {"id", demoSpaceId("endo-forum")}, {"handle", "endo-forum"}}},
         {"nobody-here", 404, Json()},
         {"a", 404, Json()},
