@@ -1,5 +1,7 @@
 #include "devserver/areas/assistant/assistant_api.h"
 
+#include <tuple>
+
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/spaces/space_store.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -10,6 +12,7 @@
 #include "devserver/server/grpc_services.h"
 #include "devserver/server/store.h"
 
+#include <tuple>
 #include <algorithm>
 #include <charconv>
 
@@ -309,10 +312,12 @@ void AssistantApi::seed(const SeedOptions&) {
         const auto at = now - s.age;
         assistant_.sessions.set(id, Json{{"id", id}, {"ownerId", s.owner}, {"title", s.title}, {"createdAt", utcTimestamp(at)},
                                          {"updatedAt", utcTimestamp(at)}});
-        for (const auto& [role, content] : {std::pair{"user", s.question}, std::pair{"assistant", s.answer}}) {
+        // The answer a few seconds after its question: lists order by time, then id.
+        for (const auto& [role, content, sentAt] :
+             {std::tuple{"user", s.question, at - 5}, std::tuple{"assistant", s.answer, at}}) {
             assistant_.messages.push_back(Json{{"id", demoId("assistant-message", std::string(s.name) + "#" + role)},
                                                {"sessionId", id}, {"role", role}, {"content", content},
-                                               {"createdAt", utcTimestamp(at)}});
+                                               {"createdAt", utcTimestamp(sentAt)}});
         }
     }
 }

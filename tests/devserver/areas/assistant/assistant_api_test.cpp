@@ -78,6 +78,10 @@ TEST_F(AssistantApiTest, SessionsAreTheirMembersAlone) {
     ASSERT_EQ(messages.status, 200);
     EXPECT_EQ(messages.body["messages"][0]["role"], "user");
     EXPECT_EQ(messages.body["messages"][1]["role"], "assistant");
+    // Clients order a transcript by time, then id ("...#assistant" before "...#user"):
+    // the answer must come later than its question, not at the same instant.
+    EXPECT_LT(messages.body["messages"][0]["createdAt"].get<std::string>(),
+              messages.body["messages"][1]["createdAt"].get<std::string>());
     EXPECT_EQ(api().get("/ai/chat/messages", dana).status, 400);
     EXPECT_EQ(api().get("/ai/chat/sessions?limit=abc", dana).status, 400);
     EXPECT_EQ(api().post("/ai/chat/sessions", Json{{"title", 3}}, dana).status, 400);
