@@ -171,7 +171,7 @@ TEST_F(VeskaChatPageUiTest, AStarterStreamsInWithItsThinkingAndMeta) {
 
 TEST_F(VeskaChatPageUiTest, StopEndsTheAnswerAndItsRowStopsStreaming) {
     start(1200, {{"assistant-pause", "100"}});
-    auto* send = dynamic_cast<Gtk::Button*>(pageFind(page, "veska-composer-send"));
+    auto* send = dynamic_cast<Gtk::Button*>(pageFind(page, "composer-send-button"));
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(send->get_tooltip_text(), "Send message");
     // The member presses stop as soon as the answer is under way (this
@@ -504,10 +504,10 @@ TEST_F(VeskaChatPageUiTest, AResultsCardListsFiveCasesAndPinsOne) {
     EXPECT_NE(pageFind(card, "veska-case-result-pinned-" + caseId), nullptr);
     EXPECT_EQ(pageFind(card, "veska-case-result-pin-" + caseId), nullptr);
     // The composer shows the pinned case.
-    Gtk::Widget* chip = pageFind(page, "veska-pinned-case");
+    Gtk::Widget* chip = pageFind(page, "veska-pinned-case-chip");
     ASSERT_NE(chip, nullptr);
     EXPECT_TRUE(chip->get_visible());
-    static_cast<Gtk::Button*>(pageFind(chip, "veska-unpin-case"))->clicked();
+    static_cast<Gtk::Button*>(pageFind(chip, "veska-pinned-case-remove"))->clicked();
     pump();
     EXPECT_EQ(state().pinnedCaseId, std::nullopt);
 }
