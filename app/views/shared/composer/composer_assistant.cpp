@@ -1,10 +1,7 @@
 #include "app/views/shared/composer/composer_assistant.h"
 
-#include <gtkmm/comboboxtext.h>
-
-#include "app/models/ai/veska_effort.h"
 #include "app/views/assistant/controller/veska_chat_controller.h"
-#include "app/widgets/quorvane/accessibility.h"
+#include "app/views/veska_chat/components/veska_effort_pill.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
@@ -34,22 +31,7 @@ public:
         platform::ProviderBinding::watch(owner, container_, veskaChatControllerProvider,
                                          [changed](const VeskaChatState&) { changed(); });
     }
-    Gtk::Widget* makeEffortControl() override {
-        auto* pill = Gtk::make_managed<Gtk::ComboBoxText>();
-        pill->set_name("veska-effort-pill");
-        pill->set_halign(Gtk::ALIGN_START);
-        for (VeskaEffort e : {VeskaEffort::quick, VeskaEffort::auto_, VeskaEffort::deep})
-            pill->append(veskaEffortWire(e), veskaEffortLabel(e));
-        pill->set_active_id(veskaEffortWire(platform::read(container_, veskaEffortProvider)));
-        a11y::setName(*pill, "Answer effort");
-        platform::ProviderContainer* c = &container_;
-        pill->signal_changed().connect([pill, c] {
-            const VeskaEffort chosen = veskaEffortFromWire(std::string(pill->get_active_id()));
-            if (chosen != platform::read(*c, veskaEffortProvider))
-                platform::notifier(*c, veskaEffortProvider)->select(chosen).ignore();
-        });
-        return pill;
-    }
+    Gtk::Widget* makeEffortControl() override { return Gtk::make_managed<VeskaEffortPill>(container_); }
 
 private:
     std::shared_ptr<VeskaChatController> controller() const {

@@ -1,6 +1,6 @@
 #pragma once
-// The composer that the space page's bottom bar holds: the one place that
-// builds it, so the shared message composer can take its place.
+// The composer that the space page's bottom bar holds: the shared message
+// composer in its space mode, made in this one place.
 #include <functional>
 #include <string>
 
@@ -14,9 +14,6 @@ class ProviderContainer;
 
 namespace quorvane {
 
-inline constexpr const char* kSpaceComposerPlaceholder = "Share something with this space...";
-inline constexpr std::size_t kSpaceComposerMaxLength = 2000;
-
 // The page's hold on the composer's keyboard focus, filled by the composer.
 struct SpaceComposerFocus {
     std::function<void()> request;
@@ -27,8 +24,8 @@ struct SpaceComposerFocus {
     std::function<void(const std::string&)> setText;
 };
 
-// A multi-line field of at most 2000 characters and "Post", which sends
-// the text as a text post of the space and clears the field.
+// The composer for `spaceId`: its send publishes the text as a text post of
+// the space, its attach control shares a case or starts a poll there.
 Gtk::Widget* makeSpaceComposer(platform::ProviderContainer& container, const std::string& spaceId,
                                SpaceComposerFocus& focus);
 

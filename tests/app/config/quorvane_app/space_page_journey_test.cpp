@@ -23,6 +23,7 @@
 #include "app/services/auth/session/session_end.h"
 #include "app/views/feed/postable_feed_view.h"
 #include "app/views/main/nav/c_nav_item.h"
+#include "app/views/shared/composer/unified_message_input.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/detail/space_header.h"
@@ -159,7 +160,7 @@ TEST_F(SpacePageJourneyTest, TheDemoMemberJoinsLeavesAsksAgainAndReadsTheSchools
     EXPECT_EQ(uitest::accessibleOf(*name).role, ATK_ROLE_HEADING);
     EXPECT_EQ(uitest::accessibleOf(*name).name, "Sample Dental School");
     EXPECT_EQ(nameOf("space-meta-line"), "Dental School, 1 member");
-    EXPECT_EQ(shown("space-composer"), nullptr) << "no composer outside the member view";
+    EXPECT_EQ(shown("unified-message-input"), nullptr) << "no composer outside the member view";
     EXPECT_EQ(shown("space-options"), nullptr);
     shot("non-member-wide");
     auto* join = dynamic_cast<Gtk::Button*>(shown("space-join-button"));
@@ -176,8 +177,10 @@ TEST_F(SpacePageJourneyTest, TheDemoMemberJoinsLeavesAsksAgainAndReadsTheSchools
     std::vector<std::string> tabs;
     for (std::size_t i = 0; i < page()->tabBar()->count(); ++i) tabs.push_back(page()->tabBar()->shownText(i));
     EXPECT_EQ(tabs, (std::vector<std::string>{"POSTS", "MEMBERS"}));
-    ASSERT_NE(shown("space-composer"), nullptr);
-    EXPECT_EQ(nameOf("space-composer-field"), "");
+    ASSERT_NE(shown("unified-message-input"), nullptr);
+    EXPECT_EQ(nameOf("composer-text"), "Share something with this space...");
+    EXPECT_EQ(nameOf("composer-attach-button"), "Attach");
+    EXPECT_EQ(nameOf("composer-send-button"), "Send message");
     auto* options = dynamic_cast<Gtk::Button*>(shown("space-options"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(uitest::accessibleOf(*options).name, "Space options");
@@ -400,16 +403,23 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     runOpen([] { return false; }, 5);
     EXPECT_TRUE(view->inputBar()->get_visible());
 
-    // "Post" sends the text as a text post of the forum and clears the field.
+    // Send posts the text as a text post of the forum and clears the field.
     const std::size_t posted = requestsTo("POST /postables 2");
-    auto* post = dynamic_cast<Gtk::Button*>(shown("space-composer-post"));
+    auto* post = dynamic_cast<Gtk::Button*>(shown("composer-send-button"));
     ASSERT_NE(post, nullptr);
     EXPECT_TRUE(post->get_sensitive());
     post->clicked();
     ASSERT_TRUE(runOpen([&] { return requestsTo("POST /postables 2") == posted + 1 && view->composerFocus().text().empty(); }));
     EXPECT_FALSE(post->get_sensitive()) << "nothing to post";
+    // A post that fails keeps the text and says so under the box.
+    view->composerFocus().setText("A second thought");
+    server->faults().failNext("POST", "/postables", 500, 1);
+    post->clicked();
+    ASSERT_TRUE(runOpen([&] { return anyLabelReads(UnifiedMessageInput::kSpacePostFailed); }));
+    EXPECT_EQ(view->composerFocus().text(), "A second thought");
+    EXPECT_TRUE(post->get_sensitive());
     view->composerFocus().setText(std::string(2100, 'y'));
-    EXPECT_EQ(view->composerFocus().text().size(), 2100u) << "text the program sets is never cut";
+    EXPECT_EQ(view->composerFocus().text().size(), 2000u) << "the field holds at most 2000 characters";
     view->composerFocus().setText("");
 
     // Her private club, with a draft, and its refresh held past the switch.
@@ -447,7 +457,7 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     runOpen([] { return false; }, 20);
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->shown(), SpaceDetailView::Shown::nonMember);
-    EXPECT_EQ(shown("space-composer"), nullptr);
+    EXPECT_EQ(shown("unified-message-input"), nullptr);
     EXPECT_EQ(shown("space-options"), nullptr);
     EXPECT_EQ(shown("space-manage-button"), nullptr);
     EXPECT_FALSE(anyTextHolds("Dana's private draft"));

@@ -101,10 +101,10 @@ TEST_P(VeskaJourneyTest, AStarterStreamsInAndItsCardsAreRead) {
     EXPECT_EQ(uitest::accessibleOf(*retry).name, "Retry");
 
     // Her cases, asked through the composer.
-    auto* field = dynamic_cast<Gtk::TextView*>(onScreen("veska-composer-text"));
+    auto* field = dynamic_cast<Gtk::TextView*>(onScreen("composer-text"));
     ASSERT_NE(field, nullptr);
     field->get_buffer()->set_text("find my cases");
-    auto* send = dynamic_cast<Gtk::Button*>(onScreen("veska-composer-send"));
+    auto* send = dynamic_cast<Gtk::Button*>(onScreen("composer-send-button"));
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(uitest::accessibleOf(*send).name, "Send message");
     send->clicked();

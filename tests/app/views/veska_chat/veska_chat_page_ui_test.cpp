@@ -3,8 +3,10 @@
 // streams in with its thinking and meta line, stop, the error strip and its
 // retries, the streaming split on screen and the link rule, the action
 // card against the request log, a plan step by step and batched, the case
-// results card's pin, and the intent drain on both sides of 1100 pixels.
+// results card's pin, the intent drain on both sides of 1100 pixels, and a
+// question asked through the composer at the effort its pill chose.
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/textview.h>
 
 #include "app/views/assistant/controller/veska_chat_controller.h"
@@ -12,6 +14,7 @@
 #include "app/views/assistant/components/session_drawer/session_drawer.h"
 #include "app/views/chat/components/ai_message_box.h"
 #include "app/views/chat/components/streaming_markdown.h"
+#include "app/views/veska_chat/components/veska_effort_pill.h"
 #include "app/views/veska_chat/components/veska_thinking_section.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
@@ -65,6 +68,19 @@ std::string textOf(Gtk::Widget* root) {
     std::string out;
     pageTexts(root, out);
     return out;
+}
+
+VeskaEffortPill* findEffortPill(Gtk::Widget* root) {
+    if (auto* p = dynamic_cast<VeskaEffortPill*>(root)) return p;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* hit = findEffortPill(child)) return hit;
+    return nullptr;
+}
+
+std::string spokenName(Gtk::Widget& w) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(w.gobj()));
+    return name ? name : "";
 }
 
 MErrorState* findErrorState(Gtk::Widget* root) {
@@ -169,9 +185,42 @@ TEST_F(VeskaChatPageUiTest, AStarterStreamsInWithItsThinkingAndMeta) {
     viewtest::screenshotIfAsked(*window, "veska_chat_page_1200");
 }
 
+TEST_F(VeskaChatPageUiTest, TheComposerAsksTheTrimmedQuestionAtThePillsEffort) {
+    start(1200);
+    // The page's effort pill sits in the composer, above its box.
+    VeskaEffortPill* pill = findEffortPill(page);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pageFind(page, "veska-effort-pill"), static_cast<Gtk::Widget*>(&pill->button()));
+    EXPECT_EQ(pill->label().get_text(), "Auto");
+    pill->choose(VeskaEffort::deep);
+    pump();
+    EXPECT_EQ(platform::read(*app.container, veskaEffortProvider), VeskaEffort::deep);
+    EXPECT_EQ(pill->label().get_text(), "Deep");
+
+    auto* field = dynamic_cast<Gtk::TextView*>(pageFind(page, "composer-text"));
+    auto* send = dynamic_cast<Gtk::Button*>(pageFind(page, "composer-send-button"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(spokenName(*field), "Ask Veska anything about dentistry…");
+    EXPECT_EQ(spokenName(*send), "Send message");
+    EXPECT_FALSE(send->get_sensitive()) << "nothing typed";
+    field->get_buffer()->set_text("  \n ");
+    EXPECT_FALSE(send->get_sensitive()) << "only blanks";
+    field->get_buffer()->set_text("  What about implant spacing?\n");
+    ASSERT_TRUE(send->get_sensitive());
+    send->clicked();
+    EXPECT_EQ(field->get_buffer()->size(), 0) << "the field is cleared at once";
+    ASSERT_TRUE(app.runUntil([&] { return !state().messages.empty() && idle() && !lastAnswer().empty(); }));
+    pump();
+    EXPECT_EQ(state().messages[0].message, "What about implant spacing?") << "the trimmed question";
+    auto* meta = dynamic_cast<Gtk::Label*>(pageFind(item(lastAnswer()), "veska-answer-meta"));
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->get_text().raw().rfind("Deep · ", 0), 0u) << meta->get_text().raw();
+}
+
 TEST_F(VeskaChatPageUiTest, StopEndsTheAnswerAndItsRowStopsStreaming) {
     start(1200, {{"assistant-pause", "100"}});
-    auto* send = dynamic_cast<Gtk::Button*>(pageFind(page, "veska-composer-send"));
+    auto* send = dynamic_cast<Gtk::Button*>(pageFind(page, "composer-send-button"));
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(send->get_tooltip_text(), "Send message");
     // The member presses stop as soon as the answer is under way (this
@@ -504,10 +553,10 @@ TEST_F(VeskaChatPageUiTest, AResultsCardListsFiveCasesAndPinsOne) {
     EXPECT_NE(pageFind(card, "veska-case-result-pinned-" + caseId), nullptr);
     EXPECT_EQ(pageFind(card, "veska-case-result-pin-" + caseId), nullptr);
     // The composer shows the pinned case.
-    Gtk::Widget* chip = pageFind(page, "veska-pinned-case");
+    Gtk::Widget* chip = pageFind(page, "veska-pinned-case-chip");
     ASSERT_NE(chip, nullptr);
     EXPECT_TRUE(chip->get_visible());
-    static_cast<Gtk::Button*>(pageFind(chip, "veska-unpin-case"))->clicked();
+    static_cast<Gtk::Button*>(pageFind(chip, "veska-pinned-case-remove"))->clicked();
     pump();
     EXPECT_EQ(state().pinnedCaseId, std::nullopt);
 }
