@@ -28,6 +28,12 @@ bool hasAuthorization(const platform::Headers& headers) {
     return false;
 }
 
+std::optional<std::string> authorizationOf(const platform::Headers& headers) {
+    for (const auto& [name, value] : headers)
+        if (platform::Headers::nameEquals(name, "authorization")) return value;
+    return std::nullopt;
+}
+
 std::string upper(const std::string& s) { return platform::asciiUpper(s); }
 
 // The session a request started in; its re-sends carry it along.
@@ -218,9 +224,15 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
     }
 
     options.extra["authRefreshRetried"] = true;
+    // Sent with a token that a refresh has replaced since (two requests
+    // refused together, the second answered after the first one's refresh
+    // ended): the new token is tried without refreshing again.
+    std::optional<std::string> current = hooks->currentBearer ? hooks->currentBearer() : std::nullopt;
+    const bool staleBearer =
+        current && !current->empty() && authorizationOf(options.headers) != "Bearer " + *current;
     // Nothing but weak handles on the client across the wait.
-    bool refreshed = false;
-    if (hooks->refreshThroughOutage) {
+    bool refreshed = staleBearer;
+    if (!staleBearer && hooks->refreshThroughOutage) {
         try {
             platform::Future<bool> refreshing = hooks->refreshThroughOutage();
             refreshed = co_await std::move(refreshing);

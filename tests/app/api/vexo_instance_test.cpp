@@ -313,8 +313,11 @@ TEST_F(VexoInstanceTest, UnauthorizedRefreshesOnceAndReplaysWithTheNewBearer) {
     EXPECT_EQ((*a.get().data.json())["id"], "u1");
     EXPECT_EQ(extraBool(a.get().requestOptions.extra, "authRefreshRetried"), true);
     EXPECT_EQ(server.count("/me"), 4u);
-    // The double refreshes per caller; the real service shares one refresh.
-    EXPECT_EQ(session.refreshes, 2);
+    // The double refreshes per caller (the real service shares one refresh);
+    // a 401 that comes back after the other caller's refresh replaced the
+    // token replays with the new one without refreshing.
+    EXPECT_GE(session.refreshes, 1);
+    EXPECT_LE(session.refreshes, 2);
     EXPECT_EQ(session.cleared, 0);
 }
 

@@ -93,7 +93,13 @@ protected:
         });
         server.server().Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
             bool fresh = req.get_header_value("Authorization") == "Bearer " + accessToken("u1", kNow + 3600);
+            if (fresh) {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++freshArrived;
+                staleCame.notify_all();
+            }
             if (!fresh) holdUntilStaleArrived();
+            if (!fresh && holdLateStale) holdUntilARequestCameFresh();
             res.status = fresh ? 200 : 401;
             res.set_content("{}", "application/json");
         });
@@ -125,6 +131,13 @@ protected:
         ++staleArrived;
         staleCame.notify_all();
         staleCame.wait_for(lock, std::chrono::seconds(10), [this] { return staleArrived >= staleTogether; });
+    }
+    // The second stale request is answered only once a request with the new
+    // token has come: its 401 lands after the refresh the first one started.
+    void holdUntilARequestCameFresh() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (++lateStaleArrived < 2) return;
+        staleCame.wait_for(lock, std::chrono::seconds(10), [this] { return freshArrived >= 1; });
     }
     void answer(std::vector<TokenAnswer> list) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -160,6 +173,9 @@ protected:
     std::condition_variable staleCame;
     int staleArrived = 0;
     int staleTogether = 0;
+    bool holdLateStale = false;
+    int lateStaleArrived = 0;
+    int freshArrived = 0;
     ApiConfig config;
     std::shared_ptr<InterleavedStore> store;
     std::shared_ptr<TokenRefreshService> service;
@@ -541,6 +557,28 @@ TEST_F(RestHooksTest, TwoSimultaneousUnauthorizedAnswersShareOneRefreshAndBothRe
     {
         std::lock_guard<std::mutex> lock(mutex);
         staleTogether = 2;
+    }
+    auto vi = client();
+    auto a = vi->client()->get("/me");
+    auto b = vi->client()->get("/me");
+    loop.runUntilIdle();
+    ASSERT_TRUE(a.hasValue());
+    ASSERT_TRUE(b.hasValue());
+    EXPECT_EQ(a.get().statusCode, 200);
+    EXPECT_EQ(b.get().statusCode, 200);
+    EXPECT_EQ(server.count(kTokenPath), 1u);
+    EXPECT_EQ(server.count("/me"), 4u);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(stored(kAuthenticatedUserRefreshToken), "R2");
+}
+
+TEST_F(RestHooksTest, AnUnauthorizedAnswerAfterTheRefreshEndedReplaysWithTheNewTokenAndRefreshesNoMore) {
+    seedSession();
+    answer({tokens({{"access_token", accessToken("u1", kNow + 3600)}, {"refresh_token", "R2"}}),
+            tokens({{"access_token", accessToken("u1", kNow + 7200)}, {"refresh_token", "R3"}})});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        holdLateStale = true;
     }
     auto vi = client();
     auto a = vi->client()->get("/me");
