@@ -5,6 +5,9 @@
 #include "app/flavors.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/views/education_dev_page.h"
+#include "app/views/cbde/views/grading_queue_page.h"
+#include "app/views/cbde/widgets/to_grade_rail_item.h"
+#include "app/views/main/nav/nav_rail_entries.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
@@ -13,6 +16,10 @@ void wireEducation(FeatureWiring& wiring) {
     // The navigation and the home feed read these seams unchanged.
     wiring.overrides.push_back(gradingQueueSummaryOverride());
     wiring.overrides.push_back(isCbdeStudentOverride());
+    toGradeRailItem() = toGradeRailItemFactory();
+    wiring.router.pages["grading"] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+        return Gtk::make_managed<GradingQueuePage>(ctx.container());
+    };
     if (F::appFlavor == Flavor::prod) return;
     wiring.router.pages[DevelopmentRouteNames::education] = [](platform::RouteContext&,
                                                                const platform::RouterState&) -> Gtk::Widget* {
