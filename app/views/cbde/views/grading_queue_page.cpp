@@ -173,16 +173,18 @@ void PrefetchCaseWhenListLoads::requestCase() {
     const std::string c = prefetchCaseId();
     if (requested_ == c) return;
     const auto v = platform::read(*prefetchContainer_, postableControllerProvider);
-    if (!v.valueOrNull()) return;
+    // While the posts reload the controller takes no fetch; the reloaded
+    // state calls back.
+    if (!v.valueOrNull() || v.isLoading()) return;
     requested_ = c;
     held_ = holds();
-    if (!held_) platform::notifier(*prefetchContainer_, postableControllerProvider)->fetchCaseById(c).ignore();
+    if (!held_) platform::notifier(*prefetchContainer_, postableControllerProvider)->loadCaseById(c).ignore();
 }
 
 void PrefetchCaseWhenListLoads::onList() {
     if (!prefetchContainer_) return;
     const auto v = platform::read(*prefetchContainer_, postableControllerProvider);
-    if (!v.valueOrNull()) return;
+    if (!v.valueOrNull() || v.isLoading()) return;
     if (requested_ == prefetchCaseId()) {
         if (holds())
             held_ = true;
