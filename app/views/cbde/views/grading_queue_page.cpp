@@ -8,6 +8,8 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
+#include <stdexcept>
+
 #include "app/models/cases/case_model.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
@@ -148,7 +150,13 @@ PrefetchCaseWhenListLoads::~PrefetchCaseWhenListLoads() {
 
 void PrefetchCaseWhenListLoads::startPrefetch(platform::ProviderContainer& container, Gtk::Widget&) {
     prefetchContainer_ = &container;
-    posts_ = platform::listen(container, postableControllerProvider, [this](const auto*, const auto&) { onList(); });
+    posts_ = platform::listen(container, postableControllerProvider, [this](const auto*, const auto&) {
+        try {
+            onList();
+        } catch (const std::logic_error&) {
+            // The session ended under the row; its page goes with it.
+        }
+    });
     auto alive = prefetchLifetime_.token();
     platform::EventLoop::current().post([this, alive] {
         if (alive) requestCase();

@@ -10,6 +10,7 @@
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/cbde/cbde_api.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/views/grading_queue_page.h"
@@ -288,6 +289,63 @@ TEST_F(FacultyGradingTest, ARefusalIsShownOnTheOpenPanelAndKeptAsAConflictOnceIt
     EXPECT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
     ASSERT_EQ(outbox().size(), 2u);
     EXPECT_EQ(outbox()[1].state, PendingGradeState::pending);
+}
+
+TEST_F(FacultyGradingTest, AnIdleLogOffKeepsTheGradesForTheirOwnerAndNotTheNextMember) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    server->faults().failNext("POST", "/cases/:caseId/assessments", 503, 1);
+    PendingGrade g;
+    g.caseId = s.caseId;
+    g.submissionId = s.id;
+    g.studentId = s.studentId;
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    g.responseJson = Json{{"competency_signoff", "needs_work"}, {"comments", "Open margin."}};
+    g.caseTitle = "Crown";
+    std::optional<GradeSubmitOutcome> outcome;
+    submitGrade(*container, g, [] { return true; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    ASSERT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
+    const std::string posted = "POST /cases/" + s.caseId + "/assessments 201";
+    EXPECT_EQ(requestsTo(posted), 0u);
+
+    // The idle log-off keeps unsent work; Dana signs in next and sees none of it.
+    runLogoutFromTap(*container, /*keepUnsentWork=*/true).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(kDemoEmail, kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return platform::notifier(*container, pendingGradeQueueProvider)->restored(); }));
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_EQ(platform::notifier(*container, pendingGradeQueueProvider)->memberId(),
+              std::optional<std::string>(devserver::demoMemberId("dana-reyes")));
+    EXPECT_EQ(requestsTo(posted), 0u);
+
+    // Helen's next sign-in sends it, once.
+    runLogoutFromTap(*container, /*keepUnsentWork=*/true).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo(posted) == 1u && outbox().empty(); }));
+    runAdvancing([&] { return false; });
+    EXPECT_EQ(requestsTo(posted), 1u);
+}
+
+TEST_F(FacultyGradingTest, AConfirmedSignOutDeletesTheMembersGrades) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    server->faults().failNext("POST", "/cases/:caseId/submissions/:submissionId/approve", 503, 1);
+    PendingGrade g;
+    g.caseId = s.caseId;
+    g.submissionId = s.id;
+    g.studentId = s.studentId;
+    g.kind = PendingGradeKind::approve;
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    std::optional<GradeSubmitOutcome> outcome;
+    submitGrade(*container, g, [] { return true; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    ASSERT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
+    runLogoutFromTap(*container, /*keepUnsentWork=*/false).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return platform::notifier(*container, pendingGradeQueueProvider)->restored(); }));
+    runAdvancing([&] { return false; });
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_EQ(requestsTo("POST /cases/" + s.caseId + "/submissions/" + s.id + "/approve 2"), 0u);
 }
 
 }  // namespace
