@@ -542,7 +542,7 @@ void FacultyGradingSheet::renderBody() {
         }
         column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
         auto* ai = Gtk::make_managed<MButton>(MButton::Params{
-            .label = "Pre-fill with AI", .variant = MButtonVariant::secondary, .icon = "starred-symbolic",
+            .label = "Pre-fill with AI", .variant = MButtonVariant::secondary, .icon = "auto_awesome",
             .key = "grading-ai-prefill"});
         ai->set_tooltip_text("Coming soon: AI suggests ratings for you to review.");
         ai->set_halign(Gtk::ALIGN_START);
@@ -556,7 +556,7 @@ void FacultyGradingSheet::renderBody() {
                                Gtk::PACK_SHRINK);
         approveBlock_ = approveBlockedByCriticalItems(
             faculty->schema, studentAnswers, self ? std::optional(self->schema) : std::nullopt);
-        approveBar_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        approveBar_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         approveBar_->set_name("grading-approve-bar");
         column->pack_start(*approveBar_, Gtk::PACK_SHRINK);
         const std::string org = faculty->organizationId.value_or("");
@@ -605,7 +605,7 @@ void FacultyGradingSheet::renderGate() {
         text->set_name("approve-blocked-reason");
         text->get_style_context()->add_class("error");
     }
-    approveBar_->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+    approveBar_->pack_start(*text, Gtk::PACK_SHRINK);
     auto alive = lifetime_.token();
     std::function<void()> press;
     if (!approveBlock_ && !submitting_)
@@ -615,8 +615,9 @@ void FacultyGradingSheet::renderGate() {
     approve_ = Gtk::make_managed<MButton>(MButton::Params{.label = "Approve as submitted",
                                                           .onPressed = press,
                                                           .variant = MButtonVariant::secondary,
-                                                          .icon = "object-select-symbolic",
+                                                          .icon = "task",
                                                           .key = "approve-as-submitted"});
+    approve_->set_halign(Gtk::ALIGN_START);
     approveBar_->pack_start(*approve_, Gtk::PACK_SHRINK);
     approveBar_->show_all();
 }
