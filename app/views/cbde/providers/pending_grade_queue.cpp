@@ -118,6 +118,8 @@ Future<void> PendingGradeQueue::restore() {
     auto self = shared_from_this();
     auto wake = [self] {
         self->restored_ = true;
+        // This member's outbox speaks for itself, not for the one before.
+        self->markUnstored(self->unstored_);
         auto waiters = std::move(self->restoreWaiters_);
         self->restoreWaiters_.clear();
         for (auto& w : waiters) w.setValue();

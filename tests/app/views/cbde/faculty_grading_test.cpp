@@ -348,4 +348,18 @@ TEST_F(FacultyGradingTest, AConfirmedSignOutDeletesTheMembersGrades) {
     EXPECT_EQ(requestsTo("POST /cases/" + s.caseId + "/submissions/" + s.id + "/approve 2"), 0u);
 }
 
+TEST_F(FacultyGradingTest, OnANarrowWindowTheQueueOpensFromItsRouteAndThePanelIsABottomSheet) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen(560));
+    auto* router = platform::routerOf(*onScreen("main-page"));
+    ASSERT_NE(router, nullptr);
+    router->go("/grading");
+    ASSERT_TRUE(runAdvancing([&] { return shown<GradingQueuePage>("grading-queue-page") != nullptr; }));
+    GradingQueuePage* page = shown<GradingQueuePage>("grading-queue-page");
+    ASSERT_TRUE(runAdvancing([&] { return rowOf(*page, "student-crown-sam") && rowOf(*page, "student-crown-sam")->get_sensitive(); }));
+    viewtest::screenshotIfAsked(*window, "grading_queue_narrow");
+    press(*rowOf(*page, "student-crown-sam"));
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->form(); }));
+    viewtest::screenshotIfAsked(*window, "grading_sheet_narrow");
+}
+
 }  // namespace
