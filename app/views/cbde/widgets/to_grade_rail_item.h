@@ -3,6 +3,10 @@
 // outbox's unsent grades, shown only to graders.
 #include <gtkmm/box.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "app/views/main/nav/nav_rail_entries.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
@@ -19,6 +23,23 @@ private:
     void attach();
     void render();
     RailItemInputs inputs_;
+    platform::ProviderContainer* container_ = nullptr;
+    std::vector<platform::ProviderSubscription> watches_;
+    platform::WidgetLifetime lifetime_;
+};
+
+// The notifications page's row above its list: "3 waiting to grade",
+// opening the grading queue; nothing without a count or at 0.
+class ToGradeNotificationsRow : public Gtk::Box {
+public:
+    ToGradeNotificationsRow();
+    ~ToGradeNotificationsRow() override;
+    // "1 waiting to grade", "n waiting to grade".
+    static std::string titleFor(std::int64_t count);
+
+private:
+    void attach();
+    void render();
     platform::ProviderContainer* container_ = nullptr;
     std::vector<platform::ProviderSubscription> watches_;
     platform::WidgetLifetime lifetime_;

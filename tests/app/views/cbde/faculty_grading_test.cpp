@@ -15,6 +15,7 @@
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/views/grading_queue_page.h"
 #include "app/views/cbde/widgets/faculty_grading_sheet.h"
+#include "app/views/cbde/widgets/space_request_status_badge.h"
 #include "app/views/cbde/widgets/to_grade_rail_item.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/models/cases/case_model.h"
@@ -72,6 +73,16 @@ TEST(GradingUtilities, CategoryLatenessAndTheStripTexts) {
     EXPECT_EQ(unsentStripHeading({pending, conflict}), "1 grade saved on this device, not sent yet");
     EXPECT_EQ(unsentStripHeading({pending, pending, pending}), "3 grades saved on this device, not sent yet");
     EXPECT_EQ(unsentStripHeading({conflict}), "Grades that could not be recorded");
+}
+
+TEST(GradingSmallPieces, TheNotificationsRowTitleAndTheSpaceRequestTones) {
+    EXPECT_EQ(ToGradeNotificationsRow::titleFor(1), "1 waiting to grade");
+    EXPECT_EQ(ToGradeNotificationsRow::titleFor(4), "4 waiting to grade");
+    EXPECT_EQ(spaceRequestStatusTone("pending"), "tertiary-container");
+    EXPECT_EQ(spaceRequestStatusTone("contacted"), "primary-container");
+    EXPECT_EQ(spaceRequestStatusTone("approved"), "secondary-container");
+    EXPECT_EQ(spaceRequestStatusTone("closed"), "surface-container-highest");
+    EXPECT_EQ(spaceRequestStatusTone("on_hold"), "surface-container-highest");
 }
 
 TEST(GradingSheetRules, SmartDefaultsAndTheApprovalBlock) {
@@ -357,6 +368,10 @@ TEST_F(FacultyGradingTest, OnANarrowWindowTheQueueOpensFromItsRouteAndThePanelIs
     GradingQueuePage* page = shown<GradingQueuePage>("grading-queue-page");
     ASSERT_TRUE(runAdvancing([&] { return rowOf(*page, "student-crown-sam") && rowOf(*page, "student-crown-sam")->get_sensitive(); }));
     viewtest::screenshotIfAsked(*window, "grading_queue_narrow");
+    // The space request pill shows an unexpected status exactly as received.
+    SpaceRequestStatusBadge odd("on_hold");
+    EXPECT_EQ(odd.get_text(), "on_hold");
+    EXPECT_TRUE(odd.get_style_context()->has_class("surface-container-highest"));
     press(*rowOf(*page, "student-crown-sam"));
     ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->form(); }));
     viewtest::screenshotIfAsked(*window, "grading_sheet_narrow");
