@@ -4,7 +4,13 @@
 #include "app/config/router/router_hooks.h"
 #include "app/flavors.h"
 #include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/views/education_dev_page.h"
+#include "app/views/cbde/views/grading_queue_page.h"
+#include "app/views/cbde/widgets/to_grade_rail_item.h"
+#include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/main/nav/nav_rail_entries.h"
+#include "platform/state/providers.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
@@ -13,6 +19,14 @@ void wireEducation(FeatureWiring& wiring) {
     // The navigation and the home feed read these seams unchanged.
     wiring.overrides.push_back(gradingQueueSummaryOverride());
     wiring.overrides.push_back(isCbdeStudentOverride());
+    toGradeRailItem() = toGradeRailItemFactory();
+    wiring.meHub.toGradeCount = [](platform::ProviderContainer& c) { return toGradeBadgeCount(c); };
+    wiring.meHub.watchToGrade = [](platform::ProviderContainer& c, std::function<void()> changed) {
+        return platform::listen(c, pendingGradeQueueProvider, [changed](const auto*, const auto&) { changed(); });
+    };
+    wiring.router.pages["grading"] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+        return Gtk::make_managed<GradingQueuePage>(ctx.container());
+    };
     if (F::appFlavor == Flavor::prod) return;
     wiring.router.pages[DevelopmentRouteNames::education] = [](platform::RouteContext&,
                                                                const platform::RouterState&) -> Gtk::Widget* {

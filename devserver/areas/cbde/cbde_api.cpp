@@ -241,7 +241,20 @@ CbdeCoursesApi::CbdeCoursesApi(AreaContext& context)
     : store_(context.store.part<CbdeStore>()),
       spaces_(context.store.part<SpaceStore>()),
       posts_(context.store.part<PostStore>()),
-      clock_(context.clock) {}
+      clock_(context.clock) {
+    // A grader reads the cases submitted to the courses they grade.
+    // The store's parts outlive this object, which may be moved.
+    const CbdeStore* store = &store_;
+    const SpaceStore* spaces = &spaces_;
+    posts_.reviewerOf = [store, spaces](const std::string& postId, const std::string& member) {
+        for (const auto& s : store->submissions) {
+            if (s.caseId != postId) continue;
+            const StoredSpace* course = courseOf(*spaces, s.courseSpaceId);
+            if (course != nullptr && gradesIn(*spaces, *course, member)) return true;
+        }
+        return false;
+    };
+}
 
 CbdeView CbdeCoursesApi::view() const { return CbdeView{store_, spaces_, posts_, clock_()}; }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +24,9 @@ struct PostStore {
     // Post id to its owner, for cases and articles their owner deleted: the
     // owner may still clear what hung off them (photos, likes, notices).
     RecordedMap<std::string, std::string> removedOwners;
+    // Besides its author, who may read an unpublished post: the education
+    // area lets a course's graders read the cases submitted to it.
+    std::function<bool(const std::string& postId, const std::string& memberId)> reviewerOf;
 
     void recordChangesIn(UndoLog& undo) {
         posts.recordChangesIn(undo);

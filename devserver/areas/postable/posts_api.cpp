@@ -168,15 +168,18 @@ void PostsApi::addRoleResolvers(AccessGate& gate) {
             if (removed == posts_.removedOwners.end()) return ReadVerdict::missing();
             return removed->second == memberId ? ReadVerdict::allow() : ReadVerdict::missing();
         }
-        return readVerdict(*post, memberId);
+        return readVerdict(*post, memberId, true);
     });
 }
 
-ReadVerdict PostsApi::readVerdict(const Json& post, std::string_view memberId) const {
+ReadVerdict PostsApi::readVerdict(const Json& post, std::string_view memberId, bool one) const {
     const bool author = post.value("ownerId", "") == memberId;
     auto published = post.find("published");
     if (!author && published != post.end() && published->is_boolean() && !published->get<bool>()) {
-        return ReadVerdict::missing();
+        // Read one by one, never listed in a feed.
+        const bool reviewer = one && posts_.reviewerOf && posts_.reviewerOf(post.value("id", ""), std::string(memberId));
+        if (!reviewer) return ReadVerdict::missing();
+        return ReadVerdict::allow();
     }
     if (!spaces_.mayRead(post.value("spaceId", ""), std::string(memberId))) return ReadVerdict::forbid();
     return ReadVerdict::allow();

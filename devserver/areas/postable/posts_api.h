@@ -50,7 +50,9 @@ private:
     std::vector<const nlohmann::ordered_json*> visible(const std::string& memberId, bool withPolls) const;
     // The read rule of posts: a private space's posts go to its members, an
     // unpublished post to its author alone.
-    ReadVerdict readVerdict(const nlohmann::ordered_json& post, std::string_view memberId) const;
+    // `one`: a read of this post alone, which a course's graders may make of
+    // an unpublished case submitted to it.
+    ReadVerdict readVerdict(const nlohmann::ordered_json& post, std::string_view memberId, bool one = false) const;
     nlohmann::ordered_json withActivity(const nlohmann::ordered_json& post) const;
     // A poll post with its poll as the member sees it (the polls area's).
     nlohmann::ordered_json withPoll(nlohmann::ordered_json post, const std::string& memberId) const;

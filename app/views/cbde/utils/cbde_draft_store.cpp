@@ -1,5 +1,6 @@
 #include "app/views/cbde/utils/cbde_draft_store.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/db/database.h"
@@ -103,6 +104,51 @@ Future<void> CbdeDraftStore::clearDraft(std::string key) {
     } catch (...) {
         cbdeDraftTables().clear();
     }
+}
+
+Future<std::optional<Json>> CbdeDraftStore::readEntry(std::string key) {
+    std::optional<std::string> text;
+    try {
+        Future<std::shared_ptr<Database>> opened = db();
+        std::shared_ptr<Database> db = co_await std::move(opened);
+        Future<platform::SqlResult> read = db->query(kCbdeDraftGet, sqlArgs(rowKey(key)));
+        platform::SqlResult rows = co_await std::move(read);
+        if (!rows.empty()) text = rows.text(0, "response_json");
+    } catch (...) {
+        cbdeDraftTables().clear();
+        throw;
+    }
+    if (!text || text->empty()) co_return std::nullopt;
+    Json json = Json::parse(*text, nullptr, false);
+    if (json.is_discarded()) throw std::runtime_error("the stored entry is not JSON");
+    co_return json;
+}
+
+Future<bool> CbdeDraftStore::writeEntry(std::string key, Json value) {
+    try {
+        Future<std::shared_ptr<Database>> opened = db();
+        std::shared_ptr<Database> db = co_await std::move(opened);
+        const std::int64_t now = clock_.now().millisecondsSinceEpoch();
+        Future<void> written = db->execute(kCbdeDraftPut, sqlArgs(rowKey(key), value.dump(), now));
+        co_await std::move(written);
+    } catch (...) {
+        cbdeDraftTables().clear();
+        co_return false;
+    }
+    co_return true;
+}
+
+Future<bool> CbdeDraftStore::deleteEntry(std::string key) {
+    try {
+        Future<std::shared_ptr<Database>> opened = db();
+        std::shared_ptr<Database> db = co_await std::move(opened);
+        Future<void> deleted = db->execute(kCbdeDraftDelete, sqlArgs(rowKey(key)));
+        co_await std::move(deleted);
+    } catch (...) {
+        cbdeDraftTables().clear();
+        co_return false;
+    }
+    co_return true;
 }
 
 Future<void> CbdeDraftStore::purgeDraftsForUser(std::string userId) {

@@ -31,6 +31,12 @@ public:
     platform::Future<std::optional<nlohmann::ordered_json>> loadDraft(std::string key) override;
     platform::Future<void> saveDraft(std::string key, nlohmann::ordered_json response) override;
     platform::Future<void> clearDraft(std::string key) override;
+    // As the three above, but telling what happened: the read fails on a
+    // database error (rather than reading as no entry), and the writes answer
+    // true only once committed.
+    platform::Future<std::optional<nlohmann::ordered_json>> readEntry(std::string key);
+    platform::Future<bool> writeEntry(std::string key, nlohmann::ordered_json value);
+    platform::Future<bool> deleteEntry(std::string key);
     // Every row of the member: drafts and the grade outbox entry.
     platform::Future<void> purgeDraftsForUser(std::string userId);
 

@@ -3,11 +3,16 @@
 #include <gtkmm/widget.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/db/db_helper.h"
+#include "app/providers/user/user_lookups.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/views/cbde/utils/cbde_draft_store.h"
+#include "app/views/cbde/utils/pending_grade.h"
 #include "app/views/shared/widgets/c_dialog.h"
+#include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/widget_watch.h"
 
@@ -26,15 +31,15 @@ std::string signOutMessage(const UnsentWork& work) {
     std::vector<std::string> parts;
     if (work.caseDrafts > 0) parts.push_back(counted(work.caseDrafts, "case draft or upload", "case drafts or uploads"));
     if (work.assessmentDrafts > 0)
-        parts.push_back(counted(work.assessmentDrafts, "assessment draft or unsent grade",
-                                "assessment drafts or unsent grades"));
+        parts.push_back(counted(work.assessmentDrafts, "assessment draft", "assessment drafts"));
+    if (work.unsentGrades > 0) parts.push_back(counted(work.unsentGrades, "unsent grade", "unsent grades"));
     if (work.unknown)
         return message +
                "\n\nThis computer may hold drafts or uploads that have not reached the server. Signing out "
                "deletes them from this computer.";
     if (parts.empty()) return message;
     std::string list = parts.front();
-    if (parts.size() > 1) list += " and " + parts.back();
+    for (std::size_t i = 1; i < parts.size(); ++i) list += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
     return message + "\n\nThis computer holds " + list +
            " that have not reached the server. Signing out deletes them from this computer.";
 }
@@ -57,6 +62,22 @@ platform::Future<UnsentWork> countUnsentWork(platform::ProviderContainer* contai
     for (const auto& [table, n] : counts) {
         if (table == "case_create_drafts") work.caseDrafts = n;
         if (table == "cbde_drafts") work.assessmentDrafts = n;
+    }
+    // The outbox is one row holding every grade: count the grades, apart
+    // from the drafts.
+    const std::optional<std::string> member = platform::read(*container, currentUserIdProvider);
+    if (work.assessmentDrafts > 0 && member && !member->empty()) {
+        auto reading = cbdeDraftStoreOf(*container)->readEntry(DraftStorePendingGradeStorage::entryKey(*member));
+        try {
+            std::optional<nlohmann::ordered_json> entry = co_await std::move(reading);
+            if (entry) {
+                work.assessmentDrafts -= 1;
+                if (entry->is_object() && entry->contains("items") && (*entry)["items"].is_array())
+                    work.unsentGrades = static_cast<std::int64_t>((*entry)["items"].size());
+            }
+        } catch (...) {
+            work.unknown = true;
+        }
     }
     co_return work;
 }

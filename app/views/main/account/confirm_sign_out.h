@@ -21,6 +21,8 @@ namespace quorvane {
 struct UnsentWork {
     std::int64_t caseDrafts = 0;
     std::int64_t assessmentDrafts = 0;
+    // This member's grades in the outbox, pending and refused alike.
+    std::int64_t unsentGrades = 0;
     // The counts could not be read: there may be unsent work.
     bool unknown = false;
     bool operator==(const UnsentWork&) const = default;

@@ -151,6 +151,11 @@ Gtk::Widget* header(Gtk::Widget& page, ProviderContainer& c) {
 
 std::optional<int> entryCount(const NavEntry& e, ProviderContainer& c) {
     if (e.badge == NavBadge::toGrade) {
+        const MeHubHooks hooks = read(c, meHubHooksProvider);
+        if (hooks.toGradeCount) {
+            const auto n = hooks.toGradeCount(c);
+            return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+        }
         const auto summary = read(c, gradingQueueSummaryProvider);
         const auto* s = summary.valueOrNull();
         if (s && s->canGrade) return static_cast<int>(s->pendingCount);
@@ -273,7 +278,17 @@ MeHubPage::MeHubPage(ProviderContainer& container) : container_(container) {
     ProviderBinding::watch(*this, container_, currentUserControllerProvider, watchAll);
     ProviderBinding::watch(*this, container_, gradingQueueSummaryProvider, watchAll);
     ProviderBinding::watch(*this, container_, myCalibrationRoundsProvider, watchAll);
+    const MeHubHooks hooks = read(container_, meHubHooksProvider);
+    if (hooks.watchToGrade) {
+        auto alive = std::make_shared<bool>(true);
+        toGradeWatch_ = hooks.watchToGrade(container_, [this, weak = std::weak_ptr<bool>(alive)] {
+            if (weak.lock()) rebuild();
+        });
+        toGradeAlive_ = alive;
+    }
 }
+
+MeHubPage::~MeHubPage() { toGradeWatch_.close(); }
 
 void MeHubPage::rebuild() {
     if (Gtk::Widget* old = viewport_->get_child()) {

@@ -6,7 +6,10 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/state/provider_container.h"
@@ -20,6 +23,10 @@ struct MainPageSlots;
 struct MeHubHooks {
     std::function<void(Gtk::Widget& context)> requestFeature;
     std::function<void(Gtk::Widget& context, const std::string& location)> reportBug;
+    // The To grade count with the grades still on this device (the education
+    // area's); `watchToGrade` calls back whenever that count may change.
+    std::function<std::optional<std::int64_t>(platform::ProviderContainer&)> toGradeCount;
+    std::function<platform::ProviderSubscription(platform::ProviderContainer&, std::function<void()>)> watchToGrade;
 };
 // Kept; no dialogs unless overridden at the root (the production wiring
 // puts the support area's in).
@@ -28,9 +35,12 @@ extern const platform::Provider<MeHubHooks> meHubHooksProvider;
 class MeHubPage : public Gtk::ScrolledWindow {
 public:
     explicit MeHubPage(platform::ProviderContainer& container);
+    ~MeHubPage() override;
 
 private:
     void rebuild();
+    platform::ProviderSubscription toGradeWatch_;
+    std::shared_ptr<bool> toGradeAlive_;
     platform::ProviderContainer& container_;
     Gtk::Box* list_ = nullptr;
     Gtk::Bin* viewport_ = nullptr;

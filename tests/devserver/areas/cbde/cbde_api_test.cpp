@@ -262,4 +262,17 @@ TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
 }
 
 }  // namespace
+TEST_F(CbdeAreaTest, TheCoursesGradersReadASubmittedCaseAndNobodyElseDoes) {
+    const std::string one = "/postables/" + caseOf("student-crown-sam");
+    EXPECT_EQ(api().get(one, helen).status, 200);
+    EXPECT_EQ(api().get(one, sam).status, 200);     // its author
+    EXPECT_EQ(api().get(one, marcus).status, 404);  // outside the course
+    EXPECT_EQ(api().get(one, chloe).status, 404);   // a classmate
+    EXPECT_EQ(api().get(one).status, 401);
+    // Read one by one only: the grader's feed does not list it.
+    Answer feed = api().get("/postables/feed", helen);
+    ASSERT_EQ(feed.status, 200) << feed.body.dump();
+    EXPECT_EQ(feed.body.dump().find(caseOf("student-crown-sam")), std::string::npos);
+}
+
 }  // namespace quorvane::devserver::testing

@@ -131,7 +131,11 @@ TEST(SignOutMessageTest, SaysWhatSigningOutWouldDelete) {
              Case{{}, ""},
              Case{{.caseDrafts = 1}, "\n\nThis computer holds 1 case draft or upload" + deletes},
              Case{{.caseDrafts = 2, .assessmentDrafts = 1},
-                  "\n\nThis computer holds 2 case drafts or uploads and 1 assessment draft or unsent grade" + deletes},
+                  "\n\nThis computer holds 2 case drafts or uploads and 1 assessment draft" + deletes},
+             // Five grades in the one outbox row read as five.
+             Case{{.caseDrafts = 1, .assessmentDrafts = 2, .unsentGrades = 5},
+                  "\n\nThis computer holds 1 case draft or upload, 2 assessment drafts and 5 unsent grades" + deletes},
+             Case{{.unsentGrades = 1}, "\n\nThis computer holds 1 unsent grade" + deletes},
              Case{{.unknown = true}, "\n\nThis computer may hold drafts or uploads" + deletes},
          }) {
         EXPECT_EQ(signOutMessage(c.work), ask + c.tail);

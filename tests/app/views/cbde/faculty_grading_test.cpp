@@ -1,0 +1,380 @@
+// Faculty grading in the application built as main() builds it, against the
+// local backend in this process: Helen Brooks reaches "To grade" from the
+// rail, the queue shows her submissions once their cases load, the grading
+// panel claims, refuses to act on another grader's claim, carries a failed
+// claim to the outbox, asks before approving, and keeps every grade whether
+// it is sent, queued or refused, also when the panel closes mid-send.
+#include <atk/atk.h>
+
+#include "app/db/db_helper.h"
+#include "app/providers/cbde/grading_queue_summary.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/repositories/cbde/cbde_api.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/providers/pending_grade_queue.h"
+#include "app/views/cbde/views/grading_queue_page.h"
+#include "app/views/cbde/widgets/faculty_grading_sheet.h"
+#include "app/views/cbde/widgets/space_request_status_badge.h"
+#include "app/views/cbde/widgets/to_grade_rail_item.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/models/cases/case_model.h"
+#include "app/views/postable/postable_controller.h"
+#include "app/widgets/cbde/dynamic_assessment_form.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/faults.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+TEST(GradingUtilities, CategoryLatenessAndTheStripTexts) {
+    CaseSubmissionModel s;
+    AssignmentModel a;
+    a.defaultCategoryId = "A";
+    s.procedureCategoryIds = {" B ", "A"};
+    EXPECT_EQ(resolveGradingCategoryId(s, a), std::optional<std::string>("A"));
+    s.procedureCategoryIds = {" B "};
+    EXPECT_EQ(resolveGradingCategoryId(s, a), std::optional<std::string>("B"));
+    s.procedureCategoryIds = {};
+    EXPECT_EQ(resolveGradingCategoryId(s, a), std::optional<std::string>("A"));
+    EXPECT_EQ(resolveGradingCategoryId(s), std::nullopt);
+
+    a.dueAt = platform::DateTime::utc(2026, 3, 1);
+    s.createdAt = platform::DateTime::utc(2026, 3, 1);
+    EXPECT_FALSE(isSubmissionLate(a, s));
+    s.createdAt = platform::DateTime::utc(2026, 3, 1, 0, 0, 1);
+    EXPECT_TRUE(isSubmissionLate(a, s));
+    EXPECT_FALSE(isSubmissionLate(std::nullopt, s));
+
+    s.claimedBy = "dana";
+    const auto now = platform::DateTime::utc(2026, 3, 2);
+    s.claimedAt = now.subtract(std::chrono::hours(23) + std::chrono::minutes(59));
+    EXPECT_TRUE(claimedByAnother(s, std::string("helen"), now));
+    s.claimedAt = now.subtract(std::chrono::hours(24));
+    EXPECT_FALSE(claimedByAnother(s, std::string("helen"), now));
+    EXPECT_FALSE(claimedByAnother(s, std::string("dana"), now));
+
+    PendingGrade pending, conflict;
+    pending.caseTitle = "Crown";
+    conflict.kind = PendingGradeKind::approve;
+    conflict.state = PendingGradeState::conflict;
+    conflict.caseTitle = "Inlay";
+    EXPECT_EQ(describePendingGrade(pending), "Sign-off \u00b7 Crown \u00b7 waiting for connection");
+    EXPECT_EQ(describePendingGrade(conflict),
+              "Approve as submitted \u00b7 Inlay \u00b7 not recorded: the server refused it");
+    EXPECT_EQ(unsentStripHeading({pending, conflict}), "1 grade saved on this device, not sent yet");
+    EXPECT_EQ(unsentStripHeading({pending, pending, pending}), "3 grades saved on this device, not sent yet");
+    EXPECT_EQ(unsentStripHeading({conflict}), "Grades that could not be recorded");
+}
+
+TEST(GradingSmallPieces, TheNotificationsRowTitleAndTheSpaceRequestTones) {
+    EXPECT_EQ(ToGradeNotificationsRow::titleFor(1), "1 waiting to grade");
+    EXPECT_EQ(ToGradeNotificationsRow::titleFor(4), "4 waiting to grade");
+    EXPECT_EQ(spaceRequestStatusTone("pending"), "tertiary-container");
+    EXPECT_EQ(spaceRequestStatusTone("contacted"), "primary-container");
+    EXPECT_EQ(spaceRequestStatusTone("approved"), "secondary-container");
+    EXPECT_EQ(spaceRequestStatusTone("closed"), "surface-container-highest");
+    EXPECT_EQ(spaceRequestStatusTone("on_hold"), "surface-container-highest");
+}
+
+TEST(GradingSheetRules, SmartDefaultsAndTheApprovalBlock) {
+    auto field = [](std::string key, CbdeFieldType type, std::vector<std::string> options = {}, bool critical = false,
+                    std::vector<std::string> fail = {}) {
+        CbdeFieldSchema f;
+        f.key = std::move(key);
+        f.type = type;
+        f.options = std::move(options);
+        f.critical = critical;
+        f.criticalFailValues = std::move(fail);
+        return f;
+    };
+    CbdeFormSchema self{1,
+                        {field("l", CbdeFieldType::likert5), field("s", CbdeFieldType::select, {"a", "x"}),
+                         field("b", CbdeFieldType::boolean), field("t", CbdeFieldType::text),
+                         field("m", CbdeFieldType::likert5)}};
+    CbdeFormSchema faculty{1,
+                           {field("l", CbdeFieldType::likert5), field("s", CbdeFieldType::select, {"a"}),
+                            field("b", CbdeFieldType::boolean), field("t", CbdeFieldType::text),
+                            field("m", CbdeFieldType::select, {"3"})}};
+    EXPECT_EQ(computeSmartDefaults(faculty, Json{{"l", 4}, {"s", "a"}, {"b", true}, {"t", "x"}, {"m", 3}}, self),
+              (Json{{"l", 4}, {"s", "a"}, {"b", true}}));
+    EXPECT_EQ(computeSmartDefaults(faculty, Json{{"l", 6}, {"s", "x"}, {"b", "yes"}}, self), Json::object());
+
+    CbdeFormSchema critical{1,
+                            {field("c1", CbdeFieldType::select, {"pass", "fail"}, true, {"fail"}),
+                             field("c2", CbdeFieldType::boolean, {}, true)}};
+    CbdeFormSchema selfCritical{1,
+                                {field("c1", CbdeFieldType::select, {"pass", "fail"}),
+                                 field("c2", CbdeFieldType::boolean)}};
+    EXPECT_EQ(approveBlockedByCriticalItems(critical, Json{{"c1", "fail"}, {"c2", true}}, selfCritical),
+              std::optional<std::string>(
+                  "A critical item failed in the self-assessment. Grade with the full rubric (needs work)."));
+    EXPECT_EQ(approveBlockedByCriticalItems(critical, Json{{"c1", "pass"}, {"c2", true}}, selfCritical),
+              std::optional<std::string>(
+                  "This rubric has critical items only faculty can score. Grade with the full rubric."));
+    EXPECT_EQ(approveBlockedByCriticalItems(self, Json::object(), std::nullopt), std::nullopt);
+}
+
+class FacultyGradingTest : public AppJourneyTest {
+protected:
+    void signInAsHelen(int width = 1280) {
+        wireAsTheStartUp();
+        LocalDatabaseSettings settings;
+        settings.directory = dir;
+        openTheApp(width, 900, {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings))});
+        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    }
+    template <class W>
+    W* shown(const std::string& name) {
+        return dynamic_cast<W*>(onScreen(name));
+    }
+    void press(Gtk::Widget& widget) {
+        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+        ASSERT_TRUE(ATK_IS_ACTION(accessible));
+        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
+        viewtest::settle(loop, 2);
+    }
+    std::string snack() {
+        for (platform::SnackbarHost* h : {platform::SnackbarHost::of(*onScreen("main-page")), platform::SnackbarHost::root()})
+            if (h && !h->currentMessage().empty()) return h->currentMessage();
+        return "";
+    }
+    GradingQueuePage* openQueueFromTheRail() {
+        EXPECT_TRUE(runAdvancing([&] { return shown<CNavItemWithBadge>("nav-to-grade") != nullptr; }));
+        auto* item = shown<CNavItemWithBadge>("nav-to-grade");
+        if (!item) return nullptr;
+        item->activate();
+        EXPECT_TRUE(runAdvancing([&] { return shown<GradingQueuePage>("grading-queue-page") != nullptr; }));
+        return shown<GradingQueuePage>("grading-queue-page");
+    }
+    GradingQueueRow* rowOf(GradingQueuePage& page, const std::string& caseName) {
+        const std::string id = devserver::demoId("submission", caseName);
+        for (auto* r : page.rows())
+            if (r->submission().id == id) return r;
+        return nullptr;
+    }
+    FacultyGradingSheet* sheet() { return shown<FacultyGradingSheet>("faculty-grading-sheet"); }
+    CaseSubmissionModel submissionOf(const std::string& name) {
+        std::shared_ptr<CbdeApi> api = platform::read(*container, cbdeApiProvider);
+        std::optional<CaseSubmissionList> list;
+        api->listSubmissions(devserver::demoId("case", name)).onResult([&](const CaseSubmissionList* l, std::exception_ptr) {
+            list = l ? *l : CaseSubmissionList{};
+        });
+        runAdvancing([&] { return list.has_value(); });
+        return list && !list->empty() ? list->front() : CaseSubmissionModel{};
+    }
+    std::string dumpRequests() {
+        std::lock_guard lock(logMutex);
+        std::string out;
+        for (const auto& l : requestLines)
+            if (l.find("student-crown-sam") != std::string::npos || l.find("post") != std::string::npos) out += "\n" + l;
+        return out;
+    }
+    std::vector<PendingGrade> outbox() { return platform::read(*container, pendingGradeQueueProvider); }
+};
+
+TEST_F(FacultyGradingTest, HelenGradesFromTheQueueAndASignOffIsSent) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    GradingQueuePage* page = openQueueFromTheRail();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return rowOf(*page, "student-crown-sam") && rowOf(*page, "student-crown-sam")->hasCase() && rowOf(*page, "student-crown-sam")->get_sensitive(); }))
+        << page->rows().size() << " rows; posts " << [&] {
+               auto v = platform::read(*container, postableControllerProvider);
+               return std::string(v.valueOrNull() ? "value " + std::to_string(v.valueOrNull()->postables.size()) : v.hasError() ? "error" : "loading");
+           }() << " " << requestsTo("GET /cases/" + devserver::demoId("case", "student-crown-sam"))
+        << dumpRequests();
+    GradingQueueRow* row = rowOf(*page, "student-crown-sam");
+    EXPECT_EQ(row->accessibleLabel().rfind("Course case \u00b7 student-crown-sam, by ", 0), 0u) << row->accessibleLabel();
+    EXPECT_NE(row->accessibleLabel().find(", tap to grade"), std::string::npos);
+    viewtest::screenshotIfAsked(*window, "grading_queue_wide");
+    press(*row);
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->claimState() && sheet()->form(); }));
+    EXPECT_EQ(sheet()->claimState(), GradingClaimState::success);
+    EXPECT_GE(requestsTo("PATCH /cases/" + devserver::demoId("case", "student-crown-sam") + "/submissions/"), 1u);
+    EXPECT_TRUE(sheet()->formEnabled());
+    viewtest::screenshotIfAsked(*window, "grading_sheet_wide");
+    ASSERT_NE(sheet()->approveButton(), nullptr);
+    // Cancel in the confirmation sends nothing.
+    sheet()->handleApprove([] { return platform::makeReadyFuture(false); }).ignore();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(requestsTo("POST /cases/" + devserver::demoId("case", "student-crown-sam") + "/submissions/" +
+                         devserver::demoId("submission", "student-crown-sam") + "/approve"),
+              0u);
+    Json answers{{"competency_signoff", "signed_off"}};
+    for (const auto& f : sheet()->form()->schema().fields)
+        if (!answers.contains(f.key)) {
+            if (f.type == CbdeFieldType::likert5) answers[f.key] = 4;
+            else if (f.type == CbdeFieldType::boolean) answers[f.key] = true;
+            else if (f.type == CbdeFieldType::select && !f.options.empty()) answers[f.key] = f.options.front();
+            else answers[f.key] = "ok";
+        }
+    FacultyGradingSheet* s = sheet();
+    std::optional<bool> ok;
+    s->handleSubmit(CaseReviewTemplate{}, answers).then([&] { ok = true; }).catchError([&](std::exception_ptr) { ok = false; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return ok.has_value(); }));
+}
+
+TEST_F(FacultyGradingTest, AnotherGradersClaimIsReadOnlyAndSendsNothing) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    s.status = CaseSubmissionStatus::facultyReviewing;
+    s.claimedBy = devserver::demoMemberId("dana-reyes");
+    const std::size_t before = requestsTo("PATCH ");
+    FacultyGradingSheet::show(*onScreen("main-page"), *container, {nullptr, s, std::string("crown_prep"), std::nullopt, s.courseSpaceId}).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->claimState(); }));
+    EXPECT_EQ(sheet()->claimState(), GradingClaimState::alreadyClaimed);
+    EXPECT_FALSE(sheet()->formEnabled());
+    EXPECT_EQ(requestsTo("PATCH "), before);
+    ASSERT_TRUE(runAdvancing([&] { return sheet()->form() != nullptr; }));
+    EXPECT_EQ(sheet()->approveButton(), nullptr);
+}
+
+TEST_F(FacultyGradingTest, AFailedClaimIsCarriedToTheOutboxAndAQueuedGradeShowsTheToast) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    server->faults().failNext("PATCH", "/cases/:caseId/submissions/:submissionId", 503, 1);
+    server->faults().failNext("POST", "/cases/:caseId/assessments", 503, 1);
+    FacultyGradingSheet::show(*onScreen("main-page"), *container, {nullptr, s, std::string("crown_prep"), std::nullopt, s.courseSpaceId}).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->claimState() && sheet()->form(); }));
+    EXPECT_EQ(sheet()->claimState(), GradingClaimState::networkError);
+    EXPECT_TRUE(sheet()->formEnabled());
+    std::optional<bool> ok;
+    CaseReviewTemplate t;
+    t.id = devserver::demoId("rubric", "faculty-crown");
+    sheet()->handleSubmit(t, Json{{"competency_signoff", "needs_work"}}).then([&] { ok = true; }).catchError([&](std::exception_ptr) { ok = false; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return ok.has_value(); }));
+    EXPECT_EQ(ok, std::optional<bool>(true));
+    EXPECT_EQ(snack(), "No connection. Grade saved on this device and will be sent automatically.");
+    ASSERT_EQ(outbox().size(), 1u);
+    EXPECT_TRUE(outbox()[0].needsClaim);
+}
+
+TEST_F(FacultyGradingTest, ARefusalIsShownOnTheOpenPanelAndKeptAsAConflictOnceItClosed) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    // Sam's composite needs work: the server refuses to approve it.
+    CaseSubmissionModel s = submissionOf("student-composite-sam");
+    s.status = CaseSubmissionStatus::facultyReviewing;
+    s.claimedBy = devserver::demoMemberId("helen-brooks");
+    FacultyGradingSheet::show(*onScreen("main-page"), *container, {nullptr, s, std::string("class_ii_composite"), std::nullopt, s.courseSpaceId}).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->claimState() && sheet()->approveButton(); }));
+    EXPECT_EQ(sheet()->claimState(), GradingClaimState::noopReclaim);
+    sheet()->handleApprove([] { return platform::makeReadyFuture(true); }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return sheet()->errorText().has_value(); }));
+    EXPECT_EQ(sheet()->errorText(), std::optional<std::string>("Only a submitted self-assessment can be approved."));
+    EXPECT_FALSE(sheet()->submitting());
+    EXPECT_TRUE(outbox().empty());  // the open panel shows it; nothing is queued
+
+    // The same refusal once the panel is gone: the outbox keeps it.
+    PendingGrade g;
+    g.caseId = s.caseId;
+    g.submissionId = s.id;
+    g.studentId = s.studentId;
+    g.kind = PendingGradeKind::approve;
+    g.templateId = devserver::demoId("rubric", "faculty-default");
+    g.caseTitle = "Composite";
+    std::optional<GradeSubmitOutcome> outcome;
+    submitGrade(*container, g, [] { return false; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->kind, GradeSubmitOutcome::Kind::refused);
+    ASSERT_EQ(outbox().size(), 1u);
+    EXPECT_EQ(outbox()[0].state, PendingGradeState::conflict);
+    EXPECT_EQ(outbox()[0].lastError, std::optional<std::string>("Only a submitted self-assessment can be approved."));
+
+    // A send that cannot reach the server while the panel is gone is queued.
+    server->faults().failNext("POST", "/cases/:caseId/assessments", 503, 1);
+    PendingGrade a = g;
+    a.kind = PendingGradeKind::assessment;
+    a.submissionId = submissionOf("student-crown-sam").id;
+    a.caseId = devserver::demoId("case", "student-crown-sam");
+    outcome.reset();
+    submitGrade(*container, a, [] { return false; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
+    ASSERT_EQ(outbox().size(), 2u);
+    EXPECT_EQ(outbox()[1].state, PendingGradeState::pending);
+}
+
+TEST_F(FacultyGradingTest, AnIdleLogOffKeepsTheGradesForTheirOwnerAndNotTheNextMember) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    server->faults().failNext("POST", "/cases/:caseId/assessments", 503, 1);
+    PendingGrade g;
+    g.caseId = s.caseId;
+    g.submissionId = s.id;
+    g.studentId = s.studentId;
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    g.responseJson = Json{{"competency_signoff", "needs_work"}, {"comments", "Open margin."}};
+    g.caseTitle = "Crown";
+    std::optional<GradeSubmitOutcome> outcome;
+    submitGrade(*container, g, [] { return true; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    ASSERT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
+    const std::string posted = "POST /cases/" + s.caseId + "/assessments 201";
+    EXPECT_EQ(requestsTo(posted), 0u);
+
+    // The idle log-off keeps unsent work; Dana signs in next and sees none of it.
+    runLogoutFromTap(*container, /*keepUnsentWork=*/true).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(kDemoEmail, kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return platform::notifier(*container, pendingGradeQueueProvider)->restored(); }));
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_EQ(platform::notifier(*container, pendingGradeQueueProvider)->memberId(),
+              std::optional<std::string>(devserver::demoMemberId("dana-reyes")));
+    EXPECT_EQ(requestsTo(posted), 0u);
+
+    // Helen's next sign-in sends it, once.
+    runLogoutFromTap(*container, /*keepUnsentWork=*/true).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo(posted) == 1u && outbox().empty(); }));
+    runAdvancing([&] { return false; });
+    EXPECT_EQ(requestsTo(posted), 1u);
+}
+
+TEST_F(FacultyGradingTest, AConfirmedSignOutDeletesTheMembersGrades) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    server->faults().failNext("POST", "/cases/:caseId/submissions/:submissionId/approve", 503, 1);
+    PendingGrade g;
+    g.caseId = s.caseId;
+    g.submissionId = s.id;
+    g.studentId = s.studentId;
+    g.kind = PendingGradeKind::approve;
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    std::optional<GradeSubmitOutcome> outcome;
+    submitGrade(*container, g, [] { return true; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    ASSERT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
+    runLogoutFromTap(*container, /*keepUnsentWork=*/false).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return platform::notifier(*container, pendingGradeQueueProvider)->restored(); }));
+    runAdvancing([&] { return false; });
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_EQ(requestsTo("POST /cases/" + s.caseId + "/submissions/" + s.id + "/approve 2"), 0u);
+}
+
+TEST_F(FacultyGradingTest, OnANarrowWindowTheQueueOpensFromItsRouteAndThePanelIsABottomSheet) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen(560));
+    auto* router = platform::routerOf(*onScreen("main-page"));
+    ASSERT_NE(router, nullptr);
+    router->go("/grading");
+    ASSERT_TRUE(runAdvancing([&] { return shown<GradingQueuePage>("grading-queue-page") != nullptr; }));
+    GradingQueuePage* page = shown<GradingQueuePage>("grading-queue-page");
+    ASSERT_TRUE(runAdvancing([&] { return rowOf(*page, "student-crown-sam") && rowOf(*page, "student-crown-sam")->get_sensitive(); }));
+    viewtest::screenshotIfAsked(*window, "grading_queue_narrow");
+    // The space request pill shows an unexpected status exactly as received.
+    SpaceRequestStatusBadge odd("on_hold");
+    EXPECT_EQ(odd.get_text(), "on_hold");
+    EXPECT_TRUE(odd.get_style_context()->has_class("surface-container-highest"));
+    press(*rowOf(*page, "student-crown-sam"));
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->form(); }));
+    viewtest::screenshotIfAsked(*window, "grading_sheet_narrow");
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The grade outbox on the virtual clock: what is retried and what becomes a
+// conflict, the 45 s timer only while something waits, network signals,
+// passes that never overlap, every outcome stored at once, a newer grade
+// surviving its predecessor's delivery, failed saves, unreadable items, and
+// one outbox per member. Storage is the real draft store on SQLite.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+
+#include "app/api/vexo_instance.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/repositories/cbde/cbde_api.h"
+#include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/providers/pending_grade_queue.h"
+#include "app/views/cbde/utils/cbde_draft_store.h"
+#include "platform/db/database.h"
+#include "platform/http/interceptor.h"
+#include "platform/state/providers.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/services/error_reporting/service_fixture.h"
+
+namespace quorvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// Answers on the loop: the queued answer of the path (status 0: no answer),
+// else 201; every request is recorded, and one path may be held open.
+struct OutboxBackend {
+    std::vector<std::string> asked;
+    std::map<std::string, std::deque<std::pair<int, Json>>> answers;
+    std::optional<std::string> holdPath;
+    std::vector<platform::Promise<platform::RequestStep>> held;
+
+    void install(const std::shared_ptr<VexoInstance>& api) {
+        auto self = this;
+        api->client()->interceptors().insert(
+            api->client()->interceptors().begin(),
+            std::make_shared<platform::InterceptorsWrapper>([self](platform::RequestOptions o) {
+                self->asked.push_back(o.method + " " + o.path);
+                std::pair<int, Json> a{201, Json{{"id", "x"}}};
+                auto& q = self->answers[o.path];
+                if (!q.empty()) {
+                    a = q.front();
+                    q.pop_front();
+                }
+                platform::Response r;
+                r.requestOptions = o;
+                r.statusCode = a.first;
+                r.data = platform::ResponseData::fromJson(a.second);
+                platform::RequestStep step = platform::RequestStep::resolve(r);
+                if (a.first == 0)
+                    step = platform::RequestStep::reject(platform::VexoException::connectionError(
+                        o, std::make_exception_ptr(std::runtime_error("offline")), "offline"));
+                else if (a.first >= 400)
+                    step = platform::RequestStep::reject(platform::VexoException::badResponse(o, r));
+                if (self->holdPath && o.path == *self->holdPath) {
+                    self->held.emplace_back();
+                    auto f = self->held.back().future();
+                    self->heldSteps.push_back(step);
+                    return f;
+                }
+                return platform::makeReadyFuture(std::move(step));
+            }));
+    }
+    std::vector<platform::RequestStep> heldSteps;
+    void release() {
+        for (std::size_t i = 0; i < held.size(); ++i) held[i].setValue(heldSteps[i]);
+        held.clear();
+        heldSteps.clear();
+    }
+    int count(const std::string& what) const { return static_cast<int>(std::count(asked.begin(), asked.end(), what)); }
+};
+
+// Saves fail while `failing` is set; otherwise the real storage.
+struct FlakyStorage final : PendingGradeStorage {
+    std::shared_ptr<PendingGradeStorage> real;
+    bool failing = false;
+    int saves = 0;
+    platform::Future<StoredPendingGrades> load(std::string userId) override { return real->load(std::move(userId)); }
+    platform::Future<bool> save(std::string userId, std::vector<PendingGrade> grades,
+                                std::vector<Json> unreadable) override {
+        ++saves;
+        if (failing) return platform::makeReadyFuture(false);
+        return real->save(std::move(userId), std::move(grades), std::move(unreadable));
+    }
+};
+
+struct TestTrigger final : GradeRetryTrigger {
+    platform::StreamController<int> controller{platform::StreamController<int>::Kind::broadcast};
+    platform::Stream<int> signals() override { return controller.stream(); }
+};
+
+const platform::StateProvider<std::optional<std::string>> outboxTestMember(
+    "outboxTestMember", [](platform::Ref) { return std::optional<std::string>("helen"); }, platform::Lifetime::kept);
+
+PendingGrade gradeOf(const std::string& submission, PendingGradeKind kind = PendingGradeKind::assessment) {
+    PendingGrade g;
+    g.caseId = "case-" + submission;
+    g.submissionId = submission;
+    g.studentId = "sam";
+    g.kind = kind;
+    g.templateId = "tpl";
+    if (kind == PendingGradeKind::assessment) g.responseJson = Json{{"competency_signoff", "competent"}};
+    g.caseTitle = "Crown " + submission;
+    return g;
+}
+
+class PendingGradeQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("outbox-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        make();
+    }
+    void make() {
+        ApiConfig config;
+        config.apiBaseUrl = "http://127.0.0.1:9";
+        api = VexoInstance::create(session.hooks(), std::nullopt, config);
+        backend.install(api);
+        auto path = (dir / "quorvane.db").string();
+        store = std::make_shared<CbdeDraftStore>(
+            CbdeDraftStore::DatabaseSource([path] { return platform::DatabaseFactory::open(path); }));
+        storage = std::make_shared<FlakyStorage>();
+        storage->real = std::make_shared<DraftStorePendingGradeStorage>(store);
+        trigger = std::make_shared<TestTrigger>();
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(cbdeApiProvider.overrideWithValue(std::make_shared<CbdeApi>(api, nullptr, ChannelCbdeGrpc())));
+        o.overrides.push_back(
+            currentUserIdProvider.overrideWith([](platform::Ref ref) { return ref.watch(outboxTestMember); }));
+        o.overrides.push_back(pendingGradeStorageProvider.overrideWithValue(storage));
+        o.overrides.push_back(gradeRetryTriggerProvider.overrideWithValue(trigger));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        watch = platform::listen(*container, pendingGradeQueueProvider, [](const auto*, const auto&) {});
+        fx.loop.runUntilIdle();
+    }
+    // The process ends (nothing more is sent or saved) and starts again on the same file.
+    void restart() {
+        watch.close();
+        container.reset();
+        fx.loop.runUntilIdle();
+        make();
+    }
+    void TearDown() override {
+        watch.close();
+        container.reset();
+        fx.loop.runUntilIdle();
+        std::filesystem::remove_all(dir);
+    }
+    std::shared_ptr<PendingGradeQueue> queue() { return platform::notifier(*container, pendingGradeQueueProvider); }
+    std::vector<PendingGrade> grades() { return platform::read(*container, pendingGradeQueueProvider); }
+    std::vector<std::string> stored(const std::string& member = "helen") {
+        auto loading = storage->real->load(member);
+        std::optional<StoredPendingGrades> got;
+        loading.then([&](const StoredPendingGrades& s) { got = s; }).ignore();
+        fx.loop.runUntilIdle();
+        std::vector<std::string> ids;
+        if (got)
+            for (const auto& g : got->grades) ids.push_back(g.submissionId);
+        return ids;
+    }
+    // Enqueues and tells whether the enqueue completed (true) or failed.
+    std::optional<bool> enqueue(PendingGrade g) {
+        std::optional<bool> done;
+        queue()->enqueue(std::move(g)).then([&] { done = true; }).catchError([&](std::exception_ptr) { done = false; }).ignore();
+        fx.loop.runUntilIdle();
+        return done;
+    }
+    void flush() {
+        queue()->flush().ignore();
+        fx.loop.runUntilIdle();
+    }
+    std::string path(const std::string& s) { return "/cases/case-" + s + "/assessments"; }
+
+    error_reporting_test::ServiceFixture fx;
+    testing_api::FakeSession session;
+    std::shared_ptr<VexoInstance> api;
+    OutboxBackend backend;
+    std::filesystem::path dir;
+    std::shared_ptr<CbdeDraftStore> store;
+    std::shared_ptr<FlakyStorage> storage;
+    std::shared_ptr<TestTrigger> trigger;
+    std::unique_ptr<platform::ProviderContainer> container;
+    platform::ProviderSubscription watch;
+};
+
+TEST(PendingGradeRecord, WritesAllKeysAndReadsLeniently) {
+    PendingGrade g = gradeOf("s1");
+    g.state = PendingGradeState::sending;
+    const Json j = g.toJson();
+    EXPECT_EQ(j.size(), 14u);
+    EXPECT_EQ(j["state"], "pending");
+    EXPECT_TRUE(j["comments"].is_null());
+    const auto now = platform::DateTime::utc(2026, 1, 1);
+    auto back = PendingGrade::fromJson(j, now);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->submissionId, "s1");
+    EXPECT_EQ(back->caseTitle, std::optional<std::string>("Crown s1"));
+    EXPECT_FALSE(PendingGrade::fromJson(Json{{"case_id", "c"}, {"submission_id", 3}, {"template_id", "t"}}, now));
+    auto odd = PendingGrade::fromJson(Json{{"case_id", "c"},
+                                           {"submission_id", "s"},
+                                           {"template_id", "t"},
+                                           {"kind", "approve"},
+                                           {"needs_claim", "yes"},
+                                           {"attempts", 2.7},
+                                           {"comments", 5},
+                                           {"queued_at", "garbage"}},
+                                      now);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->kind, PendingGradeKind::approve);
+    EXPECT_FALSE(odd->needsClaim);
+    EXPECT_EQ(odd->attempts, 2);
+    EXPECT_FALSE(odd->comments);
+    EXPECT_EQ(odd->queuedAt, now);
+    PendingGrade needsWork = gradeOf("s2");
+    needsWork.responseJson = Json{{"competency_signoff", "needs_work"}};
+    EXPECT_FALSE(needsWork.isSignOff());
+    EXPECT_TRUE(gradeOf("s3", PendingGradeKind::approve).isSignOff());
+}
+
+TEST(PendingGradeClassify, TheTable) {
+    struct Row {
+        std::exception_ptr failure;
+        bool retryable, server;
+    } rows[] = {
+        {std::make_exception_ptr(std::runtime_error("x")), true, false},
+        {std::make_exception_ptr(CbdeApiException(0, "")), true, false},
+        {std::make_exception_ptr(CbdeApiException(408, "")), true, true},
+        {std::make_exception_ptr(CbdeApiException(429, "")), true, true},
+        {std::make_exception_ptr(CbdeApiException(503, "")), true, true},
+        {std::make_exception_ptr(CbdeApiException(400, "")), false, false},
+        {std::make_exception_ptr(CbdeApiException(403, "")), false, false},
+        {std::make_exception_ptr(CbdeApiException(409, "")), false, false},
+        {std::make_exception_ptr(CbdeApiException(422, "")), false, false},
+    };
+    for (const auto& r : rows) {
+        const auto c = classifyGradeFailure(r.failure);
+        EXPECT_EQ(c.retryable, r.retryable);
+        EXPECT_EQ(c.serverError, r.server);
+    }
+}
+
+TEST_F(PendingGradeQueueTest, EnqueueStoresReplacesAndTheTimerRunsOnlyWhilePending) {
+    backend.answers[path("s1")] = {{0, {}}};
+    EXPECT_FALSE(queue()->timerRunning());
+    EXPECT_EQ(enqueue(gradeOf("s1")), std::optional<bool>(true));
+    EXPECT_EQ(enqueue(gradeOf("s2")), std::optional<bool>(true));
+    PendingGrade newer = gradeOf("s1");
+    newer.caseTitle = "newer";
+    EXPECT_EQ(enqueue(newer), std::optional<bool>(true));
+    ASSERT_EQ(grades().size(), 2u);
+    EXPECT_EQ(grades()[1].caseTitle, std::optional<std::string>("newer"));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"s2", "s1"}));
+    EXPECT_TRUE(queue()->timerRunning());
+    EXPECT_EQ(backend.asked.size(), 0u);  // enqueue does not send
+    fx.loop.advance(45s);
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.count("POST " + path("s2")), 1);
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
+    ASSERT_EQ(grades().size(), 1u);
+    EXPECT_EQ(grades()[0].attempts, 1);
+    EXPECT_EQ(grades()[0].serverErrors, 0);
+    fx.loop.advance(45s);
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_FALSE(queue()->timerRunning());
+}
+
+TEST_F(PendingGradeQueueTest, ARefusalIsAConflictThatSurvivesARestartUntilDismissed) {
+    backend.answers[path("s1")] = {{403, Json{{"error", "Not your course"}}}};
+    enqueue(gradeOf("s1"));
+    flush();
+    ASSERT_EQ(grades().size(), 1u);
+    EXPECT_EQ(grades()[0].state, PendingGradeState::conflict);
+    EXPECT_EQ(grades()[0].lastError, std::optional<std::string>("Not your course"));
+    EXPECT_FALSE(queue()->timerRunning());
+    restart();
+    ASSERT_EQ(grades().size(), 1u);
+    EXPECT_EQ(grades()[0].state, PendingGradeState::conflict);
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);  // never sent again
+    queue()->discard("s1").ignore();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());
+    restart();
+    EXPECT_TRUE(grades().empty());
+}
+
+TEST_F(PendingGradeQueueTest, TheEighthServerErrorMakesAConflictAndNoAnswerNever) {
+    for (int i = 0; i < 8; ++i) backend.answers[path("s1")].push_back({503, Json{{"error", "down"}}});
+    for (int i = 0; i < 9; ++i) backend.answers[path("s2")].push_back({0, {}});
+    enqueue(gradeOf("s1"));
+    enqueue(gradeOf("s2"));
+    for (int i = 0; i < 7; ++i) flush();
+    EXPECT_EQ(grades()[0].state, PendingGradeState::pending);
+    EXPECT_EQ(grades()[0].serverErrors, 7);
+    flush();
+    EXPECT_EQ(grades()[0].state, PendingGradeState::conflict);
+    flush();
+    EXPECT_EQ(grades()[1].state, PendingGradeState::pending);
+    EXPECT_EQ(grades()[1].attempts, 9);
+    EXPECT_EQ(grades()[1].serverErrors, 0);
+}
+
+TEST_F(PendingGradeQueueTest, ANetworkSignalStartsAPassAndPassesNeverOverlap) {
+    backend.holdPath = path("s1");
+    enqueue(gradeOf("s1"));
+    trigger->controller.add(1);
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
+    EXPECT_TRUE(queue()->passRunning());
+    EXPECT_EQ(grades()[0].state, PendingGradeState::sending);
+    trigger->controller.add(1);
+    fx.loop.advance(45s);
+    flush();
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
+    backend.release();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());
+    EXPECT_FALSE(queue()->passRunning());
+}
+
+TEST_F(PendingGradeQueueTest, AProcessEndedAfterTheSecondOfFiveDeliveriesLeavesThreeStored) {
+    for (const char* s : {"a", "b", "c", "d", "e"}) enqueue(gradeOf(s));
+    backend.holdPath = path("c");
+    queue()->flush().ignore();
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.count("POST " + path("c")), 1);
+    restart();  // killed while the third is on the wire
+    EXPECT_EQ(stored(), (std::vector<std::string>{"c", "d", "e"}));
+    backend.holdPath.reset();
+    backend.release();
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.count("POST " + path("a")), 1);
+    EXPECT_EQ(backend.count("POST " + path("b")), 1);
+    EXPECT_TRUE(grades().empty());
+}
+
+TEST_F(PendingGradeQueueTest, ANewerGradeSurvivesItsPredecessorsDelivery) {
+    enqueue(gradeOf("s1"));
+    backend.holdPath = path("s1");
+    queue()->flush().ignore();
+    fx.loop.runUntilIdle();
+    PendingGrade newer = gradeOf("s1");
+    newer.responseJson = Json{{"competency_signoff", "needs_work"}};
+    EXPECT_EQ(enqueue(newer), std::optional<bool>(true));
+    backend.release();
+    backend.holdPath.reset();
+    fx.loop.runUntilIdle();
+    ASSERT_EQ(grades().size(), 1u);
+    EXPECT_FALSE(grades()[0].isSignOff());
+    EXPECT_EQ(stored(), std::vector<std::string>{"s1"});
+    flush();
+    EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(backend.count("POST " + path("s1")), 2);
+}
+
+TEST_F(PendingGradeQueueTest, AFailedSaveFailsTheEnqueueKeepsTheGradeAndSavesItLater) {
+    storage->failing = true;
+    backend.answers[path("s1")] = {{0, {}}};
+    EXPECT_EQ(enqueue(gradeOf("s1")), std::optional<bool>(false));
+    EXPECT_EQ(grades().size(), 1u);
+    EXPECT_TRUE(queue()->unstored());
+    storage->failing = false;
+    fx.loop.advance(45s);
+    fx.loop.runUntilIdle();
+    EXPECT_FALSE(queue()->unstored());
+    EXPECT_EQ(stored(), std::vector<std::string>{"s1"});
+}
+
+TEST_F(PendingGradeQueueTest, AnUnreadableItemIsKeptByTheNextSave) {
+    Json entry{{"items", Json::array({Json{{"case_id", "c"}, {"submission_id", 7}}, gradeOf("old").toJson()})}};
+    store->writeEntry(DraftStorePendingGradeStorage::entryKey("helen"), entry).ignore();
+    fx.loop.runUntilIdle();
+    restart();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());  // "old" was delivered at restore
+    std::optional<Json> now;
+    store->readEntry(DraftStorePendingGradeStorage::entryKey("helen")).then([&](std::optional<Json> j) { now = j; }).ignore();
+    fx.loop.runUntilIdle();
+    ASSERT_TRUE(now);
+    ASSERT_EQ((*now)["items"].size(), 1u);
+    EXPECT_EQ((*now)["items"][0]["submission_id"], 7);
+}
+
+TEST_F(PendingGradeQueueTest, EachMemberHasTheirOwnOutbox) {
+    enqueue(gradeOf("s1"));
+    platform::notifier(*container, outboxTestMember)->setState(std::string("dana"));
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(queue()->memberId(), std::optional<std::string>("dana"));
+    EXPECT_EQ(stored("helen"), std::vector<std::string>{"s1"});
+    EXPECT_TRUE(stored("dana").empty());
+    platform::notifier(*container, outboxTestMember)->setState(std::string("helen"));
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());  // restored and delivered
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
+}
+
+TEST_F(PendingGradeQueueTest, AClaimThatSucceededIsRetriedFromTheClaim) {
+    PendingGrade g = gradeOf("s1");
+    g.needsClaim = true;
+    backend.answers[path("s1")] = {{503, {}}};
+    enqueue(g);
+    flush();
+    flush();
+    EXPECT_EQ(backend.count("PATCH /cases/case-s1/submissions/s1"), 2);
+    EXPECT_EQ(backend.count("POST " + path("s1")), 2);
+    EXPECT_TRUE(grades().empty());
+}
+
+}  // namespace
+}  // namespace quorvane
