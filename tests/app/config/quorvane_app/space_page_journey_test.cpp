@@ -539,6 +539,7 @@ protected:
         Gtk::Widget* panel = shown("space-about-panel");
         EXPECT_EQ(panel != nullptr, page()->wide()) << where;
         if (!panel) return;
+        EXPECT_GE(panel->get_allocated_width(), 320) << where << ": the panel keeps its width";
         int px = 0, py = 0, cx = 0, cy = 0;
         ASSERT_TRUE(panel->translate_coordinates(*window, 0, 0, px, py));
         ASSERT_TRUE(poll->translate_coordinates(*window, 0, 0, cx, cy));
