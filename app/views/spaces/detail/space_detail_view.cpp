@@ -92,6 +92,16 @@ void SpaceWidthCap::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
 }
 
+void SpaceAsideColumn::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    minimum = 0;
+}
+
+void SpaceAsideColumn::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    minimum = 0;
+}
+
 SpaceRefreshTimer::SpaceRefreshTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
 
 SpaceRefreshTimer::~SpaceRefreshTimer() {

@@ -88,6 +88,18 @@ private:
     bool centred_;
 };
 
+// The side panel's column. It shows only on wide pages, so it asks for no
+// width of its own: a page laid out wide, then left under another page,
+// would otherwise hold the window at least that wide.
+class SpaceAsideColumn : public Gtk::Box {
+public:
+    SpaceAsideColumn() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+};
+
 class SpaceDetailView : public Gtk::Box {
 public:
     enum class Shown { loading, error, unavailable, member, nonMember };
@@ -174,7 +186,7 @@ private:
     SpaceWidthCap frame_{Gtk::ORIENTATION_HORIZONTAL, kFrameWidth, true};
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::Box aside_{Gtk::ORIENTATION_VERTICAL, 0};
+    SpaceAsideColumn aside_;
     SpaceBottomInputBar* inputBar_ = nullptr;
 
     // The member view, kept while its tabs stay the same.

@@ -31,12 +31,47 @@
 #include "platform/time/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/frame_callbacks.h"
+#include "platform/ui/pass_through_bin.h"
 #include "platform/ui/popover_menu.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 
 namespace {
+
+// The picture grid's holder. Its tiles are sized from the width it is
+// given, so it must not ask for the width they take now: a card laid out
+// wide once would keep that width in a narrower column and draw past it.
+class PollGridHolder : public platform::PassThroughBin {
+public:
+    // The narrowest it asks for: two columns of the smallest tiles.
+    void setFloor(int floor) { floor_ = floor; }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        PassThroughBin::get_preferred_width_vfunc(minimum, natural);
+        minimum = std::min(minimum, floor_);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        Gtk::Widget* child = shownChild();
+        if (!child) return;
+        // Until the tiles are resized to the new width, the grid keeps the
+        // width it needs.
+        int minimum = 0, natural = 0;
+        child->get_preferred_width(minimum, natural);
+        Gtk::Allocation inside = allocation;
+        inside.set_width(std::max(allocation.get_width(), minimum));
+        child->size_allocate(inside);
+    }
+
+private:
+    int floor_ = 2 * 60 + 10;
+};
+
 
 // A row whose share of the voters is painted behind its content.
 class PollShareRow : public Gtk::Box {
@@ -544,7 +579,7 @@ Gtk::Widget* PollCard::textOption(const SpacePollOption& option) {
 }
 
 Gtk::Widget* PollCard::imageGrid() {
-    auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* holder = Gtk::make_managed<PollGridHolder>();
     holder->set_name("poll-image-grid");
     auto* grid = Gtk::make_managed<Gtk::Grid>();
     grid->set_row_spacing(10);
@@ -553,17 +588,18 @@ Gtk::Widget* PollCard::imageGrid() {
     const int side = gridSide_ > 0 ? gridSide_ : 160;
     for (std::size_t i = 0; i < poll_.options.size(); ++i)
         grid->attach(*imageTile(poll_.options[i], side), static_cast<int>(i) % columns, static_cast<int>(i) / columns);
-    holder->pack_start(*grid, Gtk::PACK_SHRINK);
+    holder->add(*grid);
     // Rows of 3 from 560 wide, else 2, each tile filling its share. What the
     // grid needs beyond its pictures (spacing, the tiles' frames) comes off
     // first: a grid asking for more than it was given would widen the card,
     // and with it the next grid, without end.
-    holder->signal_size_allocate().connect([this, grid, columns, side](Gtk::Allocation& a) {
+    holder->signal_size_allocate().connect([this, holder, grid, columns, side](Gtk::Allocation& a) {
         // The frame each tile draws around its picture, as the grid asks now.
         int minimum = 0, natural = 0;
         grid->get_preferred_width(minimum, natural);
         const int drawn = std::max(1, std::min<int>(columns, static_cast<int>(poll_.options.size())));
         const int frame = std::max(0, (minimum - (drawn - 1) * 10) / drawn - side);
+        holder->setFloor(2 * (60 + frame) + 10);
         const int nextColumns = a.get_width() >= 560 ? 3 : 2;
         const int nextSide = std::max(60, (a.get_width() - (nextColumns - 1) * 10) / nextColumns - frame);
         if (nextColumns == gridColumns_ && std::abs(nextSide - gridSide_) < 2) return;

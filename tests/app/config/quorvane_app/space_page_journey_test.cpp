@@ -466,3 +466,136 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
 }
 
 }  // namespace
+
+namespace {
+
+// The page at the lead's default window size, 1440 by 900, and at the
+// widths either side of the side panel's: opening a space (its posts held
+// back, so their placeholder shows) never makes the window taller than the
+// screen, and the poll card stays inside the posts column, clear of the
+// panel.
+class SpacePageFitsTheWindowTest : public SpacePageJourneyTest {
+protected:
+    static constexpr int kHeight = 900;
+    // The tallest the window was, and the most its content asked for.
+    int tallest = 0;
+    int mostAsked = 0;
+
+    void note() {
+        tallest = std::max(tallest, window->get_allocated_height());
+        if (Gtk::Widget* child = window->get_child()) {
+            int minimum = 0, natural = 0;
+            child->get_preferred_height(minimum, natural);
+            mostAsked = std::max(mostAsked, minimum);
+            child->get_preferred_height_for_width(window->get_allocated_width(), minimum, natural);
+            mostAsked = std::max(mostAsked, minimum);
+        }
+    }
+    bool watching(const std::function<bool()>& done, int steps = 1500) {
+        for (int i = 0; i < steps; ++i) {
+            note();
+            if (done()) return true;
+            loop.runUntil(done, std::chrono::milliseconds(5));
+            loop.advanceOpen(std::chrono::milliseconds(50));
+            for (int j = 0; j < 20 && gtk_events_pending(); ++j) gtk_main_iteration_do(false);
+        }
+        note();
+        return done();
+    }
+    bool postsShown() {
+        SpaceDetailView* p = page();
+        if (!p || !p->feed()) return false;
+        const auto state = p->feed()->shown();
+        return state == PostableFeedView::Shown::list || state == PostableFeedView::Shown::grid ||
+               state == PostableFeedView::Shown::empty;
+    }
+    // Opens the space with its posts held back a moment, watching the window all the while.
+    void open(const std::string& id, const std::function<void()>& how) {
+        tallest = mostAsked = 0;
+        server->faults().delayNext("GET", "/postables/feed", std::chrono::milliseconds(600), 1);
+        how();
+        ASSERT_TRUE(watching([&] { return openedOn(id, SpaceDetailView::Shown::member) && postsShown(); })) << id;
+        watching([] { return false; }, 30);
+        EXPECT_LE(tallest, kHeight) << id << " made the window taller than the screen";
+        EXPECT_LE(mostAsked, kHeight) << id << " asked for more height than the window has";
+        EXPECT_EQ(window->get_allocated_height(), kHeight) << id;
+    }
+    void widen(int width) {
+        window->resize(width, kHeight);
+        const bool reached = watching([&] {
+            return window->get_allocated_width() == width && page() &&
+                   page()->wide() == (page()->get_allocated_width() >= SpaceDetailView::kWideWidth);
+        });
+        ASSERT_TRUE(reached) << "window " << window->get_allocated_width() << "x" << window->get_allocated_height() << ", page "
+            << (page() ? page()->get_allocated_width() : -1) << (page() && page()->wide() ? " wide" : "");
+        watching([] { return false; }, 30);
+        EXPECT_LE(tallest, kHeight);
+    }
+    // The poll card lies inside the posts column, and left of the side panel when there is one.
+    void pollFits(const std::string& where) {
+        PostableFeedView* feed = page()->feed();
+        ASSERT_NE(feed, nullptr);
+        std::vector<Gtk::Widget*> under;
+        collectWidgets(feed, under);
+        Gtk::Widget* poll = nullptr;
+        for (Gtk::Widget* w : under)
+            if (w->get_name().raw().rfind("poll-card-", 0) == 0 && w->get_mapped() && w->get_allocated_width() > 1) poll = w;
+        ASSERT_NE(poll, nullptr) << where << ": the forum's poll shows";
+        int x = 0, y = 0;
+        ASSERT_TRUE(poll->translate_coordinates(*feed, 0, 0, x, y));
+        EXPECT_GE(x, 0) << where;
+        EXPECT_LE(x + poll->get_allocated_width(), feed->get_allocated_width())
+            << where << ": the poll is drawn past the posts column";
+        Gtk::Widget* panel = shown("space-about-panel");
+        EXPECT_EQ(panel != nullptr, page()->wide()) << where;
+        if (!panel) return;
+        EXPECT_GE(panel->get_allocated_width(), 320) << where << ": the panel keeps its width";
+        int px = 0, py = 0, cx = 0, cy = 0;
+        ASSERT_TRUE(panel->translate_coordinates(*window, 0, 0, px, py));
+        ASSERT_TRUE(poll->translate_coordinates(*window, 0, 0, cx, cy));
+        EXPECT_LE(cx + poll->get_allocated_width(), px) << where << ": the poll runs under the side panel";
+    }
+};
+
+TEST_F(SpacePageFitsTheWindowTest, EverySpaceScrollsInsideTheWindowAndThePollStaysInItsColumn) {
+    openTheApp(1440, kHeight, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    ASSERT_EQ(window->get_allocated_height(), kHeight);
+    const std::string endo = devserver::demoSpaceId("endo-forum");
+
+    // As the lead went: Spaces in the rail, then the forum's row.
+    auto* rail = dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"));
+    ASSERT_NE(rail, nullptr);
+    rail->activate();
+    ASSERT_TRUE(runAdvancing([&] { return dynamic_cast<MTappable*>(shown(endo)) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(open(endo, [&] { dynamic_cast<MTappable*>(shown(endo))->activate(); }));
+    ASSERT_TRUE(page()->wide());
+    ASSERT_NE(shown("space-composer"), nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(shown("space-composer")->translate_coordinates(*window, 0, 0, x, y));
+    EXPECT_LE(y + shown("space-composer")->get_allocated_height(), kHeight) << "the composer is on screen";
+    ASSERT_NO_FATAL_FAILURE(pollFits("1440"));
+    shot("fits-1440");
+
+    // A dental school, one of its courses and a private practice.
+    for (const char* slug : {"umich-dentistry", "umich-operative-2", "reyes-dental"}) {
+        const std::string id = devserver::demoSpaceId(slug);
+        ASSERT_NO_FATAL_FAILURE(open(id, [&] { go("/space/" + id); }));
+    }
+
+    // Narrow: either side of the panel's threshold, and a small window,
+    // each opening a space afresh and then the forum.
+    const std::vector<std::pair<int, std::string>> widths{
+        {1099, "study-group-3"}, {600, "restorative-circle"}, {1100, "implant-study-club"}};
+    for (const auto& [width, slug] : widths) {
+        const std::string where = std::to_string(width);
+        ASSERT_NO_FATAL_FAILURE(widen(width));
+        const std::string id = devserver::demoSpaceId(slug);
+        ASSERT_NO_FATAL_FAILURE(open(id, [&] { go("/space/" + id); })) << where;
+        ASSERT_NO_FATAL_FAILURE(open(endo, [&] { go("/space/" + endo); })) << where;
+        ASSERT_EQ(page()->get_allocated_width(), width) << "the page fills the window";
+        ASSERT_NO_FATAL_FAILURE(pollFits(where));
+    }
+}
+
+}  // namespace

@@ -285,6 +285,20 @@ TEST_F(PollsUiTest, AManagerClosesAndDeletesAndAMemberHasNoMenu) {
     window->get_size(width, height);
     EXPECT_EQ(width, 720);
     EXPECT_LE(card->get_allocated_width(), 720);
+    // Laid out wide, then given less again: the tiles shrink to the width
+    // given, they do not hold the card (and its column) at the wide width.
+    window->resize(1300, 900);
+    ASSERT_TRUE(await([&] { return card->get_allocated_width() > 1000; }));
+    for (int i = 0; i < 5; ++i) pump();
+    window->resize(720, 900);
+    await([&] { return window->get_allocated_width() == 720 && card->get_allocated_width() <= 720; });
+    for (int i = 0; i < 5; ++i) pump();
+    window->get_size(width, height);
+    EXPECT_EQ(width, 720);
+    EXPECT_LE(card->get_allocated_width(), 720);
+    int minimum = 0, natural = 0;
+    card->get_preferred_width(minimum, natural);
+    EXPECT_LE(minimum, 720);
     scroller->remove();
 
     show(made(kCircle, "ui-managed", "after_close", false));
