@@ -570,10 +570,10 @@ TEST_F(SpacePageFitsTheWindowTest, EverySpaceScrollsInsideTheWindowAndThePollSta
     ASSERT_TRUE(runAdvancing([&] { return dynamic_cast<MTappable*>(shown(endo)) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(open(endo, [&] { dynamic_cast<MTappable*>(shown(endo))->activate(); }));
     ASSERT_TRUE(page()->wide());
-    ASSERT_NE(shown("space-composer"), nullptr);
+    ASSERT_NE(shown("unified-message-input"), nullptr);
     int x = 0, y = 0;
-    ASSERT_TRUE(shown("space-composer")->translate_coordinates(*window, 0, 0, x, y));
-    EXPECT_LE(y + shown("space-composer")->get_allocated_height(), kHeight) << "the composer is on screen";
+    ASSERT_TRUE(shown("unified-message-input")->translate_coordinates(*window, 0, 0, x, y));
+    EXPECT_LE(y + shown("unified-message-input")->get_allocated_height(), kHeight) << "the composer is on screen";
     ASSERT_NO_FATAL_FAILURE(pollFits("1440"));
     shot("fits-1440");
 
