@@ -6,10 +6,12 @@
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
 #include "app/views/cases/detail/case_sharing.h"
+#include "app/views/spaces/detail/space_detail_slots.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/details_form/space_details_form.h"
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
+#include "app/views/spaces/widgets/simple_member_list.h"
 #include "app/views/spaces/widgets/space_pickers.h"
 #include "platform/router/route.h"
 
@@ -36,6 +38,12 @@ void wireSpaces(FeatureWiring& wiring) {
             };
             return Gtk::make_managed<SpacePicker>(std::move(params));
         })));
+    // The space page's members tab.
+    SpaceDetailSlots slots;
+    slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
+        return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);
+    };
+    wiring.overrides.push_back(spaceDetailSlotsProvider.overrideWithValue(std::move(slots)));
     wiring.router.pages[CreateSpacePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<CreateSpacePage>(ctx.container());
