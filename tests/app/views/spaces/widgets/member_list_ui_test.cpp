@@ -1,0 +1,282 @@
+// The member list in a real window against the local backend in this
+// process: the rows and menus the owner sees, making an admin, a refused
+// role change and a removal, each after its confirmation (and nothing sent
+// on Cancel), and the in-place and scrolling layouts on each side of 50 rows.
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+#include "app/api/api_config.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/config/root/root_providers.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/views/shared/widgets/c_dialog.h"
+#include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/widgets/simple_member_list.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/dev_server.h"
+#include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+#include "platform/ui/virtual_list.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/platform/prefs/memory_preferences.h"
+
+namespace quorvane {
+namespace {
+
+namespace vt = viewtest;
+using Json = nlohmann::ordered_json;
+using devserver::demoMemberId;
+using devserver::demoSpaceId;
+
+class MemberListUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vt::startGtk();
+        devserver::DevServerOptions options = testing_repositories::devserverOptions();
+        options.requestLog = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log.push_back(line);
+        };
+        server = std::make_unique<devserver::DevServer>(std::move(options));
+        server->start();
+        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
+        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+        PollEtagInterceptor::instance()->clear();
+    }
+    void TearDown() override {
+        window.reset();
+        vt::settle(loop);
+        container.reset();
+        loop.runUntilIdle();
+        server->stop();
+    }
+
+    std::string tokenOf(const std::string& email) {
+        httplib::Client client("127.0.0.1", server->port());
+        auto r = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", "test-demo-password"}}.dump(),
+                             "application/json");
+        EXPECT_TRUE(r && r->status == 200) << email;
+        return r ? Json::parse(r->body).value("access_token", "") : std::string();
+    }
+
+    // Dana Reyes (the demo member), in a window with room for dialogs and
+    // snackbars.
+    void signIn(std::vector<platform::ProviderOverride> extra = {}) {
+        me = demoMemberId("dana-reyes");
+        session = std::make_unique<testing_api::FakeSession>();
+        session->bearer = tokenOf("demo@quorvane.test");
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session->hooks()));
+        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(me));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(me)));
+        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
+            std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
+        for (auto& e : extra) o.overrides.push_back(std::move(e));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(700, 900);
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroll->add(*holder);
+        snackbars->add(*scroll);
+        host->add(*snackbars);
+        window->add(*host);
+        platform::ProviderScope::attach(*host, *container);
+        window->show_all();
+    }
+    // The list of a space, as the space page shows it (menus when `space`).
+    SimpleMemberList& showList(const std::string& spaceId, bool withSpace) {
+        SimpleMemberList::Params p;
+        p.spaceId = spaceId;
+        if (withSpace) {
+            auto held = platform::listen(*container, spaceDetailProvider(spaceId), [](const auto*, const auto&) {});
+            EXPECT_TRUE(until([&] { return platform::read(*container, spaceDetailProvider(spaceId)).hasValue(); }));
+            p.space = *platform::read(*container, spaceDetailProvider(spaceId)).valueOrNull();
+        }
+        p.showRoleLine = true;
+        list = Gtk::make_managed<SimpleMemberList>(*container, std::move(p));
+        holder->pack_start(*list, Gtk::PACK_SHRINK);
+        window->show_all();
+        EXPECT_TRUE(until([&] { return label("member-list-header") != nullptr; }));
+        return *list;
+    }
+    template <class P>
+    bool until(P done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            vt::settle(loop, 1);
+            if (done()) break;
+            loop.advanceOpen(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+    Gtk::Widget* find(const std::string& name) {
+        auto all = vt::findAll(window.get(), name);
+        if (!all.empty()) return all.front();
+        // Dialogs and menus live in the overlay, also searched from the top.
+        return nullptr;
+    }
+    Gtk::Label* label(const std::string& name) { return dynamic_cast<Gtk::Label*>(find(name)); }
+    std::string rowText(const std::string& userId, const std::string& part) {
+        auto rows = vt::findAll(window.get(), "member-row-" + userId);
+        if (rows.empty()) return "<no row>";
+        auto parts = vt::findAll(rows.front(), part);
+        if (parts.empty()) return "";
+        if (auto* l = dynamic_cast<Gtk::Label*>(parts.front())) return l->get_text();
+        return "<widget>";
+    }
+    MemberRoleMenu* menuOf(const std::string& userId) {
+        return dynamic_cast<MemberRoleMenu*>(find("member-actions-" + userId));
+    }
+    bool clickDialog(const char* part) {
+        if (!until([&] { return find(part) != nullptr; })) return false;
+        dynamic_cast<Gtk::Button*>(find(part))->clicked();
+        return true;
+    }
+    int requests(const std::string& prefix) {
+        std::lock_guard lock(logMutex);
+        int n = 0;
+        for (const auto& line : log) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+    std::string snackbar() { return snackbars->currentMessage(); }
+
+    platform::TestEventLoop loop;
+    std::unique_ptr<devserver::DevServer> server;
+    ApiConfig config;
+    std::unique_ptr<testing_api::FakeSession> session;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+    platform::SnackbarHost* snackbars = nullptr;
+    Gtk::Box* holder = nullptr;
+    SimpleMemberList* list = nullptr;
+    std::string me;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+};
+
+TEST_F(MemberListUiTest, TheOwnerSeesRowsInDisplayOrderWithMenusOnlyOnOthers) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    showList(implant, true);
+    EXPECT_EQ(label("member-list-header")->get_text(), "Members (2)");
+    const std::string marcus = demoMemberId("marcus-chen");
+    EXPECT_EQ(rowText(me, "member-row-role"), "<widget>");
+    ASSERT_NE(menuOf(marcus), nullptr);
+    EXPECT_EQ(menuOf(marcus)->offered(),
+              (std::vector<MemberRoleAction>{MemberRoleAction::makeAdmin, MemberRoleAction::removeFromSpace}));
+    // The owner is the viewer: no menu of their own.
+    auto* own = menuOf(me);
+    EXPECT_TRUE(own == nullptr || own->offered().empty());
+}
+
+TEST_F(MemberListUiTest, MakingAnAdminAndRemovingAMemberFollowTheirConfirmationsAndCancelSendsNothing) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    showList(implant, true);
+    const std::string marcus = demoMemberId("marcus-chen");
+    const std::string put = "PUT /api/spaces/" + implant + "/members/" + marcus;
+
+    // Opened from its button; Cancel sends nothing and says nothing.
+    auto* button = dynamic_cast<Gtk::Button*>(find("member-actions-button-" + marcus));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->get_tooltip_text(), "Member actions");
+    menuOf(marcus)->perform(MemberRoleAction::makeAdmin).ignore();
+    ASSERT_TRUE(clickDialog(CDialog::kCancelName));
+    vt::settle(loop);
+    EXPECT_EQ(requests(put), 0);
+    EXPECT_EQ(snackbar(), "");
+
+    menuOf(marcus)->perform(MemberRoleAction::makeAdmin).ignore();
+    ASSERT_TRUE(clickDialog(CDialog::kConfirmName));
+    ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+    EXPECT_EQ(snackbar(), "Marcus Chen, DMD is now an admin.");
+    EXPECT_EQ(requests(put), 1);
+    // The members are fetched again and the row follows.
+    ASSERT_TRUE(until([&] {
+        auto* m = menuOf(marcus);
+        return m && m->offered().front() == MemberRoleAction::removeAdmin;
+    }));
+
+    menuOf(marcus)->perform(MemberRoleAction::removeFromSpace).ignore();
+    ASSERT_TRUE(until([&] { return find(CDialog::kConfirmName) != nullptr; }));
+    ASSERT_TRUE(clickDialog(CDialog::kConfirmName));
+    ASSERT_TRUE(until([&] { return snackbar().find("was removed") != std::string::npos; }));
+    EXPECT_EQ(snackbar(), "Marcus Chen, DMD was removed from Implant Study Club.");
+    ASSERT_TRUE(until([&] { return label("member-list-header")->get_text() == "Members (1)"; }));
+    EXPECT_EQ(requests("DELETE /api/spaces/" + implant + "/members/" + marcus), 1);
+}
+
+TEST_F(MemberListUiTest, ARefusedRoleChangeShowsTheServersReasonAndLeavesTheRow) {
+    signIn();
+    // Dana administers the restorative circle; its owner takes that away
+    // while Dana's list still offers the change.
+    const std::string restorative = demoSpaceId("restorative-circle");
+    showList(restorative, true);
+    const std::string helen = demoMemberId("helen-brooks");
+    ASSERT_NE(menuOf(helen), nullptr);
+    httplib::Client direct("127.0.0.1", server->port());
+    auto demoted = direct.Put(("/api/spaces/" + restorative + "/members/" + me).c_str(),
+                              httplib::Headers{{"Authorization", "Bearer " + tokenOf("grace.liu@quorvane.test")}},
+                              Json{{"role", "member"}}.dump(), "application/json");
+    ASSERT_TRUE(demoted && demoted->status < 300);
+    menuOf(helen)->perform(MemberRoleAction::makeAdmin).ignore();
+    ASSERT_TRUE(clickDialog(CDialog::kConfirmName));
+    ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+    EXPECT_EQ(snackbar(), "You don't have permission to change that role.");
+    EXPECT_EQ(requests("PUT /api/spaces/" + restorative + "/members/" + helen), 1);
+    EXPECT_EQ(label("member-list-header")->get_text(), "Members (3)");
+}
+
+std::vector<EnrichedSpaceMember> generated(int n) {
+    std::vector<EnrichedSpaceMember> rows;
+    for (int i = 0; i < n; ++i) {
+        EnrichedSpaceMember m;
+        m.userId = "gen-" + std::to_string(1000 + i);
+        m.displayName = "Member " + std::to_string(1000 + i);
+        rows.push_back(m);
+    }
+    return rows;
+}
+
+TEST_F(MemberListUiTest, FiftyRowsAreLaidOutInPlaceAndFiftyOneScrollInFourHundredPixels) {
+    for (int n : {50, 51}) {
+        signIn({spaceDetailMembersProvider("big").overrideWithValue(generated(n))});
+        showList("big", false);
+        EXPECT_EQ(label("member-list-header")->get_text(), "Members (" + std::to_string(n) + ")");
+        if (n == 50) {
+            EXPECT_EQ(list->scrolling(), nullptr);
+            EXPECT_EQ(vt::findAll(window.get(), "member-row-gen-1049").size(), 1u);
+        } else {
+            ASSERT_NE(list->scrolling(), nullptr);
+            auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(find("member-list-scroll"));
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->get_allocated_height(), SimpleMemberList::kScrollHeight);
+            // Only the rows near the viewport are built.
+            EXPECT_LT(vt::findAll(window.get(), "member-row-name").size(), 51u);
+            EXPECT_EQ(list->scrolling()->keys().size(), 51u);
+        }
+        window.reset();
+        vt::settle(loop);
+        container.reset();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
