@@ -12,6 +12,7 @@
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/space_pickers.h"
 #include "platform/router/route.h"
 
@@ -40,6 +41,12 @@ void wireSpaces(FeatureWiring& wiring) {
         })));
     // The space page's members tab.
     SpaceDetailSlots slots;
+    slots.joinRequests = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<JoinRequestsSection>(c, space.id);
+    };
+    slots.adminManagement = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<AdminManagementSection>(c, space.id, space.members);
+    };
     slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);
     };

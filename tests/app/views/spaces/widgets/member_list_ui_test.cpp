@@ -4,6 +4,8 @@
 // on Cancel), and the in-place and scrolling layouts on each side of 50 rows.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -21,6 +23,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/views/spaces/widgets/space_member_sections.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/dev_server.h"
@@ -41,6 +44,13 @@ namespace vt = viewtest;
 using Json = nlohmann::ordered_json;
 using devserver::demoMemberId;
 using devserver::demoSpaceId;
+
+std::string emailOf(const std::string& member) {
+    if (member == "dana-reyes") return "demo@quorvane.test";
+    std::string email = member;
+    email[email.find('-')] = '.';
+    return email + "@quorvane.test";
+}
 
 class MemberListUiTest : public ::testing::Test {
 protected:
@@ -75,10 +85,10 @@ protected:
 
     // Dana Reyes (the demo member), in a window with room for dialogs and
     // snackbars.
-    void signIn(std::vector<platform::ProviderOverride> extra = {}) {
-        me = demoMemberId("dana-reyes");
+    void signIn(std::vector<platform::ProviderOverride> extra = {}, const std::string& member = "dana-reyes") {
+        me = demoMemberId(member);
         session = std::make_unique<testing_api::FakeSession>();
-        session->bearer = tokenOf("demo@quorvane.test");
+        session->bearer = tokenOf(emailOf(member));
         platform::ProviderContainer::Options o;
         o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session->hooks()));
@@ -276,6 +286,116 @@ TEST_F(MemberListUiTest, FiftyRowsAreLaidOutInPlaceAndFiftyOneScrollInFourHundre
         vt::settle(loop);
         container.reset();
     }
+}
+
+TEST_F(MemberListUiTest, RequestsAreApprovedAndDeclinedOnceEachAndTheSectionGoesWhenNoneAreLeft) {
+    const std::string perio = demoSpaceId("perio-study-club");
+    // A second request, from Sam, without a message.
+    {
+        httplib::Client direct("127.0.0.1", server->port());
+        auto asked = direct.Post(("/spaces/" + perio + "/join_requests").c_str(),
+                                 httplib::Headers{{"Authorization", "Bearer " + tokenOf(emailOf("sam-okafor"))}},
+                                 Json::object().dump(), "application/json");
+        ASSERT_TRUE(asked && asked->status < 300);
+    }
+    signIn({}, "priya-natarajan");
+    auto* section = Gtk::make_managed<JoinRequestsSection>(*container, perio);
+    holder->pack_start(*section, Gtk::PACK_SHRINK);
+    showList(perio, true);
+    ASSERT_TRUE(until([&] { return label("join-requests-heading") != nullptr; }));
+    EXPECT_EQ(label("join-requests-heading")->get_text(), "Join requests \u00b7 2");
+    auto tiles = vt::findAll(window.get(), "join-request-name");
+    ASSERT_EQ(tiles.size(), 2u);
+    // Only the first request has a message.
+    EXPECT_EQ(vt::findAll(window.get(), "join-request-message").size(), 1u);
+
+    const std::string danaRequest = devserver::demoId("space-join-request", "dana-perio");
+    auto* tile = dynamic_cast<JoinRequestTile*>(find("join-request-" + danaRequest));
+    ASSERT_NE(tile, nullptr);
+    const std::string patch = "PATCH /spaces/" + perio + "/join_requests/" + danaRequest;
+    tile->resolve(true).ignore();
+    // A quick second press while the first is on its way sends nothing.
+    EXPECT_TRUE(tile->busy());
+    tile->resolve(true).ignore();
+    ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+    EXPECT_EQ(snackbar(), "Dana Reyes added to the space");
+    EXPECT_EQ(requests(patch), 1);
+    // The member list follows the approval; one request is left.
+    ASSERT_TRUE(until([&] { return label("member-list-header")->get_text() == "Members (5)"; }));
+    ASSERT_TRUE(until([&] { return label("join-requests-heading") &&
+                                   label("join-requests-heading")->get_text() == "Join requests \u00b7 1"; }));
+
+    snackbars->clearSnackbars();
+    auto others = vt::findAll(window.get(), "join-request-name");
+    ASSERT_EQ(others.size(), 1u);
+    auto* last = dynamic_cast<JoinRequestTile*>(others.front()->get_parent()->get_parent());
+    ASSERT_NE(last, nullptr);
+    last->resolve(false).ignore();
+    ASSERT_TRUE(until([&] { return snackbar() == "Request declined"; }));
+    ASSERT_TRUE(until([&] { return !section->get_visible(); }));
+    EXPECT_EQ(label("member-list-header")->get_text(), "Members (5)");
+}
+
+TEST_F(MemberListUiTest, AddingPicksTwoUsersWhileUnpickingAMemberAddsExactlyTheTwo) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    showList(implant, true);
+    const SpaceModel space = *platform::read(*container, spaceDetailProvider(implant)).valueOrNull();
+    // The loaded users, as after sign-in.
+    auto keepUsers = platform::listen(*container, allUsersControllerProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, allUsersControllerProvider).hasValue(); }));
+    auto* admin = Gtk::make_managed<AdminManagementSection>(*container, implant, space.members);
+    holder->pack_start(*admin, Gtk::PACK_SHRINK);
+    window->show_all();
+    auto flow = admin->showAddMembersSheet();
+    const std::string marcus = demoMemberId("marcus-chen");
+    // The active members among the loaded users start picked.
+    ASSERT_TRUE(until([&] { return find("add-members-picked-" + marcus) != nullptr; }));
+    auto* search = dynamic_cast<Gtk::Entry*>(find("add-members-search"));
+    ASSERT_NE(search, nullptr);
+    auto pick = [&](const std::string& query, const std::string& member) {
+        search->set_text(query);
+        const std::string id = demoMemberId(member);
+        ASSERT_TRUE(until([&] { return find("add-members-candidate-" + id) != nullptr; })) << query;
+        EXPECT_EQ(label("add-members-heading")->get_text().substr(0, 15), "Search Result (");
+        dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + id))->set_active(true);
+        vt::settle(loop);
+    };
+    pick("omar", "omar-haddad");
+    pick("helen", "helen-brooks");
+    dynamic_cast<Gtk::Button*>(find("add-members-picked-" + marcus))->clicked();
+    vt::settle(loop);
+    EXPECT_EQ(find("add-members-picked-" + marcus), nullptr);
+    dynamic_cast<Gtk::Button*>(find("add-members-go-back"))->clicked();
+    ASSERT_TRUE(until([&] { return flow.isReady(); }));
+    EXPECT_EQ(snackbar(), "Added 2 new member(s)");
+    EXPECT_EQ(requests("POST /api/spaces/" + implant + "/members"), 2);
+    // Unpicking Marcus removed nobody.
+    EXPECT_EQ(requests("DELETE /api/spaces/" + implant), 0);
+    ASSERT_TRUE(until([&] { return label("member-list-header")->get_text() == "Members (4)"; }));
+}
+
+TEST_F(MemberListUiTest, ClosingTheSheetAtOnceAddsNobodyAndSaysNothing) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    showList(implant, true);
+    const SpaceModel space = *platform::read(*container, spaceDetailProvider(implant)).valueOrNull();
+    auto* admin = Gtk::make_managed<AdminManagementSection>(*container, implant, space.members);
+    holder->pack_start(*admin, Gtk::PACK_SHRINK);
+    window->show_all();
+    auto flow = admin->showAddMembersSheet();
+    ASSERT_TRUE(until([&] { return find("add-members-close") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(find("add-members-close"))->clicked();
+    ASSERT_TRUE(until([&] { return flow.isReady(); }));
+    vt::settle(loop);
+    EXPECT_EQ(snackbar(), "");
+    EXPECT_EQ(requests("POST /api/spaces/" + implant + "/members"), 0);
+}
+
+TEST(AdminManagementSince, TheDateAsItWasRead) {
+    const auto read = platform::DateTime::parse("2024-03-01T23:30:00Z");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(AdminManagementSection::sinceText(*read), "2024-03-01");
 }
 
 }  // namespace
