@@ -24,9 +24,12 @@
 #include "app/utils/unicode_text.h"
 #include "app/views/chat/controller/search_users.h"
 #include "app/views/spaces/controller/members_controller.h"
+#include "app/views/spaces/controller/spaces_controller.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/widgets/simple_member_list.h"
 #include "app/views/spaces/widgets/spaces_styles.h"
+#include "app/views/spaces/widgets/transfer_ownership_dialog.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -550,6 +553,69 @@ platform::Future<void> AdminManagementSection::showAddMembersSheet() {
     if (added > 0) memberSectionSnackbar(*this, "Added " + std::to_string(added) + " new member(s)");
     if (failed > 0)
         memberSectionSnackbar(*this, "Could not add " + std::to_string(failed) + " member(s). Please try again.");
+}
+
+// ---------------------------------------------------------------------------
+// The administration page's members tab
+
+AdminSpaceMembersTab::AdminSpaceMembersTab(platform::ProviderContainer& container, SpaceModel space)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), container_(container), space_(std::move(space)) {
+    ensureMemberSectionStyles();
+    set_margin_top(12);
+    if (space_.canManageSpace()) pack_start(*Gtk::make_managed<JoinRequestsSection>(container_, space_.id), Gtk::PACK_SHRINK);
+    if (space_.canAssignAdmins()) {
+        MButton::Params transfer;
+        transfer.label = "Transfer ownership";
+        transfer.variant = MButtonVariant::secondary;
+        transfer.key = "admin-transfer-ownership";
+        auto alive = lifetime_.token();
+        transfer.onPressed = [this, alive] {
+            if (alive) transferOwnership().ignore();
+        };
+        auto* button = Gtk::make_managed<MButton>(std::move(transfer));
+        button->set_halign(Gtk::ALIGN_START);
+        button->set_margin_start(16);
+        pack_start(*button, Gtk::PACK_SHRINK);
+    }
+    SimpleMemberList::Params p;
+    p.spaceId = space_.id;
+    if (space_.canManageSpace()) p.space = space_;
+    p.showRoleLine = true;
+    p.organizationOwned = space_.ownerOrganizationId.has_value();
+    pack_start(*Gtk::make_managed<SimpleMemberList>(container_, std::move(p)), Gtk::PACK_SHRINK);
+}
+
+AdminSpaceMembersTab::~AdminSpaceMembersTab() { lifetime_.end(); }
+
+platform::Future<void> AdminSpaceMembersTab::transferOwnership() {
+    auto alive = lifetime_.token();
+    platform::ProviderContainer* c = &container_;
+    const std::string spaceId = space_.id;
+    std::vector<EnrichedSpaceMember> members;
+    try {
+        auto loading = platform::readFuture(*c, spaceDetailMembersProvider(spaceId));
+        members = co_await std::move(loading);
+    } catch (...) {
+        members.clear();
+    }
+    if (!alive) co_return;
+    TransferOwnershipDialog dialog;
+    dialog.candidates = TransferOwnershipDialog::candidatesFrom(members);
+    dialog.organizationOwned = space_.ownerOrganizationId.has_value();
+    auto asking = dialog.show(*this);
+    const std::optional<std::string> chosen = co_await std::move(asking);
+    if (!chosen || !alive) co_return;
+    platform::ProviderSubscription keep = platform::listen(*c, spacesControllerProvider, [](const auto*, const auto&) {});
+    bool ok = true;
+    try {
+        auto moving = platform::notifier(*c, spacesControllerProvider)->transferOwnership(spaceId, *chosen);
+        co_await std::move(moving);
+    } catch (...) {
+        ok = false;
+    }
+    keep.close();
+    if (!alive) co_return;
+    memberSectionSnackbar(*this, ok ? "Ownership transferred." : "Could not transfer ownership. Try again.");
 }
 
 }  // namespace quorvane

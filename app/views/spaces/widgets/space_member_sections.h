@@ -10,6 +10,7 @@
 
 #include "app/models/space/space_join_request_model.h"
 #include "app/models/space/space_member_model.h"
+#include "app/models/space/space_model.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 
@@ -71,6 +72,22 @@ private:
     platform::ProviderContainer& container_;
     std::string spaceId_;
     std::vector<SpaceMemberModel> members_;
+    platform::WidgetLifetime lifetime_;
+};
+
+// The administration page's members tab: the requests, the ownership
+// transfer for those who may assign admins, and the list with role lines.
+class AdminSpaceMembersTab : public Gtk::Box {
+public:
+    AdminSpaceMembersTab(platform::ProviderContainer& container, SpaceModel space);
+    ~AdminSpaceMembersTab() override;
+
+    // Asks for the new owner among the admins, then hands the role on.
+    platform::Future<void> transferOwnership();
+
+private:
+    platform::ProviderContainer& container_;
+    SpaceModel space_;
     platform::WidgetLifetime lifetime_;
 };
 

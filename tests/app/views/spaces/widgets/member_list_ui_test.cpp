@@ -24,6 +24,7 @@
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
+#include "app/views/spaces/widgets/transfer_ownership_dialog.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/dev_server.h"
@@ -396,6 +397,68 @@ TEST(AdminManagementSince, TheDateAsItWasRead) {
     const auto read = platform::DateTime::parse("2024-03-01T23:30:00Z");
     ASSERT_TRUE(read);
     EXPECT_EQ(AdminManagementSection::sinceText(*read), "2024-03-01");
+}
+
+TEST_F(MemberListUiTest, TheTransferDialogWaitsForAChoiceAndAnswersIt) {
+    signIn();
+    TransferOwnershipDialog none;
+    auto closing = none.show(*holder);
+    ASSERT_TRUE(until([&] { return find("transfer-close") != nullptr; }));
+    EXPECT_EQ(find("transfer-confirm"), nullptr);
+    dynamic_cast<Gtk::Button*>(find("transfer-close"))->clicked();
+    ASSERT_TRUE(until([&] { return closing.isReady(); }));
+    EXPECT_EQ(closing.get(), std::nullopt);
+
+    std::vector<EnrichedSpaceMember> members;
+    for (const char* row : {"a:admin", "b: Admin ", "c:member", "d:owner"}) {
+        EnrichedSpaceMember m;
+        const std::string text(row);
+        m.userId = text.substr(0, 1);
+        m.role = text.substr(2);
+        m.displayName = "Person " + m.userId;
+        members.push_back(m);
+    }
+    TransferOwnershipDialog some;
+    some.candidates = TransferOwnershipDialog::candidatesFrom(members);
+    ASSERT_EQ(some.candidates.size(), 2u);
+    auto choosing = some.show(*holder);
+    ASSERT_TRUE(until([&] { return find("transfer-confirm") != nullptr; }));
+    auto* transfer = dynamic_cast<Gtk::Button*>(find("transfer-confirm"));
+    EXPECT_FALSE(transfer->is_sensitive());
+    dynamic_cast<Gtk::Button*>(find("transfer-owner-a"))->clicked();
+    EXPECT_TRUE(transfer->is_sensitive());
+    dynamic_cast<Gtk::Button*>(find("transfer-owner-b"))->clicked();
+    transfer->clicked();
+    ASSERT_TRUE(until([&] { return choosing.isReady(); }));
+    EXPECT_EQ(choosing.get(), std::optional<std::string>("b"));
+}
+
+TEST_F(MemberListUiTest, TheAdministrationTabHandsOwnershipToTheChosenAdmin) {
+    signIn();
+    // Dana owns the implant club; Marcus becomes its admin first.
+    const std::string implant = demoSpaceId("implant-study-club");
+    const std::string marcus = demoMemberId("marcus-chen");
+    httplib::Client direct("127.0.0.1", server->port());
+    auto made = direct.Put(("/api/spaces/" + implant + "/members/" + marcus).c_str(),
+                           httplib::Headers{{"Authorization", "Bearer " + *session->bearer}},
+                           Json{{"role", "admin"}}.dump(), "application/json");
+    ASSERT_TRUE(made && made->status < 300);
+    auto held = platform::listen(*container, spaceDetailProvider(implant), [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, spaceDetailProvider(implant)).hasValue(); }));
+    auto* tab = Gtk::make_managed<AdminSpaceMembersTab>(
+        *container, *platform::read(*container, spaceDetailProvider(implant)).valueOrNull());
+    holder->pack_start(*tab, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return label("member-list-header") != nullptr; }));
+    // The administration page shows the role lines.
+    EXPECT_FALSE(vt::findAll(window.get(), "member-row-role").empty());
+    auto moving = tab->transferOwnership();
+    ASSERT_TRUE(until([&] { return find("transfer-owner-" + marcus) != nullptr; }));
+    dynamic_cast<Gtk::Button*>(find("transfer-owner-" + marcus))->clicked();
+    dynamic_cast<Gtk::Button*>(find("transfer-confirm"))->clicked();
+    ASSERT_TRUE(until([&] { return moving.isReady(); }));
+    EXPECT_EQ(snackbar(), "Ownership transferred.");
+    EXPECT_EQ(requests("POST /api/spaces/" + implant + "/owner"), 1);
 }
 
 }  // namespace
