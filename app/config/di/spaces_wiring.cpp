@@ -9,6 +9,7 @@
 #include "app/views/spaces/detail/space_detail_slots.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/details_form/space_details_form.h"
+#include "app/views/spaces/portfolio/student_portfolio.h"
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
@@ -50,7 +51,16 @@ void wireSpaces(FeatureWiring& wiring) {
     slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);
     };
+    slots.studentList = [](platform::ProviderContainer& c, const SpaceStudentListRequest& r) -> Gtk::Widget* {
+        return Gtk::make_managed<StudentListTab>(c, r.space.id, r.space.members, r.invite);
+    };
     wiring.overrides.push_back(spaceDetailSlotsProvider.overrideWithValue(std::move(slots)));
+    // A student's portfolio in a course, from the students tab.
+    wiring.router.pages[StudentPortfolioPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        const StudentPortfolioPageRoute route = StudentPortfolioPageRoute::fromState(s);
+        return Gtk::make_managed<StudentPortfolioPage>(ctx.container(), route.spaceId, route.studentId);
+    };
     wiring.router.pages[CreateSpacePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<CreateSpacePage>(ctx.container());
