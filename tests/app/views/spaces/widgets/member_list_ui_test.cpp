@@ -1,7 +1,9 @@
-// The member list in a real window against the local backend in this
+// A space's members in a real window against the local backend in this
 // process: the rows and menus the owner sees, making an admin, a refused
 // role change and a removal, each after its confirmation (and nothing sent
-// on Cancel), and the in-place and scrolling layouts on each side of 50 rows.
+// on Cancel), the in-place and scrolling layouts on each side of 50 rows,
+// join requests, adding members, the ownership transfer, the students tab
+// and a student's portfolio (its paging, its private view and its dates).
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -13,6 +15,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include "app/api/api_config.h"
@@ -23,6 +27,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/views/spaces/portfolio/student_portfolio.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/transfer_ownership_dialog.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -459,6 +464,152 @@ TEST_F(MemberListUiTest, TheAdministrationTabHandsOwnershipToTheChosenAdmin) {
     ASSERT_TRUE(until([&] { return moving.isReady(); }));
     EXPECT_EQ(snackbar(), "Ownership transferred.");
     EXPECT_EQ(requests("POST /api/spaces/" + implant + "/owner"), 1);
+}
+
+// Another time zone for one test: the dates shown must not follow it.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone) {
+        if (const char* was = std::getenv("TZ")) before_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneForTest() {
+        if (before_) setenv("TZ", before_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> before_;
+};
+
+StudentPortfolioResult portfolioPage(int offset, int count, int total) {
+    StudentPortfolioResult r;
+    r.spaceId = "course";
+    r.userId = "student";
+    r.offset = offset;
+    r.total = total;
+    for (int i = 0; i < count; ++i) {
+        CaseFields f;
+        f.id = "case-" + std::to_string(offset + i);
+        f.ownerId = "student";
+        f.title = "Case " + std::to_string(offset + i);
+        f.createdAt = *platform::DateTime::parse("2025-03-05T23:30:00Z");
+        r.cases.emplace_back(std::move(f));
+    }
+    return r;
+}
+
+TEST_F(MemberListUiTest, APortfolioOfFortyFiveLoadsByScrollingToItsEndAndNoFurther) {
+    ZoneForTest tokyo("Asia/Tokyo");
+    auto asked = std::make_shared<std::map<int, int>>();
+    std::vector<platform::ProviderOverride> pages;
+    for (auto [offset, count] : {std::pair{0, 20}, std::pair{20, 20}, std::pair{40, 5}}) {
+        pages.push_back(studentPortfolioProvider(PortfolioParams{"course", "student", 20, offset})
+                            .overrideWith([asked, offset, count](platform::Ref) {
+                                ++(*asked)[offset];
+                                return platform::makeReadyFuture(portfolioPage(offset, count, 45));
+                            }));
+    }
+    signIn(std::move(pages));
+    auto* page = Gtk::make_managed<StudentPortfolioPage>(*container, "course", "student");
+    // The page scrolls itself, as on its route.
+    snackbars->remove();
+    holder = nullptr;
+    snackbars->add(*page);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return page->cases().size() == 20u; }));
+    EXPECT_TRUE(page->hasMore());
+    // The date as it was read, not as Tokyo would write it.
+    ASSERT_FALSE(vt::findAll(window.get(), "portfolio-case-date").empty());
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(vt::findAll(window.get(), "portfolio-case-date").front())->get_text(),
+              "Mar 5, 2025");
+    // Cases without photos show the placeholder square.
+    EXPECT_EQ(vt::findAll(window.get(), "portfolio-case-placeholder").size(), 20u);
+    auto scrollToEnd = [&] {
+        vt::paintFrames(*window, loop, 3);
+        auto adj = page->scroller()->get_vadjustment();
+        adj->set_value(adj->get_upper() - adj->get_page_size());
+    };
+    scrollToEnd();
+    ASSERT_TRUE(until([&] { return page->cases().size() == 40u && !page->loadingMore(); }));
+    scrollToEnd();
+    ASSERT_TRUE(until([&] { return page->cases().size() == 45u && !page->loadingMore(); }));
+    EXPECT_FALSE(page->hasMore());
+    scrollToEnd();
+    vt::settle(loop);
+    EXPECT_EQ(page->cases().size(), 45u);
+    EXPECT_EQ((*asked)[20], 1);
+    EXPECT_EQ((*asked)[40], 1);
+
+    // Pulling down starts again from the first page.
+    page->refresh().ignore();
+    ASSERT_TRUE(until([&] { return page->cases().size() == 20u; }));
+    EXPECT_TRUE(page->hasMore());
+    EXPECT_EQ((*asked)[0], 2);
+}
+
+TEST_F(MemberListUiTest, AClassmateSeesThePrivateViewWhereTheInstructorSeesThePortfolio) {
+    const std::string course = demoSpaceId("umich-fixed-pros-3");
+    const std::string sam = demoMemberId("sam-okafor");
+    signIn({}, "aisha-bello");
+    auto* page = Gtk::make_managed<StudentPortfolioPage>(*container, course, sam);
+    holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return find("portfolio-private") != nullptr; }));
+    EXPECT_EQ(label("portfolio-private-title")->get_text(), "This portfolio is private");
+    EXPECT_EQ(find("portfolio-error"), nullptr);
+    window.reset();
+    vt::settle(loop);
+    container.reset();
+
+    signIn();
+    page = Gtk::make_managed<StudentPortfolioPage>(*container, course, sam);
+    holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return find("portfolio-empty") != nullptr || find("portfolio-cases") != nullptr; }));
+    EXPECT_EQ(find("portfolio-private"), nullptr);
+}
+
+TEST_F(MemberListUiTest, TheStudentsTabListsActivePlainMembersWithTheirJoinYearAsRead) {
+    ZoneForTest honolulu("Pacific/Honolulu");
+    signIn();
+    auto keepUsers = platform::listen(*container, usersControllerProvider, [](const auto*, const auto&) {});
+    auto entry = [](const std::string& member, SpaceRole role, bool active) {
+        SpaceMemberModel m;
+        m.userId = demoMemberId(member);
+        m.role = role;
+        m.isActive = active;
+        m.joinedAt = *platform::DateTime::parse("2025-01-01T02:00:00Z");
+        return m;
+    };
+    std::vector<SpaceMemberModel> members{entry("helen-brooks", SpaceRole::admin, true),
+                                          entry("sam-okafor", SpaceRole::member, true),
+                                          entry("ben-carter", SpaceRole::member, false)};
+    members.push_back(entry("aisha-bello", SpaceRole::member, true));
+    members.back().userId = "no-such-student";
+    int invited = 0;
+    auto* tab = Gtk::make_managed<StudentListTab>(*container, "course", members, [&invited] { ++invited; });
+    tab->set_size_request(-1, 500);
+    holder->pack_start(*tab, Gtk::PACK_EXPAND_WIDGET);
+    window->show_all();
+    EXPECT_EQ(label("students-heading")->get_text(), "Students (2)");
+    const std::string sam = demoMemberId("sam-okafor");
+    ASSERT_TRUE(until([&] { return find("student-row-" + sam) != nullptr; }));
+    auto rowLabel = [&](const std::string& id, const std::string& part) {
+        auto parts = vt::findAll(find("student-row-" + id), part);
+        return parts.empty() ? std::string("<none>") : dynamic_cast<Gtk::Label*>(parts.front())->get_text().raw();
+    };
+    EXPECT_EQ(rowLabel(sam, "student-row-name"), "Sam Okafor");
+    // In Honolulu this moment is still 2024; the year is the one read.
+    EXPECT_EQ(rowLabel(sam, "student-row-joined"), "Joined 2025");
+    EXPECT_EQ(rowLabel("no-such-student", "student-row-name"), "Student");
+
+    tab->setMembers({entry("helen-brooks", SpaceRole::admin, true)});
+    EXPECT_EQ(label("students-heading")->get_text(), "Students (0)");
+    ASSERT_NE(find("students-empty"), nullptr);
+    EXPECT_EQ(invited, 0);
 }
 
 }  // namespace
