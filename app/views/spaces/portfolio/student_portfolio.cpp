@@ -343,6 +343,8 @@ StudentPortfolioPage::StudentPortfolioPage(platform::ProviderContainer& containe
                                               .onPressed = [this] { routerGoBack(*this); }});
     pack_start(*bar, Gtk::PACK_SHRINK);
     pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    bar->show_all();
+    body_.show();
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, container_,
                                      studentPortfolioProvider(PortfolioParams{spaceId_, studentId_, kPageSize, 0}),
