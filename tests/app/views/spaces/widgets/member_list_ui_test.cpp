@@ -612,5 +612,34 @@ TEST_F(MemberListUiTest, TheStudentsTabListsActivePlainMembersWithTheirJoinYearA
     EXPECT_EQ(invited, 0);
 }
 
+TEST_F(MemberListUiTest, AnAdminOfTheParentGetsTheMenuOnAPlainMemberOfALocationWithoutARoleThere) {
+    const std::string aurora = demoSpaceId("bright-smiles-aurora");
+    const std::string helen = demoMemberId("helen-brooks");
+    // The rows as given (the local backend lets only the location's own
+    // members read them); the viewer's spaces come from the backend.
+    std::vector<EnrichedSpaceMember> rows(2);
+    rows[0].userId = demoMemberId("omar-haddad");
+    rows[0].role = "owner";
+    rows[0].displayName = "Omar Haddad";
+    rows[1].userId = helen;
+    rows[1].displayName = "Helen Brooks";
+    signIn({spaceDetailMembersProvider(aurora).overrideWithValue(rows)});
+    auto held = platform::listen(*container, spaceDetailProvider(aurora), [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return !platform::read(*container, spaceDetailProvider(aurora)).isLoading(); }));
+    const auto read = platform::read(*container, spaceDetailProvider(aurora));
+    ASSERT_TRUE(read.hasValue());
+    const SpaceModel space = *read.valueOrNull();
+    ASSERT_FALSE(space.canManageSpace());
+    auto* section = Gtk::make_managed<SpaceMembersSection>(*container, space, false, me, true);
+    holder->pack_start(*section, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return menuOf(helen) != nullptr; }));
+    EXPECT_EQ(menuOf(helen)->offered(),
+              (std::vector<MemberRoleAction>{MemberRoleAction::makeAdmin, MemberRoleAction::removeFromSpace}));
+    // The owner keeps no menu.
+    auto* owner = menuOf(demoMemberId("omar-haddad"));
+    EXPECT_TRUE(owner == nullptr || owner->offered().empty());
+}
+
 }  // namespace
 }  // namespace quorvane
