@@ -4,6 +4,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
+#include <initializer_list>
 #include <map>
 
 #include "app/config/router/records/users.h"
@@ -111,6 +112,8 @@ void memberListClear(Gtk::Box& box) {
 }
 
 // One member's row: a flat button that opens the profile, and the menu.
+// Its parts are made once; a row reused for another member only takes new
+// texts (the avatar and the pills are made anew).
 class SpaceMemberListRow : public Gtk::Box {
 public:
     SpaceMemberListRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
@@ -118,8 +121,41 @@ public:
         open_.set_relief(Gtk::RELIEF_NONE);
         open_.set_hexpand(true);
         open_.add(content_);
+        content_.pack_start(avatar_, Gtk::PACK_SHRINK);
+        texts_.set_valign(Gtk::ALIGN_CENTER);
+        name_.set_name("member-row-name");
+        name_.get_style_context()->add_class("member-row-name");
+        name_.set_ellipsize(Pango::ELLIPSIZE_END);
+        name_.set_halign(Gtk::ALIGN_START);
+        nameLine_.pack_start(name_, Gtk::PACK_SHRINK);
+        badge_.set_name("member-row-verified");
+        badge_.get_style_context()->add_class("member-verified");
+        badge_.set_tooltip_text("Licensed dentist");
+        a11y::setName(badge_, "Licensed dentist");
+        nameLine_.pack_start(badge_, Gtk::PACK_SHRINK);
+        texts_.pack_start(nameLine_, Gtk::PACK_SHRINK);
+        role_.set_name("member-row-role");
+        role_.get_style_context()->add_class("member-role-line");
+        roleText_.get_style_context()->add_class("member-role-line");
+        role_.pack_start(roleIcon_, Gtk::PACK_SHRINK);
+        role_.pack_start(roleText_, Gtk::PACK_SHRINK);
+        texts_.pack_start(role_, Gtk::PACK_SHRINK);
+        secondary_.set_name("member-row-secondary");
+        secondary_.get_style_context()->add_class("member-row-muted");
+        secondary_.set_ellipsize(Pango::ELLIPSIZE_END);
+        secondary_.set_halign(Gtk::ALIGN_START);
+        texts_.pack_start(secondary_, Gtk::PACK_SHRINK);
+        pills_.set_name("member-row-pills");
+        texts_.pack_start(pills_, Gtk::PACK_SHRINK);
+        content_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
         pack_start(open_, Gtk::PACK_EXPAND_WIDGET);
         pack_end(trailing_, Gtk::PACK_SHRINK);
+        // Shown per member, whatever shows the list.
+        for (Gtk::Widget* optional : std::initializer_list<Gtk::Widget*>{&badge_, &role_, &secondary_, &pills_})
+            optional->set_no_show_all(true);
+        roleIcon_.show();
+        roleText_.show();
+        show_all();
         open_.signal_clicked().connect([this] {
             if (userId_.empty()) return;
             platform::Router* router = platform::routerOf(*this);
@@ -129,15 +165,30 @@ public:
             route.push(*router).ignore();
         });
     }
-    Gtk::Box& content() { return content_; }
-    Gtk::Box& trailing() { return trailing_; }
+    void setRoleTone(const char* tone) {
+        for (const char* t : {"owner", "setup-admin", "admin", "member", "viewer"}) {
+            role_.get_style_context()->remove_class(t);
+            roleText_.get_style_context()->remove_class(t);
+        }
+        role_.get_style_context()->add_class(tone);
+        roleText_.get_style_context()->add_class(tone);
+    }
     Gtk::Button& opener() { return open_; }
     std::string userId_;
     platform::ProviderSubscription lookup_;
 
-private:
     Gtk::Button open_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL, 10};
+    Gtk::Box avatar_{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+    Gtk::Box nameLine_{Gtk::ORIENTATION_HORIZONTAL, 4};
+    Gtk::Label name_;
+    MIcon badge_{"verified", 16};
+    Gtk::Box role_{Gtk::ORIENTATION_HORIZONTAL, 4};
+    MIcon roleIcon_{"person", 14};
+    Gtk::Label roleText_;
+    Gtk::Label secondary_;
+    Gtk::Box pills_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Box trailing_{Gtk::ORIENTATION_HORIZONTAL, 0};
 };
 
@@ -150,6 +201,8 @@ MemberRoleMenu::MemberRoleMenu(platform::ProviderContainer& container, Params pa
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), container_(container), params_(std::move(params)) {
     ensureMemberListStyles();
     set_name("member-actions-" + params_.userId);
+    // Seen only while it offers something.
+    set_no_show_all(true);
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, container_, currentUIDAsyncProvider,
                                      [this, alive](const platform::AsyncValue<std::string>& value) {
@@ -202,7 +255,8 @@ void MemberRoleMenu::offer(const std::optional<std::string>& signedIn) {
         picking.ignore();
     });
     pack_start(*button_, Gtk::PACK_SHRINK);
-    show_all();
+    button_->show_all();
+    show();
 }
 
 platform::Future<void> MemberRoleMenu::perform(MemberRoleAction action) {
@@ -397,9 +451,7 @@ void SimpleMemberList::bindRow(Gtk::Widget& widget, const EnrichedSpaceMember& m
     row->lookup_.close();
     auto fill = [this, row, member](const std::optional<UserModel>& looked) {
         const MemberRowIdentity id = memberRowIdentity(member, looked);
-        Gtk::Box& content = row->content();
-        memberListClear(content);
-        memberListClear(row->trailing());
+        memberListClear(row->avatar_);
         CachedImageParams image;
         image.imageUrl = id.photoUrl;
         image.photo = id.photo;
@@ -408,70 +460,44 @@ void SimpleMemberList::bindRow(Gtk::Widget& widget, const EnrichedSpaceMember& m
         image.avatarSeed = member.userId;
         image.avatarInitials = id.initials;
         image.excludeFromSemantics = true;
-        content.pack_start(*Gtk::make_managed<CachedImage>(std::move(image)), Gtk::PACK_SHRINK);
+        auto* avatar = Gtk::make_managed<CachedImage>(std::move(image));
+        row->avatar_.pack_start(*avatar, Gtk::PACK_SHRINK);
+        avatar->show_all();
 
-        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        texts->set_valign(Gtk::ALIGN_CENTER);
-        auto* nameLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        auto* name = Gtk::make_managed<Gtk::Label>(id.name);
-        name->set_name("member-row-name");
-        name->get_style_context()->add_class("member-row-name");
-        name->set_ellipsize(Pango::ELLIPSIZE_END);
-        name->set_halign(Gtk::ALIGN_START);
-        nameLine->pack_start(*name, Gtk::PACK_SHRINK);
+        row->name_.set_text(id.name);
         std::string accessible = id.name;
-        if (member.isLicensedDentist) {
-            auto* badge = Gtk::make_managed<MIcon>("verified", 16);
-            badge->set_name("member-row-verified");
-            badge->get_style_context()->add_class("member-verified");
-            badge->set_tooltip_text("Licensed dentist");
-            a11y::setName(*badge, "Licensed dentist");
-            nameLine->pack_start(*badge, Gtk::PACK_SHRINK);
-            accessible += ", Licensed dentist";
-        }
-        texts->pack_start(*nameLine, Gtk::PACK_SHRINK);
+        row->badge_.set_visible(member.isLicensedDentist);
+        if (member.isLicensedDentist) accessible += ", Licensed dentist";
+        row->role_.set_visible(params_.showRoleLine);
         if (params_.showRoleLine) {
             const MemberRoleLine line =
                 memberRoleLine(member.role, member.userId, params_.organizationOwned, params_.setupAdminOwnerId);
-            auto* roleBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-            roleBox->set_name("member-row-role");
-            roleBox->get_style_context()->add_class("member-role-line");
-            roleBox->get_style_context()->add_class(memberRoleToneClass(line.tone));
-            roleBox->pack_start(*Gtk::make_managed<MIcon>(memberRoleToneIcon(line.tone), 14), Gtk::PACK_SHRINK);
-            auto* roleText = Gtk::make_managed<Gtk::Label>(line.text);
-            roleText->get_style_context()->add_class("member-role-line");
-            roleText->get_style_context()->add_class(memberRoleToneClass(line.tone));
-            roleBox->pack_start(*roleText, Gtk::PACK_SHRINK);
-            texts->pack_start(*roleBox, Gtk::PACK_SHRINK);
+            row->setRoleTone(memberRoleToneClass(line.tone));
+            row->roleIcon_.setIcon(memberRoleToneIcon(line.tone));
+            row->roleText_.set_text(line.text);
             accessible += ", " + line.text;
         }
         const std::string secondary = memberSecondaryLine(member, id.position, params_.organizationOwned);
-        if (!secondary.empty()) {
-            auto* sub = Gtk::make_managed<Gtk::Label>(secondary);
-            sub->set_name("member-row-secondary");
-            sub->get_style_context()->add_class("member-row-muted");
-            sub->set_ellipsize(Pango::ELLIPSIZE_END);
-            sub->set_halign(Gtk::ALIGN_START);
-            texts->pack_start(*sub, Gtk::PACK_SHRINK);
-            accessible += ", " + secondary;
-        }
+        row->secondary_.set_text(secondary);
+        row->secondary_.set_visible(!secondary.empty());
+        if (!secondary.empty()) accessible += ", " + secondary;
+
         std::optional<std::string> title;
         if (member.spaceRelationship) title = member.spaceRelationship->title;
         const bool titled = title && !text::isBlank(*title);
-        if (titled || member.isQuorvaneTeam) {
-            auto* pills = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-            pills->set_name("member-row-pills");
-            if (titled) pills->pack_start(*Gtk::make_managed<PositionPill>(title), Gtk::PACK_SHRINK);
-            if (member.isQuorvaneTeam) {
-                CredentialPills::Params cp;
-                cp.quorvaneTeam = true;
-                cp.compact = true;
-                pills->pack_start(*Gtk::make_managed<CredentialPills>(cp), Gtk::PACK_SHRINK);
-            }
-            texts->pack_start(*pills, Gtk::PACK_SHRINK);
+        if (!row->pills_.get_children().empty()) memberListClear(row->pills_);
+        if (titled) row->pills_.pack_start(*Gtk::make_managed<PositionPill>(title), Gtk::PACK_SHRINK);
+        if (member.isQuorvaneTeam) {
+            CredentialPills::Params cp;
+            cp.quorvaneTeam = true;
+            cp.compact = true;
+            row->pills_.pack_start(*Gtk::make_managed<CredentialPills>(cp), Gtk::PACK_SHRINK);
         }
-        content.pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+        row->pills_.set_visible(titled || member.isQuorvaneTeam);
+        for (Gtk::Widget* pill : row->pills_.get_children()) pill->show_all();
         a11y::setName(row->opener(), accessible);
+
+        if (!row->trailing_.get_children().empty()) memberListClear(row->trailing_);
         if (params_.space) {
             MemberRoleMenu::Params mp;
             mp.space = *params_.space;
@@ -479,11 +505,8 @@ void SimpleMemberList::bindRow(Gtk::Widget& widget, const EnrichedSpaceMember& m
             mp.role = member.role;
             mp.name = id.name;
             mp.ancestorAdmin = params_.ancestorAdmin;
-            row->trailing().pack_start(*Gtk::make_managed<MemberRoleMenu>(container_, std::move(mp)), Gtk::PACK_SHRINK);
+            row->trailing_.pack_start(*Gtk::make_managed<MemberRoleMenu>(container_, std::move(mp)), Gtk::PACK_SHRINK);
         }
-        row->show_all();
-        for (Gtk::Widget* child : row->trailing().get_children())
-            if (auto* menu = dynamic_cast<MemberRoleMenu*>(child); menu && menu->offered().empty()) menu->hide();
     };
     if (memberHasOwnName(member)) {
         fill(std::nullopt);
