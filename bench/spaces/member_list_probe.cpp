@@ -94,10 +94,24 @@ int main(int argc, char** argv) {
     const std::vector<quorvane::EnrichedSpaceMember> rows = generatedMembers();
     platform::ProviderContainer::Options options;
     options.overrides.push_back(quorvane::spaceDetailMembersProvider("bench").overrideWithValue(rows));
+    options.overrides.push_back(quorvane::spaceDetailMembersProvider("warm").overrideWithValue(
+        std::vector<quorvane::EnrichedSpaceMember>(rows.begin(), rows.begin() + 1)));
     platform::ProviderContainer container(std::move(options));
     BenchWindow bench;
     platform::ProviderScope::attach(*Glib::wrap(bench.window), container);
     std::printf("member_list_bench: %d members, %d passes top to bottom and back\n", kMembers, kPasses);
+    {
+        // The styles are in place long before a space page opens: one row
+        // first, outside the figures.
+        quorvane::SimpleMemberList::Params warm;
+        warm.spaceId = "warm";
+        auto* first = Gtk::make_managed<quorvane::SimpleMemberList>(container, std::move(warm));
+        gtk_container_add(GTK_CONTAINER(bench.scrolled), GTK_WIDGET(first->gobj()));
+        gtk_widget_show_all(bench.scrolled);
+        for (int i = 0; i < 3; ++i) bench.frames->waitForPaint(bench.window);
+        gtk_widget_destroy(gtk_bin_get_child(GTK_BIN(bench.scrolled)));
+        bench.frames->waitForPaint(bench.window);
+    }
 
     quorvane::SimpleMemberList::Params p;
     p.spaceId = "bench";
