@@ -6,10 +6,14 @@
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
 #include "app/views/cases/detail/case_sharing.h"
+#include "app/views/spaces/detail/space_detail_slots.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/details_form/space_details_form.h"
+#include "app/views/spaces/portfolio/student_portfolio.h"
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
+#include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/space_pickers.h"
 #include "platform/router/route.h"
 
@@ -36,6 +40,27 @@ void wireSpaces(FeatureWiring& wiring) {
             };
             return Gtk::make_managed<SpacePicker>(std::move(params));
         })));
+    // The space page's members tab.
+    SpaceDetailSlots slots;
+    slots.joinRequests = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<JoinRequestsSection>(c, space.id);
+    };
+    slots.adminManagement = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<AdminManagementSection>(c, space.id, space.members);
+    };
+    slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
+        return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);
+    };
+    slots.studentList = [](platform::ProviderContainer& c, const SpaceStudentListRequest& r) -> Gtk::Widget* {
+        return Gtk::make_managed<StudentListTab>(c, r.space.id, r.space.members, r.invite);
+    };
+    wiring.overrides.push_back(spaceDetailSlotsProvider.overrideWithValue(std::move(slots)));
+    // A student's portfolio in a course, from the students tab.
+    wiring.router.pages[StudentPortfolioPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        const StudentPortfolioPageRoute route = StudentPortfolioPageRoute::fromState(s);
+        return Gtk::make_managed<StudentPortfolioPage>(ctx.container(), route.spaceId, route.studentId);
+    };
     wiring.router.pages[CreateSpacePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<CreateSpacePage>(ctx.container());

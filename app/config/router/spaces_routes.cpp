@@ -52,8 +52,8 @@ std::string StudentPortfolioPageRoute::location() const {
     return LocationBuilder().path("/space").segment(spaceId).path("/students").segment(studentId).build();
 }
 
-Gtk::Widget* StudentPortfolioPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("StudentPortfolioPage", {{"spaceId", spaceId}, {"studentId", studentId}});
+Gtk::Widget* StudentPortfolioPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "StudentPortfolioPage", {{"spaceId", spaceId}, {"studentId", studentId}});
 }
 
 }  // namespace quorvane

@@ -16,6 +16,7 @@
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/share/space_feedback.h"
 #include "app/views/spaces/subspaces/space_subspaces.h"
+#include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "platform/router/gtk/navigator.h"
@@ -245,6 +246,11 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
         } else if (key == "subspaces") {
             subspaces_ = Gtk::make_managed<SpaceSubspacesBody>(*container_, space);
             content = subspaces_;
+        } else if (key == "members") {
+            auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+            scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            scroll->add(*Gtk::make_managed<AdminSpaceMembersTab>(*container_, space));
+            content = scroll;
         } else {
             // Filled by the features that own these tabs.
             content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

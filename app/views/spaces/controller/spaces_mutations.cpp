@@ -164,7 +164,7 @@ platform::Future<bool> SpacesMutations::resolveJoinRequest(std::string spaceId, 
     co_return !resolved.failure;
 }
 
-platform::Future<void> SpacesMutations::addMember(std::string spaceId, std::string userId) {
+platform::Future<bool> SpacesMutations::addMember(std::string spaceId, std::string userId) {
     auto self = shared_from_this();
     std::shared_ptr<SpaceRepository> repository = ref().read(spaceRepositoryProvider);
     ProviderContainer& container = ref().container();
@@ -176,7 +176,7 @@ platform::Future<void> SpacesMutations::addMember(std::string spaceId, std::stri
         platform::invalidate(container, spaceDetailMembersProvider(spaceId));
     });
     auto added = co_await std::move(adding);
-    (void)added;
+    co_return !added.failure;
 }
 
 platform::Future<std::optional<std::string>> SpacesMutations::changeMemberRole(std::string spaceId,

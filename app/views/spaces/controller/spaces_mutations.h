@@ -41,8 +41,8 @@ public:
     // None on success, else the text to show.
     platform::Future<std::optional<std::string>> leaveSpace(std::string spaceId);
     platform::Future<bool> resolveJoinRequest(std::string spaceId, std::string requestId, bool approve);
-    // A failure shows only in the state.
-    platform::Future<void> addMember(std::string spaceId, std::string userId);
+    // False when it failed (the state holds why).
+    platform::Future<bool> addMember(std::string spaceId, std::string userId);
     // `role` is the wire text. None on success, else the text to show.
     platform::Future<std::optional<std::string>> changeMemberRole(std::string spaceId, std::string userId,
                                                                   std::string role);

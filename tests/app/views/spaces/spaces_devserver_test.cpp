@@ -429,7 +429,7 @@ TEST_F(SpaceWritesTest, JoinRequestsMembersAndRolesReloadTheirRows) {
 
     const std::string omar = demoMemberId("omar-haddad");
     auto adding = mutations()->addMember(s, omar);
-    await(std::move(adding));
+    EXPECT_TRUE(await(std::move(adding)));
     expectDone();
     EXPECT_EQ(reloadsOf(s), (Reloads{.list = 1, .detail = 1, .members = 1}));
     clearLog();
@@ -443,9 +443,9 @@ TEST_F(SpaceWritesTest, JoinRequestsMembersAndRolesReloadTheirRows) {
     expectDone();
     EXPECT_EQ(reloadsOf(s), (Reloads{.list = 1, .detail = 1, .members = 1, .feed = 1}));
     clearLog();
-    // Adding someone who is a member already fails only in the state.
+    // Adding someone who is a member already answers false, and the state says why.
     auto again = mutations()->addMember(s, omar);
-    await(std::move(again));
+    EXPECT_FALSE(await(std::move(again)));
     EXPECT_TRUE(platform::read(*container, spacesMutationsProvider).hasError());
     EXPECT_EQ(reloadsOf(s), Reloads{});
 }
