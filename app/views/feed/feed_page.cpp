@@ -80,7 +80,7 @@ void FeedTabBar::select(int index, bool byTap) {
 FeedPage::FeedPage(platform::ProviderContainer* container)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       column_(Gtk::ORIENTATION_VERTICAL, 0),
-      header_(Gtk::ORIENTATION_VERTICAL, 0),
+      header_(headerClip_.content()),
       tabs_("home.", {"Global", "Following"}),
       sideBox_(Gtk::ORIENTATION_VERTICAL, 8) {
     ensureFeedPageStyles();
@@ -111,8 +111,17 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
         },
         false, container);
     header_.pack_start(*thisWeek_, Gtk::PACK_SHRINK);
-    header_.pack_start(tabs_, Gtk::PACK_SHRINK);
-    column_.pack_start(header_, Gtk::PACK_SHRINK);
+    headerClip_.set_name("home.feedHeaderClip");
+    headerClip_.setScrollTarget([this] { return currentScroll(); });
+    // Tab into a hidden part of the header: the posts go back to the top.
+    headerClip_.onFocusWhileHidden([this, alive] {
+        if (!alive) return;
+        if (auto* scroll = currentScroll()) scroll->get_vadjustment()->set_value(0);
+    });
+    column_.pack_start(headerClip_, Gtk::PACK_SHRINK);
+    tabs_.set_margin_start(12);
+    tabs_.set_margin_end(12);
+    column_.pack_start(tabs_, Gtk::PACK_SHRINK);
     stack_.set_name("home.feedTabs");
     stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     stack_.add(*Gtk::make_managed<Gtk::Box>(), "global");
@@ -136,6 +145,9 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
         if (!alive) return;
         if (byTap) animatedChange_ = true;
         stack_.set_visible_child(index == 1 ? "following" : "global");
+        // Each tab keeps its place; the header follows the one shown.
+        Gtk::ScrolledWindow* scroll = currentScroll();
+        onFeedScrolled(scroll ? scroll->get_vadjustment()->get_value() : 0);
     });
     show_all();
     if (container) start(*container);
@@ -196,13 +208,23 @@ void FeedPage::buildFeeds() {
         if (!feedsWithSide_) p.inlineModules.push_back(Gtk::make_managed<PeopleSuggestionsCard>(false, container_));
         p.inlineModules.push_back(Gtk::make_managed<ForYouStrip>(container_));
         p.onScrollOffset = [this, alive, tab](double offset) {
-            if (alive && tab == tabs_.current()) followFeed(offset);
+            if (alive && tab == tabs_.current()) onFeedScrolled(offset);
         };
         auto* feed = Gtk::make_managed<PostableFeedView>(std::move(p), container_);
         slot->pack_start(*feed, Gtk::PACK_EXPAND_WIDGET);
         slot->show_all();
     }
     stack_.set_visible_child(tabs_.current() == 1 ? "following" : "global");
+}
+
+Gtk::ScrolledWindow* FeedPage::currentScroll() const {
+    PostableFeedView* feed = feedOf(tabs_.current());
+    return feed ? feed->scrolled() : nullptr;
+}
+
+void FeedPage::onFeedScrolled(double offset) {
+    headerClip_.setOffset(offset);
+    followFeed(offset);
 }
 
 void FeedPage::followFeed(double innerOffset) {

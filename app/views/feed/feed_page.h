@@ -15,6 +15,7 @@
 
 #include "app/models/user/user_model.h"
 #include "app/views/feed/providers/feed_postables.h"
+#include "app/views/shared/widgets/collapsing_header.h"
 #include "platform/async/lifetime.h"
 
 namespace platform {
@@ -72,12 +73,17 @@ public:
     ThisWeekCard* thisWeekCard() const { return thisWeek_; }
     Gtk::Label& title() { return title_; }
     FeedTabBar& tabBar() { return tabs_; }
+    // The links, the title and the weekly card: they scroll away with the
+    // posts above the pinned tab bar.
+    CollapsingHeader& header() { return headerClip_; }
 
 protected:
     void on_map() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
+    void onFeedScrolled(double offset);
+    Gtk::ScrolledWindow* currentScroll() const;
     void start(platform::ProviderContainer& container);
     void onMember(const std::optional<UserModel>& member);
     void applyLayout(FeedPageLayout layout, double width);
@@ -94,7 +100,8 @@ private:
     double outerOffset_ = 0;
     double innerOffset_ = 0;
     Gtk::Box column_;
-    Gtk::Box header_;
+    CollapsingHeader headerClip_;
+    Gtk::Box& header_;
     Gtk::Label title_;
     FeedTabBar tabs_;
     Gtk::Stack stack_;
