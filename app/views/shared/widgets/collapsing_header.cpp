@@ -37,6 +37,13 @@ CollapsingHeader::CollapsingHeader() : box_(Gtk::ORIENTATION_VERTICAL, 0) {
             if (alive) collapse();
         });
     });
+    // The clip's range follows its new size a frame later: keep its bottom
+    // (what is left above the bar) in view.
+    get_vadjustment()->signal_changed().connect([this, alive] {
+        if (!alive || natural_ <= 0) return;
+        const double want = natural_ - visibleHeight();
+        if (get_vadjustment()->get_value() != want) get_vadjustment()->set_value(want);
+    });
     box_.signal_set_focus_child().connect([this, alive](Gtk::Widget* child) {
         if (alive && child && offset_ > 0 && focusWhileHidden_) focusWhileHidden_();
     });
@@ -61,6 +68,8 @@ void CollapsingHeader::collapse() {
     get_size_request(width, height);
     if (height != visible) set_size_request(-1, visible);
     get_vadjustment()->set_value(natural_ - visible);
+    // GTK keeps a pixel of the clip: nothing of the header shows in it.
+    set_opacity(visible > 0 ? 1.0 : 0.0);
 }
 
 }  // namespace quorvane

@@ -278,6 +278,8 @@ TEST_F(FeedPageUiTest, TheHeaderScrollsAwayWithThePostsAboveThePinnedTabsAndCome
     frames();
     EXPECT_EQ(header.visibleHeight(), full - full / 2);
     EXPECT_EQ(header.get_allocated_height(), full - full / 2);
+    // What is left is the header's lower part, just above the tabs.
+    EXPECT_EQ(header.get_vadjustment()->get_value(), full / 2);
     EXPECT_EQ(topOf(tabs, *page), full - full / 2);
 
     // Past the header: it is gone, the tabs stay at the top, the posts take the room.
@@ -311,6 +313,7 @@ TEST_F(FeedPageUiTest, TheHeaderScrollsAwayWithThePostsAboveThePinnedTabsAndCome
     adj->set_value(0);
     frames();
     EXPECT_EQ(header.visibleHeight(), full);
+    EXPECT_EQ(header.get_vadjustment()->get_value(), 0);
     EXPECT_EQ(header.get_allocated_height(), full);
     EXPECT_EQ(topOf(tabs, *page), full);
 
