@@ -191,7 +191,12 @@ void PostableFeedView::render() {
     const FeedList& list = list_state_;
     const bool showsPosts = !posts_.empty();
     if (!showsPosts && list.isLoading() && !list.hasError()) {
-        setContent(Gtk::make_managed<PostableShimmerFeedView>(width_, columns_), Shown::shimmer);
+        // Clipped: eight placeholder tiles would otherwise hold the window taller than the screen.
+        auto* clip = Gtk::make_managed<Gtk::ScrolledWindow>();
+        clip->set_name("postable-shimmer-clip");
+        clip->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+        clip->add(*Gtk::make_managed<PostableShimmerFeedView>(width_, columns_));
+        setContent(clip, Shown::shimmer);
         return;
     }
     if (!showsPosts && list.hasError()) {

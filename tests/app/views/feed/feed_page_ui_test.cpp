@@ -272,6 +272,8 @@ TEST_F(FeedPageUiTest, TheHeaderScrollsAwayWithThePostsAboveThePinnedTabsAndCome
     EXPECT_EQ(header.get_allocated_height(), full);
     EXPECT_EQ(topOf(tabs, *page), full);
     const int feedHeightAtTop = feed->get_allocated_height();
+    // Neither the placeholder nor the header holds the window taller.
+    EXPECT_EQ(window->get_allocated_height(), 700);
 
     // Half way: half the header shows and the tabs rise with it.
     adj->set_value(full / 2);
@@ -291,6 +293,8 @@ TEST_F(FeedPageUiTest, TheHeaderScrollsAwayWithThePostsAboveThePinnedTabsAndCome
         EXPECT_EQ(topOf(tabs, *page), header.get_allocated_height()) << offset;
         EXPECT_TRUE(tabs.get_mapped());
         EXPECT_GE(feed->get_allocated_height(), feedHeightAtTop + full - 1) << offset;
+        // The window keeps its size: the posts take the header's room.
+        EXPECT_EQ(window->get_allocated_height(), 700) << offset;
     }
 
     // Tab into the hidden header: the posts go back to the top and it shows again.
