@@ -9,6 +9,7 @@
 #include "app/views/feed/home/home_card_views.h"
 #include "app/views/feed/home/this_week_views.h"
 #include "app/views/feed/postable_feed_view.h"
+#include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
@@ -30,49 +31,48 @@ namespace {
 
 void ensureFeedPageStyles() {
     installScreenStyleOnce("feed-page",
-        ".feed-tab-bar button { border-radius: 0; border: none; border-bottom: 2px solid transparent; "
-        "background: none; box-shadow: none; padding: 8px 16px; }\n"
-        ".feed-tab-bar button:checked { border-bottom-color: @primary; font-weight: bold; }\n"
         ".feed-page-title { font-size: 22px; font-weight: bold; }\n");
 }
 
 }  // namespace
 
 FeedTabBar::FeedTabBar(const std::string& keyPrefix, std::vector<std::string> labels)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     ensureFeedPageStyles();
     set_name(keyPrefix + "tabs");
-    get_style_context()->add_class("feed-tab-bar");
-    a11y::setName(*this, "Tabs");
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        auto* b = Gtk::make_managed<Gtk::ToggleButton>(labels[i]);
-        std::string key = labels[i];
+    CTabBar::Params p;
+    for (const std::string& text : labels) {
+        std::string key = text;
         std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-        b->set_name(keyPrefix + "tab." + key);
-        b->set_active(i == 0);
-        const int index = static_cast<int>(i);
-        b->signal_toggled().connect([this, index] {
-            if (setting_) return;
-            select(index, true);
-        });
-        pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
-        tabs_.push_back(b);
+        p.tabs.push_back(CTab{.text = text, .key = keyPrefix + "tab." + key});
     }
+    // Both tabs share the column's width at every size.
+    p.isScrollable = false;
+    p.onSelected = [this](std::size_t index) {
+        current_ = static_cast<int>(index);
+        changed_.emit(current_, fromCode_ ? byTap_ : true);
+    };
+    bar_ = Gtk::make_managed<CTabBar>(std::move(p));
+    a11y::setName(*bar_, "Tabs");
+    pack_start(*bar_, Gtk::PACK_SHRINK);
     show_all();
 }
 
-Gtk::ToggleButton* FeedTabBar::tab(int index) const {
-    return index >= 0 && index < static_cast<int>(tabs_.size()) ? tabs_[static_cast<std::size_t>(index)] : nullptr;
+Gtk::Button* FeedTabBar::tab(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < bar_->count() ? &bar_->tab(static_cast<std::size_t>(index))
+                                                                          : nullptr;
+}
+
+std::string FeedTabBar::label(int index) const {
+    return tab(index) ? bar_->shownText(static_cast<std::size_t>(index)) : std::string();
 }
 
 void FeedTabBar::select(int index, bool byTap) {
-    if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
-    setting_ = true;
-    for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->set_active(static_cast<int>(i) == index);
-    setting_ = false;
-    if (index == current_) return;
-    current_ = index;
-    changed_.emit(index, byTap);
+    if (index < 0 || static_cast<std::size_t>(index) >= bar_->count()) return;
+    fromCode_ = true;
+    byTap_ = byTap;
+    bar_->select(static_cast<std::size_t>(index));
+    fromCode_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/togglebutton.h>
+#include <gtkmm/button.h>
 
 #include <optional>
 #include <string>
@@ -37,8 +37,10 @@ FeedPageLayout feedPageLayoutFor(double width);
 constexpr double kFeedColumnMaxWidth = 640;
 constexpr double kFeedSideColumnWidth = 320;
 
-// A row of tabs: a press is the member's choice; `select` from code says
-// whether it counts as one.
+class CTabBar;
+
+// The shared tab bar, told apart: a press (or the arrow keys) is the
+// member's choice; `select` from code says whether it counts as one.
 class FeedTabBar : public Gtk::Box {
 public:
     FeedTabBar(const std::string& keyPrefix, std::vector<std::string> labels);
@@ -46,12 +48,15 @@ public:
     // `byTap`: a tap on a tab (not a swipe, not the page's own choice).
     void select(int index, bool byTap);
     sigc::signal<void, int, bool>& signalChanged() { return changed_; }
-    Gtk::ToggleButton* tab(int index) const;
+    Gtk::Button* tab(int index) const;
+    std::string label(int index) const;
+    CTabBar& bar() const { return *bar_; }
 
 private:
-    std::vector<Gtk::ToggleButton*> tabs_;
+    CTabBar* bar_ = nullptr;
     int current_ = 0;
-    bool setting_ = false;
+    bool fromCode_ = false;
+    bool byTap_ = false;
     sigc::signal<void, int, bool> changed_;
 };
 

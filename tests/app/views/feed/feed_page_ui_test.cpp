@@ -228,7 +228,7 @@ TEST_F(FeedPageUiTest, TheOwnPostsPageHasCasesSavedAndFeaturedTabs) {
     page->showTab(2);
     settle();
     EXPECT_EQ(page->feedOf(2)->params().feedType, FeedType::personalFeatured);
-    EXPECT_EQ(page->tabBar().tab(2)->get_label(), "Featured");
+    EXPECT_EQ(page->tabBar().label(2), "Featured");
 }
 
 PostablePtr pageCase(const std::string& id) {
