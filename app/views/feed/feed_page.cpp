@@ -9,6 +9,7 @@
 #include "app/views/feed/home/home_card_views.h"
 #include "app/views/feed/home/this_week_views.h"
 #include "app/views/feed/postable_feed_view.h"
+#include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
@@ -30,49 +31,48 @@ namespace {
 
 void ensureFeedPageStyles() {
     installScreenStyleOnce("feed-page",
-        ".feed-tab-bar button { border-radius: 0; border: none; border-bottom: 2px solid transparent; "
-        "background: none; box-shadow: none; padding: 8px 16px; }\n"
-        ".feed-tab-bar button:checked { border-bottom-color: @primary; font-weight: bold; }\n"
         ".feed-page-title { font-size: 22px; font-weight: bold; }\n");
 }
 
 }  // namespace
 
 FeedTabBar::FeedTabBar(const std::string& keyPrefix, std::vector<std::string> labels)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     ensureFeedPageStyles();
     set_name(keyPrefix + "tabs");
-    get_style_context()->add_class("feed-tab-bar");
-    a11y::setName(*this, "Tabs");
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        auto* b = Gtk::make_managed<Gtk::ToggleButton>(labels[i]);
-        std::string key = labels[i];
+    CTabBar::Params p;
+    for (const std::string& text : labels) {
+        std::string key = text;
         std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-        b->set_name(keyPrefix + "tab." + key);
-        b->set_active(i == 0);
-        const int index = static_cast<int>(i);
-        b->signal_toggled().connect([this, index] {
-            if (setting_) return;
-            select(index, true);
-        });
-        pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
-        tabs_.push_back(b);
+        p.tabs.push_back(CTab{.text = text, .key = keyPrefix + "tab." + key});
     }
+    // Both tabs share the column's width at every size.
+    p.isScrollable = false;
+    p.onSelected = [this](std::size_t index) {
+        current_ = static_cast<int>(index);
+        changed_.emit(current_, fromCode_ ? byTap_ : true);
+    };
+    bar_ = Gtk::make_managed<CTabBar>(std::move(p));
+    a11y::setName(*bar_, "Tabs");
+    pack_start(*bar_, Gtk::PACK_SHRINK);
     show_all();
 }
 
-Gtk::ToggleButton* FeedTabBar::tab(int index) const {
-    return index >= 0 && index < static_cast<int>(tabs_.size()) ? tabs_[static_cast<std::size_t>(index)] : nullptr;
+Gtk::Button* FeedTabBar::tab(int index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < bar_->count() ? &bar_->tab(static_cast<std::size_t>(index))
+                                                                          : nullptr;
+}
+
+std::string FeedTabBar::label(int index) const {
+    return tab(index) ? bar_->shownText(static_cast<std::size_t>(index)) : std::string();
 }
 
 void FeedTabBar::select(int index, bool byTap) {
-    if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
-    setting_ = true;
-    for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->set_active(static_cast<int>(i) == index);
-    setting_ = false;
-    if (index == current_) return;
-    current_ = index;
-    changed_.emit(index, byTap);
+    if (index < 0 || static_cast<std::size_t>(index) >= bar_->count()) return;
+    fromCode_ = true;
+    byTap_ = byTap;
+    bar_->select(static_cast<std::size_t>(index));
+    fromCode_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -80,7 +80,7 @@ void FeedTabBar::select(int index, bool byTap) {
 FeedPage::FeedPage(platform::ProviderContainer* container)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       column_(Gtk::ORIENTATION_VERTICAL, 0),
-      header_(Gtk::ORIENTATION_VERTICAL, 0),
+      header_(headerClip_.content()),
       tabs_("home.", {"Global", "Following"}),
       sideBox_(Gtk::ORIENTATION_VERTICAL, 8) {
     ensureFeedPageStyles();
@@ -111,8 +111,17 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
         },
         false, container);
     header_.pack_start(*thisWeek_, Gtk::PACK_SHRINK);
-    header_.pack_start(tabs_, Gtk::PACK_SHRINK);
-    column_.pack_start(header_, Gtk::PACK_SHRINK);
+    headerClip_.set_name("home.feedHeaderClip");
+    headerClip_.setScrollTarget([this] { return currentScroll(); });
+    // Tab into a hidden part of the header: the posts go back to the top.
+    headerClip_.onFocusWhileHidden([this, alive] {
+        if (!alive) return;
+        if (auto* scroll = currentScroll()) scroll->get_vadjustment()->set_value(0);
+    });
+    column_.pack_start(headerClip_, Gtk::PACK_SHRINK);
+    tabs_.set_margin_start(12);
+    tabs_.set_margin_end(12);
+    column_.pack_start(tabs_, Gtk::PACK_SHRINK);
     stack_.set_name("home.feedTabs");
     stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     stack_.add(*Gtk::make_managed<Gtk::Box>(), "global");
@@ -136,6 +145,9 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
         if (!alive) return;
         if (byTap) animatedChange_ = true;
         stack_.set_visible_child(index == 1 ? "following" : "global");
+        // Each tab keeps its place; the header follows the one shown.
+        Gtk::ScrolledWindow* scroll = currentScroll();
+        onFeedScrolled(scroll ? scroll->get_vadjustment()->get_value() : 0);
     });
     show_all();
     if (container) start(*container);
@@ -196,13 +208,23 @@ void FeedPage::buildFeeds() {
         if (!feedsWithSide_) p.inlineModules.push_back(Gtk::make_managed<PeopleSuggestionsCard>(false, container_));
         p.inlineModules.push_back(Gtk::make_managed<ForYouStrip>(container_));
         p.onScrollOffset = [this, alive, tab](double offset) {
-            if (alive && tab == tabs_.current()) followFeed(offset);
+            if (alive && tab == tabs_.current()) onFeedScrolled(offset);
         };
         auto* feed = Gtk::make_managed<PostableFeedView>(std::move(p), container_);
         slot->pack_start(*feed, Gtk::PACK_EXPAND_WIDGET);
         slot->show_all();
     }
     stack_.set_visible_child(tabs_.current() == 1 ? "following" : "global");
+}
+
+Gtk::ScrolledWindow* FeedPage::currentScroll() const {
+    PostableFeedView* feed = feedOf(tabs_.current());
+    return feed ? feed->scrolled() : nullptr;
+}
+
+void FeedPage::onFeedScrolled(double offset) {
+    headerClip_.setOffset(offset);
+    followFeed(offset);
 }
 
 void FeedPage::followFeed(double innerOffset) {

@@ -7,7 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/togglebutton.h>
+#include <gtkmm/button.h>
 
 #include <optional>
 #include <string>
@@ -15,6 +15,7 @@
 
 #include "app/models/user/user_model.h"
 #include "app/views/feed/providers/feed_postables.h"
+#include "app/views/shared/widgets/collapsing_header.h"
 #include "platform/async/lifetime.h"
 
 namespace platform {
@@ -36,8 +37,10 @@ FeedPageLayout feedPageLayoutFor(double width);
 constexpr double kFeedColumnMaxWidth = 640;
 constexpr double kFeedSideColumnWidth = 320;
 
-// A row of tabs: a press is the member's choice; `select` from code says
-// whether it counts as one.
+class CTabBar;
+
+// The shared tab bar, told apart: a press (or the arrow keys) is the
+// member's choice; `select` from code says whether it counts as one.
 class FeedTabBar : public Gtk::Box {
 public:
     FeedTabBar(const std::string& keyPrefix, std::vector<std::string> labels);
@@ -45,12 +48,15 @@ public:
     // `byTap`: a tap on a tab (not a swipe, not the page's own choice).
     void select(int index, bool byTap);
     sigc::signal<void, int, bool>& signalChanged() { return changed_; }
-    Gtk::ToggleButton* tab(int index) const;
+    Gtk::Button* tab(int index) const;
+    std::string label(int index) const;
+    CTabBar& bar() const { return *bar_; }
 
 private:
-    std::vector<Gtk::ToggleButton*> tabs_;
+    CTabBar* bar_ = nullptr;
     int current_ = 0;
-    bool setting_ = false;
+    bool fromCode_ = false;
+    bool byTap_ = false;
     sigc::signal<void, int, bool> changed_;
 };
 
@@ -72,12 +78,17 @@ public:
     ThisWeekCard* thisWeekCard() const { return thisWeek_; }
     Gtk::Label& title() { return title_; }
     FeedTabBar& tabBar() { return tabs_; }
+    // The links, the title and the weekly card: they scroll away with the
+    // posts above the pinned tab bar.
+    CollapsingHeader& header() { return headerClip_; }
 
 protected:
     void on_map() override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
+    void onFeedScrolled(double offset);
+    Gtk::ScrolledWindow* currentScroll() const;
     void start(platform::ProviderContainer& container);
     void onMember(const std::optional<UserModel>& member);
     void applyLayout(FeedPageLayout layout, double width);
@@ -94,7 +105,8 @@ private:
     double outerOffset_ = 0;
     double innerOffset_ = 0;
     Gtk::Box column_;
-    Gtk::Box header_;
+    CollapsingHeader headerClip_;
+    Gtk::Box& header_;
     Gtk::Label title_;
     FeedTabBar tabs_;
     Gtk::Stack stack_;

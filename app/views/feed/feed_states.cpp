@@ -79,7 +79,7 @@ Gtk::Widget* textPostTile(const TextPostModel& post) {
 }  // namespace
 
 Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& currentUserId, FeedType,
-                                  const std::optional<std::string>& spaceId) {
+                                  const std::optional<std::string>& spaceId, platform::ProviderContainer* container) {
     if (!feedRowsMarked) {
         feedRowsMarked = true;
         JourneyTrace::instance().mark(JourneyMark::feedRows);
@@ -89,8 +89,11 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
         tile = Gtk::make_managed<PollCard>(PollCard::Params{*poll, spaceId, {}, nullptr});
     else if (auto* text = dynamic_cast<const TextPostModel*>(post.get()))
         tile = textPostTile(*text);
-    else
-        tile = Gtk::make_managed<PostableTile>(post, currentUserId);
+    else {
+        PostableTile::Options options;
+        if (container) options.onLike = postableLikeAction(*container, post);
+        tile = Gtk::make_managed<PostableTile>(post, currentUserId, options);
+    }
     tile->show_all();
     return tile;
 }

@@ -19,9 +19,11 @@ namespace quorvane {
 
 // The tile of one post: a shared post, a poll card ("poll-card-" and the
 // post's id), a text post, or the post tile of a case or an article. The
-// first one built marks the start-up journey's feed rows.
+// first one built marks the start-up journey's feed rows. With a container
+// the post tile's like goes to the post controller.
 Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& currentUserId, FeedType type,
-                                  const std::optional<std::string>& spaceId);
+                                  const std::optional<std::string>& spaceId,
+                                  platform::ProviderContainer* container = nullptr);
 
 // Titles, messages and actions of each feed's empty view.
 struct EmptyFeedText {

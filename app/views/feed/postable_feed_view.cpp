@@ -191,7 +191,12 @@ void PostableFeedView::render() {
     const FeedList& list = list_state_;
     const bool showsPosts = !posts_.empty();
     if (!showsPosts && list.isLoading() && !list.hasError()) {
-        setContent(Gtk::make_managed<PostableShimmerFeedView>(width_, columns_), Shown::shimmer);
+        // Clipped: eight placeholder tiles would otherwise hold the window taller than the screen.
+        auto* clip = Gtk::make_managed<Gtk::ScrolledWindow>();
+        clip->set_name("postable-shimmer-clip");
+        clip->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+        clip->add(*Gtk::make_managed<PostableShimmerFeedView>(width_, columns_));
+        setContent(clip, Shown::shimmer);
         return;
     }
     if (!showsPosts && list.hasError()) {
@@ -247,6 +252,14 @@ void PostableFeedView::setContent(Gtk::Widget* content, Shown shown) {
     if (shown != Shown::list && shown != Shown::grid) scrolled_ = nullptr;
     pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
     content_->show_all();
+    // New content starts at the top.
+    reportScrollOffset(0);
+}
+
+void PostableFeedView::reportScrollOffset(double offset) {
+    if (offset == reportedOffset_) return;
+    reportedOffset_ = offset;
+    if (params_.onScrollOffset) params_.onScrollOffset(offset);
 }
 
 Gtk::Widget* PostableFeedView::pullable(Gtk::ScrolledWindow& scrolled) {
@@ -371,7 +384,7 @@ void PostableFeedView::buildPosts() {
     scrolled_ = scrolled;
     if (params_.onScrollOffset)
         scrolled->get_vadjustment()->signal_value_changed().connect([this, alive, scrolled] {
-            if (alive && params_.onScrollOffset) params_.onScrollOffset(scrolled->get_vadjustment()->get_value());
+            if (alive) reportScrollOffset(scrolled->get_vadjustment()->get_value());
         });
     if (feedPages(params_.feedType, params_.spaceId)) {
         scrolled->get_vadjustment()->signal_value_changed().connect([this, alive] {
@@ -422,7 +435,7 @@ Gtk::Widget* PostableFeedView::buildPostRow(int index) {
         });
     }
     return makePostableFeedTile(posts_[static_cast<std::size_t>(index)], currentUserId_, params_.feedType,
-                                params_.spaceId);
+                                params_.spaceId, container_);
 }
 
 void PostableFeedView::onScrolled() {

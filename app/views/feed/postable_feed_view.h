@@ -88,6 +88,7 @@ private:
     void fetchNextPage();
     platform::Future<bool> runRefresh();
     void reportVisibleUsers();
+    void reportScrollOffset(double offset);
 
     Params params_;
     platform::ProviderContainer* container_ = nullptr;
@@ -112,6 +113,7 @@ private:
     platform::VirtualList* list_ = nullptr;
     staggered_grid::StaggeredGrid* grid_ = nullptr;
     bool listOwned_ = false;
+    double reportedOffset_ = 0;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -549,4 +549,16 @@ PostablePtr PostableController::keepRestoredPhotos(const PostablePtr& enriched, 
 const platform::AsyncNotifierProvider<PostableController> postableControllerProvider("postableControllerProvider",
                                                                                      platform::Lifetime::kept);
 
+std::function<void()> postableLikeAction(platform::ProviderContainer& container, const PostablePtr& post) {
+    if (!post) return {};
+    platform::ProviderContainer* c = &container;
+    if (auto shown = std::dynamic_pointer_cast<const CaseModel>(post))
+        return [c, shown] { platform::notifier(*c, postableControllerProvider)->toggleFavoriteCase(shown->id(), shown).ignore(); };
+    if (auto shown = std::dynamic_pointer_cast<const ArticleModel>(post))
+        return [c, shown] {
+            platform::notifier(*c, postableControllerProvider)->toggleFavoriteArticle(shown->id(), shown).ignore();
+        };
+    return {};
+}
+
 }  // namespace quorvane

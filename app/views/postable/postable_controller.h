@@ -4,6 +4,7 @@
 // list, completes the loaded cases and articles in the background, and
 // holds the small operations every post operation shares.
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -254,5 +255,9 @@ PostablePtr carryPostableEnrichment(const PostablePtr& fresh, const PostablePtr&
 
 // Kept for the container's life.
 extern const platform::AsyncNotifierProvider<PostableController> postableControllerProvider;
+
+// A post tile's like: the favourite of a case or an article toggled through
+// the controller; none for other kinds.
+std::function<void()> postableLikeAction(platform::ProviderContainer& container, const PostablePtr& post);
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/models/postable/text_post_model.h"
 #include "app/providers/user/current_uid_provider.h"
+#include "app/views/postable/postable_controller.h"
 #include "app/views/postable/text_post_detail_dialog.h"
 #include "app/views/shared/tiles/postable_tile.h"
 #include "app/views/shared/user/user_tile.h"
@@ -93,6 +94,7 @@ Gtk::Widget* SearchResultView::postEntry(const PostablePtr& post) {
     } else if (post->postKind() != PostKind::cases && post->postKind() != PostKind::articles) {
         options.onTap = std::function<void()>{};
     }
+    if (container_) options.onLike = postableLikeAction(*container_, post);
     auto* tile = Gtk::make_managed<PostableTile>(post, uid_, options);
     tile->set_name("search-result-post-" + post->id());
     return tile;

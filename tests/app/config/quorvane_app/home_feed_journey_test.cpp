@@ -149,7 +149,7 @@ TEST_F(HomeFeedJourneyTest, SignInLandsOnTheFeedThenSearchAndMyCases) {
     auto* personal = dynamic_cast<PersonalFeedPage*>(onScreen("personal-feed-page"));
     ASSERT_NE(personal, nullptr);
     ASSERT_TRUE(runAdvancing([&] { return personal->feedOf(0) && personal->feedOf(0)->shown() != PostableFeedView::Shown::shimmer; }));
-    EXPECT_EQ(personal->tabBar().tab(0)->get_label(), "Cases");
+    EXPECT_EQ(personal->tabBar().label(0), "Cases");
 }
 
 TEST_F(HomeFeedJourneyTest, KeysFromTheKeyboardThenASecondMemberFindsNothingOfTheFirst) {

@@ -107,6 +107,12 @@ protected:
             h.loop.advance(std::chrono::milliseconds(1));
         }
     }
+    // Settled and laid out as on screen.
+    void frames() {
+        settle();
+        quorvane::viewtest::paintFrames(*window, h.loop, 2);
+        settle();
+    }
     void setMember(std::optional<quorvane::UserModel> m) {
         platform::notifier(*h.container, pageMember)->setState(std::move(m));
         settle();
@@ -222,7 +228,135 @@ TEST_F(FeedPageUiTest, TheOwnPostsPageHasCasesSavedAndFeaturedTabs) {
     page->showTab(2);
     settle();
     EXPECT_EQ(page->feedOf(2)->params().feedType, FeedType::personalFeatured);
-    EXPECT_EQ(page->tabBar().tab(2)->get_label(), "Featured");
+    EXPECT_EQ(page->tabBar().label(2), "Featured");
+}
+
+PostablePtr pageCase(const std::string& id) {
+    quorvane::CaseFields f;
+    f.id = id;
+    f.ownerId = "owner-" + id;
+    f.title = "Case " + id;
+    f.published = true;
+    f.createdAt = platform::DateTime::utc(2026, 1, 5, 10);
+    return std::make_shared<quorvane::CaseModel>(std::move(f));
+}
+std::vector<PostablePtr> pageCases(int n, const std::string& prefix) {
+    std::vector<PostablePtr> out;
+    for (int i = 0; i < n; ++i) out.push_back(pageCase(prefix + std::to_string(i)));
+    return out;
+}
+
+// Where a widget sits below the page's top edge.
+int topOf(Gtk::Widget& w, Gtk::Widget& page) {
+    int x = 0, y = 0;
+    w.translate_coordinates(page, 0, 0, x, y);
+    return y;
+}
+
+TEST_F(FeedPageUiTest, TheHeaderScrollsAwayWithThePostsAboveThePinnedTabsAndComesBackAtTheTop) {
+    h.posts->pages[1] = Harness::page(1, pageCases(20, "c"), true);
+    h.posts->pages[2] = Harness::page(2, pageCases(20, "n"), false);
+    setMember(memberFollowingPeople(0));
+    platform::notifier(*h.container, pageRows)->setState({{"cases", 1}});
+    FeedPage* page = present<FeedPage>(800);
+    frames();
+    quorvane::PostableFeedView* feed = page->feedOf(0);
+    ASSERT_NE(feed, nullptr);
+    ASSERT_EQ(feed->shown(), quorvane::PostableFeedView::Shown::list);
+    auto adj = feed->scrolled()->get_vadjustment();
+    auto& header = page->header();
+    const int full = header.naturalHeight();
+    ASSERT_GT(full, 40);
+    ASSERT_GT(adj->get_upper() - adj->get_page_size(), full + 400);
+    Gtk::Widget& tabs = page->tabBar();
+    EXPECT_EQ(header.get_allocated_height(), full);
+    EXPECT_EQ(topOf(tabs, *page), full);
+    const int feedHeightAtTop = feed->get_allocated_height();
+    // Neither the placeholder nor the header holds the window taller.
+    EXPECT_EQ(window->get_allocated_height(), 700);
+
+    // Half way: half the header shows and the tabs rise with it.
+    adj->set_value(full / 2);
+    frames();
+    EXPECT_EQ(header.visibleHeight(), full - full / 2);
+    EXPECT_EQ(header.get_allocated_height(), full - full / 2);
+    // What is left is the header's lower part, just above the tabs.
+    EXPECT_EQ(header.get_vadjustment()->get_value(), full / 2);
+    EXPECT_EQ(topOf(tabs, *page), full - full / 2);
+
+    // Past the header: it is gone, the tabs stay at the top, the posts take the room.
+    for (double offset : {full + 10.0, full + 300.0}) {
+        adj->set_value(offset);
+        frames();
+        EXPECT_EQ(header.visibleHeight(), 0) << offset;
+        EXPECT_LE(header.get_allocated_height(), 1) << offset;
+        EXPECT_EQ(topOf(tabs, *page), header.get_allocated_height()) << offset;
+        EXPECT_TRUE(tabs.get_mapped());
+        EXPECT_GE(feed->get_allocated_height(), feedHeightAtTop + full - 1) << offset;
+        // The window keeps its size: the posts take the header's room.
+        EXPECT_EQ(window->get_allocated_height(), 700) << offset;
+    }
+
+    // Tab into the hidden header: the posts go back to the top and it shows again.
+    auto tiles = quorvane::viewtest::findAll(page->thisWeekCard(), "home.thisWeek.cases");
+    ASSERT_EQ(tiles.size(), 1u);
+    ASSERT_TRUE(tiles[0]->get_can_focus());
+    page->tabBar().tab(0)->grab_focus();
+    frames();
+    ASSERT_EQ(header.visibleHeight(), 0);
+    tiles[0]->grab_focus();
+    ASSERT_EQ(window->get_focus(), tiles[0]);
+    frames();
+    EXPECT_EQ(adj->get_value(), 0);
+    EXPECT_EQ(header.get_allocated_height(), full);
+
+    // Back at the top by scrolling: the header shows in full again.
+    adj->set_value(full + 200);
+    frames();
+    ASSERT_EQ(header.visibleHeight(), 0);
+    adj->set_value(0);
+    frames();
+    EXPECT_EQ(header.visibleHeight(), full);
+    EXPECT_EQ(header.get_vadjustment()->get_value(), 0);
+    EXPECT_EQ(header.get_allocated_height(), full);
+    EXPECT_EQ(topOf(tabs, *page), full);
+
+    // The feed's own scroll still pages: near the end, page 2 is asked for.
+    const std::size_t before = h.calls.of("getPostables").size();
+    adj->set_value(adj->get_upper() - adj->get_page_size() - 100);
+    settle();
+    h.loop.advance(quorvane::PostableFeedView::kNextPageDelay);
+    h.loop.runUntilIdle();
+    ASSERT_EQ(h.calls.of("getPostables").size(), before + 1);
+    EXPECT_EQ(h.calls.of("getPostables").back().ids, std::vector<std::string>{"2"});
+}
+
+TEST_F(FeedPageUiTest, EachTabKeepsItsPlaceAndTheHeaderFollowsTheOneShown) {
+    h.posts->pages[1] = Harness::page(1, pageCases(20, "c"), false);
+    h.posts->filtered[1] = Harness::page(1, pageCases(20, "f"), false);
+    setMember(memberFollowingPeople(0));
+    FeedPage* page = present<FeedPage>(800);
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    settle();
+    auto& header = page->header();
+    const int full = header.naturalHeight();
+    ASSERT_GT(full, 0);
+    auto* global = page->feedOf(0);
+    ASSERT_EQ(global->shown(), quorvane::PostableFeedView::Shown::list);
+    global->scrolled()->get_vadjustment()->set_value(full + 100);
+    settle();
+    EXPECT_EQ(header.visibleHeight(), 0);
+    page->tapTab(1);
+    settle();
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    settle();
+    auto* following = page->feedOf(1);
+    ASSERT_EQ(following->shown(), quorvane::PostableFeedView::Shown::list);
+    EXPECT_EQ(following->scrolled()->get_vadjustment()->get_value(), 0);
+    EXPECT_EQ(header.visibleHeight(), full);
+    page->tapTab(0);
+    settle();
+    EXPECT_EQ(header.visibleHeight(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -210,6 +210,24 @@ TEST_F(FeedViewUiTest, NearingTheEndAsksForOneNextPage200MillisecondsLater) {
     EXPECT_EQ(keys().size(), 40u);
 }
 
+TEST_F(FeedViewUiTest, ARowsLikeReachesThePostController) {
+    h.posts->pages[1] = Harness::page(1, postsOf(2), false);
+    present({.feedType = FeedType::global}, 500, 900);
+    ASSERT_EQ(view->shown(), PostableFeedView::Shown::list);
+    auto likes = quorvane::viewtest::findAll(view, "postable-like");
+    ASSERT_FALSE(likes.empty());
+    auto* like = dynamic_cast<Gtk::Button*>(likes[0]);
+    ASSERT_NE(like, nullptr);
+    // The controller takes the member from the signed-in id, known by now in the app.
+    auto uid = platform::listen(*h.container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    h.idle();
+    like->clicked();
+    h.drain();
+    const auto follows = h.calls.of("createFollow");
+    ASSERT_EQ(follows.size(), 1u);
+    EXPECT_EQ(follows[0].ids, (std::vector<std::string>{"me", "c0"}));
+}
+
 TEST_F(FeedViewUiTest, FarFromTheEndOrAListThatDoesNotScrollNeverAsks) {
     h.posts->pages[1] = Harness::page(1, postsOf(2), true);
     present({.feedType = FeedType::global}, 500, 900);

@@ -44,7 +44,13 @@ std::vector<platform::ProviderOverride> searchOverrides() {
     std::vector<platform::ProviderOverride> o;
     o.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<SearchMembers>(); }));
     o.push_back(currentUIDAsyncProvider.overrideWithValue(std::string("me")));
-    o.push_back(publishedCasesProvider.overrideWithValue(platform::AsyncValue<quorvane::PostableList>::data({})));
+    quorvane::CaseFields molar;
+    molar.id = "c-molar";
+    molar.ownerId = "u2";
+    molar.title = "Molar implant";
+    molar.published = true;
+    o.push_back(publishedCasesProvider.overrideWithValue(platform::AsyncValue<quorvane::PostableList>::data(
+        {std::make_shared<quorvane::CaseModel>(std::move(molar))})));
     o.push_back(articlesProvider.overrideWithValue(platform::AsyncValue<std::vector<PostablePtr>>::data({})));
     return o;
 }
@@ -122,6 +128,23 @@ TEST_F(SearchUiTest, EnterAsksTheAssistantOnlyWithoutResults) {
     field->askButton()->clicked();
     settle();
     EXPECT_EQ(asked, std::vector<std::string>{"<none>"});
+}
+
+TEST_F(SearchUiTest, APostResultsLikeReachesThePostController) {
+    type("molar");
+    ASSERT_TRUE(results->get_visible());
+    auto tiles = quorvane::viewtest::findAll(results, "search-result-post-c-molar");
+    ASSERT_EQ(tiles.size(), 1u);
+    auto likes = quorvane::viewtest::findAll(tiles[0], "postable-like");
+    ASSERT_EQ(likes.size(), 1u);
+    auto* like = dynamic_cast<Gtk::Button*>(likes[0]);
+    ASSERT_NE(like, nullptr);
+    EXPECT_TRUE(like->get_sensitive());
+    like->clicked();
+    h.drain();
+    const auto follows = h.calls.of("createFollow");
+    ASSERT_EQ(follows.size(), 1u);
+    EXPECT_EQ(follows[0].ids, (std::vector<std::string>{"me", "c-molar"}));
 }
 
 TEST_F(SearchUiTest, TheDimmedLayerAndEscapeClearTheResultsAndKeepTheText) {
