@@ -3,9 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
-#include <gtkmm/viewport.h>
 
 #include "app/config/router/records/cases.h"
 #include "app/config/router/records/main.h"
@@ -175,19 +173,8 @@ PostableShimmerFeedView::PostableShimmerFeedView(double width, int columns) : Gt
         pack_start(grid->widget(), Gtk::PACK_EXPAND_WIDGET);
     } else {
         tiles_ = 5;
-        // Clipped to the room it is given: a feed outside a scrolled page
-        // (a space's tab) would otherwise hold the window five tiles tall.
-        auto* clip = Gtk::make_managed<Gtk::ScrolledWindow>();
-        clip->set_name("postable-shimmer-clip");
-        clip->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
-        clip->set_propagate_natural_height(true);
-        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        for (int i = 0; i < tiles_; ++i) column->pack_start(*Gtk::make_managed<PostableShimmerTile>(), Gtk::PACK_SHRINK);
-        auto* viewport = Gtk::make_managed<Gtk::Viewport>(clip->get_hadjustment(), clip->get_vadjustment());
-        viewport->set_shadow_type(Gtk::SHADOW_NONE);
-        viewport->add(*column);
-        clip->add(*viewport);
-        pack_start(*clip, Gtk::PACK_EXPAND_WIDGET);
+        // The feed view clips this to the room it is given.
+        for (int i = 0; i < tiles_; ++i) pack_start(*Gtk::make_managed<PostableShimmerTile>(), Gtk::PACK_SHRINK);
     }
     show_all();
 }

@@ -191,10 +191,13 @@ void PostableFeedView::render() {
     const FeedList& list = list_state_;
     const bool showsPosts = !posts_.empty();
     if (!showsPosts && list.isLoading() && !list.hasError()) {
-        // Clipped: eight placeholder tiles would otherwise hold the window taller than the screen.
+        // Clipped to the room it is given: the placeholder tiles would
+        // otherwise hold the window taller than the screen (a space's tab
+        // has no scrolled page around its feed).
         auto* clip = Gtk::make_managed<Gtk::ScrolledWindow>();
         clip->set_name("postable-shimmer-clip");
         clip->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+        clip->set_propagate_natural_height(true);
         clip->add(*Gtk::make_managed<PostableShimmerFeedView>(width_, columns_));
         setContent(clip, Shown::shimmer);
         return;
