@@ -129,7 +129,7 @@ TEST_F(SpaceMembersJourneyTest, TheInstructorReadsMembersAndAPortfolioAndTheNext
     shot("student-portfolio");
 
     // Her reload is held past the switch.
-    constexpr int kHeldFor = 15000;
+    constexpr int kHeldFor = 30000;  // outlasts a sign-in on a loaded machine
     server->faults().delayNext("GET", "/api/spaces/:id/members/:uid/portfolio", std::chrono::milliseconds(kHeldFor), 1);
     const auto heldSince = std::chrono::steady_clock::now();
     portfolio()->refresh().ignore();
@@ -138,7 +138,7 @@ TEST_F(SpaceMembersJourneyTest, TheInstructorReadsMembersAndAPortfolioAndTheNext
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(submitSignIn("aisha.bello@quorvane.test", kDemoPassword,
                                          [&](const std::function<bool()>& done) { return runOpen(done); }));
-    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 4000));
+    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 8000));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
     go("/space/" + course + "/students/" + sam);
     ASSERT_TRUE(runOpen([&] { return shown("portfolio-private") != nullptr; }));

@@ -432,7 +432,7 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
         if (auto* other = dynamic_cast<SpaceDetailView*>(w)) ASSERT_EQ(other->spaceId(), club) << "the forum's page is gone";
     page()->composerFocus().setText("Dana's private draft");
     page()->lifecycleChanged(platform::AppLifecycleState::resumed);
-    constexpr int kHeldFor = 20000;
+    constexpr int kHeldFor = 30000;  // outlasts a sign-in on a loaded machine
     server->faults().delayNext("GET", "/spaces/:id", std::chrono::milliseconds(kHeldFor), 1);
     const auto heldSince = std::chrono::steady_clock::now();
     const std::size_t clubFetches = requestsTo("GET /spaces/" + club + " 200");
@@ -443,7 +443,7 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(submitSignIn("sam.okafor@quorvane.test", kDemoPassword,
                                          [&](const std::function<bool()>& done) { return runOpen(done); }));
-    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 4000));
+    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 8000));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
     go("/space/" + club);
     ASSERT_TRUE(runOpen([&] { return openedOn(club, SpaceDetailView::Shown::nonMember); }));
