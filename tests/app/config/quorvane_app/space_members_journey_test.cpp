@@ -136,9 +136,9 @@ TEST_F(SpaceMembersJourneyTest, TheInstructorReadsMembersAndAPortfolioAndTheNext
     runOpen([] { return false; }, 10);
     auto signingOut = runLogoutFromTap(*container);
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(submitSignIn("aisha.bello@quorvane.test", kDemoPassword,
-                                         [&](const std::function<bool()>& done) { return runOpen(done); }));
-    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 8000));
+    // Through the shared sign-in, whose wait ends in real time: virtual time
+    // moved on by the hundred milliseconds outran the answers on a loaded machine.
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("aisha.bello@quorvane.test", kDemoPassword));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
     go("/space/" + course + "/students/" + sam);
     ASSERT_TRUE(runOpen([&] { return shown("portfolio-private") != nullptr; }));

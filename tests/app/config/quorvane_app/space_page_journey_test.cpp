@@ -441,9 +441,9 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     EXPECT_EQ(requestsTo("GET /spaces/" + club + " 200"), clubFetches) << "the held answer has not come";
     auto signingOut = runLogoutFromTap(*container);
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
-    ASSERT_NO_FATAL_FAILURE(submitSignIn("sam.okafor@quorvane.test", kDemoPassword,
-                                         [&](const std::function<bool()>& done) { return runOpen(done); }));
-    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }, 8000));
+    // Through the shared sign-in, whose wait ends in real time: virtual time
+    // moved on by the hundred milliseconds outran the answers on a loaded machine.
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("sam.okafor@quorvane.test", kDemoPassword));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
     go("/space/" + club);
     ASSERT_TRUE(runOpen([&] { return openedOn(club, SpaceDetailView::Shown::nonMember); }));
