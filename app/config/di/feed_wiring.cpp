@@ -1,7 +1,6 @@
 #include "app/config/di/feature_wiring.h"
 
 #include "app/config/router/records/cases.h"
-#include "app/config/router/records/spaces.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/views/auth/primer/notification_primer.h"
@@ -32,13 +31,6 @@ void wireFeed(FeatureWiring& wiring) {
                                                                       const platform::RouterState& s) -> Gtk::Widget* {
         if (s.extra.has_value()) return withComment ? withComment(ctx, s) : nullptr;
         return ImageCommentRouteEntry::buildPage(ctx, s);
-    };
-
-    // A space's feed by its link; a space that cannot be opened says so.
-    wiring.router.pages[SpacePostFeedPageRoute::kName] = [](platform::RouteContext& ctx,
-                                                            const platform::RouterState& s) -> Gtk::Widget* {
-        if (!ctx.hasContainer()) return nullptr;
-        return Gtk::make_managed<SpaceFeedRoutePage>(ctx.container(), SpacePostFeedPageRoute::fromState(s).spaceId);
     };
 
     wiring.mainPageSlots.desktopCreate = [](Gtk::Widget& context) {

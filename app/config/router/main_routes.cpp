@@ -107,10 +107,4 @@ void EditCaseRouteEntryState::retry() {
     fetchFailed_ = false;
 }
 
-SpaceFeedEntryView spaceFeedEntryView(bool listLoading, bool listFailed, bool spaceFound) {
-    if (listLoading) return SpaceFeedEntryView::loading;
-    if (listFailed) return SpaceFeedEntryView::error;
-    return spaceFound ? SpaceFeedEntryView::feed : SpaceFeedEntryView::unavailable;
-}
-
 }  // namespace quorvane

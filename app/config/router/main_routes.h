@@ -53,9 +53,4 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// What the space feed entry shows.
-enum class SpaceFeedEntryView { loading, error, unavailable, feed };
-// From the state of the list of spaces and whether it holds the space.
-SpaceFeedEntryView spaceFeedEntryView(bool listLoading, bool listFailed, bool spaceFound);
-
 }  // namespace quorvane

@@ -141,18 +141,3 @@ private:
 };
 
 }  // namespace quorvane
-
-namespace quorvane {
-
-// A space's feed on its own route: the feed once the space is known, the
-// unavailable screen when it cannot be opened.
-class SpaceFeedRoutePage : public Gtk::Box {
-public:
-    SpaceFeedRoutePage(platform::ProviderContainer& container, std::string spaceId);
-    ~SpaceFeedRoutePage() override;
-
-private:
-    platform::WidgetLifetime lifetime_;
-};
-
-}  // namespace quorvane

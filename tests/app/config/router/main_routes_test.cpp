@@ -201,10 +201,3 @@ TEST(EditCaseRouteEntryTest, WaitsForPhotosThenFindsOrFetchesTheCase) {
     EXPECT_FALSE(entry.fetchFailed());
     EXPECT_EQ(entry.build(In{false, false, true, true}, fetch), EditCaseEntryView::editor);
 }
-
-TEST(SpaceFeedEntryTest, States) {
-    EXPECT_EQ(spaceFeedEntryView(true, false, false), SpaceFeedEntryView::loading);
-    EXPECT_EQ(spaceFeedEntryView(false, true, false), SpaceFeedEntryView::error);
-    EXPECT_EQ(spaceFeedEntryView(false, false, false), SpaceFeedEntryView::unavailable);
-    EXPECT_EQ(spaceFeedEntryView(false, false, true), SpaceFeedEntryView::feed);
-}
