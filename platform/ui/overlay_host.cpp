@@ -86,6 +86,16 @@ void OverlayHost::dismissAll() {
     }
 }
 
+void OverlayHost::closeAll() {
+    while (!layers_.empty()) {
+        auto top = layers_.back();
+        removeLayer(top.get(), true);
+        // A layer whose dismissal opened another is closed too; one that
+        // could not be removed is dropped from the list all the same.
+        if (!layers_.empty() && layers_.back() == top) layers_.pop_back();
+    }
+}
+
 OverlayHost* OverlayHost::nearest(Gtk::Widget& widget) {
     for (Gtk::Widget* w = &widget; w; w = w->get_parent())
         if (auto* host = dynamic_cast<OverlayHost*>(w)) return host;

@@ -45,6 +45,10 @@ public:
     // The returned function removes it; calling it again does nothing.
     std::function<void()> pushLayer(Gtk::Widget& content, LayerOptions options);
     int layerCount() const;
+    // Closes every layer, the top one first, as if dismissed (their futures
+    // complete), whatever they would answer to Escape: what the member who
+    // opened them saw must not stay for the next one.
+    void closeAll();
 
     // Internal.
     struct Layer;

@@ -141,6 +141,8 @@ void QuorvaneApp::showView(const RootView& view) {
     } swap(swapping_);
     routeRequests_.close();
     if (content_) {
+        // Dialogs and sheets belong to the tree being replaced.
+        overlays_->closeAll();
         platform::discardChild(*snackbars_, *content_);
         content_ = nullptr;
         navigator_ = nullptr;

@@ -393,6 +393,38 @@ TEST_F(QuorvaneAppTest, AfterFifteenIdleMinutesTheMemberIsSignedOutAndTold) {
     EXPECT_NE(loginPage(), nullptr);
 }
 
+// A dialog left open by the member signed out idle must not greet the next one.
+TEST_F(QuorvaneAppTest, ASignOutClosesTheDialogsTheMemberLeftOpen) {
+    buses->attachSessionExpiryListener();
+    storeSessionFromBackend(24h);
+    mount();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto* host = platform::OverlayHost::nearest(*onScreen("main-page"));
+    ASSERT_NE(host, nullptr);
+    auto* lower = Gtk::make_managed<Gtk::Label>("Dana's draft note");
+    lower->set_name("left-open-lower");
+    int dismissed = 0;
+    platform::LayerOptions keep;
+    keep.mayDismiss = [] { return false; };
+    keep.onDismiss = [&] { ++dismissed; };
+    host->pushLayer(*lower, keep);
+    auto* upper = Gtk::make_managed<Gtk::Label>("Discard your changes?");
+    upper->set_name("left-open-upper");
+    platform::LayerOptions plain;
+    plain.onDismiss = [&] { ++dismissed; };
+    host->pushLayer(*upper, plain);
+    viewtest::settle(loop);
+    ASSERT_EQ(host->layerCount(), 2);
+
+    loop.advance(900s);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(host->layerCount(), 0);
+    EXPECT_EQ(onScreen("left-open-lower"), nullptr);
+    EXPECT_EQ(onScreen("left-open-upper"), nullptr);
+    // Whoever waits on them hears they were dismissed.
+    EXPECT_EQ(dismissed, 2);
+}
+
 // -- the application as the start-up builds it ---------------------------------
 
 // Error reports go nowhere; the scope is what the tests read.
