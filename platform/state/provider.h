@@ -153,12 +153,26 @@ public:
 
 protected:
     void notifyListeners() override {
+        if constexpr (std::is_copy_constructible_v<S>) {
+            if (container_->buildsNow()) {
+                if (entries_.empty()) return;
+                auto self = std::static_pointer_cast<StateElement>(shared_from_this());
+                container_->afterBuilds([self, entries = entries_, prev = previous_, next = *state_] {
+                    if (!self->isDisposed()) deliver(entries, prev ? &*prev : nullptr, next);
+                });
+                return;
+            }
+        }
+        // A listener may subscribe or leave while the others hear of it.
         auto entries = entries_;
-        const S* prev = previous_ ? &*previous_ : nullptr;
+        deliver(entries, previous_ ? &*previous_ : nullptr, *state_);
+    }
+    template <class Entries>
+    static void deliver(const Entries& entries, const S* prev, const S& next) {
         for (auto& en : entries) {
             if (!en->active || !en->onChange) continue;
             try {
-                en->onChange(prev, *state_);
+                en->onChange(prev, next);
             } catch (...) {
                 reportUnhandledError(std::current_exception(), "provider listener");
             }

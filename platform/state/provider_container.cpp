@@ -49,17 +49,30 @@ void ElementBase::ensureBuilt() {
     sessionScope_ = container_->sessionScope();
     dirty_ = false;
     building_ = true;
+    container_->enterBuild();
     try {
         performBuild();
     } catch (...) {
         building_ = false;
         built_ = true;
+        container_->leaveBuild();
         throw;
     }
     building_ = false;
     bool first = !built_;
     built_ = true;
     if (first) container_->forEachObserver([&](ProviderObserver& o) { o.didAddProvider(*def_); });
+    container_->leaveBuild();
+}
+
+void ProviderContainer::leaveBuild() {
+    if (--buildDepth_ > 0) return;
+    // A listener may build providers again, whose changes queue anew.
+    while (!afterBuilds_.empty()) {
+        auto queued = std::move(afterBuilds_);
+        afterBuilds_.clear();
+        for (auto& f : queued) f();
+    }
 }
 
 void ElementBase::markDirty() {

@@ -235,9 +235,18 @@ public:
     void forget(ElementBase* e);
     void forEachObserver(const std::function<void(ProviderObserver&)>& f) const;
     RetryPolicy retryFor(const ProviderDefBase& def) const;
+    // Listeners hear of changes made while a provider builds only once the
+    // outermost build has ended: one that reads the building provider would
+    // otherwise find it half made.
+    bool buildsNow() const { return buildDepth_ > 0; }
+    void afterBuilds(std::function<void()> f) { afterBuilds_.push_back(std::move(f)); }
+    void enterBuild() { ++buildDepth_; }
+    void leaveBuild();
 
 private:
     void flushRebuilds();
+    int buildDepth_ = 0;
+    std::vector<std::function<void()>> afterBuilds_;
     Options options_;
     EventLoop* loop_;
     std::map<const ProviderDefBase*, std::shared_ptr<ElementBase>> elements_;

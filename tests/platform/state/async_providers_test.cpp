@@ -178,3 +178,47 @@ TEST_F(AsyncProvidersTest, FutureFamilyWithCoroutineRefChecksMounted) {
     EXPECT_TRUE(sawUnmounted);
     EXPECT_FALSE(exists(c, slow(5)));
 }
+
+namespace {
+const StateProvider<int> seedProvider("seedProvider", [](Ref) { return 1; }, Lifetime::kept);
+Future<int> tenTimes(int seed) {
+    co_await delay(1s);
+    co_return seed * 10;
+}
+const FutureProvider<int> slowProvider("slowProvider", [](Ref ref) { return tenTimes(ref.watch(seedProvider)); },
+                                       Lifetime::kept);
+const Provider<int> sumProvider(
+    "sumProvider",
+    [](Ref ref) {
+        const int seed = ref.watch(seedProvider);
+        const auto slow = ref.watch(slowProvider);
+        return seed + (slow.valueOrNull() ? *slow.valueOrNull() : 0);
+    },
+    Lifetime::kept);
+}  // namespace
+
+// A screen listening to a provider that another one builds upon reads the
+// other one when told: it must find it built, not half made.
+TEST_F(AsyncProvidersTest, AListenerToldDuringABuildReadsTheBuiltProvider) {
+    ProviderContainer c;
+    std::vector<int> seen;
+    std::vector<AsyncValue<int>> states;
+    auto keep = listen(c, sumProvider, [](const int*, const int&) {});
+    auto sub = listen(c, slowProvider, [&](const AsyncValue<int>*, const AsyncValue<int>& v) {
+        states.push_back(v);
+        seen.push_back(read(c, sumProvider));
+    });
+    loop.advance(1s);
+    ASSERT_EQ(read(c, sumProvider), 11);
+    seen.clear();
+
+    notifier(c, seedProvider)->setState(2);
+    // Read at once: the sum rebuilds, and the slow provider starts again
+    // inside that build.
+    EXPECT_EQ(read(c, sumProvider), 12);
+    ASSERT_EQ(seen, std::vector<int>({12}));
+    EXPECT_TRUE(states.back().isReloading());
+    loop.advance(1s);
+    EXPECT_EQ(states.back().requireValue(), 20);
+    EXPECT_EQ(read(c, sumProvider), 22);
+}
