@@ -623,6 +623,12 @@ TEST_F(ArticleViewsTest, PlainModeStartsEmptyWithTheHintAndNeverSavesIt) {
     EXPECT_FALSE(page->richTextEditor());
     ASSERT_NE(page->descriptionField(), nullptr);
     EXPECT_EQ(page->descriptionField()->text(), "");
+    // The field is 450 high, and its text takes the height, not a band of
+    // twelve lines over an empty frame.
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    EXPECT_GE(page->descriptionField()->get_allocated_height(), 450);
+    ASSERT_NE(page->descriptionField()->textView(), nullptr);
+    EXPECT_GE(page->descriptionField()->textView()->get_allocated_height(), 380);
     int at = 0;
     page->titleField().entry().insert_text(std::string(80, 'a'), 80, at);
     EXPECT_EQ(page->titleField().text().size(), 80u + a.title().size());
