@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/api/endpoints.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/views/articles/article_editor.h"
 #include "app/views/articles/article_page.h"
@@ -28,6 +29,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/quill_editor_basic.h"
+#include "app/widgets/shared/share_link.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/carousel/carousel.h"
@@ -36,8 +38,10 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/rich_text/rich_text_editor.h"
+#include "platform/ui/share_service.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/time/date_format.h"
+#include "tests/app/views/main/account/account_test_support.h"
 #include "tests/app/views/postable/harness.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -92,11 +96,29 @@ ArticleModel article(const std::string& id, const std::string& owner, int images
 
 constexpr const char* kDelta = R"([{"insert":"Take it "},{"insert":"early","attributes":{"bold":true}},{"insert":".\n"}])";
 
+// The share sheet: what it was handed, and where it was anchored.
+class RecordingSharer final : public quorvane::LinkSharer {
+public:
+    struct Share {
+        std::string link;
+        platform::ShareOrigin origin;
+    };
+    platform::Future<void> share(Gtk::Widget&, const std::string& link, const platform::ShareOrigin& origin) override {
+        shares.push_back({link, origin});
+        return platform::makeReadyFuture();
+    }
+    std::vector<Share> shares;
+};
+
 class ArticleViewsTest : public ::testing::Test {
 protected:
     static std::vector<std::string>& openedLinks() {
         static std::vector<std::string> links;
         return links;
+    }
+    static const std::shared_ptr<RecordingSharer>& sharer() {
+        static const auto recording = std::make_shared<RecordingSharer>();
+        return recording;
     }
     static std::vector<platform::ProviderOverride> overrides() {
         std::vector<platform::ProviderOverride> o;
@@ -111,6 +133,7 @@ protected:
         o.push_back(
             userRelationshipsControllerProvider.overrideWith([] { return std::make_shared<QuietRelationships>(); }));
         o.push_back(quorvane::screenCropEnabledProvider.overrideWithValue(false));
+        o.push_back(quorvane::linkSharerProvider.overrideWithValue(std::static_pointer_cast<quorvane::LinkSharer>(sharer())));
         o.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         o.push_back(platform::linkOpenerProvider.overrideWithValue(platform::LinkOpener{
             .webBase = "", .openInBrowser = [](const std::string& u) { openedLinks().push_back(u); }, .openInApp = nullptr}));
@@ -278,6 +301,33 @@ TEST_F(ArticleViewsTest, TheAuthorHasEditAndDeleteAndAViewerOnlyShareAndPhotos) 
         if (auto* p = view()->action("photos")) EXPECT_EQ(p->get_tooltip_text(), "View article photos");
         EXPECT_EQ(labelOf(*view()->action("share")), "Share");
     }
+}
+
+TEST_F(ArticleViewsTest, ShareHandsTheArticlesWebLinkToTheSheetAtTheButtonAndRecordsThePress) {
+    quorvane::accounttest::RecordedBreadcrumbs breadcrumbs;
+    breadcrumbs.start();
+    loaded(article("theirs", "grace", 3, kDelta));
+    open("/article/theirs");
+    ASSERT_NE(view(), nullptr);
+    Gtk::Button* share = view()->action("share");
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->get_tooltip_text(), "Share");
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    sharer()->shares.clear();
+    share->clicked();
+    settle();
+    ASSERT_EQ(sharer()->shares.size(), 1u);
+    const RecordingSharer::Share& shared = sharer()->shares.front();
+    EXPECT_EQ(shared.link, quorvane::Endpoints::appBaseUrl() + "/article/theirs");
+    // Anchored at the button, where it is in the window.
+    int x = 0, y = 0;
+    ASSERT_TRUE(share->translate_coordinates(*window, 0, 0, x, y));
+    EXPECT_EQ(shared.origin.x, x);
+    EXPECT_EQ(shared.origin.y, y);
+    EXPECT_EQ(shared.origin.width, share->get_allocated_width());
+    EXPECT_EQ(shared.origin.height, share->get_allocated_height());
+    const auto crumbs = breadcrumbs.ui();
+    EXPECT_EQ(std::count(crumbs.begin(), crumbs.end(), "ShareArticleButtonPressed"), 1);
 }
 
 TEST_F(ArticleViewsTest, OneImageHasNoStripAndThreeHaveAStripOfAllThreeLabelled) {
