@@ -691,6 +691,9 @@ TEST_F(ArticleViewsTest, PlainModeStartsEmptyWithTheHintAndNeverSavesIt) {
     press(CDialog::kConfirmName);
     EXPECT_TRUE(h.calls.of("updateArticle").empty());
     page->descriptionField()->setText("## Steps\n\n- Isolate");
+    // What is typed in the description is work the question protects.
+    EXPECT_TRUE(page->hasUnsavedChanges());
+    EXPECT_TRUE(page->guard().needsPrompt());
     page->submitButton().clicked();
     settle();
     ASSERT_EQ(h.posts->updatedArticles.size(), 1u);
