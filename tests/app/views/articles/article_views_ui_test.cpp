@@ -593,6 +593,33 @@ TEST_F(ArticleViewsTest, LeavingAfterBlanksGoesAndAfterOnePickedImageAsks) {
     EXPECT_EQ(router->location(), "/");
 }
 
+TEST_F(ArticleViewsTest, BothEditorsOpenWithoutThePhotosAnEarlierFormLeftInTheUploader) {
+    const ArticleModel a = article("rich", "me", 2, std::string(kDelta));
+    loaded(a);
+    open("/");
+    for (const std::string location : {"/create-article", "/article/rich/edit"}) {
+        stage(2);
+        ASSERT_EQ(platform::read(*h.container, quorvane::uploaderControllerProvider).files.size(), 2u) << location;
+        if (location == "/create-article") router->push(location).ignore();
+        else router->push(location, a).ignore();
+        settle();
+        quorvane::viewtest::paintFrames(*window, h.loop, 2);
+        settle();
+        EXPECT_TRUE(platform::read(*h.container, quorvane::uploaderControllerProvider).files.empty()) << location;
+        if (auto* c = find<CreateArticlePage>("create-article-page")) {
+            EXPECT_TRUE(c->pickedFiles().empty());
+            EXPECT_FALSE(c->hasUnsavedChanges());
+        }
+        if (auto* e = find<EditArticlePage>("edit-article-page")) {
+            EXPECT_TRUE(e->newFiles().empty());
+            EXPECT_FALSE(e->hasUnsavedChanges());
+        }
+        router->go("/");
+        settle();
+        ASSERT_EQ(router->location(), "/") << location << " asked before it was left";
+    }
+}
+
 TEST_F(ArticleViewsTest, CreateSendsTheArticleWaitsAndTellsOfPhotosThatFailed) {
     open("/create-article?space-id=s1");
     auto* page = find<CreateArticlePage>("create-article-page");
