@@ -81,6 +81,11 @@ public:
     std::string text() const;
     void setText(const std::string& text);
     std::size_t length() const { return limit_.length(text()); }
+    // The text takes whatever height the view is given beyond its lines.
+    void fillHeight() {
+        child_property_expand(scroller_) = true;
+        child_property_fill(scroller_) = true;
+    }
 
 private:
     static void onInsert(GtkTextBuffer* buffer, GtkTextIter* at, const char* text, int length, gpointer self);

@@ -310,7 +310,7 @@ EditArticlePage::EditArticlePage(platform::ProviderContainer& container, Article
                                                                        .maxLines = std::nullopt,
                                                                        .key = "edit-article-description"});
         description_->setText(article_.fields().description.value_or(""));
-        description_->set_size_request(-1, 450);
+        description_->setFieldHeight(450);
         column->pack_start(*description_, Gtk::PACK_SHRINK);
     }
     uploader_ = Gtk::make_managed<ImageUploaderView>(

@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "app/views/articles/article_provider.h"
 #include "app/views/feed/providers/feed_postables.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"
@@ -94,12 +95,15 @@ TEST_F(FeedTwoMemberTest, BMeetsNoneOfAsPostsAndAsLateRefreshNeverReachesB) {
     auto feed = platform::listen(*container, feedPostablesProvider(FeedKey{FeedType::global}), [](auto*, auto&) {});
     auto spaceFeed = platform::listen(*container, feedPostablesProvider(FeedKey{FeedType::space, space}), [](auto*, auto&) {});
     auto article = platform::listen(*container, postableProvider(std::string("a-article")), [](auto*, auto&) {});
+    // The article page's own read of it.
+    auto articlePage = platform::listen(*container, articleProvider(std::string("a-article")), [](auto*, auto&) {});
     ASSERT_TRUE(settleOpen([&] { return loaded("a-case"); }));
     ASSERT_TRUE(settleOpen([&] {
         return idsIn(platform::read(*container, feedPostablesProvider(FeedKey{FeedType::space, space}))) ==
                std::vector<std::string>{"a-space-case"};
     }));
     ASSERT_TRUE(settleOpen([&] { return platform::read(*container, postableProvider(std::string("a-article"))).hasValue(); }));
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, articleProvider(std::string("a-article"))).hasValue(); }));
     ASSERT_TRUE(platform::read(*container, spaceFeedCacheProvider)->lookup(space).has_value());
 
     // A pulls to refresh; the server holds the answer.
@@ -126,9 +130,12 @@ TEST_F(FeedTwoMemberTest, BMeetsNoneOfAsPostsAndAsLateRefreshNeverReachesB) {
     // A's article is not B's to read: fetched again for B, and refused.
     ASSERT_TRUE(settleOpen([&] { return !platform::read(*container, postableProvider(std::string("a-article"))).isLoading(); }));
     EXPECT_FALSE(platform::read(*container, postableProvider(std::string("a-article"))).hasValue());
+    ASSERT_TRUE(settleOpen([&] { return !platform::read(*container, articleProvider(std::string("a-article"))).isLoading(); }));
+    EXPECT_FALSE(platform::read(*container, articleProvider(std::string("a-article"))).hasValue());
     feed.close();
     spaceFeed.close();
     article.close();
+    articlePage.close();
 }
 
 }  // namespace

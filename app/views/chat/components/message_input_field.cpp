@@ -6,6 +6,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/services/import/pick_single_image.h"
 #include "app/views/chat/components/image_preview_sheet.h"
 #include "app/views/chat/components/media_source_picker.h"
@@ -32,13 +35,38 @@ Gtk::Button* composerRoundButton(const char* icon, const char* name, const char*
     return b;
 }
 
+// Tab goes attach, text, send, as they are drawn. Left to the container,
+// Tab sorts by height first, and the text box, taller than the buttons
+// aligned to the bottom, would come before the attach button.
+class ComposerRow : public Gtk::Box {
+public:
+    ComposerRow() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {}
+
+protected:
+    bool on_focus(Gtk::DirectionType direction) override {
+        if (direction != Gtk::DIR_TAB_FORWARD && direction != Gtk::DIR_TAB_BACKWARD) return Gtk::Box::on_focus(direction);
+        std::vector<Gtk::Widget*> children = get_children();
+        if (direction == Gtk::DIR_TAB_BACKWARD) std::reverse(children.begin(), children.end());
+        auto it = children.begin();
+        if (Gtk::Widget* current = get_focus_child()) {
+            it = std::find(children.begin(), children.end(), current);
+            if (it == children.end()) return Gtk::Box::on_focus(direction);
+            if ((*it)->child_focus(direction)) return true;
+            ++it;
+        }
+        for (; it != children.end(); ++it)
+            if ((*it)->get_visible() && (*it)->is_sensitive() && (*it)->child_focus(direction)) return true;
+        return false;
+    }
+};
+
 }  // namespace
 
 MessageInputField::MessageInputField(platform::ProviderContainer& container, Params params)
     : Glib::ObjectBase("QuorvaneMessageInputField"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container),
       params_(std::move(params)), buffer_(params_.textController ? params_.textController : Gtk::TextBuffer::create()) {
     set_name("message-input-field");
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* row = Gtk::make_managed<ComposerRow>();
     row->set_border_width(6);
     attach_ = composerRoundButton("list-add-symbolic", "composer-attach", "Attach media");
     attach_->signal_clicked().connect([this] { openAttachMenu().ignore(); });

@@ -258,6 +258,13 @@ void InputField::setTrailing(Gtk::Widget* widget) {
     widget->show();
 }
 
+void InputField::setFieldHeight(int height) {
+    frame_.set_size_request(-1, height);
+    column_.child_property_expand(row_) = true;
+    column_.child_property_fill(row_) = true;
+    if (multi_) multi_->fillHeight();
+}
+
 void InputField::setEnabled(bool enabled) {
     input().set_sensitive(enabled);
     auto style = frame_.get_style_context();

@@ -89,6 +89,8 @@ public:
     // Something at the end of the field (a spinner, a toggle); replaces the suffix.
     void setTrailing(Gtk::Widget* widget);
     void setEnabled(bool enabled);
+    // A multi-line field drawn `height` high, its text filling the frame.
+    void setFieldHeight(int height);
     // Whether the label stands above the text (focused or not empty).
     bool labelFloats() const;
     const std::vector<std::string>& autofillHints() const { return params_.autofillHints; }

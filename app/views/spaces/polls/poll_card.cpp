@@ -617,6 +617,8 @@ Gtk::Widget* PollCard::imageTile(const SpacePollOption& option, int side) {
     const bool leader = isLeader(option);
     const std::string label = option.label.value_or("Option " + std::to_string(option.position + 1));
     auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    // Tiles of a row line up at the top, whether or not they have voters.
+    tile->set_valign(Gtk::ALIGN_START);
     const bool emphasised = chosen || (poll_.isClosed && leader);
     tile->get_style_context()->add_class(emphasised ? "poll-option-chosen" : "poll-option");
     auto* picture = Gtk::make_managed<Gtk::Overlay>();

@@ -6,14 +6,18 @@
 // from its page and deletes it; the edit link of a withdrawn article offers
 // a retry, and an edit asks before it is lost, by Escape or by a route
 // change, one question at a time and only for the page on top. What is
-// checked on screen is read as assistive technology reads it.
+// checked on screen is read as assistive technology reads it, and the
+// question also by another process over the accessibility bus.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -164,6 +168,50 @@ protected:
     int layers() {
         platform::OverlayHost* host = platform::OverlayHost::root();
         return host ? host->layerCount() : 0;
+    }
+    // The question named `title` as a screen reader reads it: over the
+    // accessibility bus, from another process, while this one answers.
+    // Its buttons by accessible id, with their names; none when the bus
+    // does not show it.
+    std::optional<std::map<std::string, std::string>> questionOverTheBus(const std::string& title) {
+        const std::string pid = std::to_string(getpid());
+        std::vector<char*> argv{const_cast<char*>(QUORVANE_ATSPI_DIALOG_PROBE), const_cast<char*>(pid.c_str()),
+                                const_cast<char*>(title.c_str()), nullptr};
+        GPid child = 0;
+        gint out = -1;
+        GError* error = nullptr;
+        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                      &child, nullptr, &out, nullptr, &error)) {
+            ADD_FAILURE() << (error ? error->message : "the probe did not start");
+            g_clear_error(&error);
+            return std::nullopt;
+        }
+        struct Ended {
+            bool done = false;
+            int status = 0;
+        } ended;
+        g_child_watch_add(child, [](GPid, gint status, gpointer data) {
+            auto* e = static_cast<Ended*>(data);
+            e->status = status;
+            e->done = true;
+        }, &ended);
+        // The probe's questions are answered by this loop.
+        const bool finished = waitFor([&] { return ended.done; });
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; finished && (n = read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        close(out);
+        g_spawn_close_pid(child);
+        if (!finished || !g_spawn_check_wait_status(ended.status, nullptr)) return std::nullopt;
+        std::map<std::string, std::string> buttons;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("button\t", 0) != 0) continue;
+            const std::size_t tab = line.find('\t', 7);
+            if (tab == std::string::npos) continue;
+            buttons[line.substr(7, tab - 7)] = line.substr(tab + 1);
+        }
+        return buttons;
     }
 
     devserver_program::Child program;
@@ -343,6 +391,11 @@ TEST_F(ArticleJourneyTest, AWithdrawnArticlesEditLinkOffersARetryAndAnEditAsksBe
     EXPECT_EQ(asked->buttons, (std::map<std::string, std::string>{{"unsaved-changes-cancel", "Cancel"},
                                                                    {"unsaved-changes-discard", "Discard"}}));
     shot("article_journey_discard_question");
+    // The same, as a screen reader reads it over the accessibility bus.
+    const auto overTheBus = questionOverTheBus("Discard your changes?");
+    ASSERT_TRUE(overTheBus) << "the question is not on the accessibility bus";
+    EXPECT_EQ(*overTheBus, (std::map<std::string, std::string>{{"unsaved-changes-cancel", "Cancel"},
+                                                               {"unsaved-changes-discard", "Discard"}}));
     // Another location meanwhile is refused: still one question, same page.
     router->go("/");
     viewtest::settle(loop, 4);

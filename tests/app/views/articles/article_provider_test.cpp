@@ -1,8 +1,9 @@
 // How pages find an article, over the post fakes on the virtual clock: one
 // the post controller holds is taken as it is without a request; another is
 // read by id with its photos and likes; a missing post, a post of another
-// kind or a failed read is "Article not found"; and the articles of the
-// loaded posts, loading while the controller is.
+// kind or a failed read is "Article not found"; failing photo or like reads
+// leave it as it was read; and the articles of the loaded posts, loading
+// while the controller is.
 #include <gtest/gtest.h>
 
 #include "app/views/articles/article_provider.h"
@@ -63,6 +64,34 @@ TEST_F(ArticleProviderTest, AnotherArticleIsReadWithItsPhotosAndLikes) {
     EXPECT_EQ(value.valueOrNull()->images()[0].id, "far-p1");
     EXPECT_EQ(value.valueOrNull()->likes().size(), 1u);
     EXPECT_EQ(h.calls.of("getPostableById").size(), 1u);
+}
+
+TEST_F(ArticleProviderTest, APhotoOrLikeReadThatFailsLeavesTheArticleAsItWasRead) {
+    load({});
+    PhotoModel photo;
+    photo.id = "far-p1";
+    FollowModel like;
+    like.followerId = "grace";
+    like.followingId = "far";
+    struct Case {
+        const char* name;
+        bool photosFail;
+        bool likesFail;
+    };
+    for (const Case& c : {Case{"photos", true, false}, Case{"likes", false, true}, Case{"both", true, true}}) {
+        const std::string id = std::string("far-") + c.name;
+        h.posts->byId[id] = anArticle(id);
+        h.gallery->photos[id] = {photo};
+        h.follows->likes[id] = {like};
+        h.gallery->failParentReads = c.photosFail;
+        h.follows->failPostReads = c.likesFail;
+        const auto value = article(id);
+        ASSERT_TRUE(value.valueOrNull()) << c.name << " hid the article";
+        EXPECT_EQ(value.valueOrNull()->title(), "Article " + id) << c.name;
+        EXPECT_FALSE(value.valueOrNull()->isDetailsFetched()) << c.name;
+        EXPECT_TRUE(value.valueOrNull()->images().empty()) << c.name;
+        EXPECT_TRUE(value.valueOrNull()->likes().empty()) << c.name;
+    }
 }
 
 TEST_F(ArticleProviderTest, WhatIsNoArticleFailsAsNotFound) {

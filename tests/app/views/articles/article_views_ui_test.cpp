@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/api/endpoints.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/views/articles/article_editor.h"
 #include "app/views/articles/article_page.h"
@@ -28,6 +29,7 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/quill_editor_basic.h"
+#include "app/widgets/shared/share_link.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/carousel/carousel.h"
@@ -36,8 +38,10 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/rich_text/rich_text_editor.h"
+#include "platform/ui/share_service.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/time/date_format.h"
+#include "tests/app/views/main/account/account_test_support.h"
 #include "tests/app/views/postable/harness.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -92,11 +96,29 @@ ArticleModel article(const std::string& id, const std::string& owner, int images
 
 constexpr const char* kDelta = R"([{"insert":"Take it "},{"insert":"early","attributes":{"bold":true}},{"insert":".\n"}])";
 
+// The share sheet: what it was handed, and where it was anchored.
+class RecordingSharer final : public quorvane::LinkSharer {
+public:
+    struct Share {
+        std::string link;
+        platform::ShareOrigin origin;
+    };
+    platform::Future<void> share(Gtk::Widget&, const std::string& link, const platform::ShareOrigin& origin) override {
+        shares.push_back({link, origin});
+        return platform::makeReadyFuture();
+    }
+    std::vector<Share> shares;
+};
+
 class ArticleViewsTest : public ::testing::Test {
 protected:
     static std::vector<std::string>& openedLinks() {
         static std::vector<std::string> links;
         return links;
+    }
+    static const std::shared_ptr<RecordingSharer>& sharer() {
+        static const auto recording = std::make_shared<RecordingSharer>();
+        return recording;
     }
     static std::vector<platform::ProviderOverride> overrides() {
         std::vector<platform::ProviderOverride> o;
@@ -111,6 +133,7 @@ protected:
         o.push_back(
             userRelationshipsControllerProvider.overrideWith([] { return std::make_shared<QuietRelationships>(); }));
         o.push_back(quorvane::screenCropEnabledProvider.overrideWithValue(false));
+        o.push_back(quorvane::linkSharerProvider.overrideWithValue(std::static_pointer_cast<quorvane::LinkSharer>(sharer())));
         o.push_back(platform::imperativePushBecomesLocationProvider.overrideWithValue(true));
         o.push_back(platform::linkOpenerProvider.overrideWithValue(platform::LinkOpener{
             .webBase = "", .openInBrowser = [](const std::string& u) { openedLinks().push_back(u); }, .openInApp = nullptr}));
@@ -278,6 +301,33 @@ TEST_F(ArticleViewsTest, TheAuthorHasEditAndDeleteAndAViewerOnlyShareAndPhotos) 
         if (auto* p = view()->action("photos")) EXPECT_EQ(p->get_tooltip_text(), "View article photos");
         EXPECT_EQ(labelOf(*view()->action("share")), "Share");
     }
+}
+
+TEST_F(ArticleViewsTest, ShareHandsTheArticlesWebLinkToTheSheetAtTheButtonAndRecordsThePress) {
+    quorvane::accounttest::RecordedBreadcrumbs breadcrumbs;
+    breadcrumbs.start();
+    loaded(article("theirs", "grace", 3, kDelta));
+    open("/article/theirs");
+    ASSERT_NE(view(), nullptr);
+    Gtk::Button* share = view()->action("share");
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->get_tooltip_text(), "Share");
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    sharer()->shares.clear();
+    share->clicked();
+    settle();
+    ASSERT_EQ(sharer()->shares.size(), 1u);
+    const RecordingSharer::Share& shared = sharer()->shares.front();
+    EXPECT_EQ(shared.link, quorvane::Endpoints::appBaseUrl() + "/article/theirs");
+    // Anchored at the button, where it is in the window.
+    int x = 0, y = 0;
+    ASSERT_TRUE(share->translate_coordinates(*window, 0, 0, x, y));
+    EXPECT_EQ(shared.origin.x, x);
+    EXPECT_EQ(shared.origin.y, y);
+    EXPECT_EQ(shared.origin.width, share->get_allocated_width());
+    EXPECT_EQ(shared.origin.height, share->get_allocated_height());
+    const auto crumbs = breadcrumbs.ui();
+    EXPECT_EQ(std::count(crumbs.begin(), crumbs.end(), "ShareArticleButtonPressed"), 1);
 }
 
 TEST_F(ArticleViewsTest, OneImageHasNoStripAndThreeHaveAStripOfAllThreeLabelled) {
@@ -543,6 +593,33 @@ TEST_F(ArticleViewsTest, LeavingAfterBlanksGoesAndAfterOnePickedImageAsks) {
     EXPECT_EQ(router->location(), "/");
 }
 
+TEST_F(ArticleViewsTest, BothEditorsOpenWithoutThePhotosAnEarlierFormLeftInTheUploader) {
+    const ArticleModel a = article("rich", "me", 2, std::string(kDelta));
+    loaded(a);
+    open("/");
+    for (const std::string location : {"/create-article", "/article/rich/edit"}) {
+        stage(2);
+        ASSERT_EQ(platform::read(*h.container, quorvane::uploaderControllerProvider).files.size(), 2u) << location;
+        if (location == "/create-article") router->push(location).ignore();
+        else router->push(location, a).ignore();
+        settle();
+        quorvane::viewtest::paintFrames(*window, h.loop, 2);
+        settle();
+        EXPECT_TRUE(platform::read(*h.container, quorvane::uploaderControllerProvider).files.empty()) << location;
+        if (auto* c = find<CreateArticlePage>("create-article-page")) {
+            EXPECT_TRUE(c->pickedFiles().empty());
+            EXPECT_FALSE(c->hasUnsavedChanges());
+        }
+        if (auto* e = find<EditArticlePage>("edit-article-page")) {
+            EXPECT_TRUE(e->newFiles().empty());
+            EXPECT_FALSE(e->hasUnsavedChanges());
+        }
+        router->go("/");
+        settle();
+        ASSERT_EQ(router->location(), "/") << location << " asked before it was left";
+    }
+}
+
 TEST_F(ArticleViewsTest, CreateSendsTheArticleWaitsAndTellsOfPhotosThatFailed) {
     open("/create-article?space-id=s1");
     auto* page = find<CreateArticlePage>("create-article-page");
@@ -623,6 +700,12 @@ TEST_F(ArticleViewsTest, PlainModeStartsEmptyWithTheHintAndNeverSavesIt) {
     EXPECT_FALSE(page->richTextEditor());
     ASSERT_NE(page->descriptionField(), nullptr);
     EXPECT_EQ(page->descriptionField()->text(), "");
+    // The field is 450 high, and its text takes the height, not a band of
+    // twelve lines over an empty frame.
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    EXPECT_GE(page->descriptionField()->get_allocated_height(), 450);
+    ASSERT_NE(page->descriptionField()->textView(), nullptr);
+    EXPECT_GE(page->descriptionField()->textView()->get_allocated_height(), 380);
     int at = 0;
     page->titleField().entry().insert_text(std::string(80, 'a'), 80, at);
     EXPECT_EQ(page->titleField().text().size(), 80u + a.title().size());
@@ -635,6 +718,9 @@ TEST_F(ArticleViewsTest, PlainModeStartsEmptyWithTheHintAndNeverSavesIt) {
     press(CDialog::kConfirmName);
     EXPECT_TRUE(h.calls.of("updateArticle").empty());
     page->descriptionField()->setText("## Steps\n\n- Isolate");
+    // What is typed in the description is work the question protects.
+    EXPECT_TRUE(page->hasUnsavedChanges());
+    EXPECT_TRUE(page->guard().needsPrompt());
     page->submitButton().clicked();
     settle();
     ASSERT_EQ(h.posts->updatedArticles.size(), 1u);

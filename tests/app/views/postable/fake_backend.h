@@ -254,8 +254,12 @@ public:
         if (calls_.photosLatency) return Calls::later(out, *calls_.photosLatency);
         return calls_.answer(out);
     }
+    // One parent's photos fail to load (the batch reads follow `fail`).
+    bool failParentReads = false;
     Future<std::vector<PhotoModel>> getPhotosByParent(std::string id, bool) override {
         calls_.add("photosOf", {id});
+        if (failParentReads)
+            return Future<std::vector<PhotoModel>>::failed(std::make_exception_ptr(std::runtime_error("photos down")));
         return calls_.answer(photos[id]);
     }
     Future<PhotoUploadOutcome> uploadPhotoWithOutcome(PhotoModel, UploadProgress, UploadOptions) override {
@@ -316,8 +320,12 @@ public:
         for (const auto& id : ids) out[id] = likes[id];
         return calls_.answer(out);
     }
+    // One post's likes fail to load (the batch reads follow `fail`).
+    bool failPostReads = false;
     Future<std::vector<FollowModel>> getFollowers(std::string id) override {
         calls_.add("likesOf", {id});
+        if (failPostReads)
+            return Future<std::vector<FollowModel>>::failed(std::make_exception_ptr(std::runtime_error("follows down")));
         return calls_.answer(likes[id]);
     }
     Future<std::vector<FollowModel>> getFollowing(std::string) override { return Future<std::vector<FollowModel>>::ready({}); }

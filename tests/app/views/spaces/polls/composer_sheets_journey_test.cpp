@@ -172,6 +172,16 @@ TEST_F(ComposerSheetsJourneyTest, SignInOpenTheComposerSheetsPostAPicturePollAnd
     window->get_size(width, height);
     EXPECT_EQ(width, 1280);
     shot("composer_sheets_journey_voted");
+    // The row's pictures line up at the top, though only one has voters
+    // under it.
+    int tops[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        auto found = viewtest::findAll(card(pollId), "poll-option-" + made.options[i].id);
+        ASSERT_EQ(found.size(), 1u);
+        int x = 0;
+        ASSERT_TRUE(found.front()->translate_coordinates(*card(pollId), 0, 0, x, tops[i]));
+    }
+    EXPECT_EQ(tops[0], tops[1]);
 }
 
 }  // namespace
