@@ -36,6 +36,11 @@ struct AssignmentDialogResult {
 platform::Future<std::optional<AssignmentDialogResult>> showAssignmentEditDialog(
     Gtk::Widget& context, std::optional<AssignmentModel> assignment);
 
+// What Save sends for an edit: the name only when it changed; a set
+// description, due date or category again even when unchanged; one the
+// dialog removed as null.
+AssignmentPatch assignmentEditPatch(const AssignmentModel& before, const AssignmentDialogResult& after);
+
 // The text of a row's category pill.
 std::string assignmentCategoryPillText(const std::string& categoryId,
                                        const std::vector<ProcedureCategoryModel>* categories);

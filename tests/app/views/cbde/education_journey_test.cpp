@@ -18,6 +18,7 @@
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
+#include "app/views/spaces/detail/space_detail_view.h"
 #include "devserver/server/demo_seed.h"
 
 using namespace quorvane;
@@ -88,6 +89,19 @@ protected:
         ASSERT_TRUE(runAdvancing([&] { return onScreen("education-course-" + course) != nullptr; }));
         press(*onScreen("education-course-" + course), "Fixed Prosthodontics III, open its tabs");
     }
+    SpaceDetailView* spacePage() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "space-detail-view"))
+            if (auto* p = dynamic_cast<SpaceDetailView*>(w); p && p->get_mapped()) return p;
+        return nullptr;
+    }
+    // The course's own space page, as a member reaches it.
+    void openCourseSpacePage() {
+        AppRouter::authenticatedRouterConfig(*container)->go("/space/" + course);
+        ASSERT_TRUE(runAdvancing([&] {
+            SpaceDetailView* p = spacePage();
+            return p && p->spaceId() == course && p->shown() == SpaceDetailView::Shown::member;
+        }));
+    }
     Gtk::Widget* rowActions(const std::string& name) {
         for (Gtk::Widget* w : viewtest::findAll(window.get(), "assignment-actions"))
             if (accessibleName(*w) == "Assignment actions: " + name) return w;
@@ -117,6 +131,9 @@ TEST_F(EducationJourneyTest, TheProfessorCreatesEditsAndArchivesAnAssignment) {
     auto* name = dynamic_cast<Gtk::Entry*>(onScreen("assignment-name"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(accessibleName(*name), "Name");
+    // Nothing to clear before a due date is set.
+    ASSERT_EQ(viewtest::findAll(window.get(), "assignment-clear-due-date", false).size(), 1u);
+    EXPECT_EQ(onScreen("assignment-clear-due-date"), nullptr);
     // A name of blanks leaves the dialog open.
     type(*name, "   ");
     press(*onScreen("assignment-save"), "Create");
@@ -153,6 +170,43 @@ TEST_F(EducationJourneyTest, TheProfessorCreatesEditsAndArchivesAnAssignment) {
     ASSERT_TRUE(runAdvancing([&] { return listed("Endo Lab 2") && !listed("Endo Lab 2, Archived"); }));
 }
 
+TEST_F(EducationJourneyTest, OnTheCoursesSpacePageTheProfessorRunsTheAssignmentsTab) {
+    signInAs("helen.brooks@quorvane.test");
+    openCourseSpacePage();
+    // After Posts, for one who may manage the course.
+    const std::vector<SpaceDetailTab> tabs = spacePage()->tabs();
+    ASSERT_GE(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0], SpaceDetailTab::posts);
+    EXPECT_EQ(tabs[1], SpaceDetailTab::assignments);
+    ASSERT_NE(onScreen("space-tab-assignments"), nullptr);
+    press(*onScreen("space-tab-assignments"), "Assignments");
+    ASSERT_TRUE(runAdvancing([&] { return tab() != nullptr && tab()->get_mapped() && tab()->rows().size() == 2; }));
+    EXPECT_TRUE(listed("Crown Lab 1, Due "));
+    viewtest::screenshotIfAsked(*window, "space_page_assignments_tab");
+
+    press(*onScreen("assignments-create"), "Create assignment");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-name") != nullptr; }));
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("assignment-name"));
+    ASSERT_NE(name, nullptr);
+    type(*name, "Post and core");
+    press(*onScreen("assignment-save"), "Create");
+    ASSERT_TRUE(runAdvancing([&] { return listed("Post and core"); }));
+
+    pick("Post and core", "edit", "Edit");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-name") != nullptr; }));
+    name = dynamic_cast<Gtk::Entry*>(onScreen("assignment-name"));
+    name->set_text("");
+    type(*name, "Post and core build-up");
+    press(*onScreen("assignment-save"), "Save");
+    ASSERT_TRUE(runAdvancing([&] { return listed("Post and core build-up"); }));
+    EXPECT_EQ(requestsTo("PATCH /spaces/" + course + "/assignments/", 1), 1u);
+
+    pick("Post and core build-up", "archive", "Archive");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-archive-confirm") != nullptr; }));
+    press(*onScreen("assignment-archive-confirm"), "Archive");
+    ASSERT_TRUE(runAdvancing([&] { return !listed("Post and core") && tab()->rows().size() == 2; }));
+}
+
 TEST_F(EducationJourneyTest, AStudentOfTheCourseGetsNoTab) {
     signInAs("sam.okafor@quorvane.test");
     openCourse();
@@ -166,6 +220,12 @@ TEST_F(EducationJourneyTest, AStudentOfTheCourseGetsNoTab) {
     viewtest::settle(loop, 4);
     EXPECT_EQ(tab(), nullptr);
     EXPECT_EQ(onScreen("assignments-create"), nullptr);
+
+    // Nor on the course's own space page.
+    openCourseSpacePage();
+    for (SpaceDetailTab t : spacePage()->tabs()) EXPECT_NE(t, SpaceDetailTab::assignments);
+    EXPECT_EQ(onScreen("space-tab-assignments"), nullptr);
+    EXPECT_EQ(tab(), nullptr);
 }
 
 }  // namespace
