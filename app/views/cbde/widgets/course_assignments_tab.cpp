@@ -290,7 +290,11 @@ CourseAssignmentsTab::CourseAssignmentsTab(platform::ProviderContainer& containe
     set_name("course-assignments-tab");
     set_border_width(12);
     pack_start(header_, Gtk::PACK_SHRINK);
-    pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    scroll_.set_name("course-assignments-scroll");
+    scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll_.set_propagate_natural_height(true);
+    scroll_.add(body_);
+    pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     watchList();
     categories_ = platform::listen(container_, procedureCategoriesProvider, [this](const auto*, const auto&) { render(); });
     show_all();

@@ -6,6 +6,7 @@
 // member as the step's snack bar.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <optional>
@@ -77,6 +78,9 @@ private:
     std::string courseSpaceId_;
     bool showArchived_ = false;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    // The list scrolls inside the tab, so a long one never holds the
+    // window taller than the screen.
+    Gtk::ScrolledWindow scroll_;
     Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 0};
     MButton* toggle_ = nullptr;
     std::vector<Gtk::Widget*> rows_;

@@ -14,6 +14,8 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/views/auth/login/sign_in_form.h"
+#include "app/repositories/cbde/cbde_api.h"
+#include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/widgets/course_assignments_tab.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/input_field.h"
@@ -205,6 +207,19 @@ TEST_F(EducationJourneyTest, OnTheCoursesSpacePageTheProfessorRunsTheAssignments
     ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-archive-confirm") != nullptr; }));
     press(*onScreen("assignment-archive-confirm"), "Archive");
     ASSERT_TRUE(runAdvancing([&] { return !listed("Post and core") && tab()->rows().size() == 2; }));
+
+    // A long list scrolls inside the tab: the window keeps its height.
+    std::shared_ptr<CbdeApi> api = platform::read(*container, cbdeApiProvider);
+    for (int i = 1; i <= 16; ++i) {
+        auto creating = api->createAssignment(course, "Extra lab " + std::to_string(i));
+        ASSERT_TRUE(runAdvancing([&] { return creating.isReady(); }));
+    }
+    container->invalidate(assignmentsProvider(AssignmentsKey{course, false}).def());
+    ASSERT_TRUE(runAdvancing([&] { return tab()->rows().size() == 18; }));
+    int minimum = 0, natural = 0;
+    tab()->get_preferred_height(minimum, natural);
+    EXPECT_LT(minimum, natural);
+    EXPECT_LE(window->get_height(), 1000);
 }
 
 TEST_F(EducationJourneyTest, AStudentOfTheCourseGetsNoTab) {
