@@ -9,6 +9,7 @@
 #include <atk/atk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -22,6 +23,7 @@
 #include "app/views/shared/widgets/password_field.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "devserver/server/demo_seed.h"
+#include "platform/ui/snackbar_host.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -90,6 +92,24 @@ protected:
         AppRouter::authenticatedRouterConfig(*container)->go("/dev/education");
         ASSERT_TRUE(runAdvancing([&] { return onScreen("education-course-" + course) != nullptr; }));
         press(*onScreen("education-course-" + course), "Fixed Prosthodontics III, open its tabs");
+    }
+    // Whether a label on screen reads `text`.
+    bool shownText(const std::string& text) {
+        std::vector<Gtk::Widget*> stack{window.get()};
+        while (!stack.empty()) {
+            Gtk::Widget* w = stack.back();
+            stack.pop_back();
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_mapped() && l->get_text() == text) return true;
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) stack.push_back(child);
+        }
+        return false;
+    }
+    // The snack bar showing now, or "".
+    std::string snack() {
+        for (platform::SnackbarHost* h : {tab() ? platform::SnackbarHost::of(*tab()) : nullptr, platform::SnackbarHost::root()})
+            if (h && !h->currentMessage().empty()) return h->currentMessage();
+        return "";
     }
     SpaceDetailView* spacePage() {
         for (Gtk::Widget* w : viewtest::findAll(window.get(), "space-detail-view"))
@@ -220,6 +240,33 @@ TEST_F(EducationJourneyTest, OnTheCoursesSpacePageTheProfessorRunsTheAssignments
     tab()->get_preferred_height(minimum, natural);
     EXPECT_LT(minimum, natural);
     EXPECT_LE(window->get_height(), 1000);
+}
+
+TEST_F(EducationJourneyTest, AFailedListOffersRetryAndARefusedCreateSaysWhy) {
+    signInAs("helen.brooks@quorvane.test");
+    // Every read of the list fails, the client's retries included.
+    server->faults().failNext("GET", "/spaces/:spaceId/assignments", 500, 3);
+    openCourseSpacePage();
+    press(*onScreen("space-tab-assignments"), "Assignments");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignments-retry") != nullptr; }));
+    EXPECT_TRUE(shownText("Couldn't load assignments."));
+    // The header stays usable.
+    EXPECT_NE(onScreen("assignments-create"), nullptr);
+    server->faults().clear();
+    press(*onScreen("assignments-retry"), "Retry");
+    ASSERT_TRUE(runAdvancing([&] { return tab()->rows().size() == 2; }));
+
+    // The backend refuses the write: the answer's error text after the
+    // step's prefix, and the list as it was.
+    server->faults().failNext("POST", "/spaces/:spaceId/assignments", 403, 1);
+    press(*onScreen("assignments-create"), "Create assignment");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("assignment-name") != nullptr; }));
+    type(*dynamic_cast<Gtk::Entry*>(onScreen("assignment-name")), "Refused lab");
+    press(*onScreen("assignment-save"), "Create");
+    // The error text of the injected refusal is its "error": the fault's code.
+    ASSERT_TRUE(runAdvancing([&] { return snack() == "Couldn't create: injected_fault"; })) << snack();
+    EXPECT_FALSE(listed("Refused lab"));
+    EXPECT_EQ(tab()->rows().size(), 2u);
 }
 
 TEST_F(EducationJourneyTest, AStudentOfTheCourseGetsNoTab) {
