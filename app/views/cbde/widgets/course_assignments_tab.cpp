@@ -5,7 +5,6 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/flowbox.h>
-#include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
@@ -19,6 +18,7 @@
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/state/providers.h"
@@ -58,8 +58,7 @@ std::string dueBoxText(const std::optional<DateTime>& due) {
 Gtk::Widget* metaPill(const std::string& icon, const std::string& text) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     box->get_style_context()->add_class(kMetaPillClass);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
+    auto* image = Gtk::make_managed<MIcon>(icon, 16);
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_single_line_mode(true);
@@ -144,7 +143,7 @@ void fillCategories(AssignmentDialogState& s, Gtk::Box& slot, const platform::As
         slot.pack_start(*note, Gtk::PACK_SHRINK);
     } else {
         s.category = nullptr;
-        auto* box = metaPill("folder", v.hasError() ? "Couldn't load categories." : "Loading categories…");
+        auto* box = metaPill("category_outlined", v.hasError() ? "Couldn't load categories." : "Loading categories…");
         slot.pack_start(*box, Gtk::PACK_SHRINK);
     }
     slot.show_all();
@@ -211,11 +210,15 @@ Future<std::optional<AssignmentDialogResult>> showAssignmentEditDialog(Gtk::Widg
         auto* dueRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         auto* dueBox = Gtk::make_managed<Gtk::Button>();
         dueBox->set_name("assignment-due-date");
-        dueBox->set_image_from_icon_name("x-office-calendar", Gtk::ICON_SIZE_BUTTON);
+        dueBox->set_image(*Gtk::make_managed<MIcon>("calendar_today", 18));
         dueBox->set_always_show_image(true);
         auto* clearDue = Gtk::make_managed<Gtk::Button>();
         clearDue->set_name("assignment-clear-due-date");
-        clearDue->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+        clearDue->set_relief(Gtk::RELIEF_NONE);
+        clearDue->add(*Gtk::make_managed<MIcon>("close", 18));
+        // Shown only while a due date is set, whatever shows the dialog.
+        clearDue->set_no_show_all(true);
+        clearDue->get_child()->show();
         clearDue->set_tooltip_text("Clear due date");
         a11y::setName(*clearDue, "Clear due date");
         state->dueBox = dueBox;
@@ -287,7 +290,11 @@ CourseAssignmentsTab::CourseAssignmentsTab(platform::ProviderContainer& containe
     set_name("course-assignments-tab");
     set_border_width(12);
     pack_start(header_, Gtk::PACK_SHRINK);
-    pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    scroll_.set_name("course-assignments-scroll");
+    scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll_.set_propagate_natural_height(true);
+    scroll_.add(body_);
+    pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     watchList();
     categories_ = platform::listen(container_, procedureCategoriesProvider, [this](const auto*, const auto&) { render(); });
     show_all();
@@ -316,7 +323,7 @@ void CourseAssignmentsTab::render() {
     for (Gtk::Widget* child : header_.get_children()) header_.remove(*child);
     auto* title = Gtk::make_managed<Gtk::Label>("Assignments");
     title->set_xalign(0);
-    title->get_style_context()->add_class("title");
+    title->get_style_context()->add_class("text-title-medium");
     header_.pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     toggle_ = Gtk::make_managed<MButton>(MButton::Params{.label = showArchived_ ? "Hide archived" : "Show archived",
                                                          .onPressed = [this] { setShowArchived(!showArchived_); },
@@ -363,8 +370,7 @@ void CourseAssignmentsTab::render() {
         [this](std::exception_ptr) {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
             box->set_name("assignments-error");
-            auto* icon = Gtk::make_managed<Gtk::Image>();
-            icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+            auto* icon = Gtk::make_managed<MIcon>("error_outline", 40);
             box->pack_start(*icon, Gtk::PACK_SHRINK);
             box->pack_start(*Gtk::make_managed<Gtk::Label>("Couldn't load assignments."), Gtk::PACK_SHRINK);
             auto* retry = Gtk::make_managed<MButton>(MButton::Params{
@@ -418,17 +424,17 @@ Gtk::Widget* CourseAssignmentsTab::makeRow(const AssignmentModel& a) {
     pills->set_homogeneous(false);
     std::vector<std::string> said{a.name};
     if (a.dueAt) {
-        pills->add(*metaPill("x-office-calendar", "Due " + dueText(*a.dueAt)));
+        pills->add(*metaPill("calendar_today", "Due " + dueText(*a.dueAt)));
         said.push_back("Due " + dueText(*a.dueAt));
     }
     if (a.defaultCategoryId) {
         const auto cats = platform::read(container_, procedureCategoriesProvider);
         const std::string text = assignmentCategoryPillText(*a.defaultCategoryId, cats.valueOrNull());
-        pills->add(*metaPill("folder", text));
+        pills->add(*metaPill("category_outlined", text));
         said.push_back(text);
     }
     if (a.archivedAt) {
-        pills->add(*metaPill("archive", "Archived"));
+        pills->add(*metaPill("archive_outlined", "Archived"));
         said.push_back("Archived");
     }
     column->pack_start(*pills, Gtk::PACK_SHRINK);
@@ -439,7 +445,8 @@ Gtk::Widget* CourseAssignmentsTab::makeRow(const AssignmentModel& a) {
 
     auto* menu = Gtk::make_managed<Gtk::Button>();
     menu->set_name("assignment-actions");
-    menu->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
+    menu->set_relief(Gtk::RELIEF_NONE);
+    menu->add(*Gtk::make_managed<MIcon>("more_vert", 20));
     menu->set_tooltip_text("Assignment actions");
     a11y::setName(*menu, "Assignment actions: " + a.name);
     menu->set_valign(Gtk::ALIGN_START);
@@ -513,20 +520,24 @@ Future<void> CourseAssignmentsTab::create() {
     co_await std::move(sending);
 }
 
+AssignmentPatch assignmentEditPatch(const AssignmentModel& before, const AssignmentDialogResult& after) {
+    AssignmentPatch patch;
+    if (after.name != before.name) patch.name = after.name;
+    if (after.description) patch.description = after.description;
+    else if (before.description) patch.clearDescription = true;
+    if (after.dueAt) patch.dueAt = after.dueAt;
+    else if (before.dueAt) patch.clearDueAt = true;
+    if (after.defaultCategoryId) patch.defaultCategoryId = after.defaultCategoryId;
+    else if (before.defaultCategoryId) patch.clearDefaultCategoryId = true;
+    return patch;
+}
+
 Future<void> CourseAssignmentsTab::edit(AssignmentModel a) {
     auto alive = lifetime_.token();
     auto opening = showAssignmentEditDialog(*this, a);
     auto result = co_await std::move(opening);
     if (!result || !alive) co_return;
-    AssignmentPatch patch;
-    if (result->name != a.name) patch.name = result->name;
-    if (result->description) patch.description = result->description;
-    else if (a.description) patch.clearDescription = true;
-    if (result->dueAt) patch.dueAt = result->dueAt;
-    else if (a.dueAt) patch.clearDueAt = true;
-    if (result->defaultCategoryId) patch.defaultCategoryId = result->defaultCategoryId;
-    else if (a.defaultCategoryId) patch.clearDefaultCategoryId = true;
-    auto sending = sendPatch(a.id, patch, "update", "Updated \"" + result->name + "\".");
+    auto sending = sendPatch(a.id, assignmentEditPatch(a, *result), "update", "Updated \"" + result->name + "\".");
     co_await std::move(sending);
 }
 

@@ -6,6 +6,7 @@
 // member as the step's snack bar.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,11 @@ struct AssignmentDialogResult {
 // The edit dialog: an assignment to edit, or none to create.
 platform::Future<std::optional<AssignmentDialogResult>> showAssignmentEditDialog(
     Gtk::Widget& context, std::optional<AssignmentModel> assignment);
+
+// What Save sends for an edit: the name only when it changed; a set
+// description, due date or category again even when unchanged; one the
+// dialog removed as null.
+AssignmentPatch assignmentEditPatch(const AssignmentModel& before, const AssignmentDialogResult& after);
 
 // The text of a row's category pill.
 std::string assignmentCategoryPillText(const std::string& categoryId,
@@ -72,6 +78,9 @@ private:
     std::string courseSpaceId_;
     bool showArchived_ = false;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    // The list scrolls inside the tab, so a long one never holds the
+    // window taller than the screen.
+    Gtk::ScrolledWindow scroll_;
     Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 0};
     MButton* toggle_ = nullptr;
     std::vector<Gtk::Widget*> rows_;

@@ -65,7 +65,17 @@ PracticeImportDevSection::PracticeImportDevSection(platform::ProviderContainer& 
     importStatus_.set_line_wrap(true);
     importStatus_.set_text("Nothing imported yet");
     a11y::setLiveRegion(importStatus_);
-    pack_start(importStatus_, Gtk::PACK_SHRINK);
+    statusRow_.pack_start(importStatus_, Gtk::PACK_SHRINK);
+    retry_ = Gtk::make_managed<MButton>(MButton::Params{.label = "Retry",
+                                                        .onPressed = lifetime_.guard([this] { startImport(); }),
+                                                        .variant = MButtonVariant::tertiary,
+                                                        .key = "npi-import-retry"});
+    // Its own parts shown now; the button itself only after a failure.
+    retry_->show_all();
+    retry_->hide();
+    retry_->set_no_show_all(true);
+    statusRow_.pack_start(*retry_, Gtk::PACK_SHRINK);
+    pack_start(statusRow_, Gtk::PACK_SHRINK);
     autoFillStatus_.set_name("npi-autofill-status");
     autoFillStatus_.set_xalign(0);
     autoFillStatus_.set_text("No fields chosen yet");
@@ -99,7 +109,10 @@ std::string PracticeImportDevSection::memberNpi() const {
 
 void PracticeImportDevSection::showBusy(bool busy) {
     busy_ = busy;
-    if (busy) importStatus_.set_text("Checking your record's locations…");
+    if (busy) {
+        importStatus_.set_text("Checking your record's locations…");
+        retry_->hide();
+    }
 }
 
 void PracticeImportDevSection::startImport() {
@@ -118,6 +131,8 @@ void PracticeImportDevSection::startImport() {
             if (error || !locations || locations->empty()) {
                 importStatus_.set_text(error ? userMessageFor(error, "Couldn't read your NPI record. Please try again.")
                                              : "Your NPI record lists no practice locations");
+                // A registry that could not be read also comes back empty.
+                retry_->show();
                 return;
             }
             auto choosing = NPILocationSelectionDialog::show(*this, {.locations = *locations, .providerName = name});
@@ -134,6 +149,7 @@ void PracticeImportDevSection::startImport() {
                     if (!alive.alive()) return;
                     importStatus_.set_text(failed ? userMessageFor(failed, "Couldn't import the practices. Please try again.")
                                                   : importSummaryText(*done));
+                    if (failed) retry_->show();
                 });
             });
         });

@@ -15,6 +15,7 @@
 
 namespace quorvane {
 
+class MButton;
 class PracticeSearchWidget;
 
 class PracticeImportDevSection : public Gtk::Box {
@@ -27,6 +28,8 @@ public:
     // The record to import from: the member's own until changed.
     Gtk::Entry& npiField() { return npi_; }
     Gtk::Label& importStatus() { return importStatus_; }
+    // Shown after the record could not be read or the import failed.
+    MButton* importRetry() const { return retry_; }
     Gtk::Label& autoFillStatus() { return autoFillStatus_; }
     Gtk::Label& pickedPractice() { return picked_; }
     PracticeSearchWidget* search() const { return search_; }
@@ -39,7 +42,9 @@ private:
     std::string fallbackNpi_;
     Gtk::Box importRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Entry npi_;
+    Gtk::Box statusRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label importStatus_;
+    MButton* retry_ = nullptr;
     Gtk::Label autoFillStatus_;
     Gtk::Label picked_;
     PracticeSearchWidget* search_ = nullptr;

@@ -1,11 +1,15 @@
 // The relationship form's details in order and what each type shows, the
 // scope selector's three answers in both modes, and the practice picker on
 // the virtual clock against the local backend: one search after typing
-// settles, merged and grouped rows, the clear button and Apply to All.
+// settles, merged and grouped rows, the clear button, the member's own
+// position and Apply to All.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
+
+#include <algorithm>
 
 #include "app/api/vexo_instance.h"
 #include "app/providers/organization/membership_controller.h"
@@ -298,6 +302,34 @@ TEST_F(PracticeSearchWidgetTest, TheBakeryIsNotAHealthcarePractice) {
     ASSERT_NE(ok, nullptr);
     ok->clicked();
     EXPECT_TRUE(waitFor([&] { return named<Gtk::Widget>(*window, "not-healthcare-dialog") == nullptr; }));
+}
+
+void collectLabelTexts(Gtk::Widget& w, std::vector<std::string>& out) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_mapped()) out.push_back(l->get_text());
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (Gtk::Widget* child : c->get_children()) collectLabelTexts(*child, out);
+}
+
+TEST_F(PracticeSearchWidgetTest, AMembersOwnPracticeOpensHerPositionInsteadOfPickingIt) {
+    type("reyes family");
+    loop.advance(500ms);
+    const std::string row = "practice-row-" + devserver::practiceId("reyes-family-dentistry");
+    ASSERT_TRUE(waitFor([&] {
+        std::vector<std::string> texts;
+        if (auto* r = named<Gtk::Button>(*window, row)) collectLabelTexts(*r, texts);
+        return std::find(texts.begin(), texts.end(), "View") != texts.end();
+    }));
+    named<Gtk::Button>(*window, row)->clicked();
+    ASSERT_TRUE(waitFor([&] { return named<Gtk::Widget>(*window, "practice-position-dialog") != nullptr; }));
+    std::vector<std::string> texts;
+    collectLabelTexts(*window, texts);
+    for (const char* expected : {"Current Position", "You currently work here", "Reyes Family Dentistry", "Ann Arbor, MI",
+                                 "Owner", "Practice Owner", "Since 3/2021"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    EXPECT_TRUE(picked.empty());
+    named<Gtk::Button>(*window, "position-close")->clicked();
+    EXPECT_TRUE(waitFor([&] { return named<Gtk::Widget>(*window, "practice-position-dialog") == nullptr; }));
+    EXPECT_TRUE(picked.empty());
 }
 
 TEST_F(PracticeSearchWidgetTest, ApplyToAllSendsTheChainsPracticeIds) {

@@ -135,6 +135,25 @@ TEST_F(PracticeJourneyTest, TwoRecordLocationsAreImportedWithARoleEach) {
     }();
 }
 
+TEST_F(PracticeJourneyTest, ARecordThatCannotBeReadOffersRetry) {
+    signInAndOpenTheDevPage();
+    auto* npi = dynamic_cast<Gtk::Entry*>(onScreen("npi-import-number"));
+    ASSERT_NE(npi, nullptr);
+    EXPECT_EQ(onScreen("npi-import-retry"), nullptr);
+    // Well formed, but the registry has no such provider.
+    npi->set_text("1555666779");
+    press("npi-import-start", "Import practice locations");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("npi-import-retry") != nullptr; }))
+        << dynamic_cast<Gtk::Label*>(onScreen("npi-import-status"))->get_text();
+    EXPECT_EQ(onScreen("npi-location-row-0"), nullptr);
+
+    // The number put right, Retry reads the record again.
+    npi->set_text("1554433221");
+    press("npi-import-retry", "Retry");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("npi-location-row-4") != nullptr; }));
+    EXPECT_EQ(onScreen("npi-import-retry"), nullptr);
+}
+
 TEST_F(PracticeJourneyTest, ApplyToAllWidensThePositionToTheChain) {
     signInAndOpenTheDevPage();
     auto* search = dynamic_cast<PracticeSearchWidget*>(onScreen("practice-search"));
