@@ -18,6 +18,7 @@
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/portfolio/student_portfolio.h"
+#include "app/views/spaces/widgets/simple_member_list.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/capture.h"
@@ -151,6 +152,61 @@ TEST_F(SpaceMembersJourneyTest, TheInstructorReadsMembersAndAPortfolioAndTheNext
     EXPECT_NE(shown("portfolio-private"), nullptr);
     EXPECT_EQ(shown("portfolio-cases"), nullptr);
     EXPECT_TRUE(portfolio()->cases().empty()) << "none of the " << herCases << " cases she saw";
+    EXPECT_TRUE(signingOut.isReady());
+}
+
+TEST_F(SpaceMembersJourneyTest, TheProgramDirectorScrollsSixtyMembersAndAFortyFiveCasePortfolioAndAClassmateIsKeptOut) {
+    openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("rafael.ortiz@quorvane.test", kDemoPassword));
+    const std::string course = devserver::demoSpaceId("ucsf-ortho-diagnosis");
+    const std::string school = devserver::demoSpaceId("ucsf-dentistry");
+    const std::string jade = devserver::demoMemberId("jade-kim");
+
+    // The course's 60 members: past 50, in a list of their own that scrolls.
+    go("/space/" + course);
+    ASSERT_TRUE(runOpen([&] { return page() && page()->spaceId() == course && page()->shown() == SpaceDetailView::Shown::member; }));
+    ASSERT_TRUE(selectTab(SpaceDetailTab::members));
+    ASSERT_TRUE(runOpen([&] { return shown("member-list-header") != nullptr; }));
+    EXPECT_EQ(nameOf("member-list-header"), "Members (60)");
+    ASSERT_TRUE(runOpen([&] {
+        Gtk::Widget* scroll = shown("member-list-scroll");
+        return scroll && scroll->get_allocated_height() == SimpleMemberList::kScrollHeight;
+    }));
+    shot("course-sixty-members");
+
+    // The school's students tab, and Jade's portfolio from her row, read
+    // to its end by scrolling: three pages, then no further request.
+    go("/space/" + school);
+    ASSERT_TRUE(runOpen([&] { return page() && page()->spaceId() == school && page()->shown() == SpaceDetailView::Shown::member; }));
+    ASSERT_TRUE(selectTab(SpaceDetailTab::students));
+    ASSERT_TRUE(runOpen([&] { return shown("student-row-" + jade) != nullptr; }));
+    EXPECT_EQ(nameOf("students-heading"), "Students (7)");
+    dynamic_cast<Gtk::Button*>(shown("student-row-" + jade))->clicked();
+    ASSERT_TRUE(runOpen([&] { return portfolio() != nullptr && portfolio()->cases().size() == 20u; }));
+    shot("portfolio-first-page");
+    const std::string asked = "GET /api/spaces/" + school + "/members/" + jade + "/portfolio 200";
+    for (std::size_t expected : {40u, 45u}) {
+        auto adj = portfolio()->scroller()->get_vadjustment();
+        adj->set_value(adj->get_upper() - adj->get_page_size());
+        ASSERT_TRUE(runOpen([&] { return portfolio()->cases().size() == expected && !portfolio()->loadingMore(); }))
+            << portfolio()->cases().size();
+        runOpen([] { return false; }, 5);
+    }
+    EXPECT_FALSE(portfolio()->hasMore());
+    auto adj = portfolio()->scroller()->get_vadjustment();
+    adj->set_value(adj->get_upper() - adj->get_page_size());
+    runOpen([] { return false; }, 10);
+    EXPECT_EQ(requestsTo(asked, 3), 3u);
+    shot("portfolio-end");
+
+    // A classmate, signed in within the process, meets the private view.
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("hana.ito@quorvane.test", kDemoPassword));
+    go("/space/" + school + "/students/" + jade);
+    ASSERT_TRUE(runOpen([&] { return shown("portfolio-private") != nullptr; }));
+    EXPECT_EQ(nameOf("portfolio-private-title"), "This portfolio is private");
+    EXPECT_TRUE(portfolio()->cases().empty());
     EXPECT_TRUE(signingOut.isReady());
 }
 
