@@ -667,7 +667,9 @@ TEST_F(MemberListUiTest, TheSixtyMemberCourseScrollsUntilARemovalBringsItToFifty
     ASSERT_NE(list->scrolling(), nullptr);
     auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(find("member-list-scroll"));
     ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(scroll->get_allocated_height(), SimpleMemberList::kScrollHeight);
+    // Laid out at the next frame.
+    EXPECT_TRUE(until([&] { return scroll->get_allocated_height() == SimpleMemberList::kScrollHeight; }))
+        << scroll->get_allocated_height();
     EXPECT_LT(vt::findAll(window.get(), "member-row-name").size(), 60u);
     EXPECT_EQ(list->scrolling()->keys().size(), 60u);
 
