@@ -5,7 +5,9 @@
 // student's portfolio from the students tab, texts read as accessibility
 // services read them. While a reload of that portfolio is held back she
 // signs out and a classmate signs in within the process: the same location
-// shows him the private view, and her late page is never appended.
+// shows him the private view, and her late page is never appended. Then a
+// program director opens his course from the Spaces tab, its 60 members and
+// a student's 45 cases to their end; her classmate meets the private view.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/container.h>
@@ -18,7 +20,9 @@
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/portfolio/student_portfolio.h"
+#include "app/views/main/nav/c_nav_item.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/widgets/quorvane/m_tappable.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/capture.h"
@@ -162,8 +166,16 @@ TEST_F(SpaceMembersJourneyTest, TheProgramDirectorScrollsSixtyMembersAndAFortyFi
     const std::string school = devserver::demoSpaceId("ucsf-dentistry");
     const std::string jade = devserver::demoMemberId("jade-kim");
 
+    // From the Spaces tab: the school's row opens its courses, and the
+    // course's row its page.
+    ASSERT_TRUE(runOpen([&] { return onScreen("desktop-rail-spaces") != nullptr; }));
+    dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"))->activate();
+    ASSERT_TRUE(runOpen([&] { return onScreen("space-count-" + school) != nullptr; }));
+    dynamic_cast<MTappable*>(onScreen("space-count-" + school))->activate();
+    ASSERT_TRUE(runOpen([&] { return dynamic_cast<MTappable*>(onScreen(course)) != nullptr; }));
+    dynamic_cast<MTappable*>(onScreen(course))->activate();
+
     // The course's 60 members: past 50, in a list of their own that scrolls.
-    go("/space/" + course);
     ASSERT_TRUE(runOpen([&] { return page() && page()->spaceId() == course && page()->shown() == SpaceDetailView::Shown::member; }));
     ASSERT_TRUE(selectTab(SpaceDetailTab::members));
     ASSERT_TRUE(runOpen([&] { return shown("member-list-header") != nullptr; }));
