@@ -197,11 +197,15 @@ TEST_F(SpaceMembersJourneyTest, TheProgramDirectorScrollsSixtyMembersAndAFortyFi
     ASSERT_TRUE(runOpen([&] { return portfolio() != nullptr && portfolio()->cases().size() == 20u; }));
     shot("portfolio-first-page");
     const std::string asked = "GET /api/spaces/" + school + "/members/" + jade + "/portfolio 200";
-    for (std::size_t expected : {40u, 45u}) {
+    // The reader keeps scrolling to the end while the rows are laid out.
+    auto scrolledTo = [&](std::size_t expected) {
+        if (portfolio()->cases().size() == expected && !portfolio()->loadingMore()) return true;
         auto adj = portfolio()->scroller()->get_vadjustment();
-        adj->set_value(adj->get_upper() - adj->get_page_size());
-        ASSERT_TRUE(runOpen([&] { return portfolio()->cases().size() == expected && !portfolio()->loadingMore(); }))
-            << portfolio()->cases().size();
+        if (!portfolio()->loadingMore()) adj->set_value(adj->get_upper() - adj->get_page_size());
+        return false;
+    };
+    for (std::size_t expected : {40u, 45u}) {
+        ASSERT_TRUE(runOpen([&] { return scrolledTo(expected); })) << portfolio()->cases().size();
         runOpen([] { return false; }, 5);
     }
     EXPECT_FALSE(portfolio()->hasMore());
