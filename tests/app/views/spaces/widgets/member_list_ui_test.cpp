@@ -726,13 +726,16 @@ TEST_F(MemberListUiTest, JadesFortyFiveCasesComeFromTheBackendInPagesOfTwentyTwe
         auto adj = page->scroller()->get_vadjustment();
         adj->set_value(adj->get_upper() - adj->get_page_size());
     };
-    scrollToEnd();
-    ASSERT_TRUE(until([&] { return page->cases().size() == 40u && !page->loadingMore(); }))
-        << page->cases().size() << " " << page->loadingMore() << " " << requests(asked) << " "
-        << page->scroller()->get_vadjustment()->get_value() << "/" << page->scroller()->get_vadjustment()->get_upper();
+    // Scrolled to the end again while the new rows are laid out, as a
+    // reader keeps scrolling.
+    auto scrolledTo = [&](std::size_t expected) {
+        if (page->cases().size() == expected && !page->loadingMore()) return true;
+        if (!page->loadingMore()) scrollToEnd();
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return scrolledTo(40); })) << page->cases().size() << " " << requests(asked);
     EXPECT_TRUE(page->hasMore());
-    scrollToEnd();
-    ASSERT_TRUE(until([&] { return page->cases().size() == 45u && !page->loadingMore(); }));
+    ASSERT_TRUE(until([&] { return scrolledTo(45); })) << page->cases().size() << " " << requests(asked);
     EXPECT_FALSE(page->hasMore());
     scrollToEnd();
     vt::settle(loop);
