@@ -1,23 +1,36 @@
-// 2,000 members in the space page's member list (its 400-pixel scrolling
-// list), then the same rows' texts in a plain GtkTreeView of the same
-// height, in one window. Each is scrolled top to bottom and back three
-// times, one step per frame (see ui/scroll_bench.h); prints the time to the
-// first painted screen, the p95 frame time, and PASS/FAIL lines: the member
-// list within 1.5 times the tree view's figures.
+// 2,000 members of the local backend's generated space, read through the
+// app's repository and providers, in the space page's member list (its
+// 400-pixel scrolling list), then the same rows' texts in a plain
+// GtkTreeView of the same height, in one window. The members are fetched
+// before either is timed: both start from rows in hand. Each is scrolled
+// top to bottom and back three times, one step per frame (see
+// ui/scroll_bench.h); prints the time to the first painted screen, the p95
+// frame time, and PASS/FAIL lines: the member list within 1.5 times the
+// tree view's figures.
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/api/api_config.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/api/vexo_instance.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/widgets/member_list_rules.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
 #include "bench/ui/scroll_bench.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/server/dev_server.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/provider_binding.h"
+#include "tests/app/api/fake_session.h"
 
 namespace {
 
@@ -25,22 +38,7 @@ using namespace quorvane::bench;
 
 constexpr int kMembers = 2000;
 constexpr int kPasses = 3;
-
-std::vector<quorvane::EnrichedSpaceMember> generatedMembers() {
-    std::vector<quorvane::EnrichedSpaceMember> rows;
-    rows.reserve(kMembers);
-    for (int i = 0; i < kMembers; ++i) {
-        quorvane::EnrichedSpaceMember m;
-        m.userId = "member-" + std::to_string(10000 + i);
-        m.firstName = "Member";
-        m.lastName = std::to_string(10000 + i);
-        m.displayName = "Member " + std::to_string(10000 + i);
-        m.jobPosition = i % 3 == 0 ? "periodontist" : "generalDentist";
-        m.isLicensedDentist = i % 2 == 0;
-        rows.push_back(std::move(m));
-    }
-    return rows;
-}
+const char* kPassword = "bench-demo-password";
 
 // The inner scrolled window of the list: the one that scrolls.
 GtkWidget* innerScroll(GtkWidget* w) {
@@ -91,18 +89,66 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     platform::GLibEventLoop loop;
-    const std::vector<quorvane::EnrichedSpaceMember> rows = generatedMembers();
+
+    quorvane::devserver::DevServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.demoEmail = "demo@quorvane.test";
+    serverOptions.demoPassword = kPassword;
+    serverOptions.passwordHashIterations = 1000;
+    serverOptions.settings["generated-space-members"] = std::to_string(kMembers);
+    quorvane::devserver::DevServer server(std::move(serverOptions));
+    server.start();
+    httplib::Client sso("127.0.0.1", server.port());
+    auto signedIn = sso.Post("/sso/public/auth/v2",
+                             nlohmann::json{{"email", "demo@quorvane.test"}, {"password", kPassword}}.dump(),
+                             "application/json");
+    if (!signedIn || signedIn->status != 200) {
+        std::fprintf(stderr, "member_list_bench: no sign-in at the local backend\n");
+        return 2;
+    }
+    testing_api::FakeSession session;
+    session.bearer = nlohmann::json::parse(signedIn->body).value("access_token", "");
+    quorvane::ApiConfig config;
+    config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server.port());
+    config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+    quorvane::PollEtagInterceptor::instance()->clear();
+
+    const std::string spaceId = quorvane::devserver::generatedSpaceId();
     platform::ProviderContainer::Options options;
-    options.overrides.push_back(quorvane::spaceDetailMembersProvider("bench").overrideWithValue(rows));
+    options.overrides.push_back(quorvane::apiConfigProvider.overrideWithValue(config));
+    options.overrides.push_back(quorvane::restSessionHooksProvider.overrideWithValue(session.hooks()));
+    // One seeded-looking row for warming the styles.
+    quorvane::EnrichedSpaceMember sample;
+    sample.userId = "warm-member";
+    sample.firstName = "Warm";
+    sample.lastName = "Member";
+    sample.displayName = "Warm Member";
     options.overrides.push_back(quorvane::spaceDetailMembersProvider("warm").overrideWithValue(
-        std::vector<quorvane::EnrichedSpaceMember>(rows.begin(), rows.begin() + 1)));
+        std::vector<quorvane::EnrichedSpaceMember>{sample}));
     platform::ProviderContainer container(std::move(options));
+    // The members as the space page reads them, held for the whole run.
+    auto held = platform::listen(container, quorvane::spaceDetailMembersProvider(spaceId), [](const auto*, const auto&) {});
+    const gint64 fetchStart = g_get_monotonic_time();
+    while (true) {
+        const auto read = platform::read(container, quorvane::spaceDetailMembersProvider(spaceId));
+        if (read.hasValue() || read.hasError()) break;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    const auto read = platform::read(container, quorvane::spaceDetailMembersProvider(spaceId));
+    if (!read.hasValue()) {
+        std::fprintf(stderr, "member_list_bench: the generated space's members did not load\n");
+        return 2;
+    }
+    const std::vector<quorvane::EnrichedSpaceMember> rows = *read.valueOrNull();
+    std::printf("member_list_bench: %zu members of the generated space (fetched and decoded in %.1f ms), %d passes "
+                "top to bottom and back\n",
+                rows.size(), double(g_get_monotonic_time() - fetchStart) / 1000.0, kPasses);
+
     BenchWindow bench;
     platform::ProviderScope::attach(*Glib::wrap(bench.window), container);
-    std::printf("member_list_bench: %d members, %d passes top to bottom and back\n", kMembers, kPasses);
     {
-        // The styles are in place long before a space page opens: one row
-        // first, outside the figures.
+        // The styles are in place long before a space page opens: a list of
+        // one member first, outside the figures.
         quorvane::SimpleMemberList::Params warm;
         warm.spaceId = "warm";
         auto* first = Gtk::make_managed<quorvane::SimpleMemberList>(container, std::move(warm));
@@ -114,16 +160,20 @@ int main(int argc, char** argv) {
     }
 
     quorvane::SimpleMemberList::Params p;
-    p.spaceId = "bench";
+    p.spaceId = spaceId;
     auto* list = Gtk::make_managed<quorvane::SimpleMemberList>(container, std::move(p));
     Result members = scrollThrough(bench, GTK_WIDGET(list->gobj()), [list] { return innerScroll(GTK_WIDGET(list->gobj())); });
     print("member list", members);
 
+    // The same two lines per row the list shows: the name and the member
+    // type with the specialty.
     GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
-    for (const auto& m : rows) {
+    for (const auto& m : quorvane::SimpleMemberList::sortedForDisplay(rows)) {
         GtkTreeIter it;
         gtk_list_store_append(store, &it);
-        gtk_list_store_set(store, &it, 0, m.displayName->c_str(), 1, "Member \u00b7 Periodontist", -1);
+        const std::string name = m.displayNameWithCredential();
+        const std::string line = quorvane::memberSecondaryLine(m, m.jobPosition, false);
+        gtk_list_store_set(store, &it, 0, name.c_str(), 1, line.c_str(), -1);
     }
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* treeScroll = gtk_scrolled_window_new(nullptr, nullptr);
@@ -139,10 +189,12 @@ int main(int argc, char** argv) {
     Result plain = scrollThrough(bench, box, [treeScroll] { return treeScroll; });
     print("GtkTreeView", plain);
 
-    bool ok = true;
+    bool ok = rows.size() == static_cast<std::size_t>(kMembers) + 1;
     ok &= verdict(members.firstScreenMs <= plain.firstScreenMs * 1.5,
                   "member list first screen within 1.5x of the tree view's");
     ok &= verdict(members.p95Ms <= std::max(plain.p95Ms * 1.5, 1.0),
                   "member list p95 frame time within 1.5x of the tree view's");
+    held.close();
+    server.stop();
     return ok ? 0 : 1;
 }

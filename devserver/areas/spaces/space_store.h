@@ -14,6 +14,14 @@
 
 namespace quorvane::devserver {
 
+// Someone on a space's roster who has no account here (the generated
+// members of large spaces): the name the member list shows.
+struct RosterPerson {
+    std::string firstName;
+    std::string lastName;
+    std::string position = "dentalStudent";
+};
+
 struct StoredSpaceMember {
     std::string userId;
     std::string role = "member";  // "owner", "admin" or "member"
@@ -22,6 +30,8 @@ struct StoredSpaceMember {
     bool isActive = true;
     // A faculty title in a school ("Professor").
     std::optional<std::string> title;
+    // Set for a roster entry without an account.
+    std::optional<RosterPerson> person;
 };
 
 struct StoredSpace {

@@ -3,12 +3,14 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "devserver/server/access.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
 #include "devserver/areas/handles/handles_api.h"
+#include "devserver/areas/postable/posts_api.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -89,11 +91,69 @@ ApiReply refusedWithSentence(int status, const std::string& sentence) {
 
 std::string demoSpaceId(std::string_view name) { return demoId("space", name); }
 
+std::string rosterPersonId(std::string_view space, int n) {
+    return demoId("roster-person", std::string(space) + "-" + std::to_string(n));
+}
+
+namespace {
+
+std::optional<int> generatedCount(const std::string& value) {
+    int n = -1;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    if (n < 0 || n > SpacesApi::kMaxGeneratedMembers) return std::nullopt;
+    return n;
+}
+
+// A roster of `count` distinct names, the same at every start.
+std::vector<RosterPerson> rosterNames(int count, int seed) {
+    static const char* firsts[] = {"Amara", "Bruno",  "Celia", "Dev",    "Elif",  "Felix",  "Greta", "Hugo",
+                                   "Ines",  "Jonas",  "Keiko", "Liam",   "Maya",  "Nils",   "Olga",  "Pablo",
+                                   "Rosa",  "Soren",  "Talia", "Umar",   "Vera",  "Wes",    "Xenia", "Yusuf",
+                                   "Zara",  "Arjun",  "Bea",   "Cyrus",  "Dora",  "Emil",   "Fatma", "Gil",
+                                   "Hiro",  "Isla",   "Jude",  "Kira",   "Leon",  "Mina",   "Noel",  "Oona"};
+    static const char* lasts[] = {"Abara",  "Berg",    "Castro", "Dahl",    "Ekwue",  "Ferris", "Gomez",
+                                  "Haas",   "Iqbal",   "Jensen", "Kowal",   "Lindqvist", "Mensah", "Nakata",
+                                  "Ortega", "Petrov",  "Quist",  "Rahman",  "Silva",  "Takeda", "Ueda",
+                                  "Varga",  "Wolfe",   "Xu",     "Yilmaz",  "Zeller", "Achebe", "Brandt",
+                                  "Chopra", "Duarte",  "Engel",  "Fonseca", "Grant",  "Hale",   "Ivanova",
+                                  "Joshi",  "Keller",  "Lund",   "Moreau",  "Novak",  "Okoro",  "Pereira",
+                                  "Reyes-Lang", "Sandoval", "Thorne", "Underwood", "Voss"};
+    constexpr int kFirsts = sizeof(firsts) / sizeof(*firsts);
+    constexpr int kLasts = sizeof(lasts) / sizeof(*lasts);
+    std::vector<RosterPerson> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // Coprime steps walk every pair once before any name repeats.
+        const int k = i + seed;
+        RosterPerson p;
+        p.firstName = firsts[k % kFirsts];
+        p.lastName = lasts[(k / kFirsts + k * 7) % kLasts];
+        if (k >= kFirsts * kLasts) p.lastName += " " + std::to_string(k / (kFirsts * kLasts) + 1);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<AreaSetting> SpacesApi::settings() {
+    return {
+        {"generated-space-members", "QUORVANE_DEVSERVER_GENERATED_SPACE_MEMBERS", "0",
+         "N     a generated space of N roster members, the demo member its owner (0 to 20000; default 0: none)",
+         [](const std::string& v) {
+             return generatedCount(v) ? std::string()
+                                      : std::string("the generated space's size is a number from 0 to 20000");
+         }},
+    };
+}
+
 SpacesApi::SpacesApi(AreaContext& context)
     : spaces_(context.store.part<SpaceStore>()),
       members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()),
-      clock_(context.clock ? context.clock : Clock(systemNow)) {}
+      clock_(context.clock ? context.clock : Clock(systemNow)),
+      generatedMembers_(generatedCount(context.settings.value("generated-space-members", "0")).value_or(0)) {}
 
 std::string SpacesApi::nextId(const std::string& kind) {
     const int n = ++spaces_.nextNumber.edit();
@@ -299,6 +359,123 @@ void SpacesApi::seed(const SeedOptions&) {
         people.push_back(entry("priya-natarajan", "member"));
         add(std::move(group), std::move(people));
     }
+
+    seedLargeCourse();
+    if (generatedMembers_ > 0) seedGeneratedSpace();
+}
+
+void SpacesApi::seedLargeCourse() {
+    auto person = [this](const char* name) { return seededMemberId(members_, name); };
+    const std::string joined = utcTimestamp(kSpaceSeedMoment - 86400 * 120);
+    auto entry = [&](const char* name, const char* role) {
+        StoredSpaceMember m;
+        m.userId = person(name);
+        m.role = role;
+        m.joinedAt = joined;
+        return m;
+    };
+    const std::string ucsf = demoId("organization", "ucsf-dentistry");
+    spaces_.organizations.push_back({ucsf, "UCSF School of Dentistry", "dental_school", "ucsf-sod",
+                                     "707 Parnassus Ave, San Francisco, CA 94143"});
+    const char* students[] = {"lena-fischer", "hana-ito",     "ivan-jovic", "jade-kim",
+                              "kofi-lamptey", "lucia-marin", "mateo-novak"};
+    StoredSpaceMember director = entry("rafael-ortiz", "admin");
+    director.title = "Program Director";
+
+    // Hidden from Discover, so the other schools' lists stay as they were.
+    StoredSpace school;
+    school.id = demoSpaceId("ucsf-dentistry");
+    school.name = "UCSF School of Dentistry";
+    school.isPrivate = true;
+    school.visibility = "organization";
+    school.type = "dentalSchool";
+    school.templateId = "dental_school";
+    school.ownerOrganizationId = ucsf;
+    school.allowedSubspaceKinds = {"course"};
+    school.allowedEmailDomains = {"ucsf.edu"};
+    school.address = "707 Parnassus Ave, San Francisco, CA 94143";
+    school.members.push_back(director);
+    for (const char* s : students) school.members.push_back(entry(s, "member"));
+    school.createdAt = utcTimestamp(kSpaceSeedMoment - 86400 * 200);
+    school.updatedAt = school.createdAt;
+    school.createdBy = person("ops-team");
+    const std::string schoolId = school.id;
+    spaces_.spaces.push_back(std::move(school));
+
+    // The course: its director, the school's seven students and 52 more on
+    // its roster, 60 in all; peer viewing off.
+    StoredSpace course;
+    course.id = demoSpaceId("ucsf-ortho-diagnosis");
+    course.name = "Orthodontic Diagnosis";
+    course.isPrivate = true;
+    course.visibility = "organization";
+    course.parentSpaceId = schoolId;
+    course.subspaceKind = "course";
+    course.ownerOrganizationId = ucsf;
+    course.startsAt = "2026-01-06T09:00:00Z";
+    course.endsAt = "2026-05-08T17:00:00Z";
+    course.peerViewingEnabled = false;
+    course.members.push_back(director);
+    for (const char* s : students) course.members.push_back(entry(s, "member"));
+    int n = 0;
+    for (RosterPerson& p : rosterNames(kLargeCourseSize - static_cast<int>(course.members.size()), 0)) {
+        StoredSpaceMember m;
+        m.userId = rosterPersonId("ucsf-ortho-diagnosis", ++n);
+        m.joinedAt = joined;
+        m.person = std::move(p);
+        course.members.push_back(std::move(m));
+    }
+    course.createdAt = utcTimestamp(kSpaceSeedMoment - 86400 * 60);
+    course.updatedAt = course.createdAt;
+    course.createdBy = person("rafael-ortiz");
+    const std::string courseId = course.id;
+    spaces_.spaces.push_back(std::move(course));
+
+    // Jade Kim's course cases, newest first, shared to the school: a
+    // portfolio of 45 in both. Unpublished, as students' course work is:
+    // never in a feed.
+    const std::string jade = person("jade-kim");
+    for (int i = 1; i <= kLargePortfolioSize; ++i) {
+        const std::string id = demoCaseId("ucsf-jade-" + std::to_string(i));
+        const std::string created = utcTimestamp(kSpaceSeedMoment - 86400 * (i * 2 + 20));
+        posts_.posts.push_back(Json{{"id", id},
+                                    {"ownerId", jade},
+                                    {"spaceId", courseId},
+                                    {"createdAt", created},
+                                    {"published", false},
+                                    {"postableType", "case"},
+                                    {"title", "Diagnosis record " + std::to_string(kLargePortfolioSize + 1 - i) +
+                                                  ": cephalometric review"},
+                                    {"description", "De-identified records and the treatment plan."}});
+        posts_.shares.edit(id).push_back(Json{{"spaceId", schoolId}, {"sharedAt", created}, {"sharedBy", jade}});
+    }
+}
+
+void SpacesApi::seedGeneratedSpace() {
+    StoredSpace s;
+    s.id = generatedSpaceId();
+    s.name = "Generated Members Space";
+    s.description = "A space of generated members, for measuring long member lists.";
+    s.isPrivate = true;
+    s.visibility = "private";
+    s.templateId = "study_club";
+    const std::string owner = seededMemberId(members_, kDemoMemberName);
+    const std::string joined = utcTimestamp(kSpaceSeedMoment - 86400 * 10);
+    s.members.push_back({owner, "owner", joined, std::nullopt, true, {}});
+    int n = 0;
+    for (RosterPerson& p : rosterNames(generatedMembers_, 7)) {
+        StoredSpaceMember m;
+        m.userId = rosterPersonId("generated-members", ++n);
+        m.joinedAt = joined;
+        m.person = std::move(p);
+        m.person->position = n % 3 == 0 ? "periodontist" : "generalDentist";
+        s.members.push_back(std::move(m));
+    }
+    s.ownerId = owner;
+    s.createdBy = owner;
+    s.createdAt = joined;
+    s.updatedAt = joined;
+    spaces_.spaces.push_back(std::move(s));
 }
 
 // ---------------------------------------------------------------------------
@@ -852,6 +1029,13 @@ ApiReply SpacesApi::members(const ApiRequest& request) const {
             if (record->contains("position") && (*record)["position"].is_string()) row["jobPosition"] = (*record)["position"];
             row["isLicensedDentist"] = record->value("isLicensedDentist", false);
             row["isQuorvaneTeam"] = record->value("isQuorvaneTeam", false);
+        } else if (m.person) {
+            row["firstName"] = m.person->firstName;
+            row["lastName"] = m.person->lastName;
+            row["displayName"] = m.person->firstName + " " + m.person->lastName;
+            row["jobPosition"] = m.person->position;
+            row["isLicensedDentist"] = false;
+            row["isQuorvaneTeam"] = false;
         }
         if (m.role == "owner") {
             row["spaceRelationship"] = Json{{"kind", "owner"}, {"label", "Owner"}};

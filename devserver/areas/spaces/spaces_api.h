@@ -19,6 +19,14 @@ namespace quorvane::devserver {
 
 class SpacesApi : public Area {
 public:
+    // "generated-space-members": the size of a generated space, for the
+    // member list's benchmark (0, the default: no such space).
+    static std::vector<AreaSetting> settings();
+    static constexpr int kMaxGeneratedMembers = 20000;
+    // The seeded course with a long member list, and its student's portfolio.
+    static constexpr int kLargeCourseSize = 60;
+    static constexpr int kLargePortfolioSize = 45;
+
     explicit SpacesApi(AreaContext& context);
     std::string name() const override { return "spaces"; }
     void seed(const SeedOptions& options) override;
@@ -58,14 +66,25 @@ private:
     // Adds the member, or makes an inactive entry active again.
     void admit(std::size_t place, const std::string& memberId, const std::string& role, const std::string& by);
     std::string nextId(const std::string& kind);
+    // The UCSF school with a course of 60 (most of them roster entries
+    // without accounts) and a student's 45 course cases.
+    void seedLargeCourse();
+    void seedGeneratedSpace();
 
     SpaceStore& spaces_;
     const MemberStore& members_;
-    const PostStore& posts_;
+    PostStore& posts_;
     Clock clock_;
+    int generatedMembers_ = 0;
 };
 
 // The stable id of a seeded space ("endo-forum").
 std::string demoSpaceId(std::string_view name);
+
+// The id of the generated space (there only with "generated-space-members").
+inline std::string generatedSpaceId() { return demoSpaceId("generated-members"); }
+
+// The id of roster entry `n` of a seeded space (no account behind it).
+std::string rosterPersonId(std::string_view space, int n);
 
 }  // namespace quorvane::devserver

@@ -462,14 +462,17 @@ platform::Future<void> StudentPortfolioPage::loadMore() {
     const double kept = scroll_ ? scroll_->get_vadjustment()->get_value() : 0;
     render();
     std::optional<StudentPortfolioResult> page;
+    const auto next = studentPortfolioProvider(PortfolioParams{spaceId_, studentId_, kPageSize, static_cast<int>(offset_)});
+    // Listened to until it answers: a page nobody listens to is released at
+    // once, and its request with it, so it would never answer.
+    platform::ProviderSubscription held = platform::listen(container_, next, [](const auto*, const auto&) {});
     try {
-        auto reading =
-            platform::readFuture(container_, studentPortfolioProvider(PortfolioParams{
-                                                 spaceId_, studentId_, kPageSize, static_cast<int>(offset_)}));
+        auto reading = platform::readFuture(container_, next);
         page = co_await std::move(reading);
     } catch (...) {
         page.reset();
     }
+    held.close();
     if (!alive) co_return;
     loadingMore_ = false;
     if (page) {

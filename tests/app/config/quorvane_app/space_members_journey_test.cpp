@@ -5,7 +5,9 @@
 // student's portfolio from the students tab, texts read as accessibility
 // services read them. While a reload of that portfolio is held back she
 // signs out and a classmate signs in within the process: the same location
-// shows him the private view, and her late page is never appended.
+// shows him the private view, and her late page is never appended. Then a
+// program director opens his course from the Spaces tab, its 60 members and
+// a student's 45 cases to their end; her classmate meets the private view.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/container.h>
@@ -18,6 +20,9 @@
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/portfolio/student_portfolio.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/widgets/quorvane/m_tappable.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/capture.h"
@@ -151,6 +156,73 @@ TEST_F(SpaceMembersJourneyTest, TheInstructorReadsMembersAndAPortfolioAndTheNext
     EXPECT_NE(shown("portfolio-private"), nullptr);
     EXPECT_EQ(shown("portfolio-cases"), nullptr);
     EXPECT_TRUE(portfolio()->cases().empty()) << "none of the " << herCases << " cases she saw";
+    EXPECT_TRUE(signingOut.isReady());
+}
+
+TEST_F(SpaceMembersJourneyTest, TheProgramDirectorScrollsSixtyMembersAndAFortyFiveCasePortfolioAndAClassmateIsKeptOut) {
+    openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("rafael.ortiz@quorvane.test", kDemoPassword));
+    const std::string course = devserver::demoSpaceId("ucsf-ortho-diagnosis");
+    const std::string school = devserver::demoSpaceId("ucsf-dentistry");
+    const std::string jade = devserver::demoMemberId("jade-kim");
+
+    // From the Spaces tab: the school's row opens its courses, and the
+    // course's row its page.
+    ASSERT_TRUE(runOpen([&] { return onScreen("desktop-rail-spaces") != nullptr; }));
+    dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"))->activate();
+    ASSERT_TRUE(runOpen([&] { return onScreen("space-count-" + school) != nullptr; }));
+    dynamic_cast<MTappable*>(onScreen("space-count-" + school))->activate();
+    ASSERT_TRUE(runOpen([&] { return dynamic_cast<MTappable*>(onScreen(course)) != nullptr; }));
+    dynamic_cast<MTappable*>(onScreen(course))->activate();
+
+    // The course's 60 members: past 50, in a list of their own that scrolls.
+    ASSERT_TRUE(runOpen([&] { return page() && page()->spaceId() == course && page()->shown() == SpaceDetailView::Shown::member; }));
+    ASSERT_TRUE(selectTab(SpaceDetailTab::members));
+    ASSERT_TRUE(runOpen([&] { return shown("member-list-header") != nullptr; }));
+    EXPECT_EQ(nameOf("member-list-header"), "Members (60)");
+    ASSERT_TRUE(runOpen([&] {
+        Gtk::Widget* scroll = shown("member-list-scroll");
+        return scroll && scroll->get_allocated_height() == SimpleMemberList::kScrollHeight;
+    }));
+    shot("course-sixty-members");
+
+    // The school's students tab, and Jade's portfolio from her row, read
+    // to its end by scrolling: three pages, then no further request.
+    go("/space/" + school);
+    ASSERT_TRUE(runOpen([&] { return page() && page()->spaceId() == school && page()->shown() == SpaceDetailView::Shown::member; }));
+    ASSERT_TRUE(selectTab(SpaceDetailTab::students));
+    ASSERT_TRUE(runOpen([&] { return shown("student-row-" + jade) != nullptr; }));
+    EXPECT_EQ(nameOf("students-heading"), "Students (7)");
+    dynamic_cast<Gtk::Button*>(shown("student-row-" + jade))->clicked();
+    ASSERT_TRUE(runOpen([&] { return portfolio() != nullptr && portfolio()->cases().size() == 20u; }));
+    shot("portfolio-first-page");
+    const std::string asked = "GET /api/spaces/" + school + "/members/" + jade + "/portfolio 200";
+    // The reader keeps scrolling to the end while the rows are laid out.
+    auto scrolledTo = [&](std::size_t expected) {
+        if (portfolio()->cases().size() == expected && !portfolio()->loadingMore()) return true;
+        auto adj = portfolio()->scroller()->get_vadjustment();
+        if (!portfolio()->loadingMore()) adj->set_value(adj->get_upper() - adj->get_page_size());
+        return false;
+    };
+    for (std::size_t expected : {40u, 45u}) {
+        ASSERT_TRUE(runOpen([&] { return scrolledTo(expected); })) << portfolio()->cases().size();
+        runOpen([] { return false; }, 5);
+    }
+    EXPECT_FALSE(portfolio()->hasMore());
+    auto adj = portfolio()->scroller()->get_vadjustment();
+    adj->set_value(adj->get_upper() - adj->get_page_size());
+    runOpen([] { return false; }, 10);
+    EXPECT_EQ(requestsTo(asked, 3), 3u);
+    shot("portfolio-end");
+
+    // A classmate, signed in within the process, meets the private view.
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("hana.ito@quorvane.test", kDemoPassword));
+    go("/space/" + school + "/students/" + jade);
+    ASSERT_TRUE(runOpen([&] { return shown("portfolio-private") != nullptr; }));
+    EXPECT_EQ(nameOf("portfolio-private-title"), "This portfolio is private");
+    EXPECT_TRUE(portfolio()->cases().empty());
     EXPECT_TRUE(signingOut.isReady());
 }
 

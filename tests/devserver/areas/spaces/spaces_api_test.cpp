@@ -362,5 +362,120 @@ TEST_F(DevserverSpacesTest, PortfoliosFollowPeerViewing) {
     EXPECT_EQ(api().get(path("umich-operative-2") + "?limit=500", as("chloe-dumont")).status, 400);
 }
 
+TEST_F(DevserverSpacesTest, AnAdminOfTheParentReadsALocationsMembersAndManagesThemWithoutARoleThere) {
+    // Dana administers the DSO and holds no role in its Aurora location.
+    const std::string aurora = "/api/spaces/" + space("bright-smiles-aurora") + "/members";
+    const std::string helen = demoMemberId("helen-brooks");
+    EXPECT_TRUE(spaceAs("bright-smiles-aurora", dana_)["currentUserRole"].is_null());
+    Answer read = api().get(aurora, dana_);
+    ASSERT_EQ(read.status, 200) << read.body.dump();
+    EXPECT_EQ(read.body["members"].size(), 1u);
+    EXPECT_EQ(api().post(aurora, Json{{"userId", helen}, {"role", "member"}}, dana_).status, 201);
+    EXPECT_EQ(api().send("PUT", aurora + "/" + helen, Json{{"role", "admin"}}.dump(), dana_).status, 200);
+    // Taking the admin role away again is the owner's.
+    EXPECT_EQ(api().send("PUT", aurora + "/" + helen, Json{{"role", "member"}}.dump(), dana_).status, 403);
+    EXPECT_EQ(api().send("PUT", aurora + "/" + helen, Json{{"role", "member"}}.dump(), as("omar-haddad")).status, 200);
+    EXPECT_EQ(api().del(aurora + "/" + helen, dana_).status, 200);
+    // A member of the DSO without a manager's role there may not.
+    EXPECT_EQ(api().get(aurora, as("helen-brooks")).status, 403);
+    EXPECT_EQ(api().post(aurora, Json{{"userId", helen}}, as("sam-okafor")).status, 403);
+}
+
+TEST_F(DevserverSpacesTest, TheLargeCourseHasSixtyMembersAndJadesPortfolioPagesOutToFortyFive) {
+    const std::string rafael = api().signIn(memberEmail("rafael-ortiz"), kTestPassword).access;
+    const std::string course = space("ucsf-ortho-diagnosis");
+    Answer members = api().get("/api/spaces/" + course + "/members", rafael);
+    ASSERT_EQ(members.status, 200) << members.body.dump();
+    ASSERT_EQ(members.body["members"].size(), 60u);
+    std::set<std::string> names;
+    int roster = 0;
+    for (const Json& m : members.body["members"]) {
+        names.insert(m.value("displayName", ""));
+        const bool account = api().get("/users/" + m["userId"].get<std::string>(), rafael).status == 200;
+        if (!account) {
+            ++roster;
+            EXPECT_EQ(m["spaceRelationship"]["label"], "Student") << m.dump();
+            EXPECT_FALSE(m.value("firstName", "").empty()) << m.dump();
+        }
+    }
+    EXPECT_EQ(names.size(), 60u) << "every row has a name of its own";
+    EXPECT_EQ(roster, 52);
+    EXPECT_EQ(spaceAs("ucsf-ortho-diagnosis", rafael)["memberCount"], 60);
+    EXPECT_EQ(spaceAs("ucsf-ortho-diagnosis", rafael)["peerViewingEnabled"], false);
+
+    // The roster is found nowhere else: not in the people search, nor
+    // among the members, and its entries cannot be added elsewhere.
+    const std::string someone = members.body["members"][59]["userId"];
+    const std::string first = members.body["members"][59]["firstName"];
+    Answer search = api().get("/users/search?q=" + first, dana_);
+    for (const Json& u : search.body["data"]) EXPECT_NE(u["id"], someone);
+    EXPECT_EQ(api().post("/api/spaces/" + space("implant-study-club") + "/members", Json{{"userId", someone}}, dana_).status,
+              404);
+
+    // Jade's 45 cases, in the course and shared to the school: pages of
+    // 20, 20 and 5 to her director; private to a classmate; in no feed.
+    const std::string jade = demoMemberId("jade-kim");
+    for (const char* where : {"ucsf-ortho-diagnosis", "ucsf-dentistry"}) {
+        SCOPED_TRACE(where);
+        std::vector<std::size_t> pages;
+        for (int offset : {0, 20, 40}) {
+            Answer page = api().get("/api/spaces/" + space(where) + "/members/" + jade + "/portfolio?limit=20&offset=" +
+                                        std::to_string(offset),
+                                    rafael);
+            ASSERT_EQ(page.status, 200) << page.body.dump();
+            EXPECT_EQ(page.body["total"], 45);
+            EXPECT_EQ(page.body["offset"], offset);
+            pages.push_back(page.body["cases"].size());
+        }
+        EXPECT_EQ(pages, (std::vector<std::size_t>{20, 20, 5}));
+        Answer classmate = api().get("/api/spaces/" + space(where) + "/members/" + jade + "/portfolio",
+                                     api().signIn(memberEmail("hana-ito"), kTestPassword).access);
+        EXPECT_EQ(classmate.status, 403);
+        EXPECT_EQ(classmate.body["code"], "peer_viewing_disabled");
+    }
+    for (const std::string& reader : {rafael, dana_}) {
+        Answer feed = api().get("/postables/feed?limit=100", reader);
+        for (const Json& p : feed.body) EXPECT_NE(p["ownerId"], jade);
+    }
+    // Hidden: neither the school nor the course is on Discover.
+    for (const Json& s : api().get("/spaces_discover", dana_).body["data"]) {
+        EXPECT_NE(s["id"], space("ucsf-dentistry"));
+        EXPECT_NE(s["id"], course);
+    }
+}
+
+TEST(DevserverGeneratedSpace, ASettingMakesASpaceOfThatManyRosterMembersTheDemoMemberOwns) {
+    FakeClock clock;
+    for (const char* size : {"0", "2000"}) {
+        SCOPED_TRACE(size);
+        DevServerOptions options = testOptions(clock);
+        options.settings["generated-space-members"] = size;
+        DevServer server(std::move(options));
+        server.start();
+        ApiClient api(server.port());
+        const std::string dana = api.signIn().access;
+        Answer members = api.get("/api/spaces/" + generatedSpaceId() + "/members", dana);
+        if (std::string(size) == "0") {
+            EXPECT_EQ(members.status, 404);
+            continue;
+        }
+        ASSERT_EQ(members.status, 200);
+        ASSERT_EQ(members.body["members"].size(), 2001u);
+        std::set<std::string> names;
+        for (const Json& m : members.body["members"]) names.insert(m.value("displayName", ""));
+        EXPECT_EQ(names.size(), 2001u);
+        EXPECT_EQ(api.get("/spaces/" + generatedSpaceId(), dana).body["currentUserRole"], "owner");
+        EXPECT_EQ(api.get("/api/spaces/" + generatedSpaceId() + "/members",
+                          api.signIn("sam.okafor@quorvane.test", kTestPassword).access)
+                      .status,
+                  403);
+    }
+    for (const char* bad : {"-1", "20001", "many"}) {
+        DevServerOptions options = testOptions(clock);
+        options.settings["generated-space-members"] = bad;
+        EXPECT_THROW(DevServer{std::move(options)}, std::invalid_argument) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
@@ -30,6 +32,7 @@
 #include "app/views/spaces/portfolio/student_portfolio.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/transfer_ownership_dialog.h"
+#include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/dev_server.h"
@@ -139,6 +142,13 @@ protected:
             vt::settle(loop, 1);
             if (done()) break;
             loop.advanceOpen(std::chrono::milliseconds(20));
+        }
+        // A real answer still on its way (a loaded machine) is waited for in
+        // real time, without moving the test clock on.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            vt::settle(loop, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return done();
     }
@@ -615,15 +625,16 @@ TEST_F(MemberListUiTest, TheStudentsTabListsActivePlainMembersWithTheirJoinYearA
 TEST_F(MemberListUiTest, AnAdminOfTheParentGetsTheMenuOnAPlainMemberOfALocationWithoutARoleThere) {
     const std::string aurora = demoSpaceId("bright-smiles-aurora");
     const std::string helen = demoMemberId("helen-brooks");
-    // The rows as given (the local backend lets only the location's own
-    // members read them); the viewer's spaces come from the backend.
-    std::vector<EnrichedSpaceMember> rows(2);
-    rows[0].userId = demoMemberId("omar-haddad");
-    rows[0].role = "owner";
-    rows[0].displayName = "Omar Haddad";
-    rows[1].userId = helen;
-    rows[1].displayName = "Helen Brooks";
-    signIn({spaceDetailMembersProvider(aurora).overrideWithValue(rows)});
+    // Omar adds Helen to his Aurora location, where Dana (an admin of the
+    // DSO above it) holds no role; Dana reads its members from the backend.
+    {
+        httplib::Client direct("127.0.0.1", server->port());
+        auto added = direct.Post(("/api/spaces/" + aurora + "/members").c_str(),
+                                 httplib::Headers{{"Authorization", "Bearer " + tokenOf(emailOf("omar-haddad"))}},
+                                 Json{{"userId", helen}, {"role", "member"}}.dump(), "application/json");
+        ASSERT_TRUE(added && added->status == 201);
+    }
+    signIn();
     auto held = platform::listen(*container, spaceDetailProvider(aurora), [](const auto*, const auto&) {});
     ASSERT_TRUE(until([&] { return !platform::read(*container, spaceDetailProvider(aurora)).isLoading(); }));
     const auto read = platform::read(*container, spaceDetailProvider(aurora));
@@ -634,11 +645,118 @@ TEST_F(MemberListUiTest, AnAdminOfTheParentGetsTheMenuOnAPlainMemberOfALocationW
     holder->pack_start(*section, Gtk::PACK_SHRINK);
     window->show_all();
     ASSERT_TRUE(until([&] { return menuOf(helen) != nullptr; }));
+    EXPECT_EQ(label("member-list-header")->get_text(), "Members (2)");
     EXPECT_EQ(menuOf(helen)->offered(),
               (std::vector<MemberRoleAction>{MemberRoleAction::makeAdmin, MemberRoleAction::removeFromSpace}));
     // The owner keeps no menu.
     auto* owner = menuOf(demoMemberId("omar-haddad"));
     EXPECT_TRUE(owner == nullptr || owner->offered().empty());
+    // And the backend takes the change from her.
+    menuOf(helen)->perform(MemberRoleAction::makeAdmin).ignore();
+    ASSERT_TRUE(clickDialog(CDialog::kConfirmName));
+    ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+    EXPECT_EQ(snackbar(), "Helen Brooks, DDS, PHD is now an admin.");
+    EXPECT_EQ(requests("PUT /api/spaces/" + aurora + "/members/" + helen + " 200"), 1);
+}
+
+TEST_F(MemberListUiTest, TheSixtyMemberCourseScrollsUntilARemovalBringsItToFiftyThenLaysItOutInPlace) {
+    signIn({}, "rafael-ortiz");
+    const std::string course = demoSpaceId("ucsf-ortho-diagnosis");
+    showList(course, true);
+    EXPECT_EQ(label("member-list-header")->get_text(), "Members (60)");
+    ASSERT_NE(list->scrolling(), nullptr);
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(find("member-list-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    // Laid out at the next frame.
+    EXPECT_TRUE(until([&] { return scroll->get_allocated_height() == SimpleMemberList::kScrollHeight; }))
+        << scroll->get_allocated_height();
+    EXPECT_LT(vt::findAll(window.get(), "member-row-name").size(), 60u);
+    EXPECT_EQ(list->scrolling()->keys().size(), 60u);
+
+    // Nine roster entries leave through the backend; the list is read again.
+    httplib::Client direct("127.0.0.1", server->port());
+    for (int n = 1; n <= 9; ++n) {
+        auto removed = direct.Delete(
+            ("/api/spaces/" + course + "/members/" + devserver::rosterPersonId("ucsf-ortho-diagnosis", n)).c_str(),
+            httplib::Headers{{"Authorization", "Bearer " + *session->bearer}});
+        ASSERT_TRUE(removed && removed->status == 200) << n;
+    }
+    platform::invalidate(*container, spaceDetailMembersProvider(course));
+    ASSERT_TRUE(until([&] { return label("member-list-header")->get_text() == "Members (51)"; }));
+    ASSERT_NE(list->scrolling(), nullptr);
+    EXPECT_EQ(list->scrolling()->keys().size(), 51u);
+
+    // The 51st leaves from its row's menu, after the confirmation: 50 rows,
+    // all in place, and no scroll of the list's own.
+    const auto read = platform::read(*container, spaceDetailMembersProvider(course));
+    ASSERT_TRUE(read.hasValue());
+    const std::string leaving = SimpleMemberList::sortedForDisplay(*read.valueOrNull()).at(1).userId;
+    ASSERT_TRUE(until([&] { return menuOf(leaving) != nullptr; }));
+    menuOf(leaving)->perform(MemberRoleAction::removeFromSpace).ignore();
+    ASSERT_TRUE(clickDialog(CDialog::kConfirmName));
+    ASSERT_TRUE(until([&] { return label("member-list-header")->get_text() == "Members (50)"; }));
+    EXPECT_EQ(list->scrolling(), nullptr);
+    EXPECT_EQ(find("member-list-scroll"), nullptr);
+    EXPECT_EQ(vt::findAll(window.get(), "member-row-name").size(), 50u);
+    EXPECT_EQ(requests("DELETE /api/spaces/" + course + "/members/" + leaving + " 200"), 1);
+}
+
+TEST_F(MemberListUiTest, JadesFortyFiveCasesComeFromTheBackendInPagesOfTwentyTwentyAndFiveAndNoFurther) {
+    // Far east of the date line: a date converted to local time would move.
+    ZoneForTest kiritimati("Pacific/Kiritimati");
+    signIn({}, "rafael-ortiz");
+    const std::string school = demoSpaceId("ucsf-dentistry");
+    const std::string jade = demoMemberId("jade-kim");
+    auto* page = Gtk::make_managed<StudentPortfolioPage>(*container, school, jade);
+    snackbars->remove();
+    holder = nullptr;
+    snackbars->add(*page);
+    window->show_all();
+    const std::string asked = "GET /api/spaces/" + school + "/members/" + jade + "/portfolio 200";
+    ASSERT_TRUE(until([&] { return page->cases().size() == 20u; }));
+    EXPECT_TRUE(page->hasMore());
+    EXPECT_EQ(requests(asked), 1);
+    // The newest case, made 2025-12-14T12:00:00Z, as it was read.
+    ASSERT_FALSE(vt::findAll(window.get(), "portfolio-case-date").empty());
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(vt::findAll(window.get(), "portfolio-case-date").front())->get_text(),
+              "Dec 14, 2025");
+    EXPECT_EQ(vt::findAll(window.get(), "portfolio-case-placeholder").size(), 20u);
+    auto scrollToEnd = [&] {
+        vt::paintFrames(*window, loop, 3);
+        auto adj = page->scroller()->get_vadjustment();
+        adj->set_value(adj->get_upper() - adj->get_page_size());
+    };
+    // Scrolled to the end again while the new rows are laid out, as a
+    // reader keeps scrolling.
+    auto scrolledTo = [&](std::size_t expected) {
+        if (page->cases().size() == expected && !page->loadingMore()) return true;
+        if (!page->loadingMore()) scrollToEnd();
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return scrolledTo(40); })) << page->cases().size() << " " << requests(asked);
+    EXPECT_TRUE(page->hasMore());
+    ASSERT_TRUE(until([&] { return scrolledTo(45); })) << page->cases().size() << " " << requests(asked);
+    EXPECT_FALSE(page->hasMore());
+    scrollToEnd();
+    vt::settle(loop);
+    EXPECT_EQ(page->cases().size(), 45u);
+    EXPECT_EQ(requests(asked), 3);
+    // In the order sent, none twice.
+    std::set<std::string> ids;
+    for (const auto& c : page->cases()) ids.insert(c.id());
+    EXPECT_EQ(ids.size(), 45u);
+    EXPECT_EQ(page->cases().front().id(), devserver::demoCaseId("ucsf-jade-1"));
+    EXPECT_EQ(page->cases().back().id(), devserver::demoCaseId("ucsf-jade-45"));
+}
+
+TEST_F(MemberListUiTest, AClassmateOfJadeSeesThePrivateViewOfHerPortfolio) {
+    signIn({}, "hana-ito");
+    auto* page = Gtk::make_managed<StudentPortfolioPage>(*container, demoSpaceId("ucsf-dentistry"), demoMemberId("jade-kim"));
+    holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return find("portfolio-private") != nullptr; }));
+    EXPECT_EQ(label("portfolio-private-title")->get_text(), "This portfolio is private");
+    EXPECT_TRUE(page->cases().empty());
 }
 
 }  // namespace
