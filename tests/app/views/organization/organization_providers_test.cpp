@@ -5,6 +5,7 @@
 // organization family.
 #include "tests/app/repositories/postable/postable_fixture.h"
 
+#include "app/providers/organization/membership_controller.h"
 #include "app/providers/organization/organization_by_id.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/organization/organization_repository.h"
@@ -238,6 +239,17 @@ TEST_F(OrganizationProvidersTest, TheSignedInMembersGroupsFollowTheirOwnList) {
     loop.runUntilIdle();
     groups = settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1")));
     EXPECT_EQ(groups.size(), 2u);
+    hold.close();
+}
+
+TEST_F(OrganizationProvidersTest, TheOwnListReportsAFailureAndPassesItOn) {
+    makeContainer("u-1", {userMembershipsProvider.overrideWith(loadUserMemberships)});
+    script.pushEvery("GET /api/users/u-1/memberships", 500, Json::object());
+    auto hold = platform::listen(*container, userMembershipsGroupedProvider("u-1"), [](const auto*, const auto&) {});
+    EXPECT_NE(failureOf(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1"))), nullptr)
+        << "the own groups fail with the own list";
+    ASSERT_FALSE(reports.all().empty());
+    EXPECT_EQ(reports.all().back().function, "getUserMemberships");
     hold.close();
 }
 
