@@ -5,6 +5,7 @@
 
 #include "app/models/enums/enum_text.h"
 #include "app/utils/json_fields.h"
+#include "platform/base/ascii.h"
 #include "platform/base/hash.h"
 
 namespace quorvane {
@@ -35,6 +36,42 @@ bool flag(const Json& json, std::initializer_list<const char*> keys, bool fallba
     return json_fields::optFlag(json_fields::firstNonNull(json, keys)).value_or(fallback);
 }
 
+// Trimmed text; empty, "null" or text that is no ISO-8601 date is absent.
+std::optional<platform::DateTime> membershipDate(const Json& json, std::initializer_list<const char*> keys) {
+    auto raw = loose(json_fields::firstNonNull(json, keys));
+    if (!raw) return std::nullopt;
+    const std::string text = platform::asciiTrim(*raw);
+    if (text.empty() || text == "null") return std::nullopt;
+    return platform::DateTime::parse(text);
+}
+
+std::vector<std::string> textList(const Json& list) {
+    std::vector<std::string> out;
+    for (const Json& v : list) {
+        if (v.is_null()) continue;
+        out.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+    }
+    return out;
+}
+
+// The custom fields with the top-level timeline hint merged in.
+std::optional<Json> customFieldsOf(const Json& json) {
+    std::optional<Json> fields;
+    if (const json_fields::Found f = json_fields::firstNonNull(json, {"customFields", "custom_fields"})) {
+        if (!f.value->is_object()) throw json_fields::JsonTypeError(f.key, "an object");
+        fields = *f.value;
+    }
+    const Json* hint = json_fields::find(json, "timelineShowSeparately");
+    if (hint == nullptr || !hint->is_boolean()) return fields;
+    if (fields && fields->contains("timeline_show_separately")) return fields;
+    Json merged = fields ? *fields : Json::object();
+    merged["timeline_show_separately"] = hint->get<bool>();
+    return merged;
+}
+
+constexpr std::array<int, OrganizationRoleType::count> kRoleRanks = {100, 95, 90, 80, 70, 50, 45,
+                                                                     45,  40, 30, 20, 15, 10};
+
 }  // namespace
 
 std::string_view OrganizationRoleType::value() const noexcept {
@@ -51,6 +88,18 @@ std::string_view OrganizationRoleType::label() const noexcept {
 OrganizationRoleType OrganizationRoleType::fromValue(std::string_view text) {
     return enum_detail::exactly<OrganizationRoleType>(kRoleValues, text).value_or(member);
 }
+
+int OrganizationRoleType::rank() const noexcept { return kRoleRanks[static_cast<std::size_t>(value_)]; }
+
+std::vector<OrganizationRoleType> OrganizationRoleType::practiceRoles() { return {owner, partner, associate, locumTenens}; }
+std::vector<OrganizationRoleType> OrganizationRoleType::dsoRoles() { return {owner, admin, member}; }
+std::vector<OrganizationRoleType> OrganizationRoleType::residencyProgramRoles() {
+    return {programDirector, faculty, admin, resident, alumni, member};
+}
+std::vector<OrganizationRoleType> OrganizationRoleType::dentalSchoolRoles() {
+    return {faculty, admin, student, programDirector, resident, alumni, member};
+}
+std::vector<OrganizationRoleType> OrganizationRoleType::professionalOrganizationRoles() { return {member, admin, guest}; }
 
 std::string_view MembershipStatus::value() const noexcept { return kStatusValues[static_cast<std::size_t>(value_)]; }
 
@@ -87,11 +136,21 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
     m.isCurrent = flag(json, {"isCurrent", "is_current"}, true);
     m.isPrimary = flag(json, {"isPrimary", "is_primary"}, false);
     m.title = loose(json_fields::firstNonNull(json, {"title"}));
-    if (auto start = loose(json_fields::firstNonNull(json, {"startDate", "start_date"})))
-        m.startDate = platform::DateTime::parse(*start);
-    if (auto end = loose(json_fields::firstNonNull(json, {"endDate", "end_date"}))) m.endDate = platform::DateTime::parse(*end);
-    m.membershipScope =
-        MembershipScope::fromString(loose(json_fields::firstNonNull(json, {"membershipScope", "membership_scope"})));
+    m.department = loose(json_fields::firstNonNull(json, {"department"}));
+    m.startDate = membershipDate(json, {"startDate", "start_date"});
+    m.endDate = membershipDate(json, {"endDate", "end_date"});
+    m.verifiedAt = membershipDate(json, {"verifiedAt", "verified_at"});
+    m.isPublicExtended = flag(json, {"isPublicExtended", "is_public_extended", "isPublic", "is_public"}, true);
+    m.displayOnProfileExtended = flag(
+        json, {"displayOnProfileExtended", "display_on_profile_extended", "displayOnProfile", "display_on_profile"},
+        true);
+    m.customFields = customFieldsOf(json);
+    std::optional<std::string> scope;
+    if (m.customFields)
+        if (const Json* s = json_fields::nonNull(*m.customFields, "membership_scope"); s && s->is_string())
+            scope = s->get<std::string>();
+    if (!scope) scope = loose(json_fields::firstNonNull(json, {"membershipScope", "membership_scope"}));
+    m.membershipScope = MembershipScope::fromString(scope);
     if (const json_fields::Found ids = json_fields::firstNonNull(json, {"selectedLocationIds", "selected_location_ids"})) {
         if (!ids.value->is_array()) throw json_fields::JsonTypeError(ids.key, "a list");
         for (const Json& id : *ids.value) m.selectedLocationIds.push_back(json_fields::asText(id, ids.key));
@@ -103,6 +162,37 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
             type = loose(json_fields::firstNonNull(*org, {"type", "organizationType", "organization_type"}));
     m.organizationIsPractice = type == "practice";
     return m;
+}
+
+std::optional<std::vector<std::string>> OrganizationMembershipModel::inheritedLocations() const {
+    if (!customFields) return std::nullopt;
+    const Json* list = json_fields::find(*customFields, "inherited_locations");
+    if (list == nullptr || !list->is_array()) return std::nullopt;
+    return textList(*list);
+}
+
+std::vector<std::string> OrganizationMembershipModel::clinicalLocationIds() const {
+    if (!customFields) return {};
+    const Json* list = json_fields::find(*customFields, "clinical_locations");
+    if (list == nullptr || !list->is_array()) return {};
+    return textList(*list);
+}
+
+std::optional<WorkScheduleModel> OrganizationMembershipModel::workSchedule() const {
+    if (!customFields) return std::nullopt;
+    const Json* schedule = json_fields::find(*customFields, "work_schedule");
+    if (schedule == nullptr || !schedule->is_object()) return std::nullopt;
+    try {
+        return WorkScheduleModel::fromJson(*schedule);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool OrganizationMembershipModel::showSeparatelyOnTimeline() const {
+    if (!customFields) return false;
+    const Json* v = json_fields::find(*customFields, "timeline_show_separately");
+    return v != nullptr && v->is_boolean() && v->get<bool>();
 }
 
 std::size_t OrganizationMembershipModel::hashCode() const {
@@ -118,6 +208,11 @@ std::size_t OrganizationMembershipModel::hashCode() const {
     mix(isCurrent);
     mix(isPrimary);
     mix(title ? text(*title) : 0);
+    mix(department ? text(*department) : 0);
+    mix(verifiedAt ? std::hash<std::int64_t>()(verifiedAt->microsecondsSinceEpoch()) : 0);
+    mix(isPublicExtended);
+    mix(displayOnProfileExtended);
+    mix(customFields ? text(customFields->dump()) : 0);
     mix(startDate ? std::hash<std::int64_t>()(startDate->microsecondsSinceEpoch()) : 0);
     mix(endDate ? std::hash<std::int64_t>()(endDate->microsecondsSinceEpoch()) : 0);
     mix(static_cast<std::size_t>(MembershipScope::Value(membershipScope)));

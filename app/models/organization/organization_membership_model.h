@@ -1,8 +1,8 @@
 #pragma once
-// One affiliation of a member with an organization, as the member record
-// carries it: the role there and whether it is in force, current and
-// primary. Only decoded, never built by hand.
-#include <nlohmann/json_fwd.hpp>
+// One affiliation of a member with an organization: the role there,
+// whether it is in force, current and primary, and the settings features
+// keep in its free-form custom fields. Only decoded, never built by hand.
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/models/organization/membership_scope.h"
+#include "app/models/schedule/work_schedule_model.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {
@@ -33,8 +34,17 @@ public:
     std::string_view value() const noexcept;
     // The display label ("Program Director").
     std::string_view label() const noexcept;
+    // A higher rank is the more senior role.
+    int rank() const noexcept;
     // The value with exactly that wire text; anything else is `member`.
     static OrganizationRoleType fromValue(std::string_view text);
+
+    // The roles offered per kind of organization, a new list each time.
+    static std::vector<OrganizationRoleType> practiceRoles();
+    static std::vector<OrganizationRoleType> dsoRoles();
+    static std::vector<OrganizationRoleType> residencyProgramRoles();
+    static std::vector<OrganizationRoleType> dentalSchoolRoles();
+    static std::vector<OrganizationRoleType> professionalOrganizationRoles();
 
 private:
     Value value_;
@@ -69,9 +79,18 @@ struct OrganizationMembershipModel {
     bool isPrimary = false;
     // The position title held there ("Dean"), free text.
     std::optional<std::string> title;
+    std::optional<std::string> department;
     std::optional<platform::DateTime> startDate;
     std::optional<platform::DateTime> endDate;
-    // Which of the organization's locations the membership covers.
+    std::optional<platform::DateTime> verifiedAt;
+    bool isPublicExtended = true;
+    // Shown among the member's affiliations on the profile.
+    bool displayOnProfileExtended = true;
+    // The backend's free-form object; a top-level "timelineShowSeparately"
+    // is merged in as "timeline_show_separately" unless already there.
+    std::optional<nlohmann::ordered_json> customFields;
+    // Which of the organization's locations the membership covers: the
+    // custom field "membership_scope", else the top-level scope.
     MembershipScope membershipScope = MembershipScope::singleLocation;
     std::vector<std::string> selectedLocationIds;
     // The organization's type says it is a practice.
@@ -84,6 +103,15 @@ struct OrganizationMembershipModel {
 
     // Active and marked current; anything else counts as past.
     bool isCurrentAndActive() const { return isCurrent && status == MembershipStatus::active; }
+
+    // Read from the custom fields.
+    std::optional<std::vector<std::string>> inheritedLocations() const;
+    std::vector<std::string> clinicalLocationIds() const;
+    bool hasClinicalLocations() const { return !clinicalLocationIds().empty(); }
+    // None when absent, not an object or not a readable schedule.
+    std::optional<WorkScheduleModel> workSchedule() const;
+    bool hasWorkSchedule() const { return workSchedule().has_value(); }
+    bool showSeparatelyOnTimeline() const;
 
     bool operator==(const OrganizationMembershipModel&) const = default;
     std::size_t hashCode() const;

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/repositories/organization/organization_repository.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/utils/json_fields.h"
@@ -21,7 +23,7 @@ platform::Future<std::vector<OrganizationMembershipModel>> membershipsOf(std::sh
                                                                          bool practicesOnly) {
     std::vector<OrganizationMembershipModel> out;
     if (!memberId) co_return out;
-    auto loading = api->get("/api/users/" + *memberId + "/memberships");
+    auto loading = api->get("/api/users/" + Endpoints::seg(*memberId) + "/memberships");
     auto response = co_await std::move(loading);
     const Json* body = response.data.json();
     if (!body) throw json_fields::JsonTypeError("memberships", "a JSON answer");
@@ -35,10 +37,30 @@ platform::Future<std::vector<OrganizationMembershipModel>> membershipsOf(std::sh
     co_return out;
 }
 
+// Every shape the backend answers with; a failure is reported and passed on.
+platform::Future<std::vector<OrganizationMembershipModel>> reportedMembershipsOf(
+    std::shared_ptr<OrganizationRepository> repository, std::optional<std::string> memberId) {
+    std::vector<OrganizationMembershipModel> out;
+    if (!memberId || memberId->empty()) co_return out;
+    std::exception_ptr failure;
+    try {
+        auto loading = repository->getUserMemberships(*memberId);
+        out = co_await std::move(loading);
+        co_return out;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    platform::sentry::Hint hint;
+    hint.set("provider", "userMemberships");
+    hint.set("function", "getUserMemberships");
+    SentryService::instance().captureException(failure, std::move(hint));
+    std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 platform::Future<std::vector<OrganizationMembershipModel>> loadUserMemberships(platform::Ref ref) {
-    return membershipsOf(ref.watch(vexoInstanceProvider(std::nullopt)), ref.watch(currentUserIdProvider), false);
+    return reportedMembershipsOf(ref.watch(organizationRepositoryProvider), ref.watch(currentUserIdProvider));
 }
 
 platform::Future<std::vector<OrganizationMembershipModel>> loadUserPracticeMemberships(platform::Ref ref) {
@@ -67,7 +89,7 @@ platform::Future<OrganizationMembershipModel> MembershipController::updateMember
         Json body{{"membershipScope", std::string(scope.wireValue())}};
         if (!selectedLocationIds.empty()) body["selectedLocationIds"] = selectedLocationIds;
         body["organizationId"] = organizationId;
-        auto sending = api->patch("/api/users/" + *memberId + "/memberships/by-id/" + membershipId,
+        auto sending = api->patch("/api/users/" + Endpoints::seg(*memberId) + "/memberships/by-id/" + Endpoints::seg(membershipId),
                                   platform::RequestData::json(std::move(body)));
         auto response = co_await std::move(sending);
         const Json* answer = response.data.json();

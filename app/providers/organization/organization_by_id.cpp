@@ -1,12 +1,7 @@
 #include "app/providers/organization/organization_by_id.h"
 
-#include <glib.h>
-
-#include <nlohmann/json.hpp>
-
-#include "app/api/vexo_instance.h"
-#include "app/utils/json_fields.h"
-#include "platform/http/vexo.h"
+#include "app/config/root/logger.h"
+#include "app/repositories/organization/organization_repository.h"
 #include "platform/state/cache_for.h"
 #include "platform/state/providers.h"
 
@@ -14,36 +9,34 @@ namespace quorvane {
 
 namespace {
 
-std::string organizationPathSegment(const std::string& id) {
-    char* escaped = g_uri_escape_string(id.c_str(), nullptr, FALSE);
-    std::string out = escaped ? escaped : "";
-    g_free(escaped);
-    return out;
-}
-
-platform::Future<std::optional<OrganizationSummary>> fetchOrganization(std::shared_ptr<platform::Vexo> api,
-                                                                       std::string id) {
-    std::optional<OrganizationSummary> found;
+platform::Future<std::optional<OrganizationModel>> lookUpOrganization(platform::Ref ref,
+                                                          std::shared_ptr<OrganizationRepository> repository,
+                                                          platform::Future<std::vector<OrganizationModel>> list,
+                                                          std::string id) {
+    std::optional<OrganizationModel> found;
     if (id.empty()) co_return found;
-    try {
-        auto loading = api->get("/organizations/" + organizationPathSegment(id));
-        auto response = co_await std::move(loading);
-        if (const nlohmann::ordered_json* body = response.data.json())
-            found = OrganizationSummary::fromJson(json_fields::dataOrBare(*body));
-    } catch (...) {
-        // Not found, not reachable or not readable: the pages show less.
-        found.reset();
-    }
+    const std::vector<OrganizationModel> all = co_await std::move(list);
+    for (const OrganizationModel& o : all)
+        if (o.id == id) co_return o;
+    debugPrint("[organizationById] Org " + id + " not in global cache, fetching individually");
+    if (ref.mounted()) platform::cacheFor(ref, kOrganizationKeptFor);
+    auto fetching = repository->getOrganizationById(id);
+    found = co_await std::move(fetching);
     co_return found;
 }
 
 }  // namespace
 
-const platform::FutureProviderFamily<std::optional<OrganizationSummary>, std::string> organizationFetchProvider(
+const platform::FutureProvider<std::vector<OrganizationModel>> organizationsDataProvider(
+    "organizationsDataProvider",
+    [](platform::Ref ref) { return ref.watch(organizationRepositoryProvider)->getOrganizations(); },
+    platform::Lifetime::kept);
+
+const platform::FutureProviderFamily<std::optional<OrganizationModel>, std::string> organizationFetchProvider(
     "organizationFetchProvider", [](platform::Ref ref, std::string id) {
-        std::shared_ptr<platform::Vexo> api = ref.watch(vexoInstanceProvider(std::nullopt));
-        platform::cacheFor(ref, kOrganizationKeptFor);
-        return fetchOrganization(std::move(api), std::move(id));
+        std::shared_ptr<OrganizationRepository> repository = ref.watch(organizationRepositoryProvider);
+        auto list = ref.watchFuture(organizationsDataProvider);
+        return lookUpOrganization(ref, std::move(repository), std::move(list), std::move(id));
     });
 
 }  // namespace quorvane

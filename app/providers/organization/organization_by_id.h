@@ -1,17 +1,21 @@
 #pragma once
-// One organization by its id, fetched alone and kept five minutes after
-// its last listener; none when it cannot be found or fetched.
+// The global organization list, and one organization by its id: from the
+// list when it holds it, else fetched alone and then kept five minutes
+// after its last listener. Neither ever fails: none when not found.
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "app/models/organization/organization_summary.h"
+#include "app/models/organization/organization_model.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
 
 inline constexpr std::chrono::seconds kOrganizationKeptFor{300};
 
-extern const platform::FutureProviderFamily<std::optional<OrganizationSummary>, std::string> organizationFetchProvider;
+// The first 50 organizations the server lists; fetched once per session.
+extern const platform::FutureProvider<std::vector<OrganizationModel>> organizationsDataProvider;
+extern const platform::FutureProviderFamily<std::optional<OrganizationModel>, std::string> organizationFetchProvider;
 
 }  // namespace quorvane

@@ -1,37 +1,284 @@
 #include "devserver/areas/organizations/organizations_api.h"
 
+#include <algorithm>
+
+#include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/server/access.h"
-#include "devserver/server/store.h"
+#include "devserver/server/demo_seed.h"
 
 namespace quorvane::devserver {
 
 namespace {
 
-nlohmann::ordered_json textOrNull(const std::string& text) {
-    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+using Json = nlohmann::ordered_json;
+
+const char* const kOrganizationTypes[] = {"private_practice",   "dental_school",       "dso",
+                                          "residency_program",  "specialty_practice",  "group_practice",
+                                          "academic_institution", "professional_organization"};
+
+Json textOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+Json orgOrNull(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+Json orgOrNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+std::string knownOrganizationType(const std::string& type) {
+    for (const char* t : kOrganizationTypes)
+        if (type == t) return type;
+    return "private_practice";
+}
+
+std::string orgId(const char* slug) { return demoId("organization", slug); }
+
+// The snake_case organization record every source answers with.
+Json organizationFields(const std::string& id, const std::string& name, const std::string& type,
+            const std::optional<std::string>& parent, const std::string& address1, const std::optional<std::string>& city,
+            const std::optional<std::string>& state, const std::string& postalCode, const std::optional<double>& latitude,
+            const std::optional<double>& longitude, const std::optional<std::string>& externalId,
+            const std::optional<std::string>& externalType, const std::string& formatted) {
+    return Json{{"id", id},
+                {"name", name},
+                {"organization_type", knownOrganizationType(type)},
+                {"parent_organization_id", orgOrNull(parent)},
+                {"address_line1", textOrNull(address1)},
+                {"city", orgOrNull(city)},
+                {"state", orgOrNull(state)},
+                {"postal_code", textOrNull(postalCode)},
+                {"country", "US"},
+                {"latitude", orgOrNull(latitude)},
+                {"longitude", orgOrNull(longitude)},
+                {"formatted_address", textOrNull(formatted)},
+                {"child_count", 0},
+                {"external_id", orgOrNull(externalId)},
+                {"external_type", orgOrNull(externalType)},
+                {"website", nullptr},
+                {"address_public", true}};
+}
+
+std::string organizationAddress(const std::string& address1, const std::optional<std::string>& city,
+                             const std::optional<std::string>& state, const std::string& postalCode) {
+    std::string out = address1;
+    for (const auto* part : {&city, &state})
+        if (*part) out += (out.empty() ? "" : ", ") + **part;
+    if (!postalCode.empty()) out += " " + postalCode;
+    return out;
+}
+
+Json organizationMembershipJson(const StoredOrganizationMembership& m, const Json& organization) {
+    return Json{{"id", m.id},
+                {"userId", m.memberId},
+                {"organizationId", m.organizationId},
+                {"roleType", m.roleType},
+                {"membershipStatus", "active"},
+                {"isCurrent", m.isCurrent},
+                {"isPrimary", m.isPrimary},
+                {"title", orgOrNull(m.title)},
+                {"startDate", orgOrNull(m.startDate)},
+                {"endDate", orgOrNull(m.endDate)},
+                {"displayOnProfile", m.displayOnProfile},
+                {"customFields", m.customFields},
+                {"organizationType", organization.value("organization_type", "private_practice")},
+                {"organization", {{"id", m.organizationId},
+                                  {"name", organization.value("name", "")},
+                                  {"type", organization.value("organization_type", "private_practice")}}}};
 }
 
 }  // namespace
 
-nlohmann::ordered_json organizationRecord(const StoredOrganization& o) {
-    return nlohmann::ordered_json{{"id", o.id},
-                                  {"name", o.name},
-                                  {"type", textOrNull(o.externalType)},
-                                  {"externalId", textOrNull(o.externalId)},
-                                  {"externalType", textOrNull(o.externalType)},
-                                  {"address", textOrNull(o.address)}};
+Json organizationRecord(const StoredOrganization& o) {
+    Json r = organizationFields(o.id, o.name, o.externalType, std::nullopt, "", std::nullopt, std::nullopt, "", std::nullopt,
+                    std::nullopt, o.externalId.empty() ? std::nullopt : std::optional<std::string>(o.externalId),
+                    o.externalType.empty() ? std::nullopt : std::optional<std::string>(o.externalType), o.address);
+    r["type"] = textOrNull(o.externalType);
+    r["externalId"] = textOrNull(o.externalId);
+    r["externalType"] = textOrNull(o.externalType);
+    r["address"] = textOrNull(o.address);
+    return r;
 }
 
-OrganizationsApi::OrganizationsApi(AreaContext& context) : spaces_(context.store.part<SpaceStore>()) {}
+OrganizationsApi::OrganizationsApi(AreaContext& context)
+    : store_(context.store.part<OrganizationStore>()),
+      spaces_(context.store.part<SpaceStore>()),
+      practices_(context.store.part<PracticeStore>()),
+      members_(context.store.part<MemberStore>()) {}
+
+void OrganizationsApi::seed(const SeedOptions&) {
+    const std::string gulfCoast = orgId("gulf-coast-dental");
+    const std::string sanAntonio = orgId("gulf-coast-dental-san-antonio");
+    std::vector<StoredOrganizationRecord> orgs = {
+        // Three levels: the DSO, its regional group, the group's locations.
+        {gulfCoast, "Gulf Coast Dental Partners", "dso", std::nullopt, "1200 Smith St", "Houston", "TX", "77002",
+         29.7573, -95.3695},
+        {sanAntonio, "Gulf Coast Dental San Antonio", "group_practice", gulfCoast, "300 Convent St", "San Antonio", "TX",
+         "78205", 29.4260, -98.4951},
+        {orgId("gulf-coast-dental-stone-oak"), "Gulf Coast Dental Stone Oak", "private_practice", sanAntonio,
+         "20323 Huebner Rd", "San Antonio", "TX", "78258"},
+        {orgId("gulf-coast-dental-alamo-heights"), "Gulf Coast Dental Alamo Heights", "private_practice", sanAntonio,
+         "5100 Broadway", "San Antonio", "TX", "78209"},
+        {orgId("lone-star-dental-society"), "Lone Star Dental Society", "professional_organization", std::nullopt,
+         "1946 S IH 35", "Austin", "TX", "78704", 30.2449, -97.7555, std::nullopt, std::nullopt,
+         std::string("https://lonestardental.example")},
+        {orgId("summit-orthodontics"), "Summit Orthodontics", "specialty_practice", std::nullopt, "1600 Broadway",
+         "Denver", "CO", "80202", 39.7420, -104.9870},
+    };
+    // The seeded schools; Michigan's is the space owner's.
+    const std::pair<const char*, const char*> schools[] = {
+        {"ucsf", "UCSF School of Dentistry"},
+        {"harvard", "Harvard School of Dental Medicine"},
+        {"columbia", "Columbia University College of Dental Medicine"},
+        {"uw", "University of Washington School of Dentistry"},
+        {"highpoint", "High Point University Workman School of Dental Medicine"},
+    };
+    for (const auto& [shortName, name] : schools) {
+        StoredOrganizationRecord s{orgId((std::string("school-") + shortName).c_str()), name, "dental_school"};
+        s.externalId = dentalSchoolId(shortName);
+        s.externalType = "dental_school";
+        orgs.push_back(std::move(s));
+    }
+    store_.organizations.assign(std::move(orgs));
+
+    struct Seat {
+        const char* slug;
+        const char* member;
+        std::string organization;
+        const char* role;
+        std::optional<std::string> title;
+        std::optional<std::string> start;
+        std::optional<std::string> end = std::nullopt;
+    };
+    auto seated = [](const Seat& s) {
+        StoredOrganizationMembership m{demoId("organization-membership", s.slug), demoMemberId(s.member), s.organization,
+                                       s.role};
+        m.title = s.title;
+        m.startDate = s.start;
+        m.endDate = s.end;
+        m.isCurrent = !s.end;
+        return m;
+    };
+    const std::string locum = "Locum Periodontist";
+    std::vector<StoredOrganizationMembership> list;
+    // Priya Natarajan's locum tenens positions at three TX practices: two
+    // current, the Houston one past.
+    list.push_back(seated({"priya-natarajan-locum-austin", "priya-natarajan", practiceId("lone-star-smiles-austin"),
+                           "locum_tenens", locum, "2024-01-08"}));
+    list.back().customFields = {
+        {"work_schedule",
+         {{"source", "manual"}, {"days", {{"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}}},
+        {"timeline_show_separately", true}};
+    list.push_back(seated({"priya-natarajan-locum-stone-oak", "priya-natarajan", orgId("gulf-coast-dental-stone-oak"),
+                           "locum_tenens", locum, "2024-09-02"}));
+    list.back().customFields = {
+        {"membership_scope", "selected_locations"},
+        {"clinical_locations", {orgId("gulf-coast-dental-stone-oak"), orgId("gulf-coast-dental-alamo-heights")}},
+        {"inherited_locations", {sanAntonio}}};
+    list.push_back(seated({"priya-natarajan-locum-houston", "priya-natarajan", practiceId("lone-star-smiles-houston"),
+                           "locum_tenens", locum, "2022-03-01", "2023-12-15"}));
+    list.push_back(seated({"priya-natarajan-lone-star-dental-society", "priya-natarajan",
+                           orgId("lone-star-dental-society"), "member", std::nullopt, "2019-06-01"}));
+    // Not shown on her profile: only she sees it.
+    list.push_back(seated({"priya-natarajan-gulf-coast-guest", "priya-natarajan", gulfCoast, "guest", std::nullopt,
+                           std::nullopt}));
+    list.back().displayOnProfile = false;
+    list.push_back(seated({"omar-haddad-summit-orthodontics", "omar-haddad", orgId("summit-orthodontics"), "owner",
+                           "Practice Owner", "2016-04-01"}));
+    list.back().isPrimary = true;
+    list.push_back(seated({"omar-haddad-lone-star-dental-society", "omar-haddad", orgId("lone-star-dental-society"),
+                           "admin", std::nullopt, std::nullopt}));
+    list.push_back(seated({"helen-brooks-umich-faculty", "helen-brooks", orgId("umich-dentistry"), "faculty",
+                           "Professor of Prosthodontics", "2012-09-01"}));
+    list.push_back(seated({"rafael-ortiz-ucsf-program-director", "rafael-ortiz", orgId("school-ucsf"),
+                           "program_director", "Orthodontics Program Director", "2019-07-01"}));
+    list.push_back(seated({"rafael-ortiz-ucsf-faculty", "rafael-ortiz", orgId("school-ucsf"), "faculty", std::nullopt,
+                           "2014-07-01"}));
+    store_.memberships.assign(std::move(list));
+}
 
 void OrganizationsApi::addRoutes(Router& router) {
+    router.addReading("GET", "/organizations", Access::member(), [this](ApiRequest& r) { return list(r); });
     router.add("GET", "/organizations/:id", Access::member(), [this](ApiRequest& r) { return one(r); });
+    router.addReading("GET", "/api/users/:id/memberships", Access::member(),
+                      [this](ApiRequest& r) { return memberships(r); });
+}
+
+std::vector<Json> OrganizationsApi::all() const {
+    std::vector<Json> out;
+    for (const StoredOrganization& o : spaces_.organizations) out.push_back(organizationRecord(o));
+    for (const StoredOrganizationRecord& o : store_.organizations) {
+        Json r = organizationFields(o.id, o.name, o.type, o.parentId, o.address1, o.city, o.state, o.postalCode, o.latitude,
+                        o.longitude, o.externalId, o.externalType,
+                        organizationAddress(o.address1, o.city, o.state, o.postalCode));
+        r["website"] = orgOrNull(o.website);
+        out.push_back(std::move(r));
+    }
+    for (const StoredPractice& p : practices_.practices) {
+        Json r = organizationFields(p.id, p.name, p.numberOfLocations > 1 ? "group_practice" : "private_practice",
+                        p.parentOrganizationId, p.address1, p.city, p.state, p.postalCode, p.latitude, p.longitude,
+                        std::nullopt, std::nullopt, organizationAddress(p.address1, p.city, p.state, p.postalCode));
+        r["google_place_id"] = orgOrNull(p.googlePlaceId);
+        r["phone"] = orgOrNull(p.phone);
+        out.push_back(std::move(r));
+    }
+    for (Json& o : out) {
+        const std::string id = o["id"];
+        o["child_count"] = std::count_if(out.begin(), out.end(), [&](const Json& c) {
+            return c["parent_organization_id"].is_string() && c["parent_organization_id"] == id;
+        });
+    }
+    return out;
+}
+
+std::optional<Json> OrganizationsApi::find(const std::string& id) const {
+    for (Json& o : all())
+        if (o["id"] == id) return std::move(o);
+    return std::nullopt;
+}
+
+ApiReply OrganizationsApi::list(const ApiRequest& request) const {
+    auto number = [&](const char* name, long fallback, long low, long high) -> std::optional<long> {
+        const auto text = request.queryValue(name);
+        if (!text) return fallback;
+        try {
+            std::size_t used = 0;
+            const long v = std::stol(*text, &used);
+            if (used != text->size() || v < low || v > high) return std::nullopt;
+            return v;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const auto limit = number("limit", 50, 1, 100);
+    if (!limit) return invalidField("limit", "limit must be a whole number from 1 to 100.");
+    const auto offset = number("offset", 0, 0, 100000);
+    if (!offset) return invalidField("offset", "offset must be a whole number, 0 or more.");
+    const std::vector<Json> everything = all();
+    Json out = Json::array();
+    for (std::size_t i = static_cast<std::size_t>(*offset);
+         i < everything.size() && out.size() < static_cast<std::size_t>(*limit); ++i)
+        out.push_back(everything[i]);
+    return jsonReply(std::move(out));
 }
 
 ApiReply OrganizationsApi::one(const ApiRequest& request) const {
-    const StoredOrganization* o = spaces_.organization(request.param("id"));
-    if (o == nullptr) return notFound("No such organization.");
-    return jsonReply(nlohmann::ordered_json{{"data", organizationRecord(*o)}});
+    auto o = find(request.param("id"));
+    if (!o) return notFound("No such organization.");
+    return jsonReply(Json{{"data", std::move(*o)}});
+}
+
+ApiReply OrganizationsApi::memberships(const ApiRequest& request) const {
+    const std::string member = request.param("id");
+    if (!members_.contains(member)) return notFound("No such member.");
+    const bool own = member == request.memberId;
+    const std::vector<Json> organizations = all();
+    auto organizationOf = [&](const std::string& id) {
+        for (const Json& o : organizations)
+            if (o["id"] == id) return o;
+        return Json::object();
+    };
+    Json out = Json::array();
+    for (const PracticeMembership& m : practices_.memberships)
+        if (m.memberId == member) out.push_back(practiceMembershipJson(practices_, m));
+    for (const StoredOrganizationMembership& m : store_.memberships)
+        if (m.memberId == member && (own || m.displayOnProfile))
+            out.push_back(organizationMembershipJson(m, organizationOf(m.organizationId)));
+    return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
 }
 
 }  // namespace quorvane::devserver

@@ -141,8 +141,6 @@ void PracticesApi::addRoutes(Router& router) {
                [this](ApiRequest& r) { return createOrLink(r); });
     router.addReading("GET", "/api/practices/chain-locations", Access::member(),
                       [this](ApiRequest& r) { return chainLocations(r); });
-    router.addReading("GET", "/api/users/:id/memberships", Access::memberInPath("id"),
-                      [this](ApiRequest& r) { return memberships(r); });
     router.add("PATCH", "/api/users/:id/memberships/by-id/:mid", Access::memberInPath("id"),
                [this](ApiRequest& r) { return updateMembership(r); });
 }
@@ -277,8 +275,8 @@ ApiReply PracticesApi::chainLocations(const ApiRequest& request) const {
     return jsonReply(Json{{"success", true}, {"practices", std::move(practices)}});
 }
 
-Json PracticesApi::membershipJson(const PracticeMembership& m) const {
-    const StoredPractice* p = store_.practice(m.practiceId);
+Json practiceMembershipJson(const PracticeStore& store, const PracticeMembership& m) {
+    const StoredPractice* p = store.practice(m.practiceId);
     return Json{{"id", m.id},
                 {"userId", m.memberId},
                 {"organizationId", m.practiceId},
@@ -292,16 +290,9 @@ Json PracticesApi::membershipJson(const PracticeMembership& m) const {
                 {"endDate", orNull(m.endDate)},
                 {"membershipScope", m.membershipScope},
                 {"selectedLocationIds", m.selectedLocationIds},
+                {"customFields", {{"membership_scope", m.membershipScope}}},
                 {"organizationType", "practice"},
                 {"organization", {{"id", m.practiceId}, {"name", p ? Json(p->name) : Json(nullptr)}, {"type", "practice"}}}};
-}
-
-ApiReply PracticesApi::memberships(const ApiRequest& request) const {
-    const std::string member = request.param("id");
-    Json out = Json::array();
-    for (const PracticeMembership& m : store_.memberships)
-        if (m.memberId == member) out.push_back(membershipJson(m));
-    return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
 }
 
 ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
@@ -339,7 +330,7 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
     m.membershipScope = scope->get<std::string>();
     m.selectedLocationIds = m.membershipScope == "selected_locations" ? ids : std::vector<std::string>{};
     m.practiceId = organization;
-    return jsonReply(Json{{"success", true}, {"data", membershipJson(m)}});
+    return jsonReply(Json{{"success", true}, {"data", practiceMembershipJson(store_, m)}});
 }
 
 }  // namespace quorvane::devserver

@@ -65,6 +65,9 @@ struct PracticeStore {
 
 // The snake_case record the practice routes answer with.
 nlohmann::ordered_json practiceJson(const StoredPractice& p);
+// A membership as the memberships list answers with it (the organizations
+// area lists them).
+nlohmann::ordered_json practiceMembershipJson(const PracticeStore& store, const PracticeMembership& m);
 
 class PracticesApi : public Area {
 public:
@@ -77,9 +80,7 @@ private:
     ApiReply search(const ApiRequest& request) const;
     ApiReply createOrLink(const ApiRequest& request);
     ApiReply chainLocations(const ApiRequest& request) const;
-    ApiReply memberships(const ApiRequest& request) const;
     ApiReply updateMembership(const ApiRequest& request);
-    nlohmann::ordered_json membershipJson(const PracticeMembership& m) const;
 
     PracticeStore& store_;
 };

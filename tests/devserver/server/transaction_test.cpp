@@ -14,6 +14,7 @@
 #include "devserver/areas/notifications/notifications_api.h"
 #include "devserver/areas/npi/npi_api.h"
 #include "devserver/areas/oauth/oauth_connect_api.h"
+#include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/photo/photo_store.h"
 #include "devserver/areas/postable/post_store.h"
@@ -197,6 +198,15 @@ void vary(std::vector<LinkedIdentity>& list) { list.push_back({"probe", "probe@q
 Json shown(const ConnectedAppGrant& g) { return Json{{"memberId", g.memberId}, {"clientId", g.clientId}}; }
 void vary(ConnectedAppGrant& g) { g.clientId += "-probe"; }
 Json shown(const PasswordReset& r) { return Json{{"memberId", r.memberId}, {"used", r.used}, {"attempts", r.attempts}}; }
+Json shown(const StoredOrganizationRecord& o) { return Json{{"id", o.id}, {"parent", o.parentId.value_or("")}}; }
+void vary(StoredOrganizationRecord& o) { o.id += "-probe"; }
+Json shown(const StoredOrganizationMembership& m) {
+    return Json{{"id", m.id}, {"current", m.isCurrent}, {"fields", m.customFields}};
+}
+void vary(StoredOrganizationMembership& m) {
+    m.id += "-probe";
+    m.isCurrent = !m.isCurrent;
+}
 void vary(PasswordReset& r) {
     r.used = !r.used;
     ++r.attempts;
@@ -314,6 +324,8 @@ const std::vector<PartCase>& partCases() {
         partCase<ImageLabelStore>("image-labels", [](ImageLabelStore& p) { return std::tie(p.labels); }),
         partCase<NpiStore>("npi", [](NpiStore& p) { return std::tie(p.records); }),
         partCase<PracticeStore>("practices", [](PracticeStore& p) { return std::tie(p.practices, p.memberships); }),
+        partCase<OrganizationStore>("organizations",
+                                    [](OrganizationStore& p) { return std::tie(p.organizations, p.memberships); }),
         partCase<OAuthConnectStore>("oauth-connect", [](OAuthConnectStore& p) {
             return std::tie(p.clients, p.pendingConsents, p.codes, p.identities);
         }),

@@ -22,4 +22,10 @@ const platform::Provider<ReportProfileOpener> showReportProfileDialogProvider(
 const platform::Provider<ProfileScheduleTabBuilder> profileScheduleTabProvider(
     "profileScheduleTabProvider", [](platform::Ref) { return ProfileScheduleTabBuilder{}; });
 
+const platform::Provider<SharedTrainingLineBuilder> sharedTrainingLineProvider(
+    "sharedTrainingLineProvider", [](platform::Ref) { return SharedTrainingLineBuilder{}; });
+
+const platform::Provider<NetworkDiscoveryPromptCardBuilder> networkDiscoveryPromptCardProvider(
+    "networkDiscoveryPromptCardProvider", [](platform::Ref) { return NetworkDiscoveryPromptCardBuilder{}; });
+
 }  // namespace quorvane

@@ -1,8 +1,9 @@
 #pragma once
 // What the profile reads of features that are not here yet: the referral
 // network (off, so its options and the Report entry stay hidden), the
-// report-a-profile dialog, the member's work schedule tab and the shared
-// training line. Each holds its empty default until its feature fills it.
+// report-a-profile dialog, the member's work schedule tab, the line about
+// training the viewer shares with the member and the network discovery
+// prompt. Each holds its empty default until its feature fills it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ class Widget;
 }
 
 namespace quorvane {
+
+struct UserModel;
 
 // The remote switch of the referral network; false until it exists.
 extern const platform::Provider<bool> referralNetworkEnabledProvider;
@@ -36,5 +39,13 @@ extern const platform::Provider<ReportProfileOpener> showReportProfileDialogProv
 // schedules exist.
 using ProfileScheduleTabBuilder = std::function<Gtk::Widget*(const std::string& memberId)>;
 extern const platform::Provider<ProfileScheduleTabBuilder> profileScheduleTabProvider;
+
+// SharedTrainingLine: the training the viewer shares with the member, as a
+// managed widget; null (nothing shown) until the network roster exists.
+using SharedTrainingLineBuilder = std::function<Gtk::Widget*(const UserModel& viewer, const UserModel& member)>;
+extern const platform::Provider<SharedTrainingLineBuilder> sharedTrainingLineProvider;
+// NetworkDiscoveryPromptCard for the viewer, likewise.
+using NetworkDiscoveryPromptCardBuilder = std::function<Gtk::Widget*(const UserModel& viewer)>;
+extern const platform::Provider<NetworkDiscoveryPromptCardBuilder> networkDiscoveryPromptCardProvider;
 
 }  // namespace quorvane

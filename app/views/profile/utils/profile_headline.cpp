@@ -1,6 +1,7 @@
 #include "app/views/profile/utils/profile_headline.h"
 
 #include "app/models/location/user_location_model.h"
+#include "app/models/organization/organization_membership_group.h"
 #include "app/models/user/user_model.h"
 #include "app/utils/text_formatter.h"
 #include "platform/base/ascii.h"
@@ -106,6 +107,28 @@ std::optional<std::string> userRowHeadline(const UserModel& member, const std::o
     const std::string practice = platform::asciiTrim(member.practiceName.value_or(""));
     std::optional<std::string> organization = practice.empty() ? fallbackOrganization : std::optional<std::string>(practice);
     return profileHeadline(organization, place, member.shownPositionLabel());
+}
+
+std::optional<OrganizationMembershipModel> profileHeadlineMembership(
+    const std::vector<OrganizationMembershipGroup>& groups) {
+    std::optional<OrganizationMembershipModel> practice;
+    std::optional<OrganizationMembershipModel> faculty;
+    auto take = [](std::optional<OrganizationMembershipModel>& held, const OrganizationMembershipModel& m) {
+        if (!held || (m.isPrimary && !held->isPrimary)) held = m;
+    };
+    for (const OrganizationMembershipGroup& g : groups) {
+        if (!g.currentMembership) continue;
+        const OrganizationMembershipModel& m = *g.currentMembership;
+        switch (OrganizationRoleType::Value(m.roleType)) {
+            case OrganizationRoleType::owner:
+            case OrganizationRoleType::partner:
+            case OrganizationRoleType::associate:
+            case OrganizationRoleType::member: take(practice, m); break;
+            case OrganizationRoleType::faculty: take(faculty, m); break;
+            default: break;
+        }
+    }
+    return practice ? practice : faculty;
 }
 
 }  // namespace quorvane

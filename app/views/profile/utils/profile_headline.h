@@ -10,6 +10,8 @@ namespace quorvane {
 
 struct UserModel;
 struct UserLocationModel;
+struct OrganizationMembershipGroup;
+struct OrganizationMembershipModel;
 
 inline constexpr const char* kProfileHeadlineSeparator = " · ";
 
@@ -38,6 +40,13 @@ struct ProfileHeaderPlace {
 ProfileHeaderPlace profileHeaderPlace(const UserModel& member, bool own, const std::vector<UserLocationModel>& ownLocations,
                                       const std::optional<UserLocationModel>& primary,
                                       const std::vector<UserLocationModel>* publicLocations);
+
+// The membership whose organization the headline names: over the groups'
+// current memberships, the first practice role (owner, partner, associate,
+// member), a primary one winning over one that is not; else the first
+// faculty one by the same rule. Other roles never count.
+std::optional<OrganizationMembershipModel> profileHeadlineMembership(
+    const std::vector<OrganizationMembershipGroup>& groups);
 
 // The member row's headline: the practice name, else `fallbackOrganization`
 // (such as the school), and the raw "city, state".

@@ -27,6 +27,7 @@
 #include "app/views/profile/providers/credentials_provider.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
+#include "app/views/shared/providers/user_memberships_grouped.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -641,6 +642,9 @@ platform::Future<void> ProfilePage::runRefresh() {
             hold(publicLocationsByUserIdProvider(target));
             waits.push_back(profileDone(platform::readFuture(container_, publicLocationsByUserIdProvider(target))));
         }
+        platform::invalidate(container_, userMembershipsGroupedProvider(target));
+        hold(userMembershipsGroupedProvider(target));
+        waits.push_back(profileDone(platform::readFuture(container_, userMembershipsGroupedProvider(target))));
         hold(postableControllerProvider);
         waits.push_back(platform::notifier(container_, postableControllerProvider)->refreshFeed().then([](bool ok) {
             if (!ok) throw std::runtime_error("Profile cases refresh failed");

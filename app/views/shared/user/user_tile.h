@@ -48,7 +48,7 @@ private:
     Gtk::Label* subtitle_ = nullptr;
     Gtk::Label* membership_ = nullptr;
     std::optional<std::vector<DentalSchoolModel>> schools_;
-    std::optional<OrganizationSummary> organization_;
+    std::optional<OrganizationModel> organization_;
     bool watching_ = false;
     platform::WidgetLifetime lifetime_;
 };

@@ -8,11 +8,11 @@ namespace quorvane {
 const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsSeamProvider(
     "dentalSchoolsSeamProvider", [](platform::Ref) { return std::optional<std::vector<DentalSchoolModel>>(); });
 
-const platform::ProviderFamily<std::optional<OrganizationSummary>, std::string> organizationByIdProvider(
+const platform::ProviderFamily<std::optional<OrganizationModel>, std::string> organizationByIdProvider(
     "organizationByIdProvider", [](platform::Ref ref, const std::string& id) {
-        const platform::AsyncValue<std::optional<OrganizationSummary>> fetched = ref.watch(organizationFetchProvider(id));
-        const std::optional<OrganizationSummary>* found = fetched.hasError() ? nullptr : fetched.valueOrNull();
-        return found ? *found : std::optional<OrganizationSummary>();
+        const platform::AsyncValue<std::optional<OrganizationModel>> fetched = ref.watch(organizationFetchProvider(id));
+        const std::optional<OrganizationModel>* found = fetched.hasError() ? nullptr : fetched.valueOrNull();
+        return found ? *found : std::optional<OrganizationModel>();
     });
 
 const platform::Provider<std::optional<std::vector<DirectMessageRoom>>> chatRoomsSeamProvider(

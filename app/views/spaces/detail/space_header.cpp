@@ -244,7 +244,7 @@ SpaceOfficialOwnerLine::SpaceOfficialOwnerLine(platform::ProviderContainer& cont
     pack_start(*icon, Gtk::PACK_SHRINK);
     pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     platform::ProviderBinding::watch(*this, container, organizationByIdProvider(*organizationId),
-                                     [this, icon, text](const std::optional<OrganizationSummary>& org) {
+                                     [this, icon, text](const std::optional<OrganizationModel>& org) {
                                          const std::string name = org ? trimmedHeaderText(org->name) : std::string();
                                          if (name.empty()) {
                                              hide();
@@ -342,7 +342,7 @@ SpaceFactsList::SpaceFactsList(platform::ProviderContainer& container, const Spa
     const std::optional<std::string>& owner = space.ownerOrganizationId;
     if (privateDetails && owner && !owner->empty()) {
         platform::ProviderBinding::watch(*this, container, organizationByIdProvider(*owner),
-                                         [this, space, privateDetails](const std::optional<OrganizationSummary>& org) {
+                                         [this, space, privateDetails](const std::optional<OrganizationModel>& org) {
                                              std::optional<std::string> name;
                                              if (org) name = trimmedHeaderText(org->name);
                                              build(space, privateDetails, name);

@@ -5,7 +5,9 @@
 // Block leaves the page, and back on it the menu offers Unblock; an id the
 // backend does not know ends at "This profile isn't available". Then the
 // layout thresholds: the facts column at 840 pixels, the wide header at
-// 500, across resizes that settle, and the collapse past 150 pixels.
+// 500, across resizes that settle, and the collapse past 150 pixels; and the
+// headline's organization taken from the members' memberships, with the
+// shared training line and the discovery prompt where they belong.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gdkmm/pixbuf.h>
@@ -17,11 +19,13 @@
 #include "app/core/buses/app_buses.h"
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/components/profile_block_menu.h"
+#include "app/views/profile/providers/profile_seams.h"
 #include "app/views/profile/view/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
 #include "app/views/shared/widgets/c_dialog.h"
+#include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/router/router.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -181,6 +185,61 @@ TEST_F(ProfileJourneyTest, ConnectBlockAndAnUnknownMemberThroughTheWiredApp) {
     ASSERT_TRUE(runAdvancing([&] { return profile() && profile()->shown() == ProfilePage::Shown::error; }));
     EXPECT_EQ(profile()->errorTitle(), "This profile isn't available");
     snap("unavailable");
+}
+
+TEST_F(ProfileJourneyTest, TheHeadlineNamesTheOrganizationOfACurrentMembership) {
+    // The shared training line and the discovery prompt, filled as their
+    // feature will: the line on another's profile, the prompt on the own.
+    auto marked = [](const char* name) {
+        auto* label = Gtk::make_managed<Gtk::Label>(name);
+        label->set_name(name);
+        return label;
+    };
+    openTheApp(1280, 860,
+               {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()),
+                sharedTrainingLineProvider.overrideWithValue(
+                    SharedTrainingLineBuilder([marked](const UserModel&, const UserModel&) -> Gtk::Widget* {
+                        return marked("test-shared-training");
+                    })),
+                networkDiscoveryPromptCardProvider.overrideWithValue(NetworkDiscoveryPromptCardBuilder(
+                    [marked](const UserModel&) -> Gtk::Widget* { return marked("test-discovery-prompt"); }))});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    auto headlineHolds = [&](const std::optional<std::string>& uid, const std::string& part) {
+        return runAdvancing([&] {
+            if (!profileShown() || profile()->uid() != uid || !profile()->header()) return false;
+            const auto& parts = profile()->header()->headlineParts();
+            return std::find(parts.begin(), parts.end(), part) != parts.end();
+        });
+    };
+    auto partsOf = [&] {
+        std::string out;
+        if (profile() && profile()->header())
+            for (const auto& p : profile()->header()->headlineParts()) out += p + " | ";
+        return out;
+    };
+    // Faculty at the school, and no practice.
+    const std::string helen = devserver::demoMemberId("helen-brooks");
+    open(helen);
+    EXPECT_TRUE(headlineHolds(helen, "University of Michigan School of Dentistry")) << partsOf();
+    // Locum positions never name the organization; her society does.
+    const std::string priya = devserver::demoMemberId("priya-natarajan");
+    open(priya);
+    EXPECT_TRUE(headlineHolds(priya, "Lone Star Dental Society")) << partsOf();
+    EXPECT_NE(keyed("test-shared-training"), nullptr);
+    EXPECT_EQ(keyed("test-discovery-prompt"), nullptr);
+    snap("other-memberships");
+    // The own profile: the first current practice role of her groups, the
+    // Lakeside chain's Ypsilanti location.
+    PersonalProfilePageRoute{}.go(router());
+    ASSERT_TRUE(runAdvancing([&] { return profileShown() && profile()->ownProfile(); }));
+    EXPECT_TRUE(headlineHolds(profile()->uid(), "Lakeside Dental")) << partsOf();
+    EXPECT_NE(keyed("test-discovery-prompt"), nullptr);
+    EXPECT_EQ(keyed("test-shared-training"), nullptr);
+    profile()->setPreview(true);
+    ASSERT_TRUE(runAdvancing([&] { return keyed("profile-preview-actions") != nullptr; }));
+    EXPECT_EQ(keyed("test-discovery-prompt"), nullptr) << "not in the preview";
+    profile()->setPreview(false);
+    EXPECT_GE(requestsTo("GET /organizations/" + devserver::practiceId("lakeside-dental-ypsilanti")), 1u);
 }
 
 TEST_F(ProfileJourneyTest, TheFactsColumnAndTheWideHeaderStartExactlyAtTheirWidths) {

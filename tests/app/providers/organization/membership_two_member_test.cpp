@@ -1,11 +1,13 @@
-// Member A's practice memberships and practice search still on the wire
-// when A signs out and member B signs in: B's lists are B's alone, A's late
-// answers land nowhere, and B's reads go out with B's bearer.
+// Member A's practice memberships, grouped memberships and practice search
+// still on the wire when A signs out and member B signs in: B's lists are
+// B's alone, A's late answers land nowhere, and B's reads go out with B's
+// bearer.
 #include "tests/app/session/two_member_harness.h"
 
 #include "app/providers/organization/membership_controller.h"
 #include "app/providers/practice/practice_search_controller.h"
 #include "app/services/practice/membership_list_seams.h"
+#include "app/views/shared/providers/user_memberships_grouped.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -20,10 +22,22 @@ protected:
                 readers.push_back(member + ":" + req.matches[1].str());
             }
             if (member == kMemberA) listHold.pass();
-            nlohmann::json m{{"id", member + "-m"}, {"userId", member}, {"organizationId", member + "-practice"},
+            const std::string owner = req.matches[1].str();
+            nlohmann::json m{{"id", owner + "-m"}, {"userId", owner}, {"organizationId", owner + "-practice"},
                              {"roleType", "owner"}, {"organizationType", "practice"}};
             res.set_content(nlohmann::json{{"success", true}, {"data", nlohmann::json::array({m})}}.dump(),
                             "application/json");
+        });
+        server.server().Get("/organizations", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = memberOf(req);
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                listReaders.push_back(member);
+            }
+            // Each member's list names their own practice's parent.
+            nlohmann::json o{{"id", member + "-practice"}, {"name", member + " Dental"},
+                             {"parent_organization_id", member + "-dso"}};
+            res.set_content(nlohmann::json::array({o}).dump(), "application/json");
         });
         server.server().Post("/api/practices/search", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string member = memberOf(req);
@@ -53,10 +67,48 @@ protected:
         return out;
     }
 
+    std::vector<std::string> groupKeys(const std::string& member) {
+        auto v = platform::read(*container, userMembershipsGroupedProvider(member));
+        std::vector<std::string> out;
+        if (v.hasValue() && !v.isLoading())
+            for (const auto& g : *v.value()) out.push_back(g.organizationId);
+        return out;
+    }
+
     WireHold listHold;
     WireHold searchHold;
     std::vector<std::string> readers;
+    std::vector<std::string> listReaders;
 };
+
+TEST_F(MembershipTwoMemberTest, AsGroupsInFlightAtTheSwitchNeverReachB) {
+    listHold.hold();
+    auto own = platform::listen(*container, userMembershipsGroupedProvider(kMemberA), [](const auto*, const auto&) {});
+    auto other = platform::listen(*container, userMembershipsGroupedProvider(kMemberB), [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return listHold.arrived() == 2; }));
+
+    switchToB();
+    auto ownB = platform::listen(*container, userMembershipsGroupedProvider(kMemberB), [](const auto*, const auto&) {});
+    auto otherB = platform::listen(*container, userMembershipsGroupedProvider(kMemberA), [](const auto*, const auto&) {});
+    listHold.release();
+    ASSERT_TRUE(settleOpen([&] { return !groupKeys(kMemberB).empty() && !groupKeys(kMemberA).empty(); }));
+    settleFor(200ms);
+
+    // Grouped under the parents B's list names, read with B's bearer.
+    EXPECT_EQ(groupKeys(kMemberB), std::vector<std::string>{std::string(kMemberB) + "-dso"});
+    EXPECT_EQ(groupKeys(kMemberA), std::vector<std::string>{std::string(kMemberA) + "-practice"})
+        << "A's practice is not in B's list: no parent";
+    std::lock_guard<std::mutex> lock(backendMutex);
+    ASSERT_GE(readers.size(), 4u);
+    for (std::size_t i = 2; i < readers.size(); ++i)
+        EXPECT_EQ(readers[i].substr(0, readers[i].find(':')), kMemberB) << readers[i];
+    ASSERT_FALSE(listReaders.empty());
+    EXPECT_EQ(listReaders.back(), kMemberB);
+    own.close();
+    other.close();
+    ownB.close();
+    otherB.close();
+}
 
 TEST_F(MembershipTwoMemberTest, AsMembershipsAndSearchAnsweredAfterTheSwitchNeverReachB) {
     listHold.hold();

@@ -8,6 +8,7 @@
 
 #include "app/models/credential/credential_model.h"
 #include "app/models/location/user_location_model.h"
+#include "app/models/organization/organization_membership_group.h"
 #include "app/models/user/user_model.h"
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/providers/credentials_provider.h"
@@ -73,6 +74,39 @@ TEST(ProfileHeadline, MemberRowHeadlineTrimsAndFallsBackToTheSchool) {
     m.city.reset();
     m.practiceName = "tx";
     EXPECT_EQ(userRowHeadline(m), "tx");
+}
+
+TEST(ProfileHeadline, TheOrganizationComesFromACurrentPracticeRoleElseFaculty) {
+    auto group = [](const char* org, const char* role, bool primary = false, bool current = true) {
+        OrganizationMembershipGroup g;
+        g.organizationId = org;
+        const auto m = OrganizationMembershipModel::fromJson(nlohmann::ordered_json{
+            {"id", std::string("m-") + org}, {"userId", "u"}, {"organizationId", org}, {"roleType", role},
+            {"isPrimary", primary}, {"isCurrent", current}});
+        if (m.isCurrentAndActive()) g.currentMembership = m;
+        else g.otherMemberships.push_back(m);
+        return g;
+    };
+    struct Case {
+        const char* what;
+        std::vector<OrganizationMembershipGroup> groups;
+        std::optional<std::string> organization;
+    };
+    const Case cases[] = {
+        {"none", {}, std::nullopt},
+        {"the first practice role", {group("a", "associate"), group("b", "owner")}, "a"},
+        {"a primary one wins", {group("a", "associate"), group("b", "partner", true)}, "b"},
+        {"a member of a society counts", {group("s", "member")}, "s"},
+        {"practice before faculty", {group("f", "faculty", true), group("p", "owner")}, "p"},
+        {"faculty when no practice role", {group("f", "faculty"), group("g", "faculty", true)}, "g"},
+        {"locum, admin and guest never", {group("l", "locum_tenens"), group("a", "admin"), group("g", "guest")},
+         std::nullopt},
+        {"a past membership never", {group("p", "owner", true, false)}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto chosen = profileHeadlineMembership(c.groups);
+        EXPECT_EQ(chosen ? std::optional<std::string>(chosen->organizationId) : std::nullopt, c.organization) << c.what;
+    }
 }
 
 TEST(ProfileHeadline, TheHeaderPlaceOpensTheRosterOnlyForAPlaceThatIsNotAHome) {

@@ -148,7 +148,8 @@ TEST_F(PracticesApiTest, TheMemberWidensHisOwnMembershipOnly) {
     // Another member, no token, bad input: nothing changes.
     EXPECT_EQ(api().patch(path, body, marcus).status, 403);
     EXPECT_EQ(api().patch(path, body, std::nullopt).status, 401);
-    EXPECT_EQ(api().get(membershipsPath(dana), marcus).status, 403);
+    // Another member reads the list a profile shows, and writes nothing.
+    EXPECT_EQ(api().get(membershipsPath(dana), marcus).status, 200);
     EXPECT_EQ(api().get(membershipsPath(dana)).status, 401);
     const std::string marcusId = demoMemberId("marcus-chen");
     EXPECT_EQ(api().patch(membershipsPath(marcusId) + "/by-id/" + mid, body, marcus).status, 404);

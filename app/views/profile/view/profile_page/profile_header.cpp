@@ -13,9 +13,13 @@
 #include "app/utils/credentials.h"
 #include "app/utils/text_formatter.h"
 #include "app/views/location/location_controller.h"
+#include "app/views/organization/providers/organization_providers.h"
+#include "app/views/shared/providers/user_memberships_grouped.h"
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/providers/profile_seams.h"
 #include "app/views/profile/widgets/education_badges.h"
+#include "app/views/profile/widgets/education_text.h"
 #include "app/views/profile/widgets/specialty_pills.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/shared/images/cached_image.h"
@@ -122,7 +126,10 @@ ProfileHeader::ProfileHeader(platform::ProviderContainer& container, Params para
     build();
 }
 
-ProfileHeader::~ProfileHeader() { lifetime_.end(); }
+ProfileHeader::~ProfileHeader() {
+    lifetime_.end();
+    organizationWatch_.close();
+}
 
 std::string ProfileHeader::nameText() const { return name_ ? name_->get_text() : ""; }
 
@@ -137,13 +144,48 @@ std::optional<std::string> ProfileHeader::headlineOrganization() const {
     const UserModel& m = params_.user;
     const JobPosition position = m.jobPosition();
     const std::string school = platform::asciiTrim(m.dentalSchool.value_or(""));
-    if (position == JobPosition::dentalStudent || position == JobPosition::dentalResident) {
+    if (position == JobPosition::dentalStudent) {
         if (school.empty()) return std::nullopt;
         return school;
     }
+    if (position == JobPosition::dentalResident) {
+        const auto program = ResidencyProgram::fromJson(m.residencyProgram);
+        if (program && *program != ResidencyProgram::other) return residencyBadgeText(*program);
+        if (school.empty()) return std::nullopt;
+        return school;
+    }
+    if (membershipOrganization_) return membershipOrganization_;
+    // No membership names one (or they are not read yet): the practice name.
     const std::string practice = platform::asciiTrim(m.practiceName.value_or(""));
     if (practice.empty()) return std::nullopt;
     return TextFormatter::formatNPIText(std::optional<std::string>(practice), TextFieldType::businessName).value_or(practice);
+}
+
+void ProfileHeader::watchMembershipOrganization(const std::optional<std::string>& organizationId) {
+    if (organizationId == membershipOrganizationId_) return;
+    membershipOrganizationId_ = organizationId;
+    organizationWatch_.close();
+    organizationWatch_ = {};
+    auto alive = lifetime_.token();
+    auto apply = [this, alive](const platform::AsyncValue<std::optional<OrganizationModel>>& detail) {
+        if (!alive) return;
+        std::optional<std::string> name;
+        if (const auto* org = detail.valueOrNull(); org && *org) {
+            const std::string trimmed = platform::asciiTrim((*org)->name);
+            if (!trimmed.empty()) name = trimmed;
+        }
+        if (name == membershipOrganization_) return;
+        membershipOrganization_ = name;
+        rebuildHeadline();
+    };
+    if (!organizationId) {
+        apply(platform::AsyncValue<std::optional<OrganizationModel>>::data(std::nullopt));
+        return;
+    }
+    const auto provider = organizationDetailProvider(*organizationId);
+    organizationWatch_ =
+        platform::listen(container_, provider, [apply](const auto*, const auto& next) { apply(next); });
+    apply(platform::read(container_, provider));
 }
 
 void ProfileHeader::build() {
@@ -235,6 +277,14 @@ void ProfileHeader::build() {
             pushNetworkRoster(*r, q).ignore();
         });
     lower_->pack_start(*badges, Gtk::PACK_SHRINK);
+    const UserModel* viewer = params_.currentUser ? &*params_.currentUser : nullptr;
+    const bool viewerIsMember = viewer && viewer->id == m.id;
+    if (!params_.isOwnProfile && viewer && !viewerIsMember)
+        if (const auto line = platform::read(container_, sharedTrainingLineProvider))
+            if (Gtk::Widget* shown = line(*viewer, m)) lower_->pack_start(*shown, Gtk::PACK_SHRINK);
+    if (!params_.isPreview && (params_.isOwnProfile || viewerIsMember))
+        if (const auto prompt = platform::read(container_, networkDiscoveryPromptCardProvider))
+            if (Gtk::Widget* shown = prompt(viewer ? *viewer : m)) lower_->pack_start(*shown, Gtk::PACK_SHRINK);
     if (params_.isPreview) {
         previewActions_ = Gtk::make_managed<ProfilePreviewActionsMock>();
         previewActions_->set_margin_top(12);
@@ -258,6 +308,17 @@ void ProfileHeader::build() {
                                              published_ = n;
                                              rebuildStats();
                                          });
+        const JobPosition position = m.jobPosition();
+        if (position != JobPosition::dentalStudent && position != JobPosition::dentalResident)
+            platform::ProviderBinding::watch(
+                *this, container_, userMembershipsGroupedProvider(memberId),
+                [this, alive](const platform::AsyncValue<std::vector<OrganizationMembershipGroup>>& groups) {
+                    if (!alive) return;
+                    std::optional<std::string> organizationId;
+                    if (const auto* list = groups.valueOrNull())
+                        if (auto chosen = profileHeadlineMembership(*list)) organizationId = chosen->organizationId;
+                    watchMembershipOrganization(organizationId);
+                });
         const bool own = params_.currentUser && params_.currentUser->id == m.id;
         if (own) {
             platform::ProviderBinding::watch(

@@ -16,6 +16,7 @@
 #include "app/models/user/user_model.h"
 #include "app/views/profile/utils/profile_headline.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/provider_container.h"
 
 namespace Gtk {
 class Label;
@@ -83,6 +84,8 @@ private:
     void rebuildStats();
     void arrange(bool wide);
     std::optional<std::string> headlineOrganization() const;
+    // Follows the organization of the headline membership.
+    void watchMembershipOrganization(const std::optional<std::string>& organizationId);
 
     platform::ProviderContainer& container_;
     Params params_;
@@ -90,6 +93,10 @@ private:
     bool arranged_ = false;
     std::size_t published_ = 0;
     ProfileHeaderPlace place_;
+    // The name of the organization the memberships put in the headline.
+    std::optional<std::string> membershipOrganization_;
+    std::optional<std::string> membershipOrganizationId_;
+    platform::ProviderSubscription organizationWatch_;
     std::vector<std::string> headlineParts_;
     Gtk::Box* avatarRow_ = nullptr;
     Gtk::Box* topColumn_ = nullptr;

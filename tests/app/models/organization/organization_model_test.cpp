@@ -1,0 +1,258 @@
+// Organizations as the backend sends them, the readers of a membership's
+// custom fields, and a member's memberships grouped by organization family.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/models/organization/organization_membership_group.h"
+#include "app/models/organization/organization_model.h"
+#include "app/utils/json_fields.h"
+
+using namespace quorvane;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json base() { return Json{{"id", "o1"}, {"name", "Lakeside Dental"}}; }
+
+Json with(Json j, const char* key, Json value) {
+    j[key] = std::move(value);
+    return j;
+}
+
+}  // namespace
+
+TEST(OrganizationModel, KeysDefaultsAndPrecedence) {
+    const OrganizationModel plain = OrganizationModel::fromJson(base());
+    EXPECT_EQ(plain.organizationType, OrganizationType(OrganizationType::privatePractice));
+    EXPECT_EQ(plain.childCount, 0);
+    EXPECT_FALSE(plain.memberCount.has_value());
+    EXPECT_TRUE(plain.toJson()["member_count"].is_null());
+    EXPECT_EQ(plain.toJson().size(), 31u);
+
+    Json practiceName{{"id", "o2"}, {"practice_name", "Reyes Family Dentistry"}};
+    EXPECT_EQ(OrganizationModel::fromJson(practiceName).name, "Reyes Family Dentistry");
+    // snake_case wins over camelCase.
+    Json both = with(with(base(), "organization_type", "dso"), "organizationType", "dental_school");
+    EXPECT_EQ(OrganizationModel::fromJson(both).organizationType, OrganizationType(OrganizationType::dso));
+    EXPECT_EQ(OrganizationModel::fromJson(with(base(), "latitude", 40)).latitude, 40.0);
+    // The effective address setting falls back to the organization's own.
+    EXPECT_TRUE(OrganizationModel::fromJson(with(base(), "address_public", true)).addressPublicEffective);
+    EXPECT_FALSE(OrganizationModel::fromJson(with(with(base(), "address_public", true), "address_public_effective", false))
+                     .addressPublicEffective);
+    const OrganizationModel child =
+        OrganizationModel::fromJson(with(with(base(), "parentOrganizationId", "dso-1"), "childCount", 3));
+    EXPECT_EQ(child.parentOrganizationId, "dso-1");
+    EXPECT_EQ(child.childCount, 3);
+}
+
+TEST(OrganizationModel, WhatFailsDecoding) {
+    struct Case {
+        const char* what;
+        Json json;
+    };
+    const Case cases[] = {
+        {"no id", Json{{"name", "A"}}},
+        {"no name", Json{{"id", "a"}}},
+        {"a type in capitals", with(base(), "organization_type", "Dental_School")},
+        {"an unknown type", with(base(), "organization_type", "hospital")},
+        {"a number as text", with(base(), "city", 5)},
+        {"text as a coordinate", with(base(), "latitude", "40")},
+        {"a fractional count", with(base(), "child_count", 1.5)},
+        {"a flag as text", with(base(), "address_public", "yes")},
+        {"a date that is no date", with(base(), "created_at", "yesterday")},
+    };
+    for (const Case& c : cases) EXPECT_ANY_THROW(OrganizationModel::fromJson(c.json)) << c.what;
+    try {
+        OrganizationModel::fromJson(with(base(), "organization_type", "hospital"));
+    } catch (const UnknownOrganizationType& e) {
+        EXPECT_STREQ(e.what(), "Unknown organization type: hospital");
+    }
+}
+
+TEST(OrganizationModel, AddressTextsAndRoundTrip) {
+    Json json = base();
+    json["address_line1"] = "15 N Washington St";
+    json["address_line2"] = "";
+    json["city"] = "Ypsilanti";
+    EXPECT_EQ(OrganizationModel::fromJson(json).fullAddress(), "15 N Washington St, Ypsilanti");
+    struct Case {
+        std::optional<std::string> city, state;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"Austin", "TX", "Austin, TX"}, Case{"", "TX", ", TX"}, Case{std::nullopt, std::nullopt, ""},
+                          Case{"Austin", std::nullopt, "Austin"}}) {
+        OrganizationModel o = OrganizationModel::fromJson(base());
+        o.city = c.city;
+        o.state = c.state;
+        EXPECT_EQ(o.locationString(), c.expected);
+    }
+    json["organization_type"] = "specialty_practice";
+    json["created_at"] = "2024-05-01T10:00:00Z";
+    json["member_count"] = 12;
+    const OrganizationModel read = OrganizationModel::fromJson(json);
+    EXPECT_TRUE(read.isPractice());
+    EXPECT_EQ(OrganizationModel::fromJson(read.toJson()), read);
+    EXPECT_EQ(OrganizationModel::fromJson(read.toJson()).hashCode(), read.hashCode());
+    EXPECT_EQ(read.toString(), "OrganizationModel(id: o1, name: Lakeside Dental, type: Specialty Practice)");
+    EXPECT_FALSE(OrganizationModel::fromJson(with(base(), "organization_type", "dso")).isPractice());
+}
+
+TEST(OrganizationEnumerations, RanksListsAndFallbacks) {
+    std::vector<OrganizationRoleType> roles{OrganizationRoleType::faculty, OrganizationRoleType::owner,
+                                            OrganizationRoleType::student};
+    std::sort(roles.begin(), roles.end(), [](auto a, auto b) { return a.rank() > b.rank(); });
+    EXPECT_EQ(roles, (std::vector<OrganizationRoleType>{OrganizationRoleType::owner, OrganizationRoleType::faculty,
+                                                        OrganizationRoleType::student}));
+    EXPECT_EQ(OrganizationRoleType(OrganizationRoleType::locumTenens).rank(),
+              OrganizationRoleType(OrganizationRoleType::researcher).rank());
+    EXPECT_EQ(OrganizationRoleType::practiceRoles(),
+              (std::vector<OrganizationRoleType>{OrganizationRoleType::owner, OrganizationRoleType::partner,
+                                                 OrganizationRoleType::associate, OrganizationRoleType::locumTenens}));
+    EXPECT_EQ(OrganizationRoleType::professionalOrganizationRoles().size(), 3u);
+    EXPECT_EQ(OrganizationRoleType::dentalSchoolRoles().front(), OrganizationRoleType(OrganizationRoleType::faculty));
+    EXPECT_EQ(OrganizationRoleType(OrganizationRoleType::locumTenens).value(), "locum_tenens");
+    EXPECT_EQ(MembershipScope::fromString(std::nullopt), MembershipScope(MembershipScope::singleLocation));
+    EXPECT_EQ(MembershipScope::fromString("everywhere"), MembershipScope(MembershipScope::singleLocation));
+    EXPECT_EQ(OrganizationType(OrganizationType::professionalOrganization).label(), "Professional Organization");
+}
+
+namespace {
+
+Json membership(const char* id = "m") { return Json{{"id", id}, {"user_id", "u"}, {"organization_id", "o"}}; }
+
+}  // namespace
+
+TEST(OrganizationMembershipFields, CustomFieldReaders) {
+    const OrganizationMembershipModel bare = OrganizationMembershipModel::fromJson(membership());
+    EXPECT_FALSE(bare.customFields.has_value());
+    EXPECT_EQ(bare.membershipScope, MembershipScope(MembershipScope::singleLocation));
+    EXPECT_FALSE(bare.inheritedLocations().has_value());
+    EXPECT_TRUE(bare.clinicalLocationIds().empty());
+    EXPECT_FALSE(bare.hasClinicalLocations());
+    EXPECT_FALSE(bare.hasWorkSchedule());
+    EXPECT_FALSE(bare.showSeparatelyOnTimeline());
+    EXPECT_TRUE(bare.displayOnProfileExtended);
+    EXPECT_TRUE(bare.isPublicExtended);
+
+    Json full = membership();
+    full["customFields"] = {{"membership_scope", "all_locations"},
+                            {"inherited_locations", {"a", 7}},
+                            {"clinical_locations", {"c1", "c2"}},
+                            {"work_schedule", {{"source", "manual"}, {"days", {{"1", {{"isOpen", true}}}}}}},
+                            {"timeline_show_separately", true}};
+    const OrganizationMembershipModel m = OrganizationMembershipModel::fromJson(full);
+    EXPECT_EQ(m.membershipScope, MembershipScope(MembershipScope::allLocations));
+    EXPECT_EQ(m.inheritedLocations(), (std::vector<std::string>{"a", "7"}));
+    EXPECT_EQ(m.clinicalLocationIds(), (std::vector<std::string>{"c1", "c2"}));
+    EXPECT_TRUE(m.hasClinicalLocations());
+    ASSERT_TRUE(m.workSchedule().has_value());
+    EXPECT_TRUE(m.workSchedule()->days[1]->isOpen);
+    EXPECT_TRUE(m.showSeparatelyOnTimeline());
+
+    // A schedule the decoder refuses is no schedule, and no error.
+    Json badSchedule = membership();
+    badSchedule["custom_fields"] = {{"work_schedule", {{"days", "monday"}}}, {"clinical_locations", "c1"}};
+    const OrganizationMembershipModel bad = OrganizationMembershipModel::fromJson(badSchedule);
+    EXPECT_FALSE(bad.hasWorkSchedule());
+    EXPECT_TRUE(bad.clinicalLocationIds().empty());
+    Json notObject = membership();
+    notObject["customFields"] = "x";
+    EXPECT_THROW(OrganizationMembershipModel::fromJson(notObject), json_fields::JsonTypeError);
+}
+
+TEST(OrganizationMembershipFields, TheTimelineHintAndTheProfileFlags) {
+    struct Case {
+        const char* what;
+        Json extra;
+        bool separately;
+    };
+    const Case cases[] = {
+        {"hint alone", Json{{"timelineShowSeparately", true}}, true},
+        {"custom field wins", Json{{"timelineShowSeparately", true}, {"customFields", {{"timeline_show_separately", false}}}},
+         false},
+        {"a text hint is ignored", Json{{"timelineShowSeparately", "true"}}, false},
+    };
+    for (const Case& c : cases) {
+        Json j = membership();
+        for (auto it = c.extra.begin(); it != c.extra.end(); ++it) j[it.key()] = it.value();
+        const OrganizationMembershipModel m = OrganizationMembershipModel::fromJson(j);
+        EXPECT_EQ(m.showSeparatelyOnTimeline(), c.separately) << c.what;
+    }
+    Json hintOnly = with(membership(), "timelineShowSeparately", true);
+    EXPECT_EQ(*OrganizationMembershipModel::fromJson(hintOnly).customFields, (Json{{"timeline_show_separately", true}}));
+
+    EXPECT_FALSE(OrganizationMembershipModel::fromJson(with(membership(), "displayOnProfile", false)).displayOnProfileExtended);
+    Json both = with(with(membership(), "displayOnProfileExtended", true), "display_on_profile", false);
+    EXPECT_TRUE(OrganizationMembershipModel::fromJson(both).displayOnProfileExtended);
+    EXPECT_FALSE(OrganizationMembershipModel::fromJson(with(membership(), "isPublic", false)).isPublicExtended);
+    // Dates: trimmed, and "null" or nonsense are absent.
+    EXPECT_FALSE(OrganizationMembershipModel::fromJson(with(membership(), "startDate", "null")).startDate);
+    EXPECT_FALSE(OrganizationMembershipModel::fromJson(with(membership(), "startDate", "2024-13-45")).startDate);
+    EXPECT_TRUE(OrganizationMembershipModel::fromJson(with(membership(), "startDate", " 2024-01-08 ")).startDate);
+    EXPECT_EQ(OrganizationMembershipModel::fromJson(with(membership(), "department", "Perio")).department, "Perio");
+}
+
+namespace {
+
+OrganizationMembershipModel held(const char* id, const char* org, const char* start = nullptr, bool current = true,
+                                 const char* status = "active") {
+    Json j{{"id", id}, {"userId", "u"}, {"organizationId", org}, {"isCurrent", current}, {"membershipStatus", status}};
+    if (start) j["startDate"] = start;
+    return OrganizationMembershipModel::fromJson(j);
+}
+
+std::vector<std::string> keys(const std::vector<OrganizationMembershipGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.organizationId);
+    return out;
+}
+
+std::vector<std::string> ids(const std::vector<OrganizationMembershipModel>& list) {
+    std::vector<std::string> out;
+    for (const auto& m : list) out.push_back(m.id);
+    return out;
+}
+
+}  // namespace
+
+TEST(OrganizationMembershipGroups, FamiliesCurrentFirstThenLatestStart) {
+    // Two practices of one DSO and the DSO itself; a past group with later
+    // dates; an undated group; a practice whose lookup failed.
+    const std::map<std::string, std::string> parents{{"ypsi", "dso"}, {"saline", "dso"}, {"sub", "ypsi"}};
+    auto parentOf = [&](const std::string& id) -> std::optional<std::string> {
+        auto it = parents.find(id);
+        return it == parents.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    const std::vector<OrganizationMembershipModel> list{
+        held("a", "ypsi", "2020-01-01"),
+        held("b", "saline", "2022-01-01"),
+        held("c", "dso", "2019-01-01", false),
+        held("d", "past", "2025-01-01", false),
+        held("e", "pending", "2025-02-01", true, "pending"),
+        held("f", "undated"),
+        held("g", "sub", "2018-01-01"),
+        held("h", "lost", "2021-06-01"),
+    };
+    const auto groups = groupMemberships(list, parentOf);
+    // "sub" is under "ypsi" (one level is followed, not two).
+    EXPECT_EQ(keys(groups), (std::vector<std::string>{"dso", "lost", "ypsi", "undated", "pending", "past"}));
+    const auto& dso = groups[0];
+    ASSERT_TRUE(dso.currentMembership);
+    EXPECT_EQ(dso.currentMembership->id, "a") << "the first current one in the server's order, not the latest";
+    EXPECT_EQ(ids(dso.otherMemberships), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(ids(dso.allMemberships()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(groups[4].currentMembership) << "pending is not in force";
+    EXPECT_TRUE(groupMemberships({}, parentOf).empty());
+}
+
+TEST(OrganizationMembershipGroups, ASecondCurrentMembershipJoinsTheOthersByDate) {
+    Json primary{{"id", "p"}, {"userId", "u"}, {"organizationId", "o"}, {"isPrimary", true}, {"startDate", "2019-01-01"}};
+    const std::vector<OrganizationMembershipModel> list{held("first", "o", "2015-01-01"), held("undated", "o"),
+                                                        OrganizationMembershipModel::fromJson(primary),
+                                                        held("late", "o", "2023-01-01", false)};
+    const auto groups = groupMemberships(list, [](const std::string&) { return std::nullopt; });
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].currentMembership->id, "first");
+    EXPECT_EQ(ids(groups[0].otherMemberships), (std::vector<std::string>{"late", "p", "undated"}));
+}

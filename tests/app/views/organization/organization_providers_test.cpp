@@ -1,0 +1,265 @@
+// Organizations and memberships against a loopback server: the answer
+// shapes the repository accepts and what it does with the rest, the lookup
+// by id that answers from the global list and keeps a lone fetch five
+// minutes, the fresh detail read, and a member's memberships grouped by
+// organization family.
+#include "tests/app/repositories/postable/postable_fixture.h"
+
+#include "app/providers/organization/membership_controller.h"
+#include "app/providers/organization/organization_by_id.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/repositories/organization/organization_repository.h"
+#include "app/services/practice/membership_list_seams.h"
+#include "app/views/organization/providers/organization_providers.h"
+#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "platform/state/providers.h"
+
+namespace organization_providers_test {
+namespace {
+
+using namespace quorvane;
+using Json = nlohmann::ordered_json;
+using postable_test::failureOf;
+using postable_test::settled;
+
+Json org(const char* id, const char* name, const char* parent = nullptr) {
+    Json o{{"id", id}, {"name", name}, {"organization_type", "private_practice"}};
+    if (parent) o["parent_organization_id"] = parent;
+    return o;
+}
+
+Json membership(const char* id, const char* organization, const char* start) {
+    return Json{{"id", id}, {"userId", "u-1"}, {"organizationId", organization}, {"startDate", start}};
+}
+
+class OrganizationProvidersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& s = api.server();
+        s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            const auto a = script.next("GET " + req.path, {404, Json{{"error", "not found"}}});
+            res.status = a.first;
+            if (a.first != 204) res.set_content(a.second.dump(), "application/json");
+        });
+        api.start();
+    }
+    void makeContainer(std::optional<std::string> signedIn = std::nullopt,
+                       std::vector<platform::ProviderOverride> extra = {}) {
+        ApiConfig config;
+        config.apiBaseUrl = api.url();
+        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+        session.bearer = "member-token";
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(signedIn));
+        for (auto& e : extra) o.overrides.push_back(std::move(e));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+    void TearDown() override {
+        container.reset();
+        api.stop();
+    }
+    std::shared_ptr<OrganizationRepository> repository() {
+        return platform::read(*container, organizationRepositoryProvider);
+    }
+    std::size_t requestsTo(const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : api.requests())
+            if (r.method == "GET" && r.path == path) ++n;
+        return n;
+    }
+    // Waits for the organization of `id` while one listener holds it.
+    std::optional<OrganizationModel> lookUp(const std::string& id) {
+        auto hold = platform::listen(*container, organizationFetchProvider(id), [](const auto*, const auto&) {});
+        auto found = settled(loop, platform::readFuture(*container, organizationFetchProvider(id)));
+        hold.close();
+        loop.runUntilIdle();
+        return found;
+    }
+
+    platform::TestEventLoop loop;
+    postable_test::RecordedReports reports;
+    testing_http::LoopbackServer api;
+    repository_test::Script script;
+    testing_api::FakeSession session;
+    std::unique_ptr<platform::ProviderContainer> container;
+};
+
+TEST_F(OrganizationProvidersTest, MembershipsInEveryShapeTheBackendAnswersWith) {
+    makeContainer();
+    const Json list = Json::array({membership("m1", "o1", "2024-01-01")});
+    struct Case {
+        const char* what;
+        int status;
+        Json body;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"bare", 200, list, 1},
+        {"under data", 200, Json{{"data", list}}, 1},
+        {"under data.memberships", 200, Json{{"data", {{"memberships", list}}}}, 1},
+        {"under memberships", 200, Json{{"memberships", list}}, 1},
+        {"under data.items", 200, Json{{"data", {{"items", list}}}}, 0},
+        {"a success that is not 200", 203, list, 0},
+    };
+    for (const Case& c : cases) {
+        script.push("GET /api/users/u-1/memberships", c.status, c.body);
+        auto read = settled(loop, repository()->getUserMemberships("u-1"));
+        EXPECT_EQ(read.size(), c.expected) << c.what;
+    }
+    // A membership without an id fails the read; so does an error status.
+    script.push("GET /api/users/u-1/memberships", 200, Json::array({Json{{"userId", "u"}, {"organizationId", "o"}}}));
+    EXPECT_NE(failureOf(loop, repository()->getUserMemberships("u-1")), nullptr);
+    script.pushEvery("GET /api/users/u-1/memberships", 500, Json::object());
+    EXPECT_NE(failureOf(loop, repository()->getUserMemberships("u-1")), nullptr);
+    // An id is one path segment, whatever it holds.
+    script.push("GET /api/users/a/../b?x/memberships", 200, list);
+    EXPECT_EQ(settled(loop, repository()->getUserMemberships("a/../b?x")).size(), 1u);
+}
+
+TEST_F(OrganizationProvidersTest, OrganizationReadsNeverFail) {
+    makeContainer();
+    struct Case {
+        const char* what;
+        int status;
+        Json body;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"under data", 200, Json{{"data", org("o1", "Inner")}}, "Inner"},
+        {"bare with an id", 200, org("o1", "Bare"), "Bare"},
+        {"data a list, id at the top", 200, Json{{"data", Json::array()}, {"id", "o1"}, {"name", "Top"}}, "Top"},
+        {"neither data nor id", 200, Json{{"name", "Nobody"}}, std::nullopt},
+        {"not found", 404, Json::object(), std::nullopt},
+        {"not an organization", 200, Json{{"data", {{"id", "o1"}}}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        script.push("GET /organizations/o1", c.status, c.body);
+        auto found = settled(loop, repository()->getOrganizationById("o1"));
+        EXPECT_EQ(found ? std::optional<std::string>(found->name) : std::nullopt, c.name) << c.what;
+    }
+    // The list asks for 50; one bad record empties it.
+    Json many = Json::array();
+    for (int i = 0; i < 51; ++i) many.push_back(org(("o" + std::to_string(i)).c_str(), "Practice"));
+    script.push("GET /organizations", 200, many);
+    EXPECT_EQ(settled(loop, repository()->getOrganizations()).size(), 51u);
+    for (const auto& r : api.requests())
+        if (r.path == "/organizations") {
+            EXPECT_EQ(r.params.find("limit")->second, "50");
+            EXPECT_EQ(r.params.find("offset")->second, "0");
+        }
+    many[7].erase("name");
+    script.push("GET /organizations", 200, many);
+    EXPECT_TRUE(settled(loop, repository()->getOrganizations()).empty());
+    script.pushEvery("GET /organizations", 500, Json::object());
+    EXPECT_TRUE(settled(loop, repository()->getOrganizations()).empty());
+}
+
+TEST_F(OrganizationProvidersTest, TheLookupAnswersFromTheListAndKeepsALoneFetchFiveMinutes) {
+    makeContainer();
+    script.push("GET /organizations", 200, Json::array({org("listed", "Lakeside Dental")}));
+    auto keepList = platform::listen(*container, organizationsDataProvider, [](const auto*, const auto&) {});
+    ASSERT_EQ(lookUp("listed")->name, "Lakeside Dental");
+    EXPECT_EQ(requestsTo("/organizations/listed"), 0u);
+
+    script.push("GET /organizations/alone", 200, Json{{"data", org("alone", "Gulf Coast Dental")}});
+    ASSERT_EQ(lookUp("alone")->name, "Gulf Coast Dental");
+    EXPECT_EQ(requestsTo("/organizations/alone"), 1u);
+    // Within the five minutes: no new request.
+    loop.advance(std::chrono::seconds(299));
+    loop.runUntilIdle();
+    ASSERT_EQ(lookUp("alone")->name, "Gulf Coast Dental");
+    EXPECT_EQ(requestsTo("/organizations/alone"), 1u);
+    // Five minutes after the last listener left: read again.
+    loop.advance(std::chrono::seconds(301));
+    loop.runUntilIdle();
+    script.push("GET /organizations/alone", 200, Json{{"data", org("alone", "Gulf Coast Dental Partners")}});
+    ASSERT_EQ(lookUp("alone")->name, "Gulf Coast Dental Partners");
+    EXPECT_EQ(requestsTo("/organizations/alone"), 2u);
+    EXPECT_FALSE(lookUp("missing").has_value());
+    EXPECT_EQ(requestsTo("/organizations"), 1u) << "the list is read once";
+    keepList.close();
+}
+
+TEST_F(OrganizationProvidersTest, TheDetailIsReadFreshAndSharedByItsWatchers) {
+    makeContainer();
+    script.push("GET /organizations/o1", 200, Json{{"data", org("o1", "First")}});
+    script.push("GET /organizations/o1", 200, Json{{"data", org("o1", "Second")}});
+    auto a = platform::listen(*container, organizationDetailProvider("o1"), [](const auto*, const auto&) {});
+    auto b = platform::listen(*container, organizationDetailProvider("o1"), [](const auto*, const auto&) {});
+    EXPECT_EQ(settled(loop, platform::readFuture(*container, organizationDetailProvider("o1")))->name, "First");
+    EXPECT_EQ(requestsTo("/organizations/o1"), 1u);
+    platform::invalidate(*container, organizationDetailProvider("o1"));
+    EXPECT_EQ(settled(loop, platform::readFuture(*container, organizationDetailProvider("o1")))->name, "Second");
+    EXPECT_EQ(requestsTo("/organizations/o1"), 2u);
+    EXPECT_EQ(requestsTo("/organizations"), 0u) << "the detail never reads the list";
+    a.close();
+    b.close();
+}
+
+TEST_F(OrganizationProvidersTest, AnotherMembersMembershipsGroupedUnderTheirParents) {
+    makeContainer("me");
+    script.push("GET /organizations", 200,
+                Json::array({org("dso", "Gulf Coast Dental Partners"), org("stone-oak", "Stone Oak", "dso")}));
+    // "alamo" is not in the list: its lone fetch fails, so it stands alone.
+    script.push("GET /api/users/u-1/memberships", 200,
+                Json{{"data", Json::array({membership("a", "alamo", "2023-01-01"), membership("s", "stone-oak", "2021-01-01"),
+                                           membership("d", "dso", "2024-01-01")})}});
+    auto hold = platform::listen(*container, userMembershipsGroupedProvider("u-1"), [](const auto*, const auto&) {});
+    auto groups = settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1")));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].organizationId, "dso");
+    EXPECT_EQ(groups[0].currentMembership->id, "s");
+    EXPECT_EQ(groups[0].otherMemberships.front().id, "d");
+    EXPECT_EQ(groups[1].organizationId, "alamo");
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 1u);
+    hold.close();
+
+    // Their memberships unreadable: the grouping fails.
+    script.pushEvery("GET /api/users/u-2/memberships", 500, Json::object());
+    auto failing = platform::listen(*container, userMembershipsGroupedProvider("u-2"), [](const auto*, const auto&) {});
+    EXPECT_NE(failureOf(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-2"))), nullptr);
+    failing.close();
+}
+
+TEST_F(OrganizationProvidersTest, TheSignedInMembersGroupsFollowTheirOwnList) {
+    auto own = std::make_shared<std::vector<OrganizationMembershipModel>>();
+    own->push_back(OrganizationMembershipModel::fromJson(membership("mine", "o1", "2024-01-01")));
+    makeContainer("u-1", {userMembershipsProvider.overrideWith([own](platform::Ref) {
+        return platform::Future<std::vector<OrganizationMembershipModel>>::ready(*own);
+    })});
+    script.push("GET /organizations", 200, Json::array({org("o1", "Lakeside Dental"), org("o2", "Saline")}));
+    auto hold = platform::listen(*container, userMembershipsGroupedProvider("u-1"), [](const auto*, const auto&) {});
+    auto groups = settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1")));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 0u) << "the own list, not a read of its own";
+    own->push_back(OrganizationMembershipModel::fromJson(membership("new", "o2", "2025-01-01")));
+    platform::invalidate(*container, userMembershipsProvider);
+    loop.runUntilIdle();
+    groups = settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1")));
+    EXPECT_EQ(groups.size(), 2u);
+    hold.close();
+}
+
+TEST_F(OrganizationProvidersTest, TheOwnListReportsAFailureAndPassesItOn) {
+    makeContainer("u-1", {userMembershipsProvider.overrideWith(loadUserMemberships)});
+    script.pushEvery("GET /api/users/u-1/memberships", 500, Json::object());
+    auto hold = platform::listen(*container, userMembershipsGroupedProvider("u-1"), [](const auto*, const auto&) {});
+    EXPECT_NE(failureOf(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1"))), nullptr)
+        << "the own groups fail with the own list";
+    ASSERT_FALSE(reports.all().empty());
+    EXPECT_EQ(reports.all().back().function, "getUserMemberships");
+    hold.close();
+}
+
+TEST_F(OrganizationProvidersTest, NobodySignedInFailsTheGroups) {
+    makeContainer(std::nullopt);
+    auto hold = platform::listen(*container, userMembershipsGroupedProvider("u-1"), [](const auto*, const auto&) {});
+    EXPECT_NE(failureOf(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1"))), nullptr);
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 0u);
+    hold.close();
+}
+
+}  // namespace
+}  // namespace organization_providers_test
