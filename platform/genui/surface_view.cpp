@@ -27,9 +27,19 @@ SurfaceView::~SurfaceView() {
     slots_.clear();
 }
 
+void SurfaceView::detach(Slot& slot) {
+    if (Gtk::Container* parent = slot.holder->get_parent()) parent->remove(*slot.holder);
+}
+
 void SurfaceView::detachAll() {
-    for (auto& [id, slot] : slots_)
-        if (Gtk::Container* parent = slot.holder->get_parent()) parent->remove(*slot.holder);
+    for (auto& [id, slot] : slots_) detach(slot);
+}
+
+void SurfaceView::markUsed(const std::string& id) {
+    if (!used_.insert(id).second) return;
+    auto it = slots_.find(id);
+    if (it == slots_.end()) return;
+    for (const auto& child : it->second.children) markUsed(child);
 }
 
 Gtk::Widget* SurfaceView::componentView(const std::string& componentId) const {
@@ -38,7 +48,7 @@ Gtk::Widget* SurfaceView::componentView(const std::string& componentId) const {
 }
 
 void SurfaceView::refresh() {
-    detachAll();
+    for (Gtk::Widget* child : get_children()) remove(*child);
     used_.clear();
     const auto* surface = conversation_.controller().surface(surfaceId_);
     if (surface && surface->components.contains("root")) {
@@ -49,7 +59,14 @@ void SurfaceView::refresh() {
         }
     }
     // Components the surface no longer draws go with their state.
-    std::erase_if(slots_, [&](const auto& entry) { return !used_.contains(entry.first); });
+    for (auto it = slots_.begin(); it != slots_.end();) {
+        if (used_.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        detach(it->second);
+        it = slots_.erase(it);
+    }
 }
 
 Gtk::Widget* SurfaceView::build(const std::string& id, std::set<std::string>& building) {
@@ -71,16 +88,22 @@ Gtk::Widget* SurfaceView::build(const std::string& id, std::set<std::string>& bu
     }
     const Json& component = found->second;
     const std::string name = component.value("component", "");
-    used_.insert(id);
     Slot& slot = slots_[id];
     if (!slot.holder) {
         slot.holder = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         slot.holder->set_name("genui-component-" + id);
     }
     if (slot.view && slot.name == name) {
+        // Kept as it is, with the children it holds.
+        markUsed(id);
         building.erase(id);
         return slot.holder.get();
     }
+    used_.insert(id);
+    // The children of the old view leave it before it goes.
+    for (const auto& child : slot.children)
+        if (auto c = slots_.find(child); c != slots_.end()) detach(c->second);
+    slot.children.clear();
     for (Gtk::Widget* old : slot.holder->get_children()) slot.holder->remove(*old);
     slot.view = nullptr;
     slot.name = name;
@@ -101,7 +124,13 @@ Gtk::Widget* SurfaceView::build(const std::string& id, std::set<std::string>& bu
             id,
             name,
             surfaceId,
-            [this, &building](const std::string& child) { return build(child, building); },
+            [this, &building, id](const std::string& child) {
+                slots_[id].children.push_back(child);
+                Gtk::Widget* built = build(child, building);
+                // A child already shown elsewhere moves here.
+                if (Gtk::Container* parent = built->get_parent()) parent->remove(*built);
+                return built;
+            },
             [conversation, surfaceId, id](const std::string& action, Json payload) {
                 conversation->dispatchAction(surfaceId, action, id, std::move(payload));
             },

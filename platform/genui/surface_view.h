@@ -37,9 +37,11 @@ private:
         std::string name;
         std::unique_ptr<Gtk::Box> holder;
         Gtk::Widget* view = nullptr;
-        std::size_t version = 0;
+        std::vector<std::string> children;  // what its builder asked for
     };
     Gtk::Widget* build(const std::string& id, std::set<std::string>& building);
+    void markUsed(const std::string& id);
+    void detach(Slot& slot);
     void detachAll();
 
     A2uiConversation& conversation_;

@@ -2,6 +2,7 @@
 
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/window.h>
 
 #include "app/api/ai/ai_api_providers.h"
 #include "app/api/ai/ai_plans_api.h"
@@ -107,6 +108,7 @@ CaseGenUiSheet::CaseGenUiSheet(platform::ProviderContainer& container, std::stri
     installVeskaCardStyles();
     set_name("case-genui-sheet");
     set_border_width(12);
+    set_can_focus(true);
     deidVerified_ = platform::read(container_, deidVerifiedProvider);
 
     auto alive = lifetime_.token();
@@ -342,8 +344,15 @@ void CaseGenUiSheet::refreshChrome() {
     } else {
         errorLine_.hide();
     }
+    // The field gives way while a turn runs; the keyboard stays in the
+    // sheet, so Escape still closes it, and comes back to the field after.
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    const bool lost = window && get_mapped() && window->get_focus() == nullptr;
+    if (lost || (busy_ && (input_.has_focus() || send_.has_focus()))) grab_focus();
+    const bool hadFocus = has_focus();
     input_.set_sensitive(!busy_);
     send_.set_sensitive(!busy_);
+    if (!busy_ && hadFocus) input_.grab_focus();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/router/app_router.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -30,7 +31,9 @@ protected:
     void SetUp() override {
         backendGrpc = true;
         if (GetParam()) backendSettings["grpc-areas"] = "assistant";
-        backendSettings["assistant-pause"] = "5";
+        // The session test keeps its answer streaming across the switch.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        backendSettings["assistant-pause"] = name.find("Session") != std::string::npos ? "400" : "5";
         AuthViewTest::SetUp();
         wireAsTheStartUp();
     }
@@ -74,6 +77,36 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
     EXPECT_NE(onScreen("ask-veska-button"), nullptr);
+}
+
+// One member at a time: the first member's sheet, with an answer still
+// streaming, closes when she signs out; the next member opens the same case
+// and finds the sheet empty.
+TEST_P(CaseAssistantJourneyTest, TheSheetEndsWithItsMembersSession) {
+    if (GetParam()) GTEST_SKIP() << "the sign-out is the same over both transports";
+    openTheApp(1440, 900);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    const std::string caseId = devserver::demoCaseId("crown-upper-molar");
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + caseId);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    // An answer long enough to be in flight at the switch.
+    sheet()->input().set_text("Draft a referral note for this case, and think it through at length.");
+    sheet()->sendButton().clicked();
+    ASSERT_TRUE(sheet()->busy());
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(sheet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("marcus.chen@quorvane.test", kDemoPassword));
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + caseId);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    EXPECT_TRUE(sheet()->history().empty());
+    EXPECT_TRUE(sheet()->entryKinds().empty());
+    EXPECT_TRUE(sheet()->emptyHint()->get_visible());
+    EXPECT_EQ(onScreen("dental-draft-note-editor"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(OverBothTransports, CaseAssistantJourneyTest, ::testing::Bool(),

@@ -129,6 +129,12 @@ TEST_F(CaseGenUiSheetUiTest, TheSummaryChipShowsTheCardAndTheNextTurnResendsTheW
 
 TEST_F(CaseGenUiSheetUiTest, ADraftNoteSavedAsACommentShowsInTheCasesComments) {
     start();
+    // The case page below the sheet holds the case's comments.
+    auto watching = platform::listen(*app.container, commentsControllerProvider(caseId_), [](const auto*, const auto&) {}, true);
+    ASSERT_TRUE(app.runUntil([&] {
+        return platform::read(*app.container, commentsControllerProvider(caseId_)).valueOrNull() != nullptr;
+    }));
+    const std::size_t before = platform::read(*app.container, commentsControllerProvider(caseId_)).valueOrNull()->comments.size();
     ask("Draft a referral note for this case.");
     auto* editor = findOf<DentalDraftNoteEditor>(sheet);
     ASSERT_TRUE(editor);
@@ -150,12 +156,13 @@ TEST_F(CaseGenUiSheetUiTest, ADraftNoteSavedAsACommentShowsInTheCasesComments) {
     // At once in the case's loaded comments...
     const auto comments = platform::read(*app.container, commentsControllerProvider(caseId_));
     ASSERT_TRUE(comments.valueOrNull());
+    EXPECT_EQ(comments.valueOrNull()->comments.size(), before + 1);
     bool loaded = false;
     for (const auto& c : comments.valueOrNull()->comments) loaded = loaded || c.commentText == expected;
     EXPECT_TRUE(loaded);
-    // ...and on the server, the newest of the case's comments.
-    httplib::Client http("127.0.0.1", app.server->port());
-    EXPECT_EQ(app.requestCount("POST /comments"), 1u);
+    // ...and on the server, among the case's comments.
+    EXPECT_EQ(app.requestCount("POST /comments 200"), 1u);
+    watching.close();
 }
 
 TEST_F(CaseGenUiSheetUiTest, ACardsActionDuringATurnWaitsAndGoesAsTheNextTurnWithoutABubble) {
