@@ -302,7 +302,7 @@ Json cardSummary(const Json& post) {
     card["status"] = post.value("status", "in_progress");
     if (!code.empty()) card["primaryCdt"] = code;
     card["overview"] = "The case documents " + (title.empty() ? std::string("the treatment") : title) + ". " +
-                       (description.empty() ? std::string() : description + " ") + "Photos and notes are de-identified.";
+                       (description.empty() ? std::string("Nothing more is documented yet.") : description);
     card["keyFindings"] = findings;
     return card;
 }

@@ -217,6 +217,21 @@ CaseGenUiSheet::CaseGenUiSheet(platform::ProviderContainer& container, std::stri
     inputRow_.pack_start(send_, Gtk::PACK_SHRINK);
     pack_start(inputRow_, Gtk::PACK_SHRINK);
     refreshChrome();
+    // A control that goes insensitive or away (a saved note's button, a
+    // chip) takes the keyboard with it; the sheet takes it back, so Escape
+    // and Tab still work inside it.
+    signal_map().connect([this, alive] {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (!window || focusWatch_.connected()) return;
+        focusWatch_ = window->signal_set_focus().connect([this, alive](Gtk::Widget* focus) {
+            if (focus || !alive || !get_mapped()) return;
+            platform::EventLoop::current().post([this, alive] {
+                if (!alive || !get_mapped()) return;
+                auto* w = dynamic_cast<Gtk::Window*>(get_toplevel());
+                if (w && w->get_focus() == nullptr) grab_focus();
+            });
+        });
+    });
 
     const std::string seed = dentalTrim(seedPrompt_.value_or(""));
     if (!seed.empty()) {
@@ -230,6 +245,7 @@ CaseGenUiSheet::CaseGenUiSheet(platform::ProviderContainer& container, std::stri
 
 CaseGenUiSheet::~CaseGenUiSheet() {
     lifetime_.end();
+    focusWatch_.disconnect();
     // The turn in flight stops here: its stream is cancelled.
     if (turnCancel_) turnCancel_->cancel();
     turnSubscription_.cancel();

@@ -145,6 +145,7 @@ private:
     bool scrollScheduled_ = false;
     std::optional<platform::CancelToken> turnCancel_;
     platform::StreamSubscription turnSubscription_;
+    sigc::connection focusWatch_;
 
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label notice_;

@@ -3,7 +3,8 @@
 // summary card, the history resent on the next turn, a draft note saved as
 // a comment that shows in the case's comments, a card's action kept for
 // after the turn in flight, the error lines, the seed prompt, a framed
-// action card with a token still previewed by the server, and Escape.
+// action card with a token still previewed by the server, and the keyboard
+// kept in the sheet.
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/textview.h>
@@ -142,6 +143,7 @@ TEST_F(CaseGenUiSheetUiTest, ADraftNoteSavedAsACommentShowsInTheCasesComments) {
     editor->bodyField().get_buffer()->set_text("  Please see tooth #3 for a crown review.  ");
     viewtest::screenshotIfAsked(*window, "case_genui_sheet_note");
     ASSERT_TRUE(editor->saveButton());
+    editor->saveButton()->grab_focus();
     editor->saveButton()->clicked();
     EXPECT_TRUE(editor->saving());
     ASSERT_TRUE(app.runUntil([&] { return !editor->saving(); }));
@@ -150,6 +152,11 @@ TEST_F(CaseGenUiSheetUiTest, ADraftNoteSavedAsACommentShowsInTheCasesComments) {
     EXPECT_FALSE(editor->saveButton()->get_sensitive());
     EXPECT_FALSE(editor->bodyField().get_editable());
     EXPECT_FALSE(editor->regenerateButton()->get_visible());
+    // The disabled button gave the keyboard back to the sheet, where Escape
+    // still reaches it.
+    Gtk::Widget* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == sheet || focus->is_ancestor(*sheet));
 
     const std::string expected = std::string(CaseGenUiSheet::kNoteBanner) +
                                  "\n\nReferral note\n\nPlease see tooth #3 for a crown review.";
