@@ -13,6 +13,7 @@
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
+#include "app/views/veska_chat/genui/components/plan_stepper.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -214,6 +215,25 @@ TEST_F(CaseGenUiSheetUiTest, AFramedActionCardWithATokenIsStillPreviewedByTheSer
     frame->card()->confirm();
     ASSERT_TRUE(app.runUntil([&] { return frame->card() && frame->card()->phase() == VeskaCardPhase::done; }));
     EXPECT_EQ(app.requestCount("POST /ai/tools/save_summary_to_case/execute 200"), 1u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, ThePlanStepperAdvancesTheLivePlanOnlyForTheStepItWaitsFor) {
+    start();
+    // No live plan yet: nothing to confirm.
+    auto none = sheet->advanceLivePlan("share");
+    ASSERT_TRUE(app.runUntil([&] { return none.isReady(); }));
+    EXPECT_FALSE(none.get());
+    ask("Show the plan stepper");
+    EXPECT_NE(findOf<VeskaPlanStepper>(find(sheet, "genui-plan-stepper-root")), nullptr);
+    // A card showing another step confirms nothing and asks nothing.
+    auto other = sheet->advanceLivePlan("note");
+    ASSERT_TRUE(app.runUntil([&] { return other.isReady(); }));
+    EXPECT_FALSE(other.get());
+    EXPECT_EQ(app.requestCount("POST /ai/plans/"), 0u);
+    auto waiting = sheet->advanceLivePlan("share");
+    ASSERT_TRUE(app.runUntil([&] { return waiting.isReady(); }));
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(app.requestCount("POST /ai/plans/"), 1u);
 }
 
 TEST_F(CaseGenUiSheetUiTest, ErrorLinesFollowTheStatusAndABrokenCardIsReportedOnce) {
