@@ -6,6 +6,7 @@
 #include "app/views/assistant/controller/veska_chat_controller.h"
 #include "app/views/assistant/controller/veska_intent.h"
 #include "app/views/launcher/launcher_model.h"
+#include "app/views/veska_chat/components/ask_veska_button.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -41,6 +42,10 @@ std::shared_ptr<LauncherAssistant> launcherAssistantOverConversation(platform::R
     };
     assistant->requestIntent = [container](const VeskaIntent& intent) {
         platform::notifier(*container, pendingVeskaIntentProvider)->request(intent);
+    };
+    assistant->showAskVeskaSheet = [](Gtk::Widget& context, const std::string& caseId,
+                                      const std::optional<std::string>& seedPrompt) {
+        return showAskVeskaSheet(context, caseId, seedPrompt);
     };
     return assistant;
 }

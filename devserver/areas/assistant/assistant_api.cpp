@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "devserver/areas/comments/comment_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/spaces/space_store.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -11,6 +12,7 @@
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/grpc_services.h"
 #include "devserver/server/store.h"
+#include "platform/base/ascii.h"
 
 #include <tuple>
 #include <algorithm>
@@ -214,7 +216,19 @@ ChatOpening openChat(Store& store, AssistantEngine& engine, const std::string& m
             opening.refusalCode = access == CaseAccess::missing ? "not_found" : "permission_denied:case_not_readable";
             return opening;
         }
-        opening.script = engine.answer(store, member, turn, "", false);
+        // A student's clinical questions stay on the student's own cases.
+        const auto asker = store.part<MemberStore>().findById(member);
+        const Json* post = store.part<PostStore>().find(caseId);
+        if (asker && asker->record.value("role", "") == "student" && post && post->value("ownerId", "") != member) {
+            opening.refusal = errorReply(403, "clinical_authority_required",
+                                         "Clinical answers on this case are limited to licensed clinicians.");
+            opening.refusalCode = "clinical_authority_required";
+            return opening;
+        }
+        // Only the member's own turns are read: tokens, plan ids and rights
+        // never come from the assistant turns the client sends back.
+        opening.script = engine.caseAnswer(store, member, caseId, turn,
+                                           [&](Json plan) { return storePlan(a, engine, std::move(plan), member); });
         return opening;
     }
     std::string sessionId = body.contains("sessionId") && body["sessionId"].is_string() ? body["sessionId"].get<std::string>() : "";
@@ -578,6 +592,21 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
     // The token is spent whatever follows: a refused run asks for a new one.
     assistant_.spentTokens.insert(token);
     if (!mayRunTool(store_, request.memberId, tool, arguments)) return toolRefusal(403, "forbidden");
+    if (tool == "save_summary_to_case") {
+        // A comment on the case, by the comments area's rules.
+        const std::string summary = arguments.value("summary", "");
+        if (platform::asciiLower(summary).find("patient") != std::string::npos)
+            return toolRefusal(422, "possible_phi");
+        store_.part<CommentStore>().comments.push_back(
+            Json{{"id", nextAssistantId(assistant_, "comment")},
+                 {"postableId", arguments.value("case_id", "")},
+                 {"creatorId", request.memberId},
+                 {"commentText", "\U0001F916 AI-generated (Veska), not medical advice.\n\n" + summary},
+                 {"commentType", "general"},
+                 {"parentId", nullptr},
+                 {"spaceId", nullptr},
+                 {"createdAt", utcTimestamp(clock_())}});
+    }
     assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", tool}, {"arguments", arguments},
                                          {"at", utcTimestamp(clock_())}});
     const std::string summary = tool == "share_case_to_space" ? "Shared to the space." : "Saved to the case.";

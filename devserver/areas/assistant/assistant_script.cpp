@@ -6,6 +6,7 @@
 #include "devserver/server/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace quorvane::devserver {
@@ -262,6 +263,149 @@ std::string sseDoneText(const Script& script) {
     Json done{{"type", "done"}};
     if (script.generalChat) done["sessionId"] = script.sessionId.empty() ? Json(nullptr) : Json(script.sessionId);
     return frameText(nullptr, done, script.crlf);
+}
+
+}  // namespace quorvane::devserver
+
+namespace quorvane::devserver {
+
+namespace {
+
+Json cardA2ui(const char* kind, Json body) { return Json{{"version", "v0.9"}, {kind, std::move(body)}}; }
+
+Json cardCreateSurface(const std::string& id) {
+    return cardA2ui("createSurface", Json{{"surfaceId", id}, {"catalogId", kDentalCatalogId}});
+}
+
+Json cardUpdateComponents(const std::string& id, Json components) {
+    return cardA2ui("updateComponents", Json{{"surfaceId", id}, {"components", std::move(components)}});
+}
+
+// The case's seeded fields as the summary card shows them.
+Json cardSummary(const Json& post) {
+    const std::string title = post.value("title", "");
+    std::string tooth;
+    if (auto hash = title.find('#'); hash != std::string::npos) {
+        tooth = "#";
+        for (std::size_t i = hash + 1; i < title.size() && std::isdigit(static_cast<unsigned char>(title[i])); ++i)
+            tooth += title[i];
+        if (tooth == "#") tooth.clear();
+    }
+    const std::string code = post.value("primaryCdtCode", "");
+    const std::string description = post.value("description", "");
+    Json findings = Json::array();
+    if (!code.empty()) findings.push_back("Primary procedure " + code + " is planned.");
+    if (!description.empty()) findings.push_back(description);
+    findings.push_back("No complications are documented.");
+    Json card{{"id", "root"}, {"component", "CaseSummaryCard"}, {"chiefComplaint", title}};
+    if (!tooth.empty()) card["tooth"] = tooth;
+    card["status"] = post.value("status", "in_progress");
+    if (!code.empty()) card["primaryCdt"] = code;
+    card["overview"] = "The case documents " + (title.empty() ? std::string("the treatment") : title) + ". " +
+                       (description.empty() ? std::string("Nothing more is documented yet.") : description);
+    card["keyFindings"] = findings;
+    return card;
+}
+
+Json cardNoteEditor(const Json& post, int draft) {
+    const std::string title = post.value("title", "this case");
+    return Json{{"id", "root"},
+                {"component", "DraftNoteEditor"},
+                {"title", draft == 1 ? "Referral note" : "Referral note (draft " + std::to_string(draft) + ")"},
+                {"body", "Referring for " + title + ". Primary procedure " + post.value("primaryCdtCode", "as planned") +
+                             ". Please review the attached de-identified photos and advise."},
+                {"actions", Json::array({"save_to_case", "regenerate"})}};
+}
+
+// The interaction object a user turn carries, or none.
+std::optional<Json> cardInteractionOf(const std::string& turn) {
+    auto outer = Json::parse(turn, nullptr, false);
+    if (!outer.is_object() || !outer.contains("interaction") || !outer["interaction"].is_string()) return std::nullopt;
+    auto inner = Json::parse(outer["interaction"].get<std::string>(), nullptr, false);
+    if (!inner.is_object()) return std::nullopt;
+    return inner;
+}
+
+}  // namespace
+
+Script AssistantEngine::caseAnswer(Store& store, const std::string& member, const std::string& caseId,
+                                   const std::string& lastTurn,
+                                   const std::function<Json(Json)>& storePlan) const {
+    const Json* post = store.part<PostStore>().find(caseId);
+    const Json theCase = post ? *post : Json::object();
+    const std::string turn = lowerAscii(lastTurn);
+    std::string text;
+    Script script;
+    script.generalChat = false;
+    // How many surfaces the conversation has had: each card gets a new id.
+    static std::atomic<int> surfaces{0};
+    auto surfaceId = [&](const char* kind) { return std::string(kind) + "-" + std::to_string(++surfaces); };
+
+    if (auto interaction = cardInteractionOf(lastTurn)) {
+        if (interaction->contains("action") && (*interaction)["action"].is_object()) {
+            const Json& action = (*interaction)["action"];
+            const std::string name = action.value("name", "");
+            if (name == "note.regenerate") {
+                const std::string id = surfaceId("note");
+                text = "Here is another draft.\n\n```json\n" +
+                       Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardNoteEditor(theCase, 2)}))}).dump() +
+                       "\n```\n";
+            } else if (name == "action.cancel") {
+                text = "Understood, nothing was changed.";
+            } else {
+                text = "Noted.";
+            }
+        } else {
+            text = "Sorry, that card did not show. Let me know what you need.";
+        }
+    } else if (hasWord(turn, "summar")) {
+        const std::string id = surfaceId("summary");
+        text = "Here is a summary of this case.\n\n```json\n" +
+               Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardSummary(theCase)}))}).dump() +
+               "\n```\n\nAsk me to draft a referral note next.";
+    } else if (hasWord(turn, "draft") || hasWord(turn, "referral")) {
+        const std::string id = surfaceId("note");
+        text = "I drafted a referral note you can edit.\n<a2ui_message>" + cardCreateSurface(id).dump() + "</a2ui_message>\n" +
+               cardUpdateComponents(id, Json::array({cardNoteEditor(theCase, 1)})).dump() + "\nSave it when it reads right.";
+    } else if (hasWord(turn, "action card")) {
+        const std::string id = surfaceId("action");
+        const Json arguments{{"case_id", caseId}, {"summary", "Reviewed with Veska."}};
+        Json card{{"id", "root"}, {"component", "ActionCard"}, {"tool", "save_summary_to_case"}, {"arguments", arguments}};
+        // With a token the frame still asks the server; the words here are
+        // not the server's and are never confirmed.
+        if (hasWord(turn, "token")) {
+            card["confirmationToken"] = issueToken(member, "save_summary_to_case", arguments);
+            card["preview"] = Json{{"headline", "Written by the model"}};
+        }
+        text = "I can save a short summary to the case.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({card})).dump();
+    } else if (hasWord(turn, "stepper") && storePlan) {
+        Json plan{{"plan_id", ""}, {"title", "Share and note your case"}, {"mode", "per_step_confirm"},
+                  {"status", "active"}, {"cursor", 0}, {"rounds_used", 0}, {"round_limit", 3},
+                  {"steps", Json::array({{{"key", "share"}, {"label", "Share to the Endodontics Forum"}, {"tool", "share_case_to_space"}, {"state", "awaiting_confirm"}},
+                                         {{"key", "note"}, {"label", "Save a summary to the case"}, {"tool", "save_summary_to_case"}, {"state", "pending"}}})},
+                  {"case_id", caseId}};
+        Json stored = storePlan(plan);
+        script.steps.push_back({ScriptStep::Kind::plan, "", stored});
+        const std::string id = surfaceId("plan");
+        Json stepper{{"id", "root"}, {"component", "PlanStepper"}, {"title", stored.value("title", "")},
+                     {"steps", stored["steps"]}, {"mode", stored.value("mode", "per_step_confirm")}};
+        text = "Here is the plan.\n```\n" +
+               Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({stepper}))}).dump() + "\n```";
+    } else if (hasWord(turn, "unknown component")) {
+        const std::string id = surfaceId("odd");
+        text = "Here is something new.\n" + cardCreateSurface(id).dump() +
+               cardUpdateComponents(id, Json::array({Json{{"id", "root"}, {"component", "HologramViewer"}}})).dump();
+    } else if (hasWord(turn, "invalid")) {
+        const std::string id = surfaceId("bad");
+        text = "A note without a body.\n" + cardCreateSurface(id).dump() +
+               cardUpdateComponents(id, Json::array({Json{{"id", "root"}, {"component", "DraftNoteEditor"}, {"title", 7}}})).dump();
+    } else {
+        Script plain = answer(store, member, lastTurn, "", false);
+        return plain;
+    }
+    for (auto& d : deltas(text, settings_.chunk)) script.steps.push_back({ScriptStep::Kind::token, d, {}});
+    return script;
 }
 
 }  // namespace quorvane::devserver

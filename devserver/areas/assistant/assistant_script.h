@@ -61,6 +61,13 @@ public:
     // created_at, primary_cdt_code) a case look-up lists. Under the lock.
     Script answer(Store& store, const std::string& member, const std::string& lastTurn, const std::string& effort,
                   bool generalChat) const;
+    // The case chat's answer about `caseId`: the canned answer, with A2UI
+    // cards of the dental catalog when the turn asks for them, and the
+    // answers to the interaction turns the client sends for a card.
+    // `storePlan` stores a plan for the member and gives it back with its id
+    // and first prompt.
+    Script caseAnswer(Store& store, const std::string& member, const std::string& caseId, const std::string& lastTurn,
+                      const std::function<nlohmann::ordered_json(nlohmann::ordered_json)>& storePlan) const;
     // The whole answer text of a script (what is stored as the message).
     static std::string answerText(const Script& script);
 
@@ -103,6 +110,9 @@ private:
     std::mutex threadsMutex_;
     std::vector<std::thread> threads_;
 };
+
+// The identifier of the client's dental catalog, which every surface names.
+inline constexpr const char* kDentalCatalogId = "com.quorvane.veska.dental.v1";
 
 // The canonical text of a JSON value: keys sorted at every level.
 std::string canonicalJson(const nlohmann::ordered_json& value);

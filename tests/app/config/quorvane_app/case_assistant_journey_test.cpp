@@ -1,0 +1,115 @@
+// Asking Veska about a case as the application wired like main shows it,
+// in a real window against the local backend, over server-sent events and
+// over gRPC: the demo member signs in, opens a seeded case, presses
+// "Ask Veska", chooses "Summarize this case" and reads the summary card as
+// assistive technology is told it; then asks again and closes the sheet
+// with Escape while the answer streams, which ends the turn.
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+#include "app/config/router/app_router.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/services/grpc/transport/grpc_transport_config.h"
+#include "app/views/veska_chat/genui/case_genui_sheet.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "devserver/areas/postable/posts_api.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+void visibleLabels(Gtk::Widget* root, std::vector<Gtk::Label*>& out) {
+    if (!root || dynamic_cast<MIcon*>(root) || !root->get_visible()) return;
+    if (auto* l = dynamic_cast<Gtk::Label*>(root)) out.push_back(l);
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children()) visibleLabels(child, out);
+}
+
+class CaseAssistantJourneyTest : public AppJourneyTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        backendGrpc = true;
+        if (GetParam()) backendSettings["grpc-areas"] = "assistant";
+        // The session test keeps its answer streaming across the switch.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        backendSettings["assistant-pause"] = name.find("Session") != std::string::npos ? "400" : "5";
+        AuthViewTest::SetUp();
+        wireAsTheStartUp();
+    }
+    CaseGenUiSheet* sheet() { return dynamic_cast<CaseGenUiSheet*>(onScreen("case-genui-sheet")); }
+    std::string spoken(Gtk::Widget* root) {
+        std::vector<Gtk::Label*> labels;
+        visibleLabels(root, labels);
+        std::string out;
+        for (Gtk::Label* l : labels) out += uitest::accessibleOf(*l).name + "\n";
+        return out;
+    }
+};
+
+TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCard) {
+    openTheApp(1440, 900,
+               {grpcTransportConfigProvider.overrideWithValue(GrpcTransportConfig{
+                   "https://127.0.0.1:" + std::to_string(server->grpcPort()), "", server->grpcRootCertificatePem()})});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + devserver::demoCaseId("crown-upper-molar"));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    auto* ask = dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*ask).name, "Ask Veska");
+    ask->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && onScreen("case-genui-chip-summarize"); }));
+    EXPECT_NE(spoken(sheet()).find("Ask Veska about this case and get interactive answers."), std::string::npos);
+
+    dynamic_cast<Gtk::Button*>(onScreen("case-genui-chip-summarize"))->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return onScreen("dental-case-summary-card") && !sheet()->busy(); }));
+    viewtest::settle(loop, 2);
+    const std::string read = spoken(onScreen("dental-case-summary-card"));
+    EXPECT_NE(read.find("Ceramic crown \xC2\xB7 #3"), std::string::npos) << read;
+    EXPECT_NE(read.find("Key findings"), std::string::npos) << read;
+    EXPECT_NE(spoken(sheet()).find("Here is a summary of this case."), std::string::npos);
+    viewtest::screenshotIfAsked(*window, GetParam() ? "case_assistant_journey_grpc" : "case_assistant_journey_sse");
+
+    // Closing mid-answer: Escape closes the sheet and its turn with it.
+    sheet()->input().set_text("Summarize this case.");
+    sheet()->sendButton().clicked();
+    ASSERT_TRUE(sheet()->busy());
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
+    EXPECT_NE(onScreen("ask-veska-button"), nullptr);
+}
+
+// One member at a time: the first member's sheet, with an answer still
+// streaming, closes when she signs out; the next member opens the same case
+// and finds the sheet empty.
+TEST_P(CaseAssistantJourneyTest, TheSheetEndsWithItsMembersSession) {
+    if (GetParam()) GTEST_SKIP() << "the sign-out is the same over both transports";
+    openTheApp(1440, 900);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    const std::string caseId = devserver::demoCaseId("crown-upper-molar");
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + caseId);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    // An answer long enough to be in flight at the switch.
+    sheet()->input().set_text("Draft a referral note for this case, and think it through at length.");
+    sheet()->sendButton().clicked();
+    ASSERT_TRUE(sheet()->busy());
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(sheet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("marcus.chen@quorvane.test", kDemoPassword));
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + caseId);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    EXPECT_TRUE(sheet()->history().empty());
+    EXPECT_TRUE(sheet()->entryKinds().empty());
+    EXPECT_TRUE(sheet()->emptyHint()->get_visible());
+    EXPECT_EQ(onScreen("dental-draft-note-editor"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverBothTransports, CaseAssistantJourneyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "grpc" : "sse"; });
+
+}  // namespace

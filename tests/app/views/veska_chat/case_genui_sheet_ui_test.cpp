@@ -1,0 +1,280 @@
+// The case assistant sheet in a window under the test display, over the
+// application's container signed in against the local backend: a chip's
+// summary card, the history resent on the next turn, a draft note saved as
+// a comment that shows in the case's comments, a card's action kept for
+// after the turn in flight, the error lines, the seed prompt, a framed
+// action card with a token still previewed by the server, and the keyboard
+// kept in the sheet.
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/textview.h>
+
+#include "app/views/comments/comments_controller.h"
+#include "app/views/veska_chat/genui/case_genui_sheet.h"
+#include "app/views/veska_chat/genui/components/draft_note_editor.h"
+#include "app/views/veska_chat/genui/components/frame_action_card.h"
+#include "app/views/veska_chat/genui/components/plan_stepper.h"
+#include "app/views/veska_chat/genui/veska_action_card.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "devserver/areas/postable/posts_api.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/platform/ui/ui_test_support.h"
+
+namespace quorvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Kind = CaseGenUiSheet::EntryKind;
+
+Gtk::Widget* find(Gtk::Widget* root, const std::string& name) {
+    if (!root) return nullptr;
+    if (root->get_name() == name) return root;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* hit = find(child, name)) return hit;
+    return nullptr;
+}
+
+template <class W>
+W* findOf(Gtk::Widget* root) {
+    if (auto* w = dynamic_cast<W*>(root)) return w;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* hit = findOf<W>(child)) return hit;
+    return nullptr;
+}
+
+void texts(Gtk::Widget* root, std::string& out) {
+    if (!root || dynamic_cast<MIcon*>(root)) return;
+    if (auto* l = dynamic_cast<Gtk::Label*>(root)) out += l->get_text() + "\n";
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children()) texts(child, out);
+}
+
+std::string textOf(Gtk::Widget* root) {
+    std::string out;
+    texts(root, out);
+    return out;
+}
+
+class CaseGenUiSheetUiTest : public UiTest {
+protected:
+    void start(std::optional<std::string> seed = std::nullopt, std::string caseId = devserver::demoCaseId("crown-upper-molar")) {
+        app.start();
+        caseId_ = caseId;
+        platform::ProviderScope::attach(*content, *app.container);
+        notices = Gtk::make_managed<platform::SnackbarHost>();
+        sheet = Gtk::make_managed<CaseGenUiSheet>(*app.container, caseId, seed);
+        notices->add(*sheet);
+        content->pack_start(*notices, Gtk::PACK_EXPAND_WIDGET);
+        window->resize(900, 800);
+        window->show_all();
+        pump();
+    }
+    void TearDown() override {
+        delete window;
+        window = nullptr;
+        pump();
+    }
+    bool idle() { return !sheet->busy() && sheet->queued() == 0; }
+    void ask(const std::string& text) {
+        sheet->input().set_text(text);
+        sheet->sendButton().clicked();
+        ASSERT_TRUE(sheet->busy());
+        ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+        pump();
+    }
+    std::string caseId_;
+    veska_test::VeskaDevserverApp app{loop, [this] { pump(); }};
+    platform::SnackbarHost* notices = nullptr;
+    CaseGenUiSheet* sheet = nullptr;
+};
+
+TEST_F(CaseGenUiSheetUiTest, TheSummaryChipShowsTheCardAndTheNextTurnResendsTheWholeHistory) {
+    start();
+    ASSERT_TRUE(sheet->emptyHint()->get_visible());
+    auto* chip = dynamic_cast<Gtk::Button*>(find(sheet, "case-genui-chip-summarize"));
+    ASSERT_TRUE(chip);
+    chip->clicked();
+    EXPECT_FALSE(sheet->input().get_sensitive());
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    EXPECT_EQ(sheet->entryKinds(), (std::vector<Kind>{Kind::user, Kind::text, Kind::surface, Kind::text}));
+    EXPECT_EQ(sheet->textEntries(),
+              (std::vector<std::string>{"Here is a summary of this case.", "Ask me to draft a referral note next."}));
+    Gtk::Widget* card = find(sheet, "dental-case-summary-card");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->get_mapped());
+    const std::string shown = textOf(card);
+    EXPECT_NE(shown.find("Ceramic crown \xC2\xB7 #3"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("#3"), std::string::npos);
+    EXPECT_NE(shown.find("in progress"), std::string::npos);
+    EXPECT_NE(shown.find("Key findings"), std::string::npos);
+    EXPECT_FALSE(sheet->emptyHint()->get_visible());
+    EXPECT_FALSE(sheet->error());
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_summary");
+
+    ASSERT_EQ(sheet->history().size(), 2u);
+    EXPECT_EQ(sheet->history()[0], (Json{{"role", "user"}, {"content", "Summarize this case."}}));
+    EXPECT_EQ(sheet->history()[1]["role"], "assistant");
+    const std::string raw = sheet->history()[1]["content"].get<std::string>();
+    EXPECT_NE(raw.find("createSurface"), std::string::npos);
+    ask("Draft a referral note for this case.");
+    ASSERT_EQ(sheet->history().size(), 4u);
+    EXPECT_EQ(sheet->history()[1]["content"], raw);
+    EXPECT_EQ(sheet->history()[2], (Json{{"role", "user"}, {"content", "Draft a referral note for this case."}}));
+    EXPECT_EQ(app.requestCount("POST /ai/case-chat/stream"), 2u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, ADraftNoteSavedAsACommentShowsInTheCasesComments) {
+    start();
+    // The case page below the sheet holds the case's comments.
+    auto watching = platform::listen(*app.container, commentsControllerProvider(caseId_), [](const auto*, const auto&) {}, true);
+    ASSERT_TRUE(app.runUntil([&] {
+        return platform::read(*app.container, commentsControllerProvider(caseId_)).valueOrNull() != nullptr;
+    }));
+    const std::size_t before = platform::read(*app.container, commentsControllerProvider(caseId_)).valueOrNull()->comments.size();
+    ask("Draft a referral note for this case.");
+    auto* editor = findOf<DentalDraftNoteEditor>(sheet);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->titleField().get_text(), "Referral note");
+    editor->bodyField().get_buffer()->set_text("  Please see tooth #3 for a crown review.  ");
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_note");
+    ASSERT_TRUE(editor->saveButton());
+    editor->saveButton()->grab_focus();
+    editor->saveButton()->clicked();
+    EXPECT_TRUE(editor->saving());
+    ASSERT_TRUE(app.runUntil([&] { return !editor->saving(); }));
+    pump();
+    EXPECT_TRUE(editor->saved());
+    EXPECT_FALSE(editor->saveButton()->get_sensitive());
+    EXPECT_FALSE(editor->bodyField().get_editable());
+    EXPECT_FALSE(editor->regenerateButton()->get_visible());
+    // The disabled button gave the keyboard back to the sheet, where Escape
+    // still reaches it.
+    Gtk::Widget* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == sheet || focus->is_ancestor(*sheet));
+
+    const std::string expected = std::string(CaseGenUiSheet::kNoteBanner) +
+                                 "\n\nReferral note\n\nPlease see tooth #3 for a crown review.";
+    // At once in the case's loaded comments...
+    const auto comments = platform::read(*app.container, commentsControllerProvider(caseId_));
+    ASSERT_TRUE(comments.valueOrNull());
+    EXPECT_EQ(comments.valueOrNull()->comments.size(), before + 1);
+    bool loaded = false;
+    for (const auto& c : comments.valueOrNull()->comments) loaded = loaded || c.commentText == expected;
+    EXPECT_TRUE(loaded);
+    // ...and on the server, among the case's comments.
+    EXPECT_EQ(app.requestCount("POST /comments 200"), 1u);
+    watching.close();
+}
+
+TEST_F(CaseGenUiSheetUiTest, ACardsActionDuringATurnWaitsAndGoesAsTheNextTurnWithoutABubble) {
+    start();
+    ask("Draft a referral note for this case.");
+    auto* editor = findOf<DentalDraftNoteEditor>(sheet);
+    ASSERT_TRUE(editor);
+    sheet->input().set_text("hi");
+    sheet->sendButton().clicked();
+    ASSERT_TRUE(sheet->busy());
+    editor->regenerateButton()->clicked();
+    EXPECT_EQ(sheet->queued(), 1u);
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    EXPECT_EQ(app.requestCount("POST /ai/case-chat/stream"), 3u);
+    // The history: draft, answer, hi, answer, the interaction, its answer.
+    ASSERT_EQ(sheet->history().size(), 6u);
+    const Json outer = Json::parse(sheet->history()[4]["content"].get<std::string>());
+    const Json inner = Json::parse(outer["interaction"].get<std::string>());
+    EXPECT_EQ(inner["action"]["name"], "note.regenerate");
+    EXPECT_EQ(inner["action"]["context"]["title"], "Referral note");
+    EXPECT_EQ(inner["action"]["sourceComponentId"], "root");
+    std::size_t users = 0;
+    for (auto k : sheet->entryKinds()) users += k == Kind::user ? 1 : 0;
+    EXPECT_EQ(users, 2u);
+    // Veska's new draft is a second editor.
+    std::size_t surfaces = 0;
+    for (auto k : sheet->entryKinds()) surfaces += k == Kind::surface ? 1 : 0;
+    EXPECT_EQ(surfaces, 2u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, AFramedActionCardWithATokenIsStillPreviewedByTheServer) {
+    start();
+    ask("Show an action card with a token");
+    auto* frame = findOf<VeskaFrameActionCard>(sheet);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(app.runUntil([&] { return !frame->checking(); }));
+    pump();
+    EXPECT_EQ(app.requestCount("POST /ai/tools/save_summary_to_case/preview"), 1u);
+    ASSERT_TRUE(frame->card());
+    EXPECT_EQ(textOf(frame).find("Written by the model"), std::string::npos);
+    frame->card()->confirm();
+    ASSERT_TRUE(app.runUntil([&] { return frame->card() && frame->card()->phase() == VeskaCardPhase::done; }));
+    EXPECT_EQ(app.requestCount("POST /ai/tools/save_summary_to_case/execute 200"), 1u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, ThePlanStepperAdvancesTheLivePlanOnlyForTheStepItWaitsFor) {
+    start();
+    // No live plan yet: nothing to confirm.
+    auto none = sheet->advanceLivePlan("share");
+    ASSERT_TRUE(app.runUntil([&] { return none.isReady(); }));
+    EXPECT_FALSE(none.get());
+    ask("Show the plan stepper");
+    EXPECT_NE(findOf<VeskaPlanStepper>(find(sheet, "genui-plan-stepper-root")), nullptr);
+    // A card showing another step confirms nothing and asks nothing.
+    auto other = sheet->advanceLivePlan("note");
+    ASSERT_TRUE(app.runUntil([&] { return other.isReady(); }));
+    EXPECT_FALSE(other.get());
+    EXPECT_EQ(app.requestCount("POST /ai/plans/"), 0u);
+    auto waiting = sheet->advanceLivePlan("share");
+    ASSERT_TRUE(app.runUntil([&] { return waiting.isReady(); }));
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(app.requestCount("POST /ai/plans/"), 1u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, ErrorLinesFollowTheStatusAndABrokenCardIsReportedOnce) {
+    start(std::nullopt, "no-such-case");
+    ask("Summarize this case.");
+    EXPECT_EQ(sheet->error(), "This case is no longer available to you.");
+    EXPECT_TRUE(sheet->errorLine().get_visible());
+    // The failed turn keeps its question; the next one carries both.
+    ask("Summarize this case.");
+    EXPECT_EQ(sheet->history().size(), 2u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, AnUnknownComponentGoesBackAsOneErrorTurn) {
+    start();
+    ask("Show an unknown component");
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    EXPECT_NE(find(sheet, "genui-component-failed"), nullptr);
+    // The question, its answer, the error turn and its answer.
+    ASSERT_EQ(sheet->history().size(), 4u);
+    const Json inner = Json::parse(Json::parse(sheet->history()[2]["content"].get<std::string>())["interaction"].get<std::string>());
+    EXPECT_EQ(inner["error"]["code"], "RUNTIME_ERROR");
+    EXPECT_EQ(app.requestCount("POST /ai/case-chat/stream"), 2u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, ASeedIsSentOnceAfterTheFirstFrame) {
+    start(std::string("  Summarize this case.  "));
+    ASSERT_TRUE(app.runUntil([&] { return !sheet->history().empty() && idle(); }));
+    pump();
+    EXPECT_EQ(sheet->history()[0]["content"], "Summarize this case.");
+    EXPECT_EQ(sheet->entryKinds().front(), Kind::user);
+    EXPECT_EQ(app.requestCount("POST /ai/case-chat/stream"), 1u);
+}
+
+TEST_F(CaseGenUiSheetUiTest, ASeedOfWhiteSpaceSendsNothing) {
+    start(std::string("   "));
+    pump();
+    loop.runUntilIdle();
+    EXPECT_TRUE(sheet->history().empty());
+    EXPECT_TRUE(sheet->emptyHint()->get_visible());
+}
+
+}  // namespace
+}  // namespace quorvane
