@@ -259,7 +259,6 @@ void SpacesApi::seed(const SeedOptions&) {
     personal.isPrivate = true;
     personal.visibility = "private";
     add(std::move(personal), {entry("dana-reyes", "owner")});
-
     // Sample spaces of three templates.
     for (const auto& [name, title, templ] : {std::tuple{"sample-dental-school", "Sample Dental School", "dental_school"},
                                              std::tuple{"sample-study-club", "Sample Study Club", "study_club"},
@@ -299,6 +298,18 @@ void SpacesApi::seed(const SeedOptions&) {
         people.push_back(entry("priya-natarajan", "member"));
         add(std::move(group), std::move(people));
     }
+
+    // Another member's personal practice, listed: Discover's answer holds
+    // it and the client leaves it out. And a staffing agency, so every
+    // category has a listed space.
+    StoredSpace listedPersonal = space("haddad-dental", "Haddad Dental");
+    listedPersonal.type = "privatePractice";
+    listedPersonal.templateId = "private_practice";
+    add(std::move(listedPersonal), {entry("omar-haddad", "owner")});
+    StoredSpace staffing = space("front-range-staffing", "Front Range Dental Staffing");
+    staffing.templateId = "dental_staffing";
+    staffing.description = "Hygienists and assistants for practices along the Front Range.";
+    add(std::move(staffing), {entry("omar-haddad", "owner"), entry("priya-natarajan", "member")});
 }
 
 // ---------------------------------------------------------------------------
