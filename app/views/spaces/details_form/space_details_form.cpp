@@ -7,6 +7,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
@@ -92,7 +93,10 @@ TemplatePicker::TemplatePicker(std::optional<std::string> templateId, std::funct
     for (const std::string& id : spaceTemplateIds()) {
         auto* chip = Gtk::make_managed<Gtk::ToggleButton>(humanizeSpaceTemplateId(id));
         chip->set_name("space-template-" + id);
-        chip->get_style_context()->add_class("chip");
+        // The design system's filter chip look on a toggle.
+        chip->get_style_context()->add_class("m-chip");
+        chip->get_style_context()->add_class("selectable");
+        if (templateId == id) chip->get_style_context()->add_class("selected");
         chip->set_active(templateId == id);
         chip->set_sensitive(enabled);
         chip->signal_toggled().connect([this, chip, id, onChange] {
@@ -286,11 +290,33 @@ void SpaceDetailsFormBody::buildForm() {
     description_ = Gtk::make_managed<Gtk::TextView>();
     description_->set_name("space-description");
     description_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    description_->set_left_margin(12);
+    description_->set_right_margin(12);
+    description_->set_top_margin(8);
+    description_->set_bottom_margin(8);
     description_->set_tooltip_text("What is this space for, and who should be in it?");
     a11y::setName(*description_, "Description *");
     a11y::setDescription(*description_, "What is this space for, and who should be in it?");
     descFrame->add(*description_);
-    basics->pack_start(*descFrame, Gtk::PACK_SHRINK);
+    // A text view has no placeholder of its own: the hint lies over it while it is empty.
+    auto* descArea = Gtk::make_managed<Gtk::Overlay>();
+    descArea->add(*descFrame);
+    auto* descHint = Gtk::make_managed<Gtk::Label>("What is this space for, and who should be in it?");
+    descHint->set_name("space-description-hint");
+    descHint->set_halign(Gtk::ALIGN_START);
+    descHint->set_valign(Gtk::ALIGN_START);
+    descHint->set_margin_start(13);
+    descHint->set_margin_top(9);
+    descHint->get_style_context()->add_class("dim-label");
+    a11y::exclude(*descHint);
+    descHint->set_no_show_all(true);
+    descHint->show();
+    descArea->add_overlay(*descHint);
+    descArea->set_overlay_pass_through(*descHint, true);
+    description_->get_buffer()->signal_changed().connect([descHint, buffer = description_->get_buffer()] {
+        descHint->set_visible(buffer->size() == 0);
+    });
+    basics->pack_start(*descArea, Gtk::PACK_SHRINK);
     descriptionError_ = formErrorLine("space-description-error");
     basics->pack_start(*descriptionError_, Gtk::PACK_SHRINK);
     name_->signal_activate().connect([this] { description_->grab_focus(); });
@@ -358,7 +384,7 @@ void SpaceDetailsFormBody::buildForm() {
 
     submit_ = Gtk::make_managed<Gtk::Button>("Create Space");
     submit_->set_name("space-details-submit");
-    submit_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*submit_, "filled");
     submit_->set_size_request(-1, 48);
     submit_->set_margin_top(24);
     submit_->set_margin_start(16);
@@ -474,6 +500,7 @@ void SpaceDetailsFormBody::refresh() {
     revealSpaceSection(*referrals, editing_ && showsReferralForm());
     referralError_->set_visible(!referralError_->get_text().empty());
     submit_->set_label(editing_ ? "Update Space" : "Create Space");
+    styleSpaceButton(*submit_, "filled");
     submit_->set_sensitive(!saving_);
     // While saving the whole form ignores the pointer.
     form_->set_sensitive(!saving_);

@@ -1,6 +1,6 @@
 #include "app/views/spaces/share/space_feedback.h"
 
-#include <gtkmm/widget.h>
+#include <gtkmm/button.h>
 
 #include "platform/ui/snackbar_host.h"
 
@@ -30,6 +30,12 @@ void revealSpaceSection(Gtk::Widget& section, bool shown) {
     section.set_no_show_all(false);
     section.show_all();
     section.set_no_show_all(true);
+}
+
+void styleSpaceButton(Gtk::Button& button, const std::string& look) {
+    auto style = button.get_style_context();
+    style->remove_class("text-button");
+    style->add_class(look);
 }
 
 }  // namespace quorvane

@@ -4,8 +4,9 @@
 #include <string>
 
 namespace Gtk {
+class Button;
 class Widget;
-}
+}  // namespace Gtk
 
 namespace quorvane {
 
@@ -15,5 +16,9 @@ std::string trimSpaceText(const std::string& text);
 // Shows or hides a part of a form that its page's show_all() must not
 // bring back while it is meant to be hidden.
 void revealSpaceSection(Gtk::Widget& section, bool shown);
+// Gives a labelled button the theme's "filled" or "outlined" look. GTK marks
+// every labelled button "text-button", whose flat look wins; call it again
+// after each set_label, which marks the button anew.
+void styleSpaceButton(Gtk::Button& button, const std::string& look);
 
 }  // namespace quorvane

@@ -175,7 +175,7 @@ CreateSubspaceDialog::CreateSubspaceDialog(platform::ProviderContainer& containe
     });
     create_ = Gtk::make_managed<Gtk::Button>("Create");
     create_->set_name("subspace-create");
-    create_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*create_, "filled");
     create_->signal_clicked().connect([this] { (void)submit(); });
     actions->pack_start(*cancel_, Gtk::PACK_SHRINK);
     actions->pack_start(*create_, Gtk::PACK_SHRINK);
