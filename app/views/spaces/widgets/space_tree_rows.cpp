@@ -283,9 +283,10 @@ SubspaceRow::SubspaceRow(const SpaceModel& space, bool discoverMode, const std::
     : MTappable("SubspaceRow") {
     ensureSpacesStyles();
     set_name(space.id);
-    get_style_context()->add_class("spaces-subrow");
     setCornerRadius(10);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    // The box draws the surface: the tappable draws neither fill nor padding.
+    line->get_style_context()->add_class("spaces-subrow");
     line->pack_start(*makeSpaceLogo(space, 12), Gtk::PACK_SHRINK);
     line->pack_start(*rowText(space.name, nullptr), Gtk::PACK_EXPAND_WIDGET);
     if (space.subspaceKind) line->pack_start(*Gtk::make_managed<KindTag>(std::string(space.subspaceKind->label())), Gtk::PACK_SHRINK);
@@ -314,8 +315,8 @@ ClinicGroup::ClinicGroup(std::string parentId, std::vector<SpaceModel> locations
     open_ = store_ && store_->isExpanded(SpaceExpansionStore::clinicsRowKey(parentId_), locations_.size());
     header_ = Gtk::make_managed<RowSurface>();
     header_->set_name("clinic-group-" + parentId_);
-    header_->get_style_context()->add_class("spaces-subrow");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    line->get_style_context()->add_class("spaces-subrow");
     line->pack_start(*Gtk::make_managed<MIcon>("local_hospital", 18), Gtk::PACK_SHRINK);
     line->pack_start(*rowText("Clinics", "spaces-row-title"), Gtk::PACK_SHRINK);
     line->pack_start(*Gtk::make_managed<KindTag>(std::to_string(locations_.size())), Gtk::PACK_SHRINK);
