@@ -559,13 +559,25 @@ std::optional<ApiReply> readEdits(const Json& body, SpaceEdits& edits) {
     return std::nullopt;
 }
 
+// The subspace kinds a template opens: courses under a school, practice
+// locations under a DSO; nothing below a subspace, one level only.
+std::vector<std::string> subspaceKindsOf(const StoredSpace& s) {
+    if (s.parentSpaceId) return {};
+    if (s.templateId == "dental_school") return {"course"};
+    if (s.templateId == "dso") return {"practice_location"};
+    return {};
+}
+
 void applyEdits(StoredSpace& s, const SpaceEdits& e) {
     if (e.name) s.name = *e.name;
     if (e.description) s.description = *e.description;
     if (e.isPrivate) s.isPrivate = *e.isPrivate;
     if (e.visibility) s.visibility = *e.visibility;
     if (e.type) s.type = *e.type;
-    if (e.templateGiven) s.templateId = e.templateId;
+    if (e.templateGiven && e.templateId != s.templateId) {
+        s.templateId = e.templateId;
+        s.allowedSubspaceKinds = subspaceKindsOf(s);
+    }
     if (e.peerViewingEnabled) s.peerViewingEnabled = e.peerViewingEnabled;
     if (e.referralGiven) s.referralFormUrl = e.referralFormUrl;
 }

@@ -278,8 +278,12 @@ void AdminSpaceDetailPage::selectTab(const std::string& key) {
     tab_ = key;
     if (stack_ && stack_->get_child_by_name(key)) stack_->set_visible_child(key);
     for (auto& [k, button] : tabButtons_) {
-        if (k == key) styleSpaceButton(*button, "filled");
-        else button->get_style_context()->remove_class("filled");
+        if (k == key) {
+            styleSpaceButton(*button, "filled");
+        } else {
+            button->get_style_context()->remove_class("filled");
+            button->get_style_context()->add_class("text-button");
+        }
     }
     refreshFab();
 }

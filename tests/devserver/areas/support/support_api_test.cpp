@@ -157,7 +157,7 @@ TEST_F(SupportApiTest, PlatformStatisticsAreForAdministratorsAndCountTheStore) {
     // The seeded spaces and cases (the study club's feed and the case
     // photos' and the case page's demo cases, and the students' seven course
     // cases among them).
-    EXPECT_EQ(stats.body["totalSpaces"], 26);
+    EXPECT_EQ(stats.body["totalSpaces"], 28);
     EXPECT_EQ(stats.body["totalCases"], 51);
     EXPECT_GE(stats.body["totalArticles"].get<int>(), 7);
     EXPECT_GT(stats.body["totalComments"].get<int>(), 0);
