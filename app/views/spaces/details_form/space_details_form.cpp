@@ -194,7 +194,11 @@ SpaceDetailsFormBody::SpaceDetailsFormBody(platform::ProviderContainer& containe
         const bool busy = state.isLoading();
         if (busy == saving_) return;
         saving_ = busy;
-        if (form_) refresh();
+        if (!form_) return;
+        refresh();
+        // The chips take their enabled state when built: a picker built while
+        // the writes were still starting up would stay inert.
+        rebuildTypeSection();
     });
     platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider, [this](const auto& users) {
         if (users.isLoading() && !users.hasValue()) {
