@@ -7,7 +7,6 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
@@ -287,40 +286,12 @@ void SpaceDetailsFormBody::buildForm() {
     nameError_ = formErrorLine("space-name-error");
     basics->pack_start(*nameError_, Gtk::PACK_SHRINK);
     basics->pack_start(*formLabel("Description *"), Gtk::PACK_SHRINK);
-    auto* descFrame = Gtk::make_managed<Gtk::ScrolledWindow>();
-    descFrame->set_shadow_type(Gtk::SHADOW_IN);
-    descFrame->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    descFrame->set_size_request(-1, 96);
     description_ = Gtk::make_managed<Gtk::TextView>();
     description_->set_name("space-description");
-    description_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    description_->set_left_margin(12);
-    description_->set_right_margin(12);
-    description_->set_top_margin(8);
-    description_->set_bottom_margin(8);
-    description_->set_tooltip_text("What is this space for, and who should be in it?");
     a11y::setName(*description_, "Description *");
     a11y::setDescription(*description_, "What is this space for, and who should be in it?");
-    descFrame->add(*description_);
-    // A text view has no placeholder of its own: the hint lies over it while it is empty.
-    auto* descArea = Gtk::make_managed<Gtk::Overlay>();
-    descArea->add(*descFrame);
-    auto* descHint = Gtk::make_managed<Gtk::Label>("What is this space for, and who should be in it?");
-    descHint->set_name("space-description-hint");
-    descHint->set_halign(Gtk::ALIGN_START);
-    descHint->set_valign(Gtk::ALIGN_START);
-    descHint->set_margin_start(13);
-    descHint->set_margin_top(9);
-    descHint->get_style_context()->add_class("dim-label");
-    a11y::exclude(*descHint);
-    descHint->set_no_show_all(true);
-    descHint->show();
-    descArea->add_overlay(*descHint);
-    descArea->set_overlay_pass_through(*descHint, true);
-    description_->get_buffer()->signal_changed().connect([descHint, buffer = description_->get_buffer()] {
-        descHint->set_visible(buffer->size() == 0);
-    });
-    basics->pack_start(*descArea, Gtk::PACK_SHRINK);
+    basics->pack_start(*spaceTextArea(*description_, "What is this space for, and who should be in it?", 96),
+                       Gtk::PACK_SHRINK);
     descriptionError_ = formErrorLine("space-description-error");
     basics->pack_start(*descriptionError_, Gtk::PACK_SHRINK);
     name_->signal_activate().connect([this] { description_->grab_focus(); });

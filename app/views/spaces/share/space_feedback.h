@@ -5,6 +5,7 @@
 
 namespace Gtk {
 class Button;
+class TextView;
 class Widget;
 }  // namespace Gtk
 
@@ -20,5 +21,8 @@ void revealSpaceSection(Gtk::Widget& section, bool shown);
 // every labelled button "text-button", whose flat look wins; call it again
 // after each set_label, which marks the button anew.
 void styleSpaceButton(Gtk::Button& button, const std::string& look);
+// A multi-line input framed, padded and at least `minHeight` high, with
+// `hint` over it while it is empty (a text view has no placeholder).
+Gtk::Widget* spaceTextArea(Gtk::TextView& view, const std::string& hint, int minHeight);
 
 }  // namespace quorvane
