@@ -37,10 +37,19 @@
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
 namespace {
+
+// The information and read-only boxes of the type section: bordered, curved.
+void ensureTypeBoxStyles() {
+    static bool added = false;
+    if (added) return;
+    added = platform::addStylesAboveTheme(
+        ".space-type-box { border: 1px solid alpha(currentColor, 0.25); border-radius: 12px; padding: 12px; }");
+}
 
 Gtk::Label* formLabel(const std::string& text, const char* cssClass = nullptr) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
@@ -112,7 +121,8 @@ TemplatePicker::TemplatePicker(std::optional<std::string> templateId, std::funct
     pack_start(*chips, Gtk::PACK_SHRINK);
     auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     info->set_name("space-template-info");
-    info->get_style_context()->add_class("frame");
+    ensureTypeBoxStyles();
+    info->get_style_context()->add_class("space-type-box");
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
     icon->set_valign(Gtk::ALIGN_START);
@@ -151,7 +161,8 @@ SpaceTypeSection::SpaceTypeSection(std::optional<std::string> templateId, bool e
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         box->set_name("space-type-read-only");
         box->set_size_request(-1, 48);
-        box->get_style_context()->add_class("frame");
+        ensureTypeBoxStyles();
+        box->get_style_context()->add_class("space-type-box");
         auto* lock = Gtk::make_managed<Gtk::Image>();
         lock->set_from_icon_name("changes-prevent-symbolic", Gtk::ICON_SIZE_BUTTON);
         box->pack_start(*lock, Gtk::PACK_SHRINK);
