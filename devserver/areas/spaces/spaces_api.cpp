@@ -319,7 +319,6 @@ void SpacesApi::seed(const SeedOptions&) {
     personal.isPrivate = true;
     personal.visibility = "private";
     add(std::move(personal), {entry("dana-reyes", "owner")});
-
     // Sample spaces of three templates.
     for (const auto& [name, title, templ] : {std::tuple{"sample-dental-school", "Sample Dental School", "dental_school"},
                                              std::tuple{"sample-study-club", "Sample Study Club", "study_club"},
@@ -359,6 +358,18 @@ void SpacesApi::seed(const SeedOptions&) {
         people.push_back(entry("priya-natarajan", "member"));
         add(std::move(group), std::move(people));
     }
+
+    // Another member's personal practice, listed: Discover's answer holds
+    // it and the client leaves it out. And a staffing agency, so every
+    // category has a listed space.
+    StoredSpace listedPersonal = space("haddad-dental", "Haddad Dental");
+    listedPersonal.type = "privatePractice";
+    listedPersonal.templateId = "private_practice";
+    add(std::move(listedPersonal), {entry("omar-haddad", "owner")});
+    StoredSpace staffing = space("front-range-staffing", "Front Range Dental Staffing");
+    staffing.templateId = "dental_staffing";
+    staffing.description = "Hygienists and assistants for practices along the Front Range.";
+    add(std::move(staffing), {entry("omar-haddad", "owner"), entry("priya-natarajan", "member")});
 
     seedLargeCourse();
     if (generatedMembers_ > 0) seedGeneratedSpace();
@@ -725,13 +736,25 @@ std::optional<ApiReply> readEdits(const Json& body, SpaceEdits& edits) {
     return std::nullopt;
 }
 
+// The subspace kinds a template opens: courses under a school, practice
+// locations under a DSO; nothing below a subspace, one level only.
+std::vector<std::string> subspaceKindsOf(const StoredSpace& s) {
+    if (s.parentSpaceId) return {};
+    if (s.templateId == "dental_school") return {"course"};
+    if (s.templateId == "dso") return {"practice_location"};
+    return {};
+}
+
 void applyEdits(StoredSpace& s, const SpaceEdits& e) {
     if (e.name) s.name = *e.name;
     if (e.description) s.description = *e.description;
     if (e.isPrivate) s.isPrivate = *e.isPrivate;
     if (e.visibility) s.visibility = *e.visibility;
     if (e.type) s.type = *e.type;
-    if (e.templateGiven) s.templateId = e.templateId;
+    if (e.templateGiven && e.templateId != s.templateId) {
+        s.templateId = e.templateId;
+        s.allowedSubspaceKinds = subspaceKindsOf(s);
+    }
     if (e.peerViewingEnabled) s.peerViewingEnabled = e.peerViewingEnabled;
     if (e.referralGiven) s.referralFormUrl = e.referralFormUrl;
 }

@@ -92,7 +92,7 @@ AdminSpacesTab::AdminSpacesTab(platform::ProviderContainer* container)
     create_->set_name("admin-spaces-create");
     create_->set_image_from_icon_name("list-add-symbolic");
     create_->set_always_show_image(true);
-    create_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*create_, "filled");
     create_->signal_clicked().connect([this] { adminPush(*this, CreateSpacePageRoute{}.location()); });
     actions->pack_end(*create_, Gtk::PACK_SHRINK);
     pack_start(*actions, Gtk::PACK_SHRINK);
@@ -120,6 +120,14 @@ void AdminSpacesTab::build(platform::ProviderContainer& container) {
             state->set_xalign(0);
             list_->pack_start(*state, Gtk::PACK_SHRINK);
         } else {
+            if (spaces->empty()) {
+                // The list holds the administrator's own spaces, none at first.
+                auto* none = Gtk::make_managed<Gtk::Label>("No spaces of yours yet. The spaces you create are listed here.");
+                none->set_name("admin-spaces-none");
+                none->set_xalign(0);
+                none->get_style_context()->add_class("dim-label");
+                list_->pack_start(*none, Gtk::PACK_SHRINK);
+            }
             for (const SpaceModel& s : *spaces) {
                 auto* row = Gtk::make_managed<Gtk::Button>(s.name);
                 row->set_name("admin-space-" + s.id);
@@ -270,8 +278,12 @@ void AdminSpaceDetailPage::selectTab(const std::string& key) {
     tab_ = key;
     if (stack_ && stack_->get_child_by_name(key)) stack_->set_visible_child(key);
     for (auto& [k, button] : tabButtons_) {
-        if (k == key) button->get_style_context()->add_class("suggested-action");
-        else button->get_style_context()->remove_class("suggested-action");
+        if (k == key) {
+            styleSpaceButton(*button, "filled");
+        } else {
+            button->get_style_context()->remove_class("filled");
+            button->get_style_context()->add_class("text-button");
+        }
     }
     refreshFab();
 }

@@ -37,10 +37,19 @@
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
 namespace {
+
+// The information and read-only boxes of the type section: bordered, curved.
+void ensureTypeBoxStyles() {
+    static bool added = false;
+    if (added) return;
+    added = platform::addStylesAboveTheme(
+        ".space-type-box { border: 1px solid alpha(currentColor, 0.25); border-radius: 12px; padding: 12px; }");
+}
 
 Gtk::Label* formLabel(const std::string& text, const char* cssClass = nullptr) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
@@ -92,7 +101,10 @@ TemplatePicker::TemplatePicker(std::optional<std::string> templateId, std::funct
     for (const std::string& id : spaceTemplateIds()) {
         auto* chip = Gtk::make_managed<Gtk::ToggleButton>(humanizeSpaceTemplateId(id));
         chip->set_name("space-template-" + id);
-        chip->get_style_context()->add_class("chip");
+        // The design system's filter chip look on a toggle.
+        chip->get_style_context()->add_class("m-chip");
+        chip->get_style_context()->add_class("selectable");
+        if (templateId == id) chip->get_style_context()->add_class("selected");
         chip->set_active(templateId == id);
         chip->set_sensitive(enabled);
         chip->signal_toggled().connect([this, chip, id, onChange] {
@@ -109,7 +121,8 @@ TemplatePicker::TemplatePicker(std::optional<std::string> templateId, std::funct
     pack_start(*chips, Gtk::PACK_SHRINK);
     auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     info->set_name("space-template-info");
-    info->get_style_context()->add_class("frame");
+    ensureTypeBoxStyles();
+    info->get_style_context()->add_class("space-type-box");
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
     icon->set_valign(Gtk::ALIGN_START);
@@ -148,7 +161,8 @@ SpaceTypeSection::SpaceTypeSection(std::optional<std::string> templateId, bool e
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         box->set_name("space-type-read-only");
         box->set_size_request(-1, 48);
-        box->get_style_context()->add_class("frame");
+        ensureTypeBoxStyles();
+        box->get_style_context()->add_class("space-type-box");
         auto* lock = Gtk::make_managed<Gtk::Image>();
         lock->set_from_icon_name("changes-prevent-symbolic", Gtk::ICON_SIZE_BUTTON);
         box->pack_start(*lock, Gtk::PACK_SHRINK);
@@ -190,7 +204,11 @@ SpaceDetailsFormBody::SpaceDetailsFormBody(platform::ProviderContainer& containe
         const bool busy = state.isLoading();
         if (busy == saving_) return;
         saving_ = busy;
-        if (form_) refresh();
+        if (!form_) return;
+        refresh();
+        // The chips take their enabled state when built: a picker built while
+        // the writes were still starting up would stay inert.
+        rebuildTypeSection();
     });
     platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider, [this](const auto& users) {
         if (users.isLoading() && !users.hasValue()) {
@@ -279,18 +297,12 @@ void SpaceDetailsFormBody::buildForm() {
     nameError_ = formErrorLine("space-name-error");
     basics->pack_start(*nameError_, Gtk::PACK_SHRINK);
     basics->pack_start(*formLabel("Description *"), Gtk::PACK_SHRINK);
-    auto* descFrame = Gtk::make_managed<Gtk::ScrolledWindow>();
-    descFrame->set_shadow_type(Gtk::SHADOW_IN);
-    descFrame->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    descFrame->set_size_request(-1, 96);
     description_ = Gtk::make_managed<Gtk::TextView>();
     description_->set_name("space-description");
-    description_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    description_->set_tooltip_text("What is this space for, and who should be in it?");
     a11y::setName(*description_, "Description *");
     a11y::setDescription(*description_, "What is this space for, and who should be in it?");
-    descFrame->add(*description_);
-    basics->pack_start(*descFrame, Gtk::PACK_SHRINK);
+    basics->pack_start(*spaceTextArea(*description_, "What is this space for, and who should be in it?", 96),
+                       Gtk::PACK_SHRINK);
     descriptionError_ = formErrorLine("space-description-error");
     basics->pack_start(*descriptionError_, Gtk::PACK_SHRINK);
     name_->signal_activate().connect([this] { description_->grab_focus(); });
@@ -358,7 +370,7 @@ void SpaceDetailsFormBody::buildForm() {
 
     submit_ = Gtk::make_managed<Gtk::Button>("Create Space");
     submit_->set_name("space-details-submit");
-    submit_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*submit_, "filled");
     submit_->set_size_request(-1, 48);
     submit_->set_margin_top(24);
     submit_->set_margin_start(16);
@@ -474,6 +486,7 @@ void SpaceDetailsFormBody::refresh() {
     revealSpaceSection(*referrals, editing_ && showsReferralForm());
     referralError_->set_visible(!referralError_->get_text().empty());
     submit_->set_label(editing_ ? "Update Space" : "Create Space");
+    styleSpaceButton(*submit_, "filled");
     submit_->set_sensitive(!saving_);
     // While saving the whole form ignores the pointer.
     form_->set_sensitive(!saving_);

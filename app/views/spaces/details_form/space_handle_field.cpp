@@ -83,7 +83,7 @@ SpaceHandleField::SpaceHandleField(std::shared_ptr<HandleRepository> repository,
     save_ = Gtk::make_managed<Gtk::Button>(saveLabel());
     save_->set_name("space_handle_save");
     save_->set_size_request(48, 48);
-    save_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*save_, "filled");
     save_->set_no_show_all(true);
     save_->signal_clicked().connect([this] { (void)save(); });
     buttons->pack_start(*save_, Gtk::PACK_SHRINK);
@@ -277,6 +277,7 @@ void SpaceHandleField::refresh() {
     remove_->set_visible(saved_.has_value());
     remove_->set_sensitive(!saving_);
     save_->set_label(saveLabel());
+    styleSpaceButton(*save_, "filled");
     save_->set_visible(!saving_);
     save_->set_sensitive(canSave());
     savingRing_->set_visible(saving_);

@@ -6,6 +6,7 @@
 
 #include "app/views/spaces/details_form/space_form_texts.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/ui_styles.h"
 
@@ -51,9 +52,7 @@ SpaceChoiceCard::SpaceChoiceCard(Gtk::RadioButton::Group& group, Params params) 
     get_style_context()->add_class("space-choice-card");
     if (params_.selected) get_style_context()->add_class("selected-card");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name(params_.icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    icon->set_pixel_size(20);
+    auto* icon = Gtk::make_managed<MIcon>(params_.icon, 20);
     icon->set_valign(Gtk::ALIGN_START);
     icon->get_style_context()->add_class("space-choice-icon");
     if (!params_.selected) icon->get_style_context()->add_class("dim-label");
@@ -144,32 +143,32 @@ void SpaceVisibilityChoice::rebuild() {
         cards_.push_back(c);
         pack_start(*c, Gtk::PACK_SHRINK);
     };
-    addCard(discover, {"globe-symbolic", "Yes, anyone on Quorvane can find it",
+    addCard(discover, {"public", "Yes, anyone on Quorvane can find it",
                        "It will be listed in Discover, so dentists can come across it on their own.", std::nullopt,
                        !hidden, enabled_, [changed, policy] { changed(false, policy); }});
-    addCard(discover, {"view-conceal-symbolic", "No, keep it hidden",
+    addCard(discover, {"visibility_off", "No, keep it hidden",
                        "It will not be listed in Discover. People will reach it from an invite or a direct link.",
                        std::nullopt, hidden, enabled_, [changed, policy] { changed(true, policy); }});
     pack_start(*choiceHeading("How do people join?"), Gtk::PACK_SHRINK);
     Gtk::RadioButton::Group join;
-    addCard(join, {"weather-storm-symbolic", "Anyone can join instantly",
+    addCard(join, {"bolt", "Anyone can join instantly",
                    hidden ? "Anyone who has the link becomes a member in one tap. No approval step."
                           : "Someone who finds the space becomes a member in one tap. No approval step.",
                    std::nullopt, policy == "public", enabled_, [changed, hidden] { changed(hidden, "public"); }});
-    addCard(join, {"avatar-default-symbolic", "I approve each member",
+    addCard(join, {"how_to_reg", "I approve each member",
                    "People send a request to join and you approve or decline it.",
                    std::string("If an organization owns this space, people already in that organization can join "
                                "without approval."),
                    policy == "organization", enabled_, [changed, hidden] { changed(hidden, "organization"); }});
-    addCard(join, {"mail-unread-symbolic", "Invite only",
+    addCard(join, {"mail_outline", "Invite only",
                    "Nobody can join on their own. You add people by sending an invite.", std::nullopt,
                    policy == "private", enabled_, [changed, hidden] { changed(hidden, "private"); }});
 
     auto* outcomeBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     outcomeBox->set_name("space-visibility-outcome");
     outcomeBox->set_margin_top(8);
-    auto* check = Gtk::make_managed<Gtk::Image>();
-    check->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    auto* check = Gtk::make_managed<MIcon>("check_circle_outline", 22);
+    check->get_style_context()->add_class("space-choice-icon");
     check->set_valign(Gtk::ALIGN_START);
     outcomeBox->pack_start(*check, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);

@@ -40,7 +40,7 @@ Gtk::Button* shareSheetButton(const std::string& label, const char* icon, const 
     button->add(*row);
     button->set_name(key);
     button->set_size_request(-1, 48);
-    button->get_style_context()->add_class(filled ? "suggested-action" : "outlined");
+    button->get_style_context()->add_class(filled ? "filled" : "outlined");
     a11y::merge(*button, label);
     return button;
 }

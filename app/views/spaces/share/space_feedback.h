@@ -4,8 +4,10 @@
 #include <string>
 
 namespace Gtk {
+class Button;
+class TextView;
 class Widget;
-}
+}  // namespace Gtk
 
 namespace quorvane {
 
@@ -15,5 +17,12 @@ std::string trimSpaceText(const std::string& text);
 // Shows or hides a part of a form that its page's show_all() must not
 // bring back while it is meant to be hidden.
 void revealSpaceSection(Gtk::Widget& section, bool shown);
+// Gives a labelled button the theme's "filled" or "outlined" look. GTK marks
+// every labelled button "text-button", whose flat look wins; call it again
+// after each set_label, which marks the button anew.
+void styleSpaceButton(Gtk::Button& button, const std::string& look);
+// A multi-line input framed, padded and at least `minHeight` high, with
+// `hint` over it while it is empty (a text view has no placeholder).
+Gtk::Widget* spaceTextArea(Gtk::TextView& view, const std::string& hint, int minHeight);
 
 }  // namespace quorvane

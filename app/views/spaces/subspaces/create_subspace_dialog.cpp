@@ -91,17 +91,10 @@ CreateSubspaceDialog::CreateSubspaceDialog(platform::ProviderContainer& containe
     fields->pack_start(*nameError_, Gtk::PACK_SHRINK);
 
     fields->pack_start(*subspaceLabel("Description"), Gtk::PACK_SHRINK);
-    auto* descFrame = Gtk::make_managed<Gtk::ScrolledWindow>();
-    descFrame->set_shadow_type(Gtk::SHADOW_IN);
-    descFrame->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    descFrame->set_size_request(-1, 52);
     description_ = Gtk::make_managed<Gtk::TextView>();
     description_->set_name("subspace-description");
-    description_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    description_->set_tooltip_text("Optional");
     a11y::setName(*description_, "Description");
-    descFrame->add(*description_);
-    fields->pack_start(*descFrame, Gtk::PACK_SHRINK);
+    fields->pack_start(*spaceTextArea(*description_, "Optional", 56), Gtk::PACK_SHRINK);
 
     fields->pack_start(*subspaceLabel("Kind *"), Gtk::PACK_SHRINK);
     kindSelector_ = Gtk::make_managed<Gtk::ComboBoxText>();
@@ -126,6 +119,8 @@ CreateSubspaceDialog::CreateSubspaceDialog(platform::ProviderContainer& containe
     auto* hideTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     hideTexts->pack_start(*subspaceLabel("Hide from Discover"), Gtk::PACK_SHRINK);
     hideSubtitle_ = subspaceLabel("", "dim-label");
+    // Its natural width bounds the scroller's natural height: two lines fit.
+    hideSubtitle_->set_max_width_chars(44);
     hideTexts->pack_start(*hideSubtitle_, Gtk::PACK_SHRINK);
     hideRow->pack_start(*hideTexts, Gtk::PACK_EXPAND_WIDGET);
     hideSwitch_ = Gtk::make_managed<Gtk::Switch>();
@@ -175,7 +170,7 @@ CreateSubspaceDialog::CreateSubspaceDialog(platform::ProviderContainer& containe
     });
     create_ = Gtk::make_managed<Gtk::Button>("Create");
     create_->set_name("subspace-create");
-    create_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*create_, "filled");
     create_->signal_clicked().connect([this] { (void)submit(); });
     actions->pack_start(*cancel_, Gtk::PACK_SHRINK);
     actions->pack_start(*create_, Gtk::PACK_SHRINK);

@@ -10,6 +10,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/core/errors/user_message.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/share/space_feedback.h"
 #include "app/views/spaces/subspaces/create_subspace_dialog.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_states.h"
@@ -251,7 +252,7 @@ SpaceSubspacesFab::SpaceSubspacesFab(platform::ProviderContainer& container, Spa
     button_->set_name("subspaces-create");
     button_->set_image_from_icon_name("list-add-symbolic");
     button_->set_always_show_image(true);
-    button_->get_style_context()->add_class("suggested-action");
+    styleSpaceButton(*button_, "fab");
     button_->set_size_request(-1, 48);
     button_->signal_clicked().connect([this, &container, parent] {
         (void)CreateSubspaceDialog::show(*this, container, parent);

@@ -124,8 +124,13 @@ RequestSpaceDialog::RequestSpaceDialog(std::function<void(bool)> close)
     message_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     message_->set_accepts_tab(false);
     message_->set_size_request(-1, 64);
-    message_->get_style_context()->add_class("spaces-share-field");
+    message_->set_left_margin(12);
+    message_->set_right_margin(12);
+    message_->set_top_margin(8);
+    message_->set_bottom_margin(8);
     auto* messageScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    // A text view draws no border of its own: the scroller frames it.
+    messageScroll->set_shadow_type(Gtk::SHADOW_IN);
     messageScroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     messageScroll->set_min_content_height(64);
     messageScroll->set_max_content_height(128);

@@ -114,6 +114,11 @@ public:
                           Gtk::PACK_SHRINK);
         line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
         line->pack_end(*Gtk::make_managed<MIcon>("arrow_forward", 20), Gtk::PACK_SHRINK);
+        // The surface draws no padding of its own.
+        line->set_margin_start(14);
+        line->set_margin_end(14);
+        line->set_margin_top(14);
+        line->set_margin_bottom(14);
         add(*line);
         a11y::setRole(*this, ATK_ROLE_PUSH_BUTTON);
         a11y::setName(*this, "Don't see your organization? Request a space");
@@ -205,7 +210,6 @@ SpaceTreeListView::SpaceTreeListView(Params params) : params_(std::move(params))
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     auto* viewport = Gtk::make_managed<Gtk::Viewport>(get_hadjustment(), get_vadjustment());
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
-    platform::ProviderContainer* container = nullptr;
     if (params_.sections.empty() && params_.leading.empty() && params_.trailing.empty()) {
         empty_ = true;
         // Fills the tab, so a pull still refreshes it.
@@ -221,7 +225,6 @@ SpaceTreeListView::SpaceTreeListView(Params params) : params_(std::move(params))
         show_all();
         return;
     }
-    (void)container;
     column_.set_margin_top(kListInset);
     column_.set_margin_start(kListInset);
     column_.set_margin_end(kListInset);

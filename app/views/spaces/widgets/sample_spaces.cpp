@@ -219,6 +219,11 @@ void SampleSpacesSection::build() {
         show->set_size_request(48, 40);
         show->set_valign(Gtk::ALIGN_CENTER);
         line->pack_end(*show, Gtk::PACK_SHRINK);
+        // The surface draws no padding of its own.
+        line->set_margin_start(10);
+        line->set_margin_end(10);
+        line->set_margin_top(8);
+        line->set_margin_bottom(8);
         row->add(*line);
         a11y::setRole(*row, ATK_ROLE_PUSH_BUTTON);
         a11y::setName(*row, "Sample spaces, " + collapsedSamplesLine(layout_.allDemos.size()));

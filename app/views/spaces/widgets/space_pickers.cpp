@@ -336,8 +336,8 @@ void GroupedSpacePicker::buildBody(const std::vector<SpaceTreeGroup>& tree) {
         // The header: chevron, name, count and the group's box.
         auto* header = Gtk::make_managed<PickerRowSurface>();
         header->set_name(SpacePickerKeys::group(g.root.id));
-        header->get_style_context()->add_class("spaces-picker-row");
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        line->get_style_context()->add_class("spaces-picker-row");
         line->pack_start(*Gtk::make_managed<MIcon>(open ? "expand_more" : "chevron_right", 20), Gtk::PACK_SHRINK);
         auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         auto* name = Gtk::make_managed<Gtk::Label>(g.root.name);
@@ -422,10 +422,11 @@ Gtk::Widget* GroupedSpacePicker::spaceRow(const SpaceModel& space, const std::op
     const bool chosen = selected_.contains(space.id);
     auto* row = Gtk::make_managed<PickerRowSurface>();
     row->set_name(SpacePickerKeys::row(space.id));
-    row->get_style_context()->add_class("spaces-picker-row");
-    if (chosen) row->get_style_context()->add_class("selected");
     row->set_margin_start(indent);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    // The box draws the row: the tappable draws neither fill nor padding.
+    line->get_style_context()->add_class("spaces-picker-row");
+    if (chosen) line->get_style_context()->add_class("selected");
     line->pack_start(*Gtk::make_managed<MIcon>(pickerIconFor(space), 20), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->pack_start(*pickerLabel(space.name), Gtk::PACK_SHRINK);

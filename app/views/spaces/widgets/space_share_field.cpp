@@ -44,8 +44,9 @@ SpaceShareField::SpaceShareField(Params params)
     ensureSpacesStyles();
     auto* row = Gtk::make_managed<ShareFieldRow>();
     row->set_name(SpaceShareFieldKeys::field);
-    row->get_style_context()->add_class("spaces-share-field");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    // The box draws the border and padding: the tappable draws neither.
+    line->get_style_context()->add_class("spaces-share-field");
     line->pack_start(*Gtk::make_managed<MIcon>("group_add", 22), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* title = Gtk::make_managed<Gtk::Label>("Share to spaces");

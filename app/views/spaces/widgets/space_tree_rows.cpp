@@ -101,6 +101,11 @@ SpacesCountChip::SpacesCountChip(std::size_t count, bool open, const std::string
     : MTappable("SpacesCountChip") {
     ensureSpacesStyles();
     auto* label = Gtk::make_managed<Gtk::Label>(spacesCountLabel(count));
+    // The surface draws no padding of its own.
+    label->set_margin_start(8);
+    label->set_margin_end(8);
+    label->set_margin_top(2);
+    label->set_margin_bottom(2);
     get_style_context()->add_class("spaces-count-chip");
     if (open) get_style_context()->add_class("open");
     setCornerRadius(10);
@@ -234,7 +239,10 @@ FoldingBox::FoldingBox() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     size_->add(*content_);
     size_->setSize(platform::AnimatedSize::followChild, 0);
     pack_start(*size_, Gtk::PACK_SHRINK);
-    set_no_show_all(false);
+    size_->show_all();
+    // Closed it takes no room: its rule would show as a speck under the row.
+    set_no_show_all(true);
+    hide();
 }
 
 void FoldingBox::setOpen(bool open, const std::function<void(Gtk::Box&)>& fill, bool animate) {
@@ -247,7 +255,9 @@ void FoldingBox::setOpen(bool open, const std::function<void(Gtk::Box&)>& fill, 
         fill(*content_);
         content_->show_all();
         int width = get_allocated_width();
+        if (width <= 1 && get_parent()) width = get_parent()->get_allocated_width() - get_margin_start();
         if (width <= 1) width = 600;
+        show();
         int minimum = 0, natural = 0;
         content_->get_preferred_height_for_width(width, minimum, natural);
         auto done = size_->animateTo(platform::AnimatedSize::followChild, natural, options);
@@ -262,6 +272,7 @@ void FoldingBox::setOpen(bool open, const std::function<void(Gtk::Box&)>& fill, 
     done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
         if (!alive || open_) return;
         for (Gtk::Widget* child : content_->get_children()) platform::discardChild(*content_, *child);
+        hide();
     }).ignore();
 }
 
@@ -272,9 +283,10 @@ SubspaceRow::SubspaceRow(const SpaceModel& space, bool discoverMode, const std::
     : MTappable("SubspaceRow") {
     ensureSpacesStyles();
     set_name(space.id);
-    get_style_context()->add_class("spaces-subrow");
     setCornerRadius(10);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    // The box draws the surface: the tappable draws neither fill nor padding.
+    line->get_style_context()->add_class("spaces-subrow");
     line->pack_start(*makeSpaceLogo(space, 12), Gtk::PACK_SHRINK);
     line->pack_start(*rowText(space.name, nullptr), Gtk::PACK_EXPAND_WIDGET);
     if (space.subspaceKind) line->pack_start(*Gtk::make_managed<KindTag>(std::string(space.subspaceKind->label())), Gtk::PACK_SHRINK);
@@ -303,8 +315,8 @@ ClinicGroup::ClinicGroup(std::string parentId, std::vector<SpaceModel> locations
     open_ = store_ && store_->isExpanded(SpaceExpansionStore::clinicsRowKey(parentId_), locations_.size());
     header_ = Gtk::make_managed<RowSurface>();
     header_->set_name("clinic-group-" + parentId_);
-    header_->get_style_context()->add_class("spaces-subrow");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    line->get_style_context()->add_class("spaces-subrow");
     line->pack_start(*Gtk::make_managed<MIcon>("local_hospital", 18), Gtk::PACK_SHRINK);
     line->pack_start(*rowText("Clinics", "spaces-row-title"), Gtk::PACK_SHRINK);
     line->pack_start(*Gtk::make_managed<KindTag>(std::to_string(locations_.size())), Gtk::PACK_SHRINK);

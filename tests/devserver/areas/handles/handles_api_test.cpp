@@ -166,5 +166,38 @@ TEST_F(DevserverHandlesTest, ANewSpaceWithoutATemplateIsAStudyClub) {
     EXPECT_EQ(api().post("/spaces", Json{{"name", "Mine"}, {"description", "x"}}, dana_).status, 403);
 }
 
+TEST_F(DevserverHandlesTest, ATemplateOpensItsSubspaceKinds) {
+    Answer dso = api().post("/spaces", Json{{"name", "Peak Dental Group"}, {"description", "x"}, {"templateId", "dso"}},
+                            admin_);
+    ASSERT_EQ(dso.status, 200) << dso.body.dump();
+    EXPECT_EQ(dso.body["allowedSubspaceKinds"], Json::array({"practice_location"}));
+    const std::string subspaces = "/spaces/" + dso.body["id"].get<std::string>() + "/subspaces";
+    Answer location = api().post(subspaces, Json{{"name", "Peak Golden"}, {"subspaceKind", "practice_location"}}, admin_);
+    ASSERT_EQ(location.status, 201) << location.body.dump();
+    EXPECT_EQ(location.body["allowedSubspaceKinds"], Json::array()) << "one level only";
+
+    // The administrator turns a study club into a school and back.
+    const std::string circle = "/spaces/" + demoSpaceId("restorative-circle");
+    struct Case {
+        const char* templateId;
+        Json kinds;
+    };
+    for (const Case& c : {Case{"dental_school", Json::array({"course"})}, Case{"study_club", Json::array()}}) {
+        Answer changed = api().patch(circle, Json{{"templateId", c.templateId}}, admin_);
+        ASSERT_EQ(changed.status, 200) << changed.body.dump();
+        EXPECT_EQ(changed.body["allowedSubspaceKinds"], c.kinds) << c.templateId;
+    }
+    EXPECT_EQ(api().post(circle + "/subspaces", Json{{"name", "Endo"}, {"subspaceKind", "course"},
+                                                     {"startsAt", "2026-01-12T00:00:00Z"}, {"endsAt", "2026-05-01T00:00:00Z"}},
+                         admin_)
+                  .status,
+              400);
+    // A name change keeps what the seed allows.
+    const std::string school = "/spaces/" + demoSpaceId("umich-dentistry");
+    Answer renamed = api().patch(school, Json{{"name", "Michigan Dentistry"}, {"templateId", "dental_school"}}, admin_);
+    ASSERT_EQ(renamed.status, 200) << renamed.body.dump();
+    EXPECT_EQ(renamed.body["allowedSubspaceKinds"], Json::array({"course"}));
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

@@ -157,7 +157,7 @@ TEST_F(SupportApiTest, PlatformStatisticsAreForAdministratorsAndCountTheStore) {
     // The seeded spaces and cases (the study club's feed and the case
     // photos' and the case page's demo cases, the students' seven course
     // cases and Jade Kim's 45 in the UCSF course among them).
-    EXPECT_EQ(stats.body["totalSpaces"], 28);
+    EXPECT_EQ(stats.body["totalSpaces"], 30);
     EXPECT_EQ(stats.body["totalCases"], 96);
     EXPECT_GE(stats.body["totalArticles"].get<int>(), 7);
     EXPECT_GT(stats.body["totalComments"].get<int>(), 0);

@@ -63,6 +63,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        membersHeld.reset();
         container.reset();
         api.stop();
     }
@@ -80,8 +81,15 @@ protected:
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
 
-    SpaceDetailsFormBody& open(std::optional<SpaceModel> space, bool platformAdmin) {
+    SpaceDetailsFormBody& open(std::optional<SpaceModel> space, bool platformAdmin, bool membersKnown = false) {
         makeContainer(platformAdmin);
+        if (membersKnown) {
+            // As in the running app, where the member list is already there
+            // when the page opens: the form is built at once.
+            membersHeld = std::make_shared<platform::ProviderSubscription>(
+                platform::listen(*container, allUsersControllerProvider, [](const auto*, const auto&) {}));
+            loop.runUntilIdle();
+        }
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 1400);
         snackbars = Gtk::make_managed<platform::SnackbarHost>();
@@ -120,6 +128,7 @@ protected:
     testing_http::LoopbackServer api;
     testing_api::FakeSession session;
     std::unique_ptr<platform::ProviderContainer> container;
+    std::shared_ptr<platform::ProviderSubscription> membersHeld;
     std::unique_ptr<Gtk::Window> window;
     platform::SnackbarHost* snackbars = nullptr;
     SpaceDetailsFormBody* form = nullptr;
@@ -154,6 +163,21 @@ TEST_F(SpaceDetailsFormTest, ANewSpaceWithTheDefaultsIsAListedOpenStudyClubCreat
     EXPECT_EQ(body["isPrivate"], false);
     const std::string createdAt = body.value("createdAt", "");
     EXPECT_EQ(createdAt.empty() ? ' ' : createdAt.back(), 'Z') << createdAt;
+}
+
+TEST_F(SpaceDetailsFormTest, APlatformAdministratorCreatesASpaceOfAnotherTemplate) {
+    open(std::nullopt, true, true);
+    ASSERT_NE(form->typeSection()->picker(), nullptr);
+    Gtk::ToggleButton* dso = form->typeSection()->picker()->chip("dso");
+    ASSERT_NE(dso, nullptr);
+    EXPECT_TRUE(dso->is_sensitive()) << "the chips answer once the writes are ready";
+    dso->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(form->templateId(), std::string("dso"));
+    form->nameEntry()->set_text("Peak Dental Group");
+    form->descriptionView()->get_buffer()->set_text("Practices along the Front Range.");
+    submit();
+    EXPECT_EQ(lastBody()["templateId"], "dso");
 }
 
 TEST_F(SpaceDetailsFormTest, ASpaceAdminsSaveNeverCarriesTheTemplate) {

@@ -178,6 +178,12 @@ TEST_F(SpacesPageTest, MyShowsTheSeedsCategoriesAndDiscoverTheBadges) {
     EXPECT_EQ(badge(devserver::demoSpaceId("perio-study-club"))->label(), "Request");
     EXPECT_EQ(badge(devserver::demoSpaceId("harbor-family-dental"))->label(), "Member") << "Dana is a plain member";
     EXPECT_EQ(named(devserver::demoSpaceId("reyes-dental")), nullptr) << "the personal practice is hidden";
+    // Another member's listed personal practice comes in the answer and is
+    // left out; every other category has its header.
+    EXPECT_EQ(named(devserver::demoSpaceId("haddad-dental")), nullptr);
+    EXPECT_EQ(text("space-category-header-dental_staffing"), "DENTAL STAFFINGS \u00b7 1");
+    EXPECT_EQ(text("space-category-header-dso"), "DENTAL SERVICE ORGANIZATIONS \u00b7 1");
+    EXPECT_NE(badge(devserver::demoSpaceId("front-range-staffing")), nullptr);
     viewtest::shotLightAndDark(*window, loop, "spaces-discover-wide");
     window->resize(420, 900);
     pump();
