@@ -291,7 +291,9 @@ void ChatDetailsForm::refresh() {
                                        28, removable(u)),
                                    Gtk::PACK_SHRINK);
         members_.pack_start(membersScroll_, Gtk::PACK_SHRINK);
-        members_.show_all();
+        // The box itself is left out of show_all: its parts are shown here.
+        title->show();
+        membersScroll_.show_all();
         members_.show();
     } else {
         members_.hide();

@@ -334,8 +334,18 @@ void MessagesViewV3::buildConversation() {
 std::optional<Chat> MessagesViewV3::room() const {
     if (!container_) return std::nullopt;
     const auto composite = platform::read(*container_, unifiedChatCompositeProvider(chatId_));
-    if (const ChatComposite* v = composite.valueOrNull()) return v->chatRoom;
-    return platform::read(*container_, unifiedChatMetadataProvider(chatId_));
+    std::optional<Chat> listed = platform::read(*container_, unifiedChatMetadataProvider(chatId_));
+    const ChatComposite* v = composite.valueOrNull();
+    if (!v) return listed;
+    Chat room = v->chatRoom;
+    // The room list holds the member's own edits (name, members) at once;
+    // the composite keeps what the server said when the room was read.
+    if (listed) {
+        room.roomName = listed->roomName;
+        room.memberUIDs = listed->memberUIDs;
+        room.adminId = listed->adminId;
+    }
+    return room;
 }
 
 void MessagesViewV3::refresh() {
