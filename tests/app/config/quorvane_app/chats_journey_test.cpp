@@ -15,10 +15,13 @@
 #include "app/views/chat/components/message_bubble.h"
 #include "app/views/chat/components/messages_list_view.h"
 #include "app/views/chat/controller/pending_messages.h"
+#include "app/views/chat/pages/chat_details_form.h"
+#include "app/views/chat/pages/chat_details_page.h"
 #include "app/views/chat/pages/chats_page.h"
 #include "app/views/chat/pages/messages_page.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/views/shared/composer/unified_message_input.h"
+#include "app/views/shared/widgets/c_dialog.h"
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
@@ -113,6 +116,18 @@ TEST(ChatScreenRules, APostMessageAsksForNothingUnlessItsTextLooksLikeAnId) {
               (std::vector<std::string>{"Try again", "Copy text", "Discard"}));
 }
 
+TEST(ChatScreenRules, DetailsListTheAdminFirstWithoutTheMemberAndTheGridFitsCellsOf120) {
+    Chat room = roomOf({"me", "a", "b", "gone"});
+    room.adminId = "b";
+    const std::vector<UserModel> loaded{member("a", "Ana", "Ray"), member("b", "Ben", "Cole"), member("me", "Dana", "R")};
+    std::vector<std::string> names;
+    for (const UserModel& u : chatDetailsMembers(room, loaded, "me")) names.push_back(u.displayName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ben Cole", "Ana Ray"}));
+    EXPECT_EQ(chatMediaColumns(900), 7);
+    EXPECT_EQ(chatMediaColumns(1920), 16);
+    EXPECT_EQ(chatMediaColumns(100), 1);
+}
+
 class ChatsJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
@@ -171,6 +186,35 @@ protected:
     std::string snack() {
         platform::SnackbarHost* host = platform::SnackbarHost::root();
         return host ? host->currentMessage() : "";
+    }
+    template <class W>
+    W* mapped(const std::string& name) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
+            if (w->get_mapped())
+                if (auto* hit = dynamic_cast<W*>(w)) return hit;
+        return nullptr;
+    }
+    std::string dialogTitleShown() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), CDialog::kName))
+            if (w->get_mapped()) {
+                std::vector<Gtk::Label*> labels;
+                std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+                    if (auto* l = dynamic_cast<Gtk::Label*>(x)) labels.push_back(l);
+                    if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                        for (Gtk::Widget* ch : c->get_children()) walk(ch);
+                };
+                walk(w);
+                std::string all;
+                for (auto* l : labels) all += std::string(l->get_text()) + "|";
+                return all;
+            }
+        return "";
+    }
+    void closeDialog(bool confirm) {
+        auto* b = mapped<Gtk::Button>(confirm ? CDialog::kConfirmName : CDialog::kCancelName);
+        ASSERT_NE(b, nullptr);
+        b->clicked();
+        ASSERT_TRUE(runOpen([&] { return dialogTitleShown().empty(); }));
     }
     bool sendText(const std::string& text) {
         UnifiedMessageInput* composer = room() ? room()->composer() : nullptr;
@@ -319,6 +363,104 @@ TEST_F(ChatsJourneyTest, NarrowTheListOpensRoomsOnTheirOwnPageWithTitlesTypingAn
     tile(trio)->activate();
     ASSERT_TRUE(runOpen([&] { return room() && room()->chatId() == trio && room()->title() == "Grace, Sam"; }))
         << (room() ? room()->title() : "no room");
+}
+
+TEST_F(ChatsJourneyTest, TheFormRefusesWhatItMustAndTheDetailsDifferForTheAdminAndAMember) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+
+    // A member given by id is chosen once known.
+    const std::string grace = devserver::demoMemberId("grace-liu");
+    const std::string sam = devserver::demoMemberId("sam-okafor");
+    router->go("/create-chat?uid=" + grace);
+    ChatDetailsForm* form = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (form = mapped<ChatDetailsForm>("chat-details-form")) != nullptr; }));
+    ASSERT_EQ(form->selection().size(), 1u);
+    EXPECT_EQ(form->selection().front().id, std::optional<std::string>(grace));
+    EXPECT_FALSE(form->nameField().get_visible()) << "one person needs no name";
+    // Removing her and sending asks for someone; choosing anyone hides it.
+    form->onUserTap(form->selection().front());
+    form->onCreateChat().ignore();
+    runOpen([] { return false; }, 3);
+    EXPECT_TRUE(form->showsRecipientHint());
+    form->searchField().set_text("zzzz-nobody");
+    ASSERT_TRUE(runOpen([&] { return form->listHeader() == "Search Result (0)"; })) << form->listHeader();
+    EXPECT_NE(mapped<Gtk::Widget>("chat-form-no-users"), nullptr);
+    form->searchField().set_text("Grace");
+    MTappable* pick = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (pick = mapped<MTappable>("user-tile-" + grace)) != nullptr; }));
+    pick->activate();
+    ASSERT_TRUE(runOpen([&] { return form->selection().size() == 1; }));
+    EXPECT_FALSE(form->showsRecipientHint());
+    form->searchField().set_text("Okafor");
+    ASSERT_TRUE(runOpen([&] { return (pick = mapped<MTappable>("user-tile-" + sam)) != nullptr; }));
+    pick->activate();
+    ASSERT_TRUE(runOpen([&] { return form->selection().size() == 2 && form->nameField().get_visible(); }));
+    // Two people and no name: "Required", nothing created.
+    const std::size_t created = requestsTo("POST /chat/chat_rooms");
+    form->onCreateChat().ignore();
+    ASSERT_TRUE(runOpen([&] { return dialogTitleShown().find("Required|Please enter a chat room name!") != std::string::npos; }))
+        << dialogTitleShown();
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    EXPECT_EQ(requestsTo("POST /chat/chat_rooms"), created);
+    router->pop();
+
+    // A group whose admin is Grace: Dana may leave, not delete, and may not
+    // remove those who were there.
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    router->go("/chat/" + planning + "/details");
+    ChatDetailsPage* details = nullptr;
+    ASSERT_TRUE(runOpen([&] {
+        details = mapped<ChatDetailsPage>("chat-details-page");
+        return details && details->shownState() == "room" && details->memberNames().size() == 2;
+    }));
+    EXPECT_FALSE(details->isAdmin());
+    EXPECT_EQ(details->memberNames(), (std::vector<std::string>{"Grace Liu", "Sam Okafor"}));
+    EXPECT_NE(mapped<Gtk::Widget>("chat-details-leave"), nullptr);
+    EXPECT_EQ(mapped<Gtk::Widget>("chat-details-delete"), nullptr);
+    EXPECT_NE(mapped<Gtk::Widget>("chat-member-admin"), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*mapped<Gtk::Widget>("chat-member-" + grace)).name, "Grace Liu, Admin");
+    viewtest::screenshotIfAsked(*window, "chat_details_member");
+    details->openEdit();
+    ChatDetailsForm* edit = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (edit = mapped<ChatDetailsForm>("chat-details-form")) != nullptr; }));
+    EXPECT_EQ(edit->selection().size(), 3u);
+    EXPECT_FALSE(edit->admin());
+    UserModel graceRecord;
+    for (const UserModel& u : edit->selection())
+        if (u.id == std::optional<std::string>(grace)) graceRecord = u;
+    edit->onUserTap(graceRecord);
+    ASSERT_TRUE(runOpen([&] {
+        return dialogTitleShown().find("You can't remove existing members from this chat room.") != std::string::npos;
+    }));
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    EXPECT_EQ(edit->selection().size(), 3u);
+    UserModel dana;
+    for (const UserModel& u : edit->selection())
+        if (u.id == std::optional<std::string>(devserver::demoMemberId(devserver::kDemoMemberName))) dana = u;
+    edit->onUserTap(dana);
+    ASSERT_TRUE(runOpen([&] { return dialogTitleShown().find("You can't remove yourself") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    router->pop();
+
+    // The unnamed group is Dana's own: she deletes it and lands on the list.
+    const std::string trio = devserver::demoChatRoomId("study-trio");
+    router->go("/chat/" + trio + "/details");
+    ASSERT_TRUE(runOpen([&] {
+        details = mapped<ChatDetailsPage>("chat-details-page");
+        return details && details->shownState() == "room";
+    }));
+    EXPECT_TRUE(details->isAdmin());
+    EXPECT_NE(mapped<Gtk::Widget>("chat-details-delete"), nullptr);
+    EXPECT_EQ(mapped<Gtk::Widget>("chat-details-leave"), nullptr);
+    viewtest::screenshotIfAsked(*window, "chat_details_admin");
+    details->remove().ignore();
+    ASSERT_TRUE(runOpen([&] { return dialogTitleShown().find("Delete Chat Room") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    ASSERT_TRUE(runOpen([&] { return router->location() == "/?tab=messages" && chatsPage() != nullptr; }))
+        << router->location();
+    ASSERT_TRUE(runOpen([&] { return chatsPage()->tiles().size() >= 3 && tile(trio) == nullptr; }));
+    EXPECT_GE(requestsTo("DELETE /chat/chat_rooms/" + trio), 1u);
 }
 
 TEST_F(ChatsJourneyTest, TheLongRoomLoadsItsOlderPagesToTheStart) {
