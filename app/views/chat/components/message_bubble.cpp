@@ -724,6 +724,34 @@ void MessageBubble::update(Params params) {
     build();
 }
 
+bool MessageBubble::showInPlace(const Params& next) {
+    const Message& now = params_.message;
+    const Message& m = next.message;
+    const bool plainText = [](const Message& x) { return x.messageType == MessageType::text && !x.hasCaption(); }(now) &&
+                           m.messageType == MessageType::text && !m.hasCaption();
+    if (!plainText || !text_ || !cap_ || next.isOwn != params_.isOwn || next.chatType != params_.chatType ||
+        next.chatType == ChatType::group)
+        return false;
+    const bool statusChanged = now.status != m.status;
+    params_ = next;
+    set_name("message-bubble-" + m.id);
+    const bool empty = m.message.empty();
+    text_->set_text(empty ? kEmptyText : m.message);
+    auto style = text_->get_style_context();
+    if (empty) style->add_class("chat-bubble-empty");
+    else style->remove_class("chat-bubble-empty");
+    if (status_ && !statusChanged) status_->setMessage(m);
+    if (status_ && statusChanged) {
+        Gtk::Box* column = static_cast<Gtk::Box*>(status_->get_parent());
+        gtk_widget_destroy(GTK_WIDGET(status_->gobj()));
+        status_ = Gtk::make_managed<MessageStatusIndicator>(m);
+        column->pack_start(*status_, Gtk::PACK_SHRINK);
+        status_->show_all();
+    }
+    a11y::setName(*this, accessibleText());
+    return true;
+}
+
 platform::Future<void> MessageBubble::confirmDelete() {
     if (!params_.isOwn || params_.message.messageType == MessageType::ai) co_return;
     auto alive = lifetime_.token();

@@ -71,6 +71,8 @@ public:
     explicit MessageStatusIndicator(Message message);
     ~MessageStatusIndicator() override;
     const Message& message() const { return message_; }
+    // Another message of the same delivery state.
+    void setMessage(Message message) { message_ = std::move(message); }
 
     platform::Future<void> retry();
     platform::Future<void> showFailedActions();
@@ -111,6 +113,9 @@ public:
     ~MessageBubble() override;
     // The answer's new values, shown in place.
     void update(Params params);
+    // A text bubble of the same side and room shows `params` in place
+    // (true); other changes need a bubble of their own (false).
+    bool showInPlace(const Params& params);
 
     AIMessageBox* answerBox() const { return answer_; }
     const Params& params() const { return params_; }

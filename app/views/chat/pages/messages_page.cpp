@@ -289,6 +289,10 @@ void MessagesViewV3::buildConversation() {
     conversation_.pack_start(olderBox_, Gtk::PACK_SHRINK);
     list_ = Gtk::make_managed<MessagesListView>([this](const Message& m) { return bubbleFor(m); }, "Messages");
     list_->set_vexpand(true);
+    list_->setItemUpdater([this](Gtk::Widget& drawn, const Message& m) {
+        auto* bubble = dynamic_cast<MessageBubble*>(&drawn);
+        return bubble && bubble->showInPlace(bubbleParams(m));
+    });
     list_->setOnNearStart([this, alive] {
         if (!alive || !container_ || olderShown_ != "loading") return;
         platform::notifier(*container_, chatOlderMessagesProvider(chatId_))->loadOlder().ignore();
@@ -445,7 +449,7 @@ void MessagesViewV3::refreshBody() {
     body_.set_visible_child("conversation");
 }
 
-Gtk::Widget* MessagesViewV3::bubbleFor(const Message& m) {
+MessageBubble::Params MessagesViewV3::bubbleParams(const Message& m) const {
     MessageBubble::Params p;
     p.message = m;
     p.isOwn = m.creatorId == me_;
@@ -456,7 +460,11 @@ Gtk::Widget* MessagesViewV3::bubbleFor(const Message& m) {
         const auto members = platform::read(*container_, chatMembersProvider(chatId_));
         if (const auto* loaded = members.valueOrNull()) p.members = *loaded;
     }
-    auto* bubble = Gtk::make_managed<MessageBubble>(std::move(p));
+    return p;
+}
+
+Gtk::Widget* MessagesViewV3::bubbleFor(const Message& m) {
+    auto* bubble = Gtk::make_managed<MessageBubble>(bubbleParams(m));
     bubble->set_margin_start(12);
     bubble->set_margin_end(12);
     return bubble;

@@ -17,6 +17,7 @@
 
 #include "app/models/chat/chat_records.h"
 #include "app/models/user/user_model.h"
+#include "app/views/chat/components/message_bubble.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/async_value.h"
 
@@ -83,6 +84,7 @@ private:
     void refreshBody();
     void buildConversation();
     Gtk::Widget* bubbleFor(const Message& m);
+    MessageBubble::Params bubbleParams(const Message& m) const;
     void onCompositeChanged(const platform::AsyncValue<ChatComposite>* previous,
                             const platform::AsyncValue<ChatComposite>& next);
     void onLiveChanged(const std::map<std::string, std::vector<Message>>* previous,
