@@ -286,6 +286,25 @@ TEST_F(ChatsJourneyTest, WideTheListHasSectionsTheRoomWithMarcusShowsEachBubbleA
         return tile(marcus) && tile(marcus)->params().subtitleText == "You: Four works. Call you then.";
     }));
     viewtest::screenshotIfAsked(*window, "chat_room_marcus_sent");
+
+    // The member's own message is deleted after she confirms; another
+    // member's offers nothing.
+    bubble(messageId(marcus, "hello"))->confirmDelete().ignore();
+    runOpen([] { return false; }, 3);
+    EXPECT_EQ(mapped<Gtk::Button>(CDialog::kConfirmName), nullptr);
+    const std::string own = messageId(marcus, "reply");
+    bubble(own)->confirmDelete().ignore();
+    ASSERT_TRUE(runOpen([&] {
+        return dialogTitleShown().find("Delete|Are you sure you want to delete this message?") != std::string::npos;
+    })) << dialogTitleShown();
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    // The server keeps its place as a deleted message.
+    ASSERT_TRUE(runOpen([&] {
+        return !roomShows([&](const Message& m) { return m.id == own && m.messageType != MessageType::deleted; });
+    }));
+    EXPECT_GE(requestsTo("DELETE /chat/messages/" + own), 1u);
+    if (MessageBubble* gone = bubble(own))
+        EXPECT_EQ(uitest::accessibleOf(*gone).name, "You: You deleted this message, Sent");
 }
 
 TEST_F(ChatsJourneyTest, NarrowTheListOpensRoomsOnTheirOwnPageWithTitlesTypingAndAFailedSend) {
