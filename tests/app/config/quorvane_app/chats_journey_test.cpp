@@ -10,6 +10,7 @@
 
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/realtime/realtime_chat_typing.h"
 #include "app/views/chat/components/chat_typing_indicator.h"
 #include "app/views/chat/components/message_bubble.h"
@@ -480,6 +481,36 @@ TEST_F(ChatsJourneyTest, TheFormRefusesWhatItMustAndTheDetailsDifferForTheAdminA
         << router->location();
     ASSERT_TRUE(runOpen([&] { return chatsPage()->tiles().size() >= 3 && tile(trio) == nullptr; }));
     EXPECT_GE(requestsTo("DELETE /chat/chat_rooms/" + trio), 1u);
+}
+
+// Dana's send is still on its way when she signs out; Marcus signs in in
+// the same process and his messages tab and room show nothing of hers.
+TEST_F(ChatsJourneyTest, TheNextMemberSeesOnlyHisRoomsAndNoneOfTheLastOnesSends) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    ASSERT_TRUE(runOpen([&] { return tile(marcus) != nullptr; }));
+    tile(marcus)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    constexpr int kHeldFor = 8000;
+    server->faults().delayNext("POST", "/chat/messages", std::chrono::milliseconds(kHeldFor), 1);
+    ASSERT_TRUE(sendText("Dana's note in flight"));
+    runOpen([] { return false; }, 3);
+    const auto heldSince = std::chrono::steady_clock::now();
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(submitSignIn("marcus.chen@quorvane.test"));
+    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    ASSERT_TRUE(runOpen([&] { return chatsPage() && !chatsPage()->tiles().empty(); }));
+    std::vector<std::string> shown;
+    for (ChatTile* t : chatsPage()->tiles()) shown.push_back(t->params().chatId);
+    EXPECT_EQ(shown, std::vector<std::string>{marcus}) << "only the room he is in";
+    tile(marcus)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor)) << "still in flight";
+    EXPECT_FALSE(roomShows([](const Message& m) { return m.status != MessageStatus::sent; })) << "no send of hers pending";
+    EXPECT_EQ(room()->title(), "Dana Reyes");
 }
 
 TEST_F(ChatsJourneyTest, TheLongRoomLoadsItsOlderPagesToTheStart) {
