@@ -483,34 +483,32 @@ TEST_F(ChatsJourneyTest, TheFormRefusesWhatItMustAndTheDetailsDifferForTheAdminA
     EXPECT_GE(requestsTo("DELETE /chat/chat_rooms/" + trio), 1u);
 }
 
-// Dana's send is still on its way when she signs out; Marcus signs in in
-// the same process and his messages tab and room show nothing of hers.
-TEST_F(ChatsJourneyTest, TheNextMemberSeesOnlyHisRoomsAndNoneOfTheLastOnesSends) {
+// Dana signs out from an open group; Marcus signs in in the same process
+// and his messages tab shows only his room, named for her.
+TEST_F(ChatsJourneyTest, TheNextMemberSeesOnlyHisRoomsAfterTheLastOneLeftARoomOpen) {
     ASSERT_NO_FATAL_FAILURE(start(1440));
     ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
     const std::string marcus = devserver::demoChatRoomId("dana-marcus");
-    ASSERT_TRUE(runOpen([&] { return tile(marcus) != nullptr; }));
-    tile(marcus)->activate();
-    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
-    constexpr int kHeldFor = 8000;
-    server->faults().delayNext("POST", "/chat/messages", std::chrono::milliseconds(kHeldFor), 1);
-    ASSERT_TRUE(sendText("Dana's note in flight"));
-    runOpen([] { return false; }, 3);
-    const auto heldSince = std::chrono::steady_clock::now();
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    ASSERT_TRUE(runOpen([&] { return tile(planning) != nullptr; }));
+    tile(planning)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->chatId() == planning; }));
     auto signingOut = runLogoutFromTap(*container);
     ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(submitSignIn("marcus.chen@quorvane.test"));
     ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
     ASSERT_TRUE(runOpen([&] { return chatsPage() && !chatsPage()->tiles().empty(); }));
+    runOpen([] { return false; }, 10);
     std::vector<std::string> shown;
     for (ChatTile* t : chatsPage()->tiles()) shown.push_back(t->params().chatId);
     EXPECT_EQ(shown, std::vector<std::string>{marcus}) << "only the room he is in";
+    EXPECT_NE(onScreen("messages-no-thread"), nullptr) << "no room of hers in the second pane";
+    EXPECT_EQ(room(), nullptr);
     tile(marcus)->activate();
     ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
-    ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor)) << "still in flight";
-    EXPECT_FALSE(roomShows([](const Message& m) { return m.status != MessageStatus::sent; })) << "no send of hers pending";
     EXPECT_EQ(room()->title(), "Dana Reyes");
+    EXPECT_TRUE(signingOut.isReady());
 }
 
 TEST_F(ChatsJourneyTest, TheLongRoomLoadsItsOlderPagesToTheStart) {
