@@ -15,6 +15,15 @@
 #include "app/views/chat/controller/unified_message_polling_controller.h"
 #include "app/views/chat/controller/unread_messages_controller.h"
 #include "app/views/chat/pages/chat_room_dev_page.h"
+#include "app/views/chat/pages/chat_details_form.h"
+#include "app/views/chat/pages/chat_details_page.h"
+#include "app/views/chat/pages/chats_page.h"
+#include "app/views/chat/pages/messages_page.h"
+#include "app/views/main/main_page.h"
+#include "app/config/router/feature_routes.h"
+#include "app/config/router/route_builders.h"
+#include "app/config/router/records/chats.h"
+#include "app/views/chat/providers/chat_composite_providers.h"
 #include "app/views/shared/user/user_view_seams.h"
 #include "platform/state/providers.h"
 
@@ -90,7 +99,50 @@ void wireChat(FeatureWiring& wiring) {
         return ref.watch(unifiedMessagePollingControllerProvider.select(
             [](const UnifiedMessagePollingState& s) { return s.activeChatId; }));
     }));
-    // Until the room page lands, a development page shows one room.
+    // The messages tab and a room's own page.
+    wiring.mainPageSlots.chatsTabPage = [](platform::ProviderContainer*) -> Gtk::Widget* {
+        return Gtk::make_managed<ChatsPage>();
+    };
+    wiring.router.pages[MessagesPageRoute::kName] = [](platform::RouteContext&,
+                                                       const platform::RouterState& s) -> Gtk::Widget* {
+        return Gtk::make_managed<MessagesPage>(MessagesPageRoute::fromState(s).chatId, true);
+    };
+    // The room's details and its editor; a new room, from the chats page or
+    // a member's "Message".
+    wiring.router.pages[ChatDetailsRoute::kName] = [](platform::RouteContext& ctx,
+                                                      const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ChatDetailsPage>(ctx.container(), ChatDetailsRoute::fromState(s).chatId,
+                                                  extraIf<std::vector<Message>>(s));
+    };
+    wiring.router.pages[EditChatPageRoute::kName] = [](platform::RouteContext& ctx,
+                                                       const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<EditChatPage>(ctx.container(), EditChatPageRoute::fromState(s).chatId);
+    };
+    wiring.router.pages[CreateChatRoute::kName] = [](platform::RouteContext& ctx,
+                                                     const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        const CreateChatRoute route = CreateChatRoute::fromState(s);
+        std::vector<UserModel> members = extraIf<std::vector<UserModel>>(s).value_or(std::vector<UserModel>{});
+        return Gtk::make_managed<CreateChatPage>(ctx.container(), std::move(members), route.uid);
+    };
+    // The shared photos: the messages the details page brought, else the
+    // room's newest page.
+    wiring.overrides.push_back(featureRouteSeamsProvider.overrideWith([](platform::Ref ref) {
+        auto seams = std::make_shared<FeatureRouteSeams>();
+        platform::ProviderContainer* container = &ref.container();
+        seams->chatMessages = [container](const std::string& chatId) -> platform::Future<ChatMediaMessages> {
+            auto page = platform::readFuture(*container, unifiedChatCompositeProvider(chatId));
+            ChatComposite composite = co_await std::move(page);
+            co_return composite.messages;
+        };
+        seams->chatMediaPage = [](const std::string& chatId, const ChatMediaMessages& messages) -> Gtk::Widget* {
+            return Gtk::make_managed<ChatMediaPage>(chatId, messages);
+        };
+        return std::shared_ptr<const FeatureRouteSeams>(std::move(seams));
+    }));
+    // A development page shows one room as the message list draws it.
     if (F::appFlavor != Flavor::prod) {
         wiring.router.pages[DevelopmentRouteNames::chatRoom] = [](platform::RouteContext& ctx,
                                                                   const platform::RouterState& state) -> Gtk::Widget* {

@@ -20,8 +20,8 @@ MessagesPageRoute MessagesPageRoute::fromState(const RouterState& s) {
 
 std::string MessagesPageRoute::location() const { return LocationBuilder().path("/chat").segment(chatId).build(); }
 
-Gtk::Widget* MessagesPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("MessagesPage", {{"chatId", chatId}, {"standalone", "true"}});
+Gtk::Widget* MessagesPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "MessagesPage", {{"chatId", chatId}, {"standalone", "true"}});
 }
 
 ChatDetailsRoute ChatDetailsRoute::fromState(const RouterState& s) {
@@ -35,8 +35,8 @@ std::string ChatDetailsRoute::location() const {
     return LocationBuilder().path("/chat").segment(chatId).path("/details").build();
 }
 
-Gtk::Widget* ChatDetailsRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("ChatDetailsPage", {{"chatId", chatId}, {"messages", messages.has_value() ? "given" : "(none)"}});
+Gtk::Widget* ChatDetailsRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "ChatDetailsPage", {{"chatId", chatId}, {"messages", messages.has_value() ? "given" : "(none)"}});
 }
 
 EditChatPageRoute EditChatPageRoute::fromState(const RouterState& s) {
@@ -49,8 +49,8 @@ std::string EditChatPageRoute::location() const {
     return LocationBuilder().path("/chat").segment(chatId).path("/edit").build();
 }
 
-Gtk::Widget* EditChatPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("EditChatPage", {{"chatId", chatId}});
+Gtk::Widget* EditChatPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "EditChatPage", {{"chatId", chatId}});
 }
 
 CreateChatRoute CreateChatRoute::fromState(const RouterState& s) {
@@ -62,9 +62,9 @@ CreateChatRoute CreateChatRoute::fromState(const RouterState& s) {
 
 std::string CreateChatRoute::location() const { return LocationBuilder().path("/create-chat").query("uid", uid).build(); }
 
-Gtk::Widget* CreateChatRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("CreateChatPage",
-                           {{"members", members.has_value() ? "given" : "(none)"}, {"uid", orNone(uid)}});
+Gtk::Widget* CreateChatRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "CreateChatPage",
+                                {{"members", members.has_value() ? "given" : "(none)"}, {"uid", orNone(uid)}});
 }
 
 namespace {
@@ -73,7 +73,8 @@ namespace {
 // The chat's photos: the messages the navigation brought, else the chat's own.
 Gtk::Widget* chatMediaRouteEntry(RouteContext& ctx, const std::string& chatId,
                                  const std::optional<ChatMediaMessages>& given) {
-    auto mediaPage = [chatId](const ChatMediaMessages& messages) {
+    auto mediaPage = [chatId, seams = featureRouteSeamsOf(ctx)](const ChatMediaMessages& messages) -> Gtk::Widget* {
+        if (seams->chatMediaPage) return seams->chatMediaPage(chatId, messages);
         return placeholderPage("ChatMediaPage", {{"chatId", chatId}, {"messages", std::to_string(messages.size())}});
     };
     if (given) return mediaPage(*given);

@@ -38,6 +38,8 @@ struct FeatureRouteSeams {
     std::function<platform::Future<VaultRecord>(const std::string& entryId)> getCeEntry;
     std::function<platform::Future<VaultRecord>(const std::string& credentialId)> getCredential;
     std::function<platform::Future<ChatMediaMessages>(const std::string& chatId)> chatMessages;
+    // The media page of a room's messages; a placeholder naming them when unset.
+    std::function<Gtk::Widget*(const std::string& chatId, const ChatMediaMessages& messages)> chatMediaPage;
 };
 // Kept; every seam unset unless overridden at the root. A router without a
 // container loads nothing either.

@@ -129,7 +129,11 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
             return [container] { return DeferredVeskaChatPage{container}.build(codeUnitsOf(container)); };
         case MainTab::colleagues:
             return [desktop] { return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}}); };
-        case MainTab::messages: return [] { return placeholderPage("ChatsPage"); };
+        case MainTab::messages:
+            return [container] {
+                if (const auto page = mainPageSlotsOf(container).chatsTabPage) return page(container);
+                return placeholderPage("ChatsPage");
+            };
         case MainTab::spaces:
             return [container] {
                 if (const auto page = mainPageSlotsOf(container).spacesTabPage) return page(container);

@@ -82,6 +82,8 @@ struct MainPageSlots {
     MeTabPageBuilder meTabPage;
     // The spaces tab's page, built like the me tab's.
     MeTabPageBuilder spacesTabPage;
+    // The messages tab's page, built like the me tab's.
+    MeTabPageBuilder chatsTabPage;
     FeedTabPageBuilder feedTabPage;
     FeedTabPageBuilder personalTabPage;
     SearchFieldBuilder searchField;

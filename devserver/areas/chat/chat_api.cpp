@@ -11,6 +11,7 @@
 #include "devserver/server/store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -121,7 +122,8 @@ ChatApi::ChatApi(AreaContext& context)
       notifications_(context.store.part<NotificationStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       unreadBatch_(context.settings.value("chat-unread-batch", "on")),
-      keepsCaptions_(context.settings.value("chat-caption", "on") == "on") {}
+      keepsCaptions_(context.settings.value("chat-caption", "on") == "on"),
+      longRoomMessages_(std::atoi(context.settings.value("chat-long-room", "0").c_str())) {}
 
 std::vector<AreaSetting> ChatApi::settings() {
     return {{"chat-unread-batch", "QUORVANE_DEVSERVER_CHAT_UNREAD_BATCH", "on",
@@ -133,6 +135,13 @@ std::vector<AreaSetting> ChatApi::settings() {
              "on|dropped\n                        POST /chat/messages keeps and echoes captions, or leaves them out",
              [](const std::string& value) -> std::string {
                  return value == "on" || value == "dropped" ? "" : "chat captions are on or dropped";
+             }},
+            {"chat-long-room", "QUORVANE_DEVSERVER_CHAT_LONG_ROOM", "0",
+             "COUNT\n                        seeds a one-to-one room with Grace Liu of COUNT messages (0 to 20000)",
+             [](const std::string& value) -> std::string {
+                 const bool digits = !value.empty() && value.size() <= 5 &&
+                                     value.find_first_not_of("0123456789") == std::string::npos;
+                 return digits && std::atoi(value.c_str()) <= 20000 ? "" : "the long room holds 0 to 20000 messages";
              }}};
 }
 

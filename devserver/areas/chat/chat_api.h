@@ -85,6 +85,8 @@ private:
     Clock clock_;
     std::string unreadBatch_;
     bool keepsCaptions_ = true;
+    // "chat-long-room": messages of the seeded long room with Grace Liu (0: none).
+    int longRoomMessages_ = 0;
 };
 
 // ListChatRooms answers to test a client with (open routes): POST

@@ -99,6 +99,19 @@ void ChatApi::seed(const SeedOptions&) {
             now - (9000 - i * 60) * minute);
     }
     chats_.readThrough.set(dana + "/" + long_, now);
+
+    // A room as long as the setting asks, for scrolling a deep history.
+    if (longRoomMessages_ > 0) {
+        const std::string deep = room("dana-grace-long", std::nullopt, "oneToOne", grace, {grace, dana},
+                                      now - (longRoomMessages_ + 100) * minute);
+        for (int i = 0; i < longRoomMessages_; ++i) {
+            const std::string& from = i % 2 == 0 ? grace : dana;
+            say(deep, "deep-" + std::to_string(i), from, "text",
+                "Note " + std::to_string(i + 1) + " of " + std::to_string(longRoomMessages_),
+                now - (longRoomMessages_ - i) * minute);
+        }
+        chats_.readThrough.set(dana + "/" + deep, now);
+    }
 }
 
 }  // namespace quorvane::devserver

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/config/router/records/route_record.h"
+#include "app/models/chat/chat_records.h"
 
 namespace quorvane {
 
@@ -38,12 +39,8 @@ struct CreateChatRoute : platform::TypedRoute {
     QV_ROUTE_COMMON(CreateChatRoute);
 };
 
-// One chat message as the media page needs it.
-struct ChatMediaMessage {
-    std::string id;
-    std::vector<std::string> mediaUrls;
-};
-using ChatMediaMessages = std::vector<ChatMediaMessage>;
+// The messages whose photos the media page shows.
+using ChatMediaMessages = std::vector<Message>;
 
 struct ChatRouteNames {
     static constexpr const char* media = "chat-media";

@@ -65,9 +65,17 @@ MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessib
 
 void MessagesListView::bindRow(Gtk::Widget& row, const std::string& key) {
     auto& box = static_cast<Gtk::Box&>(row);
+    const Message* m = order_.messageOf(key);
+    if (m && itemUpdater_) {
+        const auto children = box.get_children();
+        if (children.size() == 1 && itemUpdater_(*children.front(), *m)) {
+            box.set_name(key);
+            return;
+        }
+    }
     for (Gtk::Widget* c : box.get_children()) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
     box.set_name(key);
-    if (const Message* m = order_.messageOf(key)) {
+    if (m) {
         if (Gtk::Widget* drawn = itemBuilder_ ? itemBuilder_(*m) : nullptr) box.pack_start(*drawn, Gtk::PACK_SHRINK);
     } else {
         for (const auto& r : order_.rows()) {

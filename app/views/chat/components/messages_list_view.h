@@ -31,6 +31,10 @@ public:
     // Draws every message's row again (built rows at once, the others when
     // they are built).
     void rebuildItems();
+    // Shows another message in a row's drawn widget in place, when it can
+    // (true); otherwise the row is drawn anew by the item builder.
+    using ItemUpdater = std::function<bool(Gtk::Widget& drawn, const Message&)>;
+    void setItemUpdater(ItemUpdater updater) { itemUpdater_ = std::move(updater); }
     // Runs when the reader comes near the oldest message.
     void setOnNearStart(std::function<void()> callback);
 
@@ -44,6 +48,7 @@ private:
     std::vector<std::string> rowKeys() const;
 
     ItemBuilder itemBuilder_;
+    ItemUpdater itemUpdater_;
     MessagesListOrder order_;
     platform::VirtualList* list_ = nullptr;
 };

@@ -305,7 +305,9 @@ TEST_F(FeatureRoutesTest, ExtrasAreReadByTypeAndOthersIgnored) {
               (Lines{"StudentCompetencyRecordPage", "schoolId: sc1", "studentId: st2", "studentName: Student", "key: sc1/st2"}));
     EXPECT_EQ(lines(r, "/cbde/schools/sc1/cohort", std::string("not a map")),
               (Lines{"CohortDashboardPage", "schoolId: sc1", "schoolName: School", "key: sc1"}));
-    ChatMediaMessages given{{"m1", {"u"}}, {"m2", {}}};
+    ChatMediaMessages given(2);
+    given[0].id = "m1";
+    given[1].id = "m2";
     EXPECT_EQ(lines(r, "/chat/c1/media", given), (Lines{"ChatMediaPage", "chatId: c1", "messages: 2"}));
 }
 

@@ -299,6 +299,19 @@ TEST_F(DevserverChatTest, SettingsPlayAnOlderServer) {
     }
 }
 
+// The long room setting seeds a room of that many messages, paged like any.
+TEST_F(DevserverChatTest, TheLongRoomSettingSeedsARoomOfThatManyMessages) {
+    DevServerOptions options = testOptions(clock());
+    options.settings["chat-long-room"] = "5000";
+    startServer(std::move(options));
+    const std::string token = api().signIn().access;
+    const Json page = messagesOf(room("dana-grace-long"), token, "?limit=50");
+    ASSERT_EQ(page.size(), 50u);
+    EXPECT_EQ(page.back()["message"], "Note 5000 of 5000");
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    EXPECT_EQ(api().get("/chat/chat_rooms/" + room("dana-grace-long"), marcus).status, 404) << "Grace's and Dana's alone";
+}
+
 // The test route through which another seeded member writes: only a
 // member of the room, only a room that exists, only well-formed bodies;
 // what it stores is read like any message and counts as unread.

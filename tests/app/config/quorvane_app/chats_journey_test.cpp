@@ -1,0 +1,531 @@
+// The chat screens as the application wired like main shows them, in a real
+// window against the local backend: the messages tab from the rail at both
+// sides of the two-pane width, the room with Marcus Chen and each kind of
+// bubble, a text sent and shown as delivered, a send that fails with its
+// retry and discard, the titles of each kind of room, the typing line, and
+// the pure rules behind titles, tiles and the typing line.
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+#include <gtkmm/textview.h>
+
+#include "app/config/router/app_router.h"
+#include "app/core/buses/app_buses.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/services/realtime/realtime_chat_typing.h"
+#include "app/views/chat/components/chat_typing_indicator.h"
+#include "app/views/chat/components/message_bubble.h"
+#include "app/views/chat/components/messages_list_view.h"
+#include "app/views/chat/controller/pending_messages.h"
+#include "app/views/chat/pages/chat_details_form.h"
+#include "app/views/chat/pages/chat_details_page.h"
+#include "app/views/chat/pages/chats_page.h"
+#include "app/views/chat/pages/messages_page.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/views/shared/composer/unified_message_input.h"
+#include "app/views/shared/widgets/c_dialog.h"
+#include "devserver/areas/chat/chat_api.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/state/providers.h"
+#include "platform/ui/snackbar_host.h"
+#include "platform/ui/virtual_list.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+UserModel member(const std::string& id, const std::string& first, const std::string& last) {
+    UserModel u;
+    u.id = id;
+    u.firstName = first;
+    u.lastName = last;
+    return u;
+}
+
+Chat roomOf(std::vector<std::string> ids, std::optional<std::string> name = std::nullopt) {
+    Chat c;
+    c.id = "room";
+    c.memberUIDs = std::move(ids);
+    c.roomName = std::move(name);
+    return c;
+}
+
+TEST(ChatScreenRules, TheRoomTitleFollowsTheRoomAndItsLoadedMembers) {
+    const std::vector<UserModel> both{member("me", "Dana", "Reyes"), member("m", "Marcus", "Chen")};
+    const std::vector<UserModel> group{member("g", "Grace", "Liu"), member("s", "Sam Lee", "Okafor")};
+    using AV = platform::AsyncValue<std::vector<UserModel>>;
+    struct Case {
+        std::optional<Chat> room;
+        AV members;
+        const char* title;
+    } cases[] = {
+        {std::nullopt, AV::data(both), "Chat"},
+        {roomOf({"me", "m"}), AV::data(both), "Marcus Chen"},
+        {roomOf({"me", "x"}), AV::data({}), "Chat"},
+        {roomOf({"me", "g", "s"}), AV::data(group), "Grace, Sam"},
+        {roomOf({"me", "g", "s"}), AV::data({}), "Group Chat"},
+        {roomOf({"me", "g", "s"}, "Implant planning"), AV::data(group), "Implant planning"},
+        {roomOf({"me", "g", "s"}, "Implant planning"), AV::loading(), "Implant planning"},
+        {roomOf({"me", "g", "s"}), AV::loading(), "Loading..."},
+        {roomOf({"me", "g", "s"}), AV::error(std::make_exception_ptr(std::runtime_error("x"))), "Chat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(messagesPageTitle(c.room, c.members, "me"), c.title) << c.title;
+}
+
+TEST(ChatScreenRules, TheTypingLineNamesOneOrTwoTypistsAndCountsTheRest) {
+    using N = std::vector<std::optional<std::string>>;
+    EXPECT_EQ(typingLabel(N{"Ana"}), "Ana is typing\u2026");
+    EXPECT_EQ(typingLabel(N{std::nullopt}), "Someone is typing\u2026");
+    EXPECT_EQ(typingLabel(N{std::string()}), "Someone is typing\u2026");
+    EXPECT_EQ(typingLabel(N{"Ana", "Ben"}), "Ana and Ben are typing\u2026");
+    EXPECT_EQ(typingLabel(N{"Ana", std::nullopt}), "Several people are typing\u2026");
+    EXPECT_EQ(typingLabel(N{"Ana", "Ben", "Cy"}), "Several people are typing\u2026");
+}
+
+TEST(ChatScreenRules, TheTileDirectoryKeepsAnEarlierPhotoAndTheSenderPartUsesTheFirstName) {
+    UserModel withPhoto = member("u", "Grace", "Liu");
+    withPhoto.photo = PhotoModel{};
+    withPhoto.photo->id = "photo-1";
+    UserModel newer = member("u", "Grace", "Liu-Park");
+    const auto directory = mergeChatUserDirectory({withPhoto}, std::nullopt, {{"u", newer}});
+    ASSERT_EQ(directory.count("u"), 1u);
+    EXPECT_EQ(directory.at("u").lastName, std::optional<std::string>("Liu-Park"));
+    ASSERT_TRUE(directory.at("u").photo.has_value()) << "the newer record without photo keeps the earlier photo";
+    EXPECT_EQ(directory.at("u").photo->id, "photo-1");
+
+    Message m;
+    m.creatorId = "me";
+    EXPECT_EQ(LastMessageWidget::getSenderName(m, std::nullopt, "me"), "You: ");
+    m.creatorId = "s";
+    EXPECT_EQ(LastMessageWidget::getSenderName(m, member("s", "Sam Lee", "Okafor"), "me"), "Sam: ");
+    EXPECT_EQ(LastMessageWidget::getSenderName(m, std::nullopt, "me"), "");
+    EXPECT_EQ(ChatTile::initialOf("   "), "U");
+    EXPECT_EQ(ChatTile::initialOf("  grace"), "G");
+}
+
+TEST(ChatScreenRules, APostMessageAsksForNothingUnlessItsTextLooksLikeAnId) {
+    EXPECT_TRUE(looksLikePostId("3f2a9c1e-0b7d-8e4f-9a1b-2c3d4e5f6a7b"));
+    for (const char* text : {"", "../users/me", "a b", "x?y=1", "case/1"}) EXPECT_FALSE(looksLikePostId(text)) << text;
+    EXPECT_EQ(unavailablePostTitle(std::nullopt), "Case unavailable");
+    EXPECT_EQ(loadFailedPostTitle(std::nullopt), "Couldn't load this case");
+    Message failed;
+    failed.message = "";
+    EXPECT_EQ(MessageStatusIndicator::failedActionLabels(failed), (std::vector<std::string>{"Try again", "Discard"}));
+    failed.caption = "look";
+    EXPECT_EQ(MessageStatusIndicator::failedActionLabels(failed),
+              (std::vector<std::string>{"Try again", "Copy text", "Discard"}));
+}
+
+TEST(ChatScreenRules, DetailsListTheAdminFirstWithoutTheMemberAndTheGridFitsCellsOf120) {
+    Chat room = roomOf({"me", "a", "b", "gone"});
+    room.adminId = "b";
+    const std::vector<UserModel> loaded{member("a", "Ana", "Ray"), member("b", "Ben", "Cole"), member("me", "Dana", "R")};
+    std::vector<std::string> names;
+    for (const UserModel& u : chatDetailsMembers(room, loaded, "me")) names.push_back(u.displayName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ben Cole", "Ana Ray"}));
+    EXPECT_EQ(chatMediaColumns(900), 7);
+    EXPECT_EQ(chatMediaColumns(1920), 16);
+    EXPECT_EQ(chatMediaColumns(100), 1);
+}
+
+class ChatsJourneyTest : public AppJourneyTest {
+protected:
+    void SetUp() override {
+        AuthViewTest::SetUp();
+        wireAsTheStartUp();
+    }
+    void start(int width) {
+        openTheApp(width, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+        ASSERT_NO_FATAL_FAILURE(submitSignIn(kDemoEmail));
+        ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
+    }
+    // Real answers end the wait; virtual time moves on between looks.
+    bool runOpen(const std::function<bool()>& done, int steps = 1500) {
+        for (int i = 0; i < steps && !done(); ++i) {
+            if (loop.runUntil(done, std::chrono::milliseconds(5))) break;
+            loop.advanceOpen(std::chrono::milliseconds(100));
+            const gint64 until = g_get_monotonic_time() + 100 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
+        }
+        viewtest::settle(loop, 2);
+        return done();
+    }
+    void openMessagesFromTheRail() {
+        auto* entry = dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages"));
+        ASSERT_NE(entry, nullptr);
+        entry->activate();
+    }
+    ChatsPage* chatsPage() { return dynamic_cast<ChatsPage*>(onScreen("chats-page")); }
+    ChatTile* tile(const std::string& chatId) {
+        ChatsPage* page = chatsPage();
+        if (!page) return nullptr;
+        for (ChatTile* t : page->tiles())
+            if (t->params().chatId == chatId) return t;
+        return nullptr;
+    }
+    MessagesViewV3* room() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "messages-view"))
+            if (w->get_mapped()) return dynamic_cast<MessagesViewV3*>(w);
+        return nullptr;
+    }
+    bool roomShows(const std::function<bool(const Message&)>& match) {
+        MessagesViewV3* r = room();
+        if (!r) return false;
+        for (const Message& m : r->shownMessages())
+            if (match(m)) return true;
+        return false;
+    }
+    MessageBubble* bubble(const std::string& messageId) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "message-bubble-" + messageId))
+            if (w->get_mapped()) return dynamic_cast<MessageBubble*>(w);
+        return nullptr;
+    }
+    std::string messageId(const std::string& room, const std::string& name) {
+        return devserver::demoId("chat-message", room + "#" + name);
+    }
+    std::string snack() {
+        platform::SnackbarHost* host = platform::SnackbarHost::root();
+        return host ? host->currentMessage() : "";
+    }
+    template <class W>
+    W* mapped(const std::string& name) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
+            if (w->get_mapped())
+                if (auto* hit = dynamic_cast<W*>(w)) return hit;
+        return nullptr;
+    }
+    std::string dialogTitleShown() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), CDialog::kName))
+            if (w->get_mapped()) {
+                std::vector<Gtk::Label*> labels;
+                std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+                    if (auto* l = dynamic_cast<Gtk::Label*>(x)) labels.push_back(l);
+                    if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                        for (Gtk::Widget* ch : c->get_children()) walk(ch);
+                };
+                walk(w);
+                std::string all;
+                for (auto* l : labels) all += std::string(l->get_text()) + "|";
+                return all;
+            }
+        return "";
+    }
+    void closeDialog(bool confirm) {
+        auto* b = mapped<Gtk::Button>(confirm ? CDialog::kConfirmName : CDialog::kCancelName);
+        ASSERT_NE(b, nullptr);
+        b->clicked();
+        ASSERT_TRUE(runOpen([&] { return dialogTitleShown().empty(); }));
+    }
+    bool sendText(const std::string& text) {
+        UnifiedMessageInput* composer = room() ? room()->composer() : nullptr;
+        if (!composer) return false;
+        composer->setText(text);
+        composer->onSend().ignore();
+        return true;
+    }
+};
+
+TEST_F(ChatsJourneyTest, WideTheListHasSectionsTheRoomWithMarcusShowsEachBubbleAndATextGoesOut) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    ASSERT_TRUE(runOpen([&] { return chatsPage() && chatsPage()->shownState() == "wide" && chatsPage()->tiles().size() >= 4; }));
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
+    EXPECT_NE(onScreen("messages-no-thread"), nullptr) << "no room is chosen at first";
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    ASSERT_TRUE(runOpen([&] { return !chatsPage()->headers().empty() && chatsPage()->headers().front() == "UNREAD"; }));
+    EXPECT_EQ(chatsPage()->headers().back(), "EARLIER");
+    ASSERT_NE(tile(marcus), nullptr);
+    ASSERT_TRUE(runOpen([&] { return tile(marcus) && tile(marcus)->params().title == "Marcus Chen"; }));
+    const uitest::Accessible a = uitest::accessibleOf(*tile(marcus));
+    EXPECT_EQ(a.role, ATK_ROLE_PUSH_BUTTON);
+    EXPECT_EQ(a.name.rfind("Marcus Chen, unread, Marcus: Free for a call after four?", 0), 0u) << a.name;
+    ASSERT_NE(tile(planning), nullptr);
+    EXPECT_TRUE(tile(planning)->params().unread);
+    viewtest::screenshotIfAsked(*window, "chats_page_wide");
+
+    // The room opens beside the list, without a back button.
+    tile(marcus)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation" && room()->shownMessages().size() >= 7; }));
+    EXPECT_EQ(room()->backButton(), nullptr);
+    EXPECT_EQ(room()->title(), "Marcus Chen");
+    EXPECT_EQ(room()->subtitle(), "") << "a one-to-one room has no member line";
+    ASSERT_TRUE(runOpen([&] { return room()->detailsButton()->get_sensitive(); }));
+    EXPECT_EQ(uitest::accessibleOf(*room()->detailsButton()).name, "Chat details");
+
+    // Each kind of bubble.
+    ASSERT_TRUE(runOpen([&] { return bubble(messageId(marcus, "hello")) != nullptr; }));
+    EXPECT_EQ(uitest::accessibleOf(*bubble(messageId(marcus, "hello"))).name,
+              "Did you see the margins on that crown prep?");
+    EXPECT_EQ(bubble(messageId(marcus, "hello"))->status(), nullptr) << "only own messages show a delivery state";
+    MessageBubble* reply = bubble(messageId(marcus, "reply"));
+    ASSERT_NE(reply, nullptr);
+    ASSERT_NE(reply->status(), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*reply).name, "You: Yes, the distal looks a little short., Sent");
+    MessageBubble* deleted = bubble(messageId(marcus, "deleted"));
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_FALSE(viewtest::findAll(deleted, "chat-deleted-message").empty());
+    EXPECT_EQ(uitest::accessibleOf(*deleted).name, "deleted by author");
+    MessageBubble* photo = bubble(messageId(marcus, "photo"));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_FALSE(viewtest::findAll(photo, "chat-image-message").empty());
+    MessageBubble* shared = bubble(messageId(marcus, "case"));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(viewtest::findAll(shared, "chat-postable-message").empty());
+    viewtest::screenshotIfAsked(*window, "chat_room_marcus_wide");
+
+    // A text goes out: pending at once, then the server's copy, delivered.
+    ASSERT_TRUE(sendText("Four works. Call you then."));
+    ASSERT_TRUE(runOpen([&] {
+        return roomShows([](const Message& m) {
+            return m.message == "Four works. Call you then." && m.status == MessageStatus::sent;
+        });
+    }));
+    EXPECT_GE(requestsTo("POST /chat/messages"), 1u);
+    ASSERT_TRUE(runOpen([&] {
+        return tile(marcus) && tile(marcus)->params().subtitleText == "You: Four works. Call you then.";
+    }));
+    viewtest::screenshotIfAsked(*window, "chat_room_marcus_sent");
+
+    // The member's own message is deleted after she confirms; another
+    // member's offers nothing.
+    bubble(messageId(marcus, "hello"))->confirmDelete().ignore();
+    runOpen([] { return false; }, 3);
+    EXPECT_EQ(mapped<Gtk::Button>(CDialog::kConfirmName), nullptr);
+    const std::string own = messageId(marcus, "reply");
+    bubble(own)->confirmDelete().ignore();
+    ASSERT_TRUE(runOpen([&] {
+        return dialogTitleShown().find("Delete|Are you sure you want to delete this message?") != std::string::npos;
+    })) << dialogTitleShown();
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    // The server keeps its place as a deleted message.
+    ASSERT_TRUE(runOpen([&] {
+        return !roomShows([&](const Message& m) { return m.id == own && m.messageType != MessageType::deleted; });
+    }));
+    EXPECT_GE(requestsTo("DELETE /chat/messages/" + own), 1u);
+    if (MessageBubble* gone = bubble(own))
+        EXPECT_EQ(uitest::accessibleOf(*gone).name, "You: You deleted this message, Sent");
+}
+
+TEST_F(ChatsJourneyTest, NarrowTheListOpensRoomsOnTheirOwnPageWithTitlesTypingAndAFailedSend) {
+    ASSERT_NO_FATAL_FAILURE(start(839));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    ASSERT_TRUE(runOpen([&] { return chatsPage() && chatsPage()->tiles().size() >= 4; }));
+    // The page's own width decides, below the two-pane limit: one list.
+    ASSERT_TRUE(runOpen([&] { return chatsPage()->shownState() == "narrow"; }));
+    EXPECT_TRUE(chatsPage()->headers().empty());
+    EXPECT_NE(onScreen("chats-send-message-fab"), nullptr);
+    viewtest::screenshotIfAsked(*window, "chats_page_narrow");
+
+    // A named group on its own page: its name and the member line.
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    tile(planning)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->chatId() == planning && room()->shownBody() == "conversation"; }));
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/chat/" + planning);
+    ASSERT_NE(room()->backButton(), nullptr);
+    EXPECT_EQ(room()->title(), "Implant planning");
+    ASSERT_TRUE(runOpen([&] { return !room()->subtitle().empty(); }));
+    // Others' messages carry their sender in a group.
+    const std::string fromGrace = messageId(planning, "1");
+    ASSERT_TRUE(runOpen([&] { return bubble(fromGrace) != nullptr; }));
+    auto senders = viewtest::findAll(bubble(fromGrace), "chat-sender-name");
+    ASSERT_FALSE(senders.empty());
+    ASSERT_TRUE(runOpen([&] { return dynamic_cast<Gtk::Label*>(senders.front())->get_text() == "Grace Liu"; }));
+
+    // The typing line: one, two, then three typists.
+    auto typing = platform::notifier(*container, realtimeChatTypingProvider);
+    const auto soon = loop.wallNow() + std::chrono::seconds(30);
+    auto line = [&]() -> std::string {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "chat-typing-indicator"))
+            if (w->get_mapped()) return dynamic_cast<Gtk::Label*>(w)->get_text();
+        return "";
+    };
+    const std::string grace = devserver::demoMemberId("grace-liu");
+    const std::string sam = devserver::demoMemberId("sam-okafor");
+    typing->apply(planning, grace, true, soon);
+    ASSERT_TRUE(runOpen([&] { return line() == "Grace is typing\u2026"; })) << line();
+    EXPECT_TRUE(uitest::accessibleOf(*onScreen("chat-typing-indicator")).liveRegion);
+    typing->apply(planning, sam, true, soon);
+    ASSERT_TRUE(runOpen([&] { return line() == "Grace and Sam are typing\u2026"; })) << line();
+    typing->apply(planning, "someone-unknown", true, soon);
+    ASSERT_TRUE(runOpen([&] { return line() == "Several people are typing\u2026"; })) << line();
+    viewtest::screenshotIfAsked(*window, "chat_room_group_typing");
+    typing->clear();
+    ASSERT_TRUE(runOpen([&] { return line().empty(); }));
+
+    // A send the server refuses: failed, announced as a button; the retry
+    // fails again with the snackbar; discard takes it away.
+    server->faults().failNext("POST", "/chat/messages", 500, 2);
+    ASSERT_TRUE(sendText("Is the guide ready?"));
+    auto failedOne = [&]() -> MessageBubble* {
+        for (const Message& m : room()->shownMessages())
+            if (m.message == "Is the guide ready?" && m.status == MessageStatus::failed) return bubble(m.id);
+        return nullptr;
+    };
+    ASSERT_TRUE(runOpen([&] { return failedOne() != nullptr; }));
+    auto marks = viewtest::findAll(failedOne(), MessageStatusIndicator::kFailedKey);
+    ASSERT_FALSE(marks.empty());
+    EXPECT_EQ(uitest::accessibleOf(*marks.front()).name, "Message failed to send. Tap to try again.");
+    EXPECT_EQ(uitest::accessibleOf(*marks.front()).role, ATK_ROLE_PUSH_BUTTON);
+    failedOne()->status()->retry().ignore();
+    ASSERT_TRUE(runOpen([&] { return snack() == kRetryFailedText; })) << snack();
+    ASSERT_NE(failedOne(), nullptr) << "it stays failed";
+    viewtest::screenshotIfAsked(*window, "chat_room_failed_send");
+    const std::string failedId = failedOne()->params().message.id;
+    platform::notifier(*container, pendingMessagesProvider)->removePendingMessage(planning, failedId);
+    ASSERT_TRUE(runOpen([&] { return !roomShows([&](const Message& m) { return m.id == failedId; }); }));
+
+    // Back to the list; the unnamed group is titled by its members.
+    dynamic_cast<Gtk::Button*>(room()->backButton())->clicked();
+    const std::string trio = devserver::demoChatRoomId("study-trio");
+    ASSERT_TRUE(runOpen([&] { return tile(trio) != nullptr && tile(trio)->get_mapped(); }));
+    tile(trio)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->chatId() == trio && room()->title() == "Grace, Sam"; }))
+        << (room() ? room()->title() : "no room");
+}
+
+TEST_F(ChatsJourneyTest, TheFormRefusesWhatItMustAndTheDetailsDifferForTheAdminAndAMember) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+
+    // A member given by id is chosen once known.
+    const std::string grace = devserver::demoMemberId("grace-liu");
+    const std::string sam = devserver::demoMemberId("sam-okafor");
+    router->go("/create-chat?uid=" + grace);
+    ChatDetailsForm* form = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (form = mapped<ChatDetailsForm>("chat-details-form")) != nullptr; }));
+    ASSERT_EQ(form->selection().size(), 1u);
+    EXPECT_EQ(form->selection().front().id, std::optional<std::string>(grace));
+    EXPECT_FALSE(form->nameField().get_visible()) << "one person needs no name";
+    // Removing her and sending asks for someone; choosing anyone hides it.
+    form->onUserTap(form->selection().front());
+    form->onCreateChat().ignore();
+    runOpen([] { return false; }, 3);
+    EXPECT_TRUE(form->showsRecipientHint());
+    form->searchField().set_text("zzzz-nobody");
+    ASSERT_TRUE(runOpen([&] { return form->listHeader() == "Search Result (0)"; })) << form->listHeader();
+    EXPECT_NE(mapped<Gtk::Widget>("chat-form-no-users"), nullptr);
+    form->searchField().set_text("Grace");
+    MTappable* pick = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (pick = mapped<MTappable>("user-tile-" + grace)) != nullptr; }));
+    pick->activate();
+    ASSERT_TRUE(runOpen([&] { return form->selection().size() == 1; }));
+    EXPECT_FALSE(form->showsRecipientHint());
+    form->searchField().set_text("Okafor");
+    ASSERT_TRUE(runOpen([&] { return (pick = mapped<MTappable>("user-tile-" + sam)) != nullptr; }));
+    pick->activate();
+    ASSERT_TRUE(runOpen([&] { return form->selection().size() == 2 && form->nameField().get_visible(); }));
+    // Two people and no name: "Required", nothing created.
+    const std::size_t created = requestsTo("POST /chat/chat_rooms");
+    form->onCreateChat().ignore();
+    ASSERT_TRUE(runOpen([&] { return dialogTitleShown().find("Required|Please enter a chat room name!") != std::string::npos; }))
+        << dialogTitleShown();
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    EXPECT_EQ(requestsTo("POST /chat/chat_rooms"), created);
+    router->pop();
+
+    // A group whose admin is Grace: Dana may leave, not delete, and may not
+    // remove those who were there.
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    router->go("/chat/" + planning + "/details");
+    ChatDetailsPage* details = nullptr;
+    ASSERT_TRUE(runOpen([&] {
+        details = mapped<ChatDetailsPage>("chat-details-page");
+        return details && details->shownState() == "room" && details->memberNames().size() == 2;
+    }));
+    EXPECT_FALSE(details->isAdmin());
+    EXPECT_EQ(details->memberNames(), (std::vector<std::string>{"Grace Liu", "Sam Okafor"}));
+    EXPECT_NE(mapped<Gtk::Widget>("chat-details-leave"), nullptr);
+    EXPECT_EQ(mapped<Gtk::Widget>("chat-details-delete"), nullptr);
+    EXPECT_NE(mapped<Gtk::Widget>("chat-member-admin"), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*mapped<Gtk::Widget>("chat-member-" + grace)).name, "Grace Liu, Admin");
+    viewtest::screenshotIfAsked(*window, "chat_details_member");
+    details->openEdit();
+    ChatDetailsForm* edit = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (edit = mapped<ChatDetailsForm>("chat-details-form")) != nullptr; }));
+    EXPECT_EQ(edit->selection().size(), 3u);
+    EXPECT_FALSE(edit->admin());
+    UserModel graceRecord;
+    for (const UserModel& u : edit->selection())
+        if (u.id == std::optional<std::string>(grace)) graceRecord = u;
+    edit->onUserTap(graceRecord);
+    ASSERT_TRUE(runOpen([&] {
+        return dialogTitleShown().find("You can't remove existing members from this chat room.") != std::string::npos;
+    }));
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    EXPECT_EQ(edit->selection().size(), 3u);
+    UserModel dana;
+    for (const UserModel& u : edit->selection())
+        if (u.id == std::optional<std::string>(devserver::demoMemberId(devserver::kDemoMemberName))) dana = u;
+    edit->onUserTap(dana);
+    ASSERT_TRUE(runOpen([&] { return dialogTitleShown().find("You can't remove yourself") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    router->pop();
+
+    // The unnamed group is Dana's own: she deletes it and lands on the list.
+    const std::string trio = devserver::demoChatRoomId("study-trio");
+    router->go("/chat/" + trio + "/details");
+    ASSERT_TRUE(runOpen([&] {
+        details = mapped<ChatDetailsPage>("chat-details-page");
+        return details && details->shownState() == "room";
+    }));
+    EXPECT_TRUE(details->isAdmin());
+    EXPECT_NE(mapped<Gtk::Widget>("chat-details-delete"), nullptr);
+    EXPECT_EQ(mapped<Gtk::Widget>("chat-details-leave"), nullptr);
+    viewtest::screenshotIfAsked(*window, "chat_details_admin");
+    details->remove().ignore();
+    ASSERT_TRUE(runOpen([&] { return dialogTitleShown().find("Delete Chat Room") != std::string::npos; }));
+    ASSERT_NO_FATAL_FAILURE(closeDialog(true));
+    ASSERT_TRUE(runOpen([&] { return router->location() == "/?tab=messages" && chatsPage() != nullptr; }))
+        << router->location();
+    ASSERT_TRUE(runOpen([&] { return chatsPage()->tiles().size() >= 3 && tile(trio) == nullptr; }));
+    EXPECT_GE(requestsTo("DELETE /chat/chat_rooms/" + trio), 1u);
+}
+
+// Dana signs out from an open group; Marcus signs in in the same process
+// and his messages tab shows only his room, named for her.
+TEST_F(ChatsJourneyTest, TheNextMemberSeesOnlyHisRoomsAfterTheLastOneLeftARoomOpen) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    ASSERT_TRUE(runOpen([&] { return tile(planning) != nullptr; }));
+    tile(planning)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->chatId() == planning; }));
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(runOpen([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(submitSignIn("marcus.chen@quorvane.test"));
+    ASSERT_TRUE(runOpen([&] { return onScreen("main-page") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    ASSERT_TRUE(runOpen([&] { return chatsPage() && !chatsPage()->tiles().empty(); }));
+    runOpen([] { return false; }, 10);
+    std::vector<std::string> shown;
+    for (ChatTile* t : chatsPage()->tiles()) shown.push_back(t->params().chatId);
+    EXPECT_EQ(shown, std::vector<std::string>{marcus}) << "only the room he is in";
+    EXPECT_NE(onScreen("messages-no-thread"), nullptr) << "no room of hers in the second pane";
+    EXPECT_EQ(room(), nullptr);
+    tile(marcus)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    EXPECT_EQ(room()->title(), "Dana Reyes");
+    EXPECT_TRUE(signingOut.isReady());
+}
+
+TEST_F(ChatsJourneyTest, TheLongRoomLoadsItsOlderPagesToTheStart) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    const std::string longRoom = devserver::demoChatRoomId("dana-sam");
+    AppRouter::authenticatedRouterConfig(*container)->go("/chat/" + longRoom);
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    EXPECT_GE(room()->shownMessages().size(), 50u);
+    // Older pages come as the top of the list is reached, until the start.
+    for (int i = 0; i < 10 && room()->olderRow() != ""; ++i) {
+        room()->list()->list().scrollToKey(room()->list()->order().rows().front().key, 0.0);
+        runOpen([&] { return room()->shownMessages().size() >= 120 || room()->olderRow().empty(); }, 50);
+    }
+    ASSERT_TRUE(runOpen([&] { return room()->olderRow().empty(); }));
+    EXPECT_EQ(room()->shownMessages().size(), 120u);
+    EXPECT_EQ(room()->shownMessages().front().message, "Message 1 of 120");
+    viewtest::screenshotIfAsked(*window, "chat_room_long_start");
+}
+
+}  // namespace
