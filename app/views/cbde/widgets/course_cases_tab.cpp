@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -53,8 +52,9 @@ Gtk::Widget* neutralSquare(const char* icon, const std::string& name) {
     square->get_style_context()->add_class("surface-container-highest");
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    image->set_vexpand(true);
-    square->pack_start(*image, Gtk::PACK_EXPAND_WIDGET);
+    square->set_valign(Gtk::ALIGN_CENTER);
+    image->set_size_request(kThumbSize, kThumbSize);
+    square->pack_start(*image, Gtk::PACK_SHRINK);
     return square;
 }
 
@@ -221,23 +221,16 @@ void SubmissionInboxRow::render() {
     s->set_ellipsize(Pango::ELLIPSIZE_END);
     s->get_style_context()->add_class("muted");
     column->pack_start(*s, Gtk::PACK_SHRINK);
-    auto* pills = Gtk::make_managed<Gtk::FlowBox>();
-    pills->set_selection_mode(Gtk::SELECTION_NONE);
-    pills->set_column_spacing(8);
-    pills->set_row_spacing(4);
-    pills->set_homogeneous(false);
-    pills->set_max_children_per_line(8);
-    pills->set_can_focus(false);
-    if (a) pills->add(*makeGradingPill(a->name, "document-edit-symbolic", nullptr, "inbox-pill-assignment"));
-    if (isLate) pills->add(*makeGradingPill("Late", nullptr, "error-container", "inbox-pill-late"));
+    auto* pills = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    if (a) pills->pack_start(*makeGradingPill(a->name, "document-edit-symbolic", nullptr, "inbox-pill-assignment"), Gtk::PACK_SHRINK);
+    if (isLate) pills->pack_start(*makeGradingPill("Late", nullptr, "error-container", "inbox-pill-late"), Gtk::PACK_SHRINK);
     const std::string tone = caseSubmissionStatusTone(submission_.status);
-    pills->add(*makeGradingPill(caseSubmissionStatusLabel(submission_.status), nullptr, tone.c_str(), "inbox-status-badge"));
+    pills->pack_start(*makeGradingPill(caseSubmissionStatusLabel(submission_.status), nullptr, tone.c_str(), "inbox-status-badge"), Gtk::PACK_SHRINK);
     if (submission_.claimedBy) {
         const auto who = platform::read(container_, userByIdProvider(*submission_.claimedBy));
-        pills->add(*makeGradingPill("Claimed by " + (who ? who->displayName() : std::string("a colleague")),
-                              "changes-prevent-symbolic", nullptr, "inbox-pill-claimed"));
+        pills->pack_start(*makeGradingPill("Claimed by " + (who ? who->displayName() : std::string("a colleague")),
+                              "changes-prevent-symbolic", nullptr, "inbox-pill-claimed"), Gtk::PACK_SHRINK);
     }
-    for (Gtk::Widget* child : pills->get_children()) child->set_can_focus(false);
     column->pack_start(*pills, Gtk::PACK_SHRINK);
     content_.pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     auto* chevron = Gtk::make_managed<Gtk::Image>();
