@@ -58,15 +58,23 @@ std::string databasePath(const LocalDatabaseSettings& settings) {
     return dir + "/" + DBHelper::kFileName;
 }
 
-Future<std::shared_ptr<Database>> openDatabase(const LocalDatabaseSettings& settings) {
+Future<std::shared_ptr<Database>> openDatabase(const std::shared_ptr<LocalDatabase>& home) {
+    const LocalDatabaseSettings& settings = home->settings;
     DatabaseOpenOptions options;
     options.version = DBHelper::kVersion;
     options.onCreate = [](std::shared_ptr<Database>, int) { return makeReadyFuture(); };
     const Duration limit = settings.upgradeTimeLimit.value_or(10s);
     options.onUpgrade = [limit](std::shared_ptr<Database> db, int o, int n) { return upgrade(std::move(db), o, n, limit); };
     DBHelper::DamagedFileListener listener = settings.onDamagedFileSetAside;
-    options.onDamagedFileSetAside = [listener](const DamagedDatabaseReport& report) {
+    std::weak_ptr<LocalDatabase> weak = home;
+    options.onDamagedFileSetAside = [listener, weak](const DamagedDatabaseReport& report) {
         if (listener) listener(report);
+        auto held = weak.lock();
+        if (!held) return;
+        // A copy: a listener may remove itself as it hears.
+        const auto heard = held->damagedFileListeners;
+        for (const auto& [id, l] : heard)
+            if (l) l(report);
     };
     return DatabaseFactory::open(databasePath(settings), options);
 }
@@ -117,6 +125,14 @@ Future<std::vector<std::pair<std::string, std::int64_t>>> countRows(std::shared_
 
 DBHelper::DBHelper(std::shared_ptr<LocalDatabase> database) : database_(std::move(database)) {}
 
+std::uint64_t LocalDatabase::addDamagedFileListener(DBHelper::DamagedFileListener listener) {
+    const std::uint64_t id = ++lastListener_;
+    damagedFileListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void LocalDatabase::removeDamagedFileListener(std::uint64_t id) { damagedFileListeners.erase(id); }
+
 Future<std::vector<std::pair<std::string, std::int64_t>>> DBHelper::featureRowCounts() const {
     using Counts = std::vector<std::pair<std::string, std::int64_t>>;
     if (noDatabaseAtAll(*database_)) return makeReadyFuture(Counts{});
@@ -129,7 +145,7 @@ Future<std::shared_ptr<Database>> DBHelper::db() const {
     if (home.opening) return *home.opening;
     Future<std::shared_ptr<Database>> f;
     try {
-        f = openDatabase(home.settings);
+        f = openDatabase(database_);
     } catch (...) {
         return Future<std::shared_ptr<Database>>::failed(std::current_exception());
     }

@@ -4,6 +4,7 @@
 // first use. Any number of handles may be made; all of one container reach
 // its one database (localDatabaseProvider).
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,14 @@ struct LocalDatabase {
     const LocalDatabaseSettings settings;
     std::shared_ptr<platform::Database> open;
     std::optional<platform::Future<std::shared_ptr<platform::Database>>> opening;
+    // Others who hear of a damaged file this database sets aside (after the
+    // settings' listener); the answer removes it again.
+    std::uint64_t addDamagedFileListener(DBHelper::DamagedFileListener listener);
+    void removeDamagedFileListener(std::uint64_t id);
+    std::map<std::uint64_t, DBHelper::DamagedFileListener> damagedFileListeners;
+
+private:
+    std::uint64_t lastListener_ = 0;
 };
 
 // The container's database (kept), in the databases directory; the start-up

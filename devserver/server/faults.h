@@ -22,7 +22,8 @@ public:
     void failNext(const std::string& method, const std::string& pattern, int status, int count,
                   std::optional<BodyMatch> bodyMatch = std::nullopt);
     // `count` further answers of the route leave `delay` late; the handler
-    // still answers them as the store stands when they arrive. 0 clears.
+    // still answers them as the store stands when they arrive, and a faulted
+    // answer is held as well. 0 clears.
     void delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay, int count);
     void clear();
     // The status for this answer of the route, counting it; none when no

@@ -453,10 +453,11 @@ ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {
     request.memberId = decision.memberId;
     request.gate = &gate_;
     if (faults_) {
+        // A held answer may be a fault too: a failure that comes late.
+        if (auto hold = faults_->takeDelay(best->info.method, best->info.pattern)) request.replyDelay = *hold;
         if (auto status = faults_->take(best->info.method, best->info.pattern, request.body)) {
             return errorReply(*status, "injected_fault", "A fault set for this test.");
         }
-        if (auto hold = faults_->takeDelay(best->info.method, best->info.pattern)) request.replyDelay = *hold;
     }
     return best->handler(request);
 }

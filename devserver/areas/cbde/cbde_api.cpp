@@ -50,6 +50,15 @@ bool gradesIn(const SpaceStore& spaces, const StoredSpace& course, const std::st
     return isFaculty(course, member) || isSchoolAdmin(spaces, course, member);
 }
 
+// A submission made outside any course (a clinic rotation) belongs to its
+// school, whose administrators grade it; one in a course, to the course's.
+bool gradesSubmission(const SpaceStore& spaces, const StoredCbdeSubmission& s, const std::string& member) {
+    const StoredSpace* home = spaces.find(s.courseSpaceId);
+    if (home == nullptr) return false;
+    if (home->subspaceKind == "course") return gradesIn(spaces, *home, member);
+    return !home->parentSpaceId && isSchoolAdmin(spaces, *home, member);
+}
+
 std::optional<std::int64_t> readWireTime(const Json& v) {
     if (!v.is_string()) return std::nullopt;
     const std::string t = v.get<std::string>();
@@ -186,10 +195,11 @@ CbdeQueue gradingQueueOf(const CbdeView& view, const std::string& member, const 
         if (course == nullptr || !gradesIn(view.spaces, *course, member)) continue;
         const std::string live = liveStatus(s, view.now);
         const auto claim = liveClaim(s, view.now);
-        // Waiting for a grader, or claimed by this one.
+        // Waiting for a grader, or claimed by this one; a colleague's claim
+        // is listed too (the row says who has it), but waits on them.
         const bool waiting = live == "self_submitted" || (live == "faculty_reviewing" && claim == member);
         if (waiting) ++q.pendingCount;
-        if (status ? live != *status : !waiting) continue;
+        if (status ? live != *status : !waiting && live != "faculty_reviewing") continue;
         if (q.items.size() < limit) q.items.push_back(&s);
     }
     return q;
@@ -204,8 +214,7 @@ std::optional<std::vector<const StoredCbdeSubmission*>> caseSubmissionsFor(const
     std::vector<const StoredCbdeSubmission*> out;
     for (const auto& s : view.cbde.submissions) {
         if (s.caseId != caseId) continue;
-        const StoredSpace* course = courseOf(view.spaces, s.courseSpaceId);
-        if (owner || (course && gradesIn(view.spaces, *course, member))) out.push_back(&s);
+        if (owner || gradesSubmission(view.spaces, s, member)) out.push_back(&s);
     }
     return out;
 }
@@ -220,10 +229,9 @@ std::optional<std::vector<const StoredCbdeSubmission*>> spaceSubmissionsFor(cons
     if (space == nullptr) return std::nullopt;
     std::vector<std::string> courses;
     if (crossCourse) {
+        // The school's own submissions, logged outside any of its courses.
         if (!isSchoolAdmin(view.spaces, *space, member)) return std::nullopt;
-        const std::string school = space->parentSpaceId.value_or(space->id);
-        for (const StoredSpace& s : view.spaces.spaces)
-            if (s.subspaceKind == "course" && s.parentSpaceId == school) courses.push_back(s.id);
+        courses.push_back(space->parentSpaceId.value_or(space->id));
     } else {
         if (space->subspaceKind != "course" || !gradesIn(view.spaces, *space, member)) return std::nullopt;
         courses.push_back(space->id);
@@ -247,11 +255,8 @@ CbdeCoursesApi::CbdeCoursesApi(AreaContext& context)
     const CbdeStore* store = &store_;
     const SpaceStore* spaces = &spaces_;
     posts_.reviewerOf = [store, spaces](const std::string& postId, const std::string& member) {
-        for (const auto& s : store->submissions) {
-            if (s.caseId != postId) continue;
-            const StoredSpace* course = courseOf(*spaces, s.courseSpaceId);
-            if (course != nullptr && gradesIn(*spaces, *course, member)) return true;
-        }
+        for (const auto& s : store->submissions)
+            if (s.caseId == postId && gradesSubmission(*spaces, s, member)) return true;
         return false;
     };
 }
@@ -343,6 +348,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         const char* status;
         const char* category;
         int daysAgo = 0;  // 0: one day apart, in list order
+        const char* claimant = "helen-brooks";  // of a submission in review
     };
     const Case cases[] = {
         {"student-crown-sam", "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
@@ -354,6 +360,16 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
          "class_ii_composite", 30},
         {"student-endo-sam", "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
+        // Helen's queue also holds Ben's provisional crown, handed in after its
+        // assignment was due, and Chloe's composite, which Dana is grading.
+        {"student-crown-ben-provisional", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "self_submitted",
+         "crown_prep", 1},
+        {"student-composite-chloe-claimed", "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing",
+         "class_ii_composite", 1, "dana-reyes"},
+        // Logged outside any course (a clinic rotation): the school's own
+        // inbox, for its administrators to sign off.
+        {"student-extramural-aisha", "aisha-bello", "umich-dentistry", nullptr, "self_submitted", "crown_prep", 4},
+        {"student-extramural-ben", "ben-carter", "umich-dentistry", nullptr, "signed_off", "crown_prep", 12},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -380,7 +396,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         s.id = demoId("submission", c.name);
         s.caseId = caseId;
         s.courseSpaceId = demoSpaceId(c.course);
-        s.assignmentId = demoId("assignment", c.assignmentName);
+        if (c.assignmentName) s.assignmentId = demoId("assignment", c.assignmentName);
         s.studentId = student;
         s.status = c.status;
         s.createdAt = created;
@@ -396,7 +412,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                                           Json{{"preparation", 4}, {"difficulties", "Margins on the distal."}},
                                           selfTemplate, false});
         if (s.status == "faculty_reviewing") {
-            s.claimedBy = helen;
+            s.claimedBy = demoMemberId(c.claimant);
             s.claimedAt = now - 3600;
         }
         if (s.status == "signed_off" || s.status == "needs_work") {
@@ -595,8 +611,7 @@ ApiReply CbdeCoursesApi::patchSubmission(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     const std::int64_t now = clock_();
     const StoredCbdeSubmission& current = store_.submissions[*place];
-    const StoredSpace* course = courseOf(spaces_, current.courseSpaceId);
-    const bool grader = course != nullptr && gradesIn(spaces_, *course, request.memberId);
+    const bool grader = gradesSubmission(spaces_, current, request.memberId);
     const bool owner = current.studentId == request.memberId;
     if (!grader && !owner) return cbdeRefusal(403, "You may not change this submission.", "forbidden");
     const std::string status = liveStatus(current, now);
@@ -660,8 +675,7 @@ ApiReply CbdeCoursesApi::approve(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     const std::int64_t now = clock_();
     const StoredCbdeSubmission current = store_.submissions[*place];
-    const StoredSpace* course = courseOf(spaces_, current.courseSpaceId);
-    if (course == nullptr || !gradesIn(spaces_, *course, request.memberId))
+    if (!gradesSubmission(spaces_, current, request.memberId))
         return cbdeRefusal(403, "Only the course's faculty can approve a submission.", "forbidden");
     const auto claim = liveClaim(current, now);
     if (claim && *claim != request.memberId)
@@ -735,7 +749,7 @@ ApiReply CbdeCoursesApi::createAssessment(const ApiRequest& request) {
         // on with a PATCH, and may add one at any stage.
         kind = "self";
         next = status;
-    } else if (course != nullptr && gradesIn(spaces_, *course, request.memberId)) {
+    } else if (gradesSubmission(spaces_, current, request.memberId)) {
         const auto claim = liveClaim(current, now);
         if (claim && *claim != request.memberId)
             return cbdeRefusal(409, "Another faculty member is grading this submission.", "already_claimed",

@@ -78,6 +78,11 @@ void adminPush(Gtk::Widget& near, const std::string& location) {
 
 }  // namespace
 
+AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key) {
+    static std::map<std::string, AdminSpaceTabSlot> slots;
+    return slots[key];
+}
+
 // ---------------------------------------------------------------------------
 
 AdminSpacesTab::AdminSpacesTab(platform::ProviderContainer* container)
@@ -261,7 +266,15 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
             content = scroll;
         } else {
             // Filled by the features that own these tabs.
-            content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+            auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+            if (const AdminSpaceTabSlot& slot = adminSpaceTabSlot(key)) {
+                auto alive = lifetime_.token();
+                if (Gtk::Widget* tab = slot(*container_, AdminSpaceTabRequest{space, [this, alive](const std::string& k) {
+                                                                                  if (alive) selectTab(k);
+                                                                              }}))
+                    holder->pack_start(*tab, Gtk::PACK_EXPAND_WIDGET);
+            }
+            content = holder;
         }
         content->set_name("admin-space-tab-body-" + key);
         stack_->add(*content, key);

@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,18 @@ private:
     Gtk::Box* list_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
+
+// What a feature puts under one of the page's tabs it owns ("cases",
+// "assignments", "pending_signoffs", ...): a managed widget for the space,
+// or none. `selectTab` switches the page to another of its tabs.
+struct AdminSpaceTabRequest {
+    SpaceModel space;
+    std::function<void(const std::string& key)> selectTab;
+};
+using AdminSpaceTabSlot = std::function<Gtk::Widget*(platform::ProviderContainer&, const AdminSpaceTabRequest&)>;
+// The slot of a tab's key, filled by the feature's wiring; empty ones show
+// an empty tab.
+AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key);
 
 class AdminSpaceDetailPage : public Gtk::Overlay {
 public:

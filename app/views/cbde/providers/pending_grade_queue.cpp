@@ -1,10 +1,17 @@
 #include "app/views/cbde/providers/pending_grade_queue.h"
 
+#include <algorithm>
+
+#include "app/config/root/root_providers.h"
+#include "app/db/db_helper.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/cbde/cbde_api.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/services/auth/session/session_state.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"
+#include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
 #include "platform/ui/connectivity.h"
 
@@ -46,6 +53,59 @@ bool gradeQueueHasPending(const std::vector<PendingGrade>& grades) {
     return false;
 }
 
+Future<void> nextLoopTurn() {
+    platform::Promise<void> p;
+    platform::EventLoop::current().post([p]() mutable { p.setValue(); });
+    Future<void> turned = p.future();
+    co_await std::move(turned);
+}
+
+// A grade that failed after its member's session ended. Kept in their
+// stored entry, for their next sign-in, when the session ended with their
+// unsent work kept (idle log-off, expiry); after an explicit sign-out,
+// which deletes that work, nothing is written back.
+Future<bool> keepForDepartedMember(platform::ProviderContainer& container, std::shared_ptr<PendingGradeStorage> storage,
+                                   std::optional<std::string> member, PendingGrade grade) {
+    if (!member || member->empty() || !storage) co_return false;
+    platform::ProviderContainer* c = &container;
+    std::shared_ptr<platform::Preferences> prefs;
+    try {
+        prefs = platform::read(*c, sharedPreferencesProvider);
+    } catch (...) {
+        co_return false;
+    }
+    if (!prefs) co_return false;
+    // The ending session records whose work it keeps as it signs out, a few
+    // turns after it began.
+    auto kept = [&] {
+        const std::vector<std::string> owners = keptUnsentWorkOwners(*prefs);
+        return std::find(owners.begin(), owners.end(), *member) != owners.end();
+    };
+    for (int turn = 0; turn < 50 && !kept(); ++turn) {
+        Future<void> turned = nextLoopTurn();
+        co_await std::move(turned);
+    }
+    if (!kept()) co_return false;
+    StoredPendingGrades stored;
+    try {
+        Future<StoredPendingGrades> loading = storage->load(*member);
+        stored = co_await std::move(loading);
+    } catch (...) {
+        // Never written over an entry nobody could read.
+        co_return false;
+    }
+    std::erase_if(stored.grades, [&](const PendingGrade& g) { return g.submissionId == grade.submissionId; });
+    stored.grades.push_back(std::move(grade));
+    Future<bool> saving = storage->save(*member, std::move(stored.grades), std::move(stored.unreadable));
+    bool saved = false;
+    try {
+        saved = co_await std::move(saving);
+    } catch (...) {
+        saved = false;
+    }
+    co_return saved;
+}
+
 }  // namespace
 
 GradeFailureClass classifyGradeFailure(std::exception_ptr failure) {
@@ -76,6 +136,33 @@ Future<void> sendGrade(std::shared_ptr<CbdeApi> api, PendingGrade grade) {
     co_await std::move(storing);
 }
 
+namespace {
+
+// Whether the server already holds this member's grade of the submission.
+Future<bool> gradeAlreadyRecorded(std::shared_ptr<CbdeApi> api, PendingGrade grade, std::string member) {
+    try {
+        if (grade.kind == PendingGradeKind::approve) {
+            Future<CaseSubmissionList> listing = api->listSubmissions(grade.caseId);
+            const CaseSubmissionList list = co_await std::move(listing);
+            for (const auto& s : list)
+                if (s.id == grade.submissionId)
+                    co_return s.status == CaseSubmissionStatus::signedOff && s.signedOffBy == member;
+            co_return false;
+        }
+        Future<std::vector<Json>> listing = api->listAssessments(grade.caseId);
+        const std::vector<Json> assessments = co_await std::move(listing);
+        for (const Json& a : assessments)
+            if (a.value("submission_id", "") == grade.submissionId && a.value("kind", "") == "faculty" &&
+                a.value("responder_id", "") == member && a.value("response_json", Json::object()) == grade.responseJson)
+                co_return true;
+    } catch (...) {
+        // Unknown: the refusal stands.
+    }
+    co_return false;
+}
+
+}  // namespace
+
 PendingGradeQueue::~PendingGradeQueue() {
     timer_.cancel();
     trigger_.cancel();
@@ -96,7 +183,22 @@ std::vector<PendingGrade> PendingGradeQueue::build() {
     } catch (...) {
         // Without a monitor the timer and the screens still start passes.
     }
-    ref().onDispose([weak] {
+    // A damaged file set aside leaves a fresh one without this member's
+    // entry: what is held here is written to it at once.
+    std::shared_ptr<LocalDatabase> database;
+    std::uint64_t heard = 0;
+    try {
+        database = ref().read(localDatabaseProvider);
+        if (database)
+            heard = database->addDamagedFileListener([weak](const platform::DamagedDatabaseReport&) {
+                if (auto self = weak.lock()) self->refillFreshFile();
+            });
+    } catch (...) {
+        database.reset();
+    }
+    std::weak_ptr<LocalDatabase> weakDatabase = database;
+    ref().onDispose([weak, weakDatabase, heard] {
+        if (auto db = weakDatabase.lock()) db->removeDamagedFileListener(heard);
         if (auto self = weak.lock()) {
             self->timer_.cancel();
             self->trigger_.cancel();
@@ -201,6 +303,14 @@ Future<bool> PendingGradeQueue::store() {
     co_return ok;
 }
 
+void PendingGradeQueue::refillFreshFile() {
+    if (!mounted()) return;
+    if (state().empty() && unreadable_.empty()) return;
+    // Nothing of this member is in the fresh file to be kept.
+    entryRead_ = true;
+    store().ignore();
+}
+
 void PendingGradeQueue::markUnstored(bool on) {
     try {
         platform::notifier(ref().container(), pendingGradesUnstoredProvider)->setState(on);
@@ -289,6 +399,22 @@ Future<void> PendingGradeQueue::flush() {
             } catch (...) {
                 failure = std::current_exception();
             }
+            // An earlier send may have reached the server with its answer
+            // lost (the app ended, the connection broke): the server then
+            // refuses the copy, and the grade is recorded, not refused.
+            if (failure && member_ && mounted()) {
+                bool stale = false;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const CbdeApiException& e) {
+                    stale = e.status == 409;
+                } catch (...) {
+                }
+                if (stale) {
+                    Future<bool> checking = gradeAlreadyRecorded(api, sending, *member_);
+                    if (co_await std::move(checking)) failure = nullptr;
+                }
+            }
             if (!mounted()) break;
             if (!failure) {
                 std::vector<PendingGrade> next = state();
@@ -350,7 +476,9 @@ Future<GradeSubmitOutcome> submitGrade(platform::ProviderContainer& container, P
                                        std::function<bool()> sheetOpen) {
     platform::ProviderContainer* c = &container;
     const std::optional<std::string> member = platform::read(*c, currentUserIdProvider);
+    const std::uint64_t session = sessionGeneration();
     std::shared_ptr<CbdeApi> api = platform::read(*c, cbdeApiProvider);
+    std::shared_ptr<PendingGradeStorage> storage = platform::read(*c, pendingGradeStorageProvider);
     std::exception_ptr failure;
     try {
         Future<void> delivering = sendGrade(api, grade);
@@ -363,6 +491,10 @@ Future<GradeSubmitOutcome> submitGrade(platform::ProviderContainer& container, P
         invalidateGradingSurfaces(*c, grade.caseId, grade.studentId);
         co_return outcome;
     }
+    // A sign-out cancels the request before it ends the session and records
+    // whose work it keeps: the member is read once that is done.
+    Future<void> turned = nextLoopTurn();
+    co_await std::move(turned);
     const GradeFailureClass kind = classifyGradeFailure(failure);
     if (!kind.retryable) {
         outcome.kind = GradeSubmitOutcome::Kind::refused;
@@ -387,9 +519,12 @@ Future<GradeSubmitOutcome> submitGrade(platform::ProviderContainer& container, P
         outcome.kind = GradeSubmitOutcome::Kind::queued;
         grade.state = PendingGradeState::pending;
     }
-    // Another member signed in meanwhile: their outbox is not this grade's.
-    if (platform::read(*c, currentUserIdProvider) != member) {
-        if (outcome.kind == GradeSubmitOutcome::Kind::queued) outcome.kind = GradeSubmitOutcome::Kind::notStored;
+    // The member's session ended meanwhile: the grade goes to their own
+    // stored entry, never to the outbox of whoever is signed in now.
+    if (sessionGeneration() != session || platform::read(*c, currentUserIdProvider) != member) {
+        Future<bool> keeping = keepForDepartedMember(*c, storage, member, grade);
+        const bool kept = co_await std::move(keeping);
+        if (!kept && outcome.kind == GradeSubmitOutcome::Kind::queued) outcome.kind = GradeSubmitOutcome::Kind::notStored;
         co_return outcome;
     }
     auto queue = platform::notifier(*c, pendingGradeQueueProvider);

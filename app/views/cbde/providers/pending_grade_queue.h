@@ -82,6 +82,7 @@ private:
     platform::Future<void> awaitRestored();
     void retime();
     void markUnstored(bool on);
+    void refillFreshFile();
     void replace(const PendingGrade& grade);
 
     std::optional<std::string> member_;

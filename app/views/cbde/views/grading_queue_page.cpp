@@ -48,7 +48,9 @@ void queueClear(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
 }
 
-Gtk::Widget* queuePill(const std::string& text, const char* icon, const char* style, const std::string& name) {
+}  // namespace
+
+Gtk::Widget* makeGradingPill(const std::string& text, const char* icon, const char* style, const std::string& name) {
     auto* pill = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     pill->set_name(name);
     pill->get_style_context()->add_class("pill");
@@ -64,6 +66,8 @@ Gtk::Widget* queuePill(const std::string& text, const char* icon, const char* st
     pill->pack_start(*label, Gtk::PACK_SHRINK);
     return pill;
 }
+
+namespace {
 
 Gtk::Widget* queueMessage(const char* icon, const std::string& text, const std::string& name, Gtk::Widget* button) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
@@ -138,7 +142,7 @@ std::string unsentStripHeading(const std::vector<PendingGrade>& grades) {
 
 Gtk::Widget* makeLateBadge(const CaseSubmissionModel& submission, const std::optional<AssignmentModel>& assignment) {
     if (!isSubmissionLate(assignment, submission)) return Gtk::make_managed<Gtk::Box>();
-    return queuePill("Late", nullptr, "error-container", "late-badge");
+    return makeGradingPill("Late", nullptr, "error-container", "late-badge");
 }
 
 // -- the case prefetch -------------------------------------------------------
@@ -219,8 +223,9 @@ GradingQueueRow::GradingQueueRow(platform::ProviderContainer& container, CaseSub
     signal_clicked().connect([this, alive] {
         if (alive) open();
     });
-    render();
+    // The prefetch first: a case already loaded makes the row tappable at once.
     startPrefetch(container_, *this);
+    render();
 }
 
 std::string GradingQueueRow::accessibleLabel() const { return label_; }
@@ -254,17 +259,17 @@ void GradingQueueRow::render() {
     column->pack_start(*s, Gtk::PACK_SHRINK);
     auto* pills = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     if (submission_.contextName)
-        pills->pack_start(*queuePill(*submission_.contextName, "go-home-symbolic", nullptr, "pill-context"),
+        pills->pack_start(*makeGradingPill(*submission_.contextName, "go-home-symbolic", nullptr, "pill-context"),
                           Gtk::PACK_SHRINK);
     if (submission_.assignmentName)
-        pills->pack_start(*queuePill(*submission_.assignmentName, "document-edit-symbolic", nullptr, "pill-assignment"),
+        pills->pack_start(*makeGradingPill(*submission_.assignmentName, "document-edit-symbolic", nullptr, "pill-assignment"),
                           Gtk::PACK_SHRINK);
-    if (late) pills->pack_start(*queuePill("Late", nullptr, "error-container", "pill-late"), Gtk::PACK_SHRINK);
+    if (late) pills->pack_start(*makeGradingPill("Late", nullptr, "error-container", "pill-late"), Gtk::PACK_SHRINK);
     if (mine)
-        pills->pack_start(*queuePill("You're grading", "document-edit-symbolic", "secondary-container", "pill-mine"),
+        pills->pack_start(*makeGradingPill("You're grading", "document-edit-symbolic", "secondary-container", "pill-mine"),
                           Gtk::PACK_SHRINK);
     if (other)
-        pills->pack_start(*queuePill("Claimed by " + claimant, "changes-prevent-symbolic", nullptr, "pill-claimed"),
+        pills->pack_start(*makeGradingPill("Claimed by " + claimant, "changes-prevent-symbolic", nullptr, "pill-claimed"),
                           Gtk::PACK_SHRINK);
     column->pack_start(*pills, Gtk::PACK_SHRINK);
     content_.pack_start(*column, Gtk::PACK_EXPAND_WIDGET);

@@ -40,6 +40,8 @@ std::string describePendingGrade(const PendingGrade& grade);
 // "Grades that could not be recorded".
 std::string unsentStripHeading(const std::vector<PendingGrade>& grades);
 
+// A small rounded label with an optional icon and tone class, one line.
+Gtk::Widget* makeGradingPill(const std::string& text, const char* icon, const char* style, const std::string& name);
 // "Late" in the error colours, or nothing.
 Gtk::Widget* makeLateBadge(const CaseSubmissionModel& submission, const std::optional<AssignmentModel>& assignment);
 

@@ -16,6 +16,7 @@
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/rubrics/grading_rubric.h"
+#include "app/views/cbde/widgets/course_cases_tab.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"
 #include "app/views/cbde/views/cbde_form_frame.h"
 #include "app/views/shared/images/signed_network_image.h"
@@ -53,16 +54,6 @@ Gtk::Label* gradingLabel(const std::string& text, const char* style = nullptr) {
     return l;
 }
 
-const char* gradingStatusLabel(CaseSubmissionStatus s) {
-    switch (s) {
-        case CaseSubmissionStatus::draft: return "Draft";
-        case CaseSubmissionStatus::selfSubmitted: return "Awaiting grading";
-        case CaseSubmissionStatus::facultyReviewing: return "In review";
-        case CaseSubmissionStatus::signedOff: return "Signed off";
-        case CaseSubmissionStatus::needsWork: return "Needs work";
-    }
-    return "";
-}
 
 std::string gradingTrimmed(const std::optional<std::string>& v) {
     if (!v) return "";
@@ -251,7 +242,7 @@ void FacultyGradingSheet::renderHeader() {
     auto* t = gradingLabel(title, "title");
     t->set_name("faculty-grading-title");
     titles->pack_start(*t, Gtk::PACK_SHRINK);
-    titles->pack_start(*gradingLabel(gradingStatusLabel(args_.submission.status), "muted"), Gtk::PACK_SHRINK);
+    titles->pack_start(*gradingLabel(caseSubmissionStatusLabel(args_.submission.status), "muted"), Gtk::PACK_SHRINK);
     header_.pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
     if (!submitting_ && !finished_ && !queued_) {
         auto* close = Gtk::make_managed<Gtk::Button>();

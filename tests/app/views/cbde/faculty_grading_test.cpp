@@ -6,6 +6,8 @@
 // it is sent, queued or refused, also when the panel closes mid-send.
 #include <atk/atk.h>
 
+#include "app/config/router/app_router.h"
+#include "app/config/router/records/admin.h"
 #include "app/db/db_helper.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
@@ -14,6 +16,7 @@
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/views/grading_queue_page.h"
+#include "app/views/cbde/widgets/course_cases_tab.h"
 #include "app/views/cbde/widgets/faculty_grading_sheet.h"
 #include "app/views/cbde/widgets/space_request_status_badge.h"
 #include "app/views/cbde/widgets/to_grade_rail_item.h"
@@ -179,6 +182,23 @@ protected:
         return out;
     }
     std::vector<PendingGrade> outbox() { return platform::read(*container, pendingGradeQueueProvider); }
+    void gradeFailingAfterTheNextMemberSignedIn(bool idle);
+    // The administration page of a space, on one of its tabs.
+    void openAdminTab(const std::string& space, const std::string& tab) {
+        AdminSpaceDetailPageRoute route;
+        route.spaceId = devserver::demoId("space", space);
+        route.tab = tab;
+        AppRouter::authenticatedRouterConfig(*container)->push(route.location()).ignore();
+    }
+    SubmissionInboxRow* inboxRow(SubmissionInboxTab& tab, const std::string& caseName) {
+        for (auto* r : tab.rows())
+            if (r->submission().id == devserver::demoId("submission", caseName)) return r;
+        return nullptr;
+    }
+    void choose(SubmissionInboxTab& tab, std::size_t chip) {
+        press(*tab.chips().at(chip));
+        viewtest::settle(loop, 2);
+    }
 };
 
 TEST_F(FacultyGradingTest, HelenGradesFromTheQueueAndASignOffIsSent) {
@@ -337,6 +357,58 @@ TEST_F(FacultyGradingTest, AnIdleLogOffKeepsTheGradesForTheirOwnerAndNotTheNextM
     EXPECT_EQ(requestsTo(posted), 1u);
 }
 
+// A grade still on its way when its member's session ends, and failing only
+// after another member signed in: kept for its owner when the session ended
+// keeping unsent work, written back for nobody after an explicit sign-out.
+void FacultyGradingTest::gradeFailingAfterTheNextMemberSignedIn(bool idle) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    const std::string route = "/cases/:caseId/assessments";
+    server->faults().delayNext("POST", route, std::chrono::seconds(8), 1);
+    server->faults().failNext("POST", route, 503, 1);
+    PendingGrade g;
+    g.caseId = s.caseId;
+    g.submissionId = s.id;
+    g.studentId = s.studentId;
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    g.responseJson = Json{{"competency_signoff", "signed_off"}};
+    g.caseTitle = "In flight";
+    std::optional<GradeSubmitOutcome> outcome;
+    submitGrade(*container, g, [] { return false; }).then([&](GradeSubmitOutcome o) { outcome = o; }).ignore();
+    // Without waiting for the held answer itself.
+    ASSERT_TRUE(loop.runUntil([&] { return server->faults().delaysLeft("POST", route) == 0; }));
+
+    runLogoutFromTap(*container, /*keepUnsentWork=*/idle).ignore();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(kDemoEmail, kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(runAdvancing([&] { return platform::notifier(*container, pendingGradeQueueProvider)->restored(); }));
+    EXPECT_EQ(outcome->kind, idle ? GradeSubmitOutcome::Kind::queued : GradeSubmitOutcome::Kind::notStored);
+    // Dana neither sees it nor sends it, and her own sign-out leaves it.
+    EXPECT_TRUE(outbox().empty());
+    runAdvancing([&] { return false; });
+    const std::string posted = "POST /cases/" + s.caseId + "/assessments 201";
+    EXPECT_EQ(requestsTo(posted), 0u);
+    runLogoutFromTap(*container, /*keepUnsentWork=*/false).ignore();
+
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    ASSERT_TRUE(runAdvancing([&] { return platform::notifier(*container, pendingGradeQueueProvider)->restored(); }));
+    if (idle) {
+        ASSERT_TRUE(runAdvancing([&] { return requestsTo(posted) == 1u && outbox().empty(); }));
+    } else {
+        runAdvancing([&] { return false; });
+        EXPECT_TRUE(outbox().empty());
+    }
+    EXPECT_EQ(requestsTo(posted), idle ? 1u : 0u);
+}
+
+TEST_F(FacultyGradingTest, AGradeFailingAfterAnIdleLogOffAndTheNextSignInIsKeptForItsOwnerOnly) {
+    gradeFailingAfterTheNextMemberSignedIn(true);
+}
+
+TEST_F(FacultyGradingTest, AGradeFailingAfterAConfirmedSignOutAndTheNextSignInIsWrittenBackForNobody) {
+    gradeFailingAfterTheNextMemberSignedIn(false);
+}
+
 TEST_F(FacultyGradingTest, AConfirmedSignOutDeletesTheMembersGrades) {
     ASSERT_NO_FATAL_FAILURE(signInAsHelen());
     CaseSubmissionModel s = submissionOf("student-crown-sam");
@@ -357,6 +429,87 @@ TEST_F(FacultyGradingTest, AConfirmedSignOutDeletesTheMembersGrades) {
     runAdvancing([&] { return false; });
     EXPECT_TRUE(outbox().empty());
     EXPECT_EQ(requestsTo("POST /cases/" + s.caseId + "/submissions/" + s.id + "/approve 2"), 0u);
+}
+
+TEST_F(FacultyGradingTest, TheCoursesCasesTabFiltersByStatusMarksLatenessAndOpensTheGradingPanel) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    // The list fails first (every retry of the read too): the error offers Retry.
+    server->faults().failNext("GET", "/spaces/:spaceId/submissions", 500, 3);
+    openAdminTab("umich-fixed-pros-3", "cases");
+    ASSERT_TRUE(runAdvancing([&] { return shown<CourseCasesTab>("course-cases-tab") != nullptr; }));
+    auto* tab = shown<CourseCasesTab>("course-cases-tab");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("inbox-error") != nullptr; }));
+    EXPECT_NE(dynamic_cast<EvaluationImportEntry*>(tab->get_parent()), nullptr);
+    auto* retry = shown<MButton>("inbox-retry");
+    ASSERT_NE(retry, nullptr);
+    press(*retry);
+
+    // "Awaiting grading" first: Sam's crown, and Ben's provisional crown
+    // handed in after its assignment was due.
+    ASSERT_TRUE(runAdvancing([&] {
+        return tab->rows().size() == 2u && inboxRow(*tab, "student-crown-sam") &&
+               inboxRow(*tab, "student-crown-ben-provisional") && inboxRow(*tab, "student-crown-sam")->hasCase() &&
+               inboxRow(*tab, "student-crown-ben-provisional")->assignment().has_value();
+    })) << tab->rows().size();
+    ASSERT_EQ(tab->chips().size(), 5u);
+    EXPECT_EQ(accessibleName(*tab->chips()[0]), "Awaiting grading filter, selected");
+    EXPECT_EQ(accessibleName(*tab->chips()[4]), "All filter");
+    SubmissionInboxRow* late = inboxRow(*tab, "student-crown-ben-provisional");
+    EXPECT_TRUE(late->late());
+    EXPECT_NE(late->accessibleLabel().find(", in Provisional crowns, awaiting grading, late, tap to grade"),
+              std::string::npos)
+        << late->accessibleLabel();
+    SubmissionInboxRow* sam = inboxRow(*tab, "student-crown-sam");
+    EXPECT_FALSE(sam->late());
+    EXPECT_EQ(sam->accessibleLabel().rfind("Course case \u00b7 student-crown-sam, by ", 0), 0u) << sam->accessibleLabel();
+    viewtest::screenshotIfAsked(*window, "course_cases_tab_wide");
+
+    // "In review": Aisha's crown, with who holds it.
+    choose(*tab, 1);
+    EXPECT_EQ(accessibleName(*tab->chips()[1]), "In review filter, selected");
+    ASSERT_TRUE(runAdvancing([&] { return tab->rows().size() == 1u && inboxRow(*tab, "student-crown-aisha"); }));
+    EXPECT_FALSE(viewtest::findAll(inboxRow(*tab, "student-crown-aisha"), "inbox-pill-claimed").empty());
+    // "Needs work" is empty here, and says so.
+    choose(*tab, 3);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("inbox-empty") != nullptr; }));
+    EXPECT_TRUE(tab->rows().empty());
+
+    // Back to the first filter; a row opens the grading panel, which claims.
+    choose(*tab, 0);
+    ASSERT_TRUE(runAdvancing([&] { return inboxRow(*tab, "student-crown-sam") && inboxRow(*tab, "student-crown-sam")->hasCase(); }));
+    press(*inboxRow(*tab, "student-crown-sam"));
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->claimState(); }));
+    EXPECT_EQ(sheet()->claimState(), GradingClaimState::success);
+}
+
+TEST_F(FacultyGradingTest, TheSchoolsPendingSignOffsHoldOnlyWhatWasLoggedOutsideACourse) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    openAdminTab("umich-dentistry", "pending_signoffs");
+    ASSERT_TRUE(runAdvancing([&] { return shown<CrossCourseInboxTab>("cross-course-inbox-tab") != nullptr; }));
+    auto* tab = shown<CrossCourseInboxTab>("cross-course-inbox-tab");
+    ASSERT_TRUE(runAdvancing([&] {
+        return tab->rows().size() == 1u && inboxRow(*tab, "student-extramural-aisha") &&
+               inboxRow(*tab, "student-extramural-aisha")->hasCase();
+    }));
+    const std::string label = inboxRow(*tab, "student-extramural-aisha")->accessibleLabel();
+    EXPECT_EQ(label.rfind("Course case \u00b7 student-extramural-aisha, by ", 0), 0u) << label;
+    EXPECT_EQ(label.substr(label.size() - std::string(", awaiting grading, tap to grade").size()),
+              ", awaiting grading, tap to grade");
+    EXPECT_EQ(label.find(", in "), std::string::npos);
+    viewtest::screenshotIfAsked(*window, "pending_signoffs_wide");
+
+    // A filter with nothing reads the narrower empty title; "All" has both.
+    choose(*tab, 3);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("inbox-empty") != nullptr; }));
+    choose(*tab, 4);
+    ASSERT_TRUE(runAdvancing([&] { return tab->rows().size() == 2u; }));
+    EXPECT_NE(inboxRow(*tab, "student-extramural-ben"), nullptr);
+
+    // An administrator of the school claims it from the panel.
+    ASSERT_TRUE(runAdvancing([&] { return inboxRow(*tab, "student-extramural-aisha") && inboxRow(*tab, "student-extramural-aisha")->hasCase(); }));
+    press(*inboxRow(*tab, "student-extramural-aisha"));
+    ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->claimState(); }));
+    EXPECT_EQ(sheet()->claimState(), GradingClaimState::success);
 }
 
 TEST_F(FacultyGradingTest, OnANarrowWindowTheQueueOpensFromItsRouteAndThePanelIsABottomSheet) {

@@ -9,9 +9,11 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/api/vexo_instance.h"
+#include "app/db/db_helper.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/cbde/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
@@ -127,8 +129,9 @@ protected:
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
         backend.install(api);
         auto path = (dir / "quorvane.db").string();
-        store = std::make_shared<CbdeDraftStore>(
-            CbdeDraftStore::DatabaseSource([path] { return platform::DatabaseFactory::open(path); }));
+        store = home ? std::make_shared<CbdeDraftStore>(DBHelper(home))
+                     : std::make_shared<CbdeDraftStore>(
+                           CbdeDraftStore::DatabaseSource([path] { return platform::DatabaseFactory::open(path); }));
         storage = std::make_shared<FlakyStorage>();
         storage->real = std::make_shared<DraftStorePendingGradeStorage>(store);
         trigger = std::make_shared<TestTrigger>();
@@ -138,6 +141,7 @@ protected:
             currentUserIdProvider.overrideWith([](platform::Ref ref) { return ref.watch(outboxTestMember); }));
         o.overrides.push_back(pendingGradeStorageProvider.overrideWithValue(storage));
         o.overrides.push_back(gradeRetryTriggerProvider.overrideWithValue(trigger));
+        if (home) o.overrides.push_back(localDatabaseProvider.overrideWithValue(home));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         watch = platform::listen(*container, pendingGradeQueueProvider, [](const auto*, const auto&) {});
         fx.loop.runUntilIdle();
@@ -186,6 +190,9 @@ protected:
     OutboxBackend backend;
     std::filesystem::path dir;
     std::shared_ptr<CbdeDraftStore> store;
+    // When set, the outbox's database as the app keeps it, damaged-file
+    // handling included.
+    std::shared_ptr<LocalDatabase> home;
     std::shared_ptr<FlakyStorage> storage;
     std::shared_ptr<TestTrigger> trigger;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -415,6 +422,49 @@ TEST_F(PendingGradeQueueTest, AClaimThatSucceededIsRetriedFromTheClaim) {
     EXPECT_EQ(backend.count("PATCH /cases/case-s1/submissions/s1"), 2);
     EXPECT_EQ(backend.count("POST " + path("s1")), 2);
     EXPECT_TRUE(grades().empty());
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Another part of the app opens the database and finds the file damaged: it
+// is set aside and a fresh one made, and the outbox writes the grades it
+// holds to it at once, without waiting for its next save.
+TEST_F(PendingGradeQueueTest, ADamagedFileSetAsideWhileGradesAreHeldGetsTheWholeListInTheFreshFile) {
+    const std::filesystem::path databases = dir / "databases";
+    std::filesystem::create_directories(databases);
+    home = std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = databases.string()});
+    restart();
+    ASSERT_EQ(enqueue(gradeOf("s1")), std::optional<bool>(true));
+    ASSERT_EQ(enqueue(gradeOf("s2")), std::optional<bool>(true));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"s1", "s2"}));
+
+    // The file goes bad under a closed database.
+    ASSERT_TRUE(home->open);
+    platform::DatabaseFactory::closeAll().ignore();
+    fx.loop.runUntilIdle();
+    home->open.reset();
+    const std::filesystem::path file = databases / DBHelper::kFileName;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(8192, 'x') << " copied half-way, not a database";
+    }
+    for (const char* side : {"-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + side);
+
+    // A self-assessment draft read reopens it.
+    CbdeDraftStore other{DBHelper(home)};
+    other.loadDraft("self_sam_s9").ignore();
+    fx.loop.runUntilIdle();
+    bool setAside = false;
+    for (const auto& e : std::filesystem::directory_iterator(databases))
+        setAside = setAside || e.path().filename().string().rfind("quorvane.db.corrupt-", 0) == 0;
+    EXPECT_TRUE(setAside);
+    EXPECT_EQ(backend.asked.size(), 0u);
+    EXPECT_EQ(stored(), (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_FALSE(queue()->unstored());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // callers: who may change a course's assignments, submit, assess, claim and
 // grade; the refusal shapes; the duplicate submission; the 24-hour claim.
 #include "devserver/areas/cbde/cbde_api.h"
+
+#include <map>
+#include <set>
+
 #include "devserver/server/demo_seed.h"
 #include "tests/devserver/dev_server_fixture.h"
 
@@ -100,12 +104,13 @@ TEST_F(CbdeAreaTest, AClaimHeldByAnotherIsRefusedUntilItLapses) {
     EXPECT_EQ(refused.body["details"]["claimed_by"], demoMemberId("helen-brooks"));
     expectRefusal(api().patch(submissionPath("student-crown-aisha"), Json{{"status", "signed_off"}}, dana), 409,
                   "already_claimed");
-    // Helen still holds it; a day later the server lets go.
-    EXPECT_EQ(api().get("/users/me/grading_queue", helen).body["summary"]["pending_count"], 2);
+    // Helen still holds it; a day later the server lets go (of Dana's claim on
+    // Chloe's composite too).
+    EXPECT_EQ(api().get("/users/me/grading_queue", helen).body["summary"]["pending_count"], 3);
     clock().advance(std::chrono::hours(24));
     dana = api().signIn().access;
     Answer queue = api().get("/users/me/grading_queue", dana);
-    EXPECT_EQ(queue.body["summary"]["pending_count"], 2);
+    EXPECT_EQ(queue.body["summary"]["pending_count"], 4);
     Answer claimed = api().patch(submissionPath("student-crown-aisha"), Json{{"status", "faculty_reviewing"}}, dana);
     ASSERT_EQ(claimed.status, 200) << claimed.body.dump();
     EXPECT_EQ(claimed.body["data"]["claimed_by"], demoMemberId("dana-reyes"));
@@ -236,12 +241,12 @@ TEST_F(CbdeAreaTest, ProgressAndFeedbackFollowTheStoredAssessments) {
 }
 
 TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
-    EXPECT_EQ(api().get("/spaces/" + fixedPros + "/submissions", helen).body["data"].size(), 3u);
+    EXPECT_EQ(api().get("/spaces/" + fixedPros + "/submissions", helen).body["data"].size(), 4u);
     expectRefusal(api().get("/spaces/" + fixedPros + "/submissions", sam), 403, "forbidden");
     EXPECT_EQ(api().get("/spaces/" + ::quorvane::devserver::demoId("space", "umich-dentistry") + "/submissions?cross_course=true", helen)
                   .body["data"]
                   .size(),
-              6u);
+              2u);
     Answer studentQueue = api().get("/users/me/grading_queue", sam);
     EXPECT_EQ(studentQueue.body["summary"]["can_grade"], false);
     EXPECT_EQ(studentQueue.body["data"].size(), 0u);
@@ -273,6 +278,55 @@ TEST_F(CbdeAreaTest, TheCoursesGradersReadASubmittedCaseAndNobodyElseDoes) {
     Answer feed = api().get("/postables/feed", helen);
     ASSERT_EQ(feed.status, 200) << feed.body.dump();
     EXPECT_EQ(feed.body.dump().find(caseOf("student-crown-sam")), std::string::npos);
+}
+
+TEST_F(CbdeAreaTest, HelensQueueShowsAColleaguesClaimAndALateOneAndTheSchoolSignsOffWhatCameFromOutsideACourse) {
+    Answer queue = api().get("/users/me/grading_queue", helen);
+    ASSERT_EQ(queue.status, 200);
+    // Waiting for her: Sam's crown, Ben's late provisional crown, Aisha's crown she holds.
+    EXPECT_EQ(queue.body["summary"]["pending_count"], 3);
+    std::map<std::string, Json> items;
+    for (const Json& item : queue.body["data"]) items[item["id"].get<std::string>()] = item;
+    ASSERT_TRUE(items.count(submissionOf("student-composite-chloe-claimed"))) << queue.body.dump();
+    EXPECT_EQ(items[submissionOf("student-composite-chloe-claimed")]["claimed_by"], demoMemberId("dana-reyes"));
+    ASSERT_TRUE(items.count(submissionOf("student-crown-ben-provisional"))) << queue.body.dump();
+    const Json& late = items[submissionOf("student-crown-ben-provisional")];
+    EXPECT_LT(late["assignment_due_at"].get<std::string>(), late["created_at"].get<std::string>());
+    EXPECT_FALSE(items.count(submissionOf("student-extramural-aisha")));
+
+    // The school's inbox: only what was logged outside its courses, for its
+    // administrators.
+    const std::string inbox = "/spaces/" + course("umich-dentistry") + "/submissions?cross_course=true";
+    Answer all = api().get(inbox, helen);
+    ASSERT_EQ(all.status, 200);
+    std::set<std::string> ids;
+    for (const Json& s : all.body["data"]) ids.insert(s["id"].get<std::string>());
+    EXPECT_EQ(ids, (std::set<std::string>{submissionOf("student-extramural-aisha"), submissionOf("student-extramural-ben")}));
+    EXPECT_EQ(api().get(inbox + "&status=self_submitted", helen).body["data"].size(), 1u);
+    expectRefusal(api().get(inbox, sam), 403, "forbidden");
+    EXPECT_EQ(api().get(inbox, marcus).status, 403);
+    EXPECT_EQ(api().get(inbox).status, 401);
+    // A course's cross-course list is its school's.
+    EXPECT_EQ(api().get("/spaces/" + fixedPros + "/submissions?cross_course=true", helen).body["data"].size(), 2u);
+
+    // An administrator claims and grades it; a classmate may not, and the
+    // other administrator meets the claim.
+    const std::string aisha = submissionPath("student-extramural-aisha");
+    const std::string rubric = ::quorvane::devserver::demoId("rubric", "faculty-crown");
+    EXPECT_EQ(api().patch(aisha, Json{{"status", "faculty_reviewing"}}, sam).status, 403);
+    Answer claimed = api().patch(aisha, Json{{"status", "faculty_reviewing"}}, helen);
+    ASSERT_EQ(claimed.status, 200) << claimed.body.dump();
+    EXPECT_EQ(claimed.body["data"]["claimed_by"], demoMemberId("helen-brooks"));
+    expectRefusal(api().post(aisha + "/approve", Json{{"template_id", rubric}}, dana), 409, "already_claimed");
+    Answer graded = api().post("/cases/" + caseOf("student-extramural-aisha") + "/assessments",
+                               Json{{"submission_id", submissionOf("student-extramural-aisha")},
+                                    {"template_id", rubric},
+                                    {"response_json", {{"competency_signoff", "signed_off"}}}},
+                               helen);
+    ASSERT_EQ(graded.status, 201) << graded.body.dump();
+    // Its case reads for the school's administrators, not for a classmate.
+    EXPECT_EQ(api().get("/postables/" + caseOf("student-extramural-aisha"), helen).status, 200);
+    EXPECT_EQ(api().get("/postables/" + caseOf("student-extramural-aisha"), sam).status, 404);
 }
 
 }  // namespace quorvane::devserver::testing
