@@ -111,9 +111,17 @@ protected:
 TEST_F(CbdeApiDevserverTest, TheQueueReadsTheSameOverRestAndGrpc) {
     const GradingQueueResult rest = value(api(std::nullopt)->getGradingQueue(100));
     EXPECT_TRUE(rest.canGrade);
-    EXPECT_EQ(rest.pendingCount, 1);  // Sam's crown; Aisha's is claimed by another grader
-    ASSERT_EQ(rest.items.size(), 1u);
-    const CaseSubmissionModel& item = rest.items[0];
+    // Three wait for this grader; a claim held by a colleague is listed
+    // and not counted.
+    EXPECT_EQ(rest.pendingCount, 3);
+    ASSERT_EQ(rest.items.size(), 4u);
+    auto sams = [&](const GradingQueueResult& q) -> const CaseSubmissionModel* {
+        for (const auto& i : q.items)
+            if (i.caseId == samCase) return &i;
+        return nullptr;
+    };
+    ASSERT_NE(sams(rest), nullptr);
+    const CaseSubmissionModel& item = *sams(rest);
     EXPECT_EQ(item.caseId, samCase);
     EXPECT_EQ(item.status, CaseSubmissionStatus::selfSubmitted);
     EXPECT_EQ(item.contextName, "Fixed Prosthodontics III");
@@ -125,22 +133,23 @@ TEST_F(CbdeApiDevserverTest, TheQueueReadsTheSameOverRestAndGrpc) {
 
     const GradingQueueResult grpc = value(api(GrpcMode::on)->getGradingQueue(100));
     EXPECT_TRUE(sameGradingQueue(rest, grpc));
-    EXPECT_EQ(grpc.items[0].contextName, item.contextName);
-    EXPECT_EQ(grpc.items[0].gradingOrganizationId, item.gradingOrganizationId);
-    EXPECT_EQ(grpc.items[0].createdAt.microsecondsSinceEpoch(), item.createdAt.microsecondsSinceEpoch());
+    ASSERT_NE(sams(grpc), nullptr);
+    EXPECT_EQ(sams(grpc)->contextName, item.contextName);
+    EXPECT_EQ(sams(grpc)->gradingOrganizationId, item.gradingOrganizationId);
+    EXPECT_EQ(sams(grpc)->createdAt.microsecondsSinceEpoch(), item.createdAt.microsecondsSinceEpoch());
     ASSERT_EQ(recorder->events.size(), 1u);
     EXPECT_EQ(recorder->events[0].outcome, GrpcCallOutcome::grpc);
     EXPECT_EQ(recorder->events[0].operation, "getGradingQueue");
 
     const GradingQueueResult summary = value(api(std::nullopt)->getGradingQueue(50, std::nullopt, true));
-    EXPECT_EQ(summary.pendingCount, 1);
+    EXPECT_EQ(summary.pendingCount, 3);
     EXPECT_TRUE(summary.items.empty());
     EXPECT_EQ(asked("summary_only=true"), 1);
     EXPECT_EQ(asked("summary_only=false"), 0);
     EXPECT_EQ(asked("status="), 0);
     const auto reviewing =
         value(api(GrpcMode::on)->getGradingQueue(100, CaseSubmissionStatus::facultyReviewing));
-    EXPECT_EQ(reviewing.items.size(), 1u);
+    EXPECT_EQ(reviewing.items.size(), 2u);
 }
 
 TEST_F(CbdeApiDevserverTest, CaseAndSpaceListingsOverBothRoads) {
@@ -151,20 +160,21 @@ TEST_F(CbdeApiDevserverTest, CaseAndSpaceListingsOverBothRoads) {
         // The case listing over gRPC says nothing of the organization.
         EXPECT_EQ(caseList[0].gradingOrganizationIdKnown, !mode.has_value());
         const auto course = value(client->listCourseSubmissions(fixedPros));
-        EXPECT_EQ(course.size(), 3u);
+        EXPECT_EQ(course.size(), 4u);
         EXPECT_TRUE(course[0].gradingOrganizationIdKnown);
         const auto signedOff = value(client->listCourseSubmissions(fixedPros, CaseSubmissionStatus::signedOff));
         ASSERT_EQ(signedOff.size(), 1u);
         EXPECT_TRUE(signedOff[0].signedOffAt);
+        // The school's submissions made outside any course.
         const auto cross = value(client->listCrossCourseSubmissions(school));
-        EXPECT_EQ(cross.size(), 6u);
+        EXPECT_EQ(cross.size(), 2u);
     }
     EXPECT_EQ(asked("cross_course=true"), 1);
 }
 
 TEST_F(CbdeApiDevserverTest, ShadowAnswersRestAndComparesInTheBackground) {
     const auto list = value(api(GrpcMode::shadow)->listCourseSubmissions(fixedPros));
-    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.size(), 4u);
     for (int i = 0; i < 500 && recorder->events.empty(); ++i) {
         fx.loop.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -205,7 +215,7 @@ TEST_F(CbdeApiDevserverTest, GrpcFailuresBecomeTheEducationFailureByCode) {
     // Unimplemented, unavailable and unauthenticated reads go over REST instead.
     for (auto code : {GrpcStatusCode::unimplemented, GrpcStatusCode::unavailable, GrpcStatusCode::unauthenticated}) {
         ChannelCbdeGrpc failing([code]() -> std::shared_ptr<CbdeServiceClient> { throw GrpcStatusError(code, "injected"); });
-        EXPECT_EQ(value(api(GrpcMode::on, failing)->listCourseSubmissions(fixedPros)).size(), 3u);
+        EXPECT_EQ(value(api(GrpcMode::on, failing)->listCourseSubmissions(fixedPros)).size(), 4u);
     }
     // No channel at all: REST as well.
     ChannelCbdeGrpc none([]() -> std::shared_ptr<CbdeServiceClient> { return nullptr; });
@@ -314,7 +324,8 @@ TEST_F(CbdeApiDevserverTest, CategoriesTemplatesAndTheRestOfTheReads) {
     ASSERT_TRUE(notYours);
     EXPECT_EQ(notYours->status, 403);
     const auto progress = value(client->getCompetencyProgress(devserver::demoMemberId("ben-carter")));
-    EXPECT_EQ(progress.totalSignedOff, 1);
+    // His course crown and his signed-off case logged outside a course.
+    EXPECT_EQ(progress.totalSignedOff, 2);
     EXPECT_EQ(value(client->getStudentFeedback(devserver::demoMemberId("dana-reyes"))).size(), 0u);
 }
 
