@@ -343,7 +343,6 @@ void ProfileSettingsPage::buildTabs() {
     tabBar_ = Gtk::make_managed<CTabBar>(CTabBar::Params{
         .tabs = tabs, .isScrollable = true, .selected = static_cast<std::size_t>(selectedTab_),
         .onSelected = [this](std::size_t i) { selectTab(static_cast<int>(i)); }});
-    tabBar_->set_halign(Gtk::ALIGN_CENTER);
     page->pack_start(*tabBar_, Gtk::PACK_SHRINK);
     stack_ = Gtk::make_managed<Gtk::Stack>();
     stack_->set_vexpand(true);
@@ -693,6 +692,7 @@ Gtk::Button* locationOption(const std::string& icon, bool selected, const std::s
                             const std::string& subtitle, std::optional<std::string> badge, std::function<void()> onTap,
                             Gtk::Widget* trailing = nullptr) {
     auto* card = Gtk::make_managed<Gtk::Button>();
+    card->set_name("profile-settings-location-option");
     card->get_style_context()->add_class(selected ? "location-option-selected" : "location-option");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->pack_start(*Gtk::make_managed<MIcon>(selected ? "radio_button_checked" : "radio_button_unchecked", 20),
