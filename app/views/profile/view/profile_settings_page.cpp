@@ -63,6 +63,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
 
@@ -960,12 +961,14 @@ platform::Future<void> ProfileSettingsPage::showLocationImportDialog() {
         auto reloading = platform::notifier(container_, locationControllerProvider)->refreshLocations();
         co_await std::move(reloading);
         if (!alive) co_return;
+        hideCurrentSnack();
         WidgetSnackBarContext done(*this);
         if (result.hasErrors())
             SnackBarMessenger::showWarning(done, npiImportResultText(result), std::chrono::seconds(5));
         else
             SnackBarMessenger::showSuccess(done, npiImportResultText(result), std::chrono::seconds(5));
     } catch (...) {
+        if (alive) hideCurrentSnack();
         if (alive) snackError(std::current_exception(), "ProfileSettings.importPractices",
                               "Couldn't import your practices. Please try again.");
     }
@@ -1204,6 +1207,10 @@ void ProfileSettingsPage::showThemeDialog() {
 void ProfileSettingsPage::snackError(std::exception_ptr error, const std::string& place, const std::string& fallback) {
     logUiError(error, place);
     SnackBarMessenger::showError(WidgetSnackBarContext(*this), userMessageFor(error, fallback));
+}
+
+void ProfileSettingsPage::hideCurrentSnack() {
+    if (auto* host = platform::SnackbarHost::of(*this)) host->hideCurrentSnackbar();
 }
 
 void ProfileSettingsPage::closeWithSuccess() {

@@ -124,6 +124,7 @@ private:
     platform::Future<void> validateNpiOnLoad(std::string npi);
     void setPhoto(std::optional<PickedFile> file);
     void closeWithSuccess();
+    void hideCurrentSnack();
     void snackError(std::exception_ptr error, const std::string& place, const std::string& fallback);
 
     platform::ProviderContainer& container_;

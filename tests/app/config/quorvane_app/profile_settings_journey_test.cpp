@@ -88,16 +88,13 @@ protected:
         auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
         if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/profile-settings-" + name + ".png", "png");
     }
-    // Waits in real time for answers of the backend, moving the loop's clock on.
-    bool waitFor(const std::function<bool()>& done, int rounds = 600) {
-        for (int i = 0; i < rounds && !done(); ++i) {
-            loop.advance(std::chrono::milliseconds(50));
-            loop.runUntilIdle();
-            const gint64 until = g_get_monotonic_time() + 250 * 1000;
-            while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
+    // Waits for answers of the backend (in real time at the end), noting
+    // every notice shown meanwhile.
+    bool waitFor(const std::function<bool()>& done) {
+        return runAdvancing([&] {
             noteSnack();
-        }
-        return done();
+            return done();
+        });
     }
     // Does the element's default action, as assistive technology would.
     void press(const std::string& name) {
@@ -242,7 +239,15 @@ TEST_F(ProfileSettingsJourneyTest, ThePracticeBecomesThePrimaryLocationAndTheNpi
     ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("npi-missing-roles") == nullptr; }));
     snap("npi-import");
     ASSERT_NO_FATAL_FAILURE(press("npi-import"));
-    ASSERT_TRUE(waitFor([&] { return snackSeen("Imported "); }));
+    const bool imported = waitFor([&] { return snackSeen("Imported "); });
+    std::string shown;
+    for (const auto& text : snacks) shown += "[" + text + "] ";
+    if (!imported) {
+        std::lock_guard lock(logMutex);
+        for (std::size_t i = requestLines.size() > 12 ? requestLines.size() - 12 : 0; i < requestLines.size(); ++i)
+            shown += "\n" + requestLines[i];
+    }
+    ASSERT_TRUE(imported) << shown;
     EXPECT_TRUE(snackSeen("Importing 1 practice(s)..."));
     const std::string result = snackStarting("Imported ");
     EXPECT_EQ(result.substr(0, result.find('\n')), "Imported 1 practice(s)") << result;
