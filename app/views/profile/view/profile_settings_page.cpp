@@ -135,6 +135,7 @@ Gtk::ScrolledWindow* tabScroller(Gtk::Widget* content, const char* name) {
     content->set_margin_start(16);
     content->set_margin_end(16);
     content->set_margin_bottom(64);
+    content->set_valign(Gtk::ALIGN_START);
     scroller->add(*Gtk::make_managed<MPageWidth>(kColumnMaxWidth, content));
     return scroller;
 }
@@ -948,6 +949,9 @@ platform::Future<void> ProfileSettingsPage::showLocationImportDialog() {
     }
     if (!alive || !chosen || chosen->roleAssignments.empty()) co_return;
     const auto selections = chosen->roleAssignments;
+    // The progress notice replaces whatever is showing, so the result that
+    // replaces it is not queued behind an older notice.
+    hideCurrentSnack();
     SnackBarMessenger::showInfo(WidgetSnackBarContext(*this),
                                 "Importing " + std::to_string(selections.size()) + " practice(s)...",
                                 std::chrono::seconds(30));

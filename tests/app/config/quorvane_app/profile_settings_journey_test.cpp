@@ -19,7 +19,10 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/users.h"
 #include "app/core/buses/app_buses.h"
+#include "app/config/theme/theme_provider.h"
+#include "app/config/root/root_providers.h"
 #include "app/views/profile/view/profile_page.h"
+#include "app/widgets/quorvane/m_rows.h"
 #include "app/views/profile/view/profile_settings_page.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "platform/router/router.h"
@@ -104,6 +107,14 @@ protected:
         ASSERT_TRUE(ATK_IS_ACTION(accessible));
         EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
         viewtest::settle(loop);
+    }
+    // The Location tab's option whose announced name starts with `title`.
+    Gtk::Button* option(const std::string& title) {
+        if (!settings() || !settings()->tabBody(1)) return nullptr;
+        for (Gtk::Widget* w : viewtest::findAll(settings()->tabBody(1), "profile-settings-location-option"))
+            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && uitest::accessibleOf(*b).name.rfind(title, 0) == 0)
+                return b;
+        return nullptr;
     }
     std::vector<std::string> bodiesOf(const std::string& method, const std::string& prefix) {
         std::lock_guard lock(bodiesMutex);
@@ -191,6 +202,31 @@ TEST_F(ProfileSettingsJourneyTest, TheRouteIndexAndTheSettingsColumn) {
     EXPECT_NE(mapped<Gtk::Widget>("settings-theme-row"), nullptr);
     EXPECT_NE(mapped<Gtk::Widget>("settings-notification-inbox"), nullptr);
     snap("settings");
+
+    // The theme: Dark is stored; System removes the key; each time the
+    // dialog stays 450 ms while the new theme takes over behind it.
+    auto prefs = platform::read(*container, sharedPreferencesProvider);
+    ASSERT_NE(prefs, nullptr);
+    for (const char* choice : {"Dark", "System"}) {
+        SCOPED_TRACE(choice);
+        ASSERT_NE(mapped<MGroupedRow>("settings-theme-row"), nullptr);
+        mapped<MGroupedRow>("settings-theme-row")->activate();
+        ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("theme-dialog") != nullptr; }));
+        if (std::string(choice) == "Dark") snap("theme-dialog");
+        auto* option = mapped<MGroupedRow>(std::string("theme-option-") + choice);
+        ASSERT_NE(option, nullptr);
+        option->activate();
+        loop.advance(std::chrono::milliseconds(440));
+        viewtest::settle(loop);
+        EXPECT_NE(mapped<Gtk::Widget>("theme-dialog"), nullptr) << "still open 440 ms on";
+        loop.advance(std::chrono::milliseconds(10));
+        viewtest::settle(loop);
+        EXPECT_EQ(mapped<Gtk::Widget>("theme-dialog"), nullptr);
+        auto* row = mapped<MGroupedRow>("settings-theme-row");
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(uitest::accessibleOf(*row).name.find(choice), std::string::npos) << uitest::accessibleOf(*row).name;
+    }
+    EXPECT_FALSE(prefs->containsKey(kDarkModeKey));
 }
 
 TEST_F(ProfileSettingsJourneyTest, ThePracticeBecomesThePrimaryLocationAndTheNpiImportReports) {
@@ -220,6 +256,23 @@ TEST_F(ProfileSettingsJourneyTest, ThePracticeBecomesThePrimaryLocationAndTheNpi
     ASSERT_TRUE(waitFor([&] { return snackSeen("Primary location set to "); }));
     EXPECT_EQ(snackStarting("Primary location set to "), "Primary location set to " + name);
     EXPECT_TRUE(settings()->saveControlShown()) << "locations changed";
+    // Dana's profile holds no value for some of the role flags, which counts
+    // as a change: the first save sends the update with them.
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_save"));
+    ASSERT_TRUE(waitFor([&] { return settings() == nullptr && snackSeen("Profile updated successfully!"); }));
+    ASSERT_EQ(bodiesOf("PATCH", "/users/profile/").size(), 1u);
+    // Now that they are stored, a location alone is saved without an update.
+    snacks.clear();
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && option("Home Address") != nullptr; }));
+    option("Home Address")->clicked();
+    ASSERT_TRUE(waitFor([&] { return settings()->saveControlShown(); }));
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_save"));
+    ASSERT_TRUE(waitFor([&] { return settings() == nullptr && snackSeen("Profile updated successfully!"); }));
+    EXPECT_EQ(bodiesOf("PATCH", "/users/profile/").size(), 1u) << "no second update";
+
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
 
     // The member's NPI, typed into the NPI dialog of the bar's badge.
     ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_badge"));
