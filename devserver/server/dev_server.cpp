@@ -274,9 +274,11 @@ struct DevServer::Impl {
             }));
         // Logged before the answer goes out (the library's logger runs after),
         // so a client that has its answer finds the request in the log.
-        if (options.requestLog) {
-            http.set_post_routing_handler([log = options.requestLog](const httplib::Request& req, httplib::Response& res) {
-                log(req.method + " " + req.path + " " + std::to_string(res.status));
+        if (options.requestLog || options.bodyTap) {
+            http.set_post_routing_handler([log = options.requestLog, tap = options.bodyTap](const httplib::Request& req,
+                                                                                             httplib::Response& res) {
+                if (log) log(req.method + " " + req.path + " " + std::to_string(res.status));
+                if (tap) tap(req.method, req.path, req.body);
             });
         }
     }

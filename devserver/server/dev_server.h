@@ -33,6 +33,9 @@ struct DevServerOptions {
     // per gRPC call (method, status); bodies, queries, headers and metadata
     // are never passed.
     std::function<void(const std::string&)> requestLog;
+    // Tests only (the program never sets it): each answered request's method,
+    // path and body exactly as it arrived.
+    std::function<void(const std::string&, const std::string&, const std::string&)> bodyTap;
     // The gRPC port (0: a free one); none: no gRPC server.
     std::optional<int> grpcPort;
     // The keys of the gRPC server; none: made for this run.

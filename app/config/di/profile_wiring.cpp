@@ -1,5 +1,6 @@
 #include "app/config/di/feature_wiring.h"
 
+#include "app/config/router/records/settings.h"
 #include "app/config/router/records/users.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
@@ -7,13 +8,14 @@
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/views/profile/view/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
+#include "app/views/profile/view/profile_settings_page.h"
 #include "platform/router/route.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
 
 // The profile page on the own and the public profile routes and behind
-// signed-in handle links; the member's block list from the server.
+// signed-in handle links, the edit-profile and settings page; the member's block list from the server.
 void wireProfile(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -26,6 +28,16 @@ void wireProfile(FeatureWiring& wiring) {
     pages[PublicProfilePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<ProfilePage>(ctx.container(), routeParam(s, "uid"));
+    };
+    // The edit-profile page; "/settings" builds it with the account settings only.
+    pages[ProfileSettingsPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ProfileSettingsPage>(ctx.container(),
+                                                      ProfileSettingsPageRoute::fromState(s).initialTabIndex.value_or(0));
+    };
+    pages[SettingsPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ProfileSettingsPage>(ctx.container(), 5);
     };
     for (const char* name : {"handle-profile", "handle-profile-encoded"}) {
         pages[name] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {

@@ -3,6 +3,7 @@
 #include "app/config/router/records/feature_locations.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
 
 namespace quorvane {
 
@@ -12,7 +13,8 @@ SettingsPageRoute SettingsPageRoute::fromState(const RouterState&) { return {}; 
 
 std::string SettingsPageRoute::location() const { return "/settings"; }
 
-Gtk::Widget* SettingsPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* SettingsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* built = arrivedPage(ctx, s, kName)) return built;
     return placeholderPage("ProfileSettingsPage", {{"initialTabIndex", "5"}});
 }
 

@@ -39,7 +39,8 @@ std::string ProfileSettingsPageRoute::location() const {
     return LocationBuilder().path("/account/settings").query("initial-tab-index", initialTabIndex).build();
 }
 
-Gtk::Widget* ProfileSettingsPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* ProfileSettingsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* built = arrivedPage(ctx, s, kName)) return built;
     return placeholderPage("ProfileSettingsPage", {{"initialTabIndex", std::to_string(initialTabIndex.value_or(0))}});
 }
 

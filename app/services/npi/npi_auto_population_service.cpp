@@ -180,10 +180,11 @@ NPIFieldSuggestions NPIAutoPopulationService::suggestionsFor(const NPIProviderIn
     std::vector<UserLocationModel> all = getAllLocationModels(p, practiceName);
     if (!all.empty()) s.set("allLocations", std::move(all));
     if (locations_ && location) {
-        locations_
-            ->geocodeNPIAddress(location->address1.value_or(""), location->city.value_or(""),
-                                location->postalCode.value_or(""), location->state.value_or(""))
-            .ignore();
+        // The lookup runs on after this service may be gone: its
+        // continuation keeps the location service alive until it ends.
+        auto geocoding = locations_->geocodeNPIAddress(location->address1.value_or(""), location->city.value_or(""),
+                                                       location->postalCode.value_or(""), location->state.value_or(""));
+        geocoding.then([keep = locations_](const std::optional<nlohmann::ordered_json>&) {}).ignore();
     }
     s.metadata["last_updated"] = localNowText();
     for (const auto& [k, v] : s.suggestions)

@@ -4,6 +4,7 @@
 #include "devserver/areas/npi/npi_api.h"
 #include "devserver/server/store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <vector>
@@ -63,6 +64,8 @@ const std::vector<EditableField>& editableFields() {
         {"shareContactWithConnections", FieldType::flag, {"share_contact_with_connections"}},
         {"sharePhoneWithConnections", FieldType::flag, {"share_phone_with_connections"}},
         {"interests", FieldType::textList, {}},
+        {"displaySpecialty", FieldType::text, {"display_specialty"}},
+        {"secondarySpecialties", FieldType::textList, {"secondary_specialties"}},
         {"professionalRoles", FieldType::textList, {"professional_roles"}},
         {"goals", FieldType::textList, {}},
     };
@@ -93,6 +96,21 @@ bool hasType(const Json& value, FieldType type) {
             return true;
     }
     return false;
+}
+
+// A flag written "true" or "false" and a whole number written in decimal
+// digits, as their own types; anything else as it came.
+Json wireValue(const Json& value, FieldType type) {
+    if (!value.is_string()) return value;
+    const auto& text = value.get_ref<const std::string&>();
+    if (type == FieldType::flag) {
+        if (text == "true") return true;
+        if (text == "false") return false;
+    }
+    if (type == FieldType::integer && !text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::stoll(text);
+    return value;
 }
 
 const char* typeName(FieldType type) {
@@ -236,16 +254,19 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
     // Check the whole change first so that a bad field changes nothing.
     std::vector<std::pair<std::string, Json>> changes;
     const std::string now = utcTimestamp(clock_());
-    for (const auto& [key, value] : body->items()) {
+    for (const auto& [key, rawValue] : body->items()) {
         if (key == "aboutYouComplete" || key == "aboutYouDismissed") {
-            if (!value.is_boolean()) return invalidField(key, key + " must be true or false.");
-            if (value.get<bool>()) {
+            if (!rawValue.is_boolean()) return invalidField(key, key + " must be true or false.");
+            if (rawValue.get<bool>()) {
                 changes.emplace_back(key == "aboutYouComplete" ? "aboutYouCompletedAt" : "aboutYouDismissedAt", now);
             }
             continue;
         }
         const EditableField* field = findEditable(key);
         if (field == nullptr) return invalidRequest("The field " + key + " cannot be changed here.");
+        // The profile form sends flags as "true"/"false" and years as
+        // decimal text; both are stored as their own types.
+        const Json value = wireValue(rawValue, field->type);
         if (!hasType(value, field->type)) {
             return invalidField(key, "The field " + key + " must be " + typeName(field->type) + ".");
         }
@@ -262,6 +283,9 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
             }
             changes.emplace_back(field->key, *npi);
             continue;
+        }
+        if (std::string(field->key) == "displaySpecialty") {
+            changes.emplace_back("displaySpecialtySource", value.is_null() ? Json() : Json("self"));
         }
         changes.emplace_back(field->key, value);
     }

@@ -87,6 +87,7 @@ protected:
             std::lock_guard lock(logMutex);
             mails.push_back(line);
         };
+        if (tuneBackend) tuneBackend(options);
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
         backendUrl = server->baseUrl();
@@ -199,6 +200,8 @@ protected:
     bool inProcessBackend = true;
     // Settings of the backend in this process ("grpc-areas"), set before SetUp.
     std::map<std::string, std::string> backendSettings;
+    // Changes the in-process backend's options before it starts.
+    std::function<void(devserver::DevServerOptions&)> tuneBackend;
     // The backend in this process also answers gRPC (on a free port).
     bool backendGrpc = false;
     // Runs before runAdvancing moves virtual time on.

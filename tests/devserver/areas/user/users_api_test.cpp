@@ -121,6 +121,31 @@ TEST_F(DevserverUsersTest, TheMemberChangesTheirOwnProfile) {
     EXPECT_EQ(api().get("/users/profile/" + demoId(), token_).body, answer.body);
 }
 
+// The profile form's encoding: flags as "true"/"false", years as decimal
+// text, the shown specialty (null clears it) and the further ones.
+TEST_F(DevserverUsersTest, TheProfileFormsEncodingIsStoredAsItsTypes) {
+    Answer answer = api().patch("/users/profile/" + demoId(),
+                                {{"isPracticeOwner", "true"},
+                                 {"isResearcher", "false"},
+                                 {"graduationYear", "2012"},
+                                 {"residencyGraduationYear", nullptr},
+                                 {"displaySpecialty", "periodontist"},
+                                 {"secondarySpecialties", {"orthodontist", "endodontist"}}},
+                                token_);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(answer.body["isPracticeOwner"], true);
+    EXPECT_EQ(answer.body["isResearcher"], false);
+    EXPECT_EQ(answer.body["graduationYear"], 2012);
+    EXPECT_FALSE(answer.body.contains("residencyGraduationYear"));
+    EXPECT_EQ(answer.body["displaySpecialty"], "periodontist");
+    EXPECT_EQ(answer.body["displaySpecialtySource"], "self");
+    EXPECT_EQ(answer.body["secondarySpecialties"], Json::array({"orthodontist", "endodontist"}));
+    Answer cleared = api().patch("/users/profile/" + demoId(), {{"displaySpecialty", nullptr}}, token_);
+    ASSERT_EQ(cleared.status, 200);
+    EXPECT_FALSE(cleared.body.contains("displaySpecialty"));
+    EXPECT_FALSE(cleared.body.contains("displaySpecialtySource"));
+}
+
 TEST_F(DevserverUsersTest, FinishingAboutYouStampsTheTime) {
     clock().advance(90s);
     Answer answer = api().patch("/users/profile/" + demoId(), {{"aboutYouComplete", true}}, token_);
@@ -139,9 +164,9 @@ TEST_F(DevserverUsersTest, BadProfileChangesAreRefusedWhole) {
         {"the e-mail", Json{{"email", "me@quorvane.test"}}.dump()},
         {"internal flag", Json{{"isInternal", true}}.dump()},
         {"unknown field", Json{{"favouriteColour", "teal"}}.dump()},
-        {"year as text", Json{{"city", "Salem"}, {"graduationYear", "2012"}}.dump()},
+        {"year as words", Json{{"city", "Salem"}, {"graduationYear", "twenty twelve"}}.dump()},
         {"name as number", Json{{"firstName", 5}}.dump()},
-        {"flag as text", Json{{"isPracticeOwner", "true"}}.dump()},
+        {"flag as other text", Json{{"isPracticeOwner", "yes"}}.dump()},
         {"list of numbers", Json{{"goals", {1, 2}}}.dump()},
         {"about you as text", Json{{"aboutYouComplete", "yes"}}.dump()},
         {"malformed JSON", "{\"city\":"},

@@ -1,0 +1,307 @@
+// The edit-profile page as the application wired like main shows it, in a
+// real window against the local backend: "Edit profile" on the own profile
+// opens it on the Profile tab with nothing to save; a changed bio shows the
+// save control, and the save sends one update whose body keeps its key
+// order, closes the page and the profile shows the new bio. The route's
+// index: not a number opens Profile, 7 gives "Settings" with the account
+// settings only. On the Location tab the practice becomes the primary
+// location; the NPI import, started as the Career tab starts it, says what
+// it imports and what it did.
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/label.h>
+
+#include <mutex>
+
+#include "app/config/router/app_router.h"
+#include "app/config/router/records/users.h"
+#include "app/core/buses/app_buses.h"
+#include "app/config/theme/theme_provider.h"
+#include "app/config/root/root_providers.h"
+#include "app/views/profile/view/profile_page.h"
+#include "app/widgets/quorvane/m_rows.h"
+#include "app/views/profile/view/profile_settings_page.h"
+#include "app/views/shared/widgets/c_tab_bar.h"
+#include "platform/router/router.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+class ProfileSettingsJourneyTest : public AppJourneyTest {
+protected:
+    void SetUp() override {
+        tuneBackend = [this](devserver::DevServerOptions& options) {
+            options.bodyTap = [this](const std::string& m, const std::string& p, const std::string& b) {
+                std::lock_guard lock(bodiesMutex);
+                bodies.emplace_back(m, p, b);
+            };
+        };
+        AuthViewTest::SetUp();
+        wireAsTheStartUp(true);
+    }
+    void TearDown() override {
+        ProfileSettingsPage::setCareerTabBuilder(nullptr);
+        AuthViewTest::TearDown();
+    }
+    void start(int width = 1280) {
+        openTheApp(width, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    }
+    platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
+    template <class W>
+    W* mapped(const std::string& name) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
+            if (w->get_mapped()) return dynamic_cast<W*>(w);
+        return nullptr;
+    }
+    ProfileSettingsPage* settings() { return mapped<ProfileSettingsPage>("profile-settings-page"); }
+    ProfilePage* profile() { return mapped<ProfilePage>("profile-page"); }
+    bool settingsShown() { return settings() && settings()->shown() != ProfileSettingsPage::Shown::loading; }
+    // Every notice shown so far, in order.
+    void noteSnack() {
+        const std::string now = snackText();
+        if (!now.empty() && (snacks.empty() || snacks.back() != now)) snacks.push_back(now);
+    }
+    bool snackSeen(const std::string& prefix) const {
+        for (const auto& s : snacks)
+            if (s.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::string snackStarting(const std::string& prefix) const {
+        for (const auto& s : snacks)
+            if (s.rfind(prefix, 0) == 0) return s;
+        return {};
+    }
+    std::vector<std::string> snacks;
+    std::string snackText() {
+        platform::SnackbarHost* host = platform::SnackbarHost::root();
+        return host ? host->currentMessage() : "";
+    }
+    void snap(const std::string& name) {
+        viewtest::settle(loop);
+        auto gdk = window->get_window();
+        if (!gdk) return;
+        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
+        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/profile-settings-" + name + ".png", "png");
+    }
+    // Waits for answers of the backend (in real time at the end), noting
+    // every notice shown meanwhile.
+    bool waitFor(const std::function<bool()>& done) {
+        return runAdvancing([&] {
+            noteSnack();
+            return done();
+        });
+    }
+    // Does the element's default action, as assistive technology would.
+    void press(const std::string& name) {
+        Gtk::Widget* widget = mapped<Gtk::Widget>(name);
+        ASSERT_NE(widget, nullptr) << name;
+        AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
+        ASSERT_TRUE(ATK_IS_ACTION(accessible));
+        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
+        viewtest::settle(loop);
+    }
+    // The Location tab's option whose announced name starts with `title`.
+    Gtk::Button* option(const std::string& title) {
+        if (!settings() || !settings()->tabBody(1)) return nullptr;
+        for (Gtk::Widget* w : viewtest::findAll(settings()->tabBody(1), "profile-settings-location-option"))
+            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && uitest::accessibleOf(*b).name.rfind(title, 0) == 0)
+                return b;
+        return nullptr;
+    }
+    std::vector<std::string> bodiesOf(const std::string& method, const std::string& prefix) {
+        std::lock_guard lock(bodiesMutex);
+        std::vector<std::string> out;
+        for (const auto& [m, path, body] : bodies)
+            if (m == method && path.rfind(prefix, 0) == 0) out.push_back(body);
+        return out;
+    }
+    std::mutex bodiesMutex;
+    std::vector<std::tuple<std::string, std::string, std::string>> bodies;
+};
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
+    std::vector<std::string> out;
+    for (auto it = j.begin(); it != j.end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ProfileSettingsJourneyTest, OnlyTheBioChangesAndTheUpdateKeepsItsOrder) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    PersonalProfilePageRoute{}.go(router());
+    ASSERT_TRUE(waitFor([&] { return profile() && profile()->shown() == ProfilePage::Shown::profile; }));
+    auto* edit = mapped<Gtk::Button>("profile-edit");
+    ASSERT_NE(edit, nullptr);
+    edit->clicked();
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    EXPECT_EQ(settings()->shown(), ProfileSettingsPage::Shown::tabs);
+    EXPECT_EQ(settings()->selectedTab(), 0);
+    EXPECT_TRUE(settings()->tabBuilt(0));
+    EXPECT_FALSE(settings()->tabBuilt(2)) << "a tab is built when first shown";
+    EXPECT_FALSE(settings()->saveControlShown()) << "nothing changed yet";
+    snap("profile-tab");
+
+    settings()->bio->set_text("Restorative dentist in Ann Arbor, happy to talk implants.");
+    ASSERT_TRUE(settings()->saveControlShown());
+    auto* save = mapped<Gtk::Button>("profile_settings_save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*save).name, "Save profile");
+    save->clicked();
+    ASSERT_TRUE(waitFor([&] { return settings() == nullptr && profile() != nullptr; }));
+    EXPECT_TRUE(snackSeen("Profile updated successfully!"));
+    const auto patches = bodiesOf("PATCH", "/users/profile/");
+    ASSERT_EQ(patches.size(), 1u);
+    const auto body = nlohmann::ordered_json::parse(patches[0]);
+    EXPECT_EQ(keysOf(body),
+              (std::vector<std::string>{"firstName", "lastName", "phone", "bio", "preferredFirstName", "npi", "position",
+                                        "isPracticeOwner", "isAssociate", "isProgramDirector", "isResearcher",
+                                        "isFacultyMember", "dentalSchool", "residencyProgram",
+                                        "residencyGraduationYear", "additionalResidencyProgram",
+                                        "additionalResidencyGraduationYear", "secondaryEmail", "interests"}))
+        << patches[0];
+    EXPECT_EQ(body["isPracticeOwner"].type(), nlohmann::ordered_json::value_t::string);
+    ASSERT_TRUE(waitFor([&] {
+        return profile() && profile()->viewed() &&
+               profile()->viewed()->bio == std::optional<std::string>("Restorative dentist in Ann Arbor, happy to talk implants.");
+    }));
+}
+
+TEST_F(ProfileSettingsJourneyTest, TheRouteIndexAndTheSettingsColumn) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    router().go("/account/settings?initial-tab-index=x");
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    EXPECT_EQ(settings()->selectedTab(), 0);
+    // Tabs by keyboard: the arrow keys move along the tab bar.
+    settings()->tabBar()->tab(0).grab_focus();
+    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+    key->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    key->key.keyval = GDK_KEY_Right;
+    gtk_widget_event(GTK_WIDGET(settings()->tabBar()->tab(0).gobj()), key);
+    gdk_event_free(key);
+    viewtest::settle(loop);
+    EXPECT_EQ(settings()->selectedTab(), 1);
+    EXPECT_TRUE(settings()->tabBuilt(1));
+    settings()->selectTab(2);
+    ASSERT_TRUE(waitFor([&] { return settings()->tabBuilt(2); }));
+    snap("education-tab");
+
+    router().go("/account/settings?initial-tab-index=7");
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && settings()->settingsOnly(); }));
+    EXPECT_EQ(router().location(), "/settings");
+    EXPECT_EQ(settings()->shown(), ProfileSettingsPage::Shown::settings);
+    EXPECT_NE(mapped<Gtk::Widget>("settings-section-privacy"), nullptr);
+    EXPECT_NE(mapped<Gtk::Widget>("settings-theme-row"), nullptr);
+    EXPECT_NE(mapped<Gtk::Widget>("settings-notification-inbox"), nullptr);
+    snap("settings");
+
+    // The theme: Dark is stored; System removes the key; each time the
+    // dialog stays 450 ms while the new theme takes over behind it.
+    auto prefs = platform::read(*container, sharedPreferencesProvider);
+    ASSERT_NE(prefs, nullptr);
+    for (const char* choice : {"Dark", "System"}) {
+        SCOPED_TRACE(choice);
+        ASSERT_NE(mapped<MGroupedRow>("settings-theme-row"), nullptr);
+        mapped<MGroupedRow>("settings-theme-row")->activate();
+        ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("theme-dialog") != nullptr; }));
+        if (std::string(choice) == "Dark") snap("theme-dialog");
+        auto* option = mapped<MGroupedRow>(std::string("theme-option-") + choice);
+        ASSERT_NE(option, nullptr);
+        option->activate();
+        loop.advance(std::chrono::milliseconds(440));
+        viewtest::settle(loop);
+        EXPECT_NE(mapped<Gtk::Widget>("theme-dialog"), nullptr) << "still open 440 ms on";
+        loop.advance(std::chrono::milliseconds(10));
+        viewtest::settle(loop);
+        EXPECT_EQ(mapped<Gtk::Widget>("theme-dialog"), nullptr);
+        auto* row = mapped<MGroupedRow>("settings-theme-row");
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(uitest::accessibleOf(*row).name.find(choice), std::string::npos) << uitest::accessibleOf(*row).name;
+    }
+    EXPECT_FALSE(prefs->containsKey(kDarkModeKey));
+}
+
+TEST_F(ProfileSettingsJourneyTest, ThePracticeBecomesThePrimaryLocationAndTheNpiImportReports) {
+    std::function<void()> importFromCareer;
+    ProfileSettingsPage::setCareerTabBuilder([&](platform::ProviderContainer&, const CareerTabInputs& in) -> Gtk::Widget* {
+        importFromCareer = in.onImportFromNpi;
+        return nullptr;
+    });
+    ASSERT_NO_FATAL_FAILURE(start());
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    EXPECT_EQ(settings()->selectedTab(), 1);
+    Gtk::Button* practice = nullptr;
+    const bool found = waitFor([&] {
+        for (Gtk::Widget* w : viewtest::findAll(settings()->tabBody(1), "profile-settings-location-option"))
+            if (auto* b = dynamic_cast<Gtk::Button*>(w);
+                b && uitest::accessibleOf(*b).name.find("Current Practice") != std::string::npos) {
+                practice = b;
+                return true;
+            }
+        return false;
+    });
+    snap("location-tab");
+    ASSERT_TRUE(found);
+    const std::string name = uitest::accessibleOf(*practice).name.substr(0, uitest::accessibleOf(*practice).name.find(','));
+    practice->clicked();
+    ASSERT_TRUE(waitFor([&] { return snackSeen("Primary location set to "); }));
+    EXPECT_EQ(snackStarting("Primary location set to "), "Primary location set to " + name);
+    EXPECT_TRUE(settings()->saveControlShown()) << "locations changed";
+    // Dana's profile holds no value for some of the role flags, which counts
+    // as a change: the first save sends the update with them.
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_save"));
+    ASSERT_TRUE(waitFor([&] { return settings() == nullptr && snackSeen("Profile updated successfully!"); }));
+    ASSERT_EQ(bodiesOf("PATCH", "/users/profile/").size(), 1u);
+    // Now that they are stored, a location alone is saved without an update.
+    snacks.clear();
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && option("Home Address") != nullptr; }));
+    option("Home Address")->clicked();
+    ASSERT_TRUE(waitFor([&] { return settings()->saveControlShown(); }));
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_save"));
+    ASSERT_TRUE(waitFor([&] { return settings() == nullptr && snackSeen("Profile updated successfully!"); }));
+    EXPECT_EQ(bodiesOf("PATCH", "/users/profile/").size(), 1u) << "no second update";
+
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+
+    // The member's NPI, typed into the NPI dialog of the bar's badge.
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_badge"));
+    settings()->npi->set_text("1554433221");
+    ASSERT_TRUE(waitFor([&] { return settings()->npiSuggestions().has_value(); }));
+    EXPECT_EQ(settings()->npiBadgeText(), "NPI Verified");
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_done"));
+    settings()->selectTab(4);
+    ASSERT_TRUE(static_cast<bool>(importFromCareer));
+    importFromCareer();
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("npi-location-row-0") != nullptr; }));
+    for (int i = 1; mapped<Gtk::Widget>("npi-location-row-" + std::to_string(i)); ++i)
+        ASSERT_NO_FATAL_FAILURE(press("npi-location-row-" + std::to_string(i)));
+    ASSERT_NO_FATAL_FAILURE(press("npi-next"));
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::ComboBoxText>("npi-role-0") != nullptr; }));
+    mapped<Gtk::ComboBoxText>("npi-role-0")->set_active_id("owner");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("npi-missing-roles") == nullptr; }));
+    snap("npi-import");
+    ASSERT_NO_FATAL_FAILURE(press("npi-import"));
+    const bool imported = waitFor([&] { return snackSeen("Imported "); });
+    std::string shown;
+    for (const auto& text : snacks) shown += "[" + text + "] ";
+    if (!imported) {
+        std::lock_guard lock(logMutex);
+        for (std::size_t i = requestLines.size() > 12 ? requestLines.size() - 12 : 0; i < requestLines.size(); ++i)
+            shown += "\n" + requestLines[i];
+    }
+    ASSERT_TRUE(imported) << shown;
+    EXPECT_TRUE(snackSeen("Importing 1 practice(s)..."));
+    const std::string result = snackStarting("Imported ");
+    EXPECT_EQ(result.substr(0, result.find('\n')), "Imported 1 practice(s)") << result;
+}
