@@ -36,6 +36,8 @@
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
+#include "devserver/areas/space_invites/space_invites_api.h"
+#include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/user_service_grpc.h"
 #include "devserver/areas/user/users_api.h"
@@ -69,6 +71,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<CdtApi>(),
         areaMaker<SpacesApi>(),
         areaMaker<SpaceRequestsApi>(),
+        areaMaker<SpaceInvitesApi>(),
+        areaMaker<CeOfferingsApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
         areaMaker<PostsApi>(),

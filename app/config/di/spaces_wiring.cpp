@@ -13,6 +13,7 @@
 #include "app/views/spaces/views/spaces_dev_page.h"
 #include "app/views/spaces/views/spaces_page.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/space_pickers.h"
 #include "platform/router/route.h"
@@ -42,6 +43,21 @@ void wireSpaces(FeatureWiring& wiring) {
         })));
     // The space page's members tab.
     SpaceDetailSlots slots;
+    slots.bulkInviteEntry = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<SpaceBulkInviteEntry>(c, space);
+    };
+    slots.welcome = [](platform::ProviderContainer& c, const SpaceWelcomeRequest& r) -> Gtk::Widget* {
+        SpaceWelcomeParams p;
+        p.spaceId = r.spaceId;
+        p.spaceName = r.spaceName;
+        p.isDentalSchool = r.school;
+        p.isCourse = r.course;
+        p.allowedEmailDomains = r.allowedEmailDomains;
+        p.schoolExternalId = r.schoolExternalId;
+        p.schoolName = r.organizationName;
+        p.onSayHello = r.compose;
+        return Gtk::make_managed<SpaceWelcomeEmptyState>(c, std::move(p));
+    };
     slots.joinRequests = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<JoinRequestsSection>(c, space.id);
     };

@@ -78,7 +78,7 @@ platform::Future<bool> CDialog::show(Gtk::Widget& context) const {
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     actions->set_halign(Gtk::ALIGN_END);
     if (type != DialogType::alert) {
-        auto* cancel = textButton("Cancel", cancelKey.value_or(kCancelName), "c-dialog-cancel");
+        auto* cancel = textButton(cancelLabel.value_or("Cancel"), cancelKey.value_or(kCancelName), "c-dialog-cancel");
         cancel->signal_clicked().connect([open] { open->cancel(); });
         actions->pack_start(*cancel, Gtk::PACK_SHRINK);
     }

@@ -24,6 +24,8 @@ struct CDialog {
     std::function<void()> onConfirm{};
     // "OK" when absent.
     std::optional<std::string> confirmLabel{};
+    // "Cancel" when absent (a named keep action).
+    std::optional<std::string> cancelLabel{};
     // Keys of the two buttons (widget name and accessible id), in place of
     // kCancelName and kConfirmName.
     std::optional<std::string> cancelKey{};

@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/switch.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "app/views/spaces/controller/spaces_mutations.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
+#include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/spaces/widgets/spaces_styles.h"
 #include "app/views/spaces/widgets/transfer_ownership_dialog.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -583,6 +585,32 @@ AdminSpaceMembersTab::AdminSpaceMembersTab(platform::ProviderContainer& containe
     p.showRoleLine = true;
     p.organizationOwned = space_.ownerOrganizationId.has_value();
     pack_start(*Gtk::make_managed<SimpleMemberList>(container_, std::move(p)), Gtk::PACK_SHRINK);
+    if (space_.canManageSpace()) addInvitations();
+}
+
+// The space's invitations under their heading, resolved ones on request.
+void AdminSpaceMembersTab::addInvitations() {
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    head->set_name("admin-invites-heading");
+    head->set_margin_start(16);
+    head->set_margin_end(16);
+    head->set_margin_top(12);
+    auto* title = Gtk::make_managed<Gtk::Label>("Invitations");
+    title->get_style_context()->add_class("member-management-title");
+    head->pack_start(*title, Gtk::PACK_SHRINK);
+    auto* toggle = Gtk::make_managed<Gtk::Switch>();
+    toggle->set_name("invites-show-resolved");
+    toggle->set_valign(Gtk::ALIGN_CENTER);
+    a11y::setName(*toggle, "Show resolved");
+    auto* toggleLabel = Gtk::make_managed<Gtk::Label>("Show resolved");
+    head->pack_end(*toggle, Gtk::PACK_SHRINK);
+    head->pack_end(*toggleLabel, Gtk::PACK_SHRINK);
+    pack_start(*head, Gtk::PACK_SHRINK);
+    auto* body = Gtk::make_managed<SpaceInvitesBody>(container_, space_.id, space_.name, false);
+    body->set_margin_start(16);
+    body->set_margin_end(16);
+    pack_start(*body, Gtk::PACK_SHRINK);
+    toggle->property_active().signal_changed().connect([toggle, body] { body->setShowResolved(toggle->get_active()); });
 }
 
 AdminSpaceMembersTab::~AdminSpaceMembersTab() { lifetime_.end(); }

@@ -76,7 +76,8 @@ private:
 };
 
 // The administration page's members tab: the requests, the ownership
-// transfer for those who may assign admins, and the list with role lines.
+// transfer for those who may assign admins, the list with role lines and,
+// for the space's managers, its invitations.
 class AdminSpaceMembersTab : public Gtk::Box {
 public:
     AdminSpaceMembersTab(platform::ProviderContainer& container, SpaceModel space);
@@ -86,6 +87,8 @@ public:
     platform::Future<void> transferOwnership();
 
 private:
+    void addInvitations();
+
     platform::ProviderContainer& container_;
     SpaceModel space_;
     platform::WidgetLifetime lifetime_;

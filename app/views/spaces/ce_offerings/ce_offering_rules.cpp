@@ -1,0 +1,88 @@
+#include "app/views/spaces/ce_offerings/ce_offering_rules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace quorvane {
+namespace {
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+bool ceOfferingsCanManage(const SpaceModel& space) {
+    return space.currentUserRole && (*space.currentUserRole == SpaceRole::owner || *space.currentUserRole == SpaceRole::admin);
+}
+
+bool ceOfferingsEligible(const SpaceModel& space, const std::optional<std::string>& ownerOrganizationType) {
+    return space.templateId == "study_club" || ownerOrganizationType == "professionalOrganization";
+}
+
+std::optional<double> parseCeHours(const std::string& text) {
+    const std::string t = trimmed(text);
+    if (t.empty() || t.size() > 32) return std::nullopt;
+    int digits = 0, points = 0;
+    for (char c : t) {
+        if (c == '.') {
+            if (++points > 1) return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    // The grammar is checked; the conversion is the locale-free one.
+    double value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string formatHours(double hours) {
+    if (hours == std::floor(hours) && std::fabs(hours) < 1e15) return std::to_string(static_cast<long long>(hours));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", hours);
+    std::string s = buffer;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::map<std::string, std::string> CeOfferingDraft::validate() const {
+    std::map<std::string, std::string> errors;
+    if (trimmed(title).empty()) errors["title"] = "Title is required";
+    if (trimmed(sponsor).empty()) errors["sponsor"] = "Sponsor is required";
+    if (trimmed(instructors).empty()) errors["instructors"] = "Instructors are required";
+    if (!heldOn || heldOn->empty()) errors["held_on"] = "Date is required";
+    if (trimmed(signerName).empty()) errors["signer_name"] = "Signer is required";
+    const std::optional<double> h = hoursValue();
+    if (!h || !(*h > 0)) errors["hours"] = "Enter hours greater than 0";
+    return errors;
+}
+
+nlohmann::ordered_json CeOfferingDraft::toJson() const {
+    nlohmann::ordered_json j;
+    j["title"] = trimmed(title);
+    j["sponsor"] = trimmed(sponsor);
+    j["instructors"] = trimmed(instructors);
+    if (!trimmed(location).empty()) j["location"] = trimmed(location);
+    j["held_on"] = heldOn ? nlohmann::ordered_json(*heldOn) : nlohmann::ordered_json(nullptr);
+    const std::optional<double> h = hoursValue();
+    j["hours"] = h ? nlohmann::ordered_json(*h) : nlohmann::ordered_json(nullptr);
+    j["category"] = category;
+    j["format"] = "live";
+    if (!trimmed(approvalRef).empty()) j["approval_ref"] = trimmed(approvalRef);
+    j["signer_name"] = trimmed(signerName);
+    return j;
+}
+
+}  // namespace quorvane

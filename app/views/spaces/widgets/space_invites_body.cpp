@@ -1,0 +1,464 @@
+#include "app/views/spaces/widgets/space_invites_body.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/sizegroup.h>
+#include <gtkmm/spinner.h>
+
+#include "app/repositories/invite/invite_providers.h"
+#include "app/views/shared/widgets/c_dialog.h"
+#include "app/views/spaces/widgets/invite_list_rules.h"
+#include "app/views/spaces/widgets/spaces_styles.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_states.h"
+#include "platform/state/providers.h"
+#include "platform/time/clock.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+#include "platform/ui/ui_styles.h"
+
+namespace quorvane {
+
+const platform::Provider<TextInviteButtonSlot> textInviteButtonProvider("textInviteButtonProvider",
+                                                                        [](platform::Ref) { return TextInviteButtonSlot{}; });
+
+namespace {
+
+const char* const kInvitesCss =
+    ".invite-chip { border-radius: 999px; padding: 2px 8px; }\n"
+    ".invite-chip label { font-size: 11px; font-weight: 600; }\n"
+    ".invite-chip.success { color: @app_success; background-color: @app_success_container; }\n"
+    ".invite-chip.danger { color: @app_danger; background-color: @app_danger_container; }\n"
+    ".invite-chip.warning { color: @app_warning; background-color: @app_warning_container; }\n"
+    ".invite-chip.info { color: @app_info; background-color: @app_info_container; }\n"
+    ".invite-chip.neutral { color: @on_surface_variant; background-color: @surface_container_highest; }\n"
+    ".invite-table-head { font-weight: 700; color: @on_surface_variant; }\n"
+    ".invite-table-row { border-bottom: 1px solid @outline_variant; padding: 6px 0; }\n"
+    ".invite-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; }\n"
+    ".invite-card-address { font-weight: 600; }\n"
+    ".invite-pill { border-radius: 999px; padding: 2px 8px; background-color: @surface_container_highest; "
+    "color: @on_surface_variant; font-size: 11px; }\n"
+    ".invite-message { background-color: alpha(@primary, 0.06); border-left: 3px solid @primary; padding: 6px 10px; }\n"
+    ".invite-message label { font-style: italic; }\n"
+    ".invite-cancel { color: @error; }\n"
+    ".invites-error-icon { color: @error; }\n";
+
+void ensureInviteStyles() {
+    static bool done = false;
+    if (done) return;
+    ensureSpacesStyles();
+    done = platform::addStylesAboveTheme(kInvitesCss);
+}
+
+platform::DateTime inviteNow() { return platform::Clock::system().now(); }
+
+void invitesClear(Gtk::Container& box) {
+    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+}
+
+void inviteSnackbar(Gtk::Widget& near, const std::string& text, const std::string& role = {}) {
+    platform::SnackbarHost* host = platform::SnackbarHost::of(near);
+    if (!host) host = platform::SnackbarHost::root();
+    if (!host) return;
+    platform::SnackbarOptions options;
+    options.message = text;
+    options.colorRole = role;
+    host->showSnackbar(std::move(options));
+}
+
+std::string inviteRoleIcon(const std::string& role) { return role == "admin" ? "admin_panel_settings_outlined" : "person_outline"; }
+
+Gtk::Label* inviteCell(const std::string& text, int width) {
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
+    l->set_halign(Gtk::ALIGN_START);
+    l->set_xalign(0);
+    l->set_ellipsize(Pango::ELLIPSIZE_END);
+    if (width > 0) l->set_size_request(width, -1);
+    return l;
+}
+
+}  // namespace
+
+InviteStatusChip::InviteStatusChip(const InviteModel& invite) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+    ensureInviteStyles();
+    const InviteChipLook look = inviteChipLook(invite, inviteNow());
+    label_ = look.label;
+    get_style_context()->add_class("invite-chip");
+    get_style_context()->add_class(look.tone);
+    set_halign(Gtk::ALIGN_START);
+    set_valign(Gtk::ALIGN_CENTER);
+    pack_start(*Gtk::make_managed<MIcon>(look.icon, 14), Gtk::PACK_SHRINK);
+    auto* text = Gtk::make_managed<Gtk::Label>(look.label);
+    text->set_name("invite-chip-label");
+    pack_start(*text, Gtk::PACK_SHRINK);
+    a11y::setName(*this, "Status: " + look.label);
+}
+
+// ---------------------------------------------------------------------------
+
+InviteActionButton::InviteActionButton(platform::ProviderContainer& container, Kind kind, InviteModel invite,
+                                       std::string spaceId, bool compact, Notice notice)
+    : container_(container),
+      kind_(kind),
+      invite_(std::move(invite)),
+      spaceId_(std::move(spaceId)),
+      compact_(compact),
+      notice_(std::move(notice)) {
+    ensureInviteStyles();
+    set_relief(Gtk::RELIEF_NONE);
+    if (kind_ == Kind::cancel) get_style_context()->add_class("invite-cancel");
+    showLook();
+}
+
+InviteActionButton::~InviteActionButton() { lifetime_.end(); }
+
+void InviteActionButton::showLook() {
+    if (Gtk::Widget* old = get_child()) gtk_widget_destroy(GTK_WIDGET(old->gobj()));
+    const bool resend = kind_ == Kind::resend;
+    const std::string idle = resend ? "Resend" : "Cancel";
+    const std::string busyText = resend ? "Resending\u2026" : "Cancelling\u2026";
+    const std::string tooltip = resend ? "Resend" : "Cancel invite";
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    if (busy_) {
+        auto* spin = Gtk::make_managed<Gtk::Spinner>();
+        spin->set_size_request(14, 14);
+        spin->start();
+        row->pack_start(*spin, Gtk::PACK_SHRINK);
+    } else {
+        row->pack_start(*Gtk::make_managed<MIcon>(resend ? "refresh" : "close", 18), Gtk::PACK_SHRINK);
+    }
+    if (!compact_) row->pack_start(*Gtk::make_managed<Gtk::Label>(busy_ ? busyText : idle), Gtk::PACK_SHRINK);
+    add(*row);
+    row->show_all();
+    set_tooltip_text(busy_ ? busyText : tooltip);
+    a11y::setName(*this, busy_ ? busyText : (compact_ ? tooltip : idle));
+    set_sensitive(!busy_);
+}
+
+void InviteActionButton::on_clicked() { press().ignore(); }
+
+platform::Future<void> InviteActionButton::press() {
+    if (busy_ || invite_.id.empty()) return platform::makeReadyFuture();
+    return kind_ == Kind::resend ? resend() : cancel();
+}
+
+platform::Future<void> InviteActionButton::resend() {
+    auto alive = lifetime_.token();
+    busy_ = true;
+    showLook();
+    platform::ProviderContainer* c = &container_;
+    const std::string address = invite_.email && !invite_.email->empty() ? *invite_.email : "this address";
+    ResendInviteAction action(*c);
+    auto sending = action.resend(invite_.id, spaceId_);
+    Notice notice = notice_;
+    const ResendOutcome outcome = co_await std::move(sending);
+    // A success reloads the list, which may have drawn this button anew.
+    if (alive) {
+        busy_ = false;
+        showLook();
+    }
+    if (!notice) co_return;
+    if (outcome.success && outcome.emailSent) notice("Invite resent to " + address + ".", "");
+    else if (outcome.success) notice("Invite renewed, but email delivery failed. Try again later.", "warning");
+    else notice("Failed to resend invite.", "danger");
+}
+
+platform::Future<void> InviteActionButton::cancel() {
+    auto alive = lifetime_.token();
+    const bool hasAddress = invite_.email && !invite_.email->empty();
+    CDialog ask;
+    ask.title = "Cancel this invite?";
+    ask.content = (hasAddress ? *invite_.email : std::string("This person")) + " will no longer be able to join with this link.";
+    ask.type = DialogType::deleteConfirmation;
+    ask.cancelLabel = "Keep invite";
+    ask.confirmLabel = "Cancel invite";
+    ask.closesWithContext = true;
+    auto asking = ask.show(*this);
+    const bool yes = co_await std::move(asking);
+    if (!yes || !alive) co_return;
+    busy_ = true;
+    showLook();
+    platform::ProviderContainer* c = &container_;
+    CancelInviteAction action(*c);
+    auto cancelling = action.cancel(invite_.id, spaceId_);
+    Notice notice = notice_;
+    const std::string address = hasAddress ? *invite_.email : std::string("this address");
+    const bool cancelled = co_await std::move(cancelling);
+    if (alive) {
+        busy_ = false;
+        showLook();
+    }
+    if (!notice) co_return;
+    if (cancelled) notice("Invite to " + address + " cancelled.", "");
+    else notice("Could not cancel invite", "danger");
+}
+
+// ---------------------------------------------------------------------------
+
+SpaceInvitesBody::SpaceInvitesBody(platform::ProviderContainer& container, std::string spaceId, std::string spaceName,
+                                   bool showResolved)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      container_(container),
+      spaceId_(std::move(spaceId)),
+      spaceName_(std::move(spaceName)),
+      showResolved_(showResolved) {
+    ensureInviteStyles();
+    set_name("space-invites-body");
+    platform::ProviderBinding::watch(*this, container_, spaceInvitesByEndpointProvider(spaceId_),
+                                     [this](const platform::AsyncValue<std::vector<InviteModel>>&) { render(); });
+}
+
+SpaceInvitesBody::~SpaceInvitesBody() { lifetime_.end(); }
+
+void SpaceInvitesBody::setShowResolved(bool show) {
+    if (show == showResolved_) return;
+    showResolved_ = show;
+    render();
+}
+
+void SpaceInvitesBody::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::Box::on_size_allocate(allocation);
+    width_ = allocation.get_width();
+    if (!table_ || *table_ == invitesAsTable(width_) || renderQueued_) return;
+    // The other layout is drawn once this allocation is over.
+    renderQueued_ = true;
+    auto alive = lifetime_.token();
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive) return;
+        renderQueued_ = false;
+        render();
+    });
+}
+
+void SpaceInvitesBody::render() {
+    invitesClear(*this);
+    groups_.clear();
+    table_.reset();
+    const platform::AsyncValue<std::vector<InviteModel>> value =
+        platform::read(container_, spaceInvitesByEndpointProvider(spaceId_));
+    const std::vector<InviteModel>* all = value.valueOrNull();
+    if (value.hasError() && !(value.isLoading() && all)) {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        box->set_name("invites-error");
+        box->set_halign(Gtk::ALIGN_CENTER);
+        auto* icon = Gtk::make_managed<MIcon>("error_outline", 32);
+        icon->get_style_context()->add_class("invites-error-icon");
+        box->pack_start(*icon, Gtk::PACK_SHRINK);
+        box->pack_start(*Gtk::make_managed<Gtk::Label>("Couldn't load invites"), Gtk::PACK_SHRINK);
+        MButton::Params retry;
+        retry.label = "Try again";
+        retry.variant = MButtonVariant::secondary;
+        retry.key = "invites-try-again";
+        platform::ProviderContainer* c = &container_;
+        retry.onPressed = [c, id = spaceId_] { invalidateSpaceInvitesCache(*c, id); };
+        box->pack_start(*Gtk::make_managed<MButton>(std::move(retry)), Gtk::PACK_SHRINK);
+        pack_start(*box, Gtk::PACK_SHRINK);
+        show_all();
+        return;
+    }
+    if (!all) {
+        auto* spin = Gtk::make_managed<Gtk::Spinner>();
+        spin->set_name("invites-loading");
+        spin->set_size_request(24, 24);
+        spin->set_halign(Gtk::ALIGN_CENTER);
+        spin->start();
+        pack_start(*spin, Gtk::PACK_SHRINK);
+        show_all();
+        return;
+    }
+    const platform::DateTime now = inviteNow();
+    const std::vector<InviteModel> shown = shownInvites(*all, showResolved_, now);
+    if (shown.empty()) {
+        MEmptyState::Params p;
+        p.icon = "mail_outline";
+        if (all->empty()) {
+            p.title = "No invites yet";
+            p.message = "Tap \"Invite\" to grow " + spaceName_ + ".";
+        } else {
+            p.title = "No pending invites";
+            p.message = "Turn on \"Show resolved\" to see accepted, declined and cancelled invites.";
+        }
+        auto* empty = Gtk::make_managed<MEmptyState>(std::move(p));
+        empty->set_name("invites-empty");
+        pack_start(*empty, Gtk::PACK_SHRINK);
+        show_all();
+        return;
+    }
+    const bool wide = invitesAsTable(width_ > 0 ? width_ : get_allocated_width());
+    table_ = wide;
+    pack_start(*(wide ? buildTable(shown) : buildCards(shown)), Gtk::PACK_SHRINK);
+    show_all();
+}
+
+Gtk::Widget* SpaceInvitesBody::textButton(const InviteModel& invite, bool compact, const std::string& key) {
+    const TextInviteButtonSlot slot = platform::read(container_, textInviteButtonProvider);
+    if (!slot || invite.id.empty()) return nullptr;
+    Gtk::Widget* w = slot(container_, {invite, spaceName_, compact});
+    if (w) w->set_name(key);
+    return w;
+}
+
+InviteActionButton* SpaceInvitesBody::actionButton(InviteActionButton::Kind kind, const InviteModel& invite,
+                                                   bool compact, const std::string& key) {
+    auto alive = lifetime_.token();
+    auto notice = [this, alive](const std::string& text, const std::string& role) {
+        if (alive) inviteSnackbar(*this, text, role);
+    };
+    auto* b = Gtk::make_managed<InviteActionButton>(container_, kind, invite, spaceId_, compact, std::move(notice));
+    b->set_name(key);
+    return b;
+}
+
+Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown) {
+    const platform::DateTime now = inviteNow();
+    auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    outer->set_name("invites-table");
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_name("invites-table-scroll");
+    scroll->set_policy(Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+    scroll->set_overlay_scrolling(false);
+    scroll->set_propagate_natural_height(true);
+    auto* data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    actions->set_name("invites-actions-table");
+    const int widths[] = {220, 120, 130, 110, 130};
+    auto headRow = [](const std::vector<std::pair<std::string, int>>& cells) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        row->get_style_context()->add_class("invite-table-row");
+        for (const auto& [text, width] : cells) {
+            auto* l = inviteCell(text, width);
+            l->get_style_context()->add_class("invite-table-head");
+            row->pack_start(*l, text == "Email" ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        }
+        return row;
+    };
+    auto* leftHead = headRow({{"Email", widths[0]}, {"Role", widths[1]}, {"Status", widths[2]}, {"Sent", widths[3]},
+                              {"Expires", widths[4]}});
+    auto* rightHead = headRow({{"Text", 48}, {"Resend", 48}, {"Cancel", 48}});
+    auto headPair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
+    headPair->add_widget(*leftHead);
+    headPair->add_widget(*rightHead);
+    groups_.push_back(headPair);
+    data->pack_start(*leftHead, Gtk::PACK_SHRINK);
+    actions->pack_start(*rightHead, Gtk::PACK_SHRINK);
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        const InviteModel& invite = shown[n];
+        const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        row->set_name("invite-row-" + key);
+        row->get_style_context()->add_class("invite-table-row");
+        auto* email = inviteCell(inviteAddress(invite), widths[0]);
+        email->set_selectable(true);
+        row->pack_start(*email, Gtk::PACK_EXPAND_WIDGET);
+        auto* role = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        role->set_size_request(widths[1], -1);
+        if (!invite.roleOnAccept || invite.roleOnAccept->empty()) {
+            role->pack_start(*inviteCell("Not set", 0), Gtk::PACK_SHRINK);
+        } else {
+            role->pack_start(*Gtk::make_managed<MIcon>(inviteRoleIcon(*invite.roleOnAccept), 16), Gtk::PACK_SHRINK);
+            role->pack_start(*inviteCell(*invite.roleOnAccept, 0), Gtk::PACK_SHRINK);
+        }
+        row->pack_start(*role, Gtk::PACK_SHRINK);
+        auto* status = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        status->set_size_request(widths[2], -1);
+        status->pack_start(*Gtk::make_managed<InviteStatusChip>(invite), Gtk::PACK_SHRINK);
+        row->pack_start(*status, Gtk::PACK_SHRINK);
+        row->pack_start(*inviteCell(inviteSentText(invite, now), widths[3]), Gtk::PACK_SHRINK);
+        row->pack_start(*inviteCell(inviteExpiresText(invite, now), widths[4]), Gtk::PACK_SHRINK);
+        data->pack_start(*row, Gtk::PACK_SHRINK);
+
+        auto* act = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        act->set_name("invite-actions-" + key);
+        act->get_style_context()->add_class("invite-table-row");
+        auto cell = [act](Gtk::Widget* w) {
+            auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+            holder->set_size_request(48, -1);
+            if (w) holder->pack_start(*w, Gtk::PACK_SHRINK);
+            act->pack_start(*holder, Gtk::PACK_SHRINK);
+        };
+        const bool open = !invite.isResolved();
+        cell(open ? textButton(invite, true, "text-row-" + key) : nullptr);
+        if (open) {
+            cell(actionButton(InviteActionButton::Kind::resend, invite, true, "resend-row-" + key));
+            cell(actionButton(InviteActionButton::Kind::cancel, invite, true, "cancel-row-" + key));
+        } else {
+            cell(nullptr);
+            cell(nullptr);
+        }
+        actions->pack_start(*act, Gtk::PACK_SHRINK);
+        auto pair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
+        pair->add_widget(*row);
+        pair->add_widget(*act);
+        groups_.push_back(pair);
+    }
+    scroll->add(*data);
+    outer->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+    outer->pack_start(*actions, Gtk::PACK_SHRINK);
+    return outer;
+}
+
+Gtk::Widget* SpaceInvitesBody::buildCards(const std::vector<InviteModel>& shown) {
+    const platform::DateTime now = inviteNow();
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    list->set_name("invites-cards");
+    for (std::size_t n = 0; n < shown.size(); ++n) {
+        const InviteModel& invite = shown[n];
+        const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
+        auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+        card->set_name("invite-card-" + key);
+        card->get_style_context()->add_class("invite-card");
+        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* address = inviteCell(inviteAddress(invite), 0);
+        address->get_style_context()->add_class("invite-card-address");
+        top->pack_start(*address, Gtk::PACK_EXPAND_WIDGET);
+        top->pack_end(*Gtk::make_managed<InviteStatusChip>(invite), Gtk::PACK_SHRINK);
+        card->pack_start(*top, Gtk::PACK_SHRINK);
+        auto* pills = Gtk::make_managed<Gtk::FlowBox>();
+        pills->set_selection_mode(Gtk::SELECTION_NONE);
+        pills->set_max_children_per_line(6);
+        pills->set_column_spacing(6);
+        pills->set_row_spacing(4);
+        pills->set_homogeneous(false);
+        auto pill = [pills](const std::string& icon, const std::string& text) {
+            auto* p = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+            p->get_style_context()->add_class("invite-pill");
+            p->pack_start(*Gtk::make_managed<MIcon>(icon, 13), Gtk::PACK_SHRINK);
+            p->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
+            p->set_halign(Gtk::ALIGN_START);
+            pills->add(*p);
+        };
+        if (invite.roleOnAccept && !invite.roleOnAccept->empty())
+            pill(invite.roleOnAccept == "admin" ? "admin_panel_settings" : "person", *invite.roleOnAccept);
+        if (invite.sentAt) pill("send", "sent " + inviteRelativeTime(*invite.sentAt, now));
+        if (invite.expiresAt)
+            pill("schedule", (invite.isExpired(now) ? "expired " : "expires ") + inviteRelativeTime(*invite.expiresAt, now));
+        card->pack_start(*pills, Gtk::PACK_SHRINK);
+        if (invite.inviterMessage && !invite.inviterMessage->empty()) {
+            auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+            note->get_style_context()->add_class("invite-message");
+            auto* text = inviteCell(*invite.inviterMessage, 0);
+            text->set_line_wrap(true);
+            text->set_ellipsize(Pango::ELLIPSIZE_NONE);
+            note->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+            card->pack_start(*note, Gtk::PACK_SHRINK);
+        }
+        if (!invite.isResolved()) {
+            auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+            buttons->set_halign(Gtk::ALIGN_END);
+            buttons->pack_start(*actionButton(InviteActionButton::Kind::cancel, invite, false, "cancel-card-" + key),
+                                Gtk::PACK_SHRINK);
+            buttons->pack_start(*actionButton(InviteActionButton::Kind::resend, invite, false, "resend-card-" + key),
+                                Gtk::PACK_SHRINK);
+            if (Gtk::Widget* text = textButton(invite, false, "text-card-" + key)) buttons->pack_start(*text, Gtk::PACK_SHRINK);
+            card->pack_start(*buttons, Gtk::PACK_SHRINK);
+        }
+        list->pack_start(*card, Gtk::PACK_SHRINK);
+    }
+    return list;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,107 @@
+#pragma once
+// A space's invitations for the people who run it: a table beside its fixed
+// column of actions at 720 px and wider, cards below; each with its status
+// pill and, while open, resend and cancel. Resolved invitations show only
+// when asked for.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/sizegroup.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/repositories/invite/invite_model.h"
+#include "platform/async/future.h"
+#include "platform/async/lifetime.h"
+#include "platform/state/provider_types.h"
+
+namespace platform {
+class ProviderContainer;
+}
+
+namespace quorvane {
+
+class InviteStatusChip : public Gtk::Box {
+public:
+    explicit InviteStatusChip(const InviteModel& invite);
+    const std::string& label() const { return label_; }
+
+private:
+    std::string label_;
+};
+
+// Resend or cancel of one invitation, compact (an icon with its tooltip) or
+// full (icon and label); busy while its request runs.
+class InviteActionButton : public Gtk::Button {
+public:
+    enum class Kind { resend, cancel };
+    // Shows an outcome (text, colour role); the list's, which outlives the
+    // reload that a success starts.
+    using Notice = std::function<void(const std::string& text, const std::string& role)>;
+    InviteActionButton(platform::ProviderContainer& container, Kind kind, InviteModel invite, std::string spaceId,
+                       bool compact, Notice notice);
+    ~InviteActionButton() override;
+    bool busy() const { return busy_; }
+    // Does nothing for an invitation without id or while busy.
+    platform::Future<void> press();
+
+private:
+    void on_clicked() override;
+    void showLook();
+    platform::Future<void> resend();
+    platform::Future<void> cancel();
+
+    platform::ProviderContainer& container_;
+    Kind kind_;
+    InviteModel invite_;
+    std::string spaceId_;
+    bool compact_;
+    Notice notice_;
+    bool busy_ = false;
+    platform::WidgetLifetime lifetime_;
+};
+
+// The text-message button of an open invitation, when its feature is there.
+struct TextInviteButtonRequest {
+    InviteModel invite;
+    std::string spaceName;
+    bool compact = false;
+};
+using TextInviteButtonSlot =
+    std::function<Gtk::Widget*(platform::ProviderContainer&, const TextInviteButtonRequest&)>;
+// None until text-message invitations come: no button.
+extern const platform::Provider<TextInviteButtonSlot> textInviteButtonProvider;
+
+class SpaceInvitesBody : public Gtk::Box {
+public:
+    SpaceInvitesBody(platform::ProviderContainer& container, std::string spaceId, std::string spaceName,
+                     bool showResolved);
+    ~SpaceInvitesBody() override;
+
+    void setShowResolved(bool show);
+    // The layout drawn last: true for the table.
+    std::optional<bool> table() const { return table_; }
+
+private:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    void render();
+    Gtk::Widget* buildTable(const std::vector<InviteModel>& shown);
+    Gtk::Widget* buildCards(const std::vector<InviteModel>& shown);
+    Gtk::Widget* textButton(const InviteModel& invite, bool compact, const std::string& key);
+    InviteActionButton* actionButton(InviteActionButton::Kind kind, const InviteModel& invite, bool compact,
+                                     const std::string& key);
+
+    platform::ProviderContainer& container_;
+    std::string spaceId_;
+    std::string spaceName_;
+    bool showResolved_;
+    int width_ = 0;
+    std::optional<bool> table_;
+    bool renderQueued_ = false;
+    std::vector<Glib::RefPtr<Gtk::SizeGroup>> groups_;
+    platform::WidgetLifetime lifetime_;
+};
+
+}  // namespace quorvane

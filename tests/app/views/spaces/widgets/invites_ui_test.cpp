@@ -1,0 +1,399 @@
+// A space's invitations, its invite entries and the welcome of an empty
+// space in a real window against the local backend in this process: the
+// table and the cards, the resolved filter and its two empty states, resend
+// with and without mail and cancel after its confirmation, each reloading
+// the list; no entries for a plain member; the welcome alone and with many
+// members, narrow and wide.
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <thread>
+
+#include "app/api/api_config.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/config/root/root_providers.h"
+#include "app/providers/spaces/space_permission_providers.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/repositories/invite/invite_providers.h"
+#include "app/views/shared/widgets/c_dialog.h"
+#include "app/views/spaces/providers/space_providers.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
+#include "app/views/spaces/widgets/space_invites_body.h"
+#include "devserver/areas/space_invites/space_invites_api.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/server/demo_seed.h"
+#include "devserver/server/dev_server.h"
+#include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/platform/prefs/memory_preferences.h"
+
+namespace quorvane {
+namespace {
+
+namespace vt = viewtest;
+using Json = nlohmann::ordered_json;
+using devserver::demoInviteId;
+using devserver::demoMemberId;
+using devserver::demoSpaceId;
+
+class InvitesUiTest : public ::testing::Test {
+protected:
+    void SetUp() override { vt::startGtk(); }
+    void startServer(std::map<std::string, std::string> settings = {}) {
+        devserver::DevServerOptions options = testing_repositories::devserverOptions();
+        for (auto& [k, v] : settings) options.settings[k] = v;
+        options.requestLog = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log.push_back(line);
+        };
+        server = std::make_unique<devserver::DevServer>(std::move(options));
+        server->start();
+        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
+        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+        PollEtagInterceptor::instance()->clear();
+    }
+    void TearDown() override {
+        window.reset();
+        vt::settle(loop);
+        container.reset();
+        loop.runUntilIdle();
+        if (server) server->stop();
+    }
+    std::string tokenOf(const std::string& email) {
+        httplib::Client client("127.0.0.1", server->port());
+        auto r = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", "test-demo-password"}}.dump(),
+                             "application/json");
+        EXPECT_TRUE(r && r->status == 200) << email;
+        return r ? Json::parse(r->body).value("access_token", "") : std::string();
+    }
+    void signIn(const std::string& member = "dana-reyes", int width = 1000,
+                std::vector<platform::ProviderOverride> extra = {}) {
+        if (!server) startServer();
+        me = demoMemberId(member);
+        session = std::make_unique<testing_api::FakeSession>();
+        session->bearer = tokenOf(member == "dana-reyes" ? "demo@quorvane.test" : "marcus.chen@quorvane.test");
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session->hooks()));
+        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(me));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(me)));
+        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
+            std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
+        for (auto& e : extra) o.overrides.push_back(std::move(e));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 800);
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroll->add(*holder);
+        snackbars->add(*scroll);
+        host->add(*snackbars);
+        window->add(*host);
+        platform::ProviderScope::attach(*host, *container);
+        window->show_all();
+    }
+    SpaceInvitesBody& showInvites(const std::string& spaceId, bool resolved = false) {
+        body = Gtk::make_managed<SpaceInvitesBody>(*container, spaceId, "Implant Study Club", resolved);
+        holder->pack_start(*body, Gtk::PACK_SHRINK);
+        window->show_all();
+        EXPECT_TRUE(until([&] { return find("invites-loading") == nullptr && body->get_children().size() == 1; }));
+        vt::paintFrames(*window, loop, 3);
+        return *body;
+    }
+    template <class P>
+    bool until(P done) {
+        for (int i = 0; i < 100 && !done(); ++i) {
+            vt::settle(loop, 1);
+            if (done()) break;
+            loop.advanceOpen(std::chrono::milliseconds(20));
+        }
+        // A real answer still on its way is waited for in real time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            vt::settle(loop, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    Gtk::Widget* find(const std::string& name) {
+        auto all = vt::findAll(window.get(), name);
+        return all.empty() ? nullptr : all.front();
+    }
+    std::vector<std::string> labelsIn(const std::string& name) {
+        std::vector<std::string> out;
+        Gtk::Widget* w = find(name);
+        if (!w) return out;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(x); l && x->get_visible() && !l->get_text().empty())
+                out.push_back(l->get_text());
+            if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(w);
+        return out;
+    }
+    bool has(const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    int requests(const std::string& prefix) {
+        std::lock_guard lock(logMutex);
+        int n = 0;
+        for (const auto& line : log) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+    std::string snackbar() { return snackbars->currentMessage(); }
+    void click(const std::string& name) {
+        auto* b = dynamic_cast<Gtk::Button*>(find(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->clicked();
+    }
+
+    platform::TestEventLoop loop;
+    std::unique_ptr<devserver::DevServer> server;
+    ApiConfig config;
+    std::unique_ptr<testing_api::FakeSession> session;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+    platform::SnackbarHost* snackbars = nullptr;
+    Gtk::Box* holder = nullptr;
+    SpaceInvitesBody* body = nullptr;
+    std::string me;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+};
+
+TEST_F(InvitesUiTest, WideIsATableBesideItsActionsAndNarrowIsCards) {
+    signIn("dana-reyes", 1000);
+    showInvites(demoSpaceId("implant-study-club"));
+    ASSERT_EQ(body->table(), std::optional<bool>(true));
+    vt::screenshotIfAsked(*window, "invites-table");
+    const std::string pending = demoInviteId("implant-pending");
+    EXPECT_NE(find("invite-row-" + pending), nullptr);
+    EXPECT_NE(find("invite-actions-" + pending), nullptr);
+    EXPECT_NE(find("resend-row-" + pending), nullptr);
+    EXPECT_NE(find("cancel-row-" + pending), nullptr);
+    EXPECT_EQ(find("invite-row-" + demoInviteId("implant-accepted")), nullptr) << "resolved ones hidden";
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(find("invites-table-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    Gtk::PolicyType h, v;
+    scroll->get_policy(h, v);
+    EXPECT_EQ(h, Gtk::POLICY_ALWAYS);
+    // Order: expiring soon, then the open ones newest first, expired last.
+    std::vector<std::string> cells = labelsIn("invites-table");
+    auto at = [&](const std::string& t) { return std::find(cells.begin(), cells.end(), t) - cells.begin(); };
+    EXPECT_LT(at("leo.grant@example.test"), at("<no email>"));
+    EXPECT_LT(at("<no email>"), at("nora.patel@example.test"));
+    EXPECT_LT(at("nora.patel@example.test"), at("ruth.kim@example.test"));
+    EXPECT_TRUE(has(labelsIn("invite-row-" + demoInviteId("implant-expired")), "Expired"));
+    const std::vector<std::string> expired = labelsIn("invite-row-" + demoInviteId("implant-expired"));
+    EXPECT_TRUE(std::any_of(expired.begin(), expired.end(), [](const std::string& t) { return t.rfind("expired ", 0) == 0; }));
+    EXPECT_TRUE(has(labelsIn("invite-row-" + demoInviteId("implant-expiring")), "Expiring soon"));
+    EXPECT_TRUE(has(labelsIn("invite-row-" + demoInviteId("implant-no-address")), "Not set")) << "no role";
+    EXPECT_NE(find("resend-row-" + demoInviteId("implant-expired")), nullptr) << "an expired one can be resent";
+    auto* resend = dynamic_cast<Gtk::Button*>(find("resend-row-" + pending));
+    EXPECT_EQ(resend->get_tooltip_text(), "Resend");
+    EXPECT_EQ(dynamic_cast<Gtk::Button*>(find("cancel-row-" + pending))->get_tooltip_text(), "Cancel invite");
+    EXPECT_TRUE(resend->get_can_focus());
+
+    window->resize(560, 800);
+    EXPECT_TRUE(until([&] { return body->table() == std::optional<bool>(false); }));
+    vt::paintFrames(*window, loop, 3);
+    vt::screenshotIfAsked(*window, "invites-cards");
+    EXPECT_NE(find("invite-card-" + pending), nullptr);
+    EXPECT_NE(find("resend-card-" + pending), nullptr);
+    EXPECT_EQ(find("invite-row-" + pending), nullptr);
+    const std::vector<std::string> card = labelsIn("invite-card-" + pending);
+    EXPECT_TRUE(has(card, "Join us for the March implant case review.")) << "the inviter's note";
+    EXPECT_TRUE(has(card, "Resend"));
+    EXPECT_TRUE(has(card, "Cancel"));
+}
+
+TEST_F(InvitesUiTest, TheResolvedFilterAndItsTwoEmptyStates) {
+    signIn();
+    showInvites(demoSpaceId("implant-study-club"));
+    body->setShowResolved(true);
+    vt::settle(loop);
+    EXPECT_NE(find("invite-row-" + demoInviteId("implant-accepted")), nullptr);
+    EXPECT_TRUE(has(labelsIn("invite-row-" + demoInviteId("implant-cancelled")), "Cancelled"));
+    EXPECT_EQ(find("resend-row-" + demoInviteId("implant-accepted")), nullptr) << "no actions on resolved ones";
+
+    holder->remove(*body);
+    showInvites(demoSpaceId("restorative-circle"));
+    EXPECT_TRUE(has(labelsIn("invites-empty"), "No pending invites"));
+    EXPECT_TRUE(has(labelsIn("invites-empty"),
+                    "Turn on \"Show resolved\" to see accepted, declined and cancelled invites."));
+    body->setShowResolved(true);
+    vt::settle(loop);
+    EXPECT_TRUE(has(labelsIn("invite-row-" + demoInviteId("circle-declined")), "Declined"));
+
+    holder->remove(*body);
+    showInvites(demoSpaceId("study-group-1"));
+    EXPECT_TRUE(has(labelsIn("invites-empty"), "No invites yet"));
+    EXPECT_TRUE(has(labelsIn("invites-empty"), "Tap \"Invite\" to grow Implant Study Club."));
+}
+
+TEST_F(InvitesUiTest, ResendWithAndWithoutMailAndCancelReloadTheList) {
+    signIn();
+    const std::string club = demoSpaceId("implant-study-club");
+    showInvites(club);
+    const std::string list = "GET /spaces/" + club + "/invites";
+    const int before = requests(list);
+
+    click("resend-row-" + demoInviteId("implant-expiring"));
+    EXPECT_TRUE(until([&] { return snackbar() == "Invite resent to leo.grant@example.test."; })) << snackbar();
+    EXPECT_TRUE(until([&] { return requests(list) > before; })) << "the list reloads after a resend";
+    EXPECT_TRUE(until([&] {
+        return has(labelsIn("invite-row-" + demoInviteId("implant-expiring")), "Pending");
+    })) << "renewed: no longer expiring soon";
+
+    snackbars->removeCurrentSnackbar();
+    const int afterResend = requests(list);
+    click("resend-row-" + demoInviteId("implant-no-address"));
+    EXPECT_TRUE(until([&] { return snackbar() == "Invite renewed, but email delivery failed. Try again later."; }))
+        << snackbar();
+    EXPECT_TRUE(until([&] { return requests(list) > afterResend; }));
+    snackbars->removeCurrentSnackbar();
+
+    // Keeping the invitation sends nothing.
+    const std::string pending = demoInviteId("implant-pending");
+    click("cancel-row-" + pending);
+    ASSERT_TRUE(until([&] { return find(CDialog::kCancelName) != nullptr; }));
+    EXPECT_EQ(dynamic_cast<Gtk::Button*>(find(CDialog::kCancelName))->get_label(), "Keep invite");
+    click(CDialog::kCancelName);
+    vt::settle(loop);
+    EXPECT_EQ(requests("DELETE /invites/"), 0);
+    click("cancel-row-" + pending);
+    ASSERT_TRUE(until([&] { return find(CDialog::kConfirmName) != nullptr; }));
+    click(CDialog::kConfirmName);
+    EXPECT_TRUE(until([&] { return snackbar() == "Invite to nora.patel@example.test cancelled."; })) << snackbar();
+    EXPECT_TRUE(until([&] { return find("invite-row-" + pending) == nullptr; })) << "gone once cancelled";
+    EXPECT_EQ(requests("DELETE /invites/" + pending), 1);
+}
+
+TEST_F(InvitesUiTest, AResendTheServerRefusesSaysSo) {
+    signIn();
+    const std::string club = demoSpaceId("implant-study-club");
+    showInvites(club);
+    // Answered elsewhere in the meantime: the server refuses the resend.
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_bearer_token_auth(session->bearer.value_or(""));
+    auto r = client.Delete("/invites/" + demoInviteId("implant-pending"));
+    ASSERT_TRUE(r && r->status == 200);
+    click("resend-row-" + demoInviteId("implant-pending"));
+    EXPECT_TRUE(until([&] { return snackbar() == "Failed to resend invite."; })) << snackbar();
+}
+
+TEST_F(InvitesUiTest, EntriesShowForTheOwnerAndNotForAPlainMember) {
+    signIn("marcus-chen");
+    const std::string club = demoSpaceId("implant-study-club");
+    auto held = platform::listen(*container, spaceDetailProvider(club), [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, spaceDetailProvider(club)).hasValue(); }));
+    auto* entry = Gtk::make_managed<SpaceBulkInviteEntry>(*container, *platform::read(*container, spaceDetailProvider(club)).valueOrNull());
+    holder->pack_start(*entry, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return !platform::read(*container, canInviteMembersProvider(club)).isLoading(); }));
+    vt::settle(loop);
+    EXPECT_FALSE(entry->get_visible());
+    EXPECT_EQ(find("spaceInviteByEmailEntry"), nullptr);
+    held.close();
+}
+
+TEST_F(InvitesUiTest, TheOwnersEntriesOpenTheDialogsWithTheSpace) {
+    std::vector<std::pair<std::string, SpaceInviteTarget>> opened;
+    SpaceInviteDialogs dialogs;
+    dialogs.manual = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.push_back({"manual", t}); };
+    dialogs.bulk = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.push_back({"bulk", t}); };
+    signIn("dana-reyes", 1000, {spaceInviteDialogsProvider.overrideWithValue(dialogs)});
+    const std::string club = demoSpaceId("implant-study-club");
+    auto held = platform::listen(*container, spaceDetailProvider(club), [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, spaceDetailProvider(club)).hasValue(); }));
+    holder->pack_start(*Gtk::make_managed<SpaceBulkInviteEntry>(
+                           *container, *platform::read(*container, spaceDetailProvider(club)).valueOrNull()),
+                       Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return find("spaceInviteByEmailEntry") != nullptr; }));
+    EXPECT_TRUE(has(labelsIn("spaceBulkInviteEntry"), "Paste a list of emails or upload a CSV roster"));
+    click("spaceInviteByEmailEntry");
+    click("spaceBulkInviteEntry");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].first, "manual");
+    EXPECT_EQ(opened[0].second.spaceId, club);
+    EXPECT_EQ(opened[0].second.spaceName, "Implant Study Club");
+    EXPECT_FALSE(opened[0].second.school);
+    EXPECT_FALSE(opened[0].second.schoolName);
+    EXPECT_EQ(opened[1].first, "bulk");
+    held.close();
+}
+
+class WelcomeUiTest : public InvitesUiTest {
+protected:
+    void showWelcome(const std::string& spaceId, bool school = false) {
+        SpaceWelcomeParams p;
+        p.spaceId = spaceId;
+        p.spaceName = "A space";
+        p.isDentalSchool = school;
+        p.onSayHello = [this] { ++hellos; };
+        holder->pack_start(*Gtk::make_managed<SpaceWelcomeEmptyState>(*container, std::move(p)), Gtk::PACK_SHRINK);
+        window->show_all();
+    }
+    int hellos = 0;
+};
+
+TEST_F(WelcomeUiTest, AloneTheViewerIsAskedToInviteAndMayInviteAList) {
+    signIn("dana-reyes", 1000);
+    showWelcome(demoSpaceId("reyes-dental"));
+    ASSERT_TRUE(until([&] {
+        return has(labelsIn("space-welcome"), "You're the first one here.") && find("space-welcome-invite-list");
+    }));
+    vt::paintFrames(*window, loop, 3);
+    vt::screenshotIfAsked(*window, "welcome-alone-wide");
+    const auto texts = labelsIn("space-welcome");
+    EXPECT_TRUE(has(texts, "Invite colleagues, or post a case so there is something waiting for them."));
+    EXPECT_TRUE(has(texts, "Invite members"));
+    EXPECT_TRUE(has(texts, "Share a case"));
+    EXPECT_TRUE(has(texts, "Invite a list"));
+    EXPECT_EQ(find("space-welcome-roster"), nullptr) << "no roster for one member";
+}
+
+TEST_F(WelcomeUiTest, ManyMembersWideShowFourAvatarsAndTheSentence) {
+    startServer({{"generated-space-members", "6"}});
+    signIn("dana-reyes", 1000);
+    showWelcome(devserver::generatedSpaceId());
+    ASSERT_TRUE(until([&] { return find("space-welcome-roster-text") != nullptr; }));
+    vt::paintFrames(*window, loop, 3);
+    vt::screenshotIfAsked(*window, "welcome-many-wide");
+    EXPECT_TRUE(has(labelsIn("space-welcome"), "You and 6 others are here"));
+    EXPECT_TRUE(has(labelsIn("space-welcome"), "You're in. No cases yet."));
+    EXPECT_NE(find("space-welcome-avatar-3"), nullptr);
+    EXPECT_EQ(find("space-welcome-avatar-4"), nullptr);
+    EXPECT_EQ(find("space-welcome-invite-list"), nullptr) << "not alone";
+    click("space-welcome-secondary");
+    EXPECT_EQ(hellos, 1) << "Say hello instead runs the host's action";
+
+    window->resize(420, 800);
+    ASSERT_TRUE(until([&] { return has(labelsIn("space-welcome"), "You and 6 others"); }));
+    vt::paintFrames(*window, loop, 3);
+    vt::screenshotIfAsked(*window, "welcome-many-narrow");
+    auto* actions = dynamic_cast<Gtk::Box*>(find("space-welcome-actions"));
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->get_orientation(), Gtk::ORIENTATION_VERTICAL) << "stacked when narrow";
+}
+
+}  // namespace
+}  // namespace quorvane
