@@ -1,10 +1,13 @@
 #include "devserver/areas/assistant/assistant_script.h"
 
 #include "devserver/areas/cdt/cdt_api.h"
+#include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/user/member_store.h"
 #include "devserver/server/crypto.h"
+#include "platform/base/ascii.h"
 #include "devserver/server/store.h"
 
 #include <algorithm>
@@ -365,6 +368,38 @@ Json cardCdtCodePicker(Store& store) {
                 {"multiSelect", true}, {"codes", rows}};
 }
 
+// The people the member follows (every other member when none), for an
+// invitation with e-mail entry too.
+Json cardColleaguePicker(Store& store, const std::string& member, bool invite) {
+    const auto& members = store.part<MemberStore>();
+    std::vector<std::string> ids;
+    for (const auto& f : store.part<FollowStore>().select([&](const Json& f) {
+             return f.value("followerId", "") == member && f.value("followType", "") == "user";
+         }))
+        ids.push_back(f.value("followingId", ""));
+    if (ids.empty())
+        for (const auto& r : members.records())
+            if (r.value("id", "") != member) ids.push_back(r.value("id", ""));
+    Json people = Json::array();
+    for (const auto& id : ids) {
+        auto r = members.record(id);
+        if (!r || people.size() >= 12) continue;
+        const std::string name = platform::asciiTrim(r->value("firstName", "") + " " + r->value("lastName", ""));
+        Json person{{"userId", id}, {"displayName", name}};
+        if (!r->value("handle", "").empty()) person["handle"] = r->value("handle", "");
+        if (!r->value("credential", "").empty()) person["credentials"] = r->value("credential", "");
+        if (!r->value("city", "").empty()) person["orgName"] = r->value("city", "") + " practice";
+        people.push_back(std::move(person));
+    }
+    Json card{{"id", "root"}, {"component", "ColleaguePicker"}, {"prompt", invite ? "Who should I invite?" : "Who do you mean?"},
+              {"people", people}};
+    if (invite) {
+        card["multiSelect"] = true;
+        card["allowEmailEntry"] = true;
+    }
+    return card;
+}
+
 // Practices nearest first from the member's own practice (the first seeded
 // one when the member has none with a place).
 Json cardPracticePicker(Store& store, const std::string& member) {
@@ -440,9 +475,10 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
             } else if (name.ends_with("Picker.select")) {
                 std::string picked;
                 const Json context = action.contains("context") && action["context"].is_object() ? action["context"] : Json::object();
-                if (context.contains("selectedIds") && context["selectedIds"].is_array())
-                    for (const auto& id : context["selectedIds"])
-                        if (id.is_string()) picked += (picked.empty() ? "" : ", ") + id.get<std::string>();
+                for (const char* key : {"selectedIds", "emails"})
+                    if (context.contains(key) && context[key].is_array())
+                        for (const auto& id : context[key])
+                            if (id.is_string()) picked += (picked.empty() ? "" : ", ") + id.get<std::string>();
                 text = picked.empty() ? std::string("Nothing was picked.") : "You picked " + picked + ".";
             } else {
                 text = "Noted.";
@@ -472,12 +508,13 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         text = "I can save a short summary to the case.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({card})).dump();
     } else if (hasWord(turn, "which case") || hasWord(turn, "which space") || hasWord(turn, "which practice") ||
-               hasWord(turn, "procedure code")) {
+               hasWord(turn, "procedure code") || hasWord(turn, "colleague") || hasWord(turn, "invite")) {
         const bool cases = hasWord(turn, "which case"), spaces = hasWord(turn, "which space");
         const Json card = cases    ? cardCasePicker(store, member)
                           : spaces ? cardSpacePicker(store, member)
                           : hasWord(turn, "which practice") ? cardPracticePicker(store, member)
-                                                            : cardCdtCodePicker(store);
+                          : hasWord(turn, "procedure code") ? cardCdtCodePicker(store)
+                                                            : cardColleaguePicker(store, member, hasWord(turn, "invite"));
         const std::string id = surfaceId(cases ? "cases" : spaces ? "spaces" : "choice");
         text = "Pick from the list below.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({card})).dump();

@@ -3,6 +3,7 @@
 #include "app/views/veska_chat/genui/components/case_picker.h"
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
 #include "app/views/veska_chat/genui/components/cdt_code_picker.h"
+#include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
@@ -20,6 +21,7 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildPlanStepperItem,
         buildCasePickerItem,
         buildSpacePickerItem,
+        buildColleaguePickerItem,
         buildCdtCodePickerItem,
         buildPracticePickerItem,
     };

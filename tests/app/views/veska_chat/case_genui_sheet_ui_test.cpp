@@ -13,6 +13,7 @@
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
+#include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/plan_stepper.h"
 #include "app/views/veska_chat/genui/components/veska_picker_shell.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
@@ -344,6 +345,39 @@ TEST_F(CaseGenUiSheetUiTest, SpaceAndPracticePickersListTheSeededData) {
     EXPECT_FALSE(find(practices, "veska-picker-empty"));
     EXPECT_NE(textOf(practices).find(" away"), std::string::npos) << textOf(practices);
     viewtest::screenshotIfAsked(*window, "case_genui_sheet_practice_picker");
+}
+
+// An invitation: a colleague of the member's and a typed address go back
+// apart, the person's id and the address.
+TEST_F(CaseGenUiSheetUiTest, AColleagueAndAnAddressPickedForAnInviteGoBackApart) {
+    start();
+    ask("Invite a colleague to look at this case.");
+    auto* picker = findOf<VeskaColleaguePicker>(sheet);
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->emailField());
+    picker->emailField()->set_text("New.Colleague@Example.org");
+    picker->addButton()->clicked();
+    pump();
+    auto& card = picker->card();
+    // The first person listed.
+    std::function<Gtk::Widget*(Gtk::Widget*)> firstPerson = [&](Gtk::Widget* w) -> Gtk::Widget* {
+        const std::string name = w->get_name();
+        if (name.rfind("veska-picker-row-", 0) == 0 && name.find("email:") == std::string::npos) return w;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (auto* child : c->get_children())
+                if (auto* hit = firstPerson(child)) return hit;
+        return nullptr;
+    };
+    Gtk::Widget* person = firstPerson(&card);
+    ASSERT_TRUE(person) << textOf(&card);
+    dynamic_cast<Gtk::Button*>(person)->clicked();
+    pump();
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_colleague_picker");
+    card.confirm()->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    const std::string id = person->get_name().substr(std::string("veska-picker-row-").size());
+    EXPECT_EQ(sheet->textEntries().back(), "You picked " + id + ", new.colleague@example.org.");
 }
 
 }  // namespace

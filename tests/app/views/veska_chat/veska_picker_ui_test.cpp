@@ -10,6 +10,7 @@
 
 #include "app/views/veska_chat/genui/components/case_picker.h"
 #include "app/views/veska_chat/genui/components/cdt_code_picker.h"
+#include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/practice_picker.h"
 #include "app/views/veska_chat/genui/components/space_picker.h"
 #include "app/views/veska_chat/genui/dental_catalog.h"
@@ -367,6 +368,107 @@ TEST_F(VeskaPickerUiTest, NoOptionsShowTheEmptyTextAndNoButton) {
         content->remove(*card);
         delete card;
     }
+}
+
+TEST(VeskaColleaguePickerRowsTest, PeopleRowsJoinCredentialsAndShowTheHandleOrTheOrganisation) {
+    const Json props{{"people", Json::array({Json{{"userId", "u1"}, {"displayName", "Dana Reyes"}, {"credentials", "DDS"},
+                                                  {"handle", "dana_reyes"}, {"orgName", "Bright Smiles"}},
+                                             Json{{"userId", "u2"}, {"orgName", "Harbor School"}},
+                                             Json{{"displayName", "No id"}}})}};
+    const auto options = veskaColleaguePickerOptions(props, {"new@clinic.org"});
+    ASSERT_EQ(idsOf(options), (std::vector<std::string>{"u1", "u2", "email:new@clinic.org"}));
+    EXPECT_EQ(options[0].title, "Dana Reyes, DDS");
+    EXPECT_EQ(options[0].subtitle, std::optional<std::string>("@dana_reyes"));
+    EXPECT_EQ(chipsOf(options[0]), (std::vector<std::string>{"Bright Smiles"}));
+    EXPECT_TRUE(options[0].matches("dana_re") && options[0].matches("smiles") && options[0].matches("dds"));
+    EXPECT_EQ(options[1].title, "Unnamed colleague");
+    EXPECT_EQ(options[1].subtitle, std::optional<std::string>("Harbor School"));
+    EXPECT_TRUE(options[1].chips.empty());
+    EXPECT_EQ(options[2].subtitle, std::optional<std::string>("Not on Quorvane yet. They will be invited."));
+    EXPECT_TRUE(options[2].matches("clinic"));
+
+    struct E {
+        const char* in;
+        bool ok;
+    } shapes[] = {{"a@b.co", true},       {"first.last@x.dental", true}, {"a@b", false},  {"a@b.c", false},
+                  {"a b@c.org", false},   {"a@@c.org", false},           {"a@b@c.org", false}, {"@c.org", false}};
+    for (const auto& e : shapes) EXPECT_EQ(veskaLooksLikeEmail(e.in), e.ok) << e.in;
+}
+
+TEST_F(VeskaPickerUiTest, AddedAddressesAreCheckedSelectedAndCommittedApart) {
+    const auto& it = item("ColleaguePicker");
+    props_ = Json{{"prompt", "Who should see it?"},
+                  {"multiSelect", true},
+                  {"allowEmailEntry", true},
+                  {"people", Json::array({Json{{"userId", "u1"}, {"displayName", "Dana Reyes"}}})}};
+    ASSERT_FALSE(platform::genui::validateSchema(it.dataSchema, props_));
+    EXPECT_TRUE(platform::genui::validateSchema(it.dataSchema, Json{{"people", Json::array()}}).has_value())
+        << "the prompt is required";
+    context_ = std::make_unique<platform::genui::ComponentContext>(platform::genui::ComponentContext{
+        props_, "who", "ColleaguePicker", "surface-1", {},
+        [this](const std::string& action, Json context) { actions.emplace_back(action, std::move(context)); }, data, {}, {}});
+    auto* picker = dynamic_cast<VeskaColleaguePicker*>(it.builder(*context_));
+    ASSERT_TRUE(picker);
+    content->pack_start(*picker, Gtk::PACK_SHRINK);
+    window->show_all();
+    pump();
+    ASSERT_TRUE(picker->emailField() && picker->addButton());
+    struct Step {
+        const char* typed;
+        const char* help;
+    } steps[] = {{"   ", "Enter an email address to invite."},
+                 {"sam@clinic", "That does not look like an email address."},
+                 {"  Sam@Clinic.ORG ", "Format is checked here. Whether this address can be invited is decided when the invite is sent."},
+                 {"sam@clinic.org", "That address is already on the list."}};
+    for (const auto& step : steps) {
+        picker->emailField()->set_text(step.typed);
+        picker->addButton()->clicked();
+        pump();
+        EXPECT_EQ(picker->helpLine()->get_text(), step.help) << step.typed;
+    }
+    EXPECT_EQ(picker->emails(), (std::vector<std::string>{"sam@clinic.org"}));
+    auto& card = picker->card();
+    EXPECT_EQ(card.selected(), (std::vector<std::string>{"email:sam@clinic.org"}));
+    ASSERT_TRUE(card.confirm() && card.confirm()->get_sensitive());
+    viewtest::screenshotIfAsked(*window, "veska_colleague_picker");
+    // A person ticked after the address still commits first.
+    row(&card, "u1")->clicked();
+    pump();
+    card.confirm()->clicked();
+    pump();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].first, "colleaguePicker.select");
+    EXPECT_EQ(actions[0].second, (Json{{"selectedIds", {"u1"}}, {"emails", {"sam@clinic.org"}}}));
+    EXPECT_EQ(data.read("who.emails"), std::optional<Json>(Json{"sam@clinic.org"}));
+    EXPECT_FALSE(picker->emailField()->is_visible());
+}
+
+TEST_F(VeskaPickerUiTest, InSingleChoiceAnAddedAddressTakesTheSelectionAndOnlyPeopleSendNoEmails) {
+    const auto& it = item("ColleaguePicker");
+    props_ = Json{{"prompt", "Who?"},
+                  {"allowEmailEntry", true},
+                  {"people", Json::array({Json{{"userId", "u1"}, {"displayName", "Dana"}}})}};
+    context_ = std::make_unique<platform::genui::ComponentContext>(platform::genui::ComponentContext{
+        props_, "who", "ColleaguePicker", "surface-1", {},
+        [this](const std::string& action, Json context) { actions.emplace_back(action, std::move(context)); }, data, {}, {}});
+    auto* picker = dynamic_cast<VeskaColleaguePicker*>(it.builder(*context_));
+    ASSERT_TRUE(picker);
+    content->pack_start(*picker, Gtk::PACK_SHRINK);
+    window->show_all();
+    pump();
+    auto& card = picker->card();
+    row(&card, "u1")->clicked();
+    picker->emailField()->set_text("kim@school.edu");
+    picker->emailField()->activate();
+    pump();
+    EXPECT_EQ(card.selected(), (std::vector<std::string>{"email:kim@school.edu"}));
+    row(&card, "u1")->clicked();
+    pump();
+    card.confirm()->clicked();
+    pump();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].second, (Json{{"selectedIds", {"u1"}}}));
+    EXPECT_FALSE(data.read("who.emails"));
 }
 
 }  // namespace

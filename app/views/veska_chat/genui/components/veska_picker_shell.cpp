@@ -106,22 +106,47 @@ VeskaPickerShell::VeskaPickerShell(VeskaPickerSetup setup)
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     pack_start(*body_, Gtk::PACK_SHRINK);
     footer_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    footer_->set_no_show_all(true);
     pack_start(*footer_, Gtk::PACK_SHRINK);
     bottom_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     pack_start(*bottom_, Gtk::PACK_SHRINK);
-    if (!setup_.options.empty()) {
-        confirm_ = Gtk::make_managed<Gtk::Button>(setup_.multiSelect ? "Use selected" : "Continue");
-        confirm_->set_name("veska-picker-confirm");
-        confirm_->get_style_context()->add_class("suggested-action");
-        confirm_->set_size_request(48, 48);
-        confirm_->signal_clicked().connect([this] { submit(); });
-        bottom_->pack_end(*confirm_, Gtk::PACK_SHRINK);
-    }
+    makeConfirm();
     redrawBody();
     refreshFooter();
     show_all();
-    footer_->set_visible(!footer_->get_children().empty());
+}
+
+void VeskaPickerShell::update(std::vector<VeskaPickerOption> options, std::vector<std::string> preselected) {
+    std::vector<std::string> fresh;
+    for (const auto& id : preselected)
+        if (std::find(setup_.preselected.begin(), setup_.preselected.end(), id) == setup_.preselected.end())
+            fresh.push_back(id);
+    setup_.options = std::move(options);
+    setup_.preselected = std::move(preselected);
+    indexOf_.clear();
+    for (std::size_t i = 0; i < setup_.options.size(); ++i) indexOf_.emplace(setup_.options[i].id, i);
+    if (!fresh.empty()) {
+        if (setup_.multiSelect) {
+            for (const auto& id : fresh)
+                if (!isSelected(id)) selected_.push_back(id);
+        } else {
+            selected_ = {fresh.back()};
+        }
+    }
+    std::erase_if(selected_, [this](const std::string& id) { return !indexOf_.contains(id); });
+    makeConfirm();
+    redrawBody();
+    refreshFooter();
+}
+
+void VeskaPickerShell::makeConfirm() {
+    if (confirm_ || settled_ || setup_.options.empty()) return;
+    confirm_ = Gtk::make_managed<Gtk::Button>(setup_.multiSelect ? "Use selected" : "Continue");
+    confirm_->set_name("veska-picker-confirm");
+    confirm_->get_style_context()->add_class("suggested-action");
+    confirm_->set_size_request(48, 48);
+    confirm_->signal_clicked().connect([this] { submit(); });
+    bottom_->pack_end(*confirm_, Gtk::PACK_SHRINK);
+    confirm_->show();
 }
 
 bool VeskaPickerShell::isSelected(const std::string& id) const {
@@ -148,11 +173,7 @@ void VeskaPickerShell::submit() {
     std::vector<std::string> ids;
     for (const auto& option : setup_.options)
         if (isSelected(option.id)) ids.push_back(option.id);
-    if (ids.empty() && submitHook_ == nullptr) return;
-    if (submitHook_) {
-        submitHook_(std::move(ids));
-        return;
-    }
+    if (ids.empty()) return;
     settle();
     if (setup_.onSubmit) setup_.onSubmit(VeskaPickerSelection{std::move(ids), {}});
 }
@@ -387,18 +408,23 @@ Json veskaPickerSchema(const char* listKey, const std::string& listDescription, 
                           {listKey}, description);
 }
 
-Gtk::Widget* veskaPickerCard(platform::genui::ComponentContext& context, VeskaPickerSetup setup,
-                             const std::string& defaultAction) {
-    // The context lives as long as the surface keeps the component; the
-    // properties are copied, the commit reads them once.
+std::function<void(VeskaPickerSelection)> veskaPickerCommit(platform::genui::ComponentContext& context,
+                                                            const std::string& defaultAction) {
+    // The data context lives as long as the surface keeps the component; the
+    // properties are copied and read once, at the commit.
     auto* data = &context.dataContext;
     auto dispatch = context.dispatchEvent;
     Json properties = context.data;
     std::string id = context.id;
-    setup.onSubmit = [data, dispatch, properties, id, defaultAction](VeskaPickerSelection selection) {
+    return [data, dispatch, properties, id, defaultAction](VeskaPickerSelection selection) {
         platform::genui::ComponentContext c{properties, id, {}, {}, {}, dispatch, *data, {}, {}};
         veskaEmitPickerSelection(c, properties, selection, defaultAction);
     };
+}
+
+Gtk::Widget* veskaPickerCard(platform::genui::ComponentContext& context, VeskaPickerSetup setup,
+                             const std::string& defaultAction) {
+    setup.onSubmit = veskaPickerCommit(context, defaultAction);
     return Gtk::make_managed<VeskaPickerShell>(std::move(setup));
 }
 

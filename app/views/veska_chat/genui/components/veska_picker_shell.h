@@ -70,7 +70,9 @@ public:
     // Where a caller puts its own controls under the list (shown until the
     // commit).
     Gtk::Box& footer() { return *footer_; }
-    void setSubmitHook(std::function<void(std::vector<std::string> ids)> hook) { submitHook_ = std::move(hook); }
+    // The component changed: ids newly in `preselected` become selected (only
+    // the last of them in single choice), ids no longer listed are dropped.
+    void update(std::vector<VeskaPickerOption> options, std::vector<std::string> preselected);
 
     void toggle(const std::string& id);
     void submit();
@@ -85,6 +87,7 @@ public:
 
 private:
     bool isSelected(const std::string& id) const;
+    void makeConfirm();
     void redrawBody();
     void refreshMarks();
     void refreshFooter();
@@ -103,7 +106,6 @@ private:
     platform::VirtualList* lazy_ = nullptr;
     std::map<std::string, Gtk::Widget*> rows_;
     std::map<std::string, std::size_t> indexOf_;
-    std::function<void(std::vector<std::string>)> submitHook_;
 };
 
 // Property readers: a value's text form, trimmed, none when missing or empty;
@@ -121,6 +123,10 @@ void veskaEmitPickerSelection(platform::genui::ComponentContext& context, const 
 nlohmann::ordered_json veskaPickerSchema(const char* listKey, const std::string& listDescription,
                                          nlohmann::ordered_json rowSchema, const std::string& description);
 
+// The commit bound to the component: its data context, dispatch and
+// properties.
+std::function<void(VeskaPickerSelection)> veskaPickerCommit(platform::genui::ComponentContext& context,
+                                                            const std::string& defaultAction);
 // A picker card over the component's properties, committing through the
 // component's context.
 Gtk::Widget* veskaPickerCard(platform::genui::ComponentContext& context, VeskaPickerSetup setup,
