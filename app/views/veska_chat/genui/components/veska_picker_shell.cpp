@@ -38,6 +38,7 @@ bool contains(const std::string& text, const std::string& lowQuery) { return low
 Gtk::Widget* chipView(const VeskaPickerChip& chip) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     box->get_style_context()->add_class("veska-chip");
+    box->set_halign(Gtk::ALIGN_START);
     if (!chip.icon.empty()) {
         auto* glyph = Gtk::make_managed<MIcon>(chip.icon, 14);
         glyph->get_style_context()->add_class(chip.primary ? "veska-primary-icon" : "veska-muted");
@@ -224,6 +225,9 @@ Gtk::Widget* VeskaPickerShell::makeRow(const VeskaPickerOption& option) {
     parts->chips->set_row_spacing(4);
     parts->chips->set_can_focus(false);
     parts->chips->set_no_show_all(true);
+    parts->chips->set_halign(Gtk::ALIGN_START);
+    parts->chips->set_homogeneous(false);
+    parts->chips->set_max_children_per_line(12);
     texts->pack_start(*parts->title, Gtk::PACK_SHRINK);
     texts->pack_start(*parts->subtitle, Gtk::PACK_SHRINK);
     texts->pack_start(*parts->chips, Gtk::PACK_SHRINK);
