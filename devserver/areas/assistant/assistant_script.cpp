@@ -357,6 +357,7 @@ Json cardCdtCodePicker(Store& store) {
     Json rows = Json::array();
     for (const auto& code : cdtCodesFor(catalog, "", false)) {
         std::string category = code.value("category", "");
+        std::replace(category.begin(), category.end(), '_', ' ');
         if (!category.empty()) category[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(category[0])));
         Json row{{"code", code.value("code", "")}, {"title", code.value("shortLabel", "")}, {"category", category}};
         Json stages = Json::array();

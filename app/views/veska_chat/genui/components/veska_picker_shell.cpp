@@ -225,7 +225,6 @@ Gtk::Widget* VeskaPickerShell::makeRow(const VeskaPickerOption& option) {
     parts->chips->set_row_spacing(4);
     parts->chips->set_can_focus(false);
     parts->chips->set_no_show_all(true);
-    parts->chips->set_halign(Gtk::ALIGN_START);
     parts->chips->set_homogeneous(false);
     parts->chips->set_max_children_per_line(12);
     texts->pack_start(*parts->title, Gtk::PACK_SHRINK);
