@@ -471,5 +471,22 @@ TEST_F(VeskaPickerUiTest, InSingleChoiceAnAddedAddressTakesTheSelectionAndOnlyPe
     EXPECT_FALSE(data.read("who.emails"));
 }
 
+TEST_F(VeskaPickerUiTest, SpaceTicksAFocusedRowAndEnterCommits) {
+    auto* card = show("SpacePicker", Json{{"multiSelect", true},
+                                          {"spaces", Json::array({Json{{"spaceId", "s1"}, {"name", "Endo"}},
+                                                                  Json{{"spaceId", "s2"}, {"name", "Implants"}}})}});
+    giveWindowFocus();
+    row(card, "s2")->grab_focus();
+    key(GDK_KEY_Return);
+    EXPECT_TRUE(actions.empty()) << "nothing ticked yet";
+    key(GDK_KEY_space);
+    EXPECT_EQ(card->selected(), (std::vector<std::string>{"s2"}));
+    key(GDK_KEY_Return);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].first, "spacePicker.select");
+    EXPECT_EQ(actions[0].second, (Json{{"selectedIds", {"s2"}}}));
+    EXPECT_TRUE(card->settled());
+}
+
 }  // namespace
 }  // namespace quorvane

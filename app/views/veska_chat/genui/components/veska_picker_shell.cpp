@@ -236,6 +236,14 @@ Gtk::Widget* VeskaPickerShell::makeRow(const VeskaPickerOption& option) {
         const char* id = static_cast<const char*>(button->get_data("veska-picker-id"));
         if (id) toggle(id);
     });
+    // Space ticks the row; Enter commits what is ticked.
+    button->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter) return false;
+            if (confirm_ && confirm_->get_sensitive()) submit();
+            return true;
+        },
+        false);
     bindRow(*button, option);
     return button;
 }
