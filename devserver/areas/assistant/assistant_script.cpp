@@ -1,13 +1,19 @@
 #include "devserver/areas/assistant/assistant_script.h"
 
+#include "devserver/areas/cdt/cdt_api.h"
+#include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/postable/post_store.h"
+#include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/user/member_store.h"
 #include "devserver/server/crypto.h"
+#include "platform/base/ascii.h"
 #include "devserver/server/store.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 
 namespace quorvane::devserver {
 
@@ -317,6 +323,121 @@ Json cardNoteEditor(const Json& post, int draft) {
                 {"actions", Json::array({"save_to_case", "regenerate"})}};
 }
 
+// The picker cards, their lists made from the member's own seeded data.
+Json cardCasePicker(Store& store, const std::string& member) {
+    Json rows = Json::array();
+    for (const auto& c : AssistantEngine::casesOf(store, member)) {
+        Json row{{"caseId", c.value("id", "")}, {"title", c.value("title", "")}};
+        if (!c.value("primary_cdt_code", "").empty()) row["subtitle"] = c.value("primary_cdt_code", "");
+        if (!c.value("created_at", "").empty()) row["updatedAt"] = c.value("created_at", "");
+        rows.push_back(std::move(row));
+    }
+    return Json{{"id", "root"}, {"component", "CasePicker"}, {"prompt", "Which case do you mean?"}, {"cases", rows}};
+}
+
+Json cardSpacePicker(Store& store, const std::string& member) {
+    Json rows = Json::array();
+    for (const auto& space : store.part<SpaceStore>().spaces) {
+        std::string role;
+        int active = 0;
+        for (const auto& m : space.members) {
+            if (!m.isActive) continue;
+            ++active;
+            if (m.userId == member) role = m.role;
+        }
+        if (role.empty()) continue;
+        rows.push_back(Json{{"spaceId", space.id}, {"name", space.name}, {"memberCount", active}, {"role", role},
+                            {"visibility", space.isPrivate ? std::string("private") : space.visibility}});
+    }
+    return Json{{"id", "root"}, {"component", "SpacePicker"}, {"prompt", "Which space should it go to?"}, {"spaces", rows}};
+}
+
+Json cardCdtCodePicker(Store& store) {
+    const auto& catalog = store.part<CdtCatalog>();
+    Json rows = Json::array();
+    for (const auto& code : cdtCodesFor(catalog, "", false)) {
+        std::string category = code.value("category", "");
+        std::replace(category.begin(), category.end(), '_', ' ');
+        if (!category.empty()) category[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(category[0])));
+        Json row{{"code", code.value("code", "")}, {"title", code.value("shortLabel", "")}, {"category", category}};
+        Json stages = Json::array();
+        for (const auto& stage : cdtStagesFor(catalog, code.value("code", ""))) stages.push_back(stage.value("stageKey", ""));
+        if (!stages.empty()) row["stages"] = stages;
+        rows.push_back(std::move(row));
+    }
+    return Json{{"id", "root"}, {"component", "CdtCodePicker"}, {"prompt", "Which procedure codes apply?"},
+                {"multiSelect", true}, {"codes", rows}};
+}
+
+// The people the member follows (every other member when none), for an
+// invitation with e-mail entry too.
+Json cardColleaguePicker(Store& store, const std::string& member, bool invite) {
+    const auto& members = store.part<MemberStore>();
+    std::vector<std::string> ids;
+    for (const auto& f : store.part<FollowStore>().select([&](const Json& f) {
+             return f.value("followerId", "") == member && f.value("followType", "") == "user";
+         }))
+        ids.push_back(f.value("followingId", ""));
+    if (ids.empty())
+        for (const auto& r : members.records())
+            if (r.value("id", "") != member) ids.push_back(r.value("id", ""));
+    Json people = Json::array();
+    for (const auto& id : ids) {
+        auto r = members.record(id);
+        if (!r || people.size() >= 12) continue;
+        const std::string name = platform::asciiTrim(r->value("firstName", "") + " " + r->value("lastName", ""));
+        Json person{{"userId", id}, {"displayName", name}};
+        if (!r->value("handle", "").empty()) person["handle"] = r->value("handle", "");
+        if (!r->value("credential", "").empty()) person["credentials"] = r->value("credential", "");
+        if (!r->value("city", "").empty()) person["orgName"] = r->value("city", "") + " practice";
+        people.push_back(std::move(person));
+    }
+    Json card{{"id", "root"}, {"component", "ColleaguePicker"}, {"prompt", invite ? "Who should I invite?" : "Who do you mean?"},
+              {"people", people}};
+    if (invite) {
+        card["multiSelect"] = true;
+        card["allowEmailEntry"] = true;
+    }
+    return card;
+}
+
+// Practices nearest first from the member's own practice (the first seeded
+// one when the member has none with a place).
+Json cardPracticePicker(Store& store, const std::string& member) {
+    const auto& practices = store.part<PracticeStore>();
+    const StoredPractice* home = nullptr;
+    for (const auto& m : practices.memberships)
+        if (m.memberId == member && m.isCurrent)
+            if (const auto* p = practices.practice(m.practiceId); p && p->latitude && p->longitude) {
+                home = p;
+                break;
+            }
+    for (const auto& p : practices.practices)
+        if (!home && p.latitude && p.longitude) home = &p;
+    auto distance = [&](const StoredPractice& p) -> std::optional<double> {
+        if (!home || !p.latitude || !p.longitude) return std::nullopt;
+        constexpr double kRad = 3.14159265358979323846 / 180.0;
+        const double dLat = (*p.latitude - *home->latitude) * kRad, dLon = (*p.longitude - *home->longitude) * kRad;
+        const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                         std::cos(*home->latitude * kRad) * std::cos(*p.latitude * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+        return 6371.0 * 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+    };
+    std::vector<std::pair<double, Json>> rows;
+    for (const auto& p : practices.practices) {
+        std::string address = p.address1;
+        if (p.city) address += ", " + *p.city;
+        if (p.state) address += ", " + *p.state;
+        Json row{{"practiceId", p.id}, {"name", p.name}, {"address", address}};
+        auto km = distance(p);
+        if (km) row["distanceKm"] = std::round(*km * 100) / 100;
+        rows.emplace_back(km.value_or(1e9), std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json list = Json::array();
+    for (auto& [km, row] : rows) list.push_back(std::move(row));
+    return Json{{"id", "root"}, {"component", "PracticePicker"}, {"prompt", "Which practice?"}, {"practices", list}};
+}
+
 // The interaction object a user turn carries, or none.
 std::optional<Json> cardInteractionOf(const std::string& turn) {
     auto outer = Json::parse(turn, nullptr, false);
@@ -352,6 +473,14 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                        "\n```\n";
             } else if (name == "action.cancel") {
                 text = "Understood, nothing was changed.";
+            } else if (name.ends_with("Picker.select")) {
+                std::string picked;
+                const Json context = action.contains("context") && action["context"].is_object() ? action["context"] : Json::object();
+                for (const char* key : {"selectedIds", "emails"})
+                    if (context.contains(key) && context[key].is_array())
+                        for (const auto& id : context[key])
+                            if (id.is_string()) picked += (picked.empty() ? "" : ", ") + id.get<std::string>();
+                text = picked.empty() ? std::string("Nothing was picked.") : "You picked " + picked + ".";
             } else {
                 text = "Noted.";
             }
@@ -378,6 +507,17 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
             card["preview"] = Json{{"headline", "Written by the model"}};
         }
         text = "I can save a short summary to the case.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({card})).dump();
+    } else if (hasWord(turn, "which case") || hasWord(turn, "which space") || hasWord(turn, "which practice") ||
+               hasWord(turn, "procedure code") || hasWord(turn, "colleague") || hasWord(turn, "invite")) {
+        const bool cases = hasWord(turn, "which case"), spaces = hasWord(turn, "which space");
+        const Json card = cases    ? cardCasePicker(store, member)
+                          : spaces ? cardSpacePicker(store, member)
+                          : hasWord(turn, "which practice") ? cardPracticePicker(store, member)
+                          : hasWord(turn, "procedure code") ? cardCdtCodePicker(store)
+                                                            : cardColleaguePicker(store, member, hasWord(turn, "invite"));
+        const std::string id = surfaceId(cases ? "cases" : spaces ? "spaces" : "choice");
+        text = "Pick from the list below.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({card})).dump();
     } else if (hasWord(turn, "stepper") && storePlan) {
         Json plan{{"plan_id", ""}, {"title", "Share and note your case"}, {"mode", "per_step_confirm"},

@@ -1,9 +1,14 @@
 #include "app/views/veska_chat/genui/dental_catalog.h"
 
+#include "app/views/veska_chat/genui/components/case_picker.h"
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
+#include "app/views/veska_chat/genui/components/cdt_code_picker.h"
+#include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
+#include "app/views/veska_chat/genui/components/practice_picker.h"
+#include "app/views/veska_chat/genui/components/space_picker.h"
 
 namespace quorvane {
 
@@ -14,6 +19,11 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildDraftNoteEditorItem,
         buildActionCardItem,
         buildPlanStepperItem,
+        buildCasePickerItem,
+        buildSpacePickerItem,
+        buildColleaguePickerItem,
+        buildCdtCodePickerItem,
+        buildPracticePickerItem,
     };
     return makers;
 }

@@ -13,7 +13,9 @@
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
+#include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/plan_stepper.h"
+#include "app/views/veska_chat/genui/components/veska_picker_shell.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -274,6 +276,108 @@ TEST_F(CaseGenUiSheetUiTest, ASeedOfWhiteSpaceSendsNothing) {
     loop.runUntilIdle();
     EXPECT_TRUE(sheet->history().empty());
     EXPECT_TRUE(sheet->emptyHint()->get_visible());
+}
+
+// The member's cases in a case picker, made by the server from the seeded
+// data; the commit goes back as the next turn once, with the picked id.
+TEST_F(CaseGenUiSheetUiTest, ACasePickedInThePickerGoesBackAsTheNextTurn) {
+    start();
+    ask("Which case is this about?");
+    auto* picker = dynamic_cast<VeskaPickerShell*>(find(sheet, "veska-case-picker"));
+    ASSERT_TRUE(picker);
+    auto* row = dynamic_cast<Gtk::Button*>(find(picker, "veska-picker-row-" + caseId_));
+    ASSERT_TRUE(row) << textOf(picker);
+    EXPECT_NE(textOf(picker).find("Which case do you mean?"), std::string::npos);
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_case_picker");
+    row->clicked();
+    pump();
+    ASSERT_TRUE(picker->confirm() && picker->confirm()->get_sensitive());
+    picker->confirm()->clicked();
+    picker->submit();
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    EXPECT_TRUE(find(picker, "veska-picker-settled"));
+    EXPECT_EQ(app.requestCount("POST /ai/case-chat/stream"), 2u);
+    ASSERT_EQ(sheet->history().size(), 4u);
+    const Json inner = Json::parse(Json::parse(sheet->history()[2]["content"].get<std::string>())["interaction"].get<std::string>());
+    EXPECT_EQ(inner["action"]["name"], "casePicker.select");
+    EXPECT_EQ(inner["action"]["context"], (Json{{"selectedIds", {caseId_}}}));
+    EXPECT_EQ(sheet->textEntries().back(), "You picked " + caseId_ + ".");
+}
+
+// Procedure codes from the reference catalogue, several at once.
+TEST_F(CaseGenUiSheetUiTest, ProcedureCodesPickedTogetherGoBackInListOrder) {
+    start();
+    ask("Which procedure code applies?");
+    auto* picker = dynamic_cast<VeskaPickerShell*>(find(sheet, "veska-cdt-code-picker"));
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->search()) << "the catalogue has more than eight codes";
+    picker->search()->set_text("crown");
+    pump();
+    auto* crown = dynamic_cast<Gtk::Button*>(find(picker, "veska-picker-row-D2740"));
+    ASSERT_TRUE(crown);
+    crown->clicked();
+    picker->search()->set_text("");
+    pump();
+    auto* first = dynamic_cast<Gtk::Button*>(find(picker, "veska-picker-row-D0120"));
+    ASSERT_TRUE(first);
+    first->clicked();
+    pump();
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_cdt_picker");
+    picker->confirm()->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    EXPECT_EQ(sheet->textEntries().back(), "You picked D0120, D2740.");
+}
+
+// Spaces and practices come from the member's memberships and the seeded
+// practices, nearest first.
+TEST_F(CaseGenUiSheetUiTest, SpaceAndPracticePickersListTheSeededData) {
+    start();
+    ask("Which space should I share it to?");
+    auto* spaces = dynamic_cast<VeskaPickerShell*>(find(sheet, "veska-space-picker"));
+    ASSERT_TRUE(spaces);
+    EXPECT_FALSE(find(spaces, "veska-picker-empty")) << textOf(spaces);
+    EXPECT_NE(textOf(spaces).find("You: "), std::string::npos) << textOf(spaces);
+    ask("Which practice do you work at?");
+    auto* practices = dynamic_cast<VeskaPickerShell*>(find(sheet, "veska-practice-picker"));
+    ASSERT_TRUE(practices);
+    EXPECT_FALSE(find(practices, "veska-picker-empty"));
+    EXPECT_NE(textOf(practices).find(" away"), std::string::npos) << textOf(practices);
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_practice_picker");
+}
+
+// An invitation: a colleague of the member's and a typed address go back
+// apart, the person's id and the address.
+TEST_F(CaseGenUiSheetUiTest, AColleagueAndAnAddressPickedForAnInviteGoBackApart) {
+    start();
+    ask("Invite a colleague to look at this case.");
+    auto* picker = findOf<VeskaColleaguePicker>(sheet);
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->emailField());
+    picker->emailField()->set_text("New.Colleague@Example.org");
+    picker->addButton()->clicked();
+    pump();
+    auto& card = picker->card();
+    // The first person listed.
+    std::function<Gtk::Widget*(Gtk::Widget*)> firstPerson = [&](Gtk::Widget* w) -> Gtk::Widget* {
+        const std::string name = w->get_name();
+        if (name.rfind("veska-picker-row-", 0) == 0 && name.find("email:") == std::string::npos) return w;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (auto* child : c->get_children())
+                if (auto* hit = firstPerson(child)) return hit;
+        return nullptr;
+    };
+    Gtk::Widget* person = firstPerson(&card);
+    ASSERT_TRUE(person) << textOf(&card);
+    dynamic_cast<Gtk::Button*>(person)->clicked();
+    pump();
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_colleague_picker");
+    card.confirm()->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return idle(); }));
+    pump();
+    const std::string id = person->get_name().substr(std::string("veska-picker-row-").size());
+    EXPECT_EQ(sheet->textEntries().back(), "You picked " + id + ", new.colleague@example.org.");
 }
 
 }  // namespace

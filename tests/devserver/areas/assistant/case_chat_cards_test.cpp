@@ -5,6 +5,8 @@
 // comments area's rules; a student asking about someone else's case is
 // refused with its code; and nothing is read from the assistant turns the
 // client sends back.
+#include <set>
+
 #include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/assistant/assistant_script.h"
 #include "platform/genui/a2ui_messages.h"
@@ -151,6 +153,48 @@ TEST_F(CaseChatCardsTest, TheOtherFixturesCarryWhatTheirNamesSay) {
     bool sawPlan = false;
     for (const auto& f : plan.frames) sawPlan = sawPlan || f.contains("plan_id");
     EXPECT_TRUE(sawPlan);
+}
+
+// The pickers' lists are made from the asking member's own data: another
+// member asking the same sees none of Dana's cases, and a picked id comes
+// back in the answer to the interaction.
+TEST_F(CaseChatCardsTest, ThePickersListTheAskersOwnData) {
+    const std::string caseId = demoCaseId("crown-upper-molar");
+    auto pickerOf = [&](const std::string& question, const std::string& bearer) {
+        Answer a = ask(turn(question), bearer, caseId);
+        EXPECT_EQ(a.status, 200);
+        auto messages = messagesOf(a);
+        EXPECT_EQ(messages.size(), 2u);
+        return messages.size() == 2 ? std::get<platform::genui::UpdateComponents>(messages[1]).components.at(0) : Json();
+    };
+    const Json cases = pickerOf("Which case is it?", dana);
+    ASSERT_EQ(cases["component"], "CasePicker");
+    std::set<std::string> danas;
+    for (const auto& c : cases["cases"]) danas.insert(c.value("caseId", ""));
+    EXPECT_TRUE(danas.contains(caseId));
+    EXPECT_FALSE(cases["cases"].dump().find("photoId") != std::string::npos) << "photo fields are left out";
+
+    const std::string marcus = api().signIn("marcus.chen@quorvane.test").access;
+    const Json theirs = pickerOf("Which case is it?", marcus);
+    for (const auto& c : theirs["cases"]) EXPECT_FALSE(danas.contains(c.value("caseId", ""))) << c.dump();
+
+    struct Case {
+        const char* question;
+        const char* component;
+        const char* list;
+    };
+    for (const Case& c : {Case{"Which space?", "SpacePicker", "spaces"}, Case{"Which procedure code?", "CdtCodePicker", "codes"},
+                          Case{"Which practice?", "PracticePicker", "practices"},
+                          Case{"Invite a colleague", "ColleaguePicker", "people"}}) {
+        SCOPED_TRACE(c.question);
+        const Json picker = pickerOf(c.question, dana);
+        EXPECT_EQ(picker["component"], c.component);
+        EXPECT_FALSE(picker[c.list].empty());
+    }
+
+    const Json action{{"action", {{"name", "casePicker.select"}, {"context", {{"selectedIds", {caseId}}}}}}};
+    Answer picked = ask(turn(Json{{"interaction", action.dump()}}.dump()), dana, caseId);
+    EXPECT_EQ(picked.text(), "You picked " + caseId + ".");
 }
 
 TEST_F(CaseChatCardsTest, TheSummaryToolWritesACommentOnTheCase) {
