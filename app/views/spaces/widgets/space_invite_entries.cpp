@@ -134,7 +134,7 @@ SpaceInviteTarget SpaceBulkInviteEntry::target(bool withMemberEmails) const {
     t.spaceId = space_.id;
     t.spaceName = space_.name;
     if (t.school) {
-        std::optional<OrganizationSummary> org;
+        std::optional<OrganizationModel> org;
         if (space_.ownerOrganizationId) org = platform::read(container_, organizationByIdProvider(*space_.ownerOrganizationId));
         if (org && org->externalType == "dental_school" && org->externalId && !org->externalId->empty())
             t.schoolExternalId = org->externalId;
