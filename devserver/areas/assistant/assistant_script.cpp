@@ -1,8 +1,10 @@
 #include "devserver/areas/assistant/assistant_script.h"
 
+#include "devserver/areas/assistant/assistant_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/crypto.h"
+#include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
 
 #include <algorithm>
@@ -317,6 +319,34 @@ Json cardNoteEditor(const Json& post, int draft) {
                 {"actions", Json::array({"save_to_case", "regenerate"})}};
 }
 
+// The member's saved availability as a ScheduleGrid: the component's data
+// is camelCase, the store keeps the tool's snake_case arguments.
+Json cardScheduleGrid(const Json& saved) {
+    Json patterns = Json::array();
+    for (const auto& p : saved.value("patterns", Json::array())) {
+        // The card's schema asks for the day as text.
+        const Json day = p.value("day_of_week", Json(nullptr));
+        Json row{{"dayOfWeek", day.is_string() ? day : day.is_null() ? Json("") : Json(day.dump())},
+                 {"startTime", p.value("start_time", "")},
+                 {"endTime", p.value("end_time", "")}};
+        if (p.contains("location_id") && p["location_id"].is_string()) {
+            row["locationId"] = p["location_id"];
+            if (p["location_id"] == demoId("location", "dana-practice")) row["locationName"] = "Reyes Family Dentistry";
+        }
+        patterns.push_back(std::move(row));
+    }
+    Json exceptions = Json::array();
+    for (const auto& e : saved.value("exceptions", Json::array())) {
+        Json row{{"date", e.value("date", "")}, {"kind", e.value("kind", "off")}};
+        if (e.contains("start_time")) row["startTime"] = e["start_time"];
+        if (e.contains("end_time")) row["endTime"] = e["end_time"];
+        exceptions.push_back(std::move(row));
+    }
+    return Json{{"id", "root"},      {"component", "ScheduleGrid"}, {"weeks", saved.value("weeks", 1)},
+                {"patterns", patterns}, {"exceptions", exceptions},    {"editable", true},
+                {"submitTool", "set_my_availability"}};
+}
+
 // The interaction object a user turn carries, or none.
 std::optional<Json> cardInteractionOf(const std::string& turn) {
     auto outer = Json::parse(turn, nullptr, false);
@@ -392,6 +422,13 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                      {"steps", stored["steps"]}, {"mode", stored.value("mode", "per_step_confirm")}};
         text = "Here is the plan.\n```\n" +
                Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({stepper}))}).dump() + "\n```";
+    } else if (hasWord(turn, "schedule") || hasWord(turn, "availability")) {
+        const std::string id = surfaceId("schedule");
+        const auto& saved = store.part<AssistantStore>().availability;
+        const Json mine = saved.contains(member) ? saved.at(member) : Json{{"weeks", 1}, {"patterns", Json::array()}, {"exceptions", Json::array()}};
+        text = "Here is your availability as I have it. Change what you need, then review it.\n\n```json\n" +
+               Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardScheduleGrid(mine)}))}).dump() +
+               "\n```\n";
     } else if (hasWord(turn, "unknown component")) {
         const std::string id = surfaceId("odd");
         text = "Here is something new.\n" + cardCreateSurface(id).dump() +

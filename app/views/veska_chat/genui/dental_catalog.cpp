@@ -4,6 +4,7 @@
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
+#include "app/views/veska_chat/genui/components/schedule_grid.h"
 
 namespace quorvane {
 
@@ -14,6 +15,7 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildDraftNoteEditorItem,
         buildActionCardItem,
         buildPlanStepperItem,
+        buildScheduleGridItem,
     };
     return makers;
 }
