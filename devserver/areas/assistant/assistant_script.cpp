@@ -347,6 +347,20 @@ Json cardScheduleGrid(const Json& saved) {
                 {"submitTool", "set_my_availability"}};
 }
 
+// The member's credentials on file as a CredentialCard.
+Json cardCredentials(const Json& saved) {
+    Json credentials = Json::array();
+    for (const auto& c : saved) {
+        Json row{{"id", c.value("id", "")}, {"type", c.value("type", "cert")}, {"number", c.value("number", "")}};
+        if (c.contains("state")) row["state"] = c["state"];
+        if (c.contains("issued_at")) row["issuedAt"] = c["issued_at"];
+        if (c.contains("expires_at")) row["expiresAt"] = c["expires_at"];
+        row["status"] = c.value("status", "unverified");
+        credentials.push_back(std::move(row));
+    }
+    return Json{{"id", "root"}, {"component", "CredentialCard"}, {"credentials", credentials}, {"addTool", "add_my_credential"}};
+}
+
 // The interaction object a user turn carries, or none.
 std::optional<Json> cardInteractionOf(const std::string& turn) {
     auto outer = Json::parse(turn, nullptr, false);
@@ -428,6 +442,13 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         const Json mine = saved.contains(member) ? saved.at(member) : Json{{"weeks", 1}, {"patterns", Json::array()}, {"exceptions", Json::array()}};
         text = "Here is your availability as I have it. Change what you need, then review it.\n\n```json\n" +
                Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardScheduleGrid(mine)}))}).dump() +
+               "\n```\n";
+    } else if (hasWord(turn, "credential") || hasWord(turn, "licen")) {
+        const std::string id = surfaceId("credentials");
+        const auto& saved = store.part<AssistantStore>().credentials;
+        const Json mine = saved.contains(member) ? saved.at(member) : Json::array();
+        text = "Here are the credentials on your profile.\n\n```json\n" +
+               Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardCredentials(mine)}))}).dump() +
                "\n```\n";
     } else if (hasWord(turn, "unknown component")) {
         const std::string id = surfaceId("odd");

@@ -32,6 +32,9 @@ struct AssistantStore {
     // Member id to the working availability set_my_availability last saved:
     // {"weeks","patterns","exceptions"} as the tool's arguments have them.
     RecordedMap<std::string, nlohmann::ordered_json> availability;
+    // Member id to the list of credentials on file, each
+    // {"id","type","number","state","issued_at","expires_at","status"}.
+    RecordedMap<std::string, nlohmann::ordered_json> credentials;
     // {"grpcStatus": "UNAVAILABLE"|"UNIMPLEMENTED"|..., "grpcFirstError": code, "count": n}.
     RecordedValue<nlohmann::ordered_json> faults{nlohmann::ordered_json::object()};
     RecordedValue<std::int64_t> nextId{1};
@@ -46,6 +49,7 @@ struct AssistantStore {
         plans.recordChangesIn(undo);
         executions.recordChangesIn(undo);
         availability.recordChangesIn(undo);
+        credentials.recordChangesIn(undo);
         faults.recordChangesIn(undo);
         nextId.recordChangesIn(undo);
     }

@@ -1,6 +1,7 @@
 #include "app/views/veska_chat/genui/dental_catalog.h"
 
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
+#include "app/views/veska_chat/genui/components/credential_card.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
@@ -16,6 +17,7 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildActionCardItem,
         buildPlanStepperItem,
         buildScheduleGridItem,
+        buildCredentialCardItem,
     };
     return makers;
 }
@@ -55,6 +57,12 @@ std::vector<std::string> dentalTexts(const nlohmann::ordered_json& data, const c
     for (const auto& v : *it)
         if (v.is_string()) out.push_back(dentalTrim(v.get<std::string>()));
     return out;
+}
+
+std::optional<std::string> dentalOptionalText(const nlohmann::ordered_json& data, const char* key) {
+    std::string t = dentalText(data, key);
+    if (t.empty()) return std::nullopt;
+    return t;
 }
 
 }  // namespace quorvane

@@ -1,8 +1,9 @@
-// The member's availability over real HTTP: the case chat's schedule card
-// carries what the area's store holds for the acting member, and
-// set_my_availability, previewed and confirmed, replaces that member's own
-// schedule and no one else's; a borrowed, altered, expired or missing token
-// and a malformed schedule are refused.
+// The member's availability and credentials over real HTTP: the case
+// chat's schedule and credential cards carry what the area's store holds
+// for the acting member; set_my_availability, previewed and confirmed,
+// replaces that member's own schedule and no one else's, and
+// add_my_credential adds to the member's own list, unverified; a borrowed,
+// altered, expired or missing token and malformed arguments are refused.
 #include "devserver/areas/assistant/assistant_script.h"
 #include "platform/genui/a2ui_text_splitter.h"
 #include "tests/devserver/dev_server_fixture.h"
@@ -20,13 +21,15 @@ protected:
         marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
     }
 
-    // The ScheduleGrid the case chat answers with for `bearer`.
-    Json scheduleCard(const std::string& bearer) {
+    Json scheduleCard(const std::string& bearer) { return card("Show my weekly schedule", bearer); }
+
+    // The first component of the card the case chat answers `turn` with.
+    Json card(const std::string& turn, const std::string& bearer) {
         httplib::Client client("127.0.0.1", server_->port());
         client.set_read_timeout(10, 0);
         httplib::Headers headers{{"Authorization", "Bearer " + bearer}, {"Accept", "text/event-stream"}};
         const Json body{{"caseId", demoCaseId("crown-upper-molar")},
-                        {"messages", Json::array({{{"role", "user"}, {"content", "Show my weekly schedule"}}})}};
+                        {"messages", Json::array({{{"role", "user"}, {"content", turn}}})}};
         auto result = client.Post("/ai/case-chat/stream", headers, body.dump(), "application/json");
         if (!result || result->status != 200) return nullptr;
         platform::genui::A2uiTextSplitter splitter;
@@ -129,6 +132,46 @@ TEST_F(AvailabilityToolTest, BorrowedAlteredMissingAndExpiredTokensAndMalformedS
     EXPECT_EQ(execute(args, late.body["confirmation_token"], again).status, 410);
     // Nothing of the above changed the seeded week.
     EXPECT_EQ(scheduleCard(again)["patterns"].size(), 5u);
+}
+
+TEST_F(AvailabilityToolTest, TheCredentialCardListsTheMembersOwnAndAnAdditionJoinsThem) {
+    const Json shown = card("Show my credentials", dana);
+    ASSERT_TRUE(shown.is_object());
+    EXPECT_EQ(shown["component"], "CredentialCard");
+    EXPECT_EQ(shown["addTool"], "add_my_credential");
+    ASSERT_EQ(shown["credentials"].size(), 3u);
+    EXPECT_EQ(shown["credentials"][0], (Json{{"id", ::quorvane::devserver::demoId("credential", "dana-nc-license")},
+                                             {"type", "license"}, {"number", "NC-48213"}, {"state", "NC"},
+                                             {"issuedAt", "2015-06-01"}, {"expiresAt", "2027-01-12"}, {"status", "valid"}}));
+    EXPECT_EQ(shown["credentials"][1]["status"], "expiring");
+    EXPECT_TRUE(card("my licences", marcus)["credentials"].empty());
+
+    const Json args{{"type", "cert"}, {"number", "BLS-2291"}, {"expires_at", "2027-05-01"}};
+    auto p = api().post("/ai/tools/add_my_credential/preview", Json{{"arguments", args}}, dana);
+    ASSERT_EQ(p.status, 200);
+    EXPECT_EQ(p.body["is_write"], true);
+    // Dana's token does not add to Marcus's list.
+    EXPECT_EQ(api().post("/ai/tools/add_my_credential/execute",
+                         Json{{"arguments", args}, {"confirmation_token", p.body["confirmation_token"]}}, marcus).status,
+              400);
+    auto done = api().post("/ai/tools/add_my_credential/execute",
+                           Json{{"arguments", args}, {"confirmation_token", p.body["confirmation_token"]}}, dana);
+    ASSERT_EQ(done.status, 200);
+    const Json after = card("Show my credentials", dana);
+    ASSERT_EQ(after["credentials"].size(), 4u);
+    EXPECT_EQ(after["credentials"][3]["number"], "BLS-2291");
+    EXPECT_EQ(after["credentials"][3]["expiresAt"], "2027-05-01");
+    // The server, not the member, says how it stands.
+    EXPECT_EQ(after["credentials"][3]["status"], "unverified");
+    EXPECT_TRUE(card("my licences", marcus)["credentials"].empty());
+
+    for (const Json& bad : {Json{{"type", "diploma"}, {"number", "X1"}}, Json{{"type", "npi"}, {"number", "  "}}}) {
+        auto pb = api().post("/ai/tools/add_my_credential/preview", Json{{"arguments", bad}}, dana);
+        auto refused = api().post("/ai/tools/add_my_credential/execute",
+                                  Json{{"arguments", bad}, {"confirmation_token", pb.body["confirmation_token"]}}, dana);
+        EXPECT_EQ(refused.status, 422) << bad.dump();
+    }
+    EXPECT_EQ(card("Show my credentials", dana)["credentials"].size(), 4u);
 }
 
 }  // namespace

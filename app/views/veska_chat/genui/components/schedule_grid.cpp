@@ -1,20 +1,16 @@
 #include "app/views/veska_chat/genui/components/schedule_grid.h"
 
-#include <gtkmm/spinner.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <regex>
 
-#include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/views/veska_chat/genui/veska_genui_style.h"
 #include "app/views/veska_chat/genui/veska_preview.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/genui/json_schema.h"
-#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -62,41 +58,6 @@ int readWeeks(const Json* value) {
     }
     if (!(n >= 1)) return 1;
     return n > 52 ? 52 : static_cast<int>(n);
-}
-
-std::optional<std::string> optionalText(const Json& object, const char* key) {
-    std::string t = dentalText(object, key);
-    if (t.empty()) return std::nullopt;
-    return t;
-}
-
-Gtk::Widget* chip(const std::string& icon, const std::string& text, const std::string& key,
-                  std::optional<Color> colour = std::nullopt, bool successToken = false) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    box->set_name(key);
-    box->get_style_context()->add_class("veska-schedule-chip");
-    auto* glyph = Gtk::make_managed<MIcon>(icon, 14);
-    a11y::exclude(*glyph);
-    auto* label = veskaCardLabel(text, "veska-small");
-    label->set_line_wrap(false);
-    if (colour) {
-        veskaPaintWith(*glyph, *colour, successToken);
-        veskaPaintWith(*label, *colour, successToken);
-    } else {
-        glyph->get_style_context()->add_class("veska-muted");
-        label->get_style_context()->add_class("veska-muted");
-    }
-    box->pack_start(*glyph, Gtk::PACK_SHRINK);
-    box->pack_start(*label, Gtk::PACK_SHRINK);
-    box->set_halign(Gtk::ALIGN_START);
-    return box;
-}
-
-Color themeColour(Gtk::Widget& widget, const char* name, Color fallback) {
-    Gdk::RGBA rgba;
-    if (!widget.get_style_context()->lookup_color(name, rgba)) return fallback;
-    auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    return Color(0xFF000000u | byte(rgba.get_red()) << 16 | byte(rgba.get_green()) << 8 | byte(rgba.get_blue()));
 }
 
 }  // namespace
@@ -159,8 +120,8 @@ VeskaScheduleData VeskaScheduleData::fromJson(const Json& data) {
             };
             row.startTime = time("startTime");
             row.endTime = time("endTime");
-            row.locationId = optionalText(p, "locationId");
-            row.locationName = optionalText(p, "locationName");
+            row.locationId = dentalOptionalText(p, "locationId");
+            row.locationName = dentalOptionalText(p, "locationName");
             out.patterns.push_back(std::move(row));
         }
         std::stable_sort(out.patterns.begin(), out.patterns.end(), [](const auto& a, const auto& b) {
@@ -180,8 +141,8 @@ VeskaScheduleData VeskaScheduleData::fromJson(const Json& data) {
             // only the two kinds are kept and anything else is dropped.
             row.kind = lower(dentalText(e, "kind"));
             if (row.date.empty() || (row.kind != "off" && row.kind != "extra")) continue;
-            row.startTime = optionalText(e, "startTime");
-            row.endTime = optionalText(e, "endTime");
+            row.startTime = dentalOptionalText(e, "startTime");
+            row.endTime = dentalOptionalText(e, "endTime");
             out.exceptions.push_back(std::move(row));
         }
         std::stable_sort(out.exceptions.begin(), out.exceptions.end(),
@@ -194,7 +155,9 @@ VeskaScheduleGrid::VeskaScheduleGrid(const Json& data, VeskaPreviewTool previewT
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       data_(VeskaScheduleData::fromJson(data)),
       previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)) {
+      runTool_(std::move(runTool)),
+      controls_("veska-schedule", "Review schedule", "Edit hours", Gtk::ALIGN_START, [this] { submit().ignore(); },
+                [this] { backToGrid(); }) {
     installVeskaCardStyles();
     a11y::setKey(*this, "veska-schedule-grid");
     get_style_context()->add_class("veska-card");
@@ -236,38 +199,10 @@ VeskaScheduleGrid::VeskaScheduleGrid(const Json& data, VeskaPreviewTool previewT
     a11y::setLiveRegion(errorLine_);
     pack_start(errorLine_, Gtk::PACK_SHRINK);
 
-    submit_ = Gtk::make_managed<Gtk::Button>();
-    a11y::setKey(*submit_, "veska-schedule-submit");
-    submit_->get_style_context()->add_class("suggested-action");
-    submit_->set_size_request(48, 48);
-    submit_->set_halign(Gtk::ALIGN_START);
-    submit_->add(submitContent_);
-    submit_->signal_clicked().connect([this] { submit().ignore(); });
-    submit_->set_no_show_all(true);
-    pack_start(*submit_, Gtk::PACK_SHRINK);
-
-    previewNote_ = veskaCardLabel(kPreviewNote, "veska-muted", "veska-schedule-preview-note");
-    previewNote_->set_no_show_all(true);
-    pack_start(*previewNote_, Gtk::PACK_SHRINK);
-    actionHolder_.set_name("veska-schedule-action");
-    pack_start(actionHolder_, Gtk::PACK_SHRINK);
-
-    edit_ = Gtk::make_managed<Gtk::Button>();
-    a11y::setKey(*edit_, "veska-schedule-edit");
-    edit_->set_relief(Gtk::RELIEF_NONE);
-    edit_->set_size_request(48, 48);
-    edit_->set_halign(Gtk::ALIGN_START);
-    auto* editContent = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* editIcon = Gtk::make_managed<MIcon>("edit", 16);
-    a11y::exclude(*editIcon);
-    editContent->pack_start(*editIcon, Gtk::PACK_SHRINK);
-    editContent->pack_start(*Gtk::make_managed<Gtk::Label>("Edit hours"), Gtk::PACK_SHRINK);
-    edit_->add(*editContent);
-    a11y::setName(*edit_, "Edit hours");
-    edit_->signal_clicked().connect([this] { backToGrid(); });
-    edit_->show_all();
-    edit_->set_no_show_all(true);
-    pack_start(*edit_, Gtk::PACK_SHRINK);
+    pack_start(controls_.reviewButton(), Gtk::PACK_SHRINK);
+    pack_start(controls_.previewNote(), Gtk::PACK_SHRINK);
+    pack_start(controls_.actionHolder(), Gtk::PACK_SHRINK);
+    pack_start(controls_.editButton(), Gtk::PACK_SHRINK);
     refresh();
 }
 
@@ -284,7 +219,7 @@ Gtk::Widget* VeskaScheduleGrid::patternRow(const VeskaSchedulePattern& p) {
     if (!data_.editable)
         line->pack_start(*veskaCardLabel(p.startTime + kEnDash + p.endTime, "veska-muted", "veska-schedule-hours-" + index),
                          Gtk::PACK_SHRINK);
-    if (p.locationName) line->pack_start(*chip("place", *p.locationName, "veska-schedule-location-" + index), Gtk::PACK_SHRINK);
+    if (p.locationName) line->pack_start(*veskaCardChip("place", *p.locationName, "veska-schedule-location-" + index), Gtk::PACK_SHRINK);
     content->pack_start(*line, Gtk::PACK_SHRINK);
 
     if (!data_.editable) {
@@ -345,14 +280,14 @@ Gtk::Widget* VeskaScheduleGrid::exceptionRow(const VeskaScheduleException& e) {
     content->pack_start(*veskaCardLabel(e.date), Gtk::PACK_SHRINK);
     Gtk::Widget* kind = nullptr;
     if (e.kind == "off") {
-        kind = chip("event_busy", "Not working", "veska-schedule-kind-" + index, themeColour(*this, "error", Color(0xFFB3261E)));
+        kind = veskaCardChip("event_busy", "Not working", "veska-schedule-kind-" + index, veskaThemeColour(*this, {"error"}, Color(0xFFB3261E)));
     } else {
-        kind = chip("event_available", "Extra hours", "veska-schedule-kind-" + index,
-                    themeColour(*this, "primary", Color(0xFF0B6E69)), true);
+        kind = veskaCardChip("event_available", "Extra hours", "veska-schedule-kind-" + index,
+                    veskaThemeColour(*this, {"primary"}, Color(0xFF0B6E69)), true);
     }
     content->pack_start(*kind, Gtk::PACK_SHRINK);
     if (window)
-        content->pack_start(*chip("schedule", *e.startTime + kEnDash + *e.endTime, "veska-schedule-window-" + index),
+        content->pack_start(*veskaCardChip("schedule", *e.startTime + kEnDash + *e.endTime, "veska-schedule-window-" + index),
                             Gtk::PACK_SHRINK);
     if (!data_.editable) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -452,41 +387,23 @@ platform::Future<void> VeskaScheduleGrid::submit() {
         refresh();
         co_return;
     }
-    holdProposal(std::move(*outcome.proposal));
-}
-
-void VeskaScheduleGrid::holdProposal(VeskaToolProposal proposal) {
-    proposal_ = proposal;
+    proposal_ = *outcome.proposal;
     phase_ = VeskaSchedulePhase::confirming;
-    VeskaActionCard::Options options;
-    options.onCancel = [this] { backToGrid(); };
-    options.onResult = [this](const VeskaToolResult& result) {
-        if (phase_ == VeskaSchedulePhase::confirming && result.ok) {
-            phase_ = VeskaSchedulePhase::done;
-            refresh();
-        }
-    };
-    // While a confirmed write runs the member cannot step back from it and
-    // send another.
-    options.onRunning = [this](bool running) {
-        running_ = running;
+    auto done = [this] {
+        if (phase_ != VeskaSchedulePhase::confirming) return;
+        phase_ = VeskaSchedulePhase::done;
         refresh();
     };
-    card_ = Gtk::make_managed<VeskaActionCard>(std::move(proposal), runTool_, std::move(options));
-    actionHolder_.pack_start(*card_, Gtk::PACK_SHRINK);
-    card_->show_all();
+    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToGrid(); }, done, [this] { refresh(); });
     refresh();
 }
 
 void VeskaScheduleGrid::backToGrid() {
-    if (phase_ != VeskaSchedulePhase::confirming || running_) return;
+    if (phase_ != VeskaSchedulePhase::confirming || controls_.running()) return;
     phase_ = VeskaSchedulePhase::editing;
     proposal_.reset();
     error_.reset();
-    if (card_) {
-        platform::discardChild(actionHolder_, *card_);
-        card_ = nullptr;
-    }
+    controls_.drop();
     refresh();
 }
 
@@ -511,26 +428,9 @@ void VeskaScheduleGrid::refresh() {
         errorLine_.hide();
     }
     const bool previewing = phase_ == VeskaSchedulePhase::previewing;
-    submit_->set_visible(offersSubmit() && (phase_ == VeskaSchedulePhase::editing || previewing));
-    submit_->set_sensitive(!previewing);
-    for (Gtk::Widget* c : submitContent_.get_children()) submitContent_.remove(*c);
-    const std::string label = previewing ? "Checking\u2026" : "Review schedule";
-    submitContent_.pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
-    if (previewing) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_size_request(16, 16);
-        spinner->start();
-        submitContent_.pack_start(*spinner, Gtk::PACK_SHRINK);
-    } else {
-        auto* arrow = Gtk::make_managed<MIcon>("arrow_forward", 16);
-        a11y::exclude(*arrow);
-        submitContent_.pack_start(*arrow, Gtk::PACK_SHRINK);
-    }
-    submitContent_.show_all();
-    a11y::setName(*submit_, label);
-    previewNote_->set_visible(proposal_.has_value());
-    edit_->set_visible(phase_ == VeskaSchedulePhase::confirming && data_.editable);
-    edit_->set_sensitive(!running_);
+    controls_.showReview(offersSubmit() && (phase_ == VeskaSchedulePhase::editing || previewing), previewing);
+    controls_.previewNote().set_visible(proposal_.has_value());
+    controls_.showEdit(phase_ == VeskaSchedulePhase::confirming && data_.editable);
 }
 
 Gtk::Entry* VeskaScheduleGrid::startField(int index) {

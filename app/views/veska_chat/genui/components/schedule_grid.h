@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
+#include "app/views/veska_chat/genui/veska_write_controls.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -70,7 +71,6 @@ class VeskaScheduleGrid : public Gtk::Box {
 public:
     static constexpr const char* kEmpty = "Veska did not include any working hours.";
     static constexpr const char* kNote = "Submitting replaces your saved availability with what is ticked above.";
-    static constexpr const char* kPreviewNote = "Nothing has been saved yet. Confirm below to go ahead.";
 
     VeskaScheduleGrid(const nlohmann::ordered_json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool);
     ~VeskaScheduleGrid() override;
@@ -90,9 +90,9 @@ public:
     Gtk::Entry* endField(int index);
     Gtk::CheckButton* patternTick(int index);
     Gtk::CheckButton* exceptionTick(int index);
-    Gtk::Button* submitButton() const { return submit_; }
-    Gtk::Button* editButton() const { return edit_; }
-    VeskaActionCard* actionCard() const { return card_; }
+    Gtk::Button* submitButton() const { return &controls_.reviewButton(); }
+    Gtk::Button* editButton() const { return &controls_.editButton(); }
+    VeskaActionCard* actionCard() const { return controls_.card(); }
 
 private:
     struct Fields {
@@ -102,7 +102,6 @@ private:
     Gtk::Widget* patternRow(const VeskaSchedulePattern& p);
     Gtk::Widget* exceptionRow(const VeskaScheduleException& e);
     void refresh();
-    void holdProposal(VeskaToolProposal proposal);
     std::string startText(const VeskaSchedulePattern& p) const;
     std::string endText(const VeskaSchedulePattern& p) const;
 
@@ -112,7 +111,6 @@ private:
     VeskaSchedulePhase phase_ = VeskaSchedulePhase::editing;
     std::optional<std::string> error_;
     std::optional<VeskaToolProposal> proposal_;
-    bool running_ = false;
     std::map<int, bool> patternIncluded_;
     std::map<int, bool> exceptionIncluded_;
     std::map<int, Fields> fields_;
@@ -121,12 +119,7 @@ private:
     Gtk::Label* summary_ = nullptr;
     Gtk::Label* note_ = nullptr;
     Gtk::Label errorLine_;
-    Gtk::Button* submit_ = nullptr;
-    Gtk::Box submitContent_{Gtk::ORIENTATION_HORIZONTAL, 6};
-    Gtk::Label* previewNote_ = nullptr;
-    Gtk::Box actionHolder_{Gtk::ORIENTATION_VERTICAL, 0};
-    VeskaActionCard* card_ = nullptr;
-    Gtk::Button* edit_ = nullptr;
+    VeskaWriteControls controls_;
     platform::WidgetLifetime lifetime_;
 };
 
