@@ -269,6 +269,9 @@ TEST_F(CredentialSheetTest, ACredentialIsPreviewedConfirmedAndThenOnFile) {
     card->typeField().set_active_id("cert");
     card->numberField().set_text("BLS-2291");
     card->stateField().set_text("NC");
+    pump();
+    EXPECT_TRUE(card->numberField().get_mapped());
+    EXPECT_FALSE(card->addButton()->get_visible());
     viewtest::screenshotIfAsked(*window, "credential_card_form");
     card->submitButton()->clicked();
     ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaCredentialPhase::previewing; }));
