@@ -71,9 +71,11 @@ void errorLabel(Gtk::Label& label, const std::string& key) {
 
 void showError(Gtk::Label& label, const std::optional<std::string>& message) {
     if (message) {
+        // Told once per new sentence, not on every redraw.
+        const bool fresh = !label.get_visible() || label.get_text() != *message;
         label.set_text(*message);
         label.show();
-        a11y::announce(label, *message);
+        if (fresh) a11y::announce(label, *message);
     } else {
         label.hide();
     }

@@ -421,9 +421,11 @@ void VeskaScheduleGrid::refresh() {
     }
     note_->set_visible(offersSubmit() && phase_ != VeskaSchedulePhase::done);
     if (error_) {
+        // Told once per new sentence, not on every redraw.
+        const bool fresh = !errorLine_.get_visible() || errorLine_.get_text() != *error_;
         errorLine_.set_text(*error_);
         errorLine_.show();
-        a11y::announce(errorLine_, *error_);
+        if (fresh) a11y::announce(errorLine_, *error_);
     } else {
         errorLine_.hide();
     }
