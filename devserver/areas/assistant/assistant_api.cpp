@@ -177,7 +177,8 @@ bool mayRunTool(Store& store, const std::string& member, const std::string& tool
 }
 
 const std::vector<std::string>& knownTools() {
-    static const std::vector<std::string> tools{"list_my_cases", "share_case_to_space", "save_summary_to_case"};
+    static const std::vector<std::string> tools{"list_my_cases", "share_case_to_space", "save_summary_to_case",
+                                                "set_my_availability", "add_my_credential"};
     return tools;
 }
 
@@ -189,6 +190,18 @@ Json toolPreview(Store& store, const std::string& tool, const Json& arguments) {
         if (const auto* space = store.part<SpaceStore>().find(arguments.value("space_id", ""))) preview["spaceName"] = space->name;
     }
     if (tool == "save_summary_to_case") preview["summary"] = arguments.value("summary", "");
+    if (tool == "set_my_availability") {
+        const auto count = [&](const char* key) {
+            auto it = arguments.find(key);
+            return it != arguments.end() && it->is_array() ? it->size() : std::size_t{0};
+        };
+        preview["blocks"] = count("patterns");
+        preview["exceptions"] = count("exceptions");
+    }
+    if (tool == "add_my_credential") {
+        preview["type"] = arguments.value("type", "");
+        preview["number"] = arguments.value("number", "");
+    }
     return preview;
 }
 
@@ -303,6 +316,26 @@ void AssistantApi::seed(const SeedOptions&) {
         {"perio-recall", marcus, "Perio recall intervals", 2 * kDay, "How often should a perio patient come back?",
          "Every **3 months** during maintenance."},
     };
+    // The demo member's working week: four days at the practice, a
+    // Saturday morning elsewhere, a day off and an extra Sunday clinic.
+    assistant_.availability.set(
+        dana, Json{{"weeks", 1},
+                   {"patterns", Json::array({
+                                    {{"day_of_week", "Monday"}, {"start_time", "08:30"}, {"end_time", "17:00"}, {"location_id", demoId("location", "dana-practice")}},
+                                    {{"day_of_week", "Tuesday"}, {"start_time", "08:30"}, {"end_time", "17:00"}, {"location_id", demoId("location", "dana-practice")}},
+                                    {{"day_of_week", "Wednesday"}, {"start_time", "12:00"}, {"end_time", "19:00"}, {"location_id", demoId("location", "dana-practice")}},
+                                    {{"day_of_week", "Thursday"}, {"start_time", "08:30"}, {"end_time", "17:00"}, {"location_id", demoId("location", "dana-practice")}},
+                                    {{"day_of_week", "Saturday"}, {"start_time", "9:00"}, {"end_time", "13:00"}},
+                                })},
+                   {"exceptions", Json::array({{{"date", "2025-12-24"}, {"kind", "off"}},
+                                               {{"date", "2026-01-11"}, {"kind", "extra"}, {"start_time", "10:00"}, {"end_time", "14:00"}}})}});
+    // The demo member's credentials, with the standing the server gave them.
+    assistant_.credentials.set(
+        dana, Json::array({{{"id", demoId("credential", "dana-nc-license")}, {"type", "license"}, {"number", "NC-48213"},
+                            {"state", "NC"}, {"issued_at", "2015-06-01"}, {"expires_at", "2027-01-12"}, {"status", "valid"}},
+                           {{"id", demoId("credential", "dana-dea")}, {"type", "dea"}, {"number", "BR4821337"},
+                            {"expires_at", "2026-02-28"}, {"status", "expiring"}},
+                           {{"id", demoId("credential", "dana-npi")}, {"type", "npi"}, {"number", "1234567893"}, {"status", "valid"}}}));
     // A long consultation of the demo member, more than two pages of 100.
     {
         const std::string id = demoId("assistant-session", "long-consultation");
@@ -565,6 +598,8 @@ ApiReply AssistantApi::preview(const ApiRequest& request) {
     Json out{{"tool", tool}, {"arguments", arguments}, {"preview", toolPreview(store_, tool, arguments)}, {"is_write", writes}};
     if (tool == "share_case_to_space") out["summary"] = "Share this case to the space";
     if (tool == "save_summary_to_case") out["summary"] = "Save the summary as a comment";
+    if (tool == "set_my_availability") out["summary"] = "Replace your saved availability";
+    if (tool == "add_my_credential") out["summary"] = "Add this credential to your profile";
     if (writes) out["confirmation_token"] = engine_->issueToken(request.memberId, tool, arguments);
     return jsonReply(out);
 }
@@ -607,9 +642,36 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
                  {"spaceId", nullptr},
                  {"createdAt", utcTimestamp(clock_())}});
     }
+    if (tool == "set_my_availability") {
+        // Only the acting member's own schedule, and only a well-formed one.
+        auto list = [&](const char* key) { return arguments.contains(key) && arguments[key].is_array(); };
+        if (!arguments.contains("weeks") || !arguments["weeks"].is_number_integer() || !list("patterns") || !list("exceptions"))
+            return toolRefusal(422, "invalid_arguments");
+        assistant_.availability.set(request.memberId, Json{{"weeks", arguments["weeks"]},
+                                                           {"patterns", arguments["patterns"]},
+                                                           {"exceptions", arguments["exceptions"]}});
+    }
+    if (tool == "add_my_credential") {
+        // Added to the acting member's own list, unverified until checked.
+        const std::string type = arguments.value("type", "");
+        const bool known = type == "license" || type == "dea" || type == "npi" || type == "cert";
+        const bool numbered = arguments.contains("number") && arguments["number"].is_string() &&
+                              !platform::asciiTrim(arguments["number"].get<std::string>()).empty();
+        if (!known || !numbered) return toolRefusal(422, "invalid_arguments");
+        Json added{{"id", nextAssistantId(assistant_, "credential")}, {"type", type}, {"number", arguments["number"]}};
+        for (const char* key : {"state", "expires_at"})
+            if (arguments.contains(key) && arguments[key].is_string()) added[key] = arguments[key];
+        added["status"] = "unverified";
+        Json list = assistant_.credentials.contains(request.memberId) ? assistant_.credentials.at(request.memberId) : Json::array();
+        list.push_back(std::move(added));
+        assistant_.credentials.set(request.memberId, std::move(list));
+    }
     assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", tool}, {"arguments", arguments},
                                          {"at", utcTimestamp(clock_())}});
-    const std::string summary = tool == "share_case_to_space" ? "Shared to the space." : "Saved to the case.";
+    const std::string summary = tool == "share_case_to_space"   ? "Shared to the space."
+                                : tool == "set_my_availability" ? "Your availability is saved."
+                                : tool == "add_my_credential"   ? "The credential is on your profile."
+                                                                : "Saved to the case.";
     return jsonReply(Json{{"ok", true}, {"data", Json::object()}, {"summary", summary}});
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/areas/assistant/assistant_script.h"
 
+#include "devserver/areas/assistant/assistant_store.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/postable/post_store.h"
@@ -7,8 +8,9 @@
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/crypto.h"
-#include "platform/base/ascii.h"
+#include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
+#include "platform/base/ascii.h"
 
 #include <algorithm>
 #include <atomic>
@@ -438,6 +440,48 @@ Json cardPracticePicker(Store& store, const std::string& member) {
     return Json{{"id", "root"}, {"component", "PracticePicker"}, {"prompt", "Which practice?"}, {"practices", list}};
 }
 
+// The member's saved availability as a ScheduleGrid: the component's data
+// is camelCase, the store keeps the tool's snake_case arguments.
+Json cardScheduleGrid(const Json& saved) {
+    Json patterns = Json::array();
+    for (const auto& p : saved.value("patterns", Json::array())) {
+        // The card's schema asks for the day as text.
+        const Json day = p.value("day_of_week", Json(nullptr));
+        Json row{{"dayOfWeek", day.is_string() ? day : day.is_null() ? Json("") : Json(day.dump())},
+                 {"startTime", p.value("start_time", "")},
+                 {"endTime", p.value("end_time", "")}};
+        if (p.contains("location_id") && p["location_id"].is_string()) {
+            row["locationId"] = p["location_id"];
+            if (p["location_id"] == demoId("location", "dana-practice")) row["locationName"] = "Reyes Family Dentistry";
+        }
+        patterns.push_back(std::move(row));
+    }
+    Json exceptions = Json::array();
+    for (const auto& e : saved.value("exceptions", Json::array())) {
+        Json row{{"date", e.value("date", "")}, {"kind", e.value("kind", "off")}};
+        if (e.contains("start_time")) row["startTime"] = e["start_time"];
+        if (e.contains("end_time")) row["endTime"] = e["end_time"];
+        exceptions.push_back(std::move(row));
+    }
+    return Json{{"id", "root"},      {"component", "ScheduleGrid"}, {"weeks", saved.value("weeks", 1)},
+                {"patterns", patterns}, {"exceptions", exceptions},    {"editable", true},
+                {"submitTool", "set_my_availability"}};
+}
+
+// The member's credentials on file as a CredentialCard.
+Json cardCredentials(const Json& saved) {
+    Json credentials = Json::array();
+    for (const auto& c : saved) {
+        Json row{{"id", c.value("id", "")}, {"type", c.value("type", "cert")}, {"number", c.value("number", "")}};
+        if (c.contains("state")) row["state"] = c["state"];
+        if (c.contains("issued_at")) row["issuedAt"] = c["issued_at"];
+        if (c.contains("expires_at")) row["expiresAt"] = c["expires_at"];
+        row["status"] = c.value("status", "unverified");
+        credentials.push_back(std::move(row));
+    }
+    return Json{{"id", "root"}, {"component", "CredentialCard"}, {"credentials", credentials}, {"addTool", "add_my_credential"}};
+}
+
 // The interaction object a user turn carries, or none.
 std::optional<Json> cardInteractionOf(const std::string& turn) {
     auto outer = Json::parse(turn, nullptr, false);
@@ -532,6 +576,20 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                      {"steps", stored["steps"]}, {"mode", stored.value("mode", "per_step_confirm")}};
         text = "Here is the plan.\n```\n" +
                Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({stepper}))}).dump() + "\n```";
+    } else if (hasWord(turn, "schedule") || hasWord(turn, "availability")) {
+        const std::string id = surfaceId("schedule");
+        const auto& saved = store.part<AssistantStore>().availability;
+        const Json mine = saved.contains(member) ? saved.at(member) : Json{{"weeks", 1}, {"patterns", Json::array()}, {"exceptions", Json::array()}};
+        text = "Here is your availability as I have it. Change what you need, then review it.\n\n```json\n" +
+               Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardScheduleGrid(mine)}))}).dump() +
+               "\n```\n";
+    } else if (hasWord(turn, "credential") || hasWord(turn, "licen")) {
+        const std::string id = surfaceId("credentials");
+        const auto& saved = store.part<AssistantStore>().credentials;
+        const Json mine = saved.contains(member) ? saved.at(member) : Json::array();
+        text = "Here are the credentials on your profile.\n\n```json\n" +
+               Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardCredentials(mine)}))}).dump() +
+               "\n```\n";
     } else if (hasWord(turn, "unknown component")) {
         const std::string id = surfaceId("odd");
         text = "Here is something new.\n" + cardCreateSurface(id).dump() +

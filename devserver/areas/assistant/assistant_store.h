@@ -29,6 +29,12 @@ struct AssistantStore {
     RecordedMap<std::string, nlohmann::ordered_json> plans;
     // What confirmed tools wrote: {"memberId","tool","arguments","at"}.
     RecordedList<nlohmann::ordered_json> executions;
+    // Member id to the working availability set_my_availability last saved:
+    // {"weeks","patterns","exceptions"} as the tool's arguments have them.
+    RecordedMap<std::string, nlohmann::ordered_json> availability;
+    // Member id to the list of credentials on file, each
+    // {"id","type","number","state","issued_at","expires_at","status"}.
+    RecordedMap<std::string, nlohmann::ordered_json> credentials;
     // {"grpcStatus": "UNAVAILABLE"|"UNIMPLEMENTED"|..., "grpcFirstError": code, "count": n}.
     RecordedValue<nlohmann::ordered_json> faults{nlohmann::ordered_json::object()};
     RecordedValue<std::int64_t> nextId{1};
@@ -42,6 +48,8 @@ struct AssistantStore {
         spentTokens.recordChangesIn(undo);
         plans.recordChangesIn(undo);
         executions.recordChangesIn(undo);
+        availability.recordChangesIn(undo);
+        credentials.recordChangesIn(undo);
         faults.recordChangesIn(undo);
         nextId.recordChangesIn(undo);
     }

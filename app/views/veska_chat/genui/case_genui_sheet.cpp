@@ -20,6 +20,7 @@
 #include "app/views/chat/components/streaming_markdown.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/veska_chat/components/veska_thinking_section.h"
+#include "app/views/veska_chat/genui/components/plan_stepper.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/views/veska_chat/genui/veska_genui_style.h"
 #include "app/views/veska_chat/genui/veska_plan_card.h"

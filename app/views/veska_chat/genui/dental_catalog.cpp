@@ -4,10 +4,12 @@
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
 #include "app/views/veska_chat/genui/components/cdt_code_picker.h"
 #include "app/views/veska_chat/genui/components/colleague_picker.h"
+#include "app/views/veska_chat/genui/components/credential_card.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
 #include "app/views/veska_chat/genui/components/practice_picker.h"
+#include "app/views/veska_chat/genui/components/schedule_grid.h"
 #include "app/views/veska_chat/genui/components/space_picker.h"
 
 namespace quorvane {
@@ -24,6 +26,8 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildColleaguePickerItem,
         buildCdtCodePickerItem,
         buildPracticePickerItem,
+        buildScheduleGridItem,
+        buildCredentialCardItem,
     };
     return makers;
 }
@@ -63,6 +67,12 @@ std::vector<std::string> dentalTexts(const nlohmann::ordered_json& data, const c
     for (const auto& v : *it)
         if (v.is_string()) out.push_back(dentalTrim(v.get<std::string>()));
     return out;
+}
+
+std::optional<std::string> dentalOptionalText(const nlohmann::ordered_json& data, const char* key) {
+    std::string t = dentalText(data, key);
+    if (t.empty()) return std::nullopt;
+    return t;
 }
 
 }  // namespace quorvane

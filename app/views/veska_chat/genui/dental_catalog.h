@@ -66,5 +66,7 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations();
 std::string dentalText(const nlohmann::ordered_json& data, const char* key);
 std::string dentalTrim(const std::string& text);
 std::vector<std::string> dentalTexts(const nlohmann::ordered_json& data, const char* key);
+// The trimmed text, none when it is missing or empty.
+std::optional<std::string> dentalOptionalText(const nlohmann::ordered_json& data, const char* key);
 
 }  // namespace quorvane

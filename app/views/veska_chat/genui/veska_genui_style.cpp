@@ -1,11 +1,17 @@
 #include "app/views/veska_chat/genui/veska_genui_style.h"
 
+#include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 
 #include "app/config/theme/theme_style.h"
 #include "app/views/auth/widgets/auth_styles.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
 
 namespace quorvane {
 
@@ -64,6 +70,38 @@ Gtk::Label* veskaCardLabel(const std::string& text, const char* cssClass, const 
     }
     if (!name.empty()) l->set_name(name);
     return l;
+}
+
+Gtk::Widget* veskaCardChip(const std::string& icon, const std::string& text, const std::string& key,
+                           std::optional<Color> colour, bool successToken) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    box->set_name(key);
+    box->get_style_context()->add_class("veska-schedule-chip");
+    auto* glyph = Gtk::make_managed<MIcon>(icon, 14);
+    a11y::exclude(*glyph);
+    auto* label = veskaCardLabel(text, "veska-small");
+    label->set_line_wrap(false);
+    if (colour) {
+        veskaPaintWith(*glyph, *colour, successToken);
+        veskaPaintWith(*label, *colour, successToken);
+    } else {
+        glyph->get_style_context()->add_class("veska-muted");
+        label->get_style_context()->add_class("veska-muted");
+    }
+    box->pack_start(*glyph, Gtk::PACK_SHRINK);
+    box->pack_start(*label, Gtk::PACK_SHRINK);
+    box->set_halign(Gtk::ALIGN_START);
+    return box;
+}
+
+Color veskaThemeColour(Gtk::Widget& widget, std::initializer_list<const char*> names, Color fallback) {
+    Gdk::RGBA rgba;
+    bool found = false;
+    for (const char* name : names)
+        if ((found = widget.get_style_context()->lookup_color(name, rgba))) break;
+    if (!found) return fallback;
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return Color(0xFF000000u | byte(rgba.get_red()) << 16 | byte(rgba.get_green()) << 8 | byte(rgba.get_blue()));
 }
 
 }  // namespace quorvane

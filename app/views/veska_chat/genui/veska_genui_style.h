@@ -4,6 +4,8 @@
 // none), and small label makers.
 #include <gtkmm/label.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "app/config/theme/color.h"
@@ -16,6 +18,13 @@ Color veskaSuccessColour(const Gtk::Widget& widget, Color fallback);
 // Paints the widget's text (and an icon's glyph) in `colour`, again
 // whenever the theme changes.
 void veskaPaintWith(Gtk::Widget& widget, Color fallback, bool successToken);
+// The first of the theme's named colours that it defines, `fallback` when
+// none is.
+Color veskaThemeColour(Gtk::Widget& widget, std::initializer_list<const char*> names, Color fallback);
+// A small rounded label of an icon and a text, in `colour` (the success
+// token's when `successToken`) or, without one, in the muted colour.
+Gtk::Widget* veskaCardChip(const std::string& icon, const std::string& text, const std::string& key,
+                           std::optional<Color> colour = std::nullopt, bool successToken = false);
 Gtk::Label* veskaCardLabel(const std::string& text, const char* cssClass = nullptr, const std::string& name = "");
 
 }  // namespace quorvane
