@@ -137,7 +137,8 @@ TEST_F(DevserverHostileRequestsTest, AFieldOfTheWrongTypeIsRefusedByName) {
         EXPECT_EQ(refused.body["error"], "invalid_request");
         EXPECT_EQ(refused.body["field"], row.field);
     }
-    Answer profile = api().patch("/users/profile/" + dana, Json{{"graduationYear", "2020"}}, dana_);
+    // The profile form sends years as decimal text; other text is refused.
+    Answer profile = api().patch("/users/profile/" + dana, Json{{"graduationYear", "twenty twenty"}}, dana_);
     EXPECT_EQ(profile.status, 400);
     EXPECT_EQ(profile.body["field"], "graduationYear");
     // Nothing was stored by the refused writes.
