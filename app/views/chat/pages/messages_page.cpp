@@ -405,9 +405,21 @@ void MessagesViewV3::refreshBody() {
     std::vector<Message> merged = mergeChatMessages(page->messages, platform::read(c, chatLiveMessagesProvider(chatId_)),
                                                     older.messages, platform::read(c, chatPendingMessagesProvider(chatId_)));
     std::erase_if(merged, [&](const Message& m) { return older.deletedIds.count(m.id) > 0; });
+    const std::string newestBefore = shown_.empty() ? "" : shown_.back().id;
+    auto adj = list_->get_vadjustment();
+    const bool wasAtEnd = adj->get_value() + adj->get_page_size() >= adj->get_upper() - 48;
     shown_ = merged;
     const bool hasOlder = chatHasOlderMessages(page->messages, older);
     list_->setMessages(merged);
+    // A new last message comes into view when it is the member's own, or
+    // when the member was reading the end already; once laid out.
+    if (!newestBefore.empty() && !merged.empty() && merged.back().id != newestBefore &&
+        (merged.back().creatorId == me_ || wasAtEnd)) {
+        auto alive = lifetime_.token();
+        platform::addPostFrameCallback([this, alive] {
+            if (alive) scrollToNewest();
+        });
+    }
     listOrEmpty_.set_visible_child(merged.empty() ? "empty" : "list");
     // The older row: loads by itself near the top; after a failure only on demand.
     const std::string olderNow = !hasOlder ? "" : (older.failed && !older.isLoading) ? "button" : "loading";

@@ -286,6 +286,11 @@ TEST_F(ChatsJourneyTest, WideTheListHasSectionsTheRoomWithMarcusShowsEachBubbleA
     ASSERT_TRUE(runOpen([&] {
         return tile(marcus) && tile(marcus)->params().subtitleText == "You: Four works. Call you then.";
     }));
+    // The sent text is in view: the list ends at its last row.
+    EXPECT_TRUE(runOpen([&] {
+        auto adj = room()->list()->get_vadjustment();
+        return adj->get_upper() > adj->get_page_size() && adj->get_value() + adj->get_page_size() >= adj->get_upper() - 1;
+    }));
     viewtest::screenshotIfAsked(*window, "chat_room_marcus_sent");
 
     // The member's own message is deleted after she confirms; another
