@@ -10,10 +10,25 @@
 #define QUORVANE_GRPC_DEFAULT_MODE ""
 #endif
 
+#ifndef QUORVANE_MAP_TILE_URL_TEMPLATE
+#define QUORVANE_MAP_TILE_URL_TEMPLATE "https://tile.openstreetmap.org/{z}/{x}/{y}.png"
+#endif
+
 namespace quorvane {
 
+namespace {
+
+std::string mapTilesFor(const std::string& apiBase) {
+    auto origin = platform::uriOrigin(apiBase);
+    if (origin && platform::isLoopbackHost(origin->host)) return apiBase + "/tiles/{z}/{x}/{y}.png";
+    return QUORVANE_MAP_TILE_URL_TEMPLATE;
+}
+
+}  // namespace
+
 const ApiConfig& apiConfig() {
-    static const ApiConfig config{buildApiBaseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE};
+    static const ApiConfig config{buildApiBaseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE,
+                                  mapTilesFor(buildApiBaseUrl())};
     return config;
 }
 

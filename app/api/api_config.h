@@ -11,6 +11,9 @@ struct ApiConfig {
     std::string oauthClientId;
     // Mode of a backend area whose remote flag is missing or unreadable; empty: none.
     std::string defaultGrpcMode;
+    // Raster map tiles, "{z}", "{x}" and "{y}" filled in; fetched without
+    // credentials. A loopback API base serves its own.
+    std::string mapTileUrlTemplate;
 
     // The sign-on base: the API base followed by "/sso".
     std::string ssoBaseUrl() const { return apiBaseUrl + "/sso"; }
