@@ -343,6 +343,33 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
+bool MapView::on_focus(Gtk::DirectionType direction) {
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    Gtk::Widget* inside = fixed_.get_focus_child();
+    std::size_t at = markers_.size();
+    for (std::size_t i = 0; i < markers_.size(); ++i)
+        if (markers_[i].widget == inside) at = i;
+    if (has_focus()) {
+        if (!forward || markers_.empty()) return false;
+        markers_.front().widget->grab_focus();
+        return true;
+    }
+    if (at == markers_.size()) {
+        // Coming in: forward lands on the map, backward on the last marker.
+        if (forward || markers_.empty()) grab_focus();
+        else markers_.back().widget->grab_focus();
+        return true;
+    }
+    if (forward) {
+        if (at + 1 >= markers_.size()) return false;
+        markers_[at + 1].widget->grab_focus();
+        return true;
+    }
+    if (at == 0) grab_focus();
+    else markers_[at - 1].widget->grab_focus();
+    return true;
+}
+
 bool MapView::on_scroll_event(GdkEventScroll* event) {
     double step = 0;
     if (event->direction == GDK_SCROLL_UP) step = 0.5;

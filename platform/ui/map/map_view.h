@@ -125,6 +125,8 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
     bool on_scroll_event(GdkEventScroll* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
+    // Tab walks from the map into its markers, in the order added.
+    bool on_focus(Gtk::DirectionType direction) override;
 
 private:
     struct Marker {

@@ -87,13 +87,17 @@ protected:
             res.set_content(R"({"error":"not_found"})", "application/json");
         });
         s.Patch(R"(/api/users/u-1/memberships/by-id/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json body = Json::parse(req.body);
+            {
+                std::lock_guard lock(mutex);
+                patchLog.emplace_back(req.path, body);
+            }
             const int n = ++patches;
             if (n == failOn) {
                 res.status = 500;
                 res.set_content(R"({"error":"boom"})", "application/json");
                 return;
             }
-            const Json body = Json::parse(req.body);
             std::lock_guard lock(mutex);
             for (auto& m : memberships)
                 if (m["id"] == req.matches[1].str()) {
@@ -203,6 +207,11 @@ protected:
     testing_http::LoopbackServer api, tiles;
     std::mutex mutex;
     std::vector<Json> organizations, memberships;
+    std::vector<std::pair<std::string, Json>> patchLog;
+    std::vector<std::pair<std::string, Json>> sent() {
+        std::lock_guard lock(mutex);
+        return patchLog;
+    }
     std::atomic<int> patches{0};
     int failOn = 0;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -252,10 +261,9 @@ TEST_F(CareerSectionTest, TheOwnerHidesAPositionMergedOverThreeLocationsWithThre
     pick(0, CareerRowAction::hide);
     ASSERT_TRUE(vt::runUntil(loop, [this] { return shows("4 roles are hidden from your profile. Only you can see this."); }));
     std::vector<std::string> order;
-    for (const auto& r : api.requests()) {
-        if (r.method != "PATCH") continue;
-        order.push_back(r.path);
-        EXPECT_EQ(Json::parse(r.body), (Json{{"displayOnProfile", false}}));
+    for (const auto& [path, body] : sent()) {
+        order.push_back(path);
+        EXPECT_EQ(body, (Json{{"displayOnProfile", false}}));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"/api/users/u-1/memberships/by-id/a1",
                                                "/api/users/u-1/memberships/by-id/a2",
@@ -267,7 +275,7 @@ TEST_F(CareerSectionTest, TheOwnerHidesAPositionMergedOverThreeLocationsWithThre
     ASSERT_EQ(shows0.size(), 4u);
     static_cast<Gtk::Button*>(shows0[0])->clicked();
     ASSERT_TRUE(vt::runUntil(loop, [this] { return patches == 4; }));
-    EXPECT_EQ(Json::parse(api.requests().back().body), (Json{{"displayOnProfile", true}}));
+    EXPECT_EQ(sent().back().second, (Json{{"displayOnProfile", true}}));
 }
 
 TEST_F(CareerSectionTest, AFailureOnTheSecondUpdateStopsSaysSoAndShowsWhatTheServerHolds) {
@@ -278,9 +286,7 @@ TEST_F(CareerSectionTest, AFailureOnTheSecondUpdateStopsSaysSoAndShowsWhatTheSer
     // The first stays hidden on the server; the reload shows it.
     ASSERT_TRUE(vt::runUntil(loop, [this] { return shows("2 roles are hidden from your profile. Only you can see this."); }));
     EXPECT_EQ(patches.load(), 2);
-    std::size_t sent = 0;
-    for (const auto& r : api.requests()) sent += r.method == "PATCH";
-    EXPECT_EQ(sent, 2u);
+    EXPECT_EQ(sent().size(), 2u);
 }
 
 TEST_F(CareerSectionTest, ALocumPositionIsKeptApartAndGroupedAgain) {
@@ -290,7 +296,8 @@ TEST_F(CareerSectionTest, ALocumPositionIsKeptApartAndGroupedAgain) {
     // Lakeside's menu first? The group is entry 0, so its two rows come first.
     pick(0, CareerRowAction::showSeparately);
     ASSERT_TRUE(vt::runUntil(loop, [this] { return find("career-group-header") == nullptr; }));
-    EXPECT_EQ(Json::parse(api.requests().back().body), (Json{{"timelineShowSeparately", true}}));
+    EXPECT_EQ(sent().back(), (std::pair<std::string, Json>{"/api/users/u-1/memberships/by-id/lt2",
+                                                          Json{{"timelineShowSeparately", true}}}));
     EXPECT_NE(find("career-entry-2"), nullptr);
 }
 
