@@ -100,7 +100,7 @@ Json practiceJson(const StoredPractice& p) {
                 {"is_active", true}};
 }
 
-PracticesApi::PracticesApi(AreaContext& context) : store_(context.store.part<PracticeStore>()), context_(context) {}
+PracticesApi::PracticesApi(AreaContext& context) : store_(context.store.part<PracticeStore>()), stores_(context.store) {}
 
 void PracticesApi::seed(const SeedOptions&) {
     const std::string lakeside = practiceId("lakeside-dental");
@@ -302,6 +302,8 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    if (!body->contains("membershipScope") && (body->contains("displayOnProfile") || body->contains("timelineShowSeparately")))
+        return updateTimelineChoices(request, *body);
     const std::string member = request.param("id");
     const std::string mid = request.param("mid");
     std::optional<std::size_t> place;
@@ -309,8 +311,6 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
         if (store_.memberships[i].id == mid && store_.memberships[i].memberId == member) place = i;
     // Another member's membership answers as an unknown one.
     if (!place) return notFound("No such membership.");
-    if (!body->contains("membershipScope") && (body->contains("displayOnProfile") || body->contains("timelineShowSeparately")))
-        return updateTimelineChoices(request, *body);
     auto scope = body->find("membershipScope");
     if (scope == body->end() || !scope->is_string() || !oneOf(kScopes, scope->get<std::string>()))
         return invalidField("membershipScope", "membershipScope must be single_location, all_locations or selected_locations.");
@@ -357,7 +357,7 @@ ApiReply PracticesApi::updateTimelineChoices(const ApiRequest& request, const Js
         out["timelineShowSeparately"] = m.timelineShowSeparately;
         return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
     }
-    auto& organizations = context_.store.part<OrganizationStore>();
+    auto& organizations = stores_.part<OrganizationStore>();
     for (std::size_t i = 0; i < organizations.memberships.size(); ++i) {
         if (organizations.memberships[i].id != mid || organizations.memberships[i].memberId != member) continue;
         StoredOrganizationMembership& m = organizations.memberships.edit(i);

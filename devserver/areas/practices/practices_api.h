@@ -90,7 +90,7 @@ private:
     ApiReply updateTimelineChoices(const ApiRequest& request, const nlohmann::ordered_json& body);
 
     PracticeStore& store_;
-    AreaContext& context_;
+    Store& stores_;
 };
 
 }  // namespace quorvane::devserver
