@@ -317,6 +317,8 @@ TEST_F(CareerSectionTest, TheMapModeFitsItsPinsAndAPinIsReachedByTabAndSelected)
     EXPECT_NE(find("career-map-legend"), nullptr);
     // The tiles come from the template, without credentials.
     ASSERT_TRUE(vt::runUntil(loop, [this] { return tiles.requests().size() > 0; }));
+    // They arrive, are decoded and kept.
+    EXPECT_TRUE(vt::runUntil(loop, [&] { return mapView->map()->tiles().size() > 0; }));
     for (const auto& r : tiles.requests()) {
         EXPECT_EQ(r.path.rfind("/t/", 0), 0u);
         EXPECT_FALSE(r.hasHeader("Authorization"));

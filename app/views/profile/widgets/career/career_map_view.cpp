@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/api/api_config.h"
+#include "app/api/vexo_instance.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "platform/state/providers.h"
 #include "platform/ui/map/map_view.h"
@@ -79,7 +80,8 @@ Gtk::Widget* mapLegendItem(bool current, const char* text) {
 }  // namespace
 
 const platform::Provider<std::string> careerMapTileTemplateProvider(
-    "careerMapTileTemplateProvider", [](platform::Ref) { return apiConfig().mapTileUrlTemplate; });
+    "careerMapTileTemplateProvider",
+    [](platform::Ref ref) { return mapTileUrlTemplateOf(ref.watch(apiConfigProvider)); });
 
 std::string careerUnmappedLine(std::size_t count) {
     if (count == 0) return {};
