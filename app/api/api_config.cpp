@@ -10,10 +10,28 @@
 #define QUORVANE_GRPC_DEFAULT_MODE ""
 #endif
 
+#ifndef QUORVANE_MAP_TILE_URL_TEMPLATE
+#define QUORVANE_MAP_TILE_URL_TEMPLATE ""
+#endif
+
 namespace quorvane {
 
+namespace {
+
+constexpr const char* kPublicMapTiles = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+
+}  // namespace
+
+std::string mapTileUrlTemplateOf(const ApiConfig& config) {
+    // A local backend serves its own tiles, so a local run asks nothing outside.
+    auto origin = platform::uriOrigin(config.apiBaseUrl);
+    if (origin && platform::isLoopbackHost(origin->host)) return config.apiBaseUrl + "/tiles/{z}/{x}/{y}.png";
+    return config.mapTileUrlTemplate.empty() ? kPublicMapTiles : config.mapTileUrlTemplate;
+}
+
 const ApiConfig& apiConfig() {
-    static const ApiConfig config{buildApiBaseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE};
+    static const ApiConfig config{buildApiBaseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE,
+                                  QUORVANE_MAP_TILE_URL_TEMPLATE};
     return config;
 }
 

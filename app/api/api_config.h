@@ -11,6 +11,10 @@ struct ApiConfig {
     std::string oauthClientId;
     // Mode of a backend area whose remote flag is missing or unreadable; empty: none.
     std::string defaultGrpcMode;
+    // Raster map tiles, "{z}", "{x}" and "{y}" filled in, fetched without
+    // credentials; empty: the public tile service. Read through
+    // mapTileUrlTemplateOf.
+    std::string mapTileUrlTemplate;
 
     // The sign-on base: the API base followed by "/sso".
     std::string ssoBaseUrl() const { return apiBaseUrl + "/sso"; }
@@ -19,6 +23,10 @@ struct ApiConfig {
 // The one rule for where a bearer or a refresh token may go: only to the
 // origin of the API base URL, and only over https or to a loopback address.
 bool credentialsAllowed(const ApiConfig& config, const std::string& uri);
+
+// The map tile template of `config`: a loopback API base's own tiles, else
+// the configured template, else the public tile service.
+std::string mapTileUrlTemplateOf(const ApiConfig& config);
 
 // The values this build was made with.
 const ApiConfig& apiConfig();

@@ -47,6 +47,7 @@
 #include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/roadmap/roadmap_api.h"
 #include "devserver/areas/avatar_import/avatar_import_api.h"
+#include "devserver/areas/tiles/tiles_api.h"
 
 namespace quorvane::devserver {
 
@@ -99,6 +100,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PlacesApi>(),
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
+        areaMaker<TilesApi>(),
     };
 }
 

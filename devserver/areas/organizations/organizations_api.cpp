@@ -156,13 +156,13 @@ void OrganizationsApi::seed(const SeedOptions&) {
     const std::string locum = "Locum Periodontist";
     std::vector<StoredOrganizationMembership> list;
     // Priya Natarajan's locum tenens positions at three TX practices: two
-    // current, the Houston one past.
+    // current, the Houston one past; each starts within a month of the
+    // last one's end, so her timeline groups them.
     list.push_back(seated({"priya-natarajan-locum-austin", "priya-natarajan", practiceId("lone-star-smiles-austin"),
                            "locum_tenens", locum, "2024-01-08"}));
     list.back().customFields = {
         {"work_schedule",
-         {{"source", "manual"}, {"days", {{"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}}},
-        {"timeline_show_separately", true}};
+         {{"source", "manual"}, {"days", {{"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}}}};
     list.push_back(seated({"priya-natarajan-locum-stone-oak", "priya-natarajan", orgId("gulf-coast-dental-stone-oak"),
                            "locum_tenens", locum, "2024-09-02"}));
     list.back().customFields = {
@@ -171,6 +171,14 @@ void OrganizationsApi::seed(const SeedOptions&) {
         {"inherited_locations", {sanAntonio}}};
     list.push_back(seated({"priya-natarajan-locum-houston", "priya-natarajan", practiceId("lone-star-smiles-houston"),
                            "locum_tenens", locum, "2022-03-01", "2023-12-15"}));
+    // One position at all three locations of the Lakeside Dental chain.
+    const std::pair<const char*, const char*> lakeside[] = {
+        {"priya-natarajan-lakeside", "lakeside-dental"},
+        {"priya-natarajan-lakeside-ypsilanti", "lakeside-dental-ypsilanti"},
+        {"priya-natarajan-lakeside-saline", "lakeside-dental-saline"}};
+    for (const auto& [slug, location] : lakeside)
+        list.push_back(seated({slug, "priya-natarajan", practiceId(location), "associate",
+                               std::string("Associate Periodontist"), "2019-07-01", "2021-12-31"}));
     list.push_back(seated({"priya-natarajan-lone-star-dental-society", "priya-natarajan",
                            orgId("lone-star-dental-society"), "member", std::nullopt, "2019-06-01"}));
     // Not shown on her profile: only she sees it.
@@ -274,7 +282,7 @@ ApiReply OrganizationsApi::memberships(const ApiRequest& request) const {
     };
     Json out = Json::array();
     for (const PracticeMembership& m : practices_.memberships)
-        if (m.memberId == member) out.push_back(practiceMembershipJson(practices_, m));
+        if (m.memberId == member && (own || m.displayOnProfile)) out.push_back(practiceMembershipJson(practices_, m));
     for (const StoredOrganizationMembership& m : store_.memberships)
         if (m.memberId == member && (own || m.displayOnProfile))
             out.push_back(organizationMembershipJson(m, organizationOf(m.organizationId)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/places/places_gazetteer.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/base/ascii.h"
@@ -99,7 +100,7 @@ Json practiceJson(const StoredPractice& p) {
                 {"is_active", true}};
 }
 
-PracticesApi::PracticesApi(AreaContext& context) : store_(context.store.part<PracticeStore>()) {}
+PracticesApi::PracticesApi(AreaContext& context) : store_(context.store.part<PracticeStore>()), stores_(context.store) {}
 
 void PracticesApi::seed(const SeedOptions&) {
     const std::string lakeside = practiceId("lakeside-dental");
@@ -290,7 +291,9 @@ Json practiceMembershipJson(const PracticeStore& store, const PracticeMembership
                 {"endDate", orNull(m.endDate)},
                 {"membershipScope", m.membershipScope},
                 {"selectedLocationIds", m.selectedLocationIds},
-                {"customFields", {{"membership_scope", m.membershipScope}}},
+                {"customFields", {{"membership_scope", m.membershipScope},
+                                  {"timeline_show_separately", m.timelineShowSeparately}}},
+                {"displayOnProfile", m.displayOnProfile},
                 {"organizationType", "practice"},
                 {"organization", {{"id", m.practiceId}, {"name", p ? Json(p->name) : Json(nullptr)}, {"type", "practice"}}}};
 }
@@ -299,6 +302,8 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    if (!body->contains("membershipScope") && (body->contains("displayOnProfile") || body->contains("timelineShowSeparately")))
+        return updateTimelineChoices(request, *body);
     const std::string member = request.param("id");
     const std::string mid = request.param("mid");
     std::optional<std::size_t> place;
@@ -331,6 +336,52 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
     m.selectedLocationIds = m.membershipScope == "selected_locations" ? ids : std::vector<std::string>{};
     m.practiceId = organization;
     return jsonReply(Json{{"success", true}, {"data", practiceMembershipJson(store_, m)}});
+}
+
+ApiReply PracticesApi::updateTimelineChoices(const ApiRequest& request, const Json& body) {
+    std::optional<bool> shown, apart;
+    for (auto [key, field] : {std::pair{"displayOnProfile", &shown}, std::pair{"timelineShowSeparately", &apart}}) {
+        auto it = body.find(key);
+        if (it == body.end()) continue;
+        if (!it->is_boolean()) return invalidField(key, std::string(key) + " must be true or false.");
+        *field = it->get<bool>();
+    }
+    const std::string member = request.param("id");
+    const std::string mid = request.param("mid");
+    for (std::size_t i = 0; i < store_.memberships.size(); ++i) {
+        if (store_.memberships[i].id != mid || store_.memberships[i].memberId != member) continue;
+        PracticeMembership& m = store_.memberships.edit(i);
+        if (shown) m.displayOnProfile = *shown;
+        if (apart) m.timelineShowSeparately = *apart;
+        Json out = practiceMembershipJson(store_, m);
+        out["timelineShowSeparately"] = m.timelineShowSeparately;
+        return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
+    }
+    auto& organizations = stores_.part<OrganizationStore>();
+    for (std::size_t i = 0; i < organizations.memberships.size(); ++i) {
+        if (organizations.memberships[i].id != mid || organizations.memberships[i].memberId != member) continue;
+        StoredOrganizationMembership& m = organizations.memberships.edit(i);
+        if (shown) m.displayOnProfile = *shown;
+        if (apart) m.customFields["timeline_show_separately"] = *apart;
+        const Json* stored = m.customFields.contains("timeline_show_separately") ? &m.customFields["timeline_show_separately"] : nullptr;
+        const bool separately = stored && stored->is_boolean() && stored->get<bool>();
+        return jsonReply(Json{{"success", true},
+                              {"data",
+                               {{"id", m.id},
+                                {"userId", m.memberId},
+                                {"organizationId", m.organizationId},
+                                {"roleType", m.roleType},
+                                {"membershipStatus", "active"},
+                                {"isCurrent", m.isCurrent},
+                                {"title", m.title ? Json(*m.title) : Json(nullptr)},
+                                {"startDate", m.startDate ? Json(*m.startDate) : Json(nullptr)},
+                                {"endDate", m.endDate ? Json(*m.endDate) : Json(nullptr)},
+                                {"displayOnProfile", m.displayOnProfile},
+                                {"customFields", m.customFields},
+                                {"timelineShowSeparately", separately}}}});
+    }
+    // Another member's membership answers as an unknown one.
+    return notFound("No such membership.");
 }
 
 }  // namespace quorvane::devserver

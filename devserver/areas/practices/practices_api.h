@@ -50,6 +50,9 @@ struct PracticeMembership {
     std::optional<std::string> endDate;
     std::string membershipScope = "single_location";
     std::vector<std::string> selectedLocationIds;
+    // The member's timeline choices.
+    bool displayOnProfile = true;
+    bool timelineShowSeparately = false;
 };
 
 struct PracticeStore {
@@ -82,7 +85,12 @@ private:
     ApiReply chainLocations(const ApiRequest& request) const;
     ApiReply updateMembership(const ApiRequest& request);
 
+    // A membership's timeline choices, in this area's or the organizations
+    // area's memberships.
+    ApiReply updateTimelineChoices(const ApiRequest& request, const nlohmann::ordered_json& body);
+
     PracticeStore& store_;
+    Store& stores_;
 };
 
 }  // namespace quorvane::devserver

@@ -27,6 +27,7 @@
 #include "app/views/profile/providers/credentials_provider.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
+#include "app/views/profile/widgets/career/career_section.h"
 #include "app/views/shared/providers/user_memberships_grouped.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
@@ -396,6 +397,8 @@ Gtk::Widget* ProfilePage::buildBody() {
     snapshot->set_xalign(0);
     a11y::setRole(*snapshot, ATK_ROLE_HEADING);
     career->pack_start(*snapshot, Gtk::PACK_SHRINK);
+    if (!target.empty())
+        career->pack_end(*Gtk::make_managed<CareerSection>(container_, target, ownProfile() && !preview_), Gtk::PACK_SHRINK);
     stack_->add(*profileTabScroller(career, "profile-career-tab"), "Career");
 
     if (schedule) {

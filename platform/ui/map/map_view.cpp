@@ -1,0 +1,401 @@
+#include "platform/ui/map/map_view.h"
+
+#include <gdkmm/general.h>
+#include <glibmm/markup.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/gesturezoom.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/async/worker_pool.h"
+#include "platform/http/vexo.h"
+
+namespace platform::map {
+
+namespace {
+
+constexpr double kMaxLatitude = 85.05112878;
+constexpr double kKeyPan = 64;
+constexpr double kFlingFriction = 0.9;
+
+double worldSize(double zoom) { return kTileSize * std::exp2(zoom); }
+
+}  // namespace
+
+double worldX(double longitude, double zoom) { return (longitude + 180.0) / 360.0 * worldSize(zoom); }
+
+double worldY(double latitude, double zoom) {
+    const double lat = std::clamp(latitude, -kMaxLatitude, kMaxLatitude) * M_PI / 180.0;
+    return (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / M_PI) / 2.0 * worldSize(zoom);
+}
+
+LatLng fromWorld(double x, double y, double zoom) {
+    const double size = worldSize(zoom);
+    const double lng = x / size * 360.0 - 180.0;
+    const double n = M_PI - 2.0 * M_PI * y / size;
+    const double lat = 180.0 / M_PI * std::atan(0.5 * (std::exp(n) - std::exp(-n)));
+    return {lat, lng};
+}
+
+Camera fitCamera(const std::vector<LatLng>& points, int width, int height, int margin, double minZoom,
+                 double maxZoom) {
+    if (points.empty()) return {{0, 0}, minZoom};
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const auto& p : points) {
+        const double x = worldX(p.longitude, 0), y = worldY(p.latitude, 0);
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    const double w = std::max(1, width - 2 * margin), h = std::max(1, height - 2 * margin);
+    double zoom = maxZoom;
+    const double dx = x1 - x0, dy = y1 - y0;
+    if (dx > 0 || dy > 0) {
+        const double scale = std::min(dx > 0 ? w / dx : 1e300, dy > 0 ? h / dy : 1e300);
+        zoom = std::clamp(std::log2(scale), minZoom, maxZoom);
+    }
+    return {fromWorld((x0 + x1) / 2, (y0 + y1) / 2, 0), zoom};
+}
+
+std::string tileUrl(const std::string& urlTemplate, int z, int x, int y) {
+    std::string out = urlTemplate;
+    auto fill = [&out](const char* name, int value) {
+        for (std::size_t at = out.find(name); at != std::string::npos; at = out.find(name))
+            out.replace(at, std::string(name).size(), std::to_string(value));
+    };
+    fill("{z}", z);
+    fill("{x}", x);
+    fill("{y}", y);
+    return out;
+}
+
+// ---- Tiles ---------------------------------------------------------------
+
+TileCache::TileCache(std::string urlTemplate, std::size_t capacity)
+    : template_(std::move(urlTemplate)), capacity_(std::max<std::size_t>(1, capacity)) {
+    BaseOptions options;
+    options.responseType = ResponseType::bytes;
+    // A plain client: no session hooks, so no credentials ever go out.
+    http_ = Vexo::create(std::move(options));
+    workers_ = std::make_unique<WorkerPool>(2);
+}
+
+TileCache::~TileCache() {
+    lifetime_.end();
+    http_->close("map closed");
+}
+
+void TileCache::touch(const Key& key) {
+    auto& entry = entries_.at(key);
+    order_.erase(entry.second);
+    order_.push_front(key);
+    entry.second = order_.begin();
+}
+
+void TileCache::insert(int z, int x, int y, PixbufPtr pixbuf) {
+    const Key key{z, x, y};
+    if (entries_.count(key)) {
+        entries_.at(key).first = std::move(pixbuf);
+        touch(key);
+        return;
+    }
+    order_.push_front(key);
+    entries_.emplace(key, std::make_pair(std::move(pixbuf), order_.begin()));
+    while (entries_.size() > capacity_) {
+        entries_.erase(order_.back());
+        order_.pop_back();
+    }
+}
+
+Future<void> TileCache::fetch(Key key) {
+    auto alive = lifetime_.token();
+    PixbufPtr pixbuf;
+    try {
+        auto fetching = http_->get(tileUrl(template_, std::get<0>(key), std::get<1>(key), std::get<2>(key)));
+        Response response = co_await std::move(fetching);
+        if (!alive) co_return;
+        if (const auto* bytes = response.data.bytes()) {
+            auto decoding = decodeImage(*workers_, *bytes);
+            pixbuf = co_await std::move(decoding);
+        }
+    } catch (...) {
+        // A missing tile stays grey; it is asked again when next drawn.
+        pixbuf.reset();
+    }
+    if (!alive) co_return;
+    auto waiting = std::move(pending_[key]);
+    pending_.erase(key);
+    if (!pixbuf) co_return;
+    insert(std::get<0>(key), std::get<1>(key), std::get<2>(key), pixbuf);
+    for (auto& f : waiting) f();
+}
+
+PixbufPtr TileCache::tile(int z, int x, int y, const std::function<void()>& ready) {
+    const Key key{z, x, y};
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        touch(key);
+        return it->second.first;
+    }
+    if (template_.empty()) return nullptr;
+    auto [slot, fresh] = pending_.try_emplace(key);
+    if (ready) slot->second.push_back(ready);
+    if (!fresh) return nullptr;
+    fetch(key).ignore();
+    return nullptr;
+}
+
+// ---- View ----------------------------------------------------------------
+
+MapView::MapView(Params params)
+    : params_(std::move(params)), camera_(params_.camera),
+      tiles_(std::make_unique<TileCache>(params_.tileUrlTemplate)) {
+    set_name("map-view");
+    set_can_focus(true);
+    set_visible_window(true);
+    set_above_child(false);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK |
+               Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::TOUCH_MASK);
+    add(fixed_);
+    attribution_.set_markup("<small>" + Glib::Markup::escape_text(params_.attribution) + "</small>");
+    attribution_.set_name("map-attribution");
+    attribution_.get_style_context()->add_class("map-attribution");
+    if (!params_.attribution.empty()) fixed_.put(attribution_, 0, 0);
+    fixed_.show();
+    attribution_.show();
+
+    drag_ = Gtk::GestureDrag::create(*this);
+    drag_->set_propagation_phase(Gtk::PHASE_BUBBLE);
+    drag_->signal_drag_begin().connect([this](double, double) {
+        dragX_ = dragY_ = 0;
+        dragged_ = false;
+        lastVx_ = lastVy_ = 0;
+        lastMotion_ = g_get_monotonic_time();
+        if (flingTick_) {
+            remove_tick_callback(flingTick_);
+            flingTick_ = 0;
+        }
+    });
+    drag_->signal_drag_update().connect([this](double ox, double oy) {
+        const double dx = ox - dragX_, dy = oy - dragY_;
+        dragX_ = ox, dragY_ = oy;
+        if (std::abs(ox) + std::abs(oy) > 4) dragged_ = true;
+        if (!dragged_) return;
+        if (zoomDrag_) {
+            zoomAround(std::clamp(zoomDragStart_ - oy / 100.0, params_.minZoom, params_.maxZoom),
+                       get_allocated_width() / 2.0, get_allocated_height() / 2.0);
+            return;
+        }
+        const gint64 t = g_get_monotonic_time();
+        const double dt = std::max<gint64>(1, t - lastMotion_) / 1e6;
+        lastVx_ = dx / dt, lastVy_ = dy / dt;
+        lastMotion_ = t;
+        panBy(-dx, -dy);
+    });
+    drag_->signal_drag_end().connect([this](double, double) {
+        if (dragged_ && !zoomDrag_ && g_get_monotonic_time() - lastMotion_ < 80000) startFling(lastVx_, lastVy_);
+        zoomDrag_ = false;
+    });
+
+    press_ = Gtk::GestureMultiPress::create(*this);
+    press_->signal_pressed().connect([this](int n, double x, double y) {
+        grab_focus();
+        if (n == 2) {
+            // Held after the second press, the drag zooms instead.
+            zoomDrag_ = true;
+            zoomDragStart_ = camera_.zoom;
+            zoomAround(std::min(params_.maxZoom, camera_.zoom + 1), x, y);
+            zoomDragStart_ = camera_.zoom;
+        }
+    });
+    press_->signal_released().connect([this](int n, double, double) {
+        if (n == 1 && !dragged_ && params_.onBackgroundTap) params_.onBackgroundTap();
+    });
+
+    pinch_ = Gtk::GestureZoom::create(*this);
+    pinch_->signal_begin().connect([this](GdkEventSequence*) { pinchStartZoom_ = camera_.zoom; });
+    pinch_->signal_scale_changed().connect([this](double scale) {
+        double x = get_allocated_width() / 2.0, y = get_allocated_height() / 2.0;
+        pinch_->get_bounding_box_center(x, y);
+        zoomAround(std::clamp(pinchStartZoom_ + std::log2(scale), params_.minZoom, params_.maxZoom), x, y);
+    });
+}
+
+MapView::~MapView() {
+    lifetime_.end();
+    if (flingTick_) remove_tick_callback(flingTick_);
+}
+
+void MapView::addMarker(Gtk::Widget& marker, LatLng point) {
+    markers_.push_back({&marker, point});
+    fixed_.put(marker, 0, 0);
+    marker.show_all();
+    place();
+}
+
+void MapView::setCamera(Camera camera) {
+    camera.zoom = std::clamp(camera.zoom, params_.minZoom, params_.maxZoom);
+    camera_ = camera;
+    place();
+    queue_draw();
+}
+
+std::pair<double, double> MapView::project(LatLng p) const {
+    const double cx = worldX(camera_.centre.longitude, camera_.zoom), cy = worldY(camera_.centre.latitude, camera_.zoom);
+    return {worldX(p.longitude, camera_.zoom) - cx + get_allocated_width() / 2.0,
+            worldY(p.latitude, camera_.zoom) - cy + get_allocated_height() / 2.0};
+}
+
+void MapView::panBy(double dx, double dy) {
+    const double cx = worldX(camera_.centre.longitude, camera_.zoom) + dx;
+    const double cy = worldY(camera_.centre.latitude, camera_.zoom) + dy;
+    setCamera({fromWorld(cx, cy, camera_.zoom), camera_.zoom});
+}
+
+void MapView::zoomAround(double newZoom, double x, double y) {
+    newZoom = std::clamp(newZoom, params_.minZoom, params_.maxZoom);
+    // The point under (x, y) stays under it.
+    const double w = get_allocated_width() / 2.0, h = get_allocated_height() / 2.0;
+    const double px = worldX(camera_.centre.longitude, camera_.zoom) + (x - w);
+    const double py = worldY(camera_.centre.latitude, camera_.zoom) + (y - h);
+    const LatLng anchor = fromWorld(px, py, camera_.zoom);
+    const double ax = worldX(anchor.longitude, newZoom), ay = worldY(anchor.latitude, newZoom);
+    setCamera({fromWorld(ax - (x - w), ay - (y - h), newZoom), newZoom});
+}
+
+void MapView::startFling(double vx, double vy) {
+    if (std::hypot(vx, vy) < 50) return;
+    auto velocity = std::make_shared<std::pair<double, double>>(vx / 60.0, vy / 60.0);
+    flingTick_ = add_tick_callback([this, velocity](const Glib::RefPtr<Gdk::FrameClock>&) {
+        panBy(-velocity->first, -velocity->second);
+        velocity->first *= kFlingFriction;
+        velocity->second *= kFlingFriction;
+        if (std::hypot(velocity->first, velocity->second) > 0.5) return true;
+        flingTick_ = 0;
+        return false;
+    });
+}
+
+void MapView::on_size_allocate(Gtk::Allocation& allocation) {
+    if (!fitted_ && params_.fitPoints && allocation.get_width() > 1) {
+        fitted_ = true;
+        Camera c = fitCamera(*params_.fitPoints, allocation.get_width(), allocation.get_height(), params_.fitMargin,
+                             params_.fitMinZoom, params_.fitMaxZoom);
+        camera_ = c;
+    }
+    Gtk::EventBox::on_size_allocate(allocation);
+    place();
+}
+
+void MapView::place() {
+    const int w = get_allocated_width(), h = get_allocated_height();
+    for (const auto& m : markers_) {
+        int mw = 0, mh = 0, nat = 0;
+        m.widget->get_preferred_width(mw, nat);
+        m.widget->get_preferred_height(mh, nat);
+        const auto [x, y] = project(m.point);
+        fixed_.move(*m.widget, static_cast<int>(std::lround(x - mw / 2.0)), static_cast<int>(std::lround(y - mh / 2.0)));
+    }
+    if (!params_.attribution.empty()) {
+        int aw = 0, ah = 0, nat = 0;
+        attribution_.get_preferred_width(aw, nat);
+        attribution_.get_preferred_height(ah, nat);
+        fixed_.move(attribution_, std::max(0, w - aw - 6), std::max(0, h - ah - 4));
+    }
+}
+
+bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    // Light grey until the tiles arrive.
+    cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
+    cr->paint();
+    const int z = std::clamp(static_cast<int>(std::floor(camera_.zoom + 0.25)), 0, 19);
+    const double scale = std::exp2(camera_.zoom - z);
+    const double tile = kTileSize * scale;
+    const double cx = worldX(camera_.centre.longitude, camera_.zoom), cy = worldY(camera_.centre.latitude, camera_.zoom);
+    const double left = cx - w / 2, top = cy - h / 2;
+    const int n = 1 << z;
+    auto alive = lifetime_.token();
+    auto redraw = [this, alive] {
+        if (alive) queue_draw();
+    };
+    for (int ty = static_cast<int>(std::floor(top / tile)); ty * tile < top + h; ++ty) {
+        if (ty < 0 || ty >= n) continue;
+        for (int tx = static_cast<int>(std::floor(left / tile)); tx * tile < left + w; ++tx) {
+            const int wrapped = ((tx % n) + n) % n;
+            PixbufPtr pixbuf = tiles_->tile(z, wrapped, ty, redraw);
+            if (!pixbuf) continue;
+            cr->save();
+            cr->translate(tx * tile - left, ty * tile - top);
+            cr->scale(scale, scale);
+            gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf.get(), 0, 0);
+            cr->rectangle(0, 0, kTileSize, kTileSize);
+            cr->fill();
+            cr->restore();
+        }
+    }
+    if (has_focus()) {
+        cr->set_source_rgba(0.2, 0.4, 0.8, 0.8);
+        cr->set_line_width(2);
+        cr->rectangle(1, 1, w - 2, h - 2);
+        cr->stroke();
+    }
+    propagate_draw(fixed_, cr);
+    return true;
+}
+
+bool MapView::on_focus(Gtk::DirectionType direction) {
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    Gtk::Widget* inside = fixed_.get_focus_child();
+    std::size_t at = markers_.size();
+    for (std::size_t i = 0; i < markers_.size(); ++i)
+        if (markers_[i].widget == inside) at = i;
+    if (has_focus()) {
+        if (!forward || markers_.empty()) return false;
+        markers_.front().widget->grab_focus();
+        return true;
+    }
+    if (at == markers_.size()) {
+        // Coming in: forward lands on the map, backward on the last marker.
+        if (forward || markers_.empty()) grab_focus();
+        else markers_.back().widget->grab_focus();
+        return true;
+    }
+    if (forward) {
+        if (at + 1 >= markers_.size()) return false;
+        markers_[at + 1].widget->grab_focus();
+        return true;
+    }
+    if (at == 0) grab_focus();
+    else markers_[at - 1].widget->grab_focus();
+    return true;
+}
+
+bool MapView::on_scroll_event(GdkEventScroll* event) {
+    double step = 0;
+    if (event->direction == GDK_SCROLL_UP) step = 0.5;
+    else if (event->direction == GDK_SCROLL_DOWN) step = -0.5;
+    else if (event->direction == GDK_SCROLL_SMOOTH) step = -event->delta_y * 0.5;
+    if (step == 0) return false;
+    zoomAround(camera_.zoom + step, event->x, event->y);
+    return true;
+}
+
+bool MapView::on_key_press_event(GdkEventKey* event) {
+    // Only the map's own keys: Tab still walks to the markers.
+    if (!has_focus()) return Gtk::EventBox::on_key_press_event(event);
+    switch (event->keyval) {
+        case GDK_KEY_Left: panBy(-kKeyPan, 0); return true;
+        case GDK_KEY_Right: panBy(kKeyPan, 0); return true;
+        case GDK_KEY_Up: panBy(0, -kKeyPan); return true;
+        case GDK_KEY_Down: panBy(0, kKeyPan); return true;
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add: setCamera({camera_.centre, camera_.zoom + 1}); return true;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract: setCamera({camera_.centre, camera_.zoom - 1}); return true;
+        default: break;
+    }
+    return Gtk::EventBox::on_key_press_event(event);
+}
+
+}  // namespace platform::map

@@ -1,0 +1,163 @@
+#pragma once
+// A raster tile map in spherical (web) Mercator with fractional zoom:
+// drag, fling, pinch, double-click, double-click-and-drag and wheel zoom,
+// arrow keys to pan and plus and minus to zoom, no rotation. Tiles come
+// from a URL template over plain HTTP without credentials, are decoded on
+// workers and kept in a bounded cache. Markers are real child widgets, so
+// they take focus and are announced, and move with the camera.
+#include <gtkmm/eventbox.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/async/future.h"
+#include "platform/async/lifetime.h"
+#include "platform/ui/image_decode.h"
+
+namespace Gtk {
+class GestureDrag;
+class GestureZoom;
+class GestureMultiPress;
+}
+
+namespace platform {
+
+class Vexo;
+class WorkerPool;
+
+namespace map {
+
+struct LatLng {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+struct Camera {
+    LatLng centre;
+    double zoom = 0;
+};
+
+constexpr double kTileSize = 256;
+
+// Mercator world pixels at `zoom` (the world is 256 * 2^zoom wide).
+double worldX(double longitude, double zoom);
+double worldY(double latitude, double zoom);
+LatLng fromWorld(double x, double y, double zoom);
+
+// The camera that shows every point inside `margin` pixels of a
+// `width` x `height` view, zoom kept within [minZoom, maxZoom], not snapped
+// to whole levels. One point (or points at one place) gets maxZoom.
+Camera fitCamera(const std::vector<LatLng>& points, int width, int height, int margin, double minZoom,
+                 double maxZoom);
+
+// "{z}/{x}/{y}" filled in.
+std::string tileUrl(const std::string& urlTemplate, int z, int x, int y);
+
+// Fetches tiles over plain HTTP (no session, no bearer) and decodes them on
+// workers; keeps the last `capacity` tiles in memory.
+class TileCache {
+public:
+    using Key = std::tuple<int, int, int>;
+    TileCache(std::string urlTemplate, std::size_t capacity = 256);
+    ~TileCache();
+
+    // The tile when in memory; otherwise starts its fetch once and calls
+    // `ready` on the UI loop when it has arrived.
+    PixbufPtr tile(int z, int x, int y, const std::function<void()>& ready);
+    // Puts a decoded tile in the cache (benchmarks and tests).
+    void insert(int z, int x, int y, PixbufPtr pixbuf);
+    std::size_t size() const { return entries_.size(); }
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    void touch(const Key& key);
+    Future<void> fetch(Key key);
+
+    std::string template_;
+    std::size_t capacity_;
+    std::shared_ptr<Vexo> http_;
+    std::unique_ptr<WorkerPool> workers_;
+    std::list<Key> order_;  // most recent first
+    std::map<Key, std::pair<PixbufPtr, std::list<Key>::iterator>> entries_;
+    std::map<Key, std::vector<std::function<void()>>> pending_;
+    WidgetLifetime lifetime_;
+};
+
+class MapView : public Gtk::EventBox {
+public:
+    struct Params {
+        std::string tileUrlTemplate;
+        Camera camera;
+        // When set, the first allocation fits these points instead.
+        std::optional<std::vector<LatLng>> fitPoints{};
+        int fitMargin = 0;
+        double fitMinZoom = 0;
+        double fitMaxZoom = 19;
+        std::string attribution{};
+        double minZoom = 0;
+        double maxZoom = 19;
+        // A tap on the map itself, not on a marker.
+        std::function<void()> onBackgroundTap{};
+    };
+    explicit MapView(Params params);
+    ~MapView() override;
+
+    // `marker` is centred on `point`; the map owns it.
+    void addMarker(Gtk::Widget& marker, LatLng point);
+    const Camera& camera() const { return camera_; }
+    void setCamera(Camera camera);
+    // Screen position of a point in this view.
+    std::pair<double, double> project(LatLng point) const;
+    TileCache& tiles() { return *tiles_; }
+    Gtk::Label& attributionLabel() { return attribution_; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_scroll_event(GdkEventScroll* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    // Tab walks from the map into its markers, in the order added.
+    bool on_focus(Gtk::DirectionType direction) override;
+
+private:
+    struct Marker {
+        Gtk::Widget* widget;
+        LatLng point;
+    };
+    void place();
+    void panBy(double dx, double dy);
+    void zoomAround(double newZoom, double x, double y);
+    void startFling(double vx, double vy);
+
+    Params params_;
+    Camera camera_;
+    bool fitted_ = false;
+    std::unique_ptr<TileCache> tiles_;
+    Gtk::Fixed fixed_;
+    Gtk::Label attribution_;
+    std::vector<Marker> markers_;
+    Glib::RefPtr<Gtk::GestureDrag> drag_;
+    Glib::RefPtr<Gtk::GestureZoom> pinch_;
+    Glib::RefPtr<Gtk::GestureMultiPress> press_;
+    double dragX_ = 0, dragY_ = 0;
+    bool dragged_ = false;
+    bool zoomDrag_ = false;
+    double zoomDragStart_ = 0;
+    double pinchStartZoom_ = 0;
+    double lastVx_ = 0, lastVy_ = 0;
+    gint64 lastMotion_ = 0;
+    guint flingTick_ = 0;
+    WidgetLifetime lifetime_;
+};
+
+}  // namespace map
+}  // namespace platform
