@@ -7,6 +7,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -151,7 +152,10 @@ Gtk::ScrolledWindow* tabScroller(Gtk::Widget* content, const char* name) {
     content->set_margin_end(16);
     content->set_margin_bottom(64);
     content->set_valign(Gtk::ALIGN_START);
-    scroller->add(*Gtk::make_managed<MPageWidth>(kColumnMaxWidth, content));
+    auto* column = Gtk::make_managed<MPageWidth>(kColumnMaxWidth, content);
+    // A short tab starts at the top, as a long one does.
+    column->set_valign(Gtk::ALIGN_START);
+    scroller->add(*column);
     return scroller;
 }
 
@@ -552,6 +556,8 @@ Gtk::Widget* ProfileSettingsPage::buildProfileTab() {
     bioView->set_input_hints(Gtk::INPUT_HINT_UPPERCASE_WORDS);
     bioView->set_top_margin(8);
     bioView->set_bottom_margin(8);
+    bioView->set_left_margin(8);
+    bioView->set_right_margin(8);
     bioView->get_style_context()->add_class("profile-settings-bio");
     a11y::setName(*bioView, bioLabel->get_text());
     // Two lines at least; past four it scrolls.
@@ -872,7 +878,7 @@ Gtk::Widget* ProfileSettingsPage::buildLocationTab() {
 
 namespace {
 
-Gtk::Button* locationOption(const std::string& icon, bool selected, const std::string& title,
+Gtk::Widget* locationOption(const std::string& icon, bool selected, const std::string& title,
                             const std::string& subtitle, std::optional<std::string> badge, std::function<void()> onTap,
                             Gtk::Widget* trailing = nullptr) {
     auto* card = Gtk::make_managed<Gtk::Button>();
@@ -902,11 +908,19 @@ Gtk::Button* locationOption(const std::string& icon, bool selected, const std::s
     s->set_ellipsize(Pango::ELLIPSIZE_END);
     texts->pack_start(*s, Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    if (trailing) row->pack_end(*trailing, Gtk::PACK_SHRINK);
     card->add(*row);
     a11y::setName(*card, title + ", " + subtitle + (badge ? ", " + *badge : "") + (selected ? ", selected" : ""));
     if (onTap) card->signal_clicked().connect(onTap);
-    return card;
+    if (!trailing) return card;
+    // Over the card, not inside it: a button's own window would take its clicks.
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->add(*card);
+    trailing->set_halign(Gtk::ALIGN_END);
+    trailing->set_valign(Gtk::ALIGN_CENTER);
+    trailing->set_margin_end(12);
+    overlay->add_overlay(*trailing);
+    row->set_margin_end(72);
+    return overlay;
 }
 
 Gtk::Widget* optionSkeleton() {

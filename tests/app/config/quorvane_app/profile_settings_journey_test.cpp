@@ -9,7 +9,8 @@
 // it imports and what it did. "Loading..." until the member is known; the
 // save control spins while the update is out and its notice lasts 2 s. The
 // phone field keeps only a phone number's characters; auto-fill from a
-// verified NPI; the home address edited in its sheet.
+// verified NPI; the home address edited in its sheet; a faculty member's
+// school among the location choices.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gdkmm/pixbuf.h>
@@ -402,6 +403,8 @@ TEST_F(ProfileSettingsJourneyTest, ThePhoneFieldsCharactersAutoFillFromNpiAndThe
             if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_tooltip_text() == "Edit home address") edit = b;
         return edit != nullptr;
     }));
+    EXPECT_EQ(gtk_widget_get_ancestor(GTK_WIDGET(edit->get_parent()->gobj()), GTK_TYPE_BUTTON), nullptr)
+        << "not inside the card's button, whose window would take the pointer's clicks";
     edit->clicked();
     ASSERT_TRUE(waitFor([&] { return mapped<HomeAddressFormWidget>("home-address-form") != nullptr; }));
     auto* form = mapped<HomeAddressFormWidget>("home-address-form");
@@ -416,4 +419,15 @@ TEST_F(ProfileSettingsJourneyTest, ThePhoneFieldsCharactersAutoFillFromNpiAndThe
                                       uitest::accessibleOf(*option("Home Address")).name.find("1500 Washtenaw Ave") !=
                                           std::string::npos; }));
     EXPECT_EQ(bodiesOf("PUT", "/locations/").size(), 1u);
+}
+
+TEST_F(ProfileSettingsJourneyTest, AFacultyMembersSchoolIsALocationChoice) {
+    openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && option("University of Michigan School of Dentistry") != nullptr; }));
+    const std::string announced = uitest::accessibleOf(*option("University of Michigan School of Dentistry")).name;
+    EXPECT_NE(announced.find("Current Faculty"), std::string::npos) << announced;
+    EXPECT_EQ(mapped<Gtk::Widget>("profile-settings-location-tip"), nullptr) << "she has a work address";
+    snap("location-tab-faculty");
 }
