@@ -310,6 +310,59 @@ TEST_F(FacultyMembershipsTest, AStoredWriteIsNotReportedFailedWhenOnlyTheReadAft
     EXPECT_TRUE(platform::read(*container, facultyMembershipsProvider).hasError());
 }
 
+TEST_F(FacultyMembershipsTest, TheRepositoryReadsEveryAnswerShape) {
+    start();
+    auto repository = platform::read(*container, organizationRepositoryProvider);
+    auto messageOf = [&](std::exception_ptr e) -> std::string {
+        if (!e) return "<none>";
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            return x.what();
+        }
+    };
+    const char* add = "POST /api/users/member-f/memberships/faculty";
+    struct AddCase {
+        int status;
+        Json body;
+        const char* failure;  // none: it gives the membership "f9"
+    };
+    const std::vector<AddCase> adds = {
+        {201, Json{{"data", membership("f9", "faculty", true)}}, nullptr},
+        {200, membership("f9", "faculty", true), nullptr},
+        {200, Json{{"success", true}}, "Unexpected response format: missing membership data"},
+        {201, Json::array({1}), "Unexpected response type: array"},
+        {202, Json{{"data", membership("f9", "faculty", true)}}, "Failed to add faculty member: 202"},
+    };
+    for (const AddCase& c : adds) {
+        SCOPED_TRACE(c.body.dump());
+        script.push(add, c.status, c.body);
+        FacultyMemberCreate member{"school-1", "Dean", std::nullopt, std::nullopt, std::nullopt, true, false, kMember};
+        auto adding = repository->addFacultyMember(member);
+        if (c.failure) {
+            EXPECT_EQ(messageOf(failureOf(loop, std::move(adding))), c.failure);
+        } else {
+            EXPECT_EQ(settled(loop, std::move(adding)).id, "f9");
+        }
+    }
+    const char* change = "PATCH /api/users/member-f/memberships/by-id/f9";
+    script.push(change, 200, Json{{"success", true}, {"data", {{"id", "f9"}}}});
+    MembershipChange title;
+    title.title = "Dean";
+    EXPECT_FALSE(settled(loop, repository->updateMemberV2("f9", kMember, title)).has_value())
+        << "an acknowledgement without the membership";
+    script.push(change, 200, Json{{"data", membership("f9", "faculty", true)}});
+    EXPECT_EQ(settled(loop, repository->updateMemberV2("f9", kMember, title))->id, "f9");
+    script.push(change, 200, Json{{"ok", true}});
+    EXPECT_EQ(messageOf(failureOf(loop, repository->updateMemberV2("f9", kMember, title))),
+              "Unexpected response format: missing membership data");
+    script.push(change, 403, Json{{"error", "not yours"}});
+    EXPECT_NE(failureOf(loop, repository->updateMemberV2("f9", kMember, title)), nullptr);
+    // A removal never fails: it answers whether it happened.
+    script.push("DELETE /organizations/memberships/f9", 404);
+    EXPECT_FALSE(settled(loop, repository->removeMember("f9")));
+}
+
 TEST(OrganizationRepositoryFacultyTest, TheChangeBodysClearFlagsAndOrder) {
     MembershipChange c;
     c.clearTitle = true;
