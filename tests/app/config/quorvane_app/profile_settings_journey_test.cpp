@@ -385,6 +385,15 @@ TEST_F(ProfileSettingsJourneyTest, ThePhoneFieldsCharactersAutoFillFromNpiAndThe
     ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("profile-settings-auto-fill") != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_done"));
     snap("auto-fill");
+    // Only the location chosen: the locations reload, nothing else is applied.
+    snacks.clear();
+    settings()->handleAutoFillSelections({{"location", true}, {"firstName", false}}, *settings()->npiSuggestions());
+    EXPECT_TRUE(settings()->editState().locationsChanged);
+    EXPECT_EQ(settings()->firstName->get_text(), "Dana");
+    loop.advance(std::chrono::milliseconds(500));
+    viewtest::settle(loop);
+    noteSnack();
+    EXPECT_FALSE(snackSeen("Profile updated with NPI data"));
     settings()->firstName->set_text("Dee");
     snacks.clear();
     ASSERT_NO_FATAL_FAILURE(press("profile_settings_auto_fill"));
@@ -394,6 +403,12 @@ TEST_F(ProfileSettingsJourneyTest, ThePhoneFieldsCharactersAutoFillFromNpiAndThe
     ASSERT_TRUE(waitFor([&] { return snackSeen("Profile updated with NPI data"); }));
     EXPECT_NE(settings()->firstName->get_text(), "Dee") << "the record's first name";
     EXPECT_TRUE(settings()->saveControlShown());
+    // An NPI that is not valid takes the section away at once.
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_badge"));
+    settings()->npi->set_text("1234567890");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("profile-settings-auto-fill") == nullptr; }));
+    EXPECT_EQ(settings()->npiBadgeText(), "NPI Pending");
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_done"));
 
     // The home address: Dana has one, so the card offers to edit it.
     settings()->selectTab(1);
