@@ -10,6 +10,7 @@
 #include "devserver/areas/comments/comments_api.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/areas/enhance_preview/enhance_api.h"
+#include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/product_events/events_api.h"
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
@@ -101,6 +102,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
         areaMaker<TilesApi>(),
+        areaMaker<FacultyApi>(),
     };
 }
 

@@ -2,11 +2,14 @@
 // The gateway to the backend's organizations and memberships. Reads of
 // organizations never fail: a failure is an empty list or no organization.
 // A member's memberships fail on transport and decoding errors.
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/models/organization/membership_scope.h"
 #include "app/models/organization/organization_membership_model.h"
 #include "app/models/organization/organization_model.h"
 #include "platform/async/future.h"
@@ -17,6 +20,41 @@ class Vexo;
 }
 
 namespace quorvane {
+
+struct FacultyMemberCreate {
+    std::string dentalSchoolId;
+    std::string title;
+    std::optional<std::string> department;
+    std::optional<std::string> startDate;  // ISO-8601 text, sent as given
+    std::optional<std::string> endDate;
+    bool isCurrent = true;
+    bool isPrimary = false;
+    std::string userId;
+};
+
+// A membership change: only the values given are sent; a clear flag sends
+// null for its field when no value is given.
+struct MembershipChange {
+    std::optional<OrganizationRoleType> role;
+    std::optional<std::string> title;
+    bool clearTitle = false;
+    std::optional<std::string> department;
+    bool clearDepartment = false;
+    std::optional<bool> isPrimary;
+    std::optional<bool> isCurrent;
+    std::optional<std::string> startDate;
+    std::optional<std::string> endDate;
+    bool clearEndDate = false;
+    std::optional<MembershipScope> membershipScope;
+    std::optional<std::vector<std::string>> selectedLocationIds;
+    std::optional<std::vector<std::string>> clinicalLocationIds;
+    std::optional<bool> displayOnProfile;
+    std::optional<bool> timelineShowSeparately;
+    std::optional<std::string> organizationId;
+};
+
+// The PATCH body of a membership change, keys in a fixed order.
+nlohmann::ordered_json membershipChangeBody(const MembershipChange& change);
 
 class OrganizationRepository {
 public:
@@ -30,6 +68,16 @@ public:
     // GET "/api/users/{id}/memberships": a bare list, or under "data",
     // "data"."memberships" or "memberships".
     virtual platform::Future<std::vector<OrganizationMembershipModel>> getUserMemberships(std::string userId) = 0;
+    // POST "/api/users/{userId}/memberships/faculty". Error statuses fail
+    // with the client's error; an answer without a membership fails too.
+    virtual platform::Future<OrganizationMembershipModel> addFacultyMember(FacultyMemberCreate member) = 0;
+    // PATCH "/api/users/{userId}/memberships/by-id/{membershipId}". None
+    // when the answer only acknowledges the change.
+    virtual platform::Future<std::optional<OrganizationMembershipModel>> updateMemberV2(std::string membershipId,
+                                                                                      std::string userId,
+                                                                                      MembershipChange change) = 0;
+    // DELETE "/organizations/memberships/{id}"; false on any failure, never throws.
+    virtual platform::Future<bool> removeMember(std::string membershipId, bool hardDelete = false) = 0;
 };
 
 class OrganizationRepositoryImpl final : public OrganizationRepository {
@@ -39,6 +87,11 @@ public:
     platform::Future<std::optional<OrganizationModel>> getOrganizationById(std::string id) override;
     platform::Future<std::vector<OrganizationMembershipModel>> getOrganizationMembers(std::string id) override;
     platform::Future<std::vector<OrganizationMembershipModel>> getUserMemberships(std::string userId) override;
+    platform::Future<OrganizationMembershipModel> addFacultyMember(FacultyMemberCreate member) override;
+    platform::Future<std::optional<OrganizationMembershipModel>> updateMemberV2(std::string membershipId,
+                                                                              std::string userId,
+                                                                              MembershipChange change) override;
+    platform::Future<bool> removeMember(std::string membershipId, bool hardDelete = false) override;
 
 private:
     std::shared_ptr<platform::Vexo> api_;

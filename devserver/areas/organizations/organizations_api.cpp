@@ -62,7 +62,9 @@ std::string organizationAddress(const std::string& address1, const std::optional
     return out;
 }
 
-Json organizationMembershipJson(const StoredOrganizationMembership& m, const Json& organization) {
+}  // namespace
+
+Json organizationMembershipRecord(const StoredOrganizationMembership& m, const Json& organization) {
     return Json{{"id", m.id},
                 {"userId", m.memberId},
                 {"organizationId", m.organizationId},
@@ -71,6 +73,7 @@ Json organizationMembershipJson(const StoredOrganizationMembership& m, const Jso
                 {"isCurrent", m.isCurrent},
                 {"isPrimary", m.isPrimary},
                 {"title", orgOrNull(m.title)},
+                {"department", orgOrNull(m.department)},
                 {"startDate", orgOrNull(m.startDate)},
                 {"endDate", orgOrNull(m.endDate)},
                 {"displayOnProfile", m.displayOnProfile},
@@ -80,8 +83,6 @@ Json organizationMembershipJson(const StoredOrganizationMembership& m, const Jso
                                   {"name", organization.value("name", "")},
                                   {"type", organization.value("organization_type", "private_practice")}}}};
 }
-
-}  // namespace
 
 Json organizationRecord(const StoredOrganization& o) {
     Json r = organizationFields(o.id, o.name, o.externalType, std::nullopt, "", std::nullopt, std::nullopt, "", std::nullopt,
@@ -194,8 +195,6 @@ void OrganizationsApi::seed(const SeedOptions&) {
                            "Professor of Prosthodontics", "2012-09-01"}));
     list.push_back(seated({"rafael-ortiz-ucsf-program-director", "rafael-ortiz", orgId("school-ucsf"),
                            "program_director", "Orthodontics Program Director", "2019-07-01"}));
-    list.push_back(seated({"rafael-ortiz-ucsf-faculty", "rafael-ortiz", orgId("school-ucsf"), "faculty", std::nullopt,
-                           "2014-07-01"}));
     store_.memberships.assign(std::move(list));
 }
 
@@ -285,7 +284,7 @@ ApiReply OrganizationsApi::memberships(const ApiRequest& request) const {
         if (m.memberId == member && (own || m.displayOnProfile)) out.push_back(practiceMembershipJson(practices_, m));
     for (const StoredOrganizationMembership& m : store_.memberships)
         if (m.memberId == member && (own || m.displayOnProfile))
-            out.push_back(organizationMembershipJson(m, organizationOf(m.organizationId)));
+            out.push_back(organizationMembershipRecord(m, organizationOf(m.organizationId)));
     return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
 }
 

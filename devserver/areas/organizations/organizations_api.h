@@ -50,6 +50,7 @@ struct StoredOrganizationMembership {
     bool isCurrent = true;
     bool isPrimary = false;
     std::optional<std::string> title{};
+    std::optional<std::string> department{};
     std::optional<std::string> startDate{};
     std::optional<std::string> endDate{};
     // Others see a membership only while it is shown on the profile.
@@ -70,6 +71,10 @@ struct OrganizationStore {
 // The snake_case organization record of a space owner, also carrying the
 // keys the space pages read first: type, externalId, externalType, address.
 nlohmann::ordered_json organizationRecord(const StoredOrganization& organization);
+// The camelCase membership record of this area's store, with the name and
+// type of its organization (a snake_case record, or an empty object).
+nlohmann::ordered_json organizationMembershipRecord(const StoredOrganizationMembership& membership,
+                                                    const nlohmann::ordered_json& organization);
 
 class OrganizationsApi : public Area {
 public:

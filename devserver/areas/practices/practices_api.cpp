@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/places/places_gazetteer.h"
 #include "devserver/server/demo_seed.h"
@@ -302,6 +303,8 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    if (!body->contains("membershipScope") && namesMembershipFields(*body))
+        if (auto reply = updateOrganizationMembership(stores_, request, *body)) return std::move(*reply);
     if (!body->contains("membershipScope") && (body->contains("displayOnProfile") || body->contains("timelineShowSeparately")))
         return updateTimelineChoices(request, *body);
     const std::string member = request.param("id");

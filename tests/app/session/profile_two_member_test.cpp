@@ -1,6 +1,7 @@
 // The profile's per-member state across a change of member: A's profile
-// credentials and block list, answered only after A signed out and B signed
-// in, never reach B, whose own lists come from B's requests.
+// credentials, block list and faculty affiliations, answered only after A
+// signed out and B signed in, never reach B, whose own lists come from B's
+// requests.
 #include "tests/app/session/two_member_harness.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "app/providers/settings/blocked_members.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/providers/faculty_memberships_provider.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -33,6 +35,24 @@ protected:
             res.set_content(Json{{"data", Json::array({{{"id", forA ? "blocked-by-a" : "blocked-by-b"}}})}}.dump(),
                             "application/json");
         });
+        for (const char* member : {kMemberA, kMemberB})
+            server.server().Get(std::string("/api/users/") + member + "/memberships",
+                                [this, member](const httplib::Request&, httplib::Response& res) {
+                                    const bool forA = member == std::string(kMemberA);
+                                    if (forA) membershipsHold.pass();
+                                    res.set_content(Json{{"data", Json::array({{{"id", forA ? "faculty-of-a" : "faculty-of-b"},
+                                                                                {"userId", member},
+                                                                                {"organizationId", "school"},
+                                                                                {"roleType", "faculty"},
+                                                                                {"isCurrent", true}}})}}
+                                                        .dump(),
+                                                    "application/json");
+                                });
+        server.server().Delete("/organizations/memberships/faculty-of-a",
+                               [this](const httplib::Request&, httplib::Response& res) {
+                                   removalHold.pass();
+                                   res.status = 204;
+                               });
     }
     std::vector<platform::ProviderOverride> wiredOverrides() override {
         // The block list as the profile's wiring fills it.
@@ -40,6 +60,8 @@ protected:
     }
     WireHold credentialsHold;
     WireHold blocksHold;
+    WireHold membershipsHold;
+    WireHold removalHold;
 };
 
 TEST_F(ProfileTwoMemberTest, AsCredentialsAndBlocksAnsweredAfterTheSwitchNeverReachB) {
@@ -63,6 +85,34 @@ TEST_F(ProfileTwoMemberTest, AsCredentialsAndBlocksAnsweredAfterTheSwitchNeverRe
     settleFor(std::chrono::milliseconds(200));
     EXPECT_EQ(platform::read(*container, currentUserCredentialsDisplayProvider), "DDS");
     EXPECT_EQ(*platform::read(*container, blockedMembersProvider).valueOrNull(), std::vector<std::string>{"blocked-by-b"});
+}
+
+TEST_F(ProfileTwoMemberTest, AsFacultyAffiliationsAndRemovalAfterTheSwitchNeverReachB) {
+    signIn(kMemberA);
+    auto facultyA = platform::listen(*container, facultyMembershipsProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, facultyMembershipsProvider).hasValue(); }));
+    // A removes an affiliation; the answer and the read after it come after the switch.
+    removalHold.hold();
+    membershipsHold.hold();
+    auto removing = platform::notifier(*container, facultyMembershipsProvider)->removeMembership("faculty-of-a", false);
+    ASSERT_TRUE(settleOpen([&] { return removalHold.arrived() > 0; }));
+
+    switchToB();
+    removalHold.release();
+    membershipsHold.release();
+    settleFor(std::chrono::milliseconds(300));
+    auto facultyB = platform::listen(*container, facultyMembershipsProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] {
+        const auto state = platform::read(*container, facultyMembershipsProvider);
+        return state.hasValue() && !state.isLoading();
+    }));
+    settleFor(std::chrono::milliseconds(200));
+    const auto state = platform::read(*container, facultyMembershipsProvider);
+    const auto* list = state.valueOrNull();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().id, "faculty-of-b");
+    removing.ignore();
 }
 
 }  // namespace

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "app/api/endpoints.h"
 #include "app/providers/organization/organization_by_id.h"
 #include "app/views/shared/providers/user_memberships_grouped.h"
-#include "platform/http/vexo.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -68,15 +66,5 @@ const platform::FutureProviderFamily<CareerTimelineData, std::string> careerTime
         auto groups = ref.watchFuture(userMembershipsGroupedProvider(userId));
         return careerTimelineData(ref, std::move(groups));
     });
-
-platform::Future<void> patchCareerChoice(std::shared_ptr<platform::Vexo> api, std::string userId,
-                                         std::string membershipId, CareerChoice choice, bool value) {
-    nlohmann::ordered_json body{
-        {choice == CareerChoice::displayOnProfile ? "displayOnProfile" : "timelineShowSeparately", value}};
-    auto sending = api->patch("/api/users/" + Endpoints::seg(userId) + "/memberships/by-id/" + Endpoints::seg(membershipId),
-                              platform::RequestData::json(std::move(body)));
-    auto response = co_await std::move(sending);
-    (void)response;
-}
 
 }  // namespace quorvane

@@ -11,10 +11,6 @@
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 
-namespace platform {
-class Vexo;
-}
-
 namespace quorvane {
 
 struct CareerTimelineData {
@@ -28,10 +24,5 @@ extern const platform::FutureProviderFamily<CareerTimelineData, std::string> car
 
 // The timeline choices kept on a membership.
 enum class CareerChoice : std::uint8_t { displayOnProfile, timelineShowSeparately };
-
-// PATCH of one of `userId`'s memberships by id with that one choice alone.
-// An error status or transport failure fails it.
-platform::Future<void> patchCareerChoice(std::shared_ptr<platform::Vexo> api, std::string userId,
-                                         std::string membershipId, CareerChoice choice, bool value);
 
 }  // namespace quorvane

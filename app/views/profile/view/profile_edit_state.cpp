@@ -333,4 +333,11 @@ bool ProfileEditState::specialtiesShown() const {
     return !saved_->npiTaxonomies.empty() || selectedPosition.isLicensedDentist() || saved_->displaySpecialty;
 }
 
+std::string phoneFieldCharacters(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ' || c == '(' || c == ')') out += c;
+    return out;
+}
+
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/models/dental_schools/dental_school_model.h"
@@ -60,6 +61,9 @@ nlohmann::ordered_json buildProfileMetadataPayload(const ProfileMetadataInputs& 
 
 // Equal as multisets: order does not matter, duplicates do.
 bool profileListsEqual(std::vector<std::string> a, std::vector<std::string> b);
+// What the phone field takes of typed or pasted text: digits, "+", "-",
+// spaces and parentheses.
+std::string phoneFieldCharacters(std::string_view text);
 
 class ProfileEditState {
 public:

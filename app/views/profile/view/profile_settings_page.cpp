@@ -7,6 +7,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -37,6 +38,7 @@
 #include "app/views/location/location_controller.h"
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/organization/providers/organization_providers.h"
+#include "app/views/profile/providers/faculty_memberships_provider.h"
 #include "app/views/profile/widgets/secondary_specialty_chips.h"
 #include "app/views/profile/widgets/specialty_picker.h"
 #include "app/views/profile_photo/profile_photo_editing.h"
@@ -46,6 +48,7 @@
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
 #include "app/widgets/interests/dental_interests_selector.h"
+#include "app/widgets/location/home_address_form_widget.h"
 #include "app/widgets/profile/shared/graduation_year_pickers.h"
 #include "app/widgets/profile/shared/handle_settings_field.h"
 #include "app/widgets/profile/shared/profile_form_fields.h"
@@ -108,7 +111,7 @@ Gtk::Widget* sectionHeader(const std::string& icon, const std::string& title) {
 
 // A labelled single-line field bound to a registry entry.
 Gtk::Widget* profileField(const std::string& registryName, Glib::RefPtr<Gtk::EntryBuffer> buffer, bool optional,
-                          int maxLength = 0) {
+                          int maxLength = 0, std::function<std::string(std::string_view)> keep = nullptr) {
     const CanonicalUserField* field = fieldByZephName(registryName);
     std::string label = field ? std::string(field->label) : registryName;
     if (optional) label += " (optional)";
@@ -119,6 +122,19 @@ Gtk::Widget* profileField(const std::string& registryName, Glib::RefPtr<Gtk::Ent
     entry->set_name("profile_settings_" + registryName);
     if (field && field->hint) entry->set_placeholder_text(std::string(*field->hint));
     if (maxLength > 0) entry->set_max_length(maxLength);
+    if (keep) {
+        // Typed and pasted text alike: what the field does not take never lands.
+        entry->signal_insert_text().connect(
+            [entry, keep](const Glib::ustring& text, int* position) {
+                const std::string kept = keep(text.raw());
+                if (kept == text.raw()) return;
+                g_signal_stop_emission_by_name(entry->gobj(), "insert-text");
+                if (!kept.empty()) entry->insert_text(kept, static_cast<int>(Glib::ustring(kept).size()), *position);
+            },
+            false);
+    }
+    if (registryName == "firstName" || registryName == "lastName" || registryName == "preferredFirstName")
+        entry->set_input_hints(Gtk::INPUT_HINT_UPPERCASE_WORDS);
     a11y::setName(*entry, label);
     caption->set_mnemonic_widget(*entry);
     box->pack_start(*caption, Gtk::PACK_SHRINK);
@@ -136,7 +152,10 @@ Gtk::ScrolledWindow* tabScroller(Gtk::Widget* content, const char* name) {
     content->set_margin_end(16);
     content->set_margin_bottom(64);
     content->set_valign(Gtk::ALIGN_START);
-    scroller->add(*Gtk::make_managed<MPageWidth>(kColumnMaxWidth, content));
+    auto* column = Gtk::make_managed<MPageWidth>(kColumnMaxWidth, content);
+    // A short tab starts at the top, as a long one does.
+    column->set_valign(Gtk::ALIGN_START);
+    scroller->add(*column);
     return scroller;
 }
 
@@ -404,6 +423,7 @@ void ProfileSettingsPage::refreshBar() {
         save->get_style_context()->add_class("profile-settings-save");
         if (saving_) {
             auto* spin = Gtk::make_managed<Gtk::Spinner>();
+            spin->set_name("profile_settings_saving");
             spin->start();
             save->add(*spin);
         } else {
@@ -493,6 +513,9 @@ Gtk::Widget* ProfileSettingsPage::buildProfileTab() {
     auto* cloud = Gtk::make_managed<ImportGooglePhotoButton>();
     cloud->set_halign(Gtk::ALIGN_CENTER);
     col->pack_start(*cloud, Gtk::PACK_SHRINK);
+    autoFillSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    col->pack_start(*autoFillSlot_, Gtk::PACK_SHRINK);
+    refreshSection(autoFillSlot_, &ProfileSettingsPage::buildAutoFillSection);
 
     col->pack_start(*sectionHeader("person", "Personal Information"), Gtk::PACK_SHRINK);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -500,7 +523,7 @@ Gtk::Widget* ProfileSettingsPage::buildProfileTab() {
     names->pack_start(*profileField("firstName", firstName, false), Gtk::PACK_EXPAND_WIDGET);
     names->pack_start(*profileField("lastName", lastName, false), Gtk::PACK_EXPAND_WIDGET);
     col->pack_start(*names, Gtk::PACK_SHRINK);
-    col->pack_start(*profileField("phone", phone, false, 20), Gtk::PACK_SHRINK);
+    col->pack_start(*profileField("phone", phone, false, 20, phoneFieldCharacters), Gtk::PACK_SHRINK);
     col->pack_start(*profileField("preferredFirstName", preferredFirstName, true), Gtk::PACK_SHRINK);
     col->pack_start(*profileField("secondaryEmail", secondaryEmail, true), Gtk::PACK_SHRINK);
 
@@ -530,19 +553,30 @@ Gtk::Widget* ProfileSettingsPage::buildProfileTab() {
     bioView->set_name("profile_settings_bio");
     bioView->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     bioView->set_accepts_tab(false);
-    bioView->set_size_request(-1, 64);
+    bioView->set_input_hints(Gtk::INPUT_HINT_UPPERCASE_WORDS);
+    bioView->set_top_margin(8);
+    bioView->set_bottom_margin(8);
+    bioView->set_left_margin(8);
+    bioView->set_right_margin(8);
     bioView->get_style_context()->add_class("profile-settings-bio");
     a11y::setName(*bioView, bioLabel->get_text());
-    col->pack_start(*bioView, Gtk::PACK_SHRINK);
+    // Two lines at least; past four it scrolls.
+    int lineWidth = 0, lineHeight = 0;
+    bioView->create_pango_layout("Ag")->get_pixel_size(lineWidth, lineHeight);
+    auto* bioScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    bioScroller->set_name("profile_settings_bio_scroll");
+    bioScroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    bioScroller->set_shadow_type(Gtk::SHADOW_IN);
+    bioScroller->set_min_content_height(2 * lineHeight + 16);
+    bioScroller->set_max_content_height(4 * lineHeight + 16);
+    bioScroller->set_propagate_natural_height(true);
+    bioScroller->add(*bioView);
+    col->pack_start(*bioScroller, Gtk::PACK_SHRINK);
 
     col->pack_start(*sectionHeader("work", "Professional Position"), Gtk::PACK_SHRINK);
-    col->pack_start(*ProfileFormFields::buildPositionSelector(
-                        [this](JobPosition p) {
-                            state_.selectedPosition = p;
-                            changed();
-                        },
-                        state_.selectedPosition),
-                    Gtk::PACK_SHRINK);
+    positionSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    col->pack_start(*positionSlot_, Gtk::PACK_SHRINK);
+    refreshSection(positionSlot_, &ProfileSettingsPage::buildPositionSelector);
     specialtiesSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     col->pack_start(*specialtiesSlot_, Gtk::PACK_SHRINK);
     refreshSection(specialtiesSlot_, &ProfileSettingsPage::buildSpecialties);
@@ -550,6 +584,95 @@ Gtk::Widget* ProfileSettingsPage::buildProfileTab() {
     col->pack_start(*interestsSlot_, Gtk::PACK_SHRINK);
     refreshSection(interestsSlot_, &ProfileSettingsPage::buildInterests);
     return tabScroller(col, "profile-settings-profile-scroll");
+}
+
+Gtk::Widget* ProfileSettingsPage::buildPositionSelector() {
+    return ProfileFormFields::buildPositionSelector(
+        [this](JobPosition p) {
+            state_.selectedPosition = p;
+            changed();
+        },
+        state_.selectedPosition);
+}
+
+Gtk::Widget* ProfileSettingsPage::buildAutoFillSection() {
+    if (!state_.npiSectionShown() || !npiResult_ || !npiResult_->isValid || !npiSuggestions_ ||
+        !npiSuggestions_->hasSuggestions())
+        return nullptr;
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    box->set_name("profile-settings-auto-fill");
+    box->pack_start(*sectionHeader("auto_fix_high", "Auto-Fill from NPI"), Gtk::PACK_SHRINK);
+    auto* lead = Gtk::make_managed<Gtk::Label>("Use your verified NPI data to quickly fill in profile information.");
+    lead->set_xalign(0);
+    lead->set_line_wrap(true);
+    lead->get_style_context()->add_class("body-small");
+    box->pack_start(*lead, Gtk::PACK_SHRINK);
+    auto alive = lifetime_.token();
+    auto* fill = Gtk::make_managed<MButton>(MButton::Params{.label = "Auto-Fill Profile",
+                                                            .onPressed = [this, alive] {
+                                                                if (alive) showAutoFillDialog().ignore();
+                                                            },
+                                                            .variant = MButtonVariant::secondary,
+                                                            .icon = "auto_fix_high",
+                                                            .expand = true,
+                                                            .key = "profile_settings_auto_fill"});
+    fill->set_size_request(-1, 44);
+    box->pack_start(*fill, Gtk::PACK_SHRINK);
+    box->set_margin_bottom(32);
+    return box;
+}
+
+platform::Future<void> ProfileSettingsPage::showAutoFillDialog() {
+    auto alive = lifetime_.token();
+    if (!npiSuggestions_ || !npiSuggestions_->hasSuggestions()) {
+        SnackBarMessenger::showInfo(WidgetSnackBarContext(*this), "No profile suggestions available",
+                                    std::chrono::seconds(2));
+        co_return;
+    }
+    const NPIFieldSuggestions suggestions = *npiSuggestions_;
+    auto asking = AutoFillSelectionDialog::show(
+        *this, AutoFillSelectionInputs::of(suggestions, firstName->get_text(), lastName->get_text(), phone->get_text(),
+                                           std::string(state_.selectedPosition.name())));
+    const std::optional<std::map<std::string, bool>> chosen = co_await std::move(asking);
+    if (!alive || !chosen || chosen->empty()) co_return;
+    handleAutoFillSelections(*chosen, suggestions);
+}
+
+void ProfileSettingsPage::handleAutoFillSelections(const std::map<std::string, bool>& chosen,
+                                                   const NPIFieldSuggestions& suggestions) {
+    auto picked = [&](const char* key) -> const std::string* {
+        auto it = chosen.find(key);
+        if (it == chosen.end() || !it->second) return nullptr;
+        const SuggestionValue* v = suggestions.find(key);
+        const std::string* text = v ? std::get_if<std::string>(v) : nullptr;
+        return text && !text->empty() ? text : nullptr;
+    };
+    bool applied = false;
+    for (const auto& [key, buffer] : {std::pair{"firstName", firstName}, std::pair{"lastName", lastName},
+                                      std::pair{"phone", phone}})
+        if (const std::string* value = picked(key)) {
+            buffer->set_text(*value);
+            applied = true;
+        }
+    if (const std::string* value = picked("position")) {
+        state_.selectedPosition = JobPosition::fromJson(*value);
+        applied = true;
+        refreshSection(positionSlot_, &ProfileSettingsPage::buildPositionSelector);
+    }
+    if (const std::string* value = picked("practiceName")) {
+        state_.practiceNameSuggestion = *value;
+        state_.isDirty = true;
+        applied = true;
+    }
+    if (auto it = chosen.find("location"); it != chosen.end() && it->second) {
+        state_.locationsChanged = true;
+        platform::notifier(container_, locationControllerProvider)->refreshLocations().ignore();
+    }
+    if (applied) state_.isDirty = true;
+    changed();
+    if (applied)
+        SnackBarMessenger::showSuccess(WidgetSnackBarContext(*this), "Profile updated with NPI data",
+                                       std::chrono::seconds(2));
 }
 
 Gtk::Widget* ProfileSettingsPage::buildSpecialties() {
@@ -644,6 +767,7 @@ void ProfileSettingsPage::handleNpiValidationChanged(const std::optional<NPIVali
     refreshBar();
     if (!result || !result->isValid) {
         npiSuggestions_.reset();
+        refreshSection(autoFillSlot_, &ProfileSettingsPage::buildAutoFillSection);
         return;
     }
     auto alive = lifetime_.token();
@@ -652,10 +776,68 @@ void ProfileSettingsPage::handleNpiValidationChanged(const std::optional<NPIVali
     generating.onResult([this, alive, service](const NPIFieldSuggestions* s, std::exception_ptr) {
         if (!alive || !s) return;
         npiSuggestions_ = *s;
+        refreshSection(autoFillSlot_, &ProfileSettingsPage::buildAutoFillSection);
     });
 }
 
 // --- Location tab ----------------------------------------------------------
+
+void ProfileSettingsPage::showHomeAddressSheet(std::optional<UserLocationModel> home) {
+    platform::ProviderContainer* c = &container_;
+    auto alive = lifetime_.token();
+    auto sheet = platform::showBottomSheet<UserLocationModel>(
+        *this,
+        [c, home](std::shared_ptr<platform::DialogHandle<UserLocationModel>> handle) -> Gtk::Widget* {
+            HomeAddressFormWidget::Params params;
+            params.initialLocation = home;
+            params.showHeader = true;
+            params.lookups.autocomplete = [c](std::string input) {
+                return platform::notifier(*c, locationControllerProvider)->getPlacesAutocomplete(std::move(input));
+            };
+            params.lookups.details = [c](std::string placeId) {
+                return platform::notifier(*c, locationControllerProvider)->getPlaceDetails(std::move(placeId));
+            };
+            params.onSave = [handle](UserLocationModel location) { handle->close(std::move(location)); };
+            params.onCancel = [handle] { handle->dismiss(); };
+            return Gtk::make_managed<HomeAddressFormWidget>(std::move(params));
+        },
+        // The form's own header names the sheet.
+        platform::DialogOptions{});
+    sheet.onResult([this, alive](const std::optional<UserLocationModel>* location, std::exception_ptr) {
+        if (alive && location && *location) saveHomeAddress(**location).ignore();
+    });
+}
+
+platform::Future<void> ProfileSettingsPage::saveHomeAddress(UserLocationModel location) {
+    auto alive = lifetime_.token();
+    constexpr const char* kFailed = "Couldn't save your home address. Please try again.";
+    bool failed = false;
+    try {
+        auto controller = platform::notifier(container_, locationControllerProvider);
+        if (location.id) {
+            auto updating = controller->updateLocation(*location.id, location);
+            co_await std::move(updating);
+        } else {
+            auto creating = controller->createLocation(location);
+            co_await std::move(creating);
+        }
+        if (!alive) co_return;
+        auto now = platform::read(container_, locationControllerProvider);
+        const LocationState* s = now.valueOrNull();
+        failed = s && s->updateStatus == StateStatus::error;
+    } catch (...) {
+        failed = true;
+    }
+    if (!alive) co_return;
+    WidgetSnackBarContext snack(*this);
+    if (failed) {
+        SnackBarMessenger::showError(snack, kFailed);
+        co_return;
+    }
+    state_.locationsChanged = true;
+    refreshBar();
+    SnackBarMessenger::showSuccess(snack, "Home address saved");
+}
 
 Gtk::Widget* ProfileSettingsPage::buildLocationTab() {
     auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
@@ -685,12 +867,18 @@ Gtk::Widget* ProfileSettingsPage::buildLocationTab() {
             practices_ = v;
             redraw();
         });
+    platform::ProviderBinding::watch(
+        *locationSlot_, container_, facultyMembershipsProvider,
+        [this, redraw](const platform::AsyncValue<std::vector<OrganizationMembershipModel>>& v) {
+            faculty_ = v;
+            redraw();
+        });
     return tabScroller(col, "profile-settings-location-scroll");
 }
 
 namespace {
 
-Gtk::Button* locationOption(const std::string& icon, bool selected, const std::string& title,
+Gtk::Widget* locationOption(const std::string& icon, bool selected, const std::string& title,
                             const std::string& subtitle, std::optional<std::string> badge, std::function<void()> onTap,
                             Gtk::Widget* trailing = nullptr) {
     auto* card = Gtk::make_managed<Gtk::Button>();
@@ -720,11 +908,19 @@ Gtk::Button* locationOption(const std::string& icon, bool selected, const std::s
     s->set_ellipsize(Pango::ELLIPSIZE_END);
     texts->pack_start(*s, Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    if (trailing) row->pack_end(*trailing, Gtk::PACK_SHRINK);
     card->add(*row);
     a11y::setName(*card, title + ", " + subtitle + (badge ? ", " + *badge : "") + (selected ? ", selected" : ""));
     if (onTap) card->signal_clicked().connect(onTap);
-    return card;
+    if (!trailing) return card;
+    // Over the card, not inside it: a button's own window would take its clicks.
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->add(*card);
+    trailing->set_halign(Gtk::ALIGN_END);
+    trailing->set_valign(Gtk::ALIGN_CENTER);
+    trailing->set_margin_end(12);
+    overlay->add_overlay(*trailing);
+    row->set_margin_end(72);
+    return overlay;
 }
 
 Gtk::Widget* optionSkeleton() {
@@ -758,8 +954,21 @@ Gtk::Widget* ProfileSettingsPage::buildLocationOptions() {
             }
         std::optional<std::string> homeId = home ? home->id : std::nullopt;
         Gtk::Widget* trailing = nullptr;
+        auto alive = lifetime_.token();
         if (!home) {
-            trailing = Gtk::make_managed<MButton>(MButton::Params{.label = "Add", .variant = MButtonVariant::tertiary});
+            trailing = Gtk::make_managed<MButton>(MButton::Params{
+                .label = "Add",
+                .onPressed = [this, alive] {
+                    if (alive) showHomeAddressSheet(std::nullopt);
+                },
+                .variant = MButtonVariant::tertiary,
+                .key = "profile_settings_add_home"});
+        } else {
+            const UserLocationModel saved = *home;
+            trailing = Gtk::make_managed<MIconButton>(MIconButton::Params{
+                .icon = "edit", .tooltip = "Edit home address", .onPressed = [this, alive, saved] {
+                    if (alive) showHomeAddressSheet(saved);
+                }});
         }
         box->pack_start(*locationOption("home", primary && primary->locationType == LocationType::home, "Home Address",
                                         home ? home->formattedAddress() : "No home address set", std::nullopt,
@@ -782,10 +991,11 @@ Gtk::Widget* ProfileSettingsPage::buildLocationOptions() {
             if (m.isCurrentAndActive()) work.emplace_back(m, false);
     }
     if (!work.empty()) hasWork = true;
-    for (const auto& m : member_->facultyMemberships()) {
-        work.emplace_back(m, true);
-        hasWork = true;
-    }
+    if (const auto* list = faculty_.valueOrNull())
+        for (const auto& m : *list) {
+            work.emplace_back(m, true);
+            hasWork = true;
+        }
     for (const auto& [membership, faculty] : work) {
         auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         holder->pack_start(*optionSkeleton(), Gtk::PACK_SHRINK);

@@ -95,11 +95,17 @@ public:
     platform::Future<void> updateProfile();
     // The edit state changed: the bar and the tabs that depend on it follow.
     void changed();
+    // What the auto-fill dialog chose, applied to the form.
+    void handleAutoFillSelections(const std::map<std::string, bool>& chosen, const NPIFieldSuggestions& suggestions);
     // The NPI practice import the Career tab starts.
     platform::Future<void> showLocationImportDialog();
     // A location choice of the Location tab.
     platform::Future<void> selectOrganizationAsPrimary(OrganizationModel organization);
     platform::Future<void> selectPrimaryLocation(std::optional<std::string> locationId);
+    // The home address sheet: a new address without `home`, else that one.
+    void showHomeAddressSheet(std::optional<UserLocationModel> home);
+    // Creates or updates the home location, then says how that went.
+    platform::Future<void> saveHomeAddress(UserLocationModel location);
     // The validation result the NPI dialog or the check on opening reports.
     void handleNpiValidationChanged(const std::optional<NPIValidationResult>& result);
 
@@ -116,6 +122,9 @@ private:
     Gtk::Widget* buildAccountTab();
     Gtk::Widget* buildSpecialties();
     Gtk::Widget* buildInterests();
+    Gtk::Widget* buildAutoFillSection();
+    Gtk::Widget* buildPositionSelector();
+    platform::Future<void> showAutoFillDialog();
     Gtk::Widget* buildResidencyExtras();
     Gtk::Widget* buildLocationOptions();
     void refreshSection(Gtk::Box* slot, Gtk::Widget* (ProfileSettingsPage::*build)());
@@ -141,6 +150,8 @@ private:
     platform::AsyncValue<LocationState> locations_ = platform::AsyncValue<LocationState>::loading();
     platform::AsyncValue<std::vector<OrganizationMembershipModel>> practices_ =
         platform::AsyncValue<std::vector<OrganizationMembershipModel>>::loading();
+    platform::AsyncValue<std::vector<OrganizationMembershipModel>> faculty_ =
+        platform::AsyncValue<std::vector<OrganizationMembershipModel>>::loading();
     std::vector<Gtk::Widget*> built_ = std::vector<Gtk::Widget*>(kProfileSettingsTabCount, nullptr);
 
     Gtk::Widget* content_ = nullptr;
@@ -149,6 +160,8 @@ private:
     Gtk::Box* badgeSlot_ = nullptr;
     Gtk::Box* saveSlot_ = nullptr;
     Gtk::Box* specialtiesSlot_ = nullptr;
+    Gtk::Box* autoFillSlot_ = nullptr;
+    Gtk::Box* positionSlot_ = nullptr;
     Gtk::Box* interestsSlot_ = nullptr;
     Gtk::Box* residencyExtrasSlot_ = nullptr;
     Gtk::Box* locationSlot_ = nullptr;

@@ -6,13 +6,19 @@
 // index: not a number opens Profile, 7 gives "Settings" with the account
 // settings only. On the Location tab the practice becomes the primary
 // location; the NPI import, started as the Career tab starts it, says what
-// it imports and what it did.
+// it imports and what it did. "Loading..." until the member is known; the
+// save control spins while the update is out and its notice lasts 2 s. The
+// phone field keeps only a phone number's characters; auto-fill from a
+// verified NPI; the home address edited in its sheet; a faculty member's
+// school among the location choices.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <mutex>
 
@@ -22,6 +28,7 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/config/root/root_providers.h"
 #include "app/views/profile/view/profile_page.h"
+#include "app/widgets/location/home_address_form_widget.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/views/profile/view/profile_settings_page.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
@@ -126,6 +133,20 @@ protected:
     std::mutex bodiesMutex;
     std::vector<std::tuple<std::string, std::string, std::string>> bodies;
 };
+
+// Every widget under `root`, itself first.
+void everyWidget(Gtk::Widget* root, std::vector<Gtk::Widget*>& out) {
+    if (!root) return;
+    out.push_back(root);
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children()) everyWidget(child, out);
+}
+
+std::vector<Gtk::Widget*> everyWidget(Gtk::Widget* root) {
+    std::vector<Gtk::Widget*> out;
+    everyWidget(root, out);
+    return out;
+}
 
 std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
     std::vector<std::string> out;
@@ -304,4 +325,124 @@ TEST_F(ProfileSettingsJourneyTest, ThePracticeBecomesThePrimaryLocationAndTheNpi
     EXPECT_TRUE(snackSeen("Importing 1 practice(s)..."));
     const std::string result = snackStarting("Imported ");
     EXPECT_EQ(result.substr(0, result.find('\n')), "Imported 1 practice(s)") << result;
+}
+
+TEST_F(ProfileSettingsJourneyTest, LoadingThenTheSavesSpinnerAndItsTwoSecondNotice) {
+    openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    {
+        // No member yet: the page waits for one.
+        ProfileSettingsPage early(*container, 0);
+        EXPECT_EQ(early.shown(), ProfileSettingsPage::Shown::loading);
+        bool loadingText = false;
+        for (Gtk::Widget* w : everyWidget(&early))
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == "Loading...") loadingText = true;
+        EXPECT_TRUE(loadingText);
+    }
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    router().go("/account/settings");
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    settings()->bio->set_text("Crowns, bridges and the odd implant.");
+    auto* save = mapped<Gtk::Button>("profile_settings_save");
+    ASSERT_NE(save, nullptr);
+    save->clicked();
+    // The update is on its way: the control spins and the page takes no input.
+    EXPECT_TRUE(settings()->saving());
+    EXPECT_FALSE(viewtest::findAll(settings(), "profile_settings_saving", false).empty());
+    EXPECT_FALSE(settings()->get_sensitive());
+    snap("saving");
+    // Until the answer, in real time; the notice then counts on the virtual clock.
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return snackText() == "Profile updated successfully!"; }));
+    loop.advance(std::chrono::milliseconds(1950));
+    viewtest::settle(loop);
+    EXPECT_EQ(snackText(), "Profile updated successfully!") << "still up before 2 s";
+    loop.advance(std::chrono::milliseconds(100));
+    viewtest::settle(loop);
+    EXPECT_NE(snackText(), "Profile updated successfully!") << "gone after 2 s";
+}
+
+TEST_F(ProfileSettingsJourneyTest, ThePhoneFieldsCharactersAutoFillFromNpiAndTheHomeAddressSheet) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    router().go("/account/settings");
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    // The phone field keeps digits, "+", "-", spaces and parentheses of what is typed or pasted.
+    auto* phone = mapped<Gtk::Entry>("profile_settings_phone");
+    ASSERT_NE(phone, nullptr);
+    phone->set_text("");
+    int at = 0;
+    phone->insert_text("+1 (734) 555-01x9#", -1, at);
+    EXPECT_EQ(phone->get_text(), "+1 (734) 555-019");
+    EXPECT_EQ(at, 16) << "the cursor after what was kept";
+    EXPECT_LE(phone->get_max_length(), 20);
+    // The bio shows two lines at least and scrolls past four.
+    auto* bioScroll = mapped<Gtk::ScrolledWindow>("profile_settings_bio_scroll");
+    ASSERT_NE(bioScroll, nullptr);
+    EXPECT_GT(bioScroll->get_max_content_height(), bioScroll->get_min_content_height());
+    EXPECT_NEAR(bioScroll->get_max_content_height() - 16, 2 * (bioScroll->get_min_content_height() - 16), 1);
+
+    EXPECT_EQ(mapped<Gtk::Widget>("profile-settings-auto-fill"), nullptr) << "no verified NPI yet";
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_badge"));
+    settings()->npi->set_text("1554433221");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("profile-settings-auto-fill") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_done"));
+    snap("auto-fill");
+    // Only the location chosen: the locations reload, nothing else is applied.
+    snacks.clear();
+    settings()->handleAutoFillSelections({{"location", true}, {"firstName", false}}, *settings()->npiSuggestions());
+    EXPECT_TRUE(settings()->editState().locationsChanged);
+    EXPECT_EQ(settings()->firstName->get_text(), "Dana");
+    loop.advance(std::chrono::milliseconds(500));
+    viewtest::settle(loop);
+    noteSnack();
+    EXPECT_FALSE(snackSeen("Profile updated with NPI data"));
+    settings()->firstName->set_text("Dee");
+    snacks.clear();
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_auto_fill"));
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("auto-fill-selection") != nullptr; }));
+    snap("auto-fill-dialog");
+    ASSERT_NO_FATAL_FAILURE(press("auto-fill-apply"));
+    ASSERT_TRUE(waitFor([&] { return snackSeen("Profile updated with NPI data"); }));
+    EXPECT_NE(settings()->firstName->get_text(), "Dee") << "the record's first name";
+    EXPECT_TRUE(settings()->saveControlShown());
+    // An NPI that is not valid takes the section away at once.
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_badge"));
+    settings()->npi->set_text("1234567890");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("profile-settings-auto-fill") == nullptr; }));
+    EXPECT_EQ(settings()->npiBadgeText(), "NPI Pending");
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_done"));
+
+    // The home address: Dana has one, so the card offers to edit it.
+    settings()->selectTab(1);
+    Gtk::Button* edit = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (Gtk::Widget* w : everyWidget(settings()->tabBody(1)))
+            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_tooltip_text() == "Edit home address") edit = b;
+        return edit != nullptr;
+    }));
+    EXPECT_EQ(gtk_widget_get_ancestor(GTK_WIDGET(edit->get_parent()->gobj()), GTK_TYPE_BUTTON), nullptr)
+        << "not inside the card's button, whose window would take the pointer's clicks";
+    edit->clicked();
+    ASSERT_TRUE(waitFor([&] { return mapped<HomeAddressFormWidget>("home-address-form") != nullptr; }));
+    auto* form = mapped<HomeAddressFormWidget>("home-address-form");
+    EXPECT_EQ(form->street()->get_text(), "1400 Washtenaw Ave") << "the saved address to edit";
+    snap("home-address-sheet");
+    form->street()->set_text("1500 Washtenaw Ave");
+    snacks.clear();
+    form->save();
+    ASSERT_TRUE(waitFor([&] { return snackSeen("Home address saved"); }));
+    EXPECT_EQ(mapped<Gtk::Widget>("home-address-form"), nullptr) << "the sheet closed";
+    ASSERT_TRUE(waitFor([&] { return option("Home Address") != nullptr &&
+                                      uitest::accessibleOf(*option("Home Address")).name.find("1500 Washtenaw Ave") !=
+                                          std::string::npos; }));
+    EXPECT_EQ(bodiesOf("PUT", "/locations/").size(), 1u);
+}
+
+TEST_F(ProfileSettingsJourneyTest, AFacultyMembersSchoolIsALocationChoice) {
+    openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
+    router().go("/account/settings?initial-tab-index=1");
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && option("University of Michigan School of Dentistry") != nullptr; }));
+    const std::string announced = uitest::accessibleOf(*option("University of Michigan School of Dentistry")).name;
+    EXPECT_NE(announced.find("Current Faculty"), std::string::npos) << announced;
+    EXPECT_EQ(mapped<Gtk::Widget>("profile-settings-location-tip"), nullptr) << "she has a work address";
+    snap("location-tab-faculty");
 }

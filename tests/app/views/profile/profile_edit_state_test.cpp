@@ -284,3 +284,14 @@ TEST(ProfileEditState, LocationOnlyFinish) {
         EXPECT_EQ(s.locationOnlyFinish(member), c.expected);
     }
 }
+
+TEST(ProfileEditState, ThePhoneFieldKeepsAPhoneNumbersCharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"+1 (734) 555-0100", "+1 (734) 555-0100"},
+        {"734.555.0100", "7345550100"},
+        {"call 734 555 0100 ext 2", " 734 555 0100  2"},
+        {"\xef\xbc\x97\x33\x34", "34"},  // a full-width digit is not one of them
+        {"", ""},
+    };
+    for (const auto& [typed, kept] : cases) EXPECT_EQ(phoneFieldCharacters(typed), kept) << typed;
+}

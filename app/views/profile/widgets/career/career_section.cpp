@@ -3,17 +3,16 @@
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
 
-#include "app/api/vexo_instance.h"
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/repositories/organization/organization_repository.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/profile/widgets/career/career_map_view.h"
 #include "app/views/shared/providers/user_memberships_grouped.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/app_shimmer.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
-#include "platform/http/vexo.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
 #include "platform/ui/provider_binding.h"
@@ -132,7 +131,7 @@ platform::Future<void> CareerSection::handleRowAction(CareerRowAction action,
     platform::ProviderContainer& container = container_;
     const std::string userId = userId_;
     const std::optional<std::string> signedIn = platform::read(container, currentUserIdProvider);
-    std::shared_ptr<platform::Vexo> api = platform::read(container, vexoInstanceProvider(std::nullopt));
+    std::shared_ptr<OrganizationRepository> repository = platform::read(container, organizationRepositoryProvider);
     const CareerChoice choice =
         action == CareerRowAction::hide || action == CareerRowAction::show ? CareerChoice::displayOnProfile
                                                                            : CareerChoice::timelineShowSeparately;
@@ -140,7 +139,9 @@ platform::Future<void> CareerSection::handleRowAction(CareerRowAction action,
     std::exception_ptr failure;
     for (const auto& m : memberships) {
         try {
-            auto sending = patchCareerChoice(api, userId, m.id, choice, value);
+            MembershipChange change;
+            (choice == CareerChoice::displayOnProfile ? change.displayOnProfile : change.timelineShowSeparately) = value;
+            auto sending = repository->updateMemberV2(m.id, userId, std::move(change));
             co_await std::move(sending);
         } catch (...) {
             failure = std::current_exception();
