@@ -31,13 +31,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A JSON value as text: a string as it is, anything else as JSON, none for
-// a missing or null value.
-std::string valueText(const Json* value) {
-    if (!value || value->is_null()) return {};
-    if (value->is_string()) return value->get<std::string>();
-    return value->dump();
-}
+std::string valueText(const Json* value) { return veskaTextForm(value); }
 
 // The integer a whole text spells, optionally signed.
 std::optional<long long> integerOf(const std::string& text) {
@@ -191,12 +185,7 @@ VeskaScheduleGrid::VeskaScheduleGrid(const Json& data, VeskaPreviewTool previewT
     note_->set_no_show_all(true);
     pack_start(*note_, Gtk::PACK_SHRINK);
 
-    errorLine_.set_name("veska-schedule-error");
-    errorLine_.set_xalign(0);
-    errorLine_.set_line_wrap(true);
-    errorLine_.get_style_context()->add_class("veska-error-text");
-    errorLine_.set_no_show_all(true);
-    a11y::setLiveRegion(errorLine_);
+    veskaErrorLine(errorLine_, "veska-schedule-error");
     pack_start(errorLine_, Gtk::PACK_SHRINK);
 
     pack_start(controls_.reviewButton(), Gtk::PACK_SHRINK);
@@ -420,15 +409,7 @@ void VeskaScheduleGrid::refresh() {
         tick->set_sensitive(enabled);
     }
     note_->set_visible(offersSubmit() && phase_ != VeskaSchedulePhase::done);
-    if (error_) {
-        // Told once per new sentence, not on every redraw.
-        const bool fresh = !errorLine_.get_visible() || errorLine_.get_text() != *error_;
-        errorLine_.set_text(*error_);
-        errorLine_.show();
-        if (fresh) a11y::announce(errorLine_, *error_);
-    } else {
-        errorLine_.hide();
-    }
+    veskaShowError(errorLine_, error_);
     const bool previewing = phase_ == VeskaSchedulePhase::previewing;
     controls_.showReview(offersSubmit() && (phase_ == VeskaSchedulePhase::editing || previewing), previewing);
     controls_.previewNote().set_visible(proposal_.has_value());
