@@ -90,15 +90,14 @@ std::string kindOf(const std::string& type) {
 }
 
 std::string titleOf(const Json& n) {
-    const std::string who = n.value("senderName", "Someone");
     const std::string type = n.value("type", "");
-    if (type == "caseComment") return who + " commented on your case";
-    if (type == "connectRequest") return who + " wants to connect";
-    if (type == "follow") return who + " followed you";
-    if (type == "directMessage") return who + " sent you a message";
-    if (type == "space_member_joined") return who + " joined your space";
-    if (type == "caseLike") return who + " liked your case";
-    return who + " sent you a notification";
+    if (type == "caseComment") return "Commented on your case";
+    if (type == "connectRequest") return "Wants to connect with you";
+    if (type == "follow") return "Started following you";
+    if (type == "directMessage") return "Sent you a message";
+    if (type == "space_member_joined") return "Joined your space";
+    if (type == "caseLike") return "Liked your case";
+    return "Sent you a notification";
 }
 
 // The member's unread notifications, grouped by kind, newest first.

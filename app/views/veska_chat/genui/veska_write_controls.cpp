@@ -1,5 +1,6 @@
 #include "app/views/veska_chat/genui/veska_write_controls.h"
 
+#include <gtkmm/frame.h>
 #include <gtkmm/spinner.h>
 
 #include "app/views/veska_chat/genui/veska_action_card.h"
@@ -57,7 +58,7 @@ void VeskaWriteControls::showReview(bool shown, bool checking) {
         spinner->start();
         reviewContent_->pack_start(*spinner, Gtk::PACK_SHRINK);
     } else {
-        auto* arrow = Gtk::make_managed<MIcon>("arrow_forward", 16);
+        auto* arrow = Gtk::make_managed<MIcon>(reviewIcon_, 16);
         a11y::exclude(*arrow);
         reviewContent_->pack_start(*arrow, Gtk::PACK_SHRINK);
     }
@@ -127,16 +128,31 @@ void veskaShowError(Gtk::Label& label, const std::optional<std::string>& message
     }
 }
 
-Gtk::Box* veskaLabelledField(const std::string& label, Gtk::Widget& field, Gtk::Widget* under) {
+Gtk::Box* veskaLabelledField(const std::string& label, Gtk::Widget& field, Gtk::Widget* under, Gtk::Widget* holder) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* caption = veskaCardLabel(label, "veska-muted veska-small");
     caption->set_mnemonic_widget(field);
     a11y::exclude(*caption);
     a11y::setName(field, label);
     box->pack_start(*caption, Gtk::PACK_SHRINK);
-    box->pack_start(field, Gtk::PACK_SHRINK);
+    box->pack_start(holder ? *holder : field, Gtk::PACK_SHRINK);
     if (under) box->pack_start(*under, Gtk::PACK_SHRINK);
     return box;
+}
+
+Gtk::Widget* veskaFramedText(Gtk::TextView& view, int lines) {
+    view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    view.set_left_margin(8);
+    view.set_right_margin(8);
+    view.set_top_margin(6);
+    view.set_bottom_margin(6);
+    // Tab leaves the field, as in every other field of the card.
+    view.set_accepts_tab(false);
+    // It grows with its text.
+    view.set_size_request(-1, lines * 20 + 12);
+    auto* frame = Gtk::make_managed<Gtk::Frame>();
+    frame->add(view);
+    return frame;
 }
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/textview.h>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,7 @@ public:
     void showReview(bool shown, bool checking);
     // The review button's words from now on (shown at the next showReview).
     void setReviewLabel(std::string label) { reviewLabel_ = std::move(label); }
+    void setReviewIcon(std::string icon) { reviewIcon_ = std::move(icon); }
     // Shows the proposal in an action card: `onCancel` for its Cancel,
     // `onDone` once a confirmed run went through, `changed` when a run
     // starts or ends. A failed run stays on show in the action card.
@@ -51,6 +53,7 @@ private:
     Gtk::Button* review_;
     Gtk::Box* reviewContent_;
     std::string reviewLabel_;
+    std::string reviewIcon_ = "arrow_forward";
     Gtk::Label* note_;
     Gtk::Box* holder_;
     Gtk::Button* edit_;
@@ -70,7 +73,11 @@ void veskaErrorLine(Gtk::Label& label, const std::string& key);
 // or hides the line.
 void veskaShowError(Gtk::Label& label, const std::optional<std::string>& message);
 // A caption over `field` that names it for assistive technology, and an
-// optional line under it.
-Gtk::Box* veskaLabelledField(const std::string& label, Gtk::Widget& field, Gtk::Widget* under = nullptr);
+// optional line under it; `holder`, when given, is shown in the field's
+// place (a frame around a text view).
+Gtk::Box* veskaLabelledField(const std::string& label, Gtk::Widget& field, Gtk::Widget* under = nullptr,
+                             Gtk::Widget* holder = nullptr);
+// A framed multi-line field at least `lines` high.
+Gtk::Widget* veskaFramedText(Gtk::TextView& view, int lines);
 
 }  // namespace quorvane

@@ -159,6 +159,7 @@ VeskaNotificationDigest::VeskaNotificationDigest(const Json& data, VeskaPreviewT
     a11y::setKey(*this, "veska-notification-digest");
     get_style_context()->add_class("veska-card");
     a11y::setKey(controls_.reviewButton(), "veska-digest-mark-selected");
+    controls_.setReviewIcon("done_all");
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     a11y::setKey(*header, "veska-digest-title");

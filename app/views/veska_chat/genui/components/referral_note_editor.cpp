@@ -1,7 +1,5 @@
 #include "app/views/veska_chat/genui/components/referral_note_editor.h"
 
-#include <gtkmm/flowbox.h>
-
 #include "app/views/veska_chat/genui/veska_genui_style.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -96,18 +94,9 @@ VeskaReferralNoteEditor::VeskaReferralNoteEditor(const Json& data, std::function
     pack_start(*subjectBox, Gtk::PACK_SHRINK);
 
     a11y::setKey(body_, "veska-referral-body");
-    body_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     body_.get_buffer()->set_text(body && body->is_string() ? body->get<std::string>() : std::string());
     body_.get_buffer()->signal_changed().connect([this] { edited(); });
-    body_.set_left_margin(8);
-    body_.set_right_margin(8);
-    body_.set_top_margin(6);
-    body_.set_bottom_margin(6);
-    body_.set_accepts_tab(false);
-    // At least four lines; it grows with its text.
-    body_.set_size_request(-1, 4 * 20 + 12);
-    body_.get_style_context()->add_class("veska-card");
-    auto* bodyBox = veskaLabelledField("Note", body_);
+    auto* bodyBox = veskaLabelledField("Note", body_, nullptr, veskaFramedText(body_, 4));
     bodyBox->set_margin_top(10);
     pack_start(*bodyBox, Gtk::PACK_SHRINK);
 
@@ -120,23 +109,17 @@ VeskaReferralNoteEditor::VeskaReferralNoteEditor(const Json& data, std::function
     copiedLine_->set_no_show_all(true);
     pack_start(*copiedLine_, Gtk::PACK_SHRINK);
 
-    auto* buttons = Gtk::make_managed<Gtk::FlowBox>();
-    buttons->set_selection_mode(Gtk::SELECTION_NONE);
-    buttons->set_column_spacing(8);
-    buttons->set_row_spacing(8);
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     buttons->set_halign(Gtk::ALIGN_END);
-    buttons->set_homogeneous(false);
     buttons->set_margin_top(12);
     if (offersRewrite_) {
         rewrite_ = referralButton("refresh", "Rewrite", "veska-referral-regenerate", false);
         rewrite_->signal_clicked().connect([this] { this->rewrite(); });
-        buttons->add(*rewrite_);
+        buttons->pack_start(*rewrite_, Gtk::PACK_SHRINK);
     }
     copy_ = referralButton("content_copy", "Copy", "veska-referral-copy", true);
     copy_->signal_clicked().connect([this] { copy().ignore(); });
-    buttons->add(*copy_);
-    // The flow box's own cells are not what a screen reader should stop at.
-    for (Gtk::Widget* cell : buttons->get_children()) cell->set_can_focus(false);
+    buttons->pack_start(*copy_, Gtk::PACK_SHRINK);
     pack_start(*buttons, Gtk::PACK_SHRINK);
 }
 

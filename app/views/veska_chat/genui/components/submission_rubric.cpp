@@ -136,17 +136,9 @@ VeskaSubmissionRubric::VeskaSubmissionRubric(const Json& data, VeskaPreviewTool 
     for (const auto& c : criteria_) pack_start(*criterionRow(c), Gtk::PACK_SHRINK);
 
     a11y::setKey(overall_, "veska-rubric-overall");
-    overall_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     overall_.get_buffer()->set_text(rubricRawText(data, "overall"));
-    overall_.set_left_margin(8);
-    overall_.set_right_margin(8);
-    overall_.set_top_margin(6);
-    overall_.set_bottom_margin(6);
-    // At least two lines; it grows with its text.
-    overall_.set_size_request(-1, 2 * 20 + 12);
-    overall_.set_accepts_tab(false);
-    overall_.get_style_context()->add_class("veska-card");
-    pack_start(*veskaLabelledField("Overall note (optional)", overall_), Gtk::PACK_SHRINK);
+    pack_start(*veskaLabelledField("Overall note (optional)", overall_, nullptr, veskaFramedText(overall_, 2)),
+               Gtk::PACK_SHRINK);
 
     a11y::setKey(attest_, "veska-rubric-attest");
     auto* sentence = veskaCardLabel(attestation_, nullptr, "veska-rubric-attestation-text");
@@ -189,6 +181,7 @@ Gtk::Widget* VeskaSubmissionRubric::criterionRow(const VeskaRubricCriterion& c) 
     a11y::setKey(*r.score, "veska-rubric-score-" + c.id);
     r.score->set_text(c.score ? veskaRubricFormat(*c.score) : std::string());
     r.score->set_width_chars(8);
+    r.score->set_halign(Gtk::ALIGN_START);
     r.score->set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
     r.score->signal_changed().connect([this] { refresh(); });
     r.error = Gtk::make_managed<Gtk::Label>();

@@ -195,6 +195,8 @@ Gtk::Widget* VeskaTreatmentPlanTable::treatmentRow(const VeskaTreatmentPlanRow& 
     auto* field = Gtk::make_managed<Gtk::Entry>();
     a11y::setKey(*field, "veska-treatment-areas-" + id);
     field->set_text(joinedAreas(r.areas));
+    field->set_width_chars(24);
+    field->set_halign(Gtk::ALIGN_START);
     areaFields_[id] = field;
     auto* hint = veskaCardLabel("Separate with commas.", "veska-muted veska-small");
     auto* box = veskaLabelledField("Teeth or surfaces", *field, hint);
