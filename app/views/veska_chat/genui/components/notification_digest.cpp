@@ -259,6 +259,8 @@ Gtk::Widget* VeskaNotificationDigest::digestRow(const VeskaDigestItem& item) {
     if (offersMarkRead()) {
         auto* tick = Gtk::make_managed<Gtk::CheckButton>();
         tick->add(*content);
+        // A check button holding more than a label reads as a toggle button.
+        a11y::setRole(*tick, ATK_ROLE_CHECK_BOX);
         a11y::setName(*tick, spoken);
         const std::string id = item.id;
         tick->signal_toggled().connect([this, tick, id] {

@@ -221,6 +221,8 @@ Gtk::Widget* VeskaScheduleGrid::patternRow(const VeskaSchedulePattern& p) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* tick = Gtk::make_managed<Gtk::CheckButton>();
     a11y::setKey(*tick, "veska-schedule-pattern-" + index);
+    // A check button holding more than a label reads as a toggle button.
+    a11y::setRole(*tick, ATK_ROLE_CHECK_BOX);
     tick->add(*content);
     tick->set_active(true);
     a11y::setName(*tick, spoken);
@@ -287,6 +289,7 @@ Gtk::Widget* VeskaScheduleGrid::exceptionRow(const VeskaScheduleException& e) {
     }
     auto* tick = Gtk::make_managed<Gtk::CheckButton>();
     a11y::setKey(*tick, "veska-schedule-exception-" + index);
+    a11y::setRole(*tick, ATK_ROLE_CHECK_BOX);
     tick->add(*content);
     tick->set_active(true);
     a11y::setName(*tick, spoken);

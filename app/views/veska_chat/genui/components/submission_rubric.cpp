@@ -144,6 +144,8 @@ VeskaSubmissionRubric::VeskaSubmissionRubric(const Json& data, VeskaPreviewTool 
     auto* sentence = veskaCardLabel(attestation_, nullptr, "veska-rubric-attestation-text");
     sentence->set_line_wrap(true);
     attest_.add(*sentence);
+    // A check button holding more than a label reads as a toggle button.
+    a11y::setRole(attest_, ATK_ROLE_CHECK_BOX);
     a11y::setName(attest_, attestation_);
     attest_.signal_toggled().connect([this] {
         if (phase_ != VeskaRubricPhase::editing) return;

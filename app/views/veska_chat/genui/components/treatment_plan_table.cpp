@@ -180,6 +180,8 @@ Gtk::Widget* VeskaTreatmentPlanTable::treatmentRow(const VeskaTreatmentPlanRow& 
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* tick = Gtk::make_managed<Gtk::CheckButton>();
     a11y::setKey(*tick, "veska-treatment-row-" + id);
+    // A check button holding more than a label reads as a toggle button.
+    a11y::setRole(*tick, ATK_ROLE_CHECK_BOX);
     tick->add(*content);
     tick->set_active(included_[id]);
     a11y::setName(*tick, spoken);
