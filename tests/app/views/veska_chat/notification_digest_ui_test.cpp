@@ -188,6 +188,26 @@ TEST_F(NotificationDigestTest, ARefusedPreviewReturnsToBrowsingAndAConfirmedOneI
     EXPECT_TRUE(card->row("c5")->get_visible());
 }
 
+TEST_F(NotificationDigestTest, AnExpiredTokenStaysInTheActionCard) {
+    int runs = 0;
+    auto* card = show(digest(), answering(previewed), expiring(runs));
+    card->tick("s1")->set_active(true);
+    card->markSelectedButton()->clicked();
+    pump();
+    card->actionCard()->confirm();
+    pump();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(card->phase(), VeskaDigestPhase::confirming);
+    EXPECT_TRUE(shows(card, "Ask Veska again"));
+    // Nothing leads back from a failed run: the digest stays as it was.
+    card->actionCard()->cancel();
+    pump();
+    EXPECT_EQ(card->phase(), VeskaDigestPhase::confirming);
+    EXPECT_TRUE(card->tick("s1")->get_active());
+    EXPECT_FALSE(card->tick("s1")->get_sensitive());
+    EXPECT_FALSE(card->markSelectedButton()->is_visible());
+}
+
 TEST_F(NotificationDigestTest, WithoutAToolOrGroupsTheDigestOnlyReads) {
     Json data = digest();
     data.erase("markReadTool");
