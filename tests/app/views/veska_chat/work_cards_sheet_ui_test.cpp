@@ -12,6 +12,7 @@
 #include "app/views/veska_chat/genui/components/submission_rubric.h"
 #include "app/views/veska_chat/genui/components/treatment_plan_table.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
+#include "app/views/veska_chat/genui/veska_preview.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/provider_binding.h"
@@ -28,11 +29,11 @@ using namespace veska_card_test;
 
 class WorkCardsSheetTest : public UiTest {
 protected:
-    void start(int width = 900) {
+    void start(int width = 900, const std::string& caseName = "crown-upper-molar") {
         app.start();
         platform::ProviderScope::attach(*content, *app.container);
         notices = Gtk::make_managed<platform::SnackbarHost>();
-        sheet = Gtk::make_managed<CaseGenUiSheet>(*app.container, devserver::demoCaseId("crown-upper-molar"), std::nullopt);
+        sheet = Gtk::make_managed<CaseGenUiSheet>(*app.container, devserver::demoCaseId(caseName), std::nullopt);
         notices->add(*sheet);
         content->pack_start(*notices, Gtk::PACK_EXPAND_WIDGET);
         window->resize(width, 900);
@@ -119,6 +120,22 @@ TEST_F(WorkCardsSheetTest, AChangedTreatmentPlanIsPreviewedConfirmedAndSaved) {
     EXPECT_EQ(saved->rows()[0].areas, (std::vector<std::string>{"3", "4"}));
     EXPECT_EQ(saved->rows()[1].name, "Focused exam");
     EXPECT_EQ(saved->rows()[1].change, "keep");
+}
+
+TEST_F(WorkCardsSheetTest, AColleaguesCasePlanIsRefusedAtThePreviewAndNothingIsWritten) {
+    // Priya Natarajan's public case: Dana reads it but does not plan it.
+    start(900, "case-3");
+    ask("Show the treatment plan");
+    auto* table = last<VeskaTreatmentPlanTable>();
+    ASSERT_TRUE(table);
+    ASSERT_FALSE(table->rows().empty());
+    table->submitButton()->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return table->phase() != VeskaPlanPhase::previewing; }));
+    EXPECT_EQ(table->phase(), VeskaPlanPhase::editing);
+    EXPECT_EQ(table->error(), VeskaPreviewOutcome::kUnusable);
+    EXPECT_EQ(app.requestCount("POST /ai/tools/set_case_treatment_plan/preview 403"), 1u);
+    EXPECT_EQ(app.requestCount("POST /ai/tools/set_case_treatment_plan/execute"), 0u);
+    EXPECT_EQ(table->actionCard(), nullptr);
 }
 
 TEST_F(WorkCardsSheetTest, ANotificationMarkedReadLeavesTheDigest) {
