@@ -179,8 +179,7 @@ bool mayRunTool(Store& store, const std::string& member, const std::string& tool
 
 const std::vector<std::string>& knownTools() {
     static const std::vector<std::string> tools{"list_my_cases", "share_case_to_space", "save_summary_to_case",
-                                                "set_my_availability", "add_my_credential",
-                                                "grade_submission", "set_case_treatment_plan", "mark_notifications_read"};
+                                                "set_my_availability", "add_my_credential"};
     return tools;
 }
 
@@ -594,7 +593,7 @@ ApiReply AssistantApi::preview(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     const std::string tool = request.param("tool");
-    if (std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
+    if (!isWorkTool(tool) && std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
         return errorReply(404, "unknown_tool", "No such tool.");
     const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
     const bool writes = tool != "list_my_cases";
@@ -618,7 +617,7 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     const std::string tool = request.param("tool");
-    if (std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
+    if (!isWorkTool(tool) && std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
         return toolRefusal(404, "unknown_tool");
     const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
     if (tool == "list_my_cases")
