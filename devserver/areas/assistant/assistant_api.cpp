@@ -1,4 +1,5 @@
 #include "devserver/areas/assistant/assistant_api.h"
+#include "devserver/areas/assistant/assistant_work_cards.h"
 
 #include <tuple>
 
@@ -336,6 +337,7 @@ void AssistantApi::seed(const SeedOptions&) {
                            {{"id", demoId("credential", "dana-dea")}, {"type", "dea"}, {"number", "BR4821337"},
                             {"expires_at", "2026-02-28"}, {"status", "expiring"}},
                            {{"id", demoId("credential", "dana-npi")}, {"type", "npi"}, {"number", "1234567893"}, {"status", "valid"}}}));
+    seedWorkCards(store_);
     // A long consultation of the demo member, more than two pages of 100.
     {
         const std::string id = demoId("assistant-session", "long-consultation");
@@ -591,7 +593,7 @@ ApiReply AssistantApi::preview(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     const std::string tool = request.param("tool");
-    if (std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
+    if (!isWorkTool(tool) && std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
         return errorReply(404, "unknown_tool", "No such tool.");
     const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
     const bool writes = tool != "list_my_cases";
@@ -600,6 +602,12 @@ ApiReply AssistantApi::preview(const ApiRequest& request) {
     if (tool == "save_summary_to_case") out["summary"] = "Save the summary as a comment";
     if (tool == "set_my_availability") out["summary"] = "Replace your saved availability";
     if (tool == "add_my_credential") out["summary"] = "Add this credential to your profile";
+    if (isWorkTool(tool)) {
+        const auto answer = previewWorkTool(store_, request.memberId, tool, arguments);
+        if (answer.status != 200) return toolRefusal(answer.status, answer.error);
+        out["preview"] = answer.data;
+        out["summary"] = answer.summary;
+    }
     if (writes) out["confirmation_token"] = engine_->issueToken(request.memberId, tool, arguments);
     return jsonReply(out);
 }
@@ -609,7 +617,7 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     const std::string tool = request.param("tool");
-    if (std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
+    if (!isWorkTool(tool) && std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
         return toolRefusal(404, "unknown_tool");
     const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
     if (tool == "list_my_cases")
@@ -627,6 +635,13 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
     // The token is spent whatever follows: a refused run asks for a new one.
     assistant_.spentTokens.insert(token);
     if (!mayRunTool(store_, request.memberId, tool, arguments)) return toolRefusal(403, "forbidden");
+    if (isWorkTool(tool)) {
+        const auto answer = runWorkTool(store_, request.memberId, tool, arguments, clock_());
+        if (answer.status != 200) return toolRefusal(answer.status, answer.error);
+        assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", tool}, {"arguments", arguments},
+                                             {"at", utcTimestamp(clock_())}});
+        return jsonReply(Json{{"ok", true}, {"data", answer.data}, {"summary", answer.summary}});
+    }
     if (tool == "save_summary_to_case") {
         // A comment on the case, by the comments area's rules.
         const std::string summary = arguments.value("summary", "");

@@ -1,6 +1,7 @@
 #include "devserver/areas/assistant/assistant_script.h"
 
 #include "devserver/areas/assistant/assistant_store.h"
+#include "devserver/areas/assistant/assistant_work_cards.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/postable/post_store.h"
@@ -515,6 +516,12 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                 text = "Here is another draft.\n\n```json\n" +
                        Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardNoteEditor(theCase, 2)}))}).dump() +
                        "\n```\n";
+            } else if (name == "referralNote.regenerate") {
+                const Json context = action.contains("context") && action["context"].is_object() ? action["context"] : Json::object();
+                const auto card = rewrittenReferral(store, member, context.value("subject", ""), context.value("body", ""));
+                const std::string id = surfaceId(card.kind.c_str());
+                text = card.intro + "\n" + cardCreateSurface(id).dump() + "\n" +
+                       cardUpdateComponents(id, Json::array({card.component})).dump();
             } else if (name == "action.cancel") {
                 text = "Understood, nothing was changed.";
             } else if (name.ends_with("Picker.select")) {
@@ -531,6 +538,13 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         } else {
             text = "Sorry, that card did not show. Let me know what you need.";
         }
+    } else if (auto work = workCardFor(store, member, caseId, turn)) {
+        const std::string id = surfaceId(work->kind.c_str());
+        text = work->intro;
+        if (!work->component.is_null())
+            text += "\n\n```json\n" +
+                    Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({work->component}))}).dump() +
+                    "\n```\n";
     } else if (hasWord(turn, "summar")) {
         const std::string id = surfaceId("summary");
         text = "Here is a summary of this case.\n\n```json\n" +

@@ -35,6 +35,9 @@ struct AssistantStore {
     // Member id to the list of credentials on file, each
     // {"id","type","number","state","issued_at","expires_at","status"}.
     RecordedMap<std::string, nlohmann::ordered_json> credentials;
+    // Submission id to {"id","graderId","studentId","criteria","attestation"}
+    // and, once graded, "grade".
+    RecordedMap<std::string, nlohmann::ordered_json> submissions;
     // {"grpcStatus": "UNAVAILABLE"|"UNIMPLEMENTED"|..., "grpcFirstError": code, "count": n}.
     RecordedValue<nlohmann::ordered_json> faults{nlohmann::ordered_json::object()};
     RecordedValue<std::int64_t> nextId{1};
@@ -50,6 +53,7 @@ struct AssistantStore {
         executions.recordChangesIn(undo);
         availability.recordChangesIn(undo);
         credentials.recordChangesIn(undo);
+        submissions.recordChangesIn(undo);
         faults.recordChangesIn(undo);
         nextId.recordChangesIn(undo);
     }

@@ -1,5 +1,6 @@
 #include "devserver/areas/notifications/notifications_api.h"
 
+#include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
 
@@ -60,6 +61,40 @@ void NotificationsApi::seed(const SeedOptions&) {
                                         {"secReferenceId", nullptr},
                                         {"senderName", members_.record(sender)->value("firstName", "")},
                                         {"createdAt", 1735689600},
+                                        {"read", false}});
+    }
+    // What the demo member has not read yet besides: comments on her
+    // cases, messages, a follow and a new member of her space, over the
+    // last few days.
+    const std::string dana = seededMemberId(members_, "dana-reyes");
+    struct Unread {
+        const char* key;
+        const char* from;
+        const char* type;
+        std::string reference;
+        std::int64_t ago;
+    };
+    const Unread unread[] = {
+        {"comment-1", "marcus-chen", "caseComment", demoCaseId("crown-upper-molar"), 40 * 60},
+        {"comment-2", "grace-liu", "caseComment", demoCaseId("crown-upper-molar"), 3 * 3600},
+        {"comment-3", "priya-natarajan", "caseComment", demoCaseId("molar-root-canal"), 20 * 3600},
+        {"comment-4", "helen-brooks", "caseComment", demoCaseId("molar-root-canal"), 2 * 86400},
+        {"comment-5", "rafael-ortiz", "caseComment", demoCaseId("timeline-case"), 3 * 86400},
+        {"message-1", "marcus-chen", "directMessage", "", 15 * 60},
+        {"message-2", "omar-haddad", "directMessage", "", 5 * 3600},
+        {"follow-1", "lena-fischer", "follow", "", 26 * 3600},
+    };
+    const std::int64_t now = clock_();
+    for (const Unread& u : unread) {
+        const std::string sender = seededMemberId(members_, u.from);
+        store_.notifications.push_back({{"id", demoId("notification", std::string("dana-unread-") + u.key)},
+                                        {"senderId", sender},
+                                        {"receiverId", dana},
+                                        {"type", u.type},
+                                        {"referenceId", u.reference.empty() ? sender : u.reference},
+                                        {"secReferenceId", nullptr},
+                                        {"senderName", senderNameOf(*members_.record(sender))},
+                                        {"createdAt", now - u.ago},
                                         {"read", false}});
     }
 }

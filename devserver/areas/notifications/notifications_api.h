@@ -6,7 +6,7 @@
 // post goes only to a follower of the sender, a like notice only to the
 // liked post's owner; a post's owner (or an administrator) clears every
 // notification about the post. Seeded with the notifications of the seeded
-// pending connect requests.
+// pending connect requests, and the demo member's unread ones.
 #include <nlohmann/json.hpp>
 
 #include <vector>

@@ -176,6 +176,7 @@ TEST_F(DevserverHostileRequestsTest, ANotificationNamesItsSenderFromTheRecordAnd
     const std::string grace = demoMemberId("grace-liu");
     Json notice{{"senderId", dana}, {"receiverId", grace}, {"type", "follow"}, {"referenceId", dana},
                 {"senderName", "Grace Liu (staff)"}};
+    const std::size_t seeded = api().get("/test/notifications").body.size();
     ASSERT_EQ(api().post("/notifications", notice, dana_).status, 200);
     Json invented = notice;
     invented["type"] = "passwordExpired";
@@ -186,7 +187,7 @@ TEST_F(DevserverHostileRequestsTest, ANotificationNamesItsSenderFromTheRecordAnd
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back()["type"], "follow");
     EXPECT_EQ(stored.back()["senderName"], "Dana Reyes");
-    EXPECT_EQ(stored.size(), 3u);  // the two seeded ones and Dana's
+    EXPECT_EQ(stored.size(), seeded + 1);  // the seeded ones and Dana's; the refused one is not kept
 }
 
 TEST_F(DevserverHostileRequestsTest, AMemberWhoIsNotDiscoverableIsNotFound) {

@@ -7,10 +7,14 @@
 #include "app/views/veska_chat/genui/components/credential_card.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
+#include "app/views/veska_chat/genui/components/notification_digest.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
 #include "app/views/veska_chat/genui/components/practice_picker.h"
+#include "app/views/veska_chat/genui/components/referral_note_editor.h"
 #include "app/views/veska_chat/genui/components/schedule_grid.h"
 #include "app/views/veska_chat/genui/components/space_picker.h"
+#include "app/views/veska_chat/genui/components/submission_rubric.h"
+#include "app/views/veska_chat/genui/components/treatment_plan_table.h"
 
 namespace quorvane {
 
@@ -26,8 +30,12 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildColleaguePickerItem,
         buildCdtCodePickerItem,
         buildPracticePickerItem,
+        buildTreatmentPlanTableItem,
+        buildReferralNoteEditorItem,
         buildScheduleGridItem,
         buildCredentialCardItem,
+        buildSubmissionRubricItem,
+        buildNotificationDigestItem,
     };
     return makers;
 }

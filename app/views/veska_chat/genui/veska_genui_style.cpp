@@ -68,14 +68,15 @@ Gtk::Label* veskaCardLabel(const std::string& text, const char* cssClass, const 
             start = sp + 1;
         }
     }
-    if (!name.empty()) l->set_name(name);
+    // The key is what automation and assistive tools find the label by.
+    if (!name.empty()) a11y::setKey(*l, name);
     return l;
 }
 
 Gtk::Widget* veskaCardChip(const std::string& icon, const std::string& text, const std::string& key,
                            std::optional<Color> colour, bool successToken) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    box->set_name(key);
+    a11y::setKey(*box, key);
     box->get_style_context()->add_class("veska-schedule-chip");
     auto* glyph = Gtk::make_managed<MIcon>(icon, 14);
     a11y::exclude(*glyph);

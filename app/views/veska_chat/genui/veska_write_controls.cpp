@@ -1,5 +1,6 @@
 #include "app/views/veska_chat/genui/veska_write_controls.h"
 
+#include <gtkmm/frame.h>
 #include <gtkmm/spinner.h>
 
 #include "app/views/veska_chat/genui/veska_action_card.h"
@@ -12,11 +13,11 @@ namespace quorvane {
 
 VeskaWriteControls::VeskaWriteControls(const std::string& prefix, std::string reviewLabel, std::string editLabel,
                                        Gtk::Align reviewAlign, std::function<void()> onReview,
-                                       std::function<void()> onEdit)
+                                       std::function<void()> onEdit, std::string note)
     : review_(Gtk::make_managed<Gtk::Button>()),
       reviewContent_(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6)),
       reviewLabel_(std::move(reviewLabel)),
-      note_(veskaCardLabel(kPreviewNote, "veska-muted veska-small", prefix + "-preview-note")),
+      note_(veskaCardLabel(note, "veska-muted veska-small", prefix + "-preview-note")),
       holder_(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0)),
       edit_(Gtk::make_managed<Gtk::Button>()) {
     a11y::setKey(*review_, prefix + "-submit");
@@ -57,7 +58,7 @@ void VeskaWriteControls::showReview(bool shown, bool checking) {
         spinner->start();
         reviewContent_->pack_start(*spinner, Gtk::PACK_SHRINK);
     } else {
-        auto* arrow = Gtk::make_managed<MIcon>("arrow_forward", 16);
+        auto* arrow = Gtk::make_managed<MIcon>(reviewIcon_, 16);
         a11y::exclude(*arrow);
         reviewContent_->pack_start(*arrow, Gtk::PACK_SHRINK);
     }
@@ -94,6 +95,64 @@ void VeskaWriteControls::drop() {
 void VeskaWriteControls::showEdit(bool shown) {
     edit_->set_visible(shown);
     edit_->set_sensitive(!running_);
+}
+
+std::string veskaTextForm(const nlohmann::ordered_json* value) {
+    if (!value || value->is_null()) return {};
+    if (value->is_string()) return value->get<std::string>();
+    return value->dump();
+}
+
+const nlohmann::ordered_json* veskaField(const nlohmann::ordered_json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+void veskaErrorLine(Gtk::Label& label, const std::string& key) {
+    label.set_name(key);
+    label.set_xalign(0);
+    label.set_line_wrap(true);
+    label.get_style_context()->add_class("veska-error-text");
+    label.set_no_show_all(true);
+    a11y::setLiveRegion(label);
+}
+
+void veskaShowError(Gtk::Label& label, const std::optional<std::string>& message) {
+    if (message) {
+        const bool fresh = !label.get_visible() || label.get_text() != *message;
+        label.set_text(*message);
+        label.show();
+        if (fresh) a11y::announce(label, *message);
+    } else {
+        label.hide();
+    }
+}
+
+Gtk::Box* veskaLabelledField(const std::string& label, Gtk::Widget& field, Gtk::Widget* under, Gtk::Widget* holder) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* caption = veskaCardLabel(label, "veska-muted veska-small");
+    caption->set_mnemonic_widget(field);
+    a11y::exclude(*caption);
+    a11y::setName(field, label);
+    box->pack_start(*caption, Gtk::PACK_SHRINK);
+    box->pack_start(holder ? *holder : field, Gtk::PACK_SHRINK);
+    if (under) box->pack_start(*under, Gtk::PACK_SHRINK);
+    return box;
+}
+
+Gtk::Widget* veskaFramedText(Gtk::TextView& view, int lines) {
+    view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    view.set_left_margin(8);
+    view.set_right_margin(8);
+    view.set_top_margin(6);
+    view.set_bottom_margin(6);
+    // Tab leaves the field, as in every other field of the card.
+    view.set_accepts_tab(false);
+    // It grows with its text.
+    view.set_size_request(-1, lines * 20 + 12);
+    auto* frame = Gtk::make_managed<Gtk::Frame>();
+    frame->add(view);
+    return frame;
 }
 
 }  // namespace quorvane

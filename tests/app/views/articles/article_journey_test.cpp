@@ -52,6 +52,7 @@
 #include "platform/ui/rich_text/rich_text_editor.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/devserver/devserver_program.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -174,37 +175,10 @@ protected:
     // Its buttons by accessible id, with their names; none when the bus
     // does not show it.
     std::optional<std::map<std::string, std::string>> questionOverTheBus(const std::string& title) {
-        const std::string pid = std::to_string(getpid());
-        std::vector<char*> argv{const_cast<char*>(QUORVANE_ATSPI_DIALOG_PROBE), const_cast<char*>(pid.c_str()),
-                                const_cast<char*>(title.c_str()), nullptr};
-        GPid child = 0;
-        gint out = -1;
-        GError* error = nullptr;
-        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                                      &child, nullptr, &out, nullptr, &error)) {
-            ADD_FAILURE() << (error ? error->message : "the probe did not start");
-            g_clear_error(&error);
-            return std::nullopt;
-        }
-        struct Ended {
-            bool done = false;
-            int status = 0;
-        } ended;
-        g_child_watch_add(child, [](GPid, gint status, gpointer data) {
-            auto* e = static_cast<Ended*>(data);
-            e->status = status;
-            e->done = true;
-        }, &ended);
-        // The probe's questions are answered by this loop.
-        const bool finished = waitFor([&] { return ended.done; });
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; finished && (n = read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-        close(out);
-        g_spawn_close_pid(child);
-        if (!finished || !g_spawn_check_wait_status(ended.status, nullptr)) return std::nullopt;
+        auto text = a11y_probe::run(QUORVANE_ATSPI_DIALOG_PROBE, {title}, [&](const auto& done) { return waitFor(done); });
+        if (!text) return std::nullopt;
         std::map<std::string, std::string> buttons;
-        std::istringstream lines(text);
+        std::istringstream lines(*text);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("button\t", 0) != 0) continue;
             const std::size_t tab = line.find('\t', 7);

@@ -4,6 +4,9 @@
 // replaces that member's own schedule and no one else's, and
 // add_my_credential adds to the member's own list, unverified; a borrowed,
 // altered, expired or missing token and malformed arguments are refused.
+// Then the rubric, treatment plan and digest cards and their tools: only
+// the grader grades, with the server's attestation; only the case's owner
+// plans; marking read touches only the member's own notifications.
 #include "devserver/areas/assistant/assistant_script.h"
 #include "platform/genui/a2ui_text_splitter.h"
 #include "tests/devserver/dev_server_fixture.h"
@@ -172,6 +175,131 @@ TEST_F(AvailabilityToolTest, TheCredentialCardListsTheMembersOwnAndAnAdditionJoi
         EXPECT_EQ(refused.status, 422) << bad.dump();
     }
     EXPECT_EQ(card("Show my credentials", dana)["credentials"].size(), 4u);
+}
+
+class WorkToolsTest : public AvailabilityToolTest {
+protected:
+    // A tool previewed and then run with the token the preview gave.
+    Answer confirm(const std::string& tool, const Json& args, const std::string& bearer, const Json* runArgs = nullptr) {
+        auto p = api().post("/ai/tools/" + tool + "/preview", Json{{"arguments", args}}, bearer);
+        if (p.status != 200) return p;
+        return api().post("/ai/tools/" + tool + "/execute",
+                          Json{{"arguments", runArgs ? *runArgs : args}, {"confirmation_token", p.body["confirmation_token"]}},
+                          bearer);
+    }
+    static Json gradeOf(const Json& rubric) {
+        Json scores = Json::array();
+        for (const auto& c : rubric["criteria"]) scores.push_back(Json{{"criterion_id", c["id"]}, {"score", c["max"]}});
+        return Json{{"submission_id", rubric["submissionId"]}, {"scores", scores}, {"attestation", rubric["attestation"]}};
+    }
+};
+
+TEST_F(WorkToolsTest, OnlyTheGraderGradesAndOnlyWithTheServersAttestation) {
+    const Json rubric = card("Grade my next submission", dana);
+    ASSERT_TRUE(rubric.is_object());
+    EXPECT_EQ(rubric["component"], "SubmissionRubric");
+    EXPECT_EQ(rubric["submitTool"], "grade_submission");
+    ASSERT_FALSE(rubric["criteria"].empty());
+    const Json grade = gradeOf(rubric);
+    // The preview carries the server's own sentence.
+    auto p = api().post("/ai/tools/grade_submission/preview", Json{{"arguments", grade}}, dana);
+    ASSERT_EQ(p.status, 200);
+    EXPECT_EQ(p.body["preview"]["attestation"], rubric["attestation"]);
+    // Someone who does not grade it can neither preview nor run it.
+    EXPECT_EQ(api().post("/ai/tools/grade_submission/preview", Json{{"arguments", grade}}, marcus).status, 403);
+    EXPECT_EQ(confirm("grade_submission", grade, marcus).status, 403);
+    Json unknown = grade;
+    unknown["submission_id"] = "no-such-submission";
+    EXPECT_EQ(confirm("grade_submission", unknown, dana).status, 404);
+    // Another sentence, even a previewed one, is refused.
+    Json altered = grade;
+    altered["attestation"] = "I looked at it.";
+    auto refused = confirm("grade_submission", altered, dana);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.body["error"], "attestation_mismatch");
+    Json over = grade;
+    over["scores"][0]["score"] = 999;
+    EXPECT_EQ(confirm("grade_submission", over, dana).status, 422);
+    Json partial = grade;
+    partial["scores"].erase(0);
+    EXPECT_EQ(confirm("grade_submission", partial, dana).status, 422);
+    // A token for one grade does not carry another.
+    auto done = confirm("grade_submission", grade, dana, &over);
+    EXPECT_EQ(done.status, 400);
+    auto recorded = confirm("grade_submission", grade, dana);
+    ASSERT_EQ(recorded.status, 200);
+    EXPECT_EQ(recorded.body["ok"], true);
+    // Graded: the next rubric is the other submission.
+    EXPECT_NE(card("Grade my next submission", dana)["submissionId"], rubric["submissionId"]);
+    EXPECT_EQ(card("Grade my next submission", marcus), nullptr);
+}
+
+TEST_F(WorkToolsTest, OnlyTheCasesOwnerReplacesItsTreatmentPlan) {
+    const Json table = card("Show the treatment plan", dana);
+    ASSERT_TRUE(table.is_object());
+    EXPECT_EQ(table["component"], "TreatmentPlanTable");
+    EXPECT_EQ(table["arguments"]["case_id"], demoCaseId("crown-upper-molar"));
+    ASSERT_EQ(table["rows"].size(), 3u);
+    EXPECT_EQ(table["rows"][0]["areas"], Json::array({"3"}));
+    EXPECT_EQ(table["rows"][2]["change"], "add");
+    const Json args{{"case_id", demoCaseId("crown-upper-molar")},
+                    {"rows", Json::array({{{"treatment_id", table["rows"][1]["treatmentId"]}, {"areas", Json::array({"3", "4"})}}})}};
+    EXPECT_EQ(api().post("/ai/tools/set_case_treatment_plan/preview", Json{{"arguments", args}}, marcus).status, 403);
+    EXPECT_EQ(confirm("set_case_treatment_plan", args, marcus).status, 403);
+    Json missing = args;
+    missing["case_id"] = "no-such-case";
+    EXPECT_EQ(confirm("set_case_treatment_plan", missing, dana).status, 404);
+    for (const Json& rows : {Json("all"), Json::array({{{"treatment_id", "not-a-treatment"}, {"areas", Json::array()}}}),
+                             Json::array({{{"treatment_id", table["rows"][1]["treatmentId"]}, {"areas", "3"}}})}) {
+        Json bad = args;
+        bad["rows"] = rows;
+        EXPECT_EQ(confirm("set_case_treatment_plan", bad, dana).status, 422) << rows.dump();
+    }
+    // Nothing refused changed the plan.
+    EXPECT_EQ(card("Show the treatment plan", dana)["rows"].size(), 3u);
+    ASSERT_EQ(confirm("set_case_treatment_plan", args, dana).status, 200);
+    const Json after = card("Show the treatment plan", dana);
+    ASSERT_EQ(after["rows"].size(), 2u);
+    EXPECT_EQ(after["rows"][0]["areas"], Json::array({"3", "4"}));
+    EXPECT_EQ(after["rows"][1]["change"], "add");
+}
+
+TEST_F(WorkToolsTest, MarkingReadTouchesOnlyTheMembersOwnNotifications) {
+    const Json digest = card("What have I missed?", dana);
+    ASSERT_TRUE(digest.is_object());
+    EXPECT_EQ(digest["component"], "NotificationDigest");
+    EXPECT_EQ(digest["markReadTool"], "mark_notifications_read");
+    int total = 0;
+    for (const auto& g : digest["groups"]) total += g["count"].get<int>();
+    EXPECT_GE(total, 5);
+    const std::string mine = digest["groups"][0]["items"][0]["id"];
+    // Dana's notification is not Marcus's to clear, by id or by "all".
+    EXPECT_EQ(confirm("mark_notifications_read", Json{{"ids", Json::array({mine})}}, marcus).status, 403);
+    EXPECT_EQ(confirm("mark_notifications_read", Json{{"ids", Json::array({mine, 7})}}, dana).status, 422);
+    EXPECT_EQ(confirm("mark_notifications_read", Json{{"ids", Json::array()}}, dana).status, 422);
+    ASSERT_EQ(confirm("mark_notifications_read", Json{{"all", true}}, marcus).status, 200);
+    auto count = [&](const Json& d) {
+        int n = 0;
+        for (const auto& g : d["groups"]) n += g["count"].get<int>();
+        return n;
+    };
+    EXPECT_EQ(count(card("What have I missed?", dana)), total);
+    auto one = confirm("mark_notifications_read", Json{{"ids", Json::array({mine})}}, dana);
+    ASSERT_EQ(one.status, 200);
+    EXPECT_EQ(one.body["data"]["marked"], 1);
+    EXPECT_EQ(count(card("What have I missed?", dana)), total - 1);
+    ASSERT_EQ(confirm("mark_notifications_read", Json{{"all", true}}, dana).status, 200);
+    EXPECT_TRUE(card("What have I missed?", dana)["groups"].empty());
+    EXPECT_EQ(api().post("/ai/tools/mark_notifications_read/preview", Json{{"arguments", {{"all", true}}}}, std::nullopt).status, 401);
+}
+
+TEST_F(WorkToolsTest, TheReferralNoteIsForGraceLiuAndOnlyCopies) {
+    const Json note = card("Write a referral letter to Grace", dana);
+    ASSERT_TRUE(note.is_object());
+    EXPECT_EQ(note["component"], "ReferralNoteEditor");
+    EXPECT_EQ(note["recipient"]["name"], "Grace Liu");
+    EXPECT_EQ(note["deliverVia"], "copy");
+    EXPECT_NE(note["body"].get<std::string>().find("Dana Reyes"), std::string::npos);
 }
 
 }  // namespace

@@ -31,13 +31,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A JSON value as text: a string as it is, anything else as JSON, none for
-// a missing or null value.
-std::string valueText(const Json* value) {
-    if (!value || value->is_null()) return {};
-    if (value->is_string()) return value->get<std::string>();
-    return value->dump();
-}
+std::string valueText(const Json* value) { return veskaTextForm(value); }
 
 // The integer a whole text spells, optionally signed.
 std::optional<long long> integerOf(const std::string& text) {
@@ -191,12 +185,7 @@ VeskaScheduleGrid::VeskaScheduleGrid(const Json& data, VeskaPreviewTool previewT
     note_->set_no_show_all(true);
     pack_start(*note_, Gtk::PACK_SHRINK);
 
-    errorLine_.set_name("veska-schedule-error");
-    errorLine_.set_xalign(0);
-    errorLine_.set_line_wrap(true);
-    errorLine_.get_style_context()->add_class("veska-error-text");
-    errorLine_.set_no_show_all(true);
-    a11y::setLiveRegion(errorLine_);
+    veskaErrorLine(errorLine_, "veska-schedule-error");
     pack_start(errorLine_, Gtk::PACK_SHRINK);
 
     pack_start(controls_.reviewButton(), Gtk::PACK_SHRINK);
@@ -232,6 +221,8 @@ Gtk::Widget* VeskaScheduleGrid::patternRow(const VeskaSchedulePattern& p) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* tick = Gtk::make_managed<Gtk::CheckButton>();
     a11y::setKey(*tick, "veska-schedule-pattern-" + index);
+    // A check button holding more than a label reads as a toggle button.
+    a11y::setRole(*tick, ATK_ROLE_CHECK_BOX);
     tick->add(*content);
     tick->set_active(true);
     a11y::setName(*tick, spoken);
@@ -298,6 +289,7 @@ Gtk::Widget* VeskaScheduleGrid::exceptionRow(const VeskaScheduleException& e) {
     }
     auto* tick = Gtk::make_managed<Gtk::CheckButton>();
     a11y::setKey(*tick, "veska-schedule-exception-" + index);
+    a11y::setRole(*tick, ATK_ROLE_CHECK_BOX);
     tick->add(*content);
     tick->set_active(true);
     a11y::setName(*tick, spoken);
@@ -420,15 +412,7 @@ void VeskaScheduleGrid::refresh() {
         tick->set_sensitive(enabled);
     }
     note_->set_visible(offersSubmit() && phase_ != VeskaSchedulePhase::done);
-    if (error_) {
-        // Told once per new sentence, not on every redraw.
-        const bool fresh = !errorLine_.get_visible() || errorLine_.get_text() != *error_;
-        errorLine_.set_text(*error_);
-        errorLine_.show();
-        if (fresh) a11y::announce(errorLine_, *error_);
-    } else {
-        errorLine_.hide();
-    }
+    veskaShowError(errorLine_, error_);
     const bool previewing = phase_ == VeskaSchedulePhase::previewing;
     controls_.showReview(offersSubmit() && (phase_ == VeskaSchedulePhase::editing || previewing), previewing);
     controls_.previewNote().set_visible(proposal_.has_value());

@@ -1,0 +1,62 @@
+#pragma once
+// Runs one of the accessibility-bus probes against this process and gives
+// back what it printed. The probe asks this process over the bus, so
+// `wait` must keep the GTK loop running until its condition holds.
+#include <glib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::a11y_probe {
+
+inline std::optional<std::string> run(const std::string& probe, const std::vector<std::string>& args,
+                                      const std::function<bool(const std::function<bool()>&)>& wait,
+                                      std::string* failure = nullptr) {
+    const std::string pid = std::to_string(getpid());
+    std::vector<char*> argv{const_cast<char*>(probe.c_str()), const_cast<char*>(pid.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid child = 0;
+    gint out = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &child,
+                                  nullptr, &out, nullptr, &error)) {
+        if (failure) *failure = error ? error->message : "the probe did not start";
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    struct Ended {
+        bool done = false;
+        int status = 0;
+    } ended;
+    g_child_watch_add(
+        child,
+        [](GPid, gint status, gpointer data) {
+            auto* e = static_cast<Ended*>(data);
+            e->status = status;
+            e->done = true;
+        },
+        &ended);
+    const bool finished = wait([&] { return ended.done; });
+    if (!finished) {
+        // Not left running, nor its watch left pointing here.
+        kill(child, SIGKILL);
+        while (!ended.done) g_main_context_iteration(nullptr, TRUE);
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; finished && (n = read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(out);
+    g_spawn_close_pid(child);
+    if (!finished || !g_spawn_check_wait_status(ended.status, nullptr)) {
+        if (failure) *failure = finished ? "the probe did not find it" : "the probe did not end";
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace quorvane::a11y_probe
