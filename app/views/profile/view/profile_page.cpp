@@ -384,6 +384,8 @@ Gtk::Widget* ProfilePage::buildBody() {
     auto* about = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     about->set_name("profile-about-slot");
     about->set_border_width(16);
+    // From the top of the tab, however short the content.
+    about->set_vexpand(true);
     about_ = Gtk::make_managed<ProfileAboutTab>(
         container_, ProfileAboutTab::Params{.user = m,
                                             .uid = target,
@@ -415,6 +417,7 @@ Gtk::Widget* ProfilePage::buildBody() {
     auto* career = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     career->set_name("profile-career-slot");
     career->set_border_width(16);
+    career->set_vexpand(true);
     const bool editable = ownProfile() && !preview_;
     career->pack_start(*Gtk::make_managed<ProfileGroupDivider>("Career Snapshot"), Gtk::PACK_SHRINK);
     const int year = platform::Clock::system().now().year();
