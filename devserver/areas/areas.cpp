@@ -48,6 +48,8 @@
 #include "devserver/areas/roadmap/roadmap_api.h"
 #include "devserver/areas/avatar_import/avatar_import_api.h"
 #include "devserver/areas/tiles/tiles_api.h"
+#include "devserver/areas/organization_locations/organization_locations_api.h"
+#include "devserver/areas/schedule_patterns/schedule_patterns_api.h"
 
 namespace quorvane::devserver {
 
@@ -101,6 +103,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
         areaMaker<TilesApi>(),
+        areaMaker<OrganizationLocationsApi>(),
+        areaMaker<SchedulePatternsApi>(),
     };
 }
 
