@@ -1,5 +1,6 @@
 #include "app/views/profile/view/profile_page/profile_about_tab.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
