@@ -6,6 +6,7 @@
 // with its offices, schedule pattern and role history.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
@@ -66,6 +67,13 @@ protected:
         for (Gtk::Widget* w : viewtest::findAll(root, key))
             if (w->get_mapped()) return w;
         return nullptr;
+    }
+    void snap(const std::string& name) {
+        viewtest::settle(loop);
+        auto gdk = window->get_window();
+        if (!gdk) return;
+        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
+        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/profile-sections-" + name + ".png", "png");
     }
     bool hasButtonNamed(Gtk::Widget* root, const std::string& name) {
         bool found = false;
@@ -128,6 +136,7 @@ TEST_F(ProfileSectionsJourneyTest, BannerContactAndPracticeThroughTheWiredApp) {
     EXPECT_NE(keyedIn(profile()->factsColumn(), "profile_contact_connections_only"), nullptr);
     EXPECT_FALSE(factsShow("Phone"));
     EXPECT_FALSE(factsShow("Email"));
+    snap("stranger-wide");
 
     // Grace Liu's practice: its offices, the pattern she works and her way from associate to owner.
     open(devserver::demoMemberId("grace-liu"));
@@ -139,6 +148,7 @@ TEST_F(ProfileSectionsJourneyTest, BannerContactAndPracticeThroughTheWiredApp) {
     EXPECT_TRUE(factsShow("Jun 2015 - Dec 2019"));
     EXPECT_TRUE(factsShow("Current"));
     EXPECT_NE(keyedIn(profile()->factsColumn(), "profile-credentials-section"), nullptr);
+    snap("grace-wide");
 }
 
 }  // namespace

@@ -330,7 +330,12 @@ ProfileProfessionalSummaryHero::ProfileProfessionalSummaryHero(platform::Provide
                                                                const UserModel& user, std::string uid, int currentYear)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), user_(user), currentYear_(currentYear) {
     set_name("profile-summary-hero");
-    if (!user_.graduationYear || currentYear_ - *user_.graduationYear < 1) return;
+    if (!user_.graduationYear || currentYear_ - *user_.graduationYear < 1) {
+        // Takes no room in the Career tab either.
+        set_no_show_all(true);
+        hide();
+        return;
+    }
     render({});
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(
