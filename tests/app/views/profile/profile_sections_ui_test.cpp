@@ -26,6 +26,7 @@
 #include "app/views/profile/view/profile_page/profile_credential_row.h"
 #include "app/views/profile/view/profile_page/profile_credentials_section.h"
 #include "app/views/schedule/widgets/smart_schedule_display.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
@@ -137,6 +138,7 @@ protected:
         o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("u-1")));
         o.overrides.push_back(currentUserProvider.overrideWithValue(std::optional<UserModel>(viewer)));
         o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+        for (auto& e : extra) o.overrides.push_back(e);
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(600, 900);
@@ -183,6 +185,7 @@ protected:
     testing_http::LoopbackServer api;
     Json memberships = Json::array();
     UserModel viewer;
+    std::vector<platform::ProviderOverride> extra;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
 };
@@ -314,6 +317,60 @@ TEST_F(ProfileSectionsUiTest, TheCredentialsBlockShowsOfficesScheduleHistoryAndC
     // Another member's view: no row reacts to taps.
     for (Gtk::Widget* w : vt::findAll(window.get(), "profile-credential-row"))
         EXPECT_FALSE(static_cast<ProfileCredentialRow*>(w)->tappable());
+}
+
+// Takes what is copied; the system clipboard is not the test's.
+class TakenClipboard : public TextClipboard {
+public:
+    platform::Future<bool> setText(Gtk::Widget&, const std::string& text) override {
+        taken.push_back(text);
+        return platform::Future<bool>::ready(true);
+    }
+    std::vector<std::string> taken;
+};
+
+TEST_F(ProfileSectionsUiTest, TheBioOpensAndClosesAndARowCopiesByKeyboard) {
+    UserModel shown = viewer;
+    shown.bio = std::string(290, 'a') + " and a long tail that goes past the limit";
+    shown.interests = std::vector<std::string>{"endodontics", "orthodontics"};
+    auto clipboard = std::make_shared<TakenClipboard>();
+    ProfileAboutTab* tab = nullptr;
+    bool expanded = false;
+    extra.push_back(textClipboardProvider.overrideWithValue(std::shared_ptr<TextClipboard>(clipboard)));
+    open([&](platform::ProviderContainer& container) {
+        ProfileAboutTab::Params p{.user = shown, .uid = "u-1", .showContact = true};
+        p.onToggleBio = [&] {
+            expanded = !expanded;
+            tab->setBioExpanded(expanded);
+        };
+        tab = Gtk::make_managed<ProfileAboutTab>(container, p);
+        return tab;
+    });
+    ASSERT_TRUE(waitFor("Interests"));
+    ASSERT_NE(tab->bio(), nullptr);
+    EXPECT_EQ(tab->bio()->shownText(), std::string(290, 'a') + " and a lon…");
+    ASSERT_NE(tab->bio()->toggle(), nullptr);
+    EXPECT_EQ(tab->bio()->toggle()->get_label(), "Read more");
+    tab->bio()->toggle()->clicked();
+    vt::settle(loop);
+    EXPECT_EQ(tab->bio()->shownText(), *shown.bio);
+    EXPECT_EQ(tab->bio()->toggle()->get_label(), "Show less");
+
+    ASSERT_TRUE(waitFor("+1 503 555 0142"));
+    Gtk::Button* copy = nullptr;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_tooltip_text() == "Copy Phone number") copy = b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (auto* child : c->get_children()) walk(child);
+    };
+    walk(window.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->get_can_focus());
+    copy->grab_focus();
+    vt::sendKey(*window, loop, GDK_KEY_space);
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return !clipboard->taken.empty(); }));
+    EXPECT_EQ(clipboard->taken, std::vector<std::string>{"+1 503 555 0142"});
+    EXPECT_TRUE(waitFor("Phone number copied to clipboard"));
 }
 
 }  // namespace
