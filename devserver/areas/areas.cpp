@@ -49,6 +49,8 @@
 #include "devserver/areas/roadmap/roadmap_api.h"
 #include "devserver/areas/avatar_import/avatar_import_api.h"
 #include "devserver/areas/tiles/tiles_api.h"
+#include "devserver/areas/organization_locations/organization_locations_api.h"
+#include "devserver/areas/schedule_patterns/schedule_patterns_api.h"
 
 namespace quorvane::devserver {
 
@@ -103,6 +105,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<CbdeCoursesApi>(),
         areaMaker<TilesApi>(),
         areaMaker<FacultyApi>(),
+        areaMaker<OrganizationLocationsApi>(),
+        areaMaker<SchedulePatternsApi>(),
     };
 }
 

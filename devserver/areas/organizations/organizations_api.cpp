@@ -193,6 +193,19 @@ void OrganizationsApi::seed(const SeedOptions&) {
                            "admin", std::nullopt, std::nullopt}));
     list.push_back(seated({"helen-brooks-umich-faculty", "helen-brooks", orgId("umich-dentistry"), "faculty",
                            "Professor of Prosthodontics", "2012-09-01"}));
+    // She supervises at two of the school's clinics (the organization locations area) on Tuesdays and Thursdays.
+    list.back().customFields = {
+        {"clinical_locations",
+         {demoId("organization-location", "umich-dental-clinic"),
+          demoId("organization-location", "umich-community-dental-center")}},
+        {"work_schedule",
+         {{"source", "manual"},
+          {"days",
+           {{"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "12:00"}}},
+            {"4", {{"isOpen", true}, {"openTime", "13:00"}, {"closeTime", "17:00"}}}}}}}};
+    // Grace Liu was an associate at her practice before she took it over.
+    list.push_back(seated({"grace-liu-liu-downtown-associate", "grace-liu", practiceId("liu-dental-group-downtown"),
+                           "associate", std::string("Associate Dentist"), "2015-06-01", "2019-12-31"}));
     list.push_back(seated({"rafael-ortiz-ucsf-program-director", "rafael-ortiz", orgId("school-ucsf"),
                            "program_director", "Orthodontics Program Director", "2019-07-01"}));
     store_.memberships.assign(std::move(list));

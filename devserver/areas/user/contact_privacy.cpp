@@ -29,6 +29,9 @@ bool areConnected(const FollowStore& store, std::string_view a, std::string_view
 Json visibleRecord(Json record, const Viewer& viewer, const FollowStore& store) {
     const std::string id = record.value("id", "");
     if (viewer.isAdmin || id == viewer.memberId) return record;
+    // The home address is the member's own business, colleague or not.
+    record.erase("address");
+    record.erase("zipcode");
     const bool connected = areConnected(store, viewer.memberId, id);
     const bool contact = connected && sharing(record, "shareContactWithConnections");
     const bool phone = contact && sharing(record, "sharePhoneWithConnections");

@@ -4,7 +4,8 @@
 // addresses only when the two are connected (each follows the other) and
 // the member shares contact details with connections
 // ("shareContactWithConnections", unset counting as on); the phone also
-// needs "sharePhoneWithConnections" (unset counting as on).
+// needs "sharePhoneWithConnections" (unset counting as on). The street
+// address and ZIP code go to nobody else at all.
 #include "devserver/areas/follow/follow_store.h"
 
 #include <nlohmann/json.hpp>

@@ -7,9 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/providers/settings/blocked_members.h"
+#include "app/providers/user/relationships/user_relationships_controller.h"
+#include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/views/profile/providers/credentials_provider.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
+#include "app/views/profile/providers/profile_contact_provider.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -63,6 +66,75 @@ protected:
     WireHold membershipsHold;
     WireHold removalHold;
 };
+
+// A and "shared-colleague" follow each other; B follows nobody.
+class ColleagueFollows : public postable_fakes::FakeFollows {
+public:
+    using FakeFollows::FakeFollows;
+    platform::Future<std::vector<FollowModel>> getFollowers(std::string id) override {
+        std::vector<FollowModel> out;
+        if (id == "member-a") out.push_back({"f-in", "shared-colleague", "member-a", FollowKind::user});
+        return platform::Future<std::vector<FollowModel>>::ready(out);
+    }
+    platform::Future<std::vector<FollowModel>> getFollowing(std::string id) override {
+        std::vector<FollowModel> out;
+        if (id == "member-a") out.push_back({"f-out", "member-a", "shared-colleague", FollowKind::user});
+        return platform::Future<std::vector<FollowModel>>::ready(out);
+    }
+};
+
+class ProfileContactTwoMemberTest : public TwoMemberTest {
+protected:
+    void addRoutes() override {
+        server.server().Get("/users/profile/shared-colleague", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                readers.push_back(bearerMemberOf(req).value_or(""));
+            }
+            contactHold.pass();
+            res.set_content(Json{{"id", "shared-colleague"},
+                                 {"firstName", "Shared"},
+                                 {"email", "shared@a.test"},
+                                 {"phone", "+1 555 0100"}}
+                                .dump(),
+                            "application/json");
+        });
+    }
+    std::vector<platform::ProviderOverride> wiredOverrides() override {
+        return {followRepositoryProvider.overrideWithValue(colleagueFollows)};
+    }
+    std::vector<std::string> readersSoFar() {
+        std::lock_guard lock(mutex);
+        return readers;
+    }
+    std::shared_ptr<ColleagueFollows> colleagueFollows = std::make_shared<ColleagueFollows>(calls);
+    WireHold contactHold;
+    std::mutex mutex;
+    std::vector<std::string> readers;
+};
+
+TEST_F(ProfileContactTwoMemberTest, AColleaguesContactReadForANeverReachesB) {
+    signIn(kMemberA);
+    auto connected = [&] {
+        return platform::read(*container, connectionStatusProvider("shared-colleague")) == ConnectionStatus::connected;
+    };
+    auto status = platform::listen(*container, connectionStatusProvider("shared-colleague"), [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen(connected));
+    contactHold.hold();
+    auto contactA = platform::listen(*container, profileContactProvider("shared-colleague"), [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return contactHold.arrived() > 0; }));
+
+    switchToB();
+    contactHold.release();
+    settleFor(std::chrono::milliseconds(300));
+    auto contactB = platform::listen(*container, profileContactProvider("shared-colleague"), [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, profileContactProvider("shared-colleague")).hasValue(); }));
+    settleFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(connected());
+    EXPECT_EQ(*platform::read(*container, profileContactProvider("shared-colleague")).valueOrNull(), ProfileContact{});
+    // Only A's read went out; B, no colleague, sends none.
+    EXPECT_EQ(readersSoFar(), std::vector<std::string>{kMemberA});
+}
 
 TEST_F(ProfileTwoMemberTest, AsCredentialsAndBlocksAnsweredAfterTheSwitchNeverReachB) {
     signIn(kMemberA);

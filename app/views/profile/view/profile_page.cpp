@@ -25,8 +25,13 @@
 #include "app/views/postable/postable_controller.h"
 #include "app/views/profile/components/profile_block_menu.h"
 #include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/providers/profile_contact_provider.h"
 #include "app/views/profile/providers/profile_seams.h"
+#include "app/views/profile/view/profile_page/profile_about_tab.h"
+#include "app/views/profile/view/profile_page/profile_completeness.h"
+#include "app/views/profile/view/profile_page/profile_credentials_section.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
+#include "app/views/profile/view/profile_page/profile_memberships.h"
 #include "app/views/profile/widgets/career/career_section.h"
 #include "app/views/shared/providers/user_memberships_grouped.h"
 #include "app/views/shared/images/cached_image.h"
@@ -44,6 +49,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
+#include "platform/time/clock.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/pull_to_refresh.h"
 
@@ -235,6 +241,8 @@ void ProfilePage::showLoading() {
     facts_ = nullptr;
     blockMenu_ = nullptr;
     feed_ = nullptr;
+    about_ = nullptr;
+    banner_ = nullptr;
     setContent(Gtk::make_managed<LoadingScreen>(std::string("Loading...")));
 }
 
@@ -249,6 +257,8 @@ void ProfilePage::showError(bool ownResolved) {
     facts_ = nullptr;
     blockMenu_ = nullptr;
     feed_ = nullptr;
+    about_ = nullptr;
+    banner_ = nullptr;
     builtViewed_.reset();
     auto alive = lifetime_.token();
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -374,6 +384,21 @@ Gtk::Widget* ProfilePage::buildBody() {
     auto* about = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     about->set_name("profile-about-slot");
     about->set_border_width(16);
+    // From the top of the tab, however short the content.
+    about->set_vexpand(true);
+    about_ = Gtk::make_managed<ProfileAboutTab>(
+        container_, ProfileAboutTab::Params{.user = m,
+                                            .uid = target,
+                                            .isPreview = preview_,
+                                            .bioExpanded = bioExpanded_,
+                                            .onToggleBio =
+                                                [this, alive] {
+                                                    if (!alive) return;
+                                                    bioExpanded_ = !bioExpanded_;
+                                                    if (about_) about_->setBioExpanded(bioExpanded_);
+                                                },
+                                            .showContact = !wide_});
+    about->pack_start(*about_, Gtk::PACK_SHRINK);
     stack_->add(*profileTabScroller(about, "profile-about-tab"), "About");
 
     PostableFeedView::Params feed;
@@ -392,13 +417,25 @@ Gtk::Widget* ProfilePage::buildBody() {
     auto* career = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     career->set_name("profile-career-slot");
     career->set_border_width(16);
-    auto* snapshot = Gtk::make_managed<Gtk::Label>();
-    snapshot->set_markup("<span weight='600'>Career Snapshot</span>");
-    snapshot->set_xalign(0);
-    a11y::setRole(*snapshot, ATK_ROLE_HEADING);
-    career->pack_start(*snapshot, Gtk::PACK_SHRINK);
-    if (!target.empty())
-        career->pack_end(*Gtk::make_managed<CareerSection>(container_, target, ownProfile() && !preview_), Gtk::PACK_SHRINK);
+    career->set_vexpand(true);
+    const bool editable = ownProfile() && !preview_;
+    career->pack_start(*Gtk::make_managed<ProfileGroupDivider>("Career Snapshot"), Gtk::PACK_SHRINK);
+    const int year = platform::Clock::system().now().year();
+    career->pack_start(*Gtk::make_managed<ProfileProfessionalSummaryHero>(container_, m, target, year), Gtk::PACK_SHRINK);
+    if (!target.empty() && signedInId_ && target == *signedInId_ && !preview_)
+        career->pack_start(*Gtk::make_managed<ProfileConsolidatedEmptyState>(container_, target, profileHasEducation(m)),
+                           Gtk::PACK_SHRINK);
+    if (!wide_ && !target.empty()) {
+        auto* credentials = Gtk::make_managed<ProfileCredentialsSection>(container_, m, target, editable);
+        credentials->set_margin_bottom(24);
+        career->pack_start(*credentials, Gtk::PACK_SHRINK);
+    }
+    if (!target.empty()) {
+        career->pack_start(*Gtk::make_managed<ProfileMembershipsSection>(container_, target, editable), Gtk::PACK_SHRINK);
+        auto* section = Gtk::make_managed<CareerSection>(container_, target, editable);
+        section->set_margin_top(24);
+        career->pack_start(*section, Gtk::PACK_SHRINK);
+    }
     stack_->add(*profileTabScroller(career, "profile-career-tab"), "Career");
 
     if (schedule) {
@@ -416,8 +453,15 @@ Gtk::Widget* ProfilePage::buildBody() {
     tabsAndFacts_->pack_start(*stack_, Gtk::PACK_EXPAND_WIDGET);
     facts_ = nullptr;
     if (wide_) {
-        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         column->set_border_width(16);
+        if (!target.empty()) {
+            auto* credentials = Gtk::make_managed<ProfileCredentialsSection>(container_, m, target, ownProfile() && !preview_);
+            credentials->set_margin_bottom(24);
+            column->pack_start(*credentials, Gtk::PACK_SHRINK);
+        }
+        if (m.id && !m.id->empty())
+            column->pack_start(*Gtk::make_managed<ProfileContactSection>(container_, m, preview_), Gtk::PACK_SHRINK);
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller->set_size_request(kProfileFactsColumnWidth, -1);
@@ -494,6 +538,13 @@ void ProfilePage::showProfile() {
     // Whatever height is left goes to the tabs, never into the header.
     header_->set_vexpand(false);
     column->pack_start(*header_, Gtk::PACK_SHRINK);
+    banner_ = nullptr;
+    if (ownNotPreview && !targetId().empty()) {
+        banner_ = Gtk::make_managed<ProfileCompletenessBanner>(container_, *viewed_, targetId());
+        banner_->set_margin_start(16);
+        banner_->set_margin_end(16);
+        column->pack_start(*banner_, Gtk::PACK_SHRINK);
+    }
     column->pack_start(*buildBody(), Gtk::PACK_EXPAND_WIDGET);
 
     outer_ = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -642,6 +693,7 @@ platform::Future<void> ProfilePage::runRefresh() {
             hold(allUsersControllerProvider);
             waits.push_back(platform::notifier(container_, allUsersControllerProvider)->refreshUser(target));
             platform::invalidate(container_, publicLocationsByUserIdProvider(target));
+            platform::invalidate(container_, profileContactProvider(target));
             hold(publicLocationsByUserIdProvider(target));
             waits.push_back(profileDone(platform::readFuture(container_, publicLocationsByUserIdProvider(target))));
         }

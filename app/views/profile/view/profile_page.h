@@ -31,7 +31,9 @@ namespace quorvane {
 
 class CTabBar;
 class MButton;
+class ProfileAboutTab;
 class ProfileBlockMenu;
+class ProfileCompletenessBanner;
 class ProfileHeader;
 
 inline constexpr int kProfileFactsColumnMinWidth = 840;
@@ -70,6 +72,9 @@ public:
     Gtk::Widget* tabBody() const { return body_; }
     ProfileBlockMenu* blockMenu() const { return blockMenu_; }
     Gtk::Widget* feedView() const { return feed_; }
+    ProfileAboutTab* aboutTab() const { return about_; }
+    ProfileCompletenessBanner* completenessBanner() const { return banner_; }
+    bool bioExpanded() const { return bioExpanded_; }
 
     void setPreview(bool preview);
     void toggleCollapsedView();
@@ -108,6 +113,7 @@ private:
     bool ownResolving_ = true;
     bool viewedUserMissing_ = false;
     bool preview_ = false;
+    bool bioExpanded_ = false;
     bool collapsed_ = false;
     bool wide_ = true;
     bool renderQueued_ = false;
@@ -133,6 +139,8 @@ private:
     Gtk::Box* barActions_ = nullptr;
     ProfileBlockMenu* blockMenu_ = nullptr;
     Gtk::Widget* feed_ = nullptr;
+    ProfileAboutTab* about_ = nullptr;
+    ProfileCompletenessBanner* banner_ = nullptr;
     int fittedHeight_ = -1;
     platform::WidgetLifetime lifetime_;
 };

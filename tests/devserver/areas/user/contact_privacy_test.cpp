@@ -89,5 +89,24 @@ TEST_F(DevserverContactPrivacyTest, TheMemberAndAdministratorsSeeEverything) {
     expectSeen(recordsOf(demoMemberId("priya-natarajan"), tokenOf(std::string(kDemoMemberName))), {true, false});
 }
 
+TEST_F(DevserverContactPrivacyTest, TheHomeAddressReachesOnlyTheMemberAndAdministrators) {
+    const std::string marcus = demoMemberId("marcus-chen");
+    setSharing("marcus-chen", {{"address", "77 Pine St"}, {"zipcode", "98101"}, {"shareContactWithConnections", true}});
+    // A colleague sees the e-mail and phone he shares, never the street or ZIP code.
+    for (const auto& record : recordsOf(marcus, tokenOf(std::string(kDemoMemberName)))) {
+        EXPECT_FALSE(record.contains("address")) << record.dump();
+        EXPECT_FALSE(record.contains("zipcode")) << record.dump();
+        EXPECT_EQ(record.value("city", ""), "Seattle");
+        EXPECT_TRUE(record.contains("email"));
+    }
+    for (const char* name : {"marcus-chen", "alex-morgan"}) {
+        SCOPED_TRACE(name);
+        for (const auto& record : recordsOf(marcus, tokenOf(name))) {
+            EXPECT_EQ(record.value("address", ""), "77 Pine St");
+            EXPECT_EQ(record.value("zipcode", ""), "98101");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

@@ -22,6 +22,7 @@
 #include "app/views/profile/widgets/education_text.h"
 #include "app/views/profile/widgets/specialty_pills.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
+#include "app/views/profile/view/profile_page/profile_memberships.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/user/credential_pills.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -251,6 +252,9 @@ void ProfileHeader::build() {
     lower_->set_name("profile-header-lower");
     auto* positions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     positions->set_name("profile-position-rows");
+    auto* positionRows = Gtk::make_managed<ProfilePositionRows>(container_, m, params_.isPreview);
+    positionRows->set_halign(Gtk::ALIGN_START);
+    positions->pack_start(*positionRows, Gtk::PACK_SHRINK);
     lower_->pack_start(*positions, Gtk::PACK_SHRINK);
     // The viewer's own credentials give the degree on the own profile only.
     std::vector<CredentialModel> credentials;

@@ -1,0 +1,44 @@
+#pragma once
+// A membership's schedule in one line: its active schedule patterns when
+// it has any with days (the one pattern's summary, or how many there are),
+// else the weekly schedule stored on the membership; nothing without
+// either.
+#include <gtkmm/box.h>
+
+#include <optional>
+#include <string>
+
+#include "app/models/schedule/work_schedule_model.h"
+#include "platform/async/lifetime.h"
+
+namespace Gtk {
+class Label;
+}
+namespace platform {
+class ProviderContainer;
+}
+
+namespace quorvane {
+
+// "Mon–Fri 08:00–17:00 · Sat 09:00–13:00": runs of days with the same
+// hours; empty when no day is open.
+std::string workScheduleSummary(const WorkScheduleModel& schedule);
+
+class SmartScheduleDisplay : public Gtk::Box {
+public:
+    SmartScheduleDisplay(platform::ProviderContainer& container, std::string userId, std::string membershipId,
+                         std::optional<WorkScheduleModel> workSchedule, bool compact);
+    ~SmartScheduleDisplay() override;
+    // The line shown, empty when nothing is.
+    std::string text() const { return text_; }
+
+private:
+    void show(const std::string& text);
+
+    std::optional<WorkScheduleModel> workSchedule_;
+    bool compact_;
+    std::string text_;
+    platform::WidgetLifetime lifetime_;
+};
+
+}  // namespace quorvane

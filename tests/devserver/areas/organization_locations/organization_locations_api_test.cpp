@@ -1,0 +1,76 @@
+// The organization locations and schedule patterns areas as members,
+// strangers and callers without a token meet them: any member reads an
+// organization's offices and a profile's schedule patterns, a hidden
+// membership's patterns only its member, and nothing answers without a token.
+#include "devserver/areas/practices/practices_api.h"
+#include "tests/devserver/dev_server_fixture.h"
+
+namespace quorvane::devserver::testing {
+namespace {
+
+std::string locationsOf(const std::string& organization) { return "/api/organizations/" + organization + "/locations"; }
+
+std::string patternsOf(const std::string& member, const std::string& membership) {
+    return "/api/users/" + member + "/memberships/by-id/" + membership + "/schedule-patterns";
+}
+
+class DevserverOrganizationLocationsTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerTest::SetUp();
+        dana_ = api().signIn().access;
+        grace_ = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+        priya_ = api().signIn(memberEmail("priya-natarajan"), kTestPassword).access;
+    }
+    std::string dana_, grace_, priya_;
+};
+
+TEST_F(DevserverOrganizationLocationsTest, AnyMemberReadsAnOrganizationsOffices) {
+    Answer lakeside = api().get(locationsOf(practiceId("lakeside-dental")), grace_);
+    ASSERT_EQ(lakeside.status, 200) << lakeside.body.dump();
+    EXPECT_EQ(lakeside.body["success"], true);
+    const Json& list = lakeside.body["data"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["locationType"], "main");
+    EXPECT_EQ(list[0]["id"], devserver::demoId("organization-location", "lakeside-dental-ann-arbor"));
+    EXPECT_EQ(list[2]["isActive"], false);
+    EXPECT_EQ(list[1]["city"], "Ypsilanti");
+    // An organization without offices of its own, and an id that names nothing, have none.
+    for (const std::string& id : {devserver::demoId("organization", "lone-star-dental-society"), std::string("no-such-org")}) {
+        Answer none = api().get(locationsOf(id), dana_);
+        EXPECT_EQ(none.status, 200);
+        EXPECT_TRUE(none.body["data"].empty());
+    }
+    EXPECT_EQ(api().get(locationsOf(practiceId("lakeside-dental")), std::string()).status, 401);
+}
+
+TEST_F(DevserverOrganizationLocationsTest, SchedulePatternsOfAShownMembership) {
+    const std::string grace = demoMemberId("grace-liu");
+    const std::string downtown = devserver::demoId("practice-relationship", "grace-liu-liu-dental-group-downtown");
+    for (const std::string* token : {&grace_, &dana_}) {
+        Answer a = api().get(patternsOf(grace, downtown), *token);
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+        ASSERT_EQ(a.body["data"].size(), 2u);
+        EXPECT_EQ(a.body["data"][0]["daysOfWeek"], Json({1, 3, 5}));
+        EXPECT_EQ(a.body["data"][1]["isActive"], false);
+    }
+    // Another member's id with Grace's membership holds nothing of hers.
+    Answer swapped = api().get(patternsOf(demoMemberId("dana-reyes"), downtown), dana_);
+    EXPECT_EQ(swapped.status, 200);
+    EXPECT_TRUE(swapped.body["data"].empty());
+    EXPECT_EQ(api().get(patternsOf("no-such-member", downtown), dana_).status, 404);
+    EXPECT_EQ(api().get(patternsOf(grace, downtown), std::string()).status, 401);
+}
+
+TEST_F(DevserverOrganizationLocationsTest, AHiddenMembershipIsItsMembersAlone) {
+    const std::string priya = demoMemberId("priya-natarajan");
+    const std::string hidden = devserver::demoId("organization-membership", "priya-natarajan-gulf-coast-guest");
+    EXPECT_EQ(api().get(patternsOf(priya, hidden), priya_).status, 200);
+    EXPECT_EQ(api().get(patternsOf(priya, hidden), dana_).status, 404);
+    // Asking under another member's id for it does not get round that.
+    const std::string helen = demoMemberId("helen-brooks");
+    EXPECT_EQ(api().get(patternsOf(helen, hidden), dana_).status, 404);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
