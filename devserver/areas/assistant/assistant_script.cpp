@@ -6,6 +6,7 @@
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/demo_seed.h"
@@ -371,6 +372,53 @@ Json cardCdtCodePicker(Store& store) {
                 {"multiSelect", true}, {"codes", rows}};
 }
 
+// A new case as a FormCard: its fields are create_case's arguments, the
+// procedure codes those of the catalogue.
+Json cardNewCaseForm(Store& store) {
+    Json codes = Json::array();
+    for (const auto& code : cdtCodesFor(store.part<CdtCatalog>(), "", false)) codes.push_back(code.value("code", ""));
+    return Json{{"id", "root"},
+                {"component", "FormCard"},
+                {"title", "New case"},
+                {"submitTool", "create_case"},
+                {"submitLabel", "Review case"},
+                {"fields", Json::array({{{"key", "title"}, {"label", "Title"}, {"type", "text"}, {"required", true},
+                                         {"help", "What was done and where, without patient details."}},
+                                        {{"key", "primary_cdt_code"}, {"label", "Procedure code"}, {"type", "select"},
+                                         {"options", codes}},
+                                        {{"key", "treated_on"}, {"label", "Treated on"}, {"type", "date"}},
+                                        {{"key", "description"}, {"label", "Notes"}, {"type", "longText"}}})}};
+}
+
+// The case's title and description as a ReviewDiff of update_case.
+Json cardCaseEdit(const Json& post, const std::string& caseId) {
+    const std::string title = post.value("title", "");
+    const std::string tidied = title + " (reviewed)";
+    return Json{{"id", "root"},
+                {"component", "ReviewDiff"},
+                {"submitTool", "update_case"},
+                {"arguments", {{"case_id", caseId}, {"title", tidied}}},
+                {"entries", Json::array({{{"field", "title"}, {"label", "Title"}, {"before", title}, {"after", tidied}},
+                                         {{"field", "description"}, {"before", post.value("description", "")},
+                                          {"after", post.value("description", "")}}})}};
+}
+
+// The catalogue's procedures as a Checklist, the case's own ticked, tagged
+// through tag_case_procedures.
+Json cardProcedureChecklist(Store& store, const std::string& caseId) {
+    const auto& treatments = store.part<TreatmentStore>();
+    Json items = Json::array();
+    for (const auto& t : treatments.catalogue) {
+        bool on = false;
+        for (const auto& a : treatments.attached)
+            on = on || (a.value("postableId", "") == caseId && a.value("treatmentId", "") == t.value("id", ""));
+        items.push_back({{"key", t.value("code", "")}, {"label", t.value("treatmentName", "")}, {"checked", on},
+                         {"detail", t.value("code", "")}});
+    }
+    return Json{{"id", "root"},        {"component", "Checklist"}, {"items", items},
+                {"confirmTool", "tag_case_procedures"}, {"arguments", {{"case_id", caseId}}}};
+}
+
 // The people the member follows (every other member when none), for an
 // invitation with e-mail entry too.
 Json cardColleaguePicker(Store& store, const std::string& member, bool invite) {
@@ -525,6 +573,14 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                         for (const auto& id : context[key])
                             if (id.is_string()) picked += (picked.empty() ? "" : ", ") + id.get<std::string>();
                 text = picked.empty() ? std::string("Nothing was picked.") : "You picked " + picked + ".";
+                // A typed address becomes an invitation to confirm, previewed by the server.
+                if (name == "colleaguePicker.select" && context.contains("emails") && context["emails"].is_array() &&
+                    !context["emails"].empty() && context["emails"][0].is_string()) {
+                    const std::string id = surfaceId("invite");
+                    const Json card{{"id", "root"}, {"component", "ActionCard"}, {"tool", "invite_colleague"},
+                                    {"arguments", {{"email", context["emails"][0]}}}};
+                    text += "\n" + cardCreateSurface(id).dump() + "\n" + cardUpdateComponents(id, Json::array({card})).dump();
+                }
             } else {
                 text = "Noted.";
             }
@@ -563,6 +619,16 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         const std::string id = surfaceId(cases ? "cases" : spaces ? "spaces" : "choice");
         text = "Pick from the list below.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({card})).dump();
+    } else if (hasWord(turn, "new case")) {
+        const std::string id = surfaceId("form");
+        text = "Fill in the new case and I will set it up.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({cardNewCaseForm(store)})).dump();
+    } else if (hasWord(turn, "tidy the title") || hasWord(turn, "procedures checklist")) {
+        const bool diff = hasWord(turn, "tidy the title");
+        const std::string id = surfaceId(diff ? "diff" : "checklist");
+        const Json card = diff ? cardCaseEdit(theCase, caseId) : cardProcedureChecklist(store, caseId);
+        text = std::string(diff ? "Here is the change I would make." : "Tick the procedures this case shows.") + "\n" +
+               cardCreateSurface(id).dump() + "\n" + cardUpdateComponents(id, Json::array({card})).dump();
     } else if (hasWord(turn, "stepper") && storePlan) {
         Json plan{{"plan_id", ""}, {"title", "Share and note your case"}, {"mode", "per_step_confirm"},
                   {"status", "active"}, {"cursor", 0}, {"rounds_used", 0}, {"round_limit", 3},

@@ -35,6 +35,8 @@ struct AssistantStore {
     // Member id to the list of credentials on file, each
     // {"id","type","number","state","issued_at","expires_at","status"}.
     RecordedMap<std::string, nlohmann::ordered_json> credentials;
+    // Invitations invite_colleague sent: {"id","inviterId","email","note","at"}.
+    RecordedList<nlohmann::ordered_json> invites;
     // {"grpcStatus": "UNAVAILABLE"|"UNIMPLEMENTED"|..., "grpcFirstError": code, "count": n}.
     RecordedValue<nlohmann::ordered_json> faults{nlohmann::ordered_json::object()};
     RecordedValue<std::int64_t> nextId{1};
@@ -50,6 +52,7 @@ struct AssistantStore {
         executions.recordChangesIn(undo);
         availability.recordChangesIn(undo);
         credentials.recordChangesIn(undo);
+        invites.recordChangesIn(undo);
         faults.recordChangesIn(undo);
         nextId.recordChangesIn(undo);
     }

@@ -2,13 +2,16 @@
 
 #include "app/views/veska_chat/genui/components/case_picker.h"
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
+#include "app/views/veska_chat/genui/components/checklist.h"
 #include "app/views/veska_chat/genui/components/cdt_code_picker.h"
 #include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/credential_card.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
+#include "app/views/veska_chat/genui/components/form_card.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
 #include "app/views/veska_chat/genui/components/practice_picker.h"
+#include "app/views/veska_chat/genui/components/review_diff.h"
 #include "app/views/veska_chat/genui/components/schedule_grid.h"
 #include "app/views/veska_chat/genui/components/space_picker.h"
 
@@ -20,6 +23,9 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildCaseSummaryCardItem,
         buildDraftNoteEditorItem,
         buildActionCardItem,
+        buildFormCardItem,
+        buildReviewDiffItem,
+        buildChecklistItem,
         buildPlanStepperItem,
         buildCasePickerItem,
         buildSpacePickerItem,

@@ -104,4 +104,25 @@ Color veskaThemeColour(Gtk::Widget& widget, std::initializer_list<const char*> n
     return Color(0xFF000000u | byte(rgba.get_red()) << 16 | byte(rgba.get_green()) << 8 | byte(rgba.get_blue()));
 }
 
+void veskaErrorLabel(Gtk::Label& label, const std::string& key) {
+    label.set_name(key);
+    label.set_xalign(0);
+    label.set_line_wrap(true);
+    label.get_style_context()->add_class("veska-error-text");
+    label.set_no_show_all(true);
+    a11y::setLiveRegion(label);
+}
+
+void veskaShowError(Gtk::Label& label, const std::optional<std::string>& message) {
+    if (message) {
+        // Told once per new sentence, not on every redraw.
+        const bool fresh = !label.get_visible() || label.get_text() != *message;
+        label.set_text(*message);
+        label.show();
+        if (fresh) a11y::announce(label, *message);
+    } else {
+        label.hide();
+    }
+}
+
 }  // namespace quorvane

@@ -26,5 +26,9 @@ Color veskaThemeColour(Gtk::Widget& widget, std::initializer_list<const char*> n
 Gtk::Widget* veskaCardChip(const std::string& icon, const std::string& text, const std::string& key,
                            std::optional<Color> colour = std::nullopt, bool successToken = false);
 Gtk::Label* veskaCardLabel(const std::string& text, const char* cssClass = nullptr, const std::string& name = "");
+// An error line in the error colour, a live region, hidden until set.
+void veskaErrorLabel(Gtk::Label& label, const std::string& key);
+// Shows the message (told once per new sentence) or hides the line.
+void veskaShowError(Gtk::Label& label, const std::optional<std::string>& message);
 
 }  // namespace quorvane

@@ -60,27 +60,6 @@ Gtk::Box* labelledField(const char* label, Gtk::Widget& field, Gtk::Label* under
     return box;
 }
 
-void errorLabel(Gtk::Label& label, const std::string& key) {
-    label.set_name(key);
-    label.set_xalign(0);
-    label.set_line_wrap(true);
-    label.get_style_context()->add_class("veska-error-text");
-    label.set_no_show_all(true);
-    a11y::setLiveRegion(label);
-}
-
-void showError(Gtk::Label& label, const std::optional<std::string>& message) {
-    if (message) {
-        // Told once per new sentence, not on every redraw.
-        const bool fresh = !label.get_visible() || label.get_text() != *message;
-        label.set_text(*message);
-        label.show();
-        if (fresh) a11y::announce(label, *message);
-    } else {
-        label.hide();
-    }
-}
-
 }  // namespace
 
 std::optional<VeskaCredential> VeskaCredential::fromJson(const Json& element, int index) {
@@ -171,8 +150,8 @@ VeskaCredentialCard::VeskaCredentialCard(const Json& data, VeskaPreviewTool prev
     a11y::setKey(state_, "veska-credential-state");
     a11y::setKey(expires_, "veska-credential-expires");
     expires_.set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
-    errorLabel(numberErrorLine_, "veska-credential-number-error");
-    errorLabel(dateErrorLine_, "veska-credential-expires-error");
+    veskaErrorLabel(numberErrorLine_, "veska-credential-number-error");
+    veskaErrorLabel(dateErrorLine_, "veska-credential-expires-error");
     auto* hint = veskaCardLabel("YYYY-MM-DD", "veska-muted veska-small");
     form_.pack_start(*labelledField("Type", type_), Gtk::PACK_SHRINK);
     auto* numberBox = labelledField("Number", number_, &numberErrorLine_);
@@ -185,7 +164,7 @@ VeskaCredentialCard::VeskaCredentialCard(const Json& data, VeskaPreviewTool prev
     form_.set_no_show_all(true);
     pack_start(form_, Gtk::PACK_SHRINK);
 
-    errorLabel(errorLine_, "veska-credential-error");
+    veskaErrorLabel(errorLine_, "veska-credential-error");
     pack_start(errorLine_, Gtk::PACK_SHRINK);
 
     pack_start(controls_.reviewButton(), Gtk::PACK_SHRINK);
@@ -289,9 +268,9 @@ void VeskaCredentialCard::refresh() {
     add_->set_visible(offersAdd() && phase_ == VeskaCredentialPhase::idle);
     form_.set_visible(offersAdd() && (adding || previewing));
     for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&type_, &number_, &state_, &expires_}) w->set_sensitive(adding);
-    showError(numberErrorLine_, numberError_);
-    showError(dateErrorLine_, dateError_);
-    showError(errorLine_, error_);
+    veskaShowError(numberErrorLine_, numberError_);
+    veskaShowError(dateErrorLine_, dateError_);
+    veskaShowError(errorLine_, error_);
     controls_.showReview(offersAdd() && (adding || previewing), previewing);
     controls_.previewNote().set_visible(proposal_.has_value());
     controls_.showEdit(proposal_.has_value() && phase_ == VeskaCredentialPhase::confirming);
