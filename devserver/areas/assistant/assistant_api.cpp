@@ -308,6 +308,7 @@ AssistantApi::AssistantApi(AreaContext& context)
     };
     settings.chunk = static_cast<std::size_t>(std::max(1, number(context.settings.value("assistant-chunk", "12"), 12)));
     settings.pauseMs = std::max(0, number(context.settings.value("assistant-pause", "30"), 30));
+    settings.deidVerified = context.settings.value("assistant-deid", "off") == "on";
     engine_ = std::make_shared<AssistantEngine>(settings, clock_, randomBytes(32));
     assistant_.engine = engine_;
 }
@@ -325,7 +326,12 @@ std::vector<AreaSetting> AssistantApi::settings() {
              range(1, 4096, "the assistant's chunk is 1 to 4096 characters")},
             {"assistant-pause", "QUORVANE_DEVSERVER_ASSISTANT_PAUSE", "30",
              "MS  milliseconds between the pieces of a scripted answer (0 to 5000)",
-             range(0, 5000, "the assistant's pause is 0 to 5000 milliseconds")}};
+             range(0, 5000, "the assistant's pause is 0 to 5000 milliseconds")},
+            {"assistant-deid", "QUORVANE_DEVSERVER_ASSISTANT_DEID", "off",
+             "on|off  case photos in the case chat's cards (image de-identification counted as verified)",
+             [](const std::string& value) -> std::string {
+                 return value == "on" || value == "off" ? "" : "the assistant's de-identification is on or off";
+             }}};
 }
 
 void AssistantApi::seed(const SeedOptions&) {

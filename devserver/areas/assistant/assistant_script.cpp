@@ -3,6 +3,7 @@
 #include "devserver/areas/assistant/assistant_store.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/follow/follow_store.h"
+#include "devserver/areas/photo/photo_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -327,10 +328,13 @@ Json cardNoteEditor(const Json& post, int draft) {
 }
 
 // The picker cards, their lists made from the member's own seeded data.
-Json cardCasePicker(Store& store, const std::string& member) {
+Json cardCasePicker(Store& store, const std::string& member, bool deidVerified) {
     Json rows = Json::array();
     for (const auto& c : AssistantEngine::casesOf(store, member)) {
         Json row{{"caseId", c.value("id", "")}, {"title", c.value("title", "")}};
+        // The client reads the thumbnail by the photo's id, only once de-identification counts as verified.
+        if (const auto photos = store.part<PhotoStore>().ofParent(c.value("id", "")); deidVerified && !photos.empty())
+            row["photoId"] = photos.front()->id;
         if (!c.value("primary_cdt_code", "").empty()) row["subtitle"] = c.value("primary_cdt_code", "");
         if (!c.value("created_at", "").empty()) row["updatedAt"] = c.value("created_at", "");
         rows.push_back(std::move(row));
@@ -417,6 +421,30 @@ Json cardProcedureChecklist(Store& store, const std::string& caseId) {
     }
     return Json{{"id", "root"},        {"component", "Checklist"}, {"items", items},
                 {"confirmTool", "tag_case_procedures"}, {"arguments", {{"case_id", caseId}}}};
+}
+
+// The case's first two photos side by side; their ids and signed URLs only
+// while de-identification counts as verified, else the reason.
+Json cardBeforeAfter(Store& store, const std::string& caseId, bool deidVerified) {
+    const auto& photos = store.part<PhotoStore>();
+    const auto of = photos.ofParent(caseId);
+    auto side = [&](std::size_t i, const char* label) {
+        Json out{{"label", label}};
+        if (deidVerified && i < of.size() && photos.signedRecord) {
+            const Json record = photos.signedRecord(*of[i]);
+            out["photoId"] = record.value("id", "");
+            const Json urls = record.value("urls", Json::object());
+            out["url"] = urls.value("medium", record.value("url", ""));
+        }
+        return out;
+    };
+    Json card{{"id", "root"},
+              {"component", "BeforeAfterCompare"},
+              {"before", side(0, "Before")},
+              {"after", side(1, "After")},
+              {"caption", "The margin sits flush after the crown was seated."}};
+    if (!deidVerified) card["withheld"] = "Photos stay in Quorvane until de-identification is verified.";
+    return card;
 }
 
 // The people the member follows (every other member when none), for an
@@ -611,7 +639,7 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
     } else if (hasWord(turn, "which case") || hasWord(turn, "which space") || hasWord(turn, "which practice") ||
                hasWord(turn, "procedure code") || hasWord(turn, "colleague") || hasWord(turn, "invite")) {
         const bool cases = hasWord(turn, "which case"), spaces = hasWord(turn, "which space");
-        const Json card = cases    ? cardCasePicker(store, member)
+        const Json card = cases    ? cardCasePicker(store, member, settings_.deidVerified)
                           : spaces ? cardSpacePicker(store, member)
                           : hasWord(turn, "which practice") ? cardPracticePicker(store, member)
                           : hasWord(turn, "procedure code") ? cardCdtCodePicker(store)
@@ -623,6 +651,10 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         const std::string id = surfaceId("form");
         text = "Fill in the new case and I will set it up.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({cardNewCaseForm(store)})).dump();
+    } else if (hasWord(turn, "before and after") || hasWord(turn, "compare")) {
+        const std::string id = surfaceId("compare");
+        text = "Here are the two photos side by side.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({cardBeforeAfter(store, caseId, settings_.deidVerified)})).dump();
     } else if (hasWord(turn, "tidy the title") || hasWord(turn, "procedures checklist")) {
         const bool diff = hasWord(turn, "tidy the title");
         const std::string id = surfaceId(diff ? "diff" : "checklist");

@@ -1,5 +1,6 @@
 #include "app/views/veska_chat/genui/dental_catalog.h"
 
+#include "app/views/veska_chat/genui/components/before_after_compare.h"
 #include "app/views/veska_chat/genui/components/case_picker.h"
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
 #include "app/views/veska_chat/genui/components/checklist.h"
@@ -34,6 +35,7 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildPracticePickerItem,
         buildScheduleGridItem,
         buildCredentialCardItem,
+        buildBeforeAfterCompareItem,
     };
     return makers;
 }
