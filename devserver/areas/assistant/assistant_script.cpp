@@ -447,6 +447,21 @@ Json cardBeforeAfter(Store& store, const std::string& caseId, bool deidVerified)
     return card;
 }
 
+// The case's shareable card: the brand card, photos left out while
+// de-identification is unverified.
+Json cardExportPreview(Store& store, const Json& post, const std::string& caseId, bool deidVerified) {
+    Json card{{"id", "root"}, {"component", "ExportCardPreview"}, {"caseTitle", post.value("title", "")},
+              {"brandOnly", !deidVerified}};
+    if (auto owner = store.part<MemberStore>().record(post.value("ownerId", ""))) {
+        card["clinician"] = platform::asciiTrim(owner->value("firstName", "") + " " + owner->value("lastName", ""));
+        if (!owner->value("handle", "").empty()) card["handle"] = owner->value("handle", "");
+    }
+    const bool photos = !store.part<PhotoStore>().ofParent(caseId).empty();
+    card["photosAvailable"] = photos;
+    card["includePhotos"] = deidVerified && photos;
+    return card;
+}
+
 // The people the member follows (every other member when none), for an
 // invitation with e-mail entry too.
 Json cardColleaguePicker(Store& store, const std::string& member, bool invite) {
@@ -651,6 +666,10 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         const std::string id = surfaceId("form");
         text = "Fill in the new case and I will set it up.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({cardNewCaseForm(store)})).dump();
+    } else if (hasWord(turn, "export card") || hasWord(turn, "as an image")) {
+        const std::string id = surfaceId("export");
+        text = "Here is how the case card would look.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({cardExportPreview(store, theCase, caseId, settings_.deidVerified)})).dump();
     } else if (hasWord(turn, "before and after") || hasWord(turn, "compare")) {
         const std::string id = surfaceId("compare");
         text = "Here are the two photos side by side.\n" + cardCreateSurface(id).dump() + "\n" +

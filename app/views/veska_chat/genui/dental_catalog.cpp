@@ -8,6 +8,7 @@
 #include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/credential_card.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
+#include "app/views/veska_chat/genui/components/export_card_preview.h"
 #include "app/views/veska_chat/genui/components/form_card.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
@@ -36,6 +37,7 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildScheduleGridItem,
         buildCredentialCardItem,
         buildBeforeAfterCompareItem,
+        buildExportCardPreviewItem,
     };
     return makers;
 }
