@@ -138,6 +138,16 @@ TEST_F(CompareCardTest, PanelsCarryTheirLabelsAndARefusedUrlShowsTheFallbackUnfe
     EXPECT_TRUE(named(card, "veska-before-after-side-by-side"));
 }
 
+TEST_F(CompareCardTest, EachFrameIsFourByThreeOfItsColumn) {
+    auto* card = show(both(), true);
+    window->resize(900, 600);
+    pump();
+    auto* before = named(card, "veska-before-after-before-image");
+    ASSERT_TRUE(before && named(card, "veska-before-after-side-by-side"));
+    const int wideWidth = before->get_parent()->get_allocated_width();
+    EXPECT_NEAR(before->get_parent()->get_allocated_height(), wideWidth * 3 / 4, 1);
+}
+
 TEST_F(CompareCardTest, CaseRowsHaveAThumbnailOnlyWithTheFlagAndARefusedUrlShowsNothing) {
     const Json rows{{"cases", Json::array({{{"caseId", "c1"}, {"title", "A"}, {"photoId", "p1"}},
                                             {{"caseId", "c2"}, {"title", "B"}, {"thumbnail", "http://10.0.0.2/t.jpg"}},

@@ -1,7 +1,8 @@
 #include "app/views/veska_chat/genui/components/before_after_compare.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/aspectframe.h>
+
+#include <cmath>
 
 #include "app/utils/semantic_labels.h"
 #include "app/views/veska_chat/genui/components/veska_card_photo.h"
@@ -13,6 +14,27 @@
 namespace quorvane {
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A frame as high as three quarters of the width it is given.
+class FourByThree : public Gtk::Box {
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 120;
+        natural = 480;
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = static_cast<int>(std::lround(width * 3.0 / 4.0));
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = 90;
+        natural = 360;
+    }
+};
+
+}  // namespace
 
 std::optional<VeskaBeforeAfterSide> VeskaBeforeAfterSide::fromJson(const Json& value, const std::string& defaultLabel) {
     if (!value.is_object()) return std::nullopt;
@@ -98,9 +120,7 @@ Gtk::Widget* VeskaBeforeAfterCompare::note(const std::string& icon, const std::s
 
 Gtk::Widget* VeskaBeforeAfterCompare::panel(const VeskaBeforeAfterSide& side, const char* which) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    auto* frame = Gtk::make_managed<Gtk::AspectFrame>("", 0.5, 0.5, 4.0 / 3.0, false);
-    frame->set_shadow_type(Gtk::SHADOW_NONE);
-    frame->unset_label();
+    auto* frame = Gtk::make_managed<FourByThree>();
     VeskaCardPhoto photo;
     photo.photoId = side.photoId;
     photo.url = *side.url;

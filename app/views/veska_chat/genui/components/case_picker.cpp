@@ -55,6 +55,9 @@ VeskaCasePickerThumbnail::VeskaCasePickerThumbnail(std::optional<std::string> ph
     a11y::setKey(*this, "veska-case-picker-thumbnail");
     set_size_request(40, 40);
     set_valign(Gtk::ALIGN_CENTER);
+    // The row's texts take the width, not the picture.
+    set_hexpand(false);
+    set_halign(Gtk::ALIGN_START);
     if (url) {
         show(*url, std::nullopt);
         return;

@@ -193,7 +193,6 @@ Gtk::Widget* VeskaFormCard::buildField(FieldView& view) {
         view.text->set_bottom_margin(4);
         // At least three lines; it grows with what is typed.
         view.text->set_size_request(-1, 64);
-        view.text->get_style_context()->add_class("veska-form-long-text");
         control = view.text;
     } else {
         view.entry = Gtk::make_managed<Gtk::Entry>();
@@ -225,7 +224,7 @@ Gtk::Widget* VeskaFormCard::buildField(FieldView& view) {
         box->pack_start(*row, Gtk::PACK_SHRINK);
     } else if (view.text) {
         auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        frame->get_style_context()->add_class("veska-form-long-frame");
+        frame->get_style_context()->add_class("veska-card");
         frame->pack_start(*control, Gtk::PACK_EXPAND_WIDGET);
         box->pack_start(*frame, Gtk::PACK_SHRINK);
     } else {
