@@ -7,6 +7,7 @@
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/spaces/space_store.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/access.h"
 #include "devserver/server/crypto.h"
@@ -18,6 +19,7 @@
 #include <tuple>
 #include <algorithm>
 #include <charconv>
+#include <regex>
 
 namespace quorvane::devserver {
 
@@ -169,7 +171,7 @@ bool mayRunTool(Store& store, const std::string& member, const std::string& tool
     const std::string caseId = arguments.value("case_id", "");
     const Json* post = store.part<PostStore>().find(caseId);
     const bool ownsCase = post != nullptr && post->value("ownerId", "") == member;
-    if (tool == "save_summary_to_case") return ownsCase;
+    if (tool == "save_summary_to_case" || tool == "update_case" || tool == "tag_case_procedures") return ownsCase;
     if (tool == "share_case_to_space") {
         const auto* space = store.part<SpaceStore>().find(arguments.value("space_id", ""));
         return ownsCase && space != nullptr && (!space->isPrivate || space->hasMember(member));
@@ -179,8 +181,40 @@ bool mayRunTool(Store& store, const std::string& member, const std::string& tool
 
 const std::vector<std::string>& knownTools() {
     static const std::vector<std::string> tools{"list_my_cases", "share_case_to_space", "save_summary_to_case",
-                                                "set_my_availability", "add_my_credential"};
+                                                "set_my_availability", "add_my_credential",
+                                                "create_case", "update_case", "tag_case_procedures",
+                                                "invite_colleague"};
     return tools;
+}
+
+// The codes tag_case_procedures is asked for: its own list, or the ticked
+// entries of a checklist.
+const Json* procedureCodes(const Json& arguments) {
+    for (const char* key : {"codes", "selected"})
+        if (arguments.contains(key) && arguments[key].is_array()) return &arguments[key];
+    return nullptr;
+}
+
+// The words of the case tools' previews: what they were asked to write,
+// as the server read it.
+void caseToolPreview(const std::string& tool, const Json& arguments, Json& preview) {
+    const auto text = [&](const char* key) {
+        return arguments.contains(key) && arguments[key].is_string() ? arguments[key].get<std::string>() : std::string();
+    };
+    if (tool == "create_case" || tool == "update_case") {
+        if (tool == "update_case" && !text("title").empty()) preview["newTitle"] = text("title");
+        if (tool == "create_case") preview["title"] = text("title");
+        for (const char* key : {"description", "primary_cdt_code", "treated_on"})
+            if (!text(key).empty()) preview[key] = text(key);
+    }
+    if (tool == "tag_case_procedures") {
+        std::string codes;
+        if (const Json* list = procedureCodes(arguments))
+            for (const auto& c : *list)
+                if (c.is_string()) codes += (codes.empty() ? "" : ", ") + c.get<std::string>();
+        preview["codes"] = codes;
+    }
+    if (tool == "invite_colleague") preview["email"] = text("email");
 }
 
 Json toolPreview(Store& store, const std::string& tool, const Json& arguments) {
@@ -203,6 +237,7 @@ Json toolPreview(Store& store, const std::string& tool, const Json& arguments) {
         preview["type"] = arguments.value("type", "");
         preview["number"] = arguments.value("number", "");
     }
+    caseToolPreview(tool, arguments, preview);
     return preview;
 }
 
@@ -274,6 +309,7 @@ AssistantApi::AssistantApi(AreaContext& context)
     };
     settings.chunk = static_cast<std::size_t>(std::max(1, number(context.settings.value("assistant-chunk", "12"), 12)));
     settings.pauseMs = std::max(0, number(context.settings.value("assistant-pause", "30"), 30));
+    settings.deidVerified = context.settings.value("assistant-deid", "off") == "on";
     engine_ = std::make_shared<AssistantEngine>(settings, clock_, randomBytes(32));
     assistant_.engine = engine_;
 }
@@ -291,7 +327,12 @@ std::vector<AreaSetting> AssistantApi::settings() {
              range(1, 4096, "the assistant's chunk is 1 to 4096 characters")},
             {"assistant-pause", "QUORVANE_DEVSERVER_ASSISTANT_PAUSE", "30",
              "MS  milliseconds between the pieces of a scripted answer (0 to 5000)",
-             range(0, 5000, "the assistant's pause is 0 to 5000 milliseconds")}};
+             range(0, 5000, "the assistant's pause is 0 to 5000 milliseconds")},
+            {"assistant-deid", "QUORVANE_DEVSERVER_ASSISTANT_DEID", "off",
+             "on|off  case photos in the case chat's cards (image de-identification counted as verified)",
+             [](const std::string& value) -> std::string {
+                 return value == "on" || value == "off" ? "" : "the assistant's de-identification is on or off";
+             }}};
 }
 
 void AssistantApi::seed(const SeedOptions&) {
@@ -608,6 +649,10 @@ ApiReply AssistantApi::preview(const ApiRequest& request) {
         out["preview"] = answer.data;
         out["summary"] = answer.summary;
     }
+    if (tool == "create_case") out["summary"] = "Create this case, unshared, in your name";
+    if (tool == "update_case") out["summary"] = "Change the case's details";
+    if (tool == "tag_case_procedures") out["summary"] = "Tag the case with these procedures";
+    if (tool == "invite_colleague") out["summary"] = "Invite this colleague to Quorvane";
     if (writes) out["confirmation_token"] = engine_->issueToken(request.memberId, tool, arguments);
     return jsonReply(out);
 }
@@ -681,13 +726,97 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
         list.push_back(std::move(added));
         assistant_.credentials.set(request.memberId, std::move(list));
     }
+    Json data = Json::object();
+    if (auto refusal = runCaseTool(request.memberId, tool, arguments, data)) return *refusal;
     assistant_.executions.push_back(Json{{"memberId", request.memberId}, {"tool", tool}, {"arguments", arguments},
                                          {"at", utcTimestamp(clock_())}});
     const std::string summary = tool == "share_case_to_space"   ? "Shared to the space."
                                 : tool == "set_my_availability" ? "Your availability is saved."
                                 : tool == "add_my_credential"   ? "The credential is on your profile."
+                                : tool == "create_case"         ? "The case is created."
+                                : tool == "tag_case_procedures" ? "The procedures are on the case."
+                                : tool == "invite_colleague"    ? "The invitation is sent."
                                                                 : "Saved to the case.";
-    return jsonReply(Json{{"ok", true}, {"data", Json::object()}, {"summary", summary}});
+    return jsonReply(Json{{"ok", true}, {"data", data}, {"summary", summary}});
+}
+
+std::optional<ApiReply> AssistantApi::runCaseTool(const std::string& member, const std::string& tool, const Json& arguments,
+                                                  Json& data) {
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        if (!arguments.contains(key)) return std::string();
+        if (!arguments[key].is_string()) return std::nullopt;
+        return platform::asciiTrim(arguments[key].get<std::string>());
+    };
+    auto& posts = store_.part<PostStore>();
+    if (tool == "create_case" || tool == "update_case") {
+        // The posts area's rules: text fields, a title, nothing naming a patient.
+        const auto title = text("title"), description = text("description"), code = text("primary_cdt_code"),
+                   treated = text("treated_on");
+        if (!title || !description || !code || !treated) return toolRefusal(422, "invalid_arguments");
+        if (tool == "create_case" && title->empty()) return toolRefusal(422, "invalid_arguments");
+        for (const std::string* t : {&*title, &*description})
+            if (platform::asciiLower(*t).find("patient") != std::string::npos) return toolRefusal(422, "possible_phi");
+        Json fields = Json::object();
+        if (!title->empty()) fields["title"] = *title;
+        if (!description->empty()) fields["description"] = *description;
+        if (!code->empty()) fields["primaryCdtCode"] = *code;
+        if (!treated->empty()) fields["treatedOn"] = *treated;
+        if (tool == "create_case") {
+            std::string id;
+            do id = nextAssistantId(assistant_, "veska-case");
+            while (posts.find(id) != nullptr || posts.removedOwners.count(id));
+            Json post{{"id", id}, {"ownerId", member}, {"postableType", "case"}};
+            post.update(fields);
+            post["createdAt"] = utcTimestamp(clock_());
+            post["published"] = true;
+            posts.posts.insert(0, post);
+            data["case_id"] = id;
+            return std::nullopt;
+        }
+        if (fields.empty()) return toolRefusal(422, "invalid_arguments");
+        const std::string id = arguments.value("case_id", "");
+        for (std::size_t i = 0; i < posts.posts.size(); ++i)
+            if (posts.posts[i].value("id", "") == id) posts.posts.edit(i).update(fields);
+        data["case_id"] = id;
+    }
+    if (tool == "tag_case_procedures") {
+        // The treatments area's rules: catalogue codes only, each once per case.
+        auto& treatments = store_.part<TreatmentStore>();
+        const Json* codes = procedureCodes(arguments);
+        if (!codes || codes->empty()) return toolRefusal(422, "invalid_arguments");
+        std::vector<std::string> ids;
+        for (const auto& c : *codes) {
+            const Json* found = nullptr;
+            for (const auto& t : treatments.catalogue)
+                if (c.is_string() && t.value("code", "") == c.get<std::string>()) found = &t;
+            if (!found) return toolRefusal(422, "invalid_arguments");
+            ids.push_back(found->value("id", ""));
+        }
+        const std::string caseId = arguments.value("case_id", "");
+        for (const auto& treatmentId : ids) {
+            bool attached = false;
+            for (const auto& a : treatments.attached)
+                attached = attached || (a.value("postableId", "") == caseId && a.value("treatmentId", "") == treatmentId);
+            if (attached) continue;
+            const int n = treatments.nextId.get();
+            treatments.nextId.set(n + 1);
+            treatments.attached.push_back({{"id", "veska-treatment-" + std::to_string(n)},
+                                           {"treatmentId", treatmentId},
+                                           {"areas", ""},
+                                           {"postableId", caseId}});
+        }
+    }
+    if (tool == "invite_colleague") {
+        const auto email = text("email"), note = text("note");
+        static const std::regex address("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$");
+        if (!email || !note || !std::regex_match(*email, address)) return toolRefusal(422, "invalid_arguments");
+        assistant_.invites.push_back(Json{{"id", nextAssistantId(assistant_, "invite")},
+                                          {"inviterId", member},
+                                          {"email", *email},
+                                          {"note", *note},
+                                          {"at", utcTimestamp(clock_())}});
+    }
+    return std::nullopt;
 }
 
 ApiReply AssistantApi::plan(const ApiRequest& request, const std::string& action) {

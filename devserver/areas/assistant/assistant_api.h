@@ -55,6 +55,11 @@ private:
     ApiReply stream(const ApiRequest& request, bool generalChat);
     ApiReply preview(const ApiRequest& request);
     ApiReply execute(const ApiRequest& request);
+    // The writes of create_case, update_case, tag_case_procedures and
+    // invite_colleague; a refusal when the arguments break the owning
+    // area's rules.
+    std::optional<ApiReply> runCaseTool(const std::string& member, const std::string& tool,
+                                        const nlohmann::ordered_json& arguments, nlohmann::ordered_json& data);
     ApiReply plan(const ApiRequest& request, const std::string& action);
 
     Store& store_;

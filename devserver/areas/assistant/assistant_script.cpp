@@ -4,9 +4,11 @@
 #include "devserver/areas/assistant/assistant_work_cards.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/follow/follow_store.h"
+#include "devserver/areas/photo/photo_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/demo_seed.h"
@@ -327,10 +329,13 @@ Json cardNoteEditor(const Json& post, int draft) {
 }
 
 // The picker cards, their lists made from the member's own seeded data.
-Json cardCasePicker(Store& store, const std::string& member) {
+Json cardCasePicker(Store& store, const std::string& member, bool deidVerified) {
     Json rows = Json::array();
     for (const auto& c : AssistantEngine::casesOf(store, member)) {
         Json row{{"caseId", c.value("id", "")}, {"title", c.value("title", "")}};
+        // The client reads the thumbnail by the photo's id, only once de-identification counts as verified.
+        if (const auto photos = store.part<PhotoStore>().ofParent(c.value("id", "")); deidVerified && !photos.empty())
+            row["photoId"] = photos.front()->id;
         if (!c.value("primary_cdt_code", "").empty()) row["subtitle"] = c.value("primary_cdt_code", "");
         if (!c.value("created_at", "").empty()) row["updatedAt"] = c.value("created_at", "");
         rows.push_back(std::move(row));
@@ -370,6 +375,92 @@ Json cardCdtCodePicker(Store& store) {
     }
     return Json{{"id", "root"}, {"component", "CdtCodePicker"}, {"prompt", "Which procedure codes apply?"},
                 {"multiSelect", true}, {"codes", rows}};
+}
+
+// A new case as a FormCard: its fields are create_case's arguments, the
+// procedure codes those of the catalogue.
+Json cardNewCaseForm(Store& store) {
+    Json codes = Json::array();
+    for (const auto& code : cdtCodesFor(store.part<CdtCatalog>(), "", false)) codes.push_back(code.value("code", ""));
+    return Json{{"id", "root"},
+                {"component", "FormCard"},
+                {"title", "New case"},
+                {"submitTool", "create_case"},
+                {"submitLabel", "Review case"},
+                {"fields", Json::array({{{"key", "title"}, {"label", "Title"}, {"type", "text"}, {"required", true},
+                                         {"help", "What was done and where, without patient details."}},
+                                        {{"key", "primary_cdt_code"}, {"label", "Procedure code"}, {"type", "select"},
+                                         {"options", codes}},
+                                        {{"key", "treated_on"}, {"label", "Treated on"}, {"type", "date"}},
+                                        {{"key", "description"}, {"label", "Notes"}, {"type", "longText"}}})}};
+}
+
+// The case's title and description as a ReviewDiff of update_case.
+Json cardCaseEdit(const Json& post, const std::string& caseId) {
+    const std::string title = post.value("title", "");
+    const std::string tidied = title + " (reviewed)";
+    return Json{{"id", "root"},
+                {"component", "ReviewDiff"},
+                {"submitTool", "update_case"},
+                {"arguments", {{"case_id", caseId}, {"title", tidied}}},
+                {"entries", Json::array({{{"field", "title"}, {"label", "Title"}, {"before", title}, {"after", tidied}},
+                                         {{"field", "description"}, {"before", post.value("description", "")},
+                                          {"after", post.value("description", "")}}})}};
+}
+
+// The catalogue's procedures as a Checklist, the case's own ticked, tagged
+// through tag_case_procedures.
+Json cardProcedureChecklist(Store& store, const std::string& caseId) {
+    const auto& treatments = store.part<TreatmentStore>();
+    Json items = Json::array();
+    for (const auto& t : treatments.catalogue) {
+        bool on = false;
+        for (const auto& a : treatments.attached)
+            on = on || (a.value("postableId", "") == caseId && a.value("treatmentId", "") == t.value("id", ""));
+        items.push_back({{"key", t.value("code", "")}, {"label", t.value("treatmentName", "")}, {"checked", on},
+                         {"detail", t.value("code", "")}});
+    }
+    return Json{{"id", "root"},        {"component", "Checklist"}, {"items", items},
+                {"confirmTool", "tag_case_procedures"}, {"arguments", {{"case_id", caseId}}}};
+}
+
+// The case's first two photos side by side; their ids and signed URLs only
+// while de-identification counts as verified, else the reason.
+Json cardBeforeAfter(Store& store, const std::string& caseId, bool deidVerified) {
+    const auto& photos = store.part<PhotoStore>();
+    const auto of = photos.ofParent(caseId);
+    auto side = [&](std::size_t i, const char* label) {
+        Json out{{"label", label}};
+        if (deidVerified && i < of.size() && photos.signedRecord) {
+            const Json record = photos.signedRecord(*of[i]);
+            out["photoId"] = record.value("id", "");
+            const Json urls = record.value("urls", Json::object());
+            out["url"] = urls.value("medium", record.value("url", ""));
+        }
+        return out;
+    };
+    Json card{{"id", "root"},
+              {"component", "BeforeAfterCompare"},
+              {"before", side(0, "Before")},
+              {"after", side(1, "After")},
+              {"caption", "The margin sits flush after the crown was seated."}};
+    if (!deidVerified) card["withheld"] = "Photos stay in Quorvane until de-identification is verified.";
+    return card;
+}
+
+// The case's shareable card: the brand card, photos left out while
+// de-identification is unverified.
+Json cardExportPreview(Store& store, const Json& post, const std::string& caseId, bool deidVerified) {
+    Json card{{"id", "root"}, {"component", "ExportCardPreview"}, {"caseTitle", post.value("title", "")},
+              {"brandOnly", !deidVerified}};
+    if (auto owner = store.part<MemberStore>().record(post.value("ownerId", ""))) {
+        card["clinician"] = platform::asciiTrim(owner->value("firstName", "") + " " + owner->value("lastName", ""));
+        if (!owner->value("handle", "").empty()) card["handle"] = owner->value("handle", "");
+    }
+    const bool photos = !store.part<PhotoStore>().ofParent(caseId).empty();
+    card["photosAvailable"] = photos;
+    card["includePhotos"] = deidVerified && photos;
+    return card;
 }
 
 // The people the member follows (every other member when none), for an
@@ -532,6 +623,14 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                         for (const auto& id : context[key])
                             if (id.is_string()) picked += (picked.empty() ? "" : ", ") + id.get<std::string>();
                 text = picked.empty() ? std::string("Nothing was picked.") : "You picked " + picked + ".";
+                // A typed address becomes an invitation to confirm, previewed by the server.
+                if (name == "colleaguePicker.select" && context.contains("emails") && context["emails"].is_array() &&
+                    !context["emails"].empty() && context["emails"][0].is_string()) {
+                    const std::string id = surfaceId("invite");
+                    const Json card{{"id", "root"}, {"component", "ActionCard"}, {"tool", "invite_colleague"},
+                                    {"arguments", {{"email", context["emails"][0]}}}};
+                    text += "\n" + cardCreateSurface(id).dump() + "\n" + cardUpdateComponents(id, Json::array({card})).dump();
+                }
             } else {
                 text = "Noted.";
             }
@@ -569,7 +668,7 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
     } else if (hasWord(turn, "which case") || hasWord(turn, "which space") || hasWord(turn, "which practice") ||
                hasWord(turn, "procedure code") || hasWord(turn, "colleague") || hasWord(turn, "invite")) {
         const bool cases = hasWord(turn, "which case"), spaces = hasWord(turn, "which space");
-        const Json card = cases    ? cardCasePicker(store, member)
+        const Json card = cases    ? cardCasePicker(store, member, settings_.deidVerified)
                           : spaces ? cardSpacePicker(store, member)
                           : hasWord(turn, "which practice") ? cardPracticePicker(store, member)
                           : hasWord(turn, "procedure code") ? cardCdtCodePicker(store)
@@ -577,6 +676,24 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
         const std::string id = surfaceId(cases ? "cases" : spaces ? "spaces" : "choice");
         text = "Pick from the list below.\n" + cardCreateSurface(id).dump() + "\n" +
                cardUpdateComponents(id, Json::array({card})).dump();
+    } else if (hasWord(turn, "new case")) {
+        const std::string id = surfaceId("form");
+        text = "Fill in the new case and I will set it up.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({cardNewCaseForm(store)})).dump();
+    } else if (hasWord(turn, "export card") || hasWord(turn, "as an image")) {
+        const std::string id = surfaceId("export");
+        text = "Here is how the case card would look.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({cardExportPreview(store, theCase, caseId, settings_.deidVerified)})).dump();
+    } else if (hasWord(turn, "before and after") || hasWord(turn, "compare")) {
+        const std::string id = surfaceId("compare");
+        text = "Here are the two photos side by side.\n" + cardCreateSurface(id).dump() + "\n" +
+               cardUpdateComponents(id, Json::array({cardBeforeAfter(store, caseId, settings_.deidVerified)})).dump();
+    } else if (hasWord(turn, "tidy the title") || hasWord(turn, "procedures checklist")) {
+        const bool diff = hasWord(turn, "tidy the title");
+        const std::string id = surfaceId(diff ? "diff" : "checklist");
+        const Json card = diff ? cardCaseEdit(theCase, caseId) : cardProcedureChecklist(store, caseId);
+        text = std::string(diff ? "Here is the change I would make." : "Tick the procedures this case shows.") + "\n" +
+               cardCreateSurface(id).dump() + "\n" + cardUpdateComponents(id, Json::array({card})).dump();
     } else if (hasWord(turn, "stepper") && storePlan) {
         Json plan{{"plan_id", ""}, {"title", "Share and note your case"}, {"mode", "per_step_confirm"},
                   {"status", "active"}, {"cursor", 0}, {"rounds_used", 0}, {"round_limit", 3},

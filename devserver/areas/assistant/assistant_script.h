@@ -49,6 +49,8 @@ public:
     struct Settings {
         std::size_t chunk = 12;  // code points per answer delta
         int pauseMs = 30;        // between the steps of an answer
+        // Case photos in cards only when image de-identification counts as verified.
+        bool deidVerified = false;
     };
 
     AssistantEngine(Settings settings, Clock clock, std::string tokenKey);

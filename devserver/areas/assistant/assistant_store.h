@@ -38,6 +38,8 @@ struct AssistantStore {
     // Submission id to {"id","graderId","studentId","criteria","attestation"}
     // and, once graded, "grade".
     RecordedMap<std::string, nlohmann::ordered_json> submissions;
+    // Invitations invite_colleague sent: {"id","inviterId","email","note","at"}.
+    RecordedList<nlohmann::ordered_json> invites;
     // {"grpcStatus": "UNAVAILABLE"|"UNIMPLEMENTED"|..., "grpcFirstError": code, "count": n}.
     RecordedValue<nlohmann::ordered_json> faults{nlohmann::ordered_json::object()};
     RecordedValue<std::int64_t> nextId{1};
@@ -54,6 +56,7 @@ struct AssistantStore {
         availability.recordChangesIn(undo);
         credentials.recordChangesIn(undo);
         submissions.recordChangesIn(undo);
+        invites.recordChangesIn(undo);
         faults.recordChangesIn(undo);
         nextId.recordChangesIn(undo);
     }

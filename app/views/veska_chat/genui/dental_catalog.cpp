@@ -1,16 +1,21 @@
 #include "app/views/veska_chat/genui/dental_catalog.h"
 
+#include "app/views/veska_chat/genui/components/before_after_compare.h"
 #include "app/views/veska_chat/genui/components/case_picker.h"
 #include "app/views/veska_chat/genui/components/case_summary_card.h"
+#include "app/views/veska_chat/genui/components/checklist.h"
 #include "app/views/veska_chat/genui/components/cdt_code_picker.h"
 #include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/credential_card.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
+#include "app/views/veska_chat/genui/components/export_card_preview.h"
+#include "app/views/veska_chat/genui/components/form_card.h"
 #include "app/views/veska_chat/genui/components/frame_action_card.h"
 #include "app/views/veska_chat/genui/components/notification_digest.h"
 #include "app/views/veska_chat/genui/components/plan_stepper_item.h"
 #include "app/views/veska_chat/genui/components/practice_picker.h"
 #include "app/views/veska_chat/genui/components/referral_note_editor.h"
+#include "app/views/veska_chat/genui/components/review_diff.h"
 #include "app/views/veska_chat/genui/components/schedule_grid.h"
 #include "app/views/veska_chat/genui/components/space_picker.h"
 #include "app/views/veska_chat/genui/components/submission_rubric.h"
@@ -24,6 +29,9 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildCaseSummaryCardItem,
         buildDraftNoteEditorItem,
         buildActionCardItem,
+        buildFormCardItem,
+        buildReviewDiffItem,
+        buildChecklistItem,
         buildPlanStepperItem,
         buildCasePickerItem,
         buildSpacePickerItem,
@@ -36,6 +44,8 @@ const std::vector<DentalItemMaker>& dentalCatalogRegistrations() {
         buildCredentialCardItem,
         buildSubmissionRubricItem,
         buildNotificationDigestItem,
+        buildBeforeAfterCompareItem,
+        buildExportCardPreviewItem,
     };
     return makers;
 }

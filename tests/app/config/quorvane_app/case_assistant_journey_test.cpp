@@ -3,13 +3,18 @@
 // over gRPC: the demo member signs in, opens a seeded case, presses
 // "Ask Veska", chooses "Summarize this case" and reads the summary card as
 // assistive technology is told it; then asks again and closes the sheet
-// with Escape while the answer streams, which ends the turn.
+// with Escape while the answer streams, which ends the turn. Then she picks
+// a case from a case picker and fills in and confirms a new case's form,
+// which the backend then lists among her cases.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/router/app_router.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
+#include "app/views/veska_chat/genui/components/form_card.h"
+#include "app/views/veska_chat/genui/components/veska_picker_shell.h"
+#include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -77,6 +82,67 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
     EXPECT_NE(onScreen("ask-veska-button"), nullptr);
+}
+
+TEST_P(CaseAssistantJourneyTest, TheMemberPicksACaseThenFillsInAndConfirmsANewCase) {
+    if (GetParam()) GTEST_SKIP() << "the cards are the same over both transports";
+    openTheApp(1440, 900);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    const std::string caseId = devserver::demoCaseId("molar-root-canal");
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + devserver::demoCaseId("crown-upper-molar"));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    auto ask = [&](const std::string& text) {
+        sheet()->input().set_text(text);
+        sheet()->sendButton().clicked();
+        ASSERT_TRUE(viewtest::runUntil(loop, [&] { return !sheet()->busy() && sheet()->queued() == 0; }));
+        viewtest::settle(loop, 2);
+    };
+
+    ask("Which case is this about?");
+    auto* picker = dynamic_cast<VeskaPickerShell*>(onScreen("veska-case-picker"));
+    ASSERT_TRUE(picker);
+    const auto rows = viewtest::findAll(picker, "veska-picker-row-" + caseId);
+    ASSERT_FALSE(rows.empty());
+    auto* row = dynamic_cast<Gtk::Button*>(rows.front());
+    ASSERT_TRUE(row);
+    EXPECT_NE(uitest::accessibleOf(*row).name.find("Root canal, molar"), std::string::npos) << uitest::accessibleOf(*row).name;
+    row->clicked();
+    viewtest::settle(loop, 2);
+    ASSERT_TRUE(picker->confirm() && picker->confirm()->get_sensitive());
+    picker->confirm()->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return !sheet()->busy() && sheet()->queued() == 0; }));
+    viewtest::settle(loop, 2);
+    EXPECT_NE(spoken(sheet()).find("You picked " + caseId + "."), std::string::npos);
+
+    ask("Set up a new case for me");
+    auto* form = dynamic_cast<VeskaFormCard*>(onScreen("veska-form-card"));
+    ASSERT_TRUE(form);
+    EXPECT_NE(spoken(form).find("New case"), std::string::npos);
+    Gtk::Entry* title = form->entry("title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(uitest::accessibleOf(*title).name, "Title");
+    EXPECT_EQ(uitest::accessibleOf(*form->entry("treated_on")).name, "Treated on (optional)");
+    title->set_text("Inlay, upper left");
+    form->entry("treated_on")->set_text("2024-02-29");
+    EXPECT_EQ(uitest::accessibleOf(*form->submitButton()).name, "Review case");
+    form->submitButton()->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return form->phase() == VeskaFormPhase::confirming; }));
+    viewtest::settle(loop, 2);
+    EXPECT_NE(spoken(form).find("Nothing has been saved yet. Confirm below to go ahead."), std::string::npos);
+    viewtest::screenshotIfAsked(*window, "case_assistant_journey_form_card");
+    ASSERT_TRUE(form->actionCard());
+    form->actionCard()->confirm();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return form->phase() == VeskaFormPhase::done; }));
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(form->editButton()->get_visible());
+
+    // The backend lists it among her cases.
+    ask("Which case next?");
+    auto pickers = viewtest::findAll(sheet(), "veska-case-picker");
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_NE(spoken(pickers.back()).find("Inlay, upper left"), std::string::npos) << spoken(pickers.back());
 }
 
 // One member at a time: the first member's sheet, with an answer still

@@ -99,4 +99,14 @@ inline VeskaRunTool expiring(int& runs) {
     };
 }
 
+// The first widget of that type, other than `except`.
+template <typename T>
+T* findOf(Gtk::Widget* root, T* except = nullptr) {
+    if (auto* hit = dynamic_cast<T*>(root); hit && hit != except) return hit;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* hit = findOf<T>(child, except)) return hit;
+    return nullptr;
+}
+
 }  // namespace quorvane::veska_card_test

@@ -17,6 +17,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/quorvane/membership_section_shimmer.h"
+#include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"

@@ -400,18 +400,22 @@ void veskaEmitPickerSelection(platform::genui::ComponentContext& context, const 
     if (context.dispatchEvent) context.dispatchEvent(name, std::move(actionContext));
 }
 
+Json veskaActionSchema(const std::string& description) {
+    using namespace platform::genui;
+    return Json{{"oneOf",
+                 Json::array({schema::object({{"event", schema::object({{"name", schema::string()},
+                                                                        {"context", schema::object({}, {}, {}, true)}},
+                                                                       {"name"})}},
+                                             {"event"}),
+                              schema::object({{"functionCall", schema::object({}, {}, {}, true)}}, {"functionCall"})})},
+                {"description", description}};
+}
+
 Json veskaPickerSchema(const char* listKey, const std::string& listDescription, Json rowSchema,
                        const std::string& description) {
     using namespace platform::genui;
-    Json action = Json{{"oneOf",
-                        Json::array({schema::object({{"event", schema::object({{"name", schema::string()},
-                                                                               {"context", schema::object({}, {}, {}, true)}},
-                                                                              {"name"})}},
-                                                    {"event"}),
-                                     schema::object({{"functionCall", schema::object({}, {}, {}, true)}},
-                                                    {"functionCall"})})},
-                       {"description", "Action dispatched when the user commits their choice. The selected ids travel "
-                                       "in the event context as `selectedIds`."}};
+    Json action = veskaActionSchema("Action dispatched when the user commits their choice. The selected ids travel "
+                                    "in the event context as `selectedIds`.");
     return schema::object({{"prompt", schema::string("The question being asked, e.g. \"Which case?\".")},
                            {listKey, schema::list(std::move(rowSchema), listDescription)},
                            {"multiSelect", schema::boolean("Whether more than one entry may be chosen.")},

@@ -119,6 +119,9 @@ bool veskaPickerFlag(const nlohmann::ordered_json& data, const char* key);
 void veskaEmitPickerSelection(platform::genui::ComponentContext& context, const nlohmann::ordered_json& properties,
                               const VeskaPickerSelection& selection, const std::string& defaultAction);
 
+// An A2UI action property: a named event with its context, or a function
+// call.
+nlohmann::ordered_json veskaActionSchema(const std::string& description);
 // The properties every picker has, with its list key and row schema.
 nlohmann::ordered_json veskaPickerSchema(const char* listKey, const std::string& listDescription,
                                          nlohmann::ordered_json rowSchema, const std::string& description);
