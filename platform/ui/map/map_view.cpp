@@ -96,15 +96,16 @@ void TileCache::touch(const Key& key) {
     entry.second = order_.begin();
 }
 
-void TileCache::insert(int z, int x, int y, PixbufPtr pixbuf) {
+void TileCache::insert(int z, int x, int y, const PixbufPtr& pixbuf) {
     const Key key{z, x, y};
+    Tile surface(new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), 1, nullptr), true));
     if (entries_.count(key)) {
-        entries_.at(key).first = std::move(pixbuf);
+        entries_.at(key).first = std::move(surface);
         touch(key);
         return;
     }
     order_.push_front(key);
-    entries_.emplace(key, std::make_pair(std::move(pixbuf), order_.begin()));
+    entries_.emplace(key, std::make_pair(std::move(surface), order_.begin()));
     while (entries_.size() > capacity_) {
         entries_.erase(order_.back());
         order_.pop_back();
@@ -134,18 +135,27 @@ Future<void> TileCache::fetch(Key key) {
     for (auto& f : waiting) f();
 }
 
-PixbufPtr TileCache::tile(int z, int x, int y, const std::function<void()>& ready) {
+TileCache::Tile TileCache::tile(int z, int x, int y, const std::function<void()>& ready, const Tile& drawnOn) {
     const Key key{z, x, y};
     if (auto it = entries_.find(key); it != entries_.end()) {
         touch(key);
-        return it->second.first;
+        Tile& stored = it->second.first;
+        if (drawnOn && stored->get_type() != drawnOn->get_type()) {
+            auto like = Cairo::Surface::create(drawnOn, Cairo::CONTENT_COLOR_ALPHA, int(kTileSize), int(kTileSize));
+            auto cr = Cairo::Context::create(like);
+            cr->set_source(stored, 0, 0);
+            cr->set_operator(Cairo::OPERATOR_SOURCE);
+            cr->paint();
+            stored = like;
+        }
+        return stored;
     }
-    if (template_.empty()) return nullptr;
+    if (template_.empty()) return {};
     auto [slot, fresh] = pending_.try_emplace(key);
     if (ready) slot->second.push_back(ready);
-    if (!fresh) return nullptr;
+    if (!fresh) return {};
     fetch(key).ignore();
-    return nullptr;
+    return {};
 }
 
 // ---- Markers -------------------------------------------------------------
@@ -417,16 +427,22 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     auto redraw = [this, alive] {
         if (alive) queue_draw();
     };
+    const TileCache::Tile target = cr->get_target();
+    // At a whole zoom the tiles stand on whole pixels, as the markers do:
+    // a plain copy, no filtering.
+    const bool whole = std::abs(scale - 1) < 1e-9;
     for (int ty = static_cast<int>(std::floor(top / tile)); ty * tile < top + h; ++ty) {
         if (ty < 0 || ty >= n) continue;
         for (int tx = static_cast<int>(std::floor(left / tile)); tx * tile < left + w; ++tx) {
             const int wrapped = ((tx % n) + n) % n;
-            PixbufPtr pixbuf = tiles_->tile(z, wrapped, ty, redraw);
-            if (!pixbuf) continue;
+            TileCache::Tile surface = tiles_->tile(z, wrapped, ty, redraw, target);
+            if (!surface) continue;
+            double x = tx * tile - left, y = ty * tile - top;
+            if (whole) x = std::round(x), y = std::round(y);
             cr->save();
-            cr->translate(tx * tile - left, ty * tile - top);
+            cr->translate(x, y);
             cr->scale(scale, scale);
-            gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf.get(), 0, 0);
+            cr->set_source(surface, 0, 0);
             cr->rectangle(0, 0, kTileSize, kTileSize);
             cr->fill();
             cr->restore();

@@ -5,6 +5,7 @@
 // from a URL template over plain HTTP without credentials, are decoded on
 // workers and kept in a bounded cache. Markers are real child widgets, so
 // they take focus and are announced, and move with the camera.
+#include <cairomm/surface.h>
 #include <gtkmm/container.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -72,11 +73,16 @@ public:
     TileCache(std::string urlTemplate, std::size_t capacity = 256);
     ~TileCache();
 
+    // Tiles are kept as cairo surfaces, so a frame paints them without
+    // converting pixels again.
+    using Tile = Cairo::RefPtr<Cairo::Surface>;
     // The tile when in memory; otherwise starts its fetch once and calls
-    // `ready` on the UI loop when it has arrived.
-    PixbufPtr tile(int z, int x, int y, const std::function<void()>& ready);
+    // `ready` on the UI loop when it has arrived. Given the surface being
+    // drawn on, a tile is moved once into that surface's kind (a server
+    // side pixmap on X), so frames copy it there instead of uploading it.
+    Tile tile(int z, int x, int y, const std::function<void()>& ready, const Tile& drawnOn = {});
     // Puts a decoded tile in the cache (benchmarks and tests).
-    void insert(int z, int x, int y, PixbufPtr pixbuf);
+    void insert(int z, int x, int y, const PixbufPtr& pixbuf);
     std::size_t size() const { return entries_.size(); }
     std::size_t capacity() const { return capacity_; }
 
@@ -89,7 +95,7 @@ private:
     std::shared_ptr<Vexo> http_;
     std::unique_ptr<WorkerPool> workers_;
     std::list<Key> order_;  // most recent first
-    std::map<Key, std::pair<PixbufPtr, std::list<Key>::iterator>> entries_;
+    std::map<Key, std::pair<Tile, std::list<Key>::iterator>> entries_;
     std::map<Key, std::vector<std::function<void()>>> pending_;
     WidgetLifetime lifetime_;
 };

@@ -139,6 +139,27 @@ protected:
         surface->flush();
         return surface;
     }
+    // What the server shows of the map once the window has painted (the
+    // tiles then live on the server's side).
+    Glib::RefPtr<Gdk::Pixbuf> onScreen() {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+        int painted = 0;
+        const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* p) { ++*p; }), &painted);
+        const guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        map->queue_draw();
+        for (int i = 0; i < 200 && painted < 2; ++i) {
+            if (painted == 1) map->queue_draw();
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        g_source_remove(wake);
+        g_signal_handler_disconnect(clock, id);
+        gdk_display_sync(gdk_display_get_default());
+        return Gdk::Pixbuf::create(map->get_window(), 0, 0, map->get_allocated_width(), map->get_allocated_height());
+    }
+    static Pixel at(const Glib::RefPtr<Gdk::Pixbuf>& p, int x, int y) {
+        const guint8* px = p->get_pixels() + y * p->get_rowstride() + x * p->get_n_channels();
+        return {px[0], px[1], px[2]};
+    }
     static Pixel at(const Cairo::RefPtr<Cairo::ImageSurface>& s, int x, int y) {
         const unsigned char* p = s->get_data() + y * s->get_stride() + x * 4;
         return {p[2], p[1], p[0]};
@@ -255,6 +276,8 @@ TEST_F(MapViewTest, TilesAndMarkersLineUpWithTheProjection) {
         for (int y = 0; y < 16; ++y)
             if (x != missingX || y != missingY) map->tiles().insert(4, x, y, tileOf(x, y));
     auto surface = drawn();
+    auto screen = onScreen();
+    ASSERT_TRUE(screen);
     int checked = 0;
     for (int sx = 10; sx < w; sx += 37)
         for (int sy = 10; sy < h - 30; sy += 23) {
@@ -272,6 +295,7 @@ TEST_F(MapViewTest, TilesAndMarkersLineUpWithTheProjection) {
             const Pixel want = tx == missingX && ty == missingY ? Pixel{0xE0, 0xE0, 0xE0}
                                                                : Pixel{20 + tx * 13, 20 + ty * 13, 200};
             EXPECT_EQ(at(surface, sx, sy), want) << sx << "," << sy;
+            EXPECT_EQ(at(screen, sx, sy), want) << "on screen " << sx << "," << sy;
             ++checked;
         }
     EXPECT_GT(checked, 100);
@@ -280,6 +304,7 @@ TEST_F(MapViewTest, TilesAndMarkersLineUpWithTheProjection) {
         const auto [px, py] = map->project(pin);
         ASSERT_TRUE(px > 6 && px < w - 6 && py > 6 && py < h - 6);
         EXPECT_EQ(at(surface, int(std::lround(px)), int(std::lround(py))), (Pixel{255, 0, 255}));
+        EXPECT_EQ(at(screen, int(std::lround(px)), int(std::lround(py))), (Pixel{255, 0, 255}));
         EXPECT_NE(at(surface, int(std::lround(px)) + 9, int(std::lround(py))), (Pixel{255, 0, 255}));
     }
     // The attribution sits at the bottom right, inside the map.
