@@ -443,6 +443,9 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             cr->translate(x, y);
             cr->scale(scale, scale);
             cr->set_source(surface, 0, 0);
+            // Scaled, an edge would blend with the nothing beyond it: a
+            // light seam between tiles.
+            cr->get_source()->set_extend(Cairo::EXTEND_PAD);
             cr->rectangle(0, 0, kTileSize, kTileSize);
             cr->fill();
             cr->restore();

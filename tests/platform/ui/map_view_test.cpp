@@ -299,6 +299,19 @@ TEST_F(MapViewTest, TilesAndMarkersLineUpWithTheProjection) {
             ++checked;
         }
     EXPECT_GT(checked, 100);
+    // Where two tiles meet, the pixel blends those two, nothing lighter.
+    const int seamTile = int(std::ceil((left + w / 2.0) / tile));
+    const int seamX = int(std::floor(seamTile * tile - left));
+    const int seamY = h / 2;
+    const int rowTile = int(std::floor((top + seamY) / tile));
+    ASSERT_FALSE((seamTile - 1 == missingX || seamTile == missingX) && rowTile == missingY);
+    for (const auto& image : {at(surface, seamX, seamY), at(screen, seamX, seamY)}) {
+        const Pixel a{20 + (seamTile - 1) * 13, 20 + rowTile * 13, 200}, b{20 + seamTile * 13, 20 + rowTile * 13, 200};
+        EXPECT_GE(image.r, std::min(a.r, b.r) - 1);
+        EXPECT_LE(image.r, std::max(a.r, b.r) + 1);
+        EXPECT_GE(image.g, std::min(a.g, b.g) - 1);
+        EXPECT_LE(image.g, std::max(a.g, b.g) + 1);
+    }
     // Each marker is drawn where its point projects.
     for (const auto& pin : {kNewYork, kAustin}) {
         const auto [px, py] = map->project(pin);
