@@ -4,9 +4,10 @@
 // window, a plain drawing area of the same size painting one cached bitmap
 // moved by the same steps. The zoom is 10.4 unless --zoom says otherwise
 // (a fitted map's zoom is seldom whole, and its tiles are then drawn
-// scaled). Three rounds of 240 frames each; prints each
-// run's p95 frame time and a PASS/FAIL line: the map's median p95 within 2
-// times the bitmap's.
+// scaled). Five rounds of 240 frames each, a round's two runs one after the
+// other so both meet the same load on the machine; prints each run's p95
+// frame time and a PASS/FAIL line: the median over the rounds of the map's
+// p95 over the bitmap's within 2.
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -32,7 +33,7 @@ constexpr int kWidth = 600;
 constexpr int kHeight = 260;
 constexpr int kFrames = 240;
 constexpr int kTurnEvery = 60;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kMaxRatio = 2.0;
 const map::LatLng kCentre{30.2672, -97.7431};
 
@@ -210,14 +211,15 @@ int main(int argc, char** argv) {
     std::printf("map_drag_bench: a %dx%d map with 4 markers over cached tiles at zoom %.2f, %d frames a run, %.0f px a "
                 "frame, %d rounds\n",
                 kWidth, kHeight, zoom, kFrames, step, kRounds);
-    std::vector<double> maps, bitmaps;
+    std::vector<double> maps, bitmaps, ratios;
     for (int round = 0; round < kRounds; ++round) {
         maps.push_back(runOnce(window, *column, *frames, step, zoom, true));
         bitmaps.push_back(runOnce(window, *column, *frames, step, zoom, false));
+        ratios.push_back(maps.back() / std::max(0.001, bitmaps.back()));
     }
-    const double ratio = medianOf(maps) / std::max(0.001, medianOf(bitmaps));
-    std::printf("median p95: map %.2f ms, cached bitmap %.2f ms, %.2fx (target %.2fx)\n", medianOf(maps),
-                medianOf(bitmaps), ratio, kMaxRatio);
+    const double ratio = medianOf(ratios);
+    std::printf("median p95: map %.2f ms, cached bitmap %.2f ms; median ratio of a round %.2fx (target %.2fx)\n",
+                medianOf(maps), medianOf(bitmaps), ratio, kMaxRatio);
     const bool ok = verdict(ratio <= kMaxRatio, "a map dragged over cached tiles within 2x of one cached bitmap");
     // The recorder lets go of the window's clock before the window goes.
     delete frames;
