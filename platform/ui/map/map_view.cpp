@@ -18,7 +18,11 @@ namespace {
 
 constexpr double kMaxLatitude = 85.05112878;
 constexpr double kKeyPan = 64;
-constexpr double kFlingFriction = 0.9;
+// Fling: the speed's time constant in seconds, and the speeds (pixels a
+// second) below which a release does not fling and a fling stops.
+constexpr double kFlingDecay = 0.325;
+constexpr double kFlingMinSpeed = 100;
+constexpr double kFlingStopSpeed = 10;
 
 double worldSize(double zoom) { return kTileSize * std::exp2(zoom); }
 
@@ -92,15 +96,16 @@ void TileCache::touch(const Key& key) {
     entry.second = order_.begin();
 }
 
-void TileCache::insert(int z, int x, int y, PixbufPtr pixbuf) {
+void TileCache::insert(int z, int x, int y, const PixbufPtr& pixbuf) {
     const Key key{z, x, y};
+    Tile surface(new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf.get(), 1, nullptr), true));
     if (entries_.count(key)) {
-        entries_.at(key).first = std::move(pixbuf);
+        entries_.at(key).first = std::move(surface);
         touch(key);
         return;
     }
     order_.push_front(key);
-    entries_.emplace(key, std::make_pair(std::move(pixbuf), order_.begin()));
+    entries_.emplace(key, std::make_pair(std::move(surface), order_.begin()));
     while (entries_.size() > capacity_) {
         entries_.erase(order_.back());
         order_.pop_back();
@@ -130,37 +135,110 @@ Future<void> TileCache::fetch(Key key) {
     for (auto& f : waiting) f();
 }
 
-PixbufPtr TileCache::tile(int z, int x, int y, const std::function<void()>& ready) {
+TileCache::Tile TileCache::tile(int z, int x, int y, const std::function<void()>& ready, const Tile& drawnOn) {
     const Key key{z, x, y};
     if (auto it = entries_.find(key); it != entries_.end()) {
         touch(key);
-        return it->second.first;
+        Tile& stored = it->second.first;
+        if (drawnOn && stored->get_type() != drawnOn->get_type()) {
+            auto like = Cairo::Surface::create(drawnOn, Cairo::CONTENT_COLOR_ALPHA, int(kTileSize), int(kTileSize));
+            auto cr = Cairo::Context::create(like);
+            cr->set_source(stored, 0, 0);
+            cr->set_operator(Cairo::OPERATOR_SOURCE);
+            cr->paint();
+            stored = like;
+        }
+        return stored;
     }
-    if (template_.empty()) return nullptr;
+    if (template_.empty()) return {};
     auto [slot, fresh] = pending_.try_emplace(key);
     if (ready) slot->second.push_back(ready);
-    if (!fresh) return nullptr;
+    if (!fresh) return {};
     fetch(key).ignore();
-    return nullptr;
+    return {};
+}
+
+// ---- Markers -------------------------------------------------------------
+
+MarkerLayer::MarkerLayer(Placer placer) : Glib::ObjectBase("PlatformMapMarkerLayer"), placer_(std::move(placer)) {
+    set_has_window(false);
+    set_redraw_on_allocate(false);
+}
+
+MarkerLayer::~MarkerLayer() {
+    for (auto* child : std::vector<Gtk::Widget*>(children_)) child->unparent();
+    children_.clear();
+}
+
+void MarkerLayer::on_add(Gtk::Widget* child) {
+    children_.push_back(child);
+    child->set_parent(*this);
+    // Nothing of ours to measure again: only the children move.
+    if (get_visible()) queue_allocate();
+}
+
+void MarkerLayer::on_remove(Gtk::Widget* child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    child->unparent();
+    children_.erase(it);
+    queue_draw();
+}
+
+void MarkerLayer::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
+}
+
+GType MarkerLayer::child_type_vfunc() const { return Gtk::Widget::get_type(); }
+
+Gtk::SizeRequestMode MarkerLayer::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+
+void MarkerLayer::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = 0; }
+
+void MarkerLayer::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = 0; }
+
+void MarkerLayer::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = 0;
+}
+
+void MarkerLayer::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = 0;
+}
+
+void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    for (auto* child : children_) {
+        if (!child->get_visible()) continue;
+        Gdk::Rectangle r = placer_(*child, allocation.get_width(), allocation.get_height());
+        Gtk::Allocation a(allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(),
+                          r.get_height());
+        child->size_allocate(a);
+    }
+}
+
+void MarkerLayer::relayout() {
+    // Positions only: the layer's own request never changes.
+    if (get_realized()) queue_allocate();
 }
 
 // ---- View ----------------------------------------------------------------
 
 MapView::MapView(Params params)
     : params_(std::move(params)), camera_(params_.camera),
-      tiles_(std::make_unique<TileCache>(params_.tileUrlTemplate)) {
+      tiles_(std::make_unique<TileCache>(params_.tileUrlTemplate)),
+      layer_([this](Gtk::Widget& child, int w, int h) { return placeChild(child, w, h); }) {
     set_name("map-view");
     set_can_focus(true);
     set_visible_window(true);
     set_above_child(false);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK |
                Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::TOUCH_MASK);
-    add(fixed_);
+    add(layer_);
     attribution_.set_markup("<small>" + Glib::Markup::escape_text(params_.attribution) + "</small>");
     attribution_.set_name("map-attribution");
     attribution_.get_style_context()->add_class("map-attribution");
-    if (!params_.attribution.empty()) fixed_.put(attribution_, 0, 0);
-    fixed_.show();
+    if (!params_.attribution.empty()) layer_.add(attribution_);
+    layer_.show();
     attribution_.show();
 
     drag_ = Gtk::GestureDrag::create(*this);
@@ -168,12 +246,9 @@ MapView::MapView(Params params)
     drag_->signal_drag_begin().connect([this](double, double) {
         dragX_ = dragY_ = 0;
         dragged_ = false;
-        lastVx_ = lastVy_ = 0;
-        lastMotion_ = g_get_monotonic_time();
-        if (flingTick_) {
-            remove_tick_callback(flingTick_);
-            flingTick_ = 0;
-        }
+        samples_.clear();
+        samples_.push_back({EventLoop::current().now(), 0, 0});
+        stopFling();
     });
     drag_->signal_drag_update().connect([this](double ox, double oy) {
         const double dx = ox - dragX_, dy = oy - dragY_;
@@ -181,19 +256,30 @@ MapView::MapView(Params params)
         if (std::abs(ox) + std::abs(oy) > 4) dragged_ = true;
         if (!dragged_) return;
         if (zoomDrag_) {
-            zoomAround(std::clamp(zoomDragStart_ - oy / 100.0, params_.minZoom, params_.maxZoom),
+            // Down zooms in, up zooms out.
+            zoomAround(std::clamp(zoomDragStart_ + oy / 100.0, params_.minZoom, params_.maxZoom),
                        get_allocated_width() / 2.0, get_allocated_height() / 2.0);
             return;
         }
-        const gint64 t = g_get_monotonic_time();
-        const double dt = std::max<gint64>(1, t - lastMotion_) / 1e6;
-        lastVx_ = dx / dt, lastVy_ = dy / dt;
-        lastMotion_ = t;
+        const MonoTime now = EventLoop::current().now();
+        samples_.push_back({now, ox, oy});
+        // The speed is that of the last tenth of a second.
+        while (samples_.size() > 2 && now - samples_.front().at > std::chrono::milliseconds(100))
+            samples_.erase(samples_.begin());
         panBy(-dx, -dy);
     });
     drag_->signal_drag_end().connect([this](double, double) {
-        if (dragged_ && !zoomDrag_ && g_get_monotonic_time() - lastMotion_ < 80000) startFling(lastVx_, lastVy_);
+        const bool zoomed = zoomDrag_;
         zoomDrag_ = false;
+        if (!dragged_ || zoomed || samples_.size() < 2) return;
+        const MonoTime now = EventLoop::current().now();
+        const Sample& first = samples_.front();
+        const Sample& last = samples_.back();
+        // A drag that came to rest before letting go does not fling.
+        if (now - last.at > std::chrono::milliseconds(80)) return;
+        const double span = std::chrono::duration<double>(last.at - first.at).count();
+        if (span <= 0) return;
+        startFling((last.x - first.x) / span, (last.y - first.y) / span);
     });
 
     press_ = Gtk::GestureMultiPress::create(*this);
@@ -202,7 +288,6 @@ MapView::MapView(Params params)
         if (n == 2) {
             // Held after the second press, the drag zooms instead.
             zoomDrag_ = true;
-            zoomDragStart_ = camera_.zoom;
             zoomAround(std::min(params_.maxZoom, camera_.zoom + 1), x, y);
             zoomDragStart_ = camera_.zoom;
         }
@@ -212,7 +297,10 @@ MapView::MapView(Params params)
     });
 
     pinch_ = Gtk::GestureZoom::create(*this);
-    pinch_->signal_begin().connect([this](GdkEventSequence*) { pinchStartZoom_ = camera_.zoom; });
+    pinch_->signal_begin().connect([this](GdkEventSequence*) {
+        stopFling();
+        pinchStartZoom_ = camera_.zoom;
+    });
     pinch_->signal_scale_changed().connect([this](double scale) {
         double x = get_allocated_width() / 2.0, y = get_allocated_height() / 2.0;
         pinch_->get_bounding_box_center(x, y);
@@ -222,17 +310,22 @@ MapView::MapView(Params params)
 
 MapView::~MapView() {
     lifetime_.end();
-    if (flingTick_) remove_tick_callback(flingTick_);
+    fling_.cancel();
 }
 
 void MapView::addMarker(Gtk::Widget& marker, LatLng point) {
     markers_.push_back({&marker, point});
-    fixed_.put(marker, 0, 0);
+    layer_.add(marker);
     marker.show_all();
-    place();
 }
 
 void MapView::setCamera(Camera camera) {
+    movedByMember_ = true;
+    stopFling();
+    moveTo(camera);
+}
+
+void MapView::moveTo(Camera camera) {
     camera.zoom = std::clamp(camera.zoom, params_.minZoom, params_.maxZoom);
     camera_ = camera;
     place();
@@ -245,13 +338,20 @@ std::pair<double, double> MapView::project(LatLng p) const {
             worldY(p.latitude, camera_.zoom) - cy + get_allocated_height() / 2.0};
 }
 
+LatLng MapView::pointAt(double x, double y) const {
+    const double cx = worldX(camera_.centre.longitude, camera_.zoom), cy = worldY(camera_.centre.latitude, camera_.zoom);
+    return fromWorld(cx + x - get_allocated_width() / 2.0, cy + y - get_allocated_height() / 2.0, camera_.zoom);
+}
+
 void MapView::panBy(double dx, double dy) {
+    movedByMember_ = true;
     const double cx = worldX(camera_.centre.longitude, camera_.zoom) + dx;
     const double cy = worldY(camera_.centre.latitude, camera_.zoom) + dy;
-    setCamera({fromWorld(cx, cy, camera_.zoom), camera_.zoom});
+    moveTo({fromWorld(cx, cy, camera_.zoom), camera_.zoom});
 }
 
 void MapView::zoomAround(double newZoom, double x, double y) {
+    movedByMember_ = true;
     newZoom = std::clamp(newZoom, params_.minZoom, params_.maxZoom);
     // The point under (x, y) stays under it.
     const double w = get_allocated_width() / 2.0, h = get_allocated_height() / 2.0;
@@ -259,48 +359,57 @@ void MapView::zoomAround(double newZoom, double x, double y) {
     const double py = worldY(camera_.centre.latitude, camera_.zoom) + (y - h);
     const LatLng anchor = fromWorld(px, py, camera_.zoom);
     const double ax = worldX(anchor.longitude, newZoom), ay = worldY(anchor.latitude, newZoom);
-    setCamera({fromWorld(ax - (x - w), ay - (y - h), newZoom), newZoom});
+    moveTo({fromWorld(ax - (x - w), ay - (y - h), newZoom), newZoom});
 }
 
 void MapView::startFling(double vx, double vy) {
-    if (std::hypot(vx, vy) < 50) return;
-    auto velocity = std::make_shared<std::pair<double, double>>(vx / 60.0, vy / 60.0);
-    flingTick_ = add_tick_callback([this, velocity](const Glib::RefPtr<Gdk::FrameClock>&) {
-        panBy(-velocity->first, -velocity->second);
-        velocity->first *= kFlingFriction;
-        velocity->second *= kFlingFriction;
-        if (std::hypot(velocity->first, velocity->second) > 0.5) return true;
-        flingTick_ = 0;
-        return false;
+    const double speed = std::hypot(vx, vy);
+    if (speed < kFlingMinSpeed) return;
+    // The speed decays exponentially; the map glides vx * kFlingDecay in all
+    // and stops once it is slower than kFlingStopSpeed.
+    const double seconds = kFlingDecay * std::log(speed / kFlingStopSpeed);
+    auto travelled = std::make_shared<std::pair<double, double>>(0, 0);
+    TweenOptions o;
+    o.duration = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+    o.curve = Curve::linear;
+    o.reducedMotion = reducedMotionFor(*this);
+    auto ended = fling_.start(o, [this, vx, vy, seconds, travelled](double t) {
+        const double k = kFlingDecay * (1 - std::exp(-t * seconds / kFlingDecay));
+        const double x = vx * k, y = vy * k;
+        const double dx = x - travelled->first, dy = y - travelled->second;
+        *travelled = {x, y};
+        panBy(-dx, -dy);
     });
+    ended.ignore();
 }
+
+void MapView::stopFling() { fling_.cancel(); }
 
 void MapView::on_size_allocate(Gtk::Allocation& allocation) {
-    if (!fitted_ && params_.fitPoints && allocation.get_width() > 1) {
-        fitted_ = true;
-        Camera c = fitCamera(*params_.fitPoints, allocation.get_width(), allocation.get_height(), params_.fitMargin,
-                             params_.fitMinZoom, params_.fitMaxZoom);
-        camera_ = c;
+    const int w = allocation.get_width(), h = allocation.get_height();
+    // A fit needs the real size: until the first one (and again when the
+    // size changes, as long as the member has not moved the map).
+    if (params_.fitPoints && !movedByMember_ && w > 1 && h > 1 && (w != fittedWidth_ || h != fittedHeight_)) {
+        fittedWidth_ = w, fittedHeight_ = h;
+        camera_ = fitCamera(*params_.fitPoints, w, h, params_.fitMargin, params_.fitMinZoom, params_.fitMaxZoom);
+        queue_draw();
     }
     Gtk::EventBox::on_size_allocate(allocation);
-    place();
 }
 
-void MapView::place() {
-    const int w = get_allocated_width(), h = get_allocated_height();
-    for (const auto& m : markers_) {
-        int mw = 0, mh = 0, nat = 0;
-        m.widget->get_preferred_width(mw, nat);
-        m.widget->get_preferred_height(mh, nat);
-        const auto [x, y] = project(m.point);
-        fixed_.move(*m.widget, static_cast<int>(std::lround(x - mw / 2.0)), static_cast<int>(std::lround(y - mh / 2.0)));
-    }
-    if (!params_.attribution.empty()) {
-        int aw = 0, ah = 0, nat = 0;
-        attribution_.get_preferred_width(aw, nat);
-        attribution_.get_preferred_height(ah, nat);
-        fixed_.move(attribution_, std::max(0, w - aw - 6), std::max(0, h - ah - 4));
-    }
+void MapView::place() { layer_.relayout(); }
+
+Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int w, int h) const {
+    int cw = 0, ch = 0, nat = 0;
+    child.get_preferred_width(cw, nat);
+    child.get_preferred_height(ch, nat);
+    if (&child == &attribution_) return {std::max(0, w - cw - 6), std::max(0, h - ch - 4), cw, ch};
+    for (const auto& m : markers_)
+        if (m.widget == &child) {
+            const auto [x, y] = project(m.point);
+            return {static_cast<int>(std::lround(x - cw / 2.0)), static_cast<int>(std::lround(y - ch / 2.0)), cw, ch};
+        }
+    return {0, 0, cw, ch};
 }
 
 bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -318,16 +427,25 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     auto redraw = [this, alive] {
         if (alive) queue_draw();
     };
+    const TileCache::Tile target = cr->get_target();
+    // At a whole zoom the tiles stand on whole pixels, as the markers do:
+    // a plain copy, no filtering.
+    const bool whole = std::abs(scale - 1) < 1e-9;
     for (int ty = static_cast<int>(std::floor(top / tile)); ty * tile < top + h; ++ty) {
         if (ty < 0 || ty >= n) continue;
         for (int tx = static_cast<int>(std::floor(left / tile)); tx * tile < left + w; ++tx) {
             const int wrapped = ((tx % n) + n) % n;
-            PixbufPtr pixbuf = tiles_->tile(z, wrapped, ty, redraw);
-            if (!pixbuf) continue;
+            TileCache::Tile surface = tiles_->tile(z, wrapped, ty, redraw, target);
+            if (!surface) continue;
+            double x = tx * tile - left, y = ty * tile - top;
+            if (whole) x = std::round(x), y = std::round(y);
             cr->save();
-            cr->translate(tx * tile - left, ty * tile - top);
+            cr->translate(x, y);
             cr->scale(scale, scale);
-            gdk_cairo_set_source_pixbuf(cr->cobj(), pixbuf.get(), 0, 0);
+            cr->set_source(surface, 0, 0);
+            // Scaled, an edge would blend with the nothing beyond it: a
+            // light seam between tiles.
+            cr->get_source()->set_extend(Cairo::EXTEND_PAD);
             cr->rectangle(0, 0, kTileSize, kTileSize);
             cr->fill();
             cr->restore();
@@ -339,17 +457,18 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->rectangle(1, 1, w - 2, h - 2);
         cr->stroke();
     }
-    propagate_draw(fixed_, cr);
+    propagate_draw(layer_, cr);
     return true;
 }
 
 bool MapView::on_focus(Gtk::DirectionType direction) {
     const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
-    Gtk::Widget* inside = fixed_.get_focus_child();
+    Gtk::Widget* inside = layer_.get_focus_child();
     std::size_t at = markers_.size();
     for (std::size_t i = 0; i < markers_.size(); ++i)
         if (markers_[i].widget == inside) at = i;
-    if (has_focus()) {
+    // The focus within the window, whether or not the window is active.
+    if (is_focus()) {
         if (!forward || markers_.empty()) return false;
         markers_.front().widget->grab_focus();
         return true;
@@ -382,7 +501,7 @@ bool MapView::on_scroll_event(GdkEventScroll* event) {
 
 bool MapView::on_key_press_event(GdkEventKey* event) {
     // Only the map's own keys: Tab still walks to the markers.
-    if (!has_focus()) return Gtk::EventBox::on_key_press_event(event);
+    if (!is_focus()) return Gtk::EventBox::on_key_press_event(event);
     switch (event->keyval) {
         case GDK_KEY_Left: panBy(-kKeyPan, 0); return true;
         case GDK_KEY_Right: panBy(kKeyPan, 0); return true;
@@ -390,9 +509,9 @@ bool MapView::on_key_press_event(GdkEventKey* event) {
         case GDK_KEY_Down: panBy(0, kKeyPan); return true;
         case GDK_KEY_plus:
         case GDK_KEY_equal:
-        case GDK_KEY_KP_Add: setCamera({camera_.centre, camera_.zoom + 1}); return true;
+        case GDK_KEY_KP_Add: zoomAround(camera_.zoom + 1, get_allocated_width() / 2.0, get_allocated_height() / 2.0); return true;
         case GDK_KEY_minus:
-        case GDK_KEY_KP_Subtract: setCamera({camera_.centre, camera_.zoom - 1}); return true;
+        case GDK_KEY_KP_Subtract: zoomAround(camera_.zoom - 1, get_allocated_width() / 2.0, get_allocated_height() / 2.0); return true;
         default: break;
     }
     return Gtk::EventBox::on_key_press_event(event);

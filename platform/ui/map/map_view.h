@@ -5,8 +5,9 @@
 // from a URL template over plain HTTP without credentials, are decoded on
 // workers and kept in a bounded cache. Markers are real child widgets, so
 // they take focus and are announced, and move with the camera.
+#include <cairomm/surface.h>
+#include <gtkmm/container.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
 
 #include <cstddef>
@@ -19,9 +20,11 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/async/event_loop.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/ui/image_decode.h"
+#include "platform/ui/tween.h"
 
 namespace Gtk {
 class GestureDrag;
@@ -70,11 +73,16 @@ public:
     TileCache(std::string urlTemplate, std::size_t capacity = 256);
     ~TileCache();
 
+    // Tiles are kept as cairo surfaces, so a frame paints them without
+    // converting pixels again.
+    using Tile = Cairo::RefPtr<Cairo::Surface>;
     // The tile when in memory; otherwise starts its fetch once and calls
-    // `ready` on the UI loop when it has arrived.
-    PixbufPtr tile(int z, int x, int y, const std::function<void()>& ready);
+    // `ready` on the UI loop when it has arrived. Given the surface being
+    // drawn on, a tile is moved once into that surface's kind (a server
+    // side pixmap on X), so frames copy it there instead of uploading it.
+    Tile tile(int z, int x, int y, const std::function<void()>& ready, const Tile& drawnOn = {});
     // Puts a decoded tile in the cache (benchmarks and tests).
-    void insert(int z, int x, int y, PixbufPtr pixbuf);
+    void insert(int z, int x, int y, const PixbufPtr& pixbuf);
     std::size_t size() const { return entries_.size(); }
     std::size_t capacity() const { return capacity_; }
 
@@ -87,9 +95,38 @@ private:
     std::shared_ptr<Vexo> http_;
     std::unique_ptr<WorkerPool> workers_;
     std::list<Key> order_;  // most recent first
-    std::map<Key, std::pair<PixbufPtr, std::list<Key>::iterator>> entries_;
+    std::map<Key, std::pair<Tile, std::list<Key>::iterator>> entries_;
     std::map<Key, std::vector<std::function<void()>>> pending_;
     WidgetLifetime lifetime_;
+};
+
+// Holds the markers and the attribution where the map puts them. It asks
+// no size of its own, so a marker far off screen never grows the map, and
+// what lies outside the map is cut off by the map's window.
+class MarkerLayer : public Gtk::Container {
+public:
+    // Where a child goes in a layer of `width` x `height`.
+    using Placer = std::function<Gdk::Rectangle(Gtk::Widget& child, int width, int height)>;
+    explicit MarkerLayer(Placer placer);
+    ~MarkerLayer() override;
+    // Runs the placer again for every child (the camera moved).
+    void relayout();
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    void on_add(Gtk::Widget* child) override;
+    void on_remove(Gtk::Widget* child) override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    GType child_type_vfunc() const override;
+
+private:
+    Placer placer_;
+    std::vector<Gtk::Widget*> children_;
 };
 
 class MapView : public Gtk::EventBox {
@@ -117,6 +154,11 @@ public:
     void setCamera(Camera camera);
     // Screen position of a point in this view.
     std::pair<double, double> project(LatLng point) const;
+    // The point under a screen position of this view.
+    LatLng pointAt(double x, double y) const;
+    // Whether the member has moved or zoomed the map (a fit no longer applies).
+    bool movedByMember() const { return movedByMember_; }
+    bool flinging() const { return fling_.running(); }
     TileCache& tiles() { return *tiles_; }
     Gtk::Label& attributionLabel() { return attribution_; }
 
@@ -134,15 +176,21 @@ private:
         LatLng point;
     };
     void place();
+    Gdk::Rectangle placeChild(Gtk::Widget& child, int width, int height) const;
+    void moveTo(Camera camera);
     void panBy(double dx, double dy);
     void zoomAround(double newZoom, double x, double y);
     void startFling(double vx, double vy);
+    void stopFling();
 
     Params params_;
     Camera camera_;
-    bool fitted_ = false;
+    // The size the fit was made for; refitted when the size changes until
+    // the member moves the map.
+    int fittedWidth_ = 0, fittedHeight_ = 0;
+    bool movedByMember_ = false;
     std::unique_ptr<TileCache> tiles_;
-    Gtk::Fixed fixed_;
+    MarkerLayer layer_;
     Gtk::Label attribution_;
     std::vector<Marker> markers_;
     Glib::RefPtr<Gtk::GestureDrag> drag_;
@@ -153,9 +201,13 @@ private:
     bool zoomDrag_ = false;
     double zoomDragStart_ = 0;
     double pinchStartZoom_ = 0;
-    double lastVx_ = 0, lastVy_ = 0;
-    gint64 lastMotion_ = 0;
-    guint flingTick_ = 0;
+    // Recent drag positions on the loop's clock, for the fling's speed.
+    struct Sample {
+        MonoTime at;
+        double x, y;
+    };
+    std::vector<Sample> samples_;
+    Tween fling_;
     WidgetLifetime lifetime_;
 };
 

@@ -127,7 +127,7 @@ protected:
         tiles.start();
     }
 
-    void open(bool canEdit, bool withBody = true) {
+    void open(bool canEdit, bool withBody = true, int width = 700) {
         ApiConfig config;
         config.apiBaseUrl = api.url();
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
@@ -142,7 +142,7 @@ protected:
         o.overrides.push_back(careerMapTileTemplateProvider.overrideWithValue(tiles.url("/t/{z}/{x}/{y}.png")));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         window = std::make_unique<Gtk::Window>();
-        window->set_default_size(700, 900);
+        window->set_default_size(width, 900);
         auto* host = Gtk::make_managed<platform::OverlayHost>();
         snackbars = Gtk::make_managed<platform::SnackbarHost>();
         section = Gtk::make_managed<CareerSection>(*container, "u-1", canEdit);
@@ -323,7 +323,14 @@ TEST_F(CareerSectionTest, TheMapModeFitsItsPinsAndAPinIsReachedByTabAndSelected)
         EXPECT_EQ(r.path.rfind("/t/", 0), 0u);
         EXPECT_FALSE(r.hasHeader("Authorization"));
     }
-    // Tab from the map reaches a marker, which a click selects.
+    // Tab from the map reaches a marker, which a click selects. No window
+    // manager gives the window the focus: it is told so.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    focusIn->focus_change.in = TRUE;
+    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(focusIn);
+    gdk_event_free(focusIn);
     mapView->map()->grab_focus();
     vt::sendKey(*window, loop, GDK_KEY_Tab);
     EXPECT_TRUE(pins[0]->has_focus() || pins[1]->has_focus() || pins[2]->has_focus());
@@ -350,6 +357,46 @@ TEST_F(CareerSectionTest, TheMapModeFitsItsPinsAndAPinIsReachedByTabAndSelected)
     ASSERT_TRUE(vt::runUntil(loop, [this] { return find("career-map-legend") != nullptr; }));
     // Visitors see pins moved to the nearest tenth.
     EXPECT_EQ(find("career-map-card"), nullptr);
+}
+
+TEST_F(CareerSectionTest, TheMapKeepsItsHeightUnderTheHeaderWithItsPinsWhereTheyProject) {
+    for (int width : {1440, 700}) {
+        SCOPED_TRACE(width);
+        open(false, true, width);
+        chooseMode("map");
+        ASSERT_TRUE(vt::runUntil(loop, [this] { return find("career-map") != nullptr; }));
+        auto* mapView = static_cast<CareerMapView*>(find("career-map"));
+        auto* map = mapView->map();
+        ASSERT_TRUE(vt::runUntil(loop, [&] { return map->get_allocated_width() > 1; }));
+        vt::settle(loop);
+        ASSERT_EQ(window->get_allocated_width(), width);
+        EXPECT_EQ(map->get_allocated_height(), CareerMapView::kMapHeight);
+        auto inWindow = [this](Gtk::Widget& w) {
+            int x = 0, y = 0;
+            w.translate_coordinates(*window, 0, 0, x, y);
+            return Gdk::Rectangle(x, y, w.get_allocated_width(), w.get_allocated_height());
+        };
+        const auto header = inWindow(*find("career-mode")), area = inWindow(*map), legend = inWindow(*find("career-map-legend"));
+        EXPECT_LE(header.get_y() + header.get_height(), area.get_y());
+        EXPECT_LT(area.get_y() + area.get_height(), legend.get_y());
+        EXPECT_GT(area.get_width(), width / 2);
+        // Fitted to the real size: every pin inside its margin, at its point.
+        auto pins = findAll("career-map-pin");
+        ASSERT_EQ(pins.size(), 3u);
+        for (auto* pin : pins) {
+            int x = 0, y = 0;
+            pin->translate_coordinates(*map, 0, 0, x, y);
+            const double cx = x + pin->get_allocated_width() / 2.0, cy = y + pin->get_allocated_height() / 2.0;
+            EXPECT_GE(cx, CareerMapView::kFitMargin - 1);
+            EXPECT_LE(cx, area.get_width() - CareerMapView::kFitMargin + 1);
+            EXPECT_GE(cy, CareerMapView::kFitMargin - 1);
+            EXPECT_LE(cy, area.get_height() - CareerMapView::kFitMargin + 1);
+        }
+        vt::screenshotIfAsked(*window, "career-map-" + std::to_string(width));
+        window.reset();
+        container.reset();
+        loop.runUntilIdle();
+    }
 }
 
 TEST_F(CareerSectionTest, NoMembershipsShowNoSection) {

@@ -136,8 +136,12 @@ platform::Future<void> CareerSection::handleRowAction(CareerRowAction action,
         action == CareerRowAction::hide || action == CareerRowAction::show ? CareerChoice::displayOnProfile
                                                                            : CareerChoice::timelineShowSeparately;
     const bool value = action == CareerRowAction::show || action == CareerRowAction::showSeparately;
+    // Once another member has signed in, nothing more goes out for this one
+    // and nothing of theirs is shown.
+    auto sameMember = [&container, signedIn] { return platform::read(container, currentUserIdProvider) == signedIn; };
     std::exception_ptr failure;
     for (const auto& m : memberships) {
+        if (!sameMember()) co_return;
         try {
             MembershipChange change;
             (choice == CareerChoice::displayOnProfile ? change.displayOnProfile : change.timelineShowSeparately) = value;
@@ -148,6 +152,7 @@ platform::Future<void> CareerSection::handleRowAction(CareerRowAction action,
             break;
         }
     }
+    if (!sameMember()) co_return;
     if (failure) {
         logUiError(failure, "CareerSection.handleRowAction");
         if (alive) {
@@ -158,8 +163,6 @@ platform::Future<void> CareerSection::handleRowAction(CareerRowAction action,
     }
     // Also after a failure part-way: the updates that did go through are on
     // the server, so the section shows what it now holds.
-    // Not into another member's session.
-    if (platform::read(container, currentUserIdProvider) != signedIn) co_return;
     platform::invalidate(container, userMembershipsProvider);
     platform::invalidate(container, userMembershipsGroupedProvider(userId));
 }
