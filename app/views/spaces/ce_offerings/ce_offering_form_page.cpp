@@ -172,7 +172,11 @@ platform::Future<void> CeOfferingFormPage::save() {
     bool valid = true;
     for (InputField* f : {title_, sponsor_, instructors_, hours_, signer_}) valid = f->validate() && valid;
     valid = date_->validate() && valid;
-    if (!valid) co_return;
+    if (!valid) {
+        // After a failed submit, a message goes as soon as its field is mended.
+        for (InputField* f : {title_, sponsor_, instructors_, hours_, signer_}) f->setValidateOnChange(true);
+        co_return;
+    }
     setSaving(true);
     setError(std::nullopt);
     auto alive = lifetime_.token();

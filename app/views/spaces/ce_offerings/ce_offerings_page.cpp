@@ -41,8 +41,9 @@ CeOfferingsPage::CeOfferingsPage(platform::ProviderContainer& container, std::st
     a11y::setName(*fab_, "New offering");
     fab_->set_halign(Gtk::ALIGN_END);
     fab_->set_valign(Gtk::ALIGN_END);
-    fab_->set_margin_end(24);
-    fab_->set_margin_bottom(24);
+    // Beside the floating launcher, which keeps the corner.
+    fab_->set_margin_end(88);
+    fab_->set_margin_bottom(28);
     overlay_.add_overlay(*fab_);
     pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
     auto alive = lifetime_.token();
