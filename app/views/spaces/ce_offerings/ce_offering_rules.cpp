@@ -26,10 +26,6 @@ bool ceOfferingsCanManage(const SpaceModel& space) {
     return space.currentUserRole && (*space.currentUserRole == SpaceRole::owner || *space.currentUserRole == SpaceRole::admin);
 }
 
-bool ceOfferingsEligible(const SpaceModel& space, const std::optional<std::string>& ownerOrganizationType) {
-    return space.templateId == "study_club" || ownerOrganizationType == "professionalOrganization";
-}
-
 bool ceOfferingsEligible(const SpaceModel& space, std::optional<OrganizationType> ownerOrganizationType) {
     return space.templateId == "study_club" ||
            (ownerOrganizationType && *ownerOrganizationType == OrganizationType::professionalOrganization);

@@ -21,7 +21,6 @@ namespace quorvane {
 // Owners and admins of the space.
 bool ceOfferingsCanManage(const SpaceModel& space);
 // A study club, or a space owned by a professional organization.
-bool ceOfferingsEligible(const SpaceModel& space, const std::optional<std::string>& ownerOrganizationType);
 bool ceOfferingsEligible(const SpaceModel& space, std::optional<OrganizationType> ownerOrganizationType);
 
 // Digits with at most one point ("1.5", "3", ".5", "2."), blanks around
