@@ -21,6 +21,7 @@
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/space_pickers.h"
+#include "app/views/spaces/widgets/space_watermark_approval_tile.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
@@ -71,6 +72,9 @@ void wireSpaces(FeatureWiring& wiring) {
     };
     slots.adminManagement = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<AdminManagementSection>(c, space.id, space.members);
+    };
+    slots.watermarkApproval = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<SpaceWatermarkApprovalTile>(c, space.id);
     };
     slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);

@@ -3,7 +3,7 @@
 // table and the cards, the resolved filter and its two empty states, resend
 // with and without mail and cancel after its confirmation, each reloading
 // the list; no entries for a plain member; the welcome alone and with many
-// members, narrow and wide.
+// members, narrow and wide; the watermark approval switch beside them.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -27,6 +27,7 @@
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
+#include "app/views/spaces/widgets/space_watermark_approval_tile.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
@@ -38,6 +39,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
 namespace quorvane {
@@ -393,6 +395,80 @@ TEST_F(WelcomeUiTest, ManyMembersWideShowFourAvatarsAndTheSentence) {
     auto* actions = dynamic_cast<Gtk::Box*>(find("space-welcome-actions"));
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->get_orientation(), Gtk::ORIENTATION_VERTICAL) << "stacked when narrow";
+}
+
+// The watermark approval switch of a space's members tab, against the
+// same backend: the owner's mark found and switched on and off, a refusal
+// leaving it as it was, and nothing for a member who may not approve.
+class WatermarkTileUiTest : public InvitesUiTest {
+protected:
+    SpaceWatermarkApprovalTile& showTile(const std::string& spaceId) {
+        tile = Gtk::make_managed<SpaceWatermarkApprovalTile>(*container, spaceId);
+        holder->pack_start(*tile, Gtk::PACK_SHRINK);
+        window->show_all();
+        return *tile;
+    }
+    std::string subtitle() {
+        auto texts = labelsIn("space-watermark-approval");
+        return texts.empty() ? std::string() : texts.back();
+    }
+    SpaceWatermarkApprovalTile* tile = nullptr;
+};
+
+TEST_F(WatermarkTileUiTest, TheOwnerLetsMembersUseTheClubsLogoAndTakesItBack) {
+    signIn("dana-reyes");
+    showTile(demoSpaceId("implant-study-club"));
+    ASSERT_TRUE(until([&] { return tile->toggle() != nullptr; }));
+    EXPECT_TRUE(tile->get_visible());
+    EXPECT_FALSE(tile->toggle()->get_active());
+    EXPECT_EQ(subtitle(), "Only you can use it. Turn this on and members will see it in the mark picker when they export a case.");
+    EXPECT_EQ(uitest::accessibleOf(*find(SpaceWatermarkApprovalTile::kSwitchKey)).name,
+              "Let members use this space's logo as a watermark");
+    tile->toggle()->set_active(true);
+    EXPECT_TRUE(tile->busy());
+    EXPECT_FALSE(tile->toggle()->get_sensitive()) << "inert while busy";
+    ASSERT_TRUE(until([&] { return snackbar() == "Members can now use this logo on their exports."; })) << snackbar();
+    ASSERT_TRUE(until([&] { return subtitle().rfind("Members see ", 0) == 0; }));
+    EXPECT_EQ(subtitle(), "Members see \"Implant Study Club\" in the mark picker when they export a case.");
+    EXPECT_TRUE(tile->toggle()->get_active());
+    snackbars->removeCurrentSnackbar();
+    tile->toggle()->set_active(false);
+    ASSERT_TRUE(until([&] { return snackbar() == "Members can no longer use this logo."; })) << snackbar();
+    EXPECT_EQ(requests("PATCH /watermarks/"), 2);
+}
+
+TEST_F(WatermarkTileUiTest, ARefusedChangeLeavesTheSwitchAsItWas) {
+    signIn("dana-reyes");
+    server->faults().failNext("PATCH", "/watermarks/:id/approval", 500, 1);
+    showTile(demoSpaceId("implant-study-club"));
+    ASSERT_TRUE(until([&] { return tile->toggle() != nullptr; }));
+    tile->toggle()->set_active(true);
+    ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+    EXPECT_NE(snackbar(), "Members can now use this logo on their exports.");
+    ASSERT_TRUE(until([&] { return tile->toggle() && !tile->busy(); }));
+    EXPECT_FALSE(tile->toggle()->get_active());
+    EXPECT_TRUE(tile->toggle()->get_sensitive());
+}
+
+TEST_F(WatermarkTileUiTest, NoTileWithoutAnApprovableMarkOfThisSpace) {
+    // Marcus is a plain member of the club and owns the forum.
+    signIn("marcus-chen");
+    showTile(demoSpaceId("implant-study-club"));
+    auto& forum = *Gtk::make_managed<SpaceWatermarkApprovalTile>(*container, demoSpaceId("endo-forum"));
+    holder->pack_start(forum, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return forum.toggle() != nullptr; }));
+    EXPECT_EQ(tile->toggle(), nullptr);
+    EXPECT_FALSE(tile->get_visible());
+    // A mark found by its owner rather than its space.
+    WatermarkCatalog catalog;
+    catalog.marks = {{"m0", "Not approvable", "s1", "s1", false, false},
+                     {"m1", "Other", "s2", "s2", true, true},
+                     {"m2", "Org logo", std::nullopt, "s1", std::nullopt, true}};
+    const auto found = SpaceWatermarkApprovalTile::markForThisSpace(catalog, "s1");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, "m2");
+    EXPECT_FALSE(SpaceWatermarkApprovalTile::markForThisSpace(catalog, "s3").has_value());
 }
 
 }  // namespace
