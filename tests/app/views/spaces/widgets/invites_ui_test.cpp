@@ -397,6 +397,40 @@ TEST_F(WelcomeUiTest, ManyMembersWideShowFourAvatarsAndTheSentence) {
     EXPECT_EQ(actions->get_orientation(), Gtk::ORIENTATION_VERTICAL) << "stacked when narrow";
 }
 
+TEST_F(InvitesUiTest, AThousandInvitationsScrollSidewaysInPiecesThatMoveTogether) {
+    // One sideways scroller as tall as the whole list drew all of it off
+    // screen at once, more than the display would give.
+    std::vector<InviteModel> many;
+    for (int i = 0; i < 1000; ++i) {
+        InviteModel m;
+        m.id = "many-" + std::to_string(i);
+        m.email = "colleague" + std::to_string(i) + "@example.test";
+        m.status = InviteStatus::pending;
+        many.push_back(std::move(m));
+    }
+    signIn("dana-reyes", 1000, {spaceInvitesByEndpointProvider("many").overrideWithValue(many)});
+    showInvites("many");
+    ASSERT_EQ(body->table(), std::optional<bool>(true));
+    std::vector<Gtk::ScrolledWindow*> pieces;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w); s && w != holder->get_parent()) pieces.push_back(s);
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    walk(find("invites-table"));
+    ASSERT_GT(pieces.size(), 1u);
+    for (Gtk::ScrolledWindow* s : pieces) {
+        EXPECT_EQ(s->get_hadjustment(), pieces.front()->get_hadjustment()) << "they scroll together";
+        EXPECT_LT(s->get_allocated_height(), 8000);
+        Gtk::PolicyType h, v;
+        s->get_policy(h, v);
+        EXPECT_EQ(h, s == pieces.back() ? Gtk::POLICY_ALWAYS : Gtk::POLICY_EXTERNAL) << "one bar, under the last";
+    }
+    EXPECT_EQ(find("invites-table-scroll"), pieces.back());
+    EXPECT_NE(find("invite-row-many-999"), nullptr);
+    vt::paintFrames(*window, loop, 3);
+}
+
 // The watermark approval switch of a space's members tab, against the
 // same backend: the owner's mark found and switched on and off, a refusal
 // leaving it as it was, and nothing for a member who may not approve.
