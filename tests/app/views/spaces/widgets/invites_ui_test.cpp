@@ -3,9 +3,11 @@
 // table and the cards, the resolved filter and its two empty states, resend
 // with and without mail and cancel after its confirmation, each reloading
 // the list; no entries for a plain member; the welcome alone and with many
-// members, narrow and wide; the watermark approval switch beside them.
+// members, narrow and wide; the watermark approval switch and the CE
+// offerings' card and pages beside them.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -23,11 +25,20 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/invite/invite_providers.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "app/views/spaces/ce_offerings/ce_offering_detail_page.h"
+#include "app/views/spaces/ce_offerings/ce_offering_form_page.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_entry_card.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_page.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_styles.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/widgets/credentials/vault_date_field.h"
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/spaces/widgets/space_watermark_approval_tile.h"
+#include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
@@ -503,6 +514,109 @@ TEST_F(WatermarkTileUiTest, NoTileWithoutAnApprovableMarkOfThisSpace) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, "m2");
     EXPECT_FALSE(SpaceWatermarkApprovalTile::markForThisSpace(catalog, "s3").has_value());
+}
+
+// A space's CE offerings against the same backend: the members tab's card
+// for whom it is meant, the pages when the vault is away, and an issue the
+// server refuses.
+class CeOfferingsUiTest : public InvitesUiTest {
+protected:
+    // The space as the space page reads it, for the viewer.
+    std::optional<SpaceModel> spaceOf(const std::string& id) {
+        auto held = platform::listen(*container, spaceDetailProvider(id), [](const auto*, const auto&) {});
+        const bool loaded = until([&] {
+            auto v = platform::read(*container, spaceDetailProvider(id));
+            return (v.hasValue() || v.hasError()) && !v.isLoading();
+        });
+        auto v = platform::read(*container, spaceDetailProvider(id));
+        held.close();
+        if (!loaded || !v.valueOrNull()) return std::nullopt;
+        return *v.valueOrNull();
+    }
+    bool cardShownFor(const std::string& spaceId) {
+        const std::optional<SpaceModel> space = spaceOf(spaceId);
+        EXPECT_TRUE(space.has_value()) << spaceId;
+        if (!space) return false;
+        auto* card = Gtk::make_managed<CeOfferingsEntryCard>(*container, *space);
+        holder->pack_start(*card, Gtk::PACK_SHRINK);
+        window->show_all();
+        vt::paintFrames(*window, loop, 2);
+        return find(CeOfferingsEntryCard::kKey) != nullptr && card->get_visible();
+    }
+};
+
+TEST_F(CeOfferingsUiTest, TheCardIsForManagersOfStudyClubsOnly) {
+    signIn("dana-reyes");
+    EXPECT_TRUE(cardShownFor(demoSpaceId("implant-study-club"))) << "her club";
+    EXPECT_EQ(uitest::accessibleOf(*find(CeOfferingsEntryCard::kKey)).name, "CE certificates");
+}
+
+TEST_F(CeOfferingsUiTest, AnAdminsStudyClubHasTheCardAndHerPracticeNot) {
+    signIn("dana-reyes");
+    EXPECT_TRUE(cardShownFor(demoSpaceId("restorative-circle"))) << "an admin of a study club";
+    holder->foreach([this](Gtk::Widget& w) { holder->remove(w); });
+    EXPECT_FALSE(cardShownFor(demoSpaceId("reyes-dental"))) << "a practice without a professional body";
+}
+
+TEST_F(CeOfferingsUiTest, APlainMemberHasNoCard) {
+    signIn("marcus-chen");
+    EXPECT_FALSE(cardShownFor(demoSpaceId("implant-study-club")));
+}
+
+TEST_F(CeOfferingsUiTest, WithoutTheVaultTheListAndTheFormSaySo) {
+    startServer({{"ce-offerings", "unavailable"}});
+    signIn("dana-reyes");
+    const std::string club = demoSpaceId("implant-study-club");
+    auto* list = Gtk::make_managed<CeOfferingsPage>(*container, club);
+    list->set_size_request(-1, 400);
+    holder->pack_start(*list, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return find(CeOfferingsUnavailableState::kKey) != nullptr; }));
+    EXPECT_EQ(find("ceOfferings.retry"), nullptr) << "no action";
+    EXPECT_NE(list->newOfferingButton(), nullptr);
+    vt::screenshotIfAsked(*window, "ce-unavailable");
+    holder->remove(*list);
+    auto* form = Gtk::make_managed<CeOfferingFormPage>(*container, club);
+    form->set_size_request(-1, 700);
+    holder->pack_start(*form, Gtk::PACK_SHRINK);
+    window->show_all();
+    form->field("title").setText("Zirconia abutments");
+    form->field("sponsor").setText("Implant Study Club");
+    form->field("instructors").setText("Dana Reyes, DDS");
+    form->field("hours").setText(" 2 ");
+    form->field("signer_name").setText("Dana Reyes, DDS");
+    form->dateField().setValue("2026-03-10");
+    form->createButton().clicked();
+    ASSERT_TRUE(until([&] { return form->errorLabel().get_visible(); }));
+    EXPECT_EQ(form->errorLabel().get_text(), "CE isn't available yet");
+    EXPECT_FALSE(form->saving());
+    EXPECT_EQ(form->field("title").text(), "Zirconia abutments") << "the entered values stay";
+}
+
+TEST_F(CeOfferingsUiTest, AnIssueTheServerRefusesKeepsTheTicksAndSaysWhy) {
+    // Marcus may open the club's offering by its route, not issue it.
+    signIn("marcus-chen");
+    const std::string club = demoSpaceId("implant-study-club");
+    auto* page = Gtk::make_managed<CeOfferingDetailPage>(*container, club, devserver::demoCeOfferingId("implant-guided-surgery"));
+    page->set_size_request(-1, 500);
+    holder->pack_start(*page, Gtk::PACK_SHRINK);
+    window->show_all();
+    const std::string marcus = demoMemberId("marcus-chen");
+    ASSERT_TRUE(until([&] { return find("ceOffering.attendee." + marcus) != nullptr; }));
+    EXPECT_EQ(*page->selected(), std::set<std::string>{marcus});
+    // Unticking everyone leaves nothing to issue.
+    dynamic_cast<Gtk::CheckButton*>(find("ceOffering.attendee." + marcus))->set_active(false);
+    EXPECT_FALSE(find("ceOffering.issue")->get_sensitive());
+    dynamic_cast<Gtk::CheckButton*>(find("ceOffering.attendee." + marcus))->set_active(true);
+    EXPECT_TRUE(find("ceOffering.issue")->get_sensitive());
+    click("ceOffering.issue");
+    ASSERT_TRUE(until([&] { return find("ceOffering.issueConfirm") != nullptr; }));
+    click("ceOffering.issueConfirm");
+    ASSERT_TRUE(until([&] { return find("ceOffering.issueError") != nullptr; }));
+    EXPECT_FALSE(page->issuing());
+    EXPECT_EQ(*page->selected(), std::set<std::string>{marcus}) << "the ticks stay";
+    EXPECT_NE(find("ceOffering.issue"), nullptr) << "still not issued";
+    EXPECT_EQ(requests("POST /spaces/" + club + "/ce_offerings/"), 0) << "refused at the attendees";
 }
 
 }  // namespace
