@@ -39,6 +39,7 @@
 #include "devserver/areas/space_requests/space_requests_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/ce_offerings/ce_offerings_api.h"
+#include "devserver/areas/watermarks/watermarks_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/user_service_grpc.h"
 #include "devserver/areas/user/users_api.h"
@@ -77,6 +78,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SpaceRequestsApi>(),
         areaMaker<SpaceInvitesApi>(),
         areaMaker<CeOfferingsApi>(),
+        areaMaker<WatermarksApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
         areaMaker<PostsApi>(),

@@ -2,10 +2,15 @@
 
 #include "app/config/router/records/development.h"
 #include "app/config/router/records/spaces.h"
+#include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
 #include "app/views/cases/detail/case_sharing.h"
+#include "app/views/spaces/ce_offerings/ce_offering_detail_page.h"
+#include "app/views/spaces/ce_offerings/ce_offering_form_page.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_entry_card.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_page.h"
 #include "app/views/spaces/detail/space_detail_slots.h"
 #include "app/views/spaces/detail/space_detail_view.h"
 #include "app/views/spaces/details_form/space_details_form.h"
@@ -16,6 +21,7 @@
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/space_pickers.h"
+#include "app/views/spaces/widgets/space_watermark_approval_tile.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
@@ -58,11 +64,17 @@ void wireSpaces(FeatureWiring& wiring) {
         p.onSayHello = r.compose;
         return Gtk::make_managed<SpaceWelcomeEmptyState>(c, std::move(p));
     };
+    slots.ceOfferingsEntry = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<CeOfferingsEntryCard>(c, space);
+    };
     slots.joinRequests = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<JoinRequestsSection>(c, space.id);
     };
     slots.adminManagement = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<AdminManagementSection>(c, space.id, space.members);
+    };
+    slots.watermarkApproval = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<SpaceWatermarkApprovalTile>(c, space.id);
     };
     slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);
@@ -89,6 +101,20 @@ void wireSpaces(FeatureWiring& wiring) {
     wiring.router.pages[SpacePostFeedPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<SpacePostFeed>(ctx.container(), SpacePostFeedPageRoute::fromState(s).spaceId);
+    };
+    // A space's CE offerings: the list, the new-offering form and one offering.
+    wiring.router.pages["space-ce-offerings"] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<CeOfferingsPage>(ctx.container(), routeParam(s, "spaceId"));
+    };
+    wiring.router.pages["space-ce-offering-new"] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<CeOfferingFormPage>(ctx.container(), routeParam(s, "spaceId"));
+    };
+    wiring.router.pages["space-ce-offering"] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<CeOfferingDetailPage>(ctx.container(), routeParam(s, "spaceId"),
+                                                       routeParam(s, "offeringId"));
     };
     if (F::appFlavor == Flavor::prod) return;
     wiring.router.pages[DevelopmentRouteNames::spacePickers] = [](RouteContext&, const RouterState&) -> Gtk::Widget* {

@@ -2,6 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <set>
+
+#include "app/repositories/credentials/vault_dates.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +26,9 @@ bool ceOfferingsCanManage(const SpaceModel& space) {
     return space.currentUserRole && (*space.currentUserRole == SpaceRole::owner || *space.currentUserRole == SpaceRole::admin);
 }
 
-bool ceOfferingsEligible(const SpaceModel& space, const std::optional<std::string>& ownerOrganizationType) {
-    return space.templateId == "study_club" || ownerOrganizationType == "professionalOrganization";
+bool ceOfferingsEligible(const SpaceModel& space, std::optional<OrganizationType> ownerOrganizationType) {
+    return space.templateId == "study_club" ||
+           (ownerOrganizationType && *ownerOrganizationType == OrganizationType::professionalOrganization);
 }
 
 std::optional<double> parseCeHours(const std::string& text) {
@@ -83,6 +89,67 @@ nlohmann::ordered_json CeOfferingDraft::toJson() const {
     if (!trimmed(approvalRef).empty()) j["approval_ref"] = trimmed(approvalRef);
     j["signer_name"] = trimmed(signerName);
     return j;
+}
+
+std::vector<std::pair<std::string, std::string>> ceCategoryChoices(const VaultCatalog* catalog,
+                                                                   const std::string& chosen) {
+    std::vector<std::pair<std::string, std::string>> out{{"clinical", "Clinical"}};
+    auto place = [&](const std::string& id) {
+        return std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.first == id; });
+    };
+    if (catalog)
+        for (const auto& [id, label] : catalog->ceCategories) {
+            if (auto it = place(id); it != out.end()) it->second = label;
+            else out.emplace_back(id, label);
+        }
+    if (place(chosen) == out.end()) out.emplace_back(chosen, "Clinical");
+    return out;
+}
+
+std::string ceOfferingListLine(const CeOffering& offering, const std::string& locale) {
+    return displayDate(offering.heldOn, locale) + " \u00b7 " + formatHours(offering.hours) + " h" +
+           (offering.issuedAt ? " \u00b7 Issued" : "");
+}
+
+std::string ceOfferingDetailLine(const CeOffering& offering, const std::string& locale) {
+    return displayDate(offering.heldOn, locale) + " \u00b7 " + formatHours(offering.hours) + " h \u00b7 " +
+           offering.sponsor;
+}
+
+std::string ceIssueQuestion(std::size_t selected, double hours) {
+    return "This creates a certificate for each of the " + std::to_string(selected) + " selected attendees and adds " +
+           formatHours(hours) + " CE hours to their CE tab. The offering can no longer be edited.";
+}
+
+std::string ceMemberName(const EnrichedSpaceMember& member) {
+    if (member.displayName) {
+        std::string shown = trimmed(*member.displayName);
+        if (!shown.empty()) return shown;
+    }
+    const std::optional<std::string>& first = member.preferredFirstName ? member.preferredFirstName : member.firstName;
+    std::string name;
+    for (const std::optional<std::string>* part : {&first, &member.lastName}) {
+        if (!*part) continue;
+        const std::string t = trimmed(**part);
+        if (t.empty()) continue;
+        if (!name.empty()) name += " ";
+        name += t;
+    }
+    return name.empty() ? std::string("Member") : name;
+}
+
+std::vector<CeAttendeeRow> ceAttendeeRows(const std::vector<EnrichedSpaceMember>& members,
+                                          const std::vector<CeOfferingAttendee>& attendees) {
+    std::vector<CeAttendeeRow> rows;
+    std::set<std::string> seen;
+    for (const EnrichedSpaceMember& m : members)
+        if (seen.insert(m.userId).second) rows.push_back({m.userId, ceMemberName(m), true});
+    for (const CeOfferingAttendee& a : attendees) {
+        if (!seen.insert(a.userId).second) continue;
+        const std::string named = a.name ? trimmed(*a.name) : std::string();
+        rows.push_back({a.userId, named.empty() ? std::string("Member") : named, false});
+    }
+    return rows;
 }
 
 }  // namespace quorvane

@@ -313,16 +313,32 @@ InviteActionButton* SpaceInvitesBody::actionButton(InviteActionButton::Kind kind
     return b;
 }
 
+// Rows of the sideways-scrolling columns in one piece: a few thousand pixels.
+constexpr std::size_t kInviteRowsPerPiece = 60;
+
 Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown) {
     const platform::DateTime now = inviteNow();
     auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     outer->set_name("invites-table");
-    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroll->set_name("invites-table-scroll");
-    scroll->set_policy(Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
-    scroll->set_overlay_scrolling(false);
-    scroll->set_propagate_natural_height(true);
-    auto* data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    // The sideways-scrolling columns come in pieces of a bounded height that
+    // scroll together: one scroller as tall as a long list would draw its
+    // whole height off screen at once.
+    auto* dataColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    Glib::RefPtr<Gtk::Adjustment> sideways;
+    Gtk::Box* data = nullptr;
+    Gtk::ScrolledWindow* scroll = nullptr;
+    auto nextPiece = [&] {
+        scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroll->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+        scroll->set_overlay_scrolling(false);
+        scroll->set_propagate_natural_height(true);
+        if (sideways) scroll->set_hadjustment(sideways);
+        else sideways = scroll->get_hadjustment();
+        data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        scroll->add(*data);
+        dataColumn->pack_start(*scroll, Gtk::PACK_SHRINK);
+    };
+    nextPiece();
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     actions->set_name("invites-actions-table");
     const int widths[] = {220, 120, 130, 110, 130};
@@ -348,6 +364,7 @@ Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown)
     for (std::size_t n = 0; n < shown.size(); ++n) {
         const InviteModel& invite = shown[n];
         const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
+        if (n > 0 && n % kInviteRowsPerPiece == 0) nextPiece();
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_name("invite-row-" + key);
         row->get_style_context()->add_class("invite-table-row");
@@ -395,8 +412,10 @@ Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown)
         pair->add_widget(*act);
         groups_.push_back(pair);
     }
-    scroll->add(*data);
-    outer->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+    // The last piece carries the bar, always shown.
+    scroll->set_name("invites-table-scroll");
+    scroll->set_policy(Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+    outer->pack_start(*dataColumn, Gtk::PACK_EXPAND_WIDGET);
     outer->pack_start(*actions, Gtk::PACK_SHRINK);
     return outer;
 }

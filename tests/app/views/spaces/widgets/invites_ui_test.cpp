@@ -3,9 +3,11 @@
 // table and the cards, the resolved filter and its two empty states, resend
 // with and without mail and cancel after its confirmation, each reloading
 // the list; no entries for a plain member; the welcome alone and with many
-// members, narrow and wide.
+// members, narrow and wide; the watermark approval switch and the CE
+// offerings' card and pages beside them.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -23,10 +25,20 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/invite/invite_providers.h"
+#include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "app/views/spaces/ce_offerings/ce_offering_detail_page.h"
+#include "app/views/spaces/ce_offerings/ce_offering_form_page.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_entry_card.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_page.h"
+#include "app/views/spaces/ce_offerings/ce_offerings_styles.h"
 #include "app/views/spaces/providers/space_providers.h"
+#include "app/widgets/credentials/vault_date_field.h"
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
+#include "app/views/spaces/widgets/space_watermark_approval_tile.h"
+#include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
@@ -38,6 +50,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
 namespace quorvane {
@@ -393,6 +406,217 @@ TEST_F(WelcomeUiTest, ManyMembersWideShowFourAvatarsAndTheSentence) {
     auto* actions = dynamic_cast<Gtk::Box*>(find("space-welcome-actions"));
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->get_orientation(), Gtk::ORIENTATION_VERTICAL) << "stacked when narrow";
+}
+
+TEST_F(InvitesUiTest, AThousandInvitationsScrollSidewaysInPiecesThatMoveTogether) {
+    // One sideways scroller as tall as the whole list drew all of it off
+    // screen at once, more than the display would give.
+    std::vector<InviteModel> many;
+    for (int i = 0; i < 1000; ++i) {
+        InviteModel m;
+        m.id = "many-" + std::to_string(i);
+        m.email = "colleague" + std::to_string(i) + "@example.test";
+        m.status = InviteStatus::pending;
+        many.push_back(std::move(m));
+    }
+    signIn("dana-reyes", 1000, {spaceInvitesByEndpointProvider("many").overrideWithValue(many)});
+    showInvites("many");
+    ASSERT_EQ(body->table(), std::optional<bool>(true));
+    std::vector<Gtk::ScrolledWindow*> pieces;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w); s && w != holder->get_parent()) pieces.push_back(s);
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    walk(find("invites-table"));
+    ASSERT_GT(pieces.size(), 1u);
+    for (Gtk::ScrolledWindow* s : pieces) {
+        EXPECT_EQ(s->get_hadjustment(), pieces.front()->get_hadjustment()) << "they scroll together";
+        EXPECT_LT(s->get_allocated_height(), 8000);
+        Gtk::PolicyType h, v;
+        s->get_policy(h, v);
+        EXPECT_EQ(h, s == pieces.back() ? Gtk::POLICY_ALWAYS : Gtk::POLICY_EXTERNAL) << "one bar, under the last";
+    }
+    EXPECT_EQ(find("invites-table-scroll"), pieces.back());
+    EXPECT_NE(find("invite-row-many-999"), nullptr);
+    vt::paintFrames(*window, loop, 3);
+}
+
+// The watermark approval switch of a space's members tab, against the
+// same backend: the owner's mark found and switched on and off, a refusal
+// leaving it as it was, and nothing for a member who may not approve.
+class WatermarkTileUiTest : public InvitesUiTest {
+protected:
+    SpaceWatermarkApprovalTile& showTile(const std::string& spaceId) {
+        tile = Gtk::make_managed<SpaceWatermarkApprovalTile>(*container, spaceId);
+        holder->pack_start(*tile, Gtk::PACK_SHRINK);
+        window->show_all();
+        return *tile;
+    }
+    std::string subtitle() {
+        auto texts = labelsIn("space-watermark-approval");
+        return texts.empty() ? std::string() : texts.back();
+    }
+    SpaceWatermarkApprovalTile* tile = nullptr;
+};
+
+TEST_F(WatermarkTileUiTest, TheOwnerLetsMembersUseTheClubsLogoAndTakesItBack) {
+    signIn("dana-reyes");
+    showTile(demoSpaceId("implant-study-club"));
+    ASSERT_TRUE(until([&] { return tile->toggle() != nullptr; }));
+    EXPECT_TRUE(tile->get_visible());
+    EXPECT_FALSE(tile->toggle()->get_active());
+    EXPECT_EQ(subtitle(), "Only you can use it. Turn this on and members will see it in the mark picker when they export a case.");
+    EXPECT_EQ(uitest::accessibleOf(*find(SpaceWatermarkApprovalTile::kSwitchKey)).name,
+              "Let members use this space's logo as a watermark");
+    tile->toggle()->set_active(true);
+    EXPECT_TRUE(tile->busy());
+    EXPECT_FALSE(tile->toggle()->get_sensitive()) << "inert while busy";
+    ASSERT_TRUE(until([&] { return snackbar() == "Members can now use this logo on their exports."; })) << snackbar();
+    ASSERT_TRUE(until([&] { return subtitle().rfind("Members see ", 0) == 0; }));
+    EXPECT_EQ(subtitle(), "Members see \"Implant Study Club\" in the mark picker when they export a case.");
+    EXPECT_TRUE(tile->toggle()->get_active());
+    snackbars->removeCurrentSnackbar();
+    tile->toggle()->set_active(false);
+    ASSERT_TRUE(until([&] { return snackbar() == "Members can no longer use this logo."; })) << snackbar();
+    EXPECT_EQ(requests("PATCH /watermarks/"), 2);
+}
+
+TEST_F(WatermarkTileUiTest, ARefusedChangeLeavesTheSwitchAsItWas) {
+    signIn("dana-reyes");
+    server->faults().failNext("PATCH", "/watermarks/:id/approval", 500, 1);
+    showTile(demoSpaceId("implant-study-club"));
+    ASSERT_TRUE(until([&] { return tile->toggle() != nullptr; }));
+    tile->toggle()->set_active(true);
+    ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+    EXPECT_NE(snackbar(), "Members can now use this logo on their exports.");
+    ASSERT_TRUE(until([&] { return tile->toggle() && !tile->busy(); }));
+    EXPECT_FALSE(tile->toggle()->get_active());
+    EXPECT_TRUE(tile->toggle()->get_sensitive());
+}
+
+TEST_F(WatermarkTileUiTest, NoTileWithoutAnApprovableMarkOfThisSpace) {
+    // Marcus is a plain member of the club and owns the forum.
+    signIn("marcus-chen");
+    showTile(demoSpaceId("implant-study-club"));
+    auto& forum = *Gtk::make_managed<SpaceWatermarkApprovalTile>(*container, demoSpaceId("endo-forum"));
+    holder->pack_start(forum, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return forum.toggle() != nullptr; }));
+    EXPECT_EQ(tile->toggle(), nullptr);
+    EXPECT_FALSE(tile->get_visible());
+    // A mark found by its owner rather than its space.
+    WatermarkCatalog catalog;
+    catalog.marks = {{"m0", "Not approvable", "s1", "s1", false, false},
+                     {"m1", "Other", "s2", "s2", true, true},
+                     {"m2", "Org logo", std::nullopt, "s1", std::nullopt, true}};
+    const auto found = SpaceWatermarkApprovalTile::markForThisSpace(catalog, "s1");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, "m2");
+    EXPECT_FALSE(SpaceWatermarkApprovalTile::markForThisSpace(catalog, "s3").has_value());
+}
+
+// A space's CE offerings against the same backend: the members tab's card
+// for whom it is meant, the pages when the vault is away, and an issue the
+// server refuses.
+class CeOfferingsUiTest : public InvitesUiTest {
+protected:
+    // The space as the space page reads it, for the viewer.
+    std::optional<SpaceModel> spaceOf(const std::string& id) {
+        auto held = platform::listen(*container, spaceDetailProvider(id), [](const auto*, const auto&) {});
+        const bool loaded = until([&] {
+            auto v = platform::read(*container, spaceDetailProvider(id));
+            return (v.hasValue() || v.hasError()) && !v.isLoading();
+        });
+        auto v = platform::read(*container, spaceDetailProvider(id));
+        held.close();
+        if (!loaded || !v.valueOrNull()) return std::nullopt;
+        return *v.valueOrNull();
+    }
+    bool cardShownFor(const std::string& spaceId) {
+        const std::optional<SpaceModel> space = spaceOf(spaceId);
+        EXPECT_TRUE(space.has_value()) << spaceId;
+        if (!space) return false;
+        auto* card = Gtk::make_managed<CeOfferingsEntryCard>(*container, *space);
+        holder->pack_start(*card, Gtk::PACK_SHRINK);
+        window->show_all();
+        vt::paintFrames(*window, loop, 2);
+        return find(CeOfferingsEntryCard::kKey) != nullptr && card->get_visible();
+    }
+};
+
+TEST_F(CeOfferingsUiTest, TheCardIsForManagersOfStudyClubsOnly) {
+    signIn("dana-reyes");
+    EXPECT_TRUE(cardShownFor(demoSpaceId("implant-study-club"))) << "her club";
+    EXPECT_EQ(uitest::accessibleOf(*find(CeOfferingsEntryCard::kKey)).name, "CE certificates");
+}
+
+TEST_F(CeOfferingsUiTest, AnAdminsStudyClubHasTheCardAndHerPracticeNot) {
+    signIn("dana-reyes");
+    EXPECT_TRUE(cardShownFor(demoSpaceId("restorative-circle"))) << "an admin of a study club";
+    holder->foreach([this](Gtk::Widget& w) { holder->remove(w); });
+    EXPECT_FALSE(cardShownFor(demoSpaceId("reyes-dental"))) << "a practice without a professional body";
+}
+
+TEST_F(CeOfferingsUiTest, APlainMemberHasNoCard) {
+    signIn("marcus-chen");
+    EXPECT_FALSE(cardShownFor(demoSpaceId("implant-study-club")));
+}
+
+TEST_F(CeOfferingsUiTest, WithoutTheVaultTheListAndTheFormSaySo) {
+    startServer({{"ce-offerings", "unavailable"}});
+    signIn("dana-reyes");
+    const std::string club = demoSpaceId("implant-study-club");
+    auto* list = Gtk::make_managed<CeOfferingsPage>(*container, club);
+    list->set_size_request(-1, 400);
+    holder->pack_start(*list, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return find(CeOfferingsUnavailableState::kKey) != nullptr; }));
+    EXPECT_EQ(find("ceOfferings.retry"), nullptr) << "no action";
+    EXPECT_NE(list->newOfferingButton(), nullptr);
+    vt::screenshotIfAsked(*window, "ce-unavailable");
+    holder->remove(*list);
+    auto* form = Gtk::make_managed<CeOfferingFormPage>(*container, club);
+    form->set_size_request(-1, 700);
+    holder->pack_start(*form, Gtk::PACK_SHRINK);
+    window->show_all();
+    form->field("title").setText("Zirconia abutments");
+    form->field("sponsor").setText("Implant Study Club");
+    form->field("instructors").setText("Dana Reyes, DDS");
+    form->field("hours").setText(" 2 ");
+    form->field("signer_name").setText("Dana Reyes, DDS");
+    form->dateField().setValue("2026-03-10");
+    form->createButton().clicked();
+    ASSERT_TRUE(until([&] { return form->errorLabel().get_visible(); }));
+    EXPECT_EQ(form->errorLabel().get_text(), "CE isn't available yet");
+    EXPECT_FALSE(form->saving());
+    EXPECT_EQ(form->field("title").text(), "Zirconia abutments") << "the entered values stay";
+}
+
+TEST_F(CeOfferingsUiTest, AnIssueTheServerRefusesKeepsTheTicksAndSaysWhy) {
+    // Marcus may open the club's offering by its route, not issue it.
+    signIn("marcus-chen");
+    const std::string club = demoSpaceId("implant-study-club");
+    auto* page = Gtk::make_managed<CeOfferingDetailPage>(*container, club, devserver::demoCeOfferingId("implant-guided-surgery"));
+    page->set_size_request(-1, 500);
+    holder->pack_start(*page, Gtk::PACK_SHRINK);
+    window->show_all();
+    const std::string marcus = demoMemberId("marcus-chen");
+    ASSERT_TRUE(until([&] { return find("ceOffering.attendee." + marcus) != nullptr; }));
+    EXPECT_EQ(*page->selected(), std::set<std::string>{marcus});
+    // Unticking everyone leaves nothing to issue.
+    dynamic_cast<Gtk::CheckButton*>(find("ceOffering.attendee." + marcus))->set_active(false);
+    EXPECT_FALSE(find("ceOffering.issue")->get_sensitive());
+    dynamic_cast<Gtk::CheckButton*>(find("ceOffering.attendee." + marcus))->set_active(true);
+    EXPECT_TRUE(find("ceOffering.issue")->get_sensitive());
+    click("ceOffering.issue");
+    ASSERT_TRUE(until([&] { return find("ceOffering.issueConfirm") != nullptr; }));
+    click("ceOffering.issueConfirm");
+    ASSERT_TRUE(until([&] { return find("ceOffering.issueError") != nullptr; }));
+    EXPECT_FALSE(page->issuing());
+    EXPECT_EQ(*page->selected(), std::set<std::string>{marcus}) << "the ticks stay";
+    EXPECT_NE(find("ceOffering.issue"), nullptr) << "still not issued";
+    EXPECT_EQ(requests("POST /spaces/" + club + "/ce_offerings/"), 0) << "refused at the attendees";
 }
 
 }  // namespace
