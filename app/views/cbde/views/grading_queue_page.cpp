@@ -432,7 +432,9 @@ void GradingQueuePage::renderStrip() {
         }
         strip_.pack_start(*line, Gtk::PACK_SHRINK);
     }
-    strip_.show_all();
+    // show_all stops at a box that is not shown with its parent's: the lines
+    // are shown one by one.
+    for (Gtk::Widget* child : strip_.get_children()) child->show_all();
     strip_.show();
 }
 

@@ -128,11 +128,12 @@ TEST(GradingSheetRules, SmartDefaultsAndTheApprovalBlock) {
 
 class FacultyGradingTest : public AppJourneyTest {
 protected:
-    void signInAsHelen(int width = 1280) {
+    void signInAsHelen(int width = 1280, std::vector<platform::ProviderOverride> extra = {}) {
         wireAsTheStartUp();
         LocalDatabaseSettings settings;
         settings.directory = dir;
-        openTheApp(width, 900, {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings))});
+        extra.push_back(localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings)));
+        openTheApp(width, 900, std::move(extra));
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
     }
     template <class W>
@@ -320,6 +321,58 @@ TEST_F(FacultyGradingTest, ARefusalIsShownOnTheOpenPanelAndKeptAsAConflictOnceIt
     EXPECT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
     ASSERT_EQ(outbox().size(), 2u);
     EXPECT_EQ(outbox()[1].state, PendingGradeState::pending);
+}
+
+// Saves refused while `failing`; nothing stored to read back.
+struct RefusingStorage final : PendingGradeStorage {
+    bool failing = true;
+    platform::Future<StoredPendingGrades> load(std::string) override {
+        return platform::makeReadyFuture(StoredPendingGrades{});
+    }
+    platform::Future<bool> save(std::string, std::vector<PendingGrade>, std::vector<Json>) override {
+        return platform::makeReadyFuture(!failing);
+    }
+};
+
+TEST_F(FacultyGradingTest, TheStripSaysWhenGradesAreHeldButNotStoredUntilTheyAre) {
+    auto storage = std::make_shared<RefusingStorage>();
+    ASSERT_NO_FATAL_FAILURE(
+        signInAsHelen(1280, {pendingGradeStorageProvider.overrideWithValue(std::shared_ptr<PendingGradeStorage>(storage))}));
+    GradingQueuePage* page = openQueueFromTheRail();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(onScreen("grading-queue-unstored"), nullptr);
+    PendingGrade g;
+    g.caseId = devserver::demoId("case", "student-crown-sam");
+    g.submissionId = submissionOf("student-crown-sam").id;
+    g.studentId = devserver::demoMemberId("sam-okafor");
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    g.responseJson = Json{{"competency_signoff", "needs_work"}};
+    g.caseTitle = "Crown";
+    std::optional<bool> enqueued;
+    platform::notifier(*container, pendingGradeQueueProvider)
+        ->enqueue(g)
+        .then([&] { enqueued = true; })
+        .catchError([&](std::exception_ptr) { enqueued = false; })
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return enqueued.has_value(); }));
+    EXPECT_EQ(enqueued, std::optional<bool>(false));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("grading-queue-unstored") != nullptr; }));
+    auto* warning = dynamic_cast<Gtk::Label*>(onScreen("grading-queue-unstored"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->get_text(),
+              "These grades are only in this window: the device could not save them yet. Keep the app open.");
+    auto* heading = dynamic_cast<Gtk::Label*>(onScreen("grading-queue-unsent-heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->get_text(), "1 grade saved on this device, not sent yet");
+
+    // The next pass stores them first; the send fails and the grade waits.
+    storage->failing = false;
+    server->faults().failNext("POST", "/cases/:caseId/assessments", 503, 1);
+    bool passed = false;
+    platform::notifier(*container, pendingGradeQueueProvider)->flush().then([&] { passed = true; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return passed && onScreen("grading-queue-unstored") == nullptr; }));
+    EXPECT_NE(onScreen("grading-queue-unsent-" + g.submissionId), nullptr);
+    EXPECT_EQ(outbox().size(), 1u);
 }
 
 TEST_F(FacultyGradingTest, AnIdleLogOffKeepsTheGradesForTheirOwnerAndNotTheNextMember) {
