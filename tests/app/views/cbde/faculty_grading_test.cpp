@@ -375,6 +375,52 @@ TEST_F(FacultyGradingTest, TheStripSaysWhenGradesAreHeldButNotStoredUntilTheyAre
     EXPECT_EQ(outbox().size(), 1u);
 }
 
+// Nine rows over three cases, none loaded: each case is read once, post and
+// details, however many rows show it, and every row becomes tappable.
+TEST_F(FacultyGradingTest, RowsOfTheSameCaseReadItsPostAndDetailsOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    const std::vector<std::string> names{"student-crown-sam", "student-crown-aisha", "student-crown-ben-provisional"};
+    auto posts = platform::notifier(*container, postableControllerProvider);
+    for (const auto& n : names) posts->evictCase(devserver::demoId("case", n));
+    viewtest::settle(loop, 2);
+    const std::size_t postReadsBefore = requestsTo("GET /postables/");
+    Gtk::Box list(Gtk::ORIENTATION_VERTICAL, 0);
+    std::vector<GradingQueueRow*> rows;
+    for (int i = 0; i < 9; ++i) {
+        CaseSubmissionModel s;
+        s.id = "bench-row-" + std::to_string(i);
+        s.caseId = devserver::demoId("case", names[static_cast<std::size_t>(i) % names.size()]);
+        s.studentId = devserver::demoMemberId("sam-okafor");
+        s.courseSpaceId = devserver::demoId("space", "umich-fixed-pros-3");
+        s.status = CaseSubmissionStatus::selfSubmitted;
+        auto* row = Gtk::make_managed<GradingQueueRow>(*container, s);
+        rows.push_back(row);
+        list.pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    Gtk::Window window;
+    window.add(list);
+    window.show_all();
+    ASSERT_TRUE(runAdvancing([&] {
+        return std::all_of(rows.begin(), rows.end(), [](GradingQueueRow* r) { return r->hasCase() && r->get_sensitive(); });
+    }));
+    viewtest::settle(loop, 4);
+    for (const auto& n : names) {
+        const std::string id = devserver::demoId("case", n);
+        EXPECT_EQ(requestsTo("GET /postables/" + id), 1u) << n << dumpRequests();
+        EXPECT_EQ(requestsTo("GET /postable_treatments/by_post_id/" + id), 1u) << n;
+        std::size_t mentions = 0;
+        {
+            std::lock_guard lock(logMutex);
+            for (const auto& l : requestLines)
+                if (l.find(id) != std::string::npos && l.rfind("GET ", 0) == 0) ++mentions;
+        }
+        // The post, its photos, its likes and its treatments.
+        EXPECT_LE(mentions, 4u) << n;
+    }
+    EXPECT_EQ(requestsTo("GET /postables/") - postReadsBefore, names.size() + 0u);
+    window.remove();
+}
+
 TEST_F(FacultyGradingTest, AnIdleLogOffKeepsTheGradesForTheirOwnerAndNotTheNextMember) {
     ASSERT_NO_FATAL_FAILURE(signInAsHelen());
     CaseSubmissionModel s = submissionOf("student-crown-sam");
