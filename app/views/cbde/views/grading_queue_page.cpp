@@ -174,6 +174,7 @@ PrefetchCaseWhenListLoads::~PrefetchCaseWhenListLoads() {
 
 void PrefetchCaseWhenListLoads::startPrefetch(platform::ProviderContainer& container, Gtk::Widget&) {
     prefetchContainer_ = &container;
+    heard_ = loadedCase();
     posts_ = platform::listen(container, postableControllerProvider, [this](const auto*, const auto&) {
         try {
             onList();
@@ -239,6 +240,9 @@ void PrefetchCaseWhenListLoads::onList() {
     } else {
         requestCase();
     }
+    auto now = loadedCase();
+    if (now == heard_) return;
+    heard_ = std::move(now);
     onPostsChanged();
 }
 
