@@ -28,6 +28,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/repositories/cbde/cbde_api.h"
 #include "app/repositories/comments/comment_repository.h"
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
@@ -35,11 +36,11 @@
 #include "app/repositories/photo/gallery_repository_provider.h"
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"
-#include "app/repositories/cbde/cbde_api.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/views/grading_queue_page.h"
 #include "app/views/postable/postable_controller.h"
+#include "bench/cbde/cbde_bench_support.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/dev_server.h"
 #include "platform/async/glib_event_loop.h"
@@ -50,17 +51,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
+using cbde_bench::median;
+using cbde_bench::ms;
+using cbde_bench::signIn;
 using namespace quorvane;
 
 constexpr int kCases = 60;
 constexpr int kSubmissions = 100;
 const char* const kCasePrefix = "bench-queue-case-";
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Whatever is due on the UI loop (real time), GTK's events included.
 void pump(platform::GLibEventLoop& loop) {
@@ -75,14 +74,6 @@ T await(platform::GLibEventLoop& loop, platform::Future<T> f) {
         if (!f.isReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return f.get();
-}
-
-std::string signIn(int port, const std::string& email) {
-    httplib::Client client("127.0.0.1", port);
-    auto r = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", "bench-demo-password"}}.dump(),
-                         "application/json");
-    if (!r || r->status != 200) throw std::runtime_error("the local backend refused the sign-in");
-    return Json::parse(r->body).value("access_token", "");
 }
 
 void expect(const httplib::Result& r, int status, const char* what) {
@@ -197,9 +188,7 @@ Timing rowsTappable(platform::GLibEventLoop& loop, platform::ProviderContainer& 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    const int runs = cbde_bench::runsOf(argc, argv);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "no display\n");
         return 2;
@@ -208,13 +197,7 @@ int main(int argc, char** argv) {
     platform::GLibEventLoop loop;
 
     RequestCounts asked;
-    devserver::DevServerOptions o;
-    o.port = 0;
-    o.demoEmail = "demo@quorvane.test";
-    o.demoPassword = "bench-demo-password";
-    o.signingKey = "a signing key for the bench, 32+ bytes";
-    o.passwordHashIterations = 1000;
-    o.latency = std::chrono::milliseconds(5);
+    devserver::DevServerOptions o = cbde_bench::backendOptions();
     o.requestLog = [&asked](const std::string& line) { asked.add(line); };
     devserver::DevServer server(std::move(o));
     server.start();
