@@ -356,6 +356,7 @@ GradingQueuePage::GradingQueuePage(platform::ProviderContainer& container)
     strip_.set_name("grading-queue-unsent");
     strip_.set_margin_start(16);
     strip_.set_margin_end(16);
+    strip_.set_margin_bottom(8);
     strip_.set_no_show_all(true);
     pack_start(strip_, Gtk::PACK_SHRINK);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();

@@ -364,6 +364,7 @@ TEST_F(FacultyGradingTest, TheStripSaysWhenGradesAreHeldButNotStoredUntilTheyAre
     auto* heading = dynamic_cast<Gtk::Label*>(onScreen("grading-queue-unsent-heading"));
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->get_text(), "1 grade saved on this device, not sent yet");
+    viewtest::screenshotIfAsked(*window, "grading_queue_unstored_wide");
 
     // The next pass stores them first; the send fails and the grade waits.
     storage->failing = false;
