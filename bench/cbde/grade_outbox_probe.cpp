@@ -25,6 +25,7 @@
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"
+#include "bench/cbde/cbde_bench_support.h"
 #include "devserver/server/dev_server.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/async/test_event_loop.h"
@@ -36,16 +37,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
+using cbde_bench::median;
+using cbde_bench::ms;
+using cbde_bench::signIn;
 using namespace quorvane;
 
 constexpr int kGrades = 50;
 constexpr double kMaxRatio = 1.5;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 template <class T>
 T await(platform::TestEventLoop& loop, platform::Future<T> f) {
@@ -62,14 +61,6 @@ void awaitVoid(platform::TestEventLoop& loop, platform::Future<void> f) {
         if (!f.isReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     f.get();
-}
-
-std::string signIn(int port, const std::string& email) {
-    httplib::Client client("127.0.0.1", port);
-    auto r = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", "bench-demo-password"}}.dump(),
-                         "application/json");
-    if (!r || r->status != 200) throw std::runtime_error("the local backend refused the sign-in");
-    return Json::parse(r->body).value("access_token", "");
 }
 
 const platform::StateProvider<std::optional<std::string>> benchMember(
@@ -124,18 +115,10 @@ PendingGrade gradeOf(const Target& t, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    const int runs = cbde_bench::runsOf(argc, argv);
 
     platform::TestEventLoop loop;
-    devserver::DevServerOptions o;
-    o.port = 0;
-    o.demoEmail = "demo@quorvane.test";
-    o.demoPassword = "bench-demo-password";
-    o.signingKey = "a signing key for the bench, 32+ bytes";
-    o.passwordHashIterations = 1000;
-    o.latency = std::chrono::milliseconds(5);
+    devserver::DevServerOptions o = cbde_bench::backendOptions();
     devserver::DevServer server(std::move(o));
     server.start();
     testing_api::FakeSession session;

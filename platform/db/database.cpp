@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
@@ -434,6 +437,57 @@ Future<void> DatabaseFactory::closeAll() {
         if (auto db = weak.lock()) closing.push_back(db->close());
     reg.open.clear();
     return allSettled(std::move(closing));
+}
+
+namespace {
+
+// The stamp and the count of "<stem>.corrupt-<stamp>[-<n>]"; none for any
+// other name (a journal's included).
+std::optional<std::pair<std::string, long>> setAsideRank(const std::string& name, const std::string& stem) {
+    const std::string prefix = stem + ".corrupt-";
+    constexpr std::size_t kStamp = 16;  // 20261215T152500Z
+    if (name.size() < prefix.size() + kStamp || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string stamp = name.substr(prefix.size(), kStamp);
+    if (stamp[8] != 'T' || stamp[15] != 'Z') return std::nullopt;
+    for (std::size_t i = 0; i < kStamp; ++i)
+        if (i != 8 && i != 15 && !std::isdigit(static_cast<unsigned char>(stamp[i]))) return std::nullopt;
+    const std::string rest = name.substr(prefix.size() + kStamp);
+    if (rest.empty()) return std::pair{stamp, 0L};
+    if (rest.size() < 2 || rest.size() > 5 || rest[0] != '-') return std::nullopt;
+    for (std::size_t i = 1; i < rest.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return std::nullopt;
+    return std::pair{stamp, std::stol(rest.substr(1))};
+}
+
+}  // namespace
+
+std::optional<std::string> DatabaseFactory::newestSetAsideCopy(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string stem = file.filename().string();
+    std::optional<std::pair<std::string, long>> best;
+    std::optional<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        auto rank = setAsideRank(name, stem);
+        if (!rank || !it->is_regular_file(ec)) continue;
+        if (!best || *rank > *best) {
+            best = rank;
+            found = it->path().string();
+        }
+    }
+    return found;
+}
+
+Future<SqlResult> DatabaseFactory::queryReadOnly(std::string path, std::string sql, std::vector<SqlValue> args) {
+    auto db = std::make_shared<Database>(path, std::make_shared<Database::Core>(), std::make_unique<WorkerPool>(1));
+    auto reading = db->onCore([path, sql, args](Database::Core&) {
+        SqliteConnection connection(path, SqliteConnection::Mode::readOnly);
+        return connection.query(sql, args);
+    });
+    SqlResult rows = co_await std::move(reading);
+    co_return rows;
 }
 
 }  // namespace platform

@@ -149,6 +149,14 @@ public:
     static Future<std::shared_ptr<Database>> open(std::string path, DatabaseOpenOptions options = {});
     // Closes every open database (see Database::close) and forgets them.
     static Future<void> closeAll();
+
+    // The newest damaged copy set aside from `path` ("<path>.corrupt-<UTC
+    // time>", with "-<n>" when set aside more than once in a second); none
+    // when there is none. Journals beside a copy are not copies.
+    static std::optional<std::string> newestSetAsideCopy(const std::string& path);
+    // One query on `path` opened read-only as an unchanging file, on a
+    // thread of its own: neither the file nor anything beside it is written.
+    static Future<SqlResult> queryReadOnly(std::string path, std::string sql, std::vector<SqlValue> args = {});
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+
 namespace platform {
 
 namespace {
@@ -117,10 +119,39 @@ SqlValue SqliteStatement::column(int i) const {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// "file:" followed by the path with every character a URI gives a meaning
+// to escaped, then the read-only, unchanging parameters.
+std::string readOnlyUri(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char ch : path) {
+        const bool plain = std::isalnum(ch) || ch == '/' || ch == '.' || ch == '-' || ch == '_' || ch == '~';
+        if (plain) {
+            uri += static_cast<char>(ch);
+        } else {
+            uri += '%';
+            uri += hex[ch >> 4];
+            uri += hex[ch & 0xf];
+        }
+    }
+    return uri + "?mode=ro&immutable=1";
+}
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const std::string& path, Mode mode) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
-    if (mode == Mode::readWriteCreate) flags |= SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    std::string name = path;
+    if (mode == Mode::readOnly) {
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = readOnlyUri(path);
+    } else {
+        flags |= SQLITE_OPEN_READWRITE;
+        if (mode == Mode::readWriteCreate) flags |= SQLITE_OPEN_CREATE;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = "open: ";
         msg += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

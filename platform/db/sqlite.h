@@ -89,7 +89,9 @@ private:
 
 class SqliteConnection {
 public:
-    enum class Mode { readWriteCreate, readWrite };
+    // readOnly: the file is only read, and taken as unchanging, so neither it
+    // nor a journal beside it is touched (nor a hot journal played back).
+    enum class Mode { readWriteCreate, readWrite, readOnly };
     // Opens (creating when allowed) the file; never follows a symbolic link.
     SqliteConnection(const std::string& path, Mode mode = Mode::readWriteCreate);
     ~SqliteConnection();

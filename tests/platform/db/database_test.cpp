@@ -446,3 +446,57 @@ TEST_F(DamagedFileTest, WithoutRecoveryADamagedFileFailsTheOpenAndStays) {
     EXPECT_EQ(readAll(dir + "/plain.db"), std::string(8192, 'x'));
     EXPECT_TRUE(setAsideFiles(dir).empty());
 }
+
+TEST_F(DatabaseTest, TheNewestCopySetAsideIsFoundByItsTimeAndCount) {
+    const std::string db = dir + "/local.db";
+    EXPECT_EQ(DatabaseFactory::newestSetAsideCopy(db), std::nullopt);
+    struct Case {
+        std::vector<std::string> names;
+        std::optional<std::string> newest;
+    } cases[] = {
+        {{"local.db.corrupt-20261201T100000Z"}, "local.db.corrupt-20261201T100000Z"},
+        {{"local.db.corrupt-20261201T100000Z", "local.db.corrupt-20261215T090000Z", "local.db.corrupt-20261203T230000Z"},
+         "local.db.corrupt-20261215T090000Z"},
+        // The same second: the count decides, as a number.
+        {{"local.db.corrupt-20261201T100000Z", "local.db.corrupt-20261201T100000Z-2",
+          "local.db.corrupt-20261201T100000Z-10"},
+         "local.db.corrupt-20261201T100000Z-10"},
+        // Journals, other stores' copies and other names are not copies.
+        {{"local.db.corrupt-20261201T100000Z", "local.db.corrupt-20261220T100000Z-journal",
+          "local.db.corrupt-20261220T100000Z-wal", "other.db.corrupt-20261230T100000Z", "local.db.corrupt-later",
+          "local.db-journal"},
+         "local.db.corrupt-20261201T100000Z"},
+        {{"local.db.corrupt-2026120XT100000Z", "local.db.corrupt-20261201T100000Z-x"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        for (const auto& n : c.names) writeAll(dir + "/" + n, "x");
+        std::optional<std::string> want;
+        if (c.newest) want = dir + "/" + *c.newest;
+        EXPECT_EQ(DatabaseFactory::newestSetAsideCopy(db), want) << c.names.front();
+    }
+}
+
+TEST_F(DatabaseTest, AReadOnlyQueryWritesNothingToTheFileOrBesideIt) {
+    const std::string path = dir + "/copy.db";
+    {
+        SqliteConnection c(path);
+        c.execute("CREATE TABLE t (k TEXT, v TEXT)");
+        c.execute("INSERT INTO t (k, v) VALUES ('a', 'one'), ('b', 'two')");
+    }
+    // A journal beside it that SQLite would otherwise play back.
+    writeAll(path + "-journal", std::string(512, 'j'));
+    chmod(path.c_str(), 0400);
+    const std::string bytes = readAll(path);
+    SqlResult r = await(loop, DatabaseFactory::queryReadOnly(path, "SELECT v FROM t WHERE k = ?1", sqlArgs("b")));
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.text(0, "v"), std::optional<std::string>("two"));
+    EXPECT_THROW(await(loop, DatabaseFactory::queryReadOnly(path, "INSERT INTO t (k, v) VALUES ('c', 'x')")),
+                 SqliteError);
+    EXPECT_EQ(readAll(path), bytes);
+    EXPECT_EQ(readAll(path + "-journal"), std::string(512, 'j'));
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+    EXPECT_THROW(await(loop, DatabaseFactory::queryReadOnly(dir + "/missing.db", "SELECT 1")), SqliteError);
+    EXPECT_FALSE(fs::exists(dir + "/missing.db"));
+}

@@ -306,8 +306,7 @@ Future<bool> PendingGradeQueue::store() {
 void PendingGradeQueue::refillFreshFile() {
     if (!mounted()) return;
     if (state().empty() && unreadable_.empty()) return;
-    // Nothing of this member is in the fresh file to be kept.
-    entryRead_ = true;
+    // An entry not read yet is read from the copy set aside first.
     store().ignore();
 }
 

@@ -37,6 +37,14 @@ public:
     platform::Future<std::optional<nlohmann::ordered_json>> readEntry(std::string key);
     platform::Future<bool> writeEntry(std::string key, nlohmann::ordered_json value);
     platform::Future<bool> deleteEntry(std::string key);
+    // With no row of `key` here, the row of the newest damaged copy set aside
+    // from this database, read without writing to the copy, once: it is
+    // written here as it is read. A key written here since that copy was set
+    // aside is never read from it again (writeEntry and deleteEntry note it),
+    // so nothing deleted or delivered comes back from an old copy. Fails when
+    // this database cannot be read or written; a copy that cannot be read
+    // reads as no row.
+    platform::Future<std::optional<nlohmann::ordered_json>> adoptSetAsideEntry(std::string key);
     // Every row of the member: drafts and the grade outbox entry.
     platform::Future<void> purgeDraftsForUser(std::string userId);
 

@@ -116,6 +116,12 @@ StoredPendingGrades DraftStorePendingGradeStorage::readEntry(const Json& entry, 
 Future<StoredPendingGrades> DraftStorePendingGradeStorage::load(std::string userId) {
     Future<std::optional<Json>> reading = store_->readEntry(entryKey(userId));
     std::optional<Json> entry = co_await std::move(reading);
+    if (!entry) {
+        // None here: the database may have been set aside as damaged while
+        // it held this member's grades.
+        Future<std::optional<Json>> adopting = store_->adoptSetAsideEntry(entryKey(userId));
+        entry = co_await std::move(adopting);
+    }
     if (!entry) co_return StoredPendingGrades{};
     co_return readEntry(*entry, clock_.now());
 }

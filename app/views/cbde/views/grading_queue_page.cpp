@@ -8,7 +8,9 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "app/models/cases/case_model.h"
 #include "app/providers/cbde/grading_queue_summary.h"
@@ -147,6 +149,24 @@ Gtk::Widget* makeLateBadge(const CaseSubmissionModel& submission, const std::opt
 
 // -- the case prefetch -------------------------------------------------------
 
+namespace {
+
+// Cases some row is loading now, by the post controller loading them (a
+// member's controller ends with their session).
+struct CaseBeingLoaded {
+    std::weak_ptr<void> controller;
+    std::string caseId;
+};
+std::vector<CaseBeingLoaded>& casesBeingLoaded() {
+    static std::vector<CaseBeingLoaded> loading;
+    return loading;
+}
+bool sameLoad(const CaseBeingLoaded& a, const std::weak_ptr<void>& controller, const std::string& caseId) {
+    return a.caseId == caseId && !a.controller.owner_before(controller) && !controller.owner_before(a.controller);
+}
+
+}  // namespace
+
 PrefetchCaseWhenListLoads::~PrefetchCaseWhenListLoads() {
     posts_.close();
     prefetchLifetime_.end();
@@ -154,6 +174,7 @@ PrefetchCaseWhenListLoads::~PrefetchCaseWhenListLoads() {
 
 void PrefetchCaseWhenListLoads::startPrefetch(platform::ProviderContainer& container, Gtk::Widget&) {
     prefetchContainer_ = &container;
+    heard_ = loadedCase();
     posts_ = platform::listen(container, postableControllerProvider, [this](const auto*, const auto&) {
         try {
             onList();
@@ -190,7 +211,18 @@ void PrefetchCaseWhenListLoads::requestCase() {
     if (!v.valueOrNull() || v.isLoading()) return;
     requested_ = c;
     held_ = holds();
-    if (!held_) platform::notifier(*prefetchContainer_, postableControllerProvider)->loadCaseById(c).ignore();
+    if (held_) return;
+    // Rows of one case ask once: the others see it arrive in the post state.
+    auto controller = platform::notifier(*prefetchContainer_, postableControllerProvider);
+    const std::weak_ptr<void> owner = std::shared_ptr<void>(controller);
+    auto& loading = casesBeingLoaded();
+    std::erase_if(loading, [](const CaseBeingLoaded& l) { return l.controller.expired(); });
+    for (const auto& l : loading)
+        if (sameLoad(l, owner, c)) return;
+    loading.push_back({owner, c});
+    controller->loadCaseById(c).onResult([owner, c](const auto*, std::exception_ptr) {
+        std::erase_if(casesBeingLoaded(), [&](const CaseBeingLoaded& l) { return sameLoad(l, owner, c); });
+    });
 }
 
 void PrefetchCaseWhenListLoads::onList() {
@@ -208,6 +240,9 @@ void PrefetchCaseWhenListLoads::onList() {
     } else {
         requestCase();
     }
+    auto now = loadedCase();
+    if (now == heard_) return;
+    heard_ = std::move(now);
     onPostsChanged();
 }
 
@@ -321,6 +356,7 @@ GradingQueuePage::GradingQueuePage(platform::ProviderContainer& container)
     strip_.set_name("grading-queue-unsent");
     strip_.set_margin_start(16);
     strip_.set_margin_end(16);
+    strip_.set_margin_bottom(8);
     strip_.set_no_show_all(true);
     pack_start(strip_, Gtk::PACK_SHRINK);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -432,7 +468,9 @@ void GradingQueuePage::renderStrip() {
         }
         strip_.pack_start(*line, Gtk::PACK_SHRINK);
     }
-    strip_.show_all();
+    // show_all stops at a box that is not shown with its parent's: the lines
+    // are shown one by one.
+    for (Gtk::Widget* child : strip_.get_children()) child->show_all();
     strip_.show();
 }
 

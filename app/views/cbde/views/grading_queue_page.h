@@ -54,7 +54,7 @@ public:
 protected:
     void startPrefetch(platform::ProviderContainer& container, Gtk::Widget& row);
     virtual std::string prefetchCaseId() const = 0;
-    // The post controller's state changed (the case may have arrived).
+    // The row's case arrived, changed or left the post state.
     virtual void onPostsChanged() {}
     // The row's case among the loaded posts.
     std::shared_ptr<const CaseModel> loadedCase() const;
@@ -66,6 +66,8 @@ private:
     platform::ProviderContainer* prefetchContainer_ = nullptr;
     std::optional<std::string> requested_;
     bool held_ = false;
+    // The case as the row last heard of it: other posts' changes are not its.
+    std::shared_ptr<const CaseModel> heard_;
     platform::ProviderSubscription posts_;
     platform::WidgetLifetime prefetchLifetime_;
 };

@@ -128,11 +128,12 @@ TEST(GradingSheetRules, SmartDefaultsAndTheApprovalBlock) {
 
 class FacultyGradingTest : public AppJourneyTest {
 protected:
-    void signInAsHelen(int width = 1280) {
+    void signInAsHelen(int width = 1280, std::vector<platform::ProviderOverride> extra = {}) {
         wireAsTheStartUp();
         LocalDatabaseSettings settings;
         settings.directory = dir;
-        openTheApp(width, 900, {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings))});
+        extra.push_back(localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings)));
+        openTheApp(width, 900, std::move(extra));
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("helen.brooks@quorvane.test", kDemoPassword));
     }
     template <class W>
@@ -320,6 +321,105 @@ TEST_F(FacultyGradingTest, ARefusalIsShownOnTheOpenPanelAndKeptAsAConflictOnceIt
     EXPECT_EQ(outcome->kind, GradeSubmitOutcome::Kind::queued);
     ASSERT_EQ(outbox().size(), 2u);
     EXPECT_EQ(outbox()[1].state, PendingGradeState::pending);
+}
+
+// Saves refused while `failing`; nothing stored to read back.
+struct RefusingStorage final : PendingGradeStorage {
+    bool failing = true;
+    platform::Future<StoredPendingGrades> load(std::string) override {
+        return platform::makeReadyFuture(StoredPendingGrades{});
+    }
+    platform::Future<bool> save(std::string, std::vector<PendingGrade>, std::vector<Json>) override {
+        return platform::makeReadyFuture(!failing);
+    }
+};
+
+TEST_F(FacultyGradingTest, TheStripSaysWhenGradesAreHeldButNotStoredUntilTheyAre) {
+    auto storage = std::make_shared<RefusingStorage>();
+    ASSERT_NO_FATAL_FAILURE(
+        signInAsHelen(1280, {pendingGradeStorageProvider.overrideWithValue(std::shared_ptr<PendingGradeStorage>(storage))}));
+    GradingQueuePage* page = openQueueFromTheRail();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(onScreen("grading-queue-unstored"), nullptr);
+    PendingGrade g;
+    g.caseId = devserver::demoId("case", "student-crown-sam");
+    g.submissionId = submissionOf("student-crown-sam").id;
+    g.studentId = devserver::demoMemberId("sam-okafor");
+    g.templateId = devserver::demoId("rubric", "faculty-crown");
+    g.responseJson = Json{{"competency_signoff", "needs_work"}};
+    g.caseTitle = "Crown";
+    std::optional<bool> enqueued;
+    platform::notifier(*container, pendingGradeQueueProvider)
+        ->enqueue(g)
+        .then([&] { enqueued = true; })
+        .catchError([&](std::exception_ptr) { enqueued = false; })
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return enqueued.has_value(); }));
+    EXPECT_EQ(enqueued, std::optional<bool>(false));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("grading-queue-unstored") != nullptr; }));
+    auto* warning = dynamic_cast<Gtk::Label*>(onScreen("grading-queue-unstored"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->get_text(),
+              "These grades are only in this window: the device could not save them yet. Keep the app open.");
+    auto* heading = dynamic_cast<Gtk::Label*>(onScreen("grading-queue-unsent-heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->get_text(), "1 grade saved on this device, not sent yet");
+    viewtest::screenshotIfAsked(*window, "grading_queue_unstored_wide");
+
+    // The next pass stores them first; the send fails and the grade waits.
+    storage->failing = false;
+    server->faults().failNext("POST", "/cases/:caseId/assessments", 503, 1);
+    bool passed = false;
+    platform::notifier(*container, pendingGradeQueueProvider)->flush().then([&] { passed = true; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return passed && onScreen("grading-queue-unstored") == nullptr; }));
+    EXPECT_NE(onScreen("grading-queue-unsent-" + g.submissionId), nullptr);
+    EXPECT_EQ(outbox().size(), 1u);
+}
+
+// Nine rows over three cases, none loaded: each case is read once, post and
+// details, however many rows show it, and every row becomes tappable.
+TEST_F(FacultyGradingTest, RowsOfTheSameCaseReadItsPostAndDetailsOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    const std::vector<std::string> names{"student-crown-sam", "student-crown-aisha", "student-crown-ben-provisional"};
+    auto posts = platform::notifier(*container, postableControllerProvider);
+    for (const auto& n : names) posts->evictCase(devserver::demoId("case", n));
+    viewtest::settle(loop, 2);
+    const std::size_t postReadsBefore = requestsTo("GET /postables/");
+    Gtk::Box list(Gtk::ORIENTATION_VERTICAL, 0);
+    std::vector<GradingQueueRow*> rows;
+    for (int i = 0; i < 9; ++i) {
+        CaseSubmissionModel s;
+        s.id = "bench-row-" + std::to_string(i);
+        s.caseId = devserver::demoId("case", names[static_cast<std::size_t>(i) % names.size()]);
+        s.studentId = devserver::demoMemberId("sam-okafor");
+        s.courseSpaceId = devserver::demoId("space", "umich-fixed-pros-3");
+        s.status = CaseSubmissionStatus::selfSubmitted;
+        auto* row = Gtk::make_managed<GradingQueueRow>(*container, s);
+        rows.push_back(row);
+        list.pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    Gtk::Window window;
+    window.add(list);
+    window.show_all();
+    ASSERT_TRUE(runAdvancing([&] {
+        return std::all_of(rows.begin(), rows.end(), [](GradingQueueRow* r) { return r->hasCase() && r->get_sensitive(); });
+    }));
+    viewtest::settle(loop, 4);
+    for (const auto& n : names) {
+        const std::string id = devserver::demoId("case", n);
+        EXPECT_EQ(requestsTo("GET /postables/" + id), 1u) << n << dumpRequests();
+        EXPECT_EQ(requestsTo("GET /postable_treatments/by_post_id/" + id), 1u) << n;
+        std::size_t mentions = 0;
+        {
+            std::lock_guard lock(logMutex);
+            for (const auto& l : requestLines)
+                if (l.find(id) != std::string::npos && l.rfind("GET ", 0) == 0) ++mentions;
+        }
+        // The post, its photos, its likes and its treatments.
+        EXPECT_LE(mentions, 4u) << n;
+    }
+    EXPECT_EQ(requestsTo("GET /postables/") - postReadsBefore, names.size() + 0u);
+    window.remove();
 }
 
 TEST_F(FacultyGradingTest, AnIdleLogOffKeepsTheGradesForTheirOwnerAndNotTheNextMember) {

@@ -194,8 +194,10 @@ TEST_F(GradeKillChild, Run) {
     // "Retry now" on the queue's strip when the queue is on screen, else the
     // pass the strip's button starts.
     waitFor([&] { return shown<MButton>("grading-queue-retry") != nullptr; }, std::chrono::seconds(5));
+    // Pressed without settling the loop: settling waits for the held answer,
+    // and the app is to be killed before it comes.
     if (auto* retry = shown<MButton>("grading-queue-retry"))
-        press(*retry);
+        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(gtk_widget_get_accessible(static_cast<Gtk::Widget*>(retry)->gobj())), 0));
     else
         platform::notifier(*container, pendingGradeQueueProvider)->flush().ignore();
     say("SENDING");

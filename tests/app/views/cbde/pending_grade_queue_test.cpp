@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -465,6 +466,164 @@ TEST_F(PendingGradeQueueTest, ADamagedFileSetAsideWhileGradesAreHeldGetsTheWhole
     EXPECT_EQ(backend.asked.size(), 0u);
     EXPECT_EQ(stored(), (std::vector<std::string>{"s1", "s2"}));
     EXPECT_FALSE(queue()->unstored());
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Names in the folder that start with `prefix`.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class SetAsideOutboxTest : public PendingGradeQueueTest {
+protected:
+    void SetUp() override {
+        PendingGradeQueueTest::SetUp();
+        databases = dir / "databases";
+        std::filesystem::create_directories(databases);
+        startTheApp();
+    }
+    // A new process: a database not opened yet, as the start-up makes it.
+    void startTheApp() {
+        home = std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = databases.string()});
+        restart();
+    }
+    void endTheApp() {
+        watch.close();
+        container.reset();
+        fx.loop.runUntilIdle();
+        platform::DatabaseFactory::closeAll().ignore();
+        fx.loop.runUntilIdle();
+        home.reset();
+    }
+    // One page of another table goes bad: SQLite's check fails the file,
+    // while the outbox's row can still be read from it.
+    void damageAnotherTable() {
+        const std::string file = (databases / DBHelper::kFileName).string();
+        int pages = 0, pageSize = 0;
+        {
+            platform::SqliteConnection c(file, platform::SqliteConnection::Mode::readWrite);
+            c.execute("CREATE TABLE filler (x BLOB)");
+            for (int i = 0; i < 64; ++i) c.execute("INSERT INTO filler (x) VALUES (?1)", platform::sqlArgs(std::string(900, 'f')));
+            pages = static_cast<int>(*c.query("PRAGMA page_count").integer(0, "page_count"));
+            pageSize = static_cast<int>(*c.query("PRAGMA page_size").integer(0, "page_size"));
+        }
+        for (const char* side : {"-wal", "-shm", "-journal"}) std::filesystem::remove(file + side);
+        std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(static_cast<std::streamoff>(pages - 1) * pageSize);
+        const std::string junk(static_cast<std::size_t>(pageSize), '\x7f');
+        io.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    std::filesystem::path databases;
+};
+
+// The app was ended while it held two grades; the file is found damaged at
+// the next start and set aside: the fresh file has no entry, so the grades
+// come from the copy set aside, which is read and never written, and each
+// is sent once, also across later restarts.
+TEST_F(SetAsideOutboxTest, AtRestoreWithNoEntryTheGradesComeFromTheNewestCopySetAsideAndAreSentOnce) {
+    ASSERT_EQ(enqueue(gradeOf("s1")), std::optional<bool>(true));
+    ASSERT_EQ(enqueue(gradeOf("s2")), std::optional<bool>(true));
+    endTheApp();
+    damageAnotherTable();
+    const std::string damaged = fileBytes(databases / DBHelper::kFileName);
+
+    backend.asked.clear();
+    startTheApp();
+    fx.loop.runUntilIdle();
+    const auto copies = namesStartingWith(databases, "quorvane.db.corrupt-");
+    ASSERT_EQ(copies.size(), 1u) << "set aside, no journal beside it";
+    EXPECT_EQ(fileBytes(databases / copies[0]), damaged);
+    EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
+    EXPECT_EQ(backend.count("POST " + path("s2")), 1);
+    EXPECT_TRUE(stored().empty());
+    EXPECT_FALSE(queue()->unstored());
+
+    for (int run = 0; run < 2; ++run) {
+        endTheApp();
+        startTheApp();
+        fx.loop.runUntilIdle();
+        EXPECT_TRUE(grades().empty());
+        EXPECT_EQ(backend.count("POST " + path("s1")), 1) << "run " << run;
+        EXPECT_EQ(backend.count("POST " + path("s2")), 1) << "run " << run;
+    }
+    EXPECT_EQ(namesStartingWith(databases, "quorvane.db.corrupt-"), copies);
+    EXPECT_EQ(fileBytes(databases / copies[0]), damaged);
+}
+
+// A grade refused before the file went bad comes back from the copy as the
+// conflict it was; dismissed, it does not come back from the copy again,
+// and neither do grades that were purged at a sign-out.
+TEST_F(SetAsideOutboxTest, WhatWasDismissedOrPurgedSinceNeverComesBackFromTheCopy) {
+    backend.answers[path("s1")] = {{403, Json{{"error", "Not yours."}}}};
+    ASSERT_EQ(enqueue(gradeOf("s1")), std::optional<bool>(true));
+    flush();
+    ASSERT_EQ(grades().size(), 1u);
+    ASSERT_EQ(grades()[0].state, PendingGradeState::conflict);
+    // Dana's entry, kept for her next sign-in.
+    storage->real->save("dana", {gradeOf("d1")}, {}).ignore();
+    fx.loop.runUntilIdle();
+    ASSERT_EQ(stored("dana"), std::vector<std::string>{"d1"});
+    endTheApp();
+    damageAnotherTable();
+
+    startTheApp();
+    fx.loop.runUntilIdle();
+    ASSERT_EQ(grades().size(), 1u);
+    EXPECT_EQ(grades()[0].state, PendingGradeState::conflict);
+    EXPECT_EQ(grades()[0].lastError, std::optional<std::string>("Not yours."));
+    queue()->discard("s1").ignore();
+    fx.loop.runUntilIdle();
+    // Dana's grades are read from the copy once, then purged at her sign-out.
+    EXPECT_EQ(stored("dana"), std::vector<std::string>{"d1"});
+    store->purgeDraftsForUser("dana").ignore();
+    fx.loop.runUntilIdle();
+
+    endTheApp();
+    startTheApp();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(stored("dana").empty());
+    EXPECT_EQ(backend.count("POST " + path("d1")), 0);
+}
+
+// The file is set aside while the app runs and holds the grades: they are
+// written to the fresh file, delivered, and not sent again from the copy.
+TEST_F(SetAsideOutboxTest, GradesWrittenToTheFreshFileAndDeliveredAreNotReadFromTheCopyAgain) {
+    ASSERT_EQ(enqueue(gradeOf("s1")), std::optional<bool>(true));
+    platform::DatabaseFactory::closeAll().ignore();
+    fx.loop.runUntilIdle();
+    home->open.reset();
+    damageAnotherTable();
+    CbdeDraftStore other{DBHelper(home)};
+    other.loadDraft("self_sam_s9").ignore();
+    fx.loop.runUntilIdle();
+    ASSERT_EQ(namesStartingWith(databases, "quorvane.db.corrupt-").size(), 1u);
+    EXPECT_EQ(stored(), std::vector<std::string>{"s1"});
+    flush();
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
+    EXPECT_TRUE(grades().empty());
+
+    endTheApp();
+    startTheApp();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(backend.count("POST " + path("s1")), 1);
 }
 
 }  // namespace
