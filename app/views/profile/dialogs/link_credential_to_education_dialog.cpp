@@ -170,11 +170,11 @@ void LinkCredentialToEducationDialog::refreshYear() {
     std::vector<int> years = credentialLinkYears(platform::Clock::system().now().toLocal().year());
     // A stored year older than the list is still shown, at its end.
     if (year_ && std::find(years.begin(), years.end(), *year_) == years.end()) years.push_back(*year_);
+    // The hint stands as the first row until a year is chosen.
+    if (!year_) yearSelector_->append("", "Select year");
     for (int y : years) yearSelector_->append(std::to_string(y), std::to_string(y));
     if (year_) yearSelector_->set_active_id(std::to_string(*year_));
-    else yearSelector_->set_active(-1);
-    yearSelector_->set_tooltip_text(year_ ? std::string() : std::string("Select year"));
-    a11y::setDescription(*yearSelector_, year_ ? std::to_string(*year_) : std::string("Select year"));
+    else yearSelector_->set_active(0);
     settingYear_ = false;
 }
 

@@ -282,14 +282,14 @@ Gtk::Widget* CredentialsSection::card(const CredentialModel& c) {
     auto alive = lifetime_.token();
     menu->signal_clicked().connect([this, menu, c, alive] {
         std::vector<platform::MenuItem> items;
-        items.push_back({.id = "edit", .label = "Edit", .icon = "edit"});
+        items.push_back({.id = "edit", .label = "Edit", .icon = "document-edit-symbolic"});
         if (c.credentialType == "degree" && !c.educationSourceType) {
-            items.push_back({.id = "link", .label = linkLabel(c), .icon = "link"});
+            items.push_back({.id = "link", .label = linkLabel(c), .icon = "insert-link-symbolic"});
         } else if (c.credentialType == "degree") {
-            items.push_back({.id = "change_link", .label = "Change Institution", .icon = "swap_horiz"});
-            items.push_back({.id = "unlink", .label = "Unlink Institution", .icon = "link_off"});
+            items.push_back({.id = "change_link", .label = "Change Institution", .icon = "media-playlist-shuffle-symbolic"});
+            items.push_back({.id = "unlink", .label = "Unlink Institution", .icon = "edit-clear-symbolic"});
         }
-        items.push_back({.id = "delete", .label = "Delete", .destructive = true, .icon = "delete"});
+        items.push_back({.id = "delete", .label = "Delete", .destructive = true, .icon = "edit-delete-symbolic"});
         auto choosing = platform::showPopoverMenu(*menu, std::move(items));
         choosing
             .then([this, c, alive](std::optional<std::string> chosen) {
