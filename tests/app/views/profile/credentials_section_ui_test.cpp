@@ -250,6 +250,37 @@ TEST_F(CredentialsSectionUiTest, DeleteAndUnlinkAskFirst) {
     vt::screenshotIfAsked(*window, "credentials-degrees-banner");
 }
 
+// Ids the backend does not hold for this member (another member's, or none).
+TEST_F(CredentialsSectionUiTest, RefusedWritesSayWhatFailedAndKeepTheEntries) {
+    open(CredentialsSection::licensesAndCertifications(std::nullopt));
+    CredentialModel foreign;
+    foreign.id = "someone-elses";
+    foreign.credentialType = "license";
+    foreign.credentialValue = "Orthodontics";
+    foreign.issuingState = "WA";
+    auto deleting = section->handleMenuAction(foreign, "delete");
+    ASSERT_TRUE(waitFor([&] { return button("Delete") != nullptr; }));
+    button("Delete")->clicked();
+    ASSERT_TRUE(waitFor([&] { return deleting.isReady(); }));
+    EXPECT_EQ(snack(), "Couldn't delete the credential. Please try again.");
+    // A failed write shows the error line in place of the list.
+    EXPECT_FALSE(vt::findAll(window.get(), "credentials-section-error").empty());
+    platform::SnackbarHost::root()->hideCurrentSnackbar();
+
+    auto editing = section->handleMenuAction(foreign, "edit");
+    ASSERT_TRUE(waitFor([&] { return named<CredentialDialog>("credential-dialog") != nullptr; }));
+    auto* dialog = named<CredentialDialog>("credential-dialog");
+    dialog->valueEntry()->set_text("Orthodontics and Dentofacial Orthopedics");
+    dialog->saveButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return !dialog->saving() && !snack().empty(); }));
+    EXPECT_FALSE(editing.isReady()) << "the dialog stays open";
+    EXPECT_EQ(dialog->valueEntry()->get_text(), "Orthodontics and Dentofacial Orthopedics");
+    EXPECT_EQ(dialog->stateEntry()->get_text(), "WA");
+    EXPECT_TRUE(dialog->saveButton()->get_sensitive());
+    dialog->cancelButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return editing.isReady(); }));
+}
+
 TEST_F(CredentialsSectionUiTest, TheCredentialDialogRefusesAnEmptyValueAndOffersTwentyYears) {
     open(CredentialsSection::degrees(std::nullopt));
     auto adding = section->openAdd();
