@@ -39,6 +39,7 @@
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
+#include "app/views/profile/widgets/credentials_section.h"
 #include "app/views/profile/widgets/secondary_specialty_chips.h"
 #include "app/views/profile/widgets/specialty_picker.h"
 #include "app/views/profile_photo/profile_photo_editing.h"
@@ -765,6 +766,7 @@ platform::Future<void> ProfileSettingsPage::validateNpiOnLoad(std::string saved)
 void ProfileSettingsPage::handleNpiValidationChanged(const std::optional<NPIValidationResult>& result) {
     npiResult_ = result;
     refreshBar();
+    refreshSection(degreesSlot_, &ProfileSettingsPage::buildDegreesSection);
     if (!result || !result->isValid) {
         npiSuggestions_.reset();
         refreshSection(autoFillSlot_, &ProfileSettingsPage::buildAutoFillSection);
@@ -1231,11 +1233,17 @@ Gtk::Widget* ProfileSettingsPage::buildEducationTab() {
     frame->pack_start(*residencyExtrasSlot_, Gtk::PACK_SHRINK);
     refreshSection(residencyExtrasSlot_, &ProfileSettingsPage::buildResidencyExtras);
     col->pack_start(*frame, Gtk::PACK_SHRINK);
-    // The Degrees credentials section comes with the credentials feature.
-    auto* degrees = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    degrees->set_name("profile-settings-degrees-slot");
-    col->pack_start(*degrees, Gtk::PACK_SHRINK, 32);
+    degreesSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    degreesSlot_->set_name("profile-settings-degrees-slot");
+    col->pack_start(*degreesSlot_, Gtk::PACK_SHRINK, 32);
+    refreshSection(degreesSlot_, &ProfileSettingsPage::buildDegreesSection);
     return tabScroller(col, "profile-settings-education-scroll");
+}
+
+Gtk::Widget* ProfileSettingsPage::buildDegreesSection() {
+    std::optional<std::string> credential;
+    if (npiResult_ && npiResult_->providerInfo) credential = npiResult_->providerInfo->credential;
+    return Gtk::make_managed<CredentialsSection>(container_, CredentialsSection::degrees(credential));
 }
 
 Gtk::Widget* ProfileSettingsPage::buildResidencyExtras() {

@@ -126,6 +126,7 @@ private:
     Gtk::Widget* buildPositionSelector();
     platform::Future<void> showAutoFillDialog();
     Gtk::Widget* buildResidencyExtras();
+    Gtk::Widget* buildDegreesSection();
     Gtk::Widget* buildLocationOptions();
     void refreshSection(Gtk::Box* slot, Gtk::Widget* (ProfileSettingsPage::*build)());
     void showNpiDialog();
@@ -164,6 +165,7 @@ private:
     Gtk::Box* positionSlot_ = nullptr;
     Gtk::Box* interestsSlot_ = nullptr;
     Gtk::Box* residencyExtrasSlot_ = nullptr;
+    Gtk::Box* degreesSlot_ = nullptr;
     Gtk::Box* locationSlot_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };

@@ -196,6 +196,34 @@ TEST_F(ProfileSettingsJourneyTest, OnlyTheBioChangesAndTheUpdateKeepsItsOrder) {
     }));
 }
 
+// The Education tab's Degrees: the member's stored doctorate with its
+// school, and a degree added through its dialog stored on the backend.
+TEST_F(ProfileSettingsJourneyTest, TheDegreesOnTheEducationTab) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    router().go("/account/settings?initial-tab-index=2");
+    auto shown = [&](const std::string& text) {
+        if (!settings() || !settings()->tabBody(2)) return false;
+        for (Gtk::Widget* w : everyWidget(settings()->tabBody(2)))
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_mapped() && l->get_text() == text) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown("University of Michigan School of Dentistry, Class of 2012"); }));
+    EXPECT_TRUE(shown("Degrees"));
+    EXPECT_FALSE(shown("1 degree found from NPI")) << "the NPI record's DDS is held already";
+    snap("education-degrees");
+    auto* add = mapped<Gtk::Button>("credentials-add");
+    ASSERT_NE(add, nullptr);
+    add->clicked();
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Entry>("credential-value") != nullptr; }));
+    mapped<Gtk::Entry>("credential-value")->set_text("M.S.");
+    snap("credential-dialog");
+    mapped<Gtk::Button>("credential-save")->clicked();
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Entry>("credential-value") == nullptr && shown("M.S."); }));
+    const auto posts = bodiesOf("POST", "/api/user-profiles/credentials");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(posts[0])["credentialType"], "degree");
+}
+
 TEST_F(ProfileSettingsJourneyTest, TheRouteIndexAndTheSettingsColumn) {
     ASSERT_NO_FATAL_FAILURE(start());
     router().go("/account/settings?initial-tab-index=x");
