@@ -122,20 +122,23 @@ int main(int argc, char** argv) {
     print("plain labels", plain);
     gtk_widget_destroy(plainScroll);
 
-    // The room's conversation: the message list with its bubbles.
-    auto* room = Gtk::make_managed<quorvane::MessagesListView>([](const quorvane::Message& m) -> Gtk::Widget* {
+    // The room's conversation: the message list with its bubbles, wired as
+    // the room page wires it.
+    auto sizes = std::make_shared<quorvane::BubbleTextSizes>();
+    auto paramsOf = [sizes](const quorvane::Message& m) {
         quorvane::MessageBubble::Params p;
         p.message = m;
         p.isOwn = m.creatorId == "me";
-        return Gtk::make_managed<quorvane::MessageBubble>(std::move(p));
+        p.textSizes = sizes;
+        return p;
+    };
+    auto* room = Gtk::make_managed<quorvane::MessagesListView>([paramsOf](const quorvane::Message& m) -> Gtk::Widget* {
+        return Gtk::make_managed<quorvane::MessageBubble>(paramsOf(m));
     });
-    room->setItemUpdater([](Gtk::Widget& drawn, const quorvane::Message& m) {
+    room->setItemKind([paramsOf](const quorvane::Message& m) { return quorvane::MessageBubble::rowKind(paramsOf(m)); });
+    room->setItemUpdater([paramsOf](Gtk::Widget& drawn, const quorvane::Message& m) {
         auto* bubble = dynamic_cast<quorvane::MessageBubble*>(&drawn);
-        if (!bubble) return false;
-        quorvane::MessageBubble::Params p;
-        p.message = m;
-        p.isOwn = m.creatorId == "me";
-        return bubble->showInPlace(p);
+        return bubble && bubble->showInPlace(paramsOf(m));
     });
     room->setMessages(roomMessages());
     gtk_box_pack_start(GTK_BOX(holder), GTK_WIDGET(room->gobj()), TRUE, TRUE, 0);

@@ -629,7 +629,11 @@ Gtk::Widget* MessageBubble::content() {
     switch (MessageType::Value(m.messageType)) {
         case MessageType::text: {
             const bool empty = m.message.empty();
-            text_ = line(empty ? kEmptyText : m.message, empty ? "chat-bubble-empty" : nullptr);
+            text_ = Gtk::make_managed<BubbleText>(empty ? kEmptyText : m.message, params_.textSizes);
+            text_->set_xalign(0);
+            text_->set_line_wrap(true);
+            text_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+            if (empty) text_->get_style_context()->add_class("chat-bubble-empty");
             text_->set_name("message-bubble-text");
             text_->set_selectable(true);
             text_->get_style_context()->add_class("text-body-large");
@@ -722,6 +726,12 @@ void MessageBubble::update(Params params) {
     text_ = nullptr;
     status_ = nullptr;
     build();
+}
+
+int MessageBubble::rowKind(const Params& p) {
+    const Message& m = p.message;
+    const bool plainText = m.messageType == MessageType::text && !m.hasCaption() && p.chatType != ChatType::group;
+    return plainText ? (p.isOwn ? 1 : 2) : 0;
 }
 
 bool MessageBubble::showInPlace(const Params& next) {

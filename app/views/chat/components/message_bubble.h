@@ -10,12 +10,14 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/models/chat/chat_records.h"
 #include "app/models/user/user_model.h"
+#include "app/views/chat/components/bubble_text.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 
@@ -103,6 +105,9 @@ public:
         bool streaming = false;
         // The widest the member's own bubble may be; 0: no cap.
         int maxOwnWidth = 0;
+        // The sizes of texts the room's list has laid out; none: each text
+        // is laid out on its own.
+        std::shared_ptr<BubbleTextSizes> textSizes;
     };
 
     static constexpr const char* kEmptyText = "[Empty message]";
@@ -116,6 +121,9 @@ public:
     // A text bubble of the same side and room shows `params` in place
     // (true); other changes need a bubble of their own (false).
     bool showInPlace(const Params& params);
+    // Bubbles of one kind can show each other's messages in place: a list
+    // recycles a row only for a message of the same kind.
+    static int rowKind(const Params& params);
 
     AIMessageBox* answerBox() const { return answer_; }
     const Params& params() const { return params_; }

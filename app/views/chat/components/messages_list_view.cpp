@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/async/event_loop.h"
@@ -37,7 +38,11 @@ MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessib
     set_name("messages-list-view");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     platform::VirtualList::RowBuilder b;
-    b.typeOf = [](const std::string& key) { return key.rfind("day:", 0) == 0 ? kDayLineRow : kMessageRow; };
+    b.typeOf = [this](const std::string& key) {
+        if (key.rfind("day:", 0) == 0) return kDayLineRow;
+        const Message* m = itemKind_ ? order_.messageOf(key) : nullptr;
+        return m ? kMessageRow + std::max(0, itemKind_(*m)) : kMessageRow;
+    };
     b.create = [](int) -> Gtk::Widget* { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); };
     b.bind = [this](Gtk::Widget& row, const std::string& key) { bindRow(row, key); };
     b.estimatedHeight = [](int type) { return type == kDayLineRow ? 32.0 : 64.0; };

@@ -35,6 +35,11 @@ public:
     // (true); otherwise the row is drawn anew by the item builder.
     using ItemUpdater = std::function<bool(Gtk::Widget& drawn, const Message&)>;
     void setItemUpdater(ItemUpdater updater) { itemUpdater_ = std::move(updater); }
+    // Sorts messages by how they are drawn (0 and up): a row that leaves the
+    // view is reused only for a message of the same kind, which the item
+    // updater can then show in place. Set it before the messages.
+    using ItemKind = std::function<int(const Message&)>;
+    void setItemKind(ItemKind kind) { itemKind_ = std::move(kind); }
     // Runs when the reader comes near the oldest message.
     void setOnNearStart(std::function<void()> callback);
 
@@ -49,6 +54,7 @@ private:
 
     ItemBuilder itemBuilder_;
     ItemUpdater itemUpdater_;
+    ItemKind itemKind_;
     MessagesListOrder order_;
     platform::VirtualList* list_ = nullptr;
 };

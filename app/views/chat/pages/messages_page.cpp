@@ -289,6 +289,14 @@ void MessagesViewV3::buildConversation() {
     conversation_.pack_start(olderBox_, Gtk::PACK_SHRINK);
     list_ = Gtk::make_managed<MessagesListView>([this](const Message& m) { return bubbleFor(m); }, "Messages");
     list_->set_vexpand(true);
+    list_->setItemKind([this](const Message& m) {
+        MessageBubble::Params p;
+        p.message = m;
+        p.isOwn = m.creatorId == me_;
+        const std::optional<Chat> r = room();
+        p.chatType = r && r->roomType ? *r->roomType : ChatType(ChatType::oneToOne);
+        return MessageBubble::rowKind(p);
+    });
     list_->setItemUpdater([this](Gtk::Widget& drawn, const Message& m) {
         auto* bubble = dynamic_cast<MessageBubble*>(&drawn);
         return bubble && bubble->showInPlace(bubbleParams(m));
@@ -465,6 +473,7 @@ MessageBubble::Params MessagesViewV3::bubbleParams(const Message& m) const {
     MessageBubble::Params p;
     p.message = m;
     p.isOwn = m.creatorId == me_;
+    p.textSizes = textSizes_;
     const std::optional<Chat> r = room();
     p.chatType = r && r->roomType ? *r->roomType : ChatType(ChatType::oneToOne);
     if (r) p.senderLeft = std::find(r->memberUIDs.begin(), r->memberUIDs.end(), m.creatorId) == r->memberUIDs.end();

@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -111,6 +112,8 @@ private:
     Gtk::Box olderBox_{Gtk::ORIENTATION_HORIZONTAL, 0};
     std::string olderShown_;
     MessagesListView* list_ = nullptr;
+    // The sizes of the texts the conversation has laid out.
+    std::shared_ptr<BubbleTextSizes> textSizes_ = std::make_shared<BubbleTextSizes>();
     UnifiedMessageInput* composer_ = nullptr;
     Gtk::Box* errorBox_ = nullptr;
     std::vector<Message> shown_;

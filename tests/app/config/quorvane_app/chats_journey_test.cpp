@@ -6,12 +6,14 @@
 // the pure rules behind titles, tiles and the typing line.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/textview.h>
 
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/realtime/realtime_chat_typing.h"
+#include "app/views/chat/components/bubble_text.h"
 #include "app/views/chat/components/chat_typing_indicator.h"
 #include "app/views/chat/components/message_bubble.h"
 #include "app/views/chat/components/messages_list_view.h"
@@ -127,6 +129,63 @@ TEST(ChatScreenRules, DetailsListTheAdminFirstWithoutTheMemberAndTheGridFitsCell
     EXPECT_EQ(chatMediaColumns(900), 7);
     EXPECT_EQ(chatMediaColumns(1920), 16);
     EXPECT_EQ(chatMediaColumns(100), 1);
+}
+
+// A room's list keeps the sizes of the texts it laid out: another bubble
+// with the same text and font takes them from there, and they are what a
+// plain label measures; another font is measured afresh.
+class BubbleTextTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { viewtest::startGtk(); }
+    struct Measured {
+        int minW = 0, natW = 0, minH = 0, natH = 0;
+        bool operator==(const Measured&) const = default;
+    };
+    static Measured measure(Gtk::Label& l) {
+        Measured m;
+        l.get_preferred_width(m.minW, m.natW);
+        l.get_preferred_height_for_width(180, m.minH, m.natH);
+        return m;
+    }
+    static void wrapLike(Gtk::Label& l) {
+        l.set_line_wrap(true);
+        l.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    }
+};
+
+TEST_F(BubbleTextTest, ASecondBubbleOfTheSameTextAndFontTakesTheStoredSizesAndAnotherFontIsMeasuredAfresh) {
+    const std::string text = "Did you see the margins on that crown prep? The distal contact still looks short.";
+    auto sizes = std::make_shared<BubbleTextSizes>();
+    Gtk::Window window;
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    window.add(column);
+    BubbleText first(text, sizes), larger(text, sizes);
+    Gtk::Label plain(text), plainLarger(text);
+    for (Gtk::Label* l : {static_cast<Gtk::Label*>(&first), static_cast<Gtk::Label*>(&larger), &plain, &plainLarger}) {
+        wrapLike(*l);
+        column.pack_start(*l, Gtk::PACK_SHRINK);
+    }
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("label { font-size: 30px; }");
+    larger.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    plainLarger.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    window.show_all();
+
+    const Measured expected = measure(plain);
+    EXPECT_EQ(measure(first), expected);
+    EXPECT_NE(measure(plainLarger), expected);
+    EXPECT_EQ(measure(larger), measure(plainLarger));
+    EXPECT_EQ(sizes->size(), 2u) << "one text in two fonts";
+
+    // A row recycled for the same text: nothing is laid out again.
+    BubbleText again(text, sizes);
+    wrapLike(again);
+    column.pack_start(again, Gtk::PACK_SHRINK);
+    again.show();
+    const std::size_t hitsBefore = sizes->hits();
+    EXPECT_EQ(measure(again), expected);
+    EXPECT_GE(sizes->hits(), hitsBefore + 2) << "the width and the height came from the store";
+    EXPECT_EQ(sizes->size(), 2u);
 }
 
 class ChatsJourneyTest : public AppJourneyTest {
