@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sizegroup.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/window.h>
 
 #include "app/repositories/invite/invite_providers.h"
 #include "app/views/shared/widgets/c_dialog.h"
@@ -212,7 +213,11 @@ SpaceInvitesBody::SpaceInvitesBody(platform::ProviderContainer& container, std::
                                      [this](const platform::AsyncValue<std::vector<InviteModel>>&) { render(); });
 }
 
-SpaceInvitesBody::~SpaceInvitesBody() { lifetime_.end(); }
+SpaceInvitesBody::~SpaceInvitesBody() {
+    lifetime_.end();
+    pageMoved_.disconnect();
+    pageChanged_.disconnect();
+}
 
 void SpaceInvitesBody::setShowResolved(bool show) {
     if (show == showResolved_) return;
@@ -223,7 +228,9 @@ void SpaceInvitesBody::setShowResolved(bool show) {
 void SpaceInvitesBody::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
     width_ = allocation.get_width();
-    if (!table_ || *table_ == invitesAsTable(width_) || renderQueued_) return;
+    if (tableWidget_) queueFollowPage();
+    const bool waiting = placePending_ && !table_;
+    if (renderQueued_ || (!waiting && (!table_ || *table_ == invitesAsTable(width_)))) return;
     // The other layout is drawn once this allocation is over.
     renderQueued_ = true;
     auto alive = lifetime_.token();
@@ -234,7 +241,21 @@ void SpaceInvitesBody::on_size_allocate(Gtk::Allocation& allocation) {
     });
 }
 
+int SpaceInvitesBody::layoutWidth() const {
+    if (width_ > 0) return width_;
+    // Not laid out yet: the nearest ancestor that is.
+    for (const Gtk::Widget* w = get_parent(); w; w = w->get_parent())
+        if (w->get_allocated_width() > 1) return w->get_allocated_width();
+    return 0;
+}
+
+void SpaceInvitesBody::on_hierarchy_changed(Gtk::Widget* previous) {
+    Gtk::Box::on_hierarchy_changed(previous);
+    if (placePending_ && get_parent()) render();
+}
+
 void SpaceInvitesBody::render() {
+    dropTable();
     invitesClear(*this);
     groups_.clear();
     table_.reset();
@@ -288,7 +309,11 @@ void SpaceInvitesBody::render() {
         show_all();
         return;
     }
-    const bool wide = invitesAsTable(width_ > 0 ? width_ : get_allocated_width());
+    // Neither layout is built before the width it depends on is known.
+    const int width = layoutWidth();
+    placePending_ = width <= 0;
+    if (placePending_) return;
+    const bool wide = invitesAsTable(width);
     table_ = wide;
     pack_start(*(wide ? buildTable(shown) : buildCards(shown)), Gtk::PACK_SHRINK);
     show_all();
@@ -313,58 +338,137 @@ InviteActionButton* SpaceInvitesBody::actionButton(InviteActionButton::Kind kind
     return b;
 }
 
-// Rows of the sideways-scrolling columns in one piece: a few thousand pixels.
-constexpr std::size_t kInviteRowsPerPiece = 60;
+// Rows of the sideways-scrolling columns in one piece: about a screen.
+constexpr std::size_t kInviteRowsPerPiece = 20;
+// Assumed for a row before one is measured.
+constexpr double kInviteRowEstimate = 45;
+constexpr int kInviteWidths[] = {220, 120, 130, 110, 130};
+
+void SpaceInvitesBody::dropTable() {
+    pageMoved_.disconnect();
+    pageChanged_.disconnect();
+    pageAdjustment_.reset();
+    pieces_.clear();
+    tableRows_.clear();
+    sideways_.reset();
+    tableWidget_ = nullptr;
+}
+
+std::size_t SpaceInvitesBody::builtTableRows() const {
+    std::size_t n = 0;
+    for (const TablePiece& p : pieces_)
+        if (p.built) n += p.count;
+    return n;
+}
 
 Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown) {
-    const platform::DateTime now = inviteNow();
     auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     outer->set_name("invites-table");
+    tableWidget_ = outer;
+    tableRows_ = shown;
     // The sideways-scrolling columns come in pieces of a bounded height that
     // scroll together: one scroller as tall as a long list would draw its
-    // whole height off screen at once.
+    // whole height off screen at once. Only the pieces near the page's
+    // viewport hold rows; the others keep their height empty.
     auto* dataColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    Glib::RefPtr<Gtk::Adjustment> sideways;
-    Gtk::Box* data = nullptr;
-    Gtk::ScrolledWindow* scroll = nullptr;
-    auto nextPiece = [&] {
-        scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-        scroll->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
-        scroll->set_overlay_scrolling(false);
-        scroll->set_propagate_natural_height(true);
-        if (sideways) scroll->set_hadjustment(sideways);
-        else sideways = scroll->get_hadjustment();
-        data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        scroll->add(*data);
-        dataColumn->pack_start(*scroll, Gtk::PACK_SHRINK);
-    };
-    nextPiece();
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     actions->set_name("invites-actions-table");
-    const int widths[] = {220, 120, 130, 110, 130};
-    auto headRow = [](const std::vector<std::pair<std::string, int>>& cells) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        row->get_style_context()->add_class("invite-table-row");
-        for (const auto& [text, width] : cells) {
-            auto* l = inviteCell(text, width);
-            l->get_style_context()->add_class("invite-table-head");
-            row->pack_start(*l, text == "Email" ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
-        }
-        return row;
-    };
-    auto* leftHead = headRow({{"Email", widths[0]}, {"Role", widths[1]}, {"Status", widths[2]}, {"Sent", widths[3]},
-                              {"Expires", widths[4]}});
-    auto* rightHead = headRow({{"Text", 48}, {"Resend", 48}, {"Cancel", 48}});
+    auto* rightHead = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    rightHead->get_style_context()->add_class("invite-table-row");
+    for (const char* text : {"Text", "Resend", "Cancel"}) {
+        auto* l = inviteCell(text, 48);
+        l->get_style_context()->add_class("invite-table-head");
+        rightHead->pack_start(*l, Gtk::PACK_SHRINK);
+    }
+    actions->pack_start(*rightHead, Gtk::PACK_SHRINK);
     auto headPair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
-    headPair->add_widget(*leftHead);
     headPair->add_widget(*rightHead);
     groups_.push_back(headPair);
-    data->pack_start(*leftHead, Gtk::PACK_SHRINK);
-    actions->pack_start(*rightHead, Gtk::PACK_SHRINK);
-    for (std::size_t n = 0; n < shown.size(); ++n) {
-        const InviteModel& invite = shown[n];
+    const double row = rowHeight_ > 0 ? rowHeight_ : kInviteRowEstimate;
+    for (std::size_t first = 0; first < shown.size(); first += kInviteRowsPerPiece) {
+        TablePiece piece;
+        piece.first = first;
+        piece.count = std::min(kInviteRowsPerPiece, shown.size() - first);
+        piece.data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        piece.actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        const int height = int(double(piece.count) * row);
+        piece.data->set_size_request(-1, height);
+        piece.actions->set_size_request(-1, height);
+        dataColumn->pack_start(*piece.data, Gtk::PACK_SHRINK);
+        actions->pack_start(*piece.actions, Gtk::PACK_SHRINK);
+        const std::size_t index = pieces_.size();
+        auto alive = lifetime_.token();
+        // Keyboard reach: the rows before and after the focused piece exist,
+        // so Tab and Shift+Tab walk on into them.
+        auto focused = [this, alive, index](Gtk::Widget* child) {
+            if (!alive || !child) return;
+            if (index > 0) buildPiece(index - 1);
+            if (index + 1 < pieces_.size()) buildPiece(index + 1);
+        };
+        piece.data->signal_set_focus_child().connect(focused);
+        piece.actions->signal_set_focus_child().connect(focused);
+        pieces_.push_back(std::move(piece));
+    }
+    outer->pack_start(*dataColumn, Gtk::PACK_EXPAND_WIDGET);
+    outer->pack_start(*actions, Gtk::PACK_SHRINK);
+    // The first screen, before anything is laid out; the rest follows the
+    // page.
+    auto* page = dynamic_cast<Gtk::ScrolledWindow*>(Glib::wrap(gtk_widget_get_ancestor(GTK_WIDGET(gobj()),
+                                                                                        GTK_TYPE_SCROLLED_WINDOW)));
+    const int screen = page && page->get_allocated_height() > 1 ? page->get_allocated_height() : 900;
+    const std::size_t opening = std::size_t(double(screen) / (row * double(kInviteRowsPerPiece))) + 1;
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+        if (!page || i < opening) buildPiece(i);
+    if (page) {
+        pageAdjustment_ = page->get_vadjustment();
+        auto alive = lifetime_.token();
+        pageMoved_ = pageAdjustment_->signal_value_changed().connect([this, alive] {
+            if (alive) followPage(true);
+        });
+        pageChanged_ = pageAdjustment_->signal_changed().connect([this, alive] {
+            if (alive) queueFollowPage();
+        });
+    }
+    return outer;
+}
+
+void SpaceInvitesBody::buildPiece(std::size_t index) {
+    TablePiece& piece = pieces_[index];
+    if (piece.built) return;
+    piece.built = true;
+    const platform::DateTime now = inviteNow();
+    Gtk::Box* data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+    scroll->set_overlay_scrolling(false);
+    scroll->set_propagate_natural_height(true);
+    if (sideways_) scroll->set_hadjustment(sideways_);
+    else sideways_ = scroll->get_hadjustment();
+    scroll->add(*data);
+    const bool last = index + 1 == pieces_.size();
+    if (last) {
+        // The last piece carries the bar, always shown.
+        scroll->set_name("invites-table-scroll");
+        scroll->set_policy(Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+    }
+    const int* widths = kInviteWidths;
+    if (index == 0) {
+        auto* leftHead = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        leftHead->get_style_context()->add_class("invite-table-row");
+        const std::pair<const char*, int> heads[] = {
+            {"Email", widths[0]}, {"Role", widths[1]}, {"Status", widths[2]}, {"Sent", widths[3]}, {"Expires", widths[4]}};
+        for (const auto& [text, width] : heads) {
+            auto* l = inviteCell(text, width);
+            l->get_style_context()->add_class("invite-table-head");
+            leftHead->pack_start(*l, std::string(text) == "Email" ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        }
+        groups_.front()->add_widget(*leftHead);
+        data->pack_start(*leftHead, Gtk::PACK_SHRINK);
+    }
+    Gtk::Widget* firstRow = nullptr;
+    for (std::size_t n = piece.first; n < piece.first + piece.count; ++n) {
+        const InviteModel& invite = tableRows_[n];
         const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
-        if (n > 0 && n % kInviteRowsPerPiece == 0) nextPiece();
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_name("invite-row-" + key);
         row->get_style_context()->add_class("invite-table-row");
@@ -387,6 +491,7 @@ Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown)
         row->pack_start(*inviteCell(inviteSentText(invite, now), widths[3]), Gtk::PACK_SHRINK);
         row->pack_start(*inviteCell(inviteExpiresText(invite, now), widths[4]), Gtk::PACK_SHRINK);
         data->pack_start(*row, Gtk::PACK_SHRINK);
+        if (!firstRow) firstRow = row;
 
         auto* act = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         act->set_name("invite-actions-" + key);
@@ -406,18 +511,69 @@ Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown)
             cell(nullptr);
             cell(nullptr);
         }
-        actions->pack_start(*act, Gtk::PACK_SHRINK);
+        piece.actions->pack_start(*act, Gtk::PACK_SHRINK);
         auto pair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
         pair->add_widget(*row);
         pair->add_widget(*act);
-        groups_.push_back(pair);
+        piece.pairs.push_back(pair);
     }
-    // The last piece carries the bar, always shown.
-    scroll->set_name("invites-table-scroll");
-    scroll->set_policy(Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
-    outer->pack_start(*dataColumn, Gtk::PACK_EXPAND_WIDGET);
-    outer->pack_start(*actions, Gtk::PACK_SHRINK);
-    return outer;
+    piece.data->set_size_request(-1, -1);
+    piece.actions->set_size_request(-1, -1);
+    piece.data->pack_start(*scroll, Gtk::PACK_SHRINK);
+    piece.data->show_all();
+    piece.actions->show_all();
+    if (rowHeight_ <= 0 && firstRow) {
+        int minimum = 0, natural = 0;
+        firstRow->get_preferred_height(minimum, natural);
+        if (natural > 0) rowHeight_ = natural;
+    }
+}
+
+void SpaceInvitesBody::queueFollowPage() {
+    if (followQueued_) return;
+    followQueued_ = true;
+    auto alive = lifetime_.token();
+    // After the frames: rows beyond the screen are built between them.
+    Glib::signal_idle().connect_once(
+        [this, alive] {
+            if (!alive) return;
+            followQueued_ = false;
+            followPage(false);
+        },
+        Glib::PRIORITY_LOW);
+}
+
+void SpaceInvitesBody::followPage(bool screenOnly) {
+    if (!tableWidget_ || !pageAdjustment_ || pieces_.empty()) return;
+    auto* page = Glib::wrap(gtk_widget_get_ancestor(tableWidget_->gobj(), GTK_TYPE_SCROLLED_WINDOW));
+    if (!page || !tableWidget_->get_realized()) return;
+    const double screen = std::max(1, page->get_allocated_height());
+    bool more = false;
+    std::optional<std::size_t> next;
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        TablePiece& piece = pieces_[i];
+        int x = 0, y = 0;
+        if (!piece.data->translate_coordinates(*page, 0, 0, x, y)) continue;
+        const double top = y, bottom = y + std::max(piece.data->get_allocated_height(), 1);
+        // What is on screen now; a screen above and two below between frames.
+        if (bottom > 0 && top < screen) {
+            buildPiece(i);
+            continue;
+        }
+        if (screenOnly) continue;
+        if (piece.built || bottom <= -screen || top >= 3 * screen) continue;
+        if (next) more = true;
+        else next = i;
+    }
+    if (screenOnly) {
+        queueFollowPage();
+        return;
+    }
+    // One piece at a time, so no frame waits long.
+    if (!next && !pieces_.back().built) next = pieces_.size() - 1;
+    else if (!pieces_.back().built) more = true;
+    if (next) buildPiece(*next);
+    if (more) queueFollowPage();
 }
 
 Gtk::Widget* SpaceInvitesBody::buildCards(const std::vector<InviteModel>& shown) {

@@ -3,6 +3,7 @@
 // column of actions at 720 px and wider, cards below; each with its status
 // pill and, while open, resend and cancel. Resolved invitations show only
 // when asked for.
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/sizegroup.h>
@@ -83,11 +84,31 @@ public:
     void setShowResolved(bool show);
     // The layout drawn last: true for the table.
     std::optional<bool> table() const { return table_; }
+    // Table rows that exist as widgets: those near the page's viewport.
+    std::size_t builtTableRows() const;
 
 private:
+    // A run of table rows in both columns: an empty slot of their height
+    // until the page's viewport comes near, then built and kept.
+    struct TablePiece {
+        Gtk::Box* data = nullptr;
+        Gtk::Box* actions = nullptr;
+        std::size_t first = 0;
+        std::size_t count = 0;
+        bool built = false;
+        std::vector<Glib::RefPtr<Gtk::SizeGroup>> pairs;
+    };
+
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    void on_hierarchy_changed(Gtk::Widget* previous) override;
+    int layoutWidth() const;
     void render();
+    void dropTable();
     Gtk::Widget* buildTable(const std::vector<InviteModel>& shown);
+    void buildPiece(std::size_t index);
+    // Builds the pieces on screen and, unless `screenOnly`, one more near it.
+    void followPage(bool screenOnly);
+    void queueFollowPage();
     Gtk::Widget* buildCards(const std::vector<InviteModel>& shown);
     Gtk::Widget* textButton(const InviteModel& invite, bool compact, const std::string& key);
     InviteActionButton* actionButton(InviteActionButton::Kind kind, const InviteModel& invite, bool compact,
@@ -100,7 +121,17 @@ private:
     int width_ = 0;
     std::optional<bool> table_;
     bool renderQueued_ = false;
+    bool placePending_ = false;
     std::vector<Glib::RefPtr<Gtk::SizeGroup>> groups_;
+    std::vector<InviteModel> tableRows_;
+    std::vector<TablePiece> pieces_;
+    Glib::RefPtr<Gtk::Adjustment> sideways_;
+    Gtk::Widget* tableWidget_ = nullptr;
+    Glib::RefPtr<Gtk::Adjustment> pageAdjustment_;
+    sigc::connection pageMoved_;
+    sigc::connection pageChanged_;
+    double rowHeight_ = 0;
+    bool followQueued_ = false;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -408,9 +408,7 @@ TEST_F(WelcomeUiTest, ManyMembersWideShowFourAvatarsAndTheSentence) {
     EXPECT_EQ(actions->get_orientation(), Gtk::ORIENTATION_VERTICAL) << "stacked when narrow";
 }
 
-TEST_F(InvitesUiTest, AThousandInvitationsScrollSidewaysInPiecesThatMoveTogether) {
-    // One sideways scroller as tall as the whole list drew all of it off
-    // screen at once, more than the display would give.
+std::vector<InviteModel> thousandInvites() {
     std::vector<InviteModel> many;
     for (int i = 0; i < 1000; ++i) {
         InviteModel m;
@@ -419,7 +417,13 @@ TEST_F(InvitesUiTest, AThousandInvitationsScrollSidewaysInPiecesThatMoveTogether
         m.status = InviteStatus::pending;
         many.push_back(std::move(m));
     }
-    signIn("dana-reyes", 1000, {spaceInvitesByEndpointProvider("many").overrideWithValue(many)});
+    return many;
+}
+
+TEST_F(InvitesUiTest, AThousandInvitationsScrollSidewaysInPiecesThatMoveTogether) {
+    // One sideways scroller as tall as the whole list drew all of it off
+    // screen at once, more than the display would give.
+    signIn("dana-reyes", 1000, {spaceInvitesByEndpointProvider("many").overrideWithValue(thousandInvites())});
     showInvites("many");
     ASSERT_EQ(body->table(), std::optional<bool>(true));
     std::vector<Gtk::ScrolledWindow*> pieces;
@@ -440,6 +444,60 @@ TEST_F(InvitesUiTest, AThousandInvitationsScrollSidewaysInPiecesThatMoveTogether
     EXPECT_EQ(find("invites-table-scroll"), pieces.back());
     EXPECT_NE(find("invite-row-many-999"), nullptr);
     vt::paintFrames(*window, loop, 3);
+}
+
+TEST_F(InvitesUiTest, AThousandInvitationsBuildOnlyTheRowsNearThePagesViewport) {
+    signIn("dana-reyes", 1000, {spaceInvitesByEndpointProvider("many").overrideWithValue(thousandInvites())});
+    showInvites("many");
+    ASSERT_EQ(body->table(), std::optional<bool>(true));
+    EXPECT_LT(body->builtTableRows(), 200u) << "rows far below the screen are not built";
+    EXPECT_NE(find("invite-row-many-0"), nullptr);
+    EXPECT_EQ(find("invite-row-many-500"), nullptr);
+
+    auto* page = dynamic_cast<Gtk::ScrolledWindow*>(holder->get_parent()->get_parent());
+    ASSERT_NE(page, nullptr);
+    auto adj = page->get_vadjustment();
+    EXPECT_GT(adj->get_upper(), 1000 * 30) << "the page is as tall as every row";
+    // The middle of the list: its rows come, those between stay unbuilt.
+    Gtk::Widget* table = find("invites-table");
+    ASSERT_NE(table, nullptr);
+    adj->set_value(adj->get_upper() / 2);
+    vt::paintFrames(*window, loop, 3);
+    EXPECT_LT(body->builtTableRows(), 200u);
+    const int middle = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            Gtk::Widget* row = find("invite-row-many-" + std::to_string(i));
+            int x = 0, y = 0;
+            if (row && i > 20 && row->translate_coordinates(*page, 0, 0, x, y) && y >= 0 && y < page->get_allocated_height())
+                return i;
+        }
+        return -1;
+    }();
+    EXPECT_GT(middle, 300) << "rows on screen in the middle of the list";
+    EXPECT_LT(middle, 700);
+    EXPECT_NE(find("resend-row-many-" + std::to_string(middle)), nullptr) << "with their actions";
+    EXPECT_EQ(find("invite-row-many-200"), nullptr) << "passed over, never built";
+    EXPECT_NE(find("invite-row-many-0"), nullptr) << "the first rows keep the heading";
+
+    // Tab walks on from the last built row into the next ones.
+    adj->set_value(0);
+    vt::paintFrames(*window, loop, 3);
+    int last = -1;
+    for (int i = 0; i < 1000 && find("invite-row-many-" + std::to_string(i)); ++i) last = i;
+    ASSERT_GT(last, 0);
+    auto* row = dynamic_cast<Gtk::Container*>(find("invite-row-many-" + std::to_string(last)));
+    ASSERT_NE(row, nullptr);
+    auto* email = dynamic_cast<Gtk::Label*>(row->get_children().front());
+    ASSERT_NE(email, nullptr);
+    email->grab_focus();
+    vt::settle(loop, 1);
+    window->child_focus(Gtk::DIR_TAB_FORWARD);
+    vt::paintFrames(*window, loop, 2);
+    Gtk::Widget* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr);
+    Gtk::Widget* next = find("invite-row-many-" + std::to_string(last + 1));
+    ASSERT_NE(next, nullptr) << "the next rows exist once focus nears them";
+    EXPECT_TRUE(focus->is_ancestor(*next)) << "Tab reaches the next row";
 }
 
 // The watermark approval switch of a space's members tab, against the
