@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
 #include "app/views/organization/providers/organization_providers.h"
@@ -15,6 +16,12 @@
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
+
+namespace {
+
+constexpr int kMembershipDialogMaxHeight = 740;
+
+}  // namespace
 
 NotedSnackBar::NotedSnackBar(Gtk::Widget& from) {
     if (platform::SnackbarHost* host = platform::SnackbarHost::of(from)) {
@@ -72,9 +79,17 @@ platform::Future<bool> showMembershipDialog(Gtk::Widget& from,
     auto shown = platform::showDialog<bool>(
         from, [make](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
             std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
-            return make([weak](bool saved) {
+            Gtk::Widget* content = make([weak](bool saved) {
                 if (auto h = weak.lock()) h->close(saved);
             });
+            // A short window scrolls the dialog rather than cutting it off.
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            scroller->set_propagate_natural_height(true);
+            scroller->set_propagate_natural_width(true);
+            scroller->set_max_content_height(kMembershipDialogMaxHeight);
+            scroller->add(*content);
+            return scroller;
         });
     return shown.then([](const std::optional<bool>& saved) { return saved.value_or(false); });
 }
