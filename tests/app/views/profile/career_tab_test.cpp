@@ -27,6 +27,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/profile/loopback_member_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/http/loopback_server.h"
 
@@ -116,16 +117,6 @@ protected:
     }
 
     void open() {
-        ApiConfig config;
-        config.apiBaseUrl = api.url();
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        session.bearer = "member-token";
-        PollEtagInterceptor::instance()->clear();
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("u-1")));
-        o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
         CareerTabDialogs dialogs;
         auto answer = [this](const char* what) {
             opened.push_back(what);
@@ -145,22 +136,16 @@ protected:
             transitioned = m.id;
             return answer("transition");
         };
-        o.overrides.push_back(careerTabDialogsProvider.overrideWithValue(dialogs));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        container = profiletest::loopbackMemberContainer(api.url(), session,
+                                                         {careerTabDialogsProvider.overrideWithValue(dialogs)});
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(700, 900);
-        auto* host = Gtk::make_managed<platform::OverlayHost>();
-        auto* snackbars = Gtk::make_managed<platform::SnackbarHost>();
         UserModel member;
         member.id = "u-1";
         member.jobPos = "generalDentist";
         tab = Gtk::make_managed<CareerTabContent>(*container, member, NPIValidationResult{.isValid = true},
                                                   [this] { ++imports; });
-        snackbars->add(*tab);
-        host->add(*snackbars);
-        window->add(*host);
-        platform::ProviderScope::attach(*host, *container);
-        window->show_all();
+        profiletest::showInWindow(*window, *tab, *container);
     }
 
     void TearDown() override {
@@ -179,19 +164,8 @@ protected:
         auto* l = dynamic_cast<Gtk::Label*>(find(name));
         return l ? std::string(l->get_text()) : std::string("<none>");
     }
-    std::vector<std::string> labels(Gtk::Widget* root) {
-        std::vector<std::string> out;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-            if (!w || !w->get_visible()) return;
-            if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (auto* child : c->get_children()) walk(child);
-        };
-        walk(root);
-        return out;
-    }
     bool shows(const std::string& t) {
-        for (const auto& l : labels(window.get()))
+        for (const auto& l : profiletest::visibleLabels(window.get()))
             if (l == t) return true;
         return false;
     }

@@ -25,6 +25,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/profile/loopback_member_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/http/loopback_server.h"
 
@@ -142,27 +143,11 @@ protected:
                             "application/json");
         });
         api.start();
-        ApiConfig config;
-        config.apiBaseUrl = api.url();
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        session.bearer = "member-token";
-        PollEtagInterceptor::instance()->clear();
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("u-1")));
-        o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        container = profiletest::loopbackMemberContainer(api.url(), session);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 900);
-        auto* host = Gtk::make_managed<platform::OverlayHost>();
-        snackbars = Gtk::make_managed<platform::SnackbarHost>();
         opener = Gtk::make_managed<Gtk::Button>("Open");
-        snackbars->add(*opener);
-        host->add(*snackbars);
-        window->add(*host);
-        platform::ProviderScope::attach(*host, *container);
-        window->show_all();
+        snackbars = profiletest::showInWindow(*window, *opener, *container);
     }
 
     void TearDown() override {
