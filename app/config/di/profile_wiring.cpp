@@ -9,6 +9,7 @@
 #include "app/views/profile/view/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_settings_page.h"
+#include "app/views/profile/widgets/career_tab_content.h"
 #include "platform/router/route.h"
 #include "platform/state/providers.h"
 
@@ -39,6 +40,9 @@ void wireProfile(FeatureWiring& wiring) {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<ProfileSettingsPage>(ctx.container(), 5);
     };
+    ProfileSettingsPage::setCareerTabBuilder([](platform::ProviderContainer& container, const CareerTabInputs& in) {
+        return Gtk::make_managed<CareerTabContent>(container, in.member, in.npiValidationResult, in.onImportFromNpi);
+    });
     for (const char* name : {"handle-profile", "handle-profile-encoded"}) {
         pages[name] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
             if (!ctx.hasContainer()) return nullptr;

@@ -160,7 +160,9 @@ OrganizationMembershipModel OrganizationMembershipModel::fromJson(const Json& js
     if (!type)
         if (const Json* org = json_fields::nonNull(json, "organization"))
             type = loose(json_fields::firstNonNull(*org, {"type", "organizationType", "organization_type"}));
-    m.organizationIsPractice = type == "practice";
+    // A private, specialty or group practice; older answers say "practice".
+    m.organizationIsPractice = type == "practice" || type == "private_practice" || type == "specialty_practice" ||
+                               type == "group_practice";
     return m;
 }
 

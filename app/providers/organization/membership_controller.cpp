@@ -18,6 +18,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Reported with the controller's hint, then passed on.
+[[noreturn]] void reportControllerFailure(std::exception_ptr failure,
+                                          std::initializer_list<std::pair<const char*, std::string>> keys) {
+    platform::sentry::Hint hint;
+    hint.set("controller", "MembershipController");
+    for (const auto& [key, value] : keys) hint.set(key, value);
+    SentryService::instance().captureException(failure, std::move(hint));
+    std::rethrow_exception(failure);
+}
+
 platform::Future<std::vector<OrganizationMembershipModel>> membershipsOf(std::shared_ptr<platform::Vexo> api,
                                                                          std::optional<std::string> memberId,
                                                                          bool practicesOnly) {
@@ -67,6 +77,118 @@ platform::Future<std::vector<OrganizationMembershipModel>> loadUserPracticeMembe
     return membershipsOf(ref.watch(vexoInstanceProvider(std::nullopt)), ref.watch(currentUserIdProvider), true);
 }
 
+Json membershipCreateBody(const MembershipCreate& c) {
+    Json body{{"organizationId", c.organizationId},
+              {"roleType", std::string(c.role.value())},
+              {"isPrimary", false},
+              {"isCurrent", c.isCurrent}};
+    if (c.startDate) body["startDate"] = *c.startDate;
+    if (c.endDate) body["endDate"] = *c.endDate;
+    if (c.membershipScope) body["membershipScope"] = std::string(c.membershipScope->wireValue());
+    if (!c.selectedLocationIds.empty()) body["selectedLocationIds"] = c.selectedLocationIds;
+    return body;
+}
+
+Json roleTransitionBody(const RoleTransition& t) {
+    Json body{{"currentMembershipId", t.currentMembershipId}, {"newRoleType", std::string(t.newRole.value())}};
+    if (!t.endDate.empty()) body["endDate"] = t.endDate;
+    if (!t.newStartDate.empty()) body["newStartDate"] = t.newStartDate;
+    if (t.newTitle) body["newTitle"] = *t.newTitle;
+    body["keepAsPrimary"] = t.keepAsPrimary;
+    return body;
+}
+
+RoleTransitionResult RoleTransitionResult::fromJson(const Json& json) {
+    const Json& data = json_fields::dataOrBare(json);
+    RoleTransitionResult out;
+    if (!data.is_object()) return out;
+    for (auto [key, slot] : {std::pair{"previousMembership", &out.previousMembership},
+                             std::pair{"newMembership", &out.newMembership}})
+        if (const Json* m = json_fields::nonNull(data, key); m && m->is_object())
+            *slot = OrganizationMembershipModel::fromJson(*m);
+    return out;
+}
+
+void MembershipController::membershipsChanged() {
+    if (!mounted()) return;
+    ref().invalidate(userMembershipsProvider);
+    ref().invalidate(userPracticeMembershipsProvider);
+}
+
+platform::Future<std::optional<OrganizationMembershipModel>> MembershipController::updateMembership(
+    std::string membershipId, MembershipChange change) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        std::optional<std::string> memberId = ref().read(currentUserIdProvider);
+        if (!memberId) throw std::runtime_error("No member is signed in.");
+        if (change.selectedLocationIds && change.selectedLocationIds->empty()) change.selectedLocationIds.reset();
+        std::shared_ptr<platform::Vexo> api = ref().read(vexoInstanceProvider(std::nullopt));
+        auto sending = api->patch("/api/users/" + Endpoints::seg(*memberId) + "/memberships/by-id/" + Endpoints::seg(membershipId),
+                                  platform::RequestData::json(membershipChangeBody(change)));
+        auto response = co_await std::move(sending);
+        if (response.statusCode != 200)
+            throw std::runtime_error("Failed to update member: " + std::to_string(response.statusCode));
+        std::optional<OrganizationMembershipModel> updated;
+        if (const Json* answer = response.data.json(); answer && answer->is_object()) {
+            const Json& data = json_fields::dataOrBare(*answer);
+            // An acknowledgement carries no whole membership.
+            if (data.is_object() && data.contains("organizationId") && data.contains("userId"))
+                updated = OrganizationMembershipModel::fromJson(data);
+        }
+        self->membershipsChanged();
+        co_return updated;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportControllerFailure(failure, {{"function", std::string("updateMembership")}, {"membershipId", membershipId}});
+}
+
+platform::Future<OrganizationMembershipModel> MembershipController::addMembership(MembershipCreate create) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<platform::Vexo> api = ref().read(vexoInstanceProvider(std::nullopt));
+        auto sending = api->post("/api/users/" + Endpoints::seg(create.userId) + "/memberships",
+                                 platform::RequestData::json(membershipCreateBody(create)));
+        auto response = co_await std::move(sending);
+        if (response.statusCode != 200 && response.statusCode != 201)
+            throw std::runtime_error("Failed to add member: " + std::to_string(response.statusCode));
+        const Json* answer = response.data.json();
+        if (!answer) throw json_fields::JsonTypeError("membership", "a JSON answer");
+        OrganizationMembershipModel added = OrganizationMembershipModel::fromJson(json_fields::dataOrBare(*answer));
+        self->membershipsChanged();
+        co_return added;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportControllerFailure(failure,
+                            {{"function", std::string("addMembership")}, {"organizationId", create.organizationId}});
+}
+
+platform::Future<RoleTransitionResult> MembershipController::transitionRole(RoleTransition transition) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<platform::Vexo> api = ref().read(vexoInstanceProvider(std::nullopt));
+        auto sending = api->post("/api/users/" + Endpoints::seg(transition.userId) + "/memberships/transition",
+                                 platform::RequestData::json(roleTransitionBody(transition)));
+        auto response = co_await std::move(sending);
+        if (response.statusCode != 200 && response.statusCode != 201)
+            throw std::runtime_error("Failed to transition role: " + std::to_string(response.statusCode));
+        const Json* answer = response.data.json();
+        if (!answer) throw json_fields::JsonTypeError("transition", "a JSON answer");
+        RoleTransitionResult result = RoleTransitionResult::fromJson(*answer);
+        self->membershipsChanged();
+        co_return result;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportControllerFailure(failure, {{"function", std::string("transitionRole")},
+                                      {"currentMembershipId", transition.currentMembershipId},
+                                      {"newRole", std::string(transition.newRole.value())}});
+}
+
 platform::Future<std::monostate> MembershipController::build() {
     return platform::Future<std::monostate>::ready(std::monostate{});
 }
@@ -95,20 +217,12 @@ platform::Future<OrganizationMembershipModel> MembershipController::updateMember
         const Json* answer = response.data.json();
         if (!answer) throw json_fields::JsonTypeError("membership", "a JSON answer");
         OrganizationMembershipModel updated = OrganizationMembershipModel::fromJson(json_fields::dataOrBare(*answer));
-        if (self->mounted()) {
-            self->ref().invalidate(userMembershipsProvider);
-            self->ref().invalidate(userPracticeMembershipsProvider);
-        }
+        self->membershipsChanged();
         co_return updated;
     } catch (...) {
         failure = std::current_exception();
     }
-    platform::sentry::Hint hint;
-    hint.set("controller", "MembershipController");
-    hint.set("function", "updateMembership");
-    hint.set("membershipId", membershipId);
-    SentryService::instance().captureException(failure, std::move(hint));
-    std::rethrow_exception(failure);
+    reportControllerFailure(failure, {{"function", std::string("updateMembership")}, {"membershipId", membershipId}});
 }
 
 const platform::AsyncNotifierProvider<MembershipController> membershipControllerProvider(

@@ -16,7 +16,6 @@ using Json = nlohmann::ordered_json;
 
 const char* const kPracticeRelations[] = {"owner",    "partner",       "associate",
                                           "employee", "past_employee", "interested_in"};
-const char* const kScopes[] = {"single_location", "all_locations", "selected_locations"};
 
 template <class List>
 bool oneOf(const List& list, const std::string& value) {
@@ -145,6 +144,10 @@ void PracticesApi::addRoutes(Router& router) {
                       [this](ApiRequest& r) { return chainLocations(r); });
     router.add("PATCH", "/api/users/:id/memberships/by-id/:mid", Access::memberInPath("id"),
                [this](ApiRequest& r) { return updateMembership(r); });
+    router.add("POST", "/api/users/:id/memberships", Access::memberInPath("id"),
+               [this](ApiRequest& r) { return addMembership(r); });
+    router.add("POST", "/api/users/:id/memberships/transition", Access::memberInPath("id"),
+               [this](ApiRequest& r) { return transitionRole(r); });
 }
 
 ApiReply PracticesApi::search(const ApiRequest& request) const {
@@ -282,7 +285,7 @@ Json practiceMembershipJson(const PracticeStore& store, const PracticeMembership
     return Json{{"id", m.id},
                 {"userId", m.memberId},
                 {"organizationId", m.practiceId},
-                {"roleType", roleTypeOf(m.relationshipType)},
+                {"roleType", m.roleType.value_or(roleTypeOf(m.relationshipType))},
                 {"relationshipType", m.relationshipType},
                 {"membershipStatus", "active"},
                 {"isCurrent", m.isCurrent && m.relationshipType != "past_employee"},
@@ -314,31 +317,7 @@ ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
         if (store_.memberships[i].id == mid && store_.memberships[i].memberId == member) place = i;
     // Another member's membership answers as an unknown one.
     if (!place) return notFound("No such membership.");
-    auto scope = body->find("membershipScope");
-    if (scope == body->end() || !scope->is_string() || !oneOf(kScopes, scope->get<std::string>()))
-        return invalidField("membershipScope", "membershipScope must be single_location, all_locations or selected_locations.");
-    std::vector<std::string> ids;
-    if (auto list = body->find("selectedLocationIds"); list != body->end() && !list->is_null()) {
-        if (!list->is_array()) return invalidField("selectedLocationIds", "selectedLocationIds must be a list of practice ids.");
-        for (const Json& id : *list) {
-            if (!id.is_string() || !store_.practice(id.get<std::string>()))
-                return invalidField("selectedLocationIds", "Each selected location must be a known practice id.");
-            if (std::find(ids.begin(), ids.end(), id.get<std::string>()) == ids.end()) ids.push_back(id.get<std::string>());
-        }
-    }
-    if (scope->get<std::string>() == "selected_locations" && ids.empty())
-        return invalidField("selectedLocationIds", "Choose at least one location.");
-    std::string organization = store_.memberships[*place].practiceId;
-    if (auto org = body->find("organizationId"); org != body->end() && !org->is_null()) {
-        if (!org->is_string() || !store_.practice(org->get<std::string>()))
-            return invalidField("organizationId", "organizationId must be a known practice id.");
-        organization = org->get<std::string>();
-    }
-    PracticeMembership& m = store_.memberships.edit(*place);
-    m.membershipScope = scope->get<std::string>();
-    m.selectedLocationIds = m.membershipScope == "selected_locations" ? ids : std::vector<std::string>{};
-    m.practiceId = organization;
-    return jsonReply(Json{{"success", true}, {"data", practiceMembershipJson(store_, m)}});
+    return updateMembershipFields(*place, *body);
 }
 
 ApiReply PracticesApi::updateTimelineChoices(const ApiRequest& request, const Json& body) {

@@ -53,6 +53,8 @@ struct PracticeMembership {
     // The member's timeline choices.
     bool displayOnProfile = true;
     bool timelineShowSeparately = false;
+    // A role the relationship does not name (locum tenens); none: the relationship's.
+    std::optional<std::string> roleType;
 };
 
 struct PracticeStore {
@@ -84,6 +86,12 @@ private:
     ApiReply createOrLink(const ApiRequest& request);
     ApiReply chainLocations(const ApiRequest& request) const;
     ApiReply updateMembership(const ApiRequest& request);
+    // The member's own memberships: a new one, and a role change that ends
+    // one and starts the next.
+    ApiReply addMembership(const ApiRequest& request);
+    ApiReply transitionRole(const ApiRequest& request);
+    // A change of role, dates, current flag, scope or organization.
+    ApiReply updateMembershipFields(std::size_t place, const nlohmann::ordered_json& body);
 
     // A membership's timeline choices, in this area's or the organizations
     // area's memberships.

@@ -15,8 +15,10 @@ namespace quorvane {
 namespace {
 
 platform::Future<std::vector<OrganizationMembershipGroup>> groupedMemberships(
-    platform::Ref ref, platform::Future<std::vector<OrganizationMembershipModel>> source) {
-    const std::vector<OrganizationMembershipModel> memberships = co_await std::move(source);
+    platform::Ref ref, platform::Future<std::vector<OrganizationMembershipModel>> source, bool practicesOnly = false) {
+    std::vector<OrganizationMembershipModel> memberships = co_await std::move(source);
+    if (practicesOnly)
+        std::erase_if(memberships, [](const OrganizationMembershipModel& m) { return !m.organizationIsPractice; });
     std::vector<OrganizationMembershipGroup> none;
     if (memberships.empty() || !ref.mounted()) co_return none;
     // Every organization looked up at once, each read once: a listener
@@ -59,6 +61,14 @@ const platform::FutureProviderFamily<std::vector<OrganizationMembershipGroup>, s
             *signedIn == userId ? ref.watchFuture(userMembershipsProvider)
                                 : ref.watch(organizationRepositoryProvider)->getUserMemberships(userId);
         return groupedMemberships(ref, std::move(source));
+    });
+
+const platform::FutureProvider<std::vector<OrganizationMembershipGroup>> practiceMembershipsGroupedProvider(
+    "practiceMembershipsGroupedProvider", [](platform::Ref ref) {
+        const std::optional<std::string> signedIn = ref.watch(currentUserIdProvider);
+        if (!signedIn || signedIn->empty())
+            return platform::Future<std::vector<OrganizationMembershipGroup>>::ready({});
+        return groupedMemberships(ref, ref.watchFuture(userMembershipsProvider), true);
     });
 
 }  // namespace quorvane

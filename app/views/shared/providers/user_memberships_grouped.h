@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/models/organization/organization_membership_group.h"
+#include "platform/state/future_provider.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
@@ -17,5 +18,8 @@ inline constexpr std::chrono::seconds kMembershipGroupsKeptFor{300};
 
 extern const platform::FutureProviderFamily<std::vector<OrganizationMembershipGroup>, std::string>
     userMembershipsGroupedProvider;
+// The signed-in member's practice memberships grouped the same way, from
+// their own list; empty when nobody is signed in.
+extern const platform::FutureProvider<std::vector<OrganizationMembershipGroup>> practiceMembershipsGroupedProvider;
 
 }  // namespace quorvane

@@ -31,6 +31,8 @@
 #include "app/widgets/location/home_address_form_widget.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/views/profile/view/profile_settings_page.h"
+#include "app/views/profile/widgets/career/work_history_stint_tile.h"
+#include "app/views/profile/widgets/career_tab_content.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "platform/router/router.h"
 #include "platform/ui/snackbar_host.h"
@@ -473,4 +475,41 @@ TEST_F(ProfileSettingsJourneyTest, AFacultyMembersSchoolIsALocationChoice) {
     EXPECT_NE(announced.find("Current Faculty"), std::string::npos) << announced;
     EXPECT_EQ(mapped<Gtk::Widget>("profile-settings-location-tip"), nullptr) << "she has a work address";
     snap("location-tab-faculty");
+}
+
+TEST_F(ProfileSettingsJourneyTest, TheCareerTabShowsTheMembersPracticesAndOpensTheirDialogs) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    router().go("/account/settings?initial-tab-index=4");
+    auto namesShown = [&] {
+        auto* body = settings() ? settings()->tabBody(4) : nullptr;
+        return body && !viewtest::findAll(body, "career-group-name").empty();
+    };
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && namesShown(); }));
+    auto* tab = dynamic_cast<CareerTabContent*>(settings()->tabBody(4));
+    ASSERT_NE(tab, nullptr) << "the wiring fills the Career tab";
+    std::vector<std::string> names;
+    for (Gtk::Widget* w : viewtest::findAll(tab, "career-group-name")) names.push_back(static_cast<Gtk::Label*>(w)->get_text());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Reyes Family Dentistry"), names.end());
+    snap("career-tab");
+    auto* menu = mapped<Gtk::Button>("career-group-menu");
+    ASSERT_NE(menu, nullptr);
+    menu->clicked();
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("career_menu_transition") != nullptr; }));
+    snap("career-group-menu");
+    press("career_menu_transition");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("role-transition-dialog") != nullptr; }));
+    snap("career-role-transition");
+    press("role_transition_cancel");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("role-transition-dialog") == nullptr; }));
+    auto* stint = mapped<WorkHistoryStintTile>("work-history-stint");
+    ASSERT_NE(stint, nullptr);
+    stint->expander().set_expanded(true);
+    viewtest::settle(loop);
+    auto* edit = mapped<Gtk::Button>("work-history-edit");
+    ASSERT_NE(edit, nullptr);
+    edit->clicked();
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("practice-position-dialog") != nullptr; }));
+    snap("career-position-dialog");
+    press("practice_position_cancel");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("practice-position-dialog") == nullptr; }));
 }

@@ -110,6 +110,33 @@ TEST_F(MembershipTwoMemberTest, AsGroupsInFlightAtTheSwitchNeverReachB) {
     otherB.close();
 }
 
+TEST_F(MembershipTwoMemberTest, AsPracticeGroupsInFlightAtTheSwitchNeverReachB) {
+    listHold.hold();
+    auto own = platform::listen(*container, practiceMembershipsGroupedProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return listHold.arrived() == 1; }));
+
+    switchToB();
+    auto ownB = platform::listen(*container, practiceMembershipsGroupedProvider, [](const auto*, const auto&) {});
+    listHold.release();
+    auto keys = [&] {
+        auto v = platform::read(*container, practiceMembershipsGroupedProvider);
+        std::vector<std::string> out;
+        if (v.hasValue() && !v.isLoading())
+            for (const auto& g : *v.value()) out.push_back(g.organizationId);
+        return out;
+    };
+    ASSERT_TRUE(settleOpen([&] { return !keys().empty(); }));
+    settleFor(200ms);
+
+    // B's practice, under the parent B's list names; nothing of A's.
+    EXPECT_EQ(keys(), std::vector<std::string>{std::string(kMemberB) + "-dso"});
+    std::lock_guard<std::mutex> lock(backendMutex);
+    ASSERT_FALSE(readers.empty());
+    EXPECT_EQ(readers.back(), std::string(kMemberB) + ":" + kMemberB);
+    own.close();
+    ownB.close();
+}
+
 TEST_F(MembershipTwoMemberTest, AsMembershipsAndSearchAnsweredAfterTheSwitchNeverReachB) {
     listHold.hold();
     searchHold.hold();

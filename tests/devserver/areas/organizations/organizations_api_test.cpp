@@ -138,10 +138,14 @@ TEST_F(DevserverOrganizationsTest, MembershipsRefuseStrangersAndOddIds) {
     for (const std::string& id : {demoSpaceId("umich-dentistry"), org("gulf-coast-dental"), std::string("%2e%2e"),
                                   std::string("1%27%20OR%201%3D1"), std::string("nobody")})
         EXPECT_EQ(api().get("/api/users/" + id + "/memberships", sam_).status, 404) << id;
-    for (const char* method : {"POST", "PUT", "DELETE"}) {
+    for (const char* method : {"PUT", "DELETE"}) {
         Answer a = api().send(method, membershipsOf("sam-okafor"), "{}", sam_);
         EXPECT_TRUE(a.status == 404 || a.status == 405) << method << " " << a.status;
     }
+    // A new membership needs the organization it is at.
+    Answer added = api().send("POST", membershipsOf("sam-okafor"), "{}", sam_);
+    EXPECT_EQ(added.status, 400);
+    EXPECT_NE(added.body.dump().find("organizationId"), std::string::npos) << added.body.dump();
     for (const char* method : {"POST", "PATCH", "PUT", "DELETE"}) {
         Answer a = api().send(method, "/organizations", "{}", sam_);
         EXPECT_TRUE(a.status == 404 || a.status == 405) << method << " " << a.status;

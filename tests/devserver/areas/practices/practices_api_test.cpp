@@ -174,3 +174,106 @@ TEST_F(PracticesApiTest, TheMemberWidensHisOwnMembershipOnly) {
 
 }  // namespace
 }  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class PracticeMembershipWritesTest : public PracticesApiTest {};
+
+TEST_F(PracticeMembershipWritesTest, APositionIsAddedChangedAndTransitionedByItsMemberOnly) {
+    const std::string saline = practiceId("lakeside-dental-saline");
+    Answer added = api().post(membershipsPath(dana),
+                              {{"organizationId", saline},
+                               {"roleType", "locum_tenens"},
+                               {"isPrimary", false},
+                               {"isCurrent", false},
+                               {"startDate", "2018-01-02"},
+                               {"endDate", "2018-06-30"}},
+                              token);
+    ASSERT_EQ(added.status, 201) << added.body.dump();
+    const std::string id = added.body["data"]["id"];
+    EXPECT_EQ(added.body["data"]["roleType"], "locum_tenens");
+    EXPECT_EQ(added.body["data"]["isCurrent"], false);
+    EXPECT_EQ(added.body["data"]["endDate"], "2018-06-30");
+
+    // The PATCH without a scope changes the role and dates; null clears the end.
+    Answer changed = api().patch(membershipsPath(dana) + "/by-id/" + id,
+                                 {{"roleType", "associate"}, {"isCurrent", true}, {"endDate", nullptr}}, token);
+    ASSERT_EQ(changed.status, 200) << changed.body.dump();
+    EXPECT_EQ(changed.body["data"]["roleType"], "associate");
+    EXPECT_EQ(changed.body["data"]["isCurrent"], true);
+    EXPECT_TRUE(changed.body["data"]["endDate"].is_null());
+
+    Answer moved = api().post(membershipsPath(dana) + "/transition",
+                              {{"currentMembershipId", id},
+                               {"newRoleType", "owner"},
+                               {"endDate", "2023-12-31"},
+                               {"newStartDate", "2024-01-01"},
+                               {"keepAsPrimary", false}},
+                              token);
+    ASSERT_EQ(moved.status, 201) << moved.body.dump();
+    EXPECT_EQ(moved.body["data"]["previousMembership"]["isCurrent"], false);
+    EXPECT_EQ(moved.body["data"]["previousMembership"]["endDate"], "2023-12-31");
+    EXPECT_EQ(moved.body["data"]["newMembership"]["roleType"], "owner");
+    EXPECT_EQ(moved.body["data"]["newMembership"]["startDate"], "2024-01-01");
+    EXPECT_EQ(moved.body["data"]["newMembership"]["organizationId"], saline);
+
+    // Another member: neither Dana's path nor her membership under his own.
+    EXPECT_EQ(api().post(membershipsPath(dana), {{"organizationId", saline}, {"roleType", "owner"}}, marcus).status, 403);
+    const std::string marcusId = demoMemberId("marcus-chen");
+    EXPECT_EQ(api().post(membershipsPath(marcusId) + "/transition",
+                         {{"currentMembershipId", id}, {"newRoleType", "partner"}, {"endDate", "2024-02-01"},
+                          {"newStartDate", "2024-02-02"}},
+                         marcus)
+                  .status,
+              403);
+    EXPECT_EQ(api().post(membershipsPath(dana), {{"organizationId", saline}, {"roleType", "owner"}}, std::nullopt).status,
+              401);
+}
+
+TEST_F(PracticeMembershipWritesTest, RefusalsNameTheirField) {
+    const std::string saline = practiceId("lakeside-dental-saline");
+    struct Case {
+        Json body;
+        const char* field;
+    } adds[] = {{{{"organizationId", "nowhere"}, {"roleType", "owner"}}, "organizationId"},
+                {{{"organizationId", saline}, {"roleType", "captain"}}, "roleType"},
+                {{{"organizationId", saline}, {"roleType", 3}}, "roleType"},
+                {{{"organizationId", saline}}, "roleType"},
+                {{{"organizationId", saline}, {"roleType", "owner"}, {"startDate", "soon"}}, "startDate"},
+                {{{"organizationId", saline}, {"roleType", "owner"}, {"startDate", "2020-02-01"}, {"endDate", "2020-01-01"}},
+                 "endDate"}};
+    for (const auto& c : adds) {
+        Answer a = api().post(membershipsPath(dana), c.body, token);
+        EXPECT_EQ(a.status, 400) << c.body.dump();
+        EXPECT_NE(a.body.dump().find(c.field), std::string::npos) << a.body.dump();
+    }
+    Answer added = api().post(membershipsPath(dana), {{"organizationId", saline}, {"roleType", "associate"},
+                                                      {"startDate", "2020-01-01"}},
+                              token);
+    ASSERT_EQ(added.status, 201);
+    const std::string id = added.body["data"]["id"];
+    Case moves[] = {{{{"currentMembershipId", id}, {"newRoleType", "owner"}, {"endDate", "2019-12-31"},
+                      {"newStartDate", "2020-01-01"}},
+                     "endDate"},
+                    {{{"currentMembershipId", id}, {"newRoleType", "owner"}, {"endDate", "2021-01-02"},
+                      {"newStartDate", "2021-01-01"}},
+                     "newStartDate"},
+                    {{{"currentMembershipId", id}, {"newRoleType", "boss"}, {"endDate", "2021-01-02"},
+                      {"newStartDate", "2021-01-03"}},
+                     "newRoleType"}};
+    for (const auto& c : moves) {
+        Answer a = api().post(membershipsPath(dana) + "/transition", c.body, token);
+        EXPECT_EQ(a.status, 400) << c.body.dump();
+        EXPECT_NE(a.body.dump().find(c.field), std::string::npos) << a.body.dump();
+    }
+    EXPECT_EQ(api().post(membershipsPath(dana) + "/transition",
+                         {{"currentMembershipId", "nothing"}, {"newRoleType", "owner"}, {"endDate", "2021-01-02"},
+                          {"newStartDate", "2021-01-03"}},
+                         token)
+                  .status,
+              404);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
