@@ -24,8 +24,11 @@
 #include "app/views/veska_chat/genui/veska_tool_run_note.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "platform/sentry/envelope.h"
+#include "platform/sentry/sentry.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/core/errors/recording_transport.h"
 #include "tests/app/views/assistant/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -485,6 +488,58 @@ TEST_F(CaseGenUiSheetUiTest, CopyingAnAnswerShowsCopiedAndTheReferralCopyItsOwnN
     ASSERT_TRUE(notices->currentWidget());
     EXPECT_EQ(notices->currentWidget()->get_name(), "veska-referral-copied-toast");
     ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage().empty(); }));
+}
+
+// What the sheet leaves for error reporting names the case and sizes, never
+// the member's words, the card's data or a credential.
+TEST_F(CaseGenUiSheetUiTest, BreadcrumbsAndErrorReportsCarryNoPatientTextOrTokens) {
+    std::vector<platform::sentry::Breadcrumb> crumbs;
+    std::vector<std::string> reports;
+    platform::sentry::Sentry::init([&](platform::sentry::SentryOptions& o) {
+        o.dsn = "https://public@127.0.0.1:9/1";
+        o.transport = std::make_shared<errors_test::RecordingTransport>();
+        o.beforeBreadcrumb = [&](platform::sentry::Breadcrumb crumb,
+                                 platform::sentry::Hint&) -> std::optional<platform::sentry::Breadcrumb> {
+            if (crumb.category == "ai") crumbs.push_back(crumb);
+            return crumb;
+        };
+        o.beforeSend = [&](platform::sentry::SentryEvent event,
+                           platform::sentry::Hint&) -> std::optional<platform::sentry::SentryEvent> {
+            reports.push_back(platform::sentry::eventToJson(event));
+            return std::nullopt;
+        };
+    }).ignore();
+    struct Closing {
+        ~Closing() { platform::sentry::Sentry::close(); }
+    } closing;
+    start();
+    const std::string question = "Mrs Alvarez says tooth 3 throbs at night, show an unknown component";
+    ask(question);
+    ASSERT_TRUE(app.runUntil([&] { return !reports.empty() && idle(); }));
+    pump();
+
+    ASSERT_FALSE(crumbs.empty());
+    const auto& sent = crumbs.front();
+    EXPECT_EQ(sent.message, "CaseGenUiSent");
+    EXPECT_EQ(sent.level, platform::sentry::Level::info);
+    ASSERT_TRUE(sent.data);
+    ASSERT_EQ(sent.data->size(), 2u);
+    ASSERT_TRUE(sent.data->find("caseId"));
+    ASSERT_TRUE(sent.data->find("caseId")->string());
+    EXPECT_EQ(*sent.data->find("caseId")->string(), caseId_);
+    ASSERT_TRUE(sent.data->find("questionLength"));
+    EXPECT_EQ(sent.data->find("questionLength")->integer(), std::optional<std::int64_t>(question.size()));
+
+    // One report for the card that did not build: its code and component.
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string& report = reports.front();
+    EXPECT_NE(report.find("RUNTIME_ERROR"), std::string::npos) << report;
+    EXPECT_NE(report.find("HologramViewer"), std::string::npos) << report;
+    EXPECT_NE(report.find(caseId_), std::string::npos) << report;
+    for (const char* secret : {"Alvarez", "throbs", "Bearer", "access_token", "refresh_token", "a signing key"})
+        EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in " << report;
+    // Nor the answer's text, which may quote the case.
+    EXPECT_EQ(report.find("Here is something new."), std::string::npos) << report;
 }
 
 }  // namespace
