@@ -51,6 +51,7 @@ namespace detail {
 
 struct SheetControl {
     std::string title;
+    std::string styleClass;
     SheetSnapPoints snaps;
     double fraction = 0.5;
     bool dismissible = true;
@@ -136,6 +137,7 @@ struct SheetControl {
 std::shared_ptr<SheetControl> makeSheetControl(const DraggableSheetOptions& options) {
     auto control = std::make_shared<SheetControl>();
     control->title = options.title;
+    control->styleClass = options.styleClass;
     control->snaps = options.snaps;
     std::vector<double> points = control->snaps.all();
     control->fraction = std::clamp(clampFraction(options.snaps.initial), points.front(), points.back());
@@ -232,6 +234,7 @@ std::function<void()> presentSheet(Gtk::Widget& context, Gtk::Widget& content, s
     }
     auto* surface = Gtk::make_managed<Gtk::EventBox>();
     surface->get_style_context()->add_class("quorvane-sheet");
+    if (!control->styleClass.empty()) surface->get_style_context()->add_class(control->styleClass);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->pack_start(makeHandle(control), Gtk::PACK_SHRINK);
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

@@ -32,6 +32,8 @@ struct DraggableSheetOptions {
     std::string title;
     SheetSnapPoints snaps;
     bool dismissible = true;
+    // Added to the sheet's surface, for a sheet styled apart from the rest.
+    std::string styleClass;
 };
 
 namespace detail {

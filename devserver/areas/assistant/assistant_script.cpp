@@ -731,6 +731,10 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                cardUpdateComponents(id, Json::array({Json{{"id", "root"}, {"component", "DraftNoteEditor"}, {"title", 7}}})).dump();
     } else {
         Script plain = answer(store, member, lastTurn, "", false);
+        // A plan the client is shown is one it can advance: the server keeps it.
+        if (storePlan)
+            for (auto& step : plain.steps)
+                if (step.kind == ScriptStep::Kind::plan) step.data = storePlan(step.data);
         return plain;
     }
     for (auto& d : deltas(text, settings_.chunk)) script.steps.push_back({ScriptStep::Kind::token, d, {}});

@@ -7,10 +7,22 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/event_loop.h"
 #include "platform/sentry/sentry.h"
-#include "platform/ui/dialogs.h"
+#include "platform/ui/draggable_sheet.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
+
+namespace {
+
+void ensureSheetStyle() {
+    static bool done = false;
+    if (done) return;
+    done = platform::addStylesAboveTheme(
+        ".quorvane-sheet.case-assistant-sheet { border-top-left-radius: 20px; border-top-right-radius: 20px; }\n");
+}
+
+}  // namespace
 
 AskVeskaButton::AskVeskaButton(std::string caseId) : caseId_(std::move(caseId)) {
     set_name("ask-veska-button");
@@ -36,17 +48,20 @@ platform::Future<void> showAskVeskaSheet(Gtk::Widget& context, const std::string
 
     platform::ProviderContainer* container = platform::ProviderScope::of(context);
     if (!container) co_return;
-    const int height = context.get_toplevel() ? context.get_toplevel()->get_allocated_height() : 0;
-    auto closing = platform::showBottomSheet<bool>(
+    ensureSheetStyle();
+    platform::DraggableSheetOptions options;
+    options.title = "Ask Veska about this case";
+    // 85 % of the window's height, up to all of it.
+    options.snaps = {0.85, 0.85, 1.0, {}};
+    options.styleClass = "case-assistant-sheet";
+    auto closing = platform::showDraggableSheet<bool>(
         context,
-        [container, caseId, seedPrompt, height](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
+        [container, caseId, seedPrompt](std::shared_ptr<platform::SheetHandle<bool>> handle) -> Gtk::Widget* {
             auto* sheet = Gtk::make_managed<CaseGenUiSheet>(*container, caseId, seedPrompt);
-            // 85 % of the screen's height.
-            if (height > 0) sheet->set_size_request(-1, height * 85 / 100);
             // The conversation is the member's: it closes when the member
             // signs out or another signs in.
             const auto member = platform::read(*container, currentUIDProvider);
-            std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
+            std::weak_ptr<platform::SheetHandle<bool>> weak = handle;
             platform::ProviderBinding::watch(*sheet, *container, currentUIDProvider,
                                              [member, weak](const std::optional<std::string>& now) {
                                                  if (now == member) return;
@@ -55,7 +70,8 @@ platform::Future<void> showAskVeskaSheet(Gtk::Widget& context, const std::string
                                                  });
                                              });
             return sheet;
-        });
+        },
+        std::move(options));
     co_await std::move(closing);
 }
 

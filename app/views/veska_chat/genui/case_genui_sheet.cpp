@@ -775,7 +775,8 @@ platform::Future<bool> CaseGenUiSheet::saveToCase(std::string title, std::string
 void CaseGenUiSheet::showCopiedToast() {
     auto* host = platform::SnackbarHost::of(*this);
     if (!host) return;
-    host->showSnackbar({.message = "Copied. Nothing was sent.", .duration = std::chrono::seconds(2)});
+    auto shown = host->showSnackbar({.message = "Copied. Nothing was sent.", .duration = std::chrono::seconds(2)});
+    if (Gtk::Widget* bar = shown->widget()) bar->set_name("veska-referral-copied-toast");
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,10 @@
 // which the backend then lists among her cases.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
+#include <cmath>
+
+#include <gtkmm/drawingarea.h>
+
 #include "app/config/router/app_router.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
@@ -17,7 +21,9 @@
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "platform/ui/overlay_host.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/ui/pointer_events.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -43,6 +49,35 @@ protected:
         wireAsTheStartUp();
     }
     CaseGenUiSheet* sheet() { return dynamic_cast<CaseGenUiSheet*>(onScreen("case-genui-sheet")); }
+    // The surface the sheet is drawn on: the content's nearest sheet-styled ancestor.
+    Gtk::Widget* sheetSurface() {
+        for (Gtk::Widget* w = sheet(); w; w = w->get_parent())
+            if (w->get_style_context()->has_class("quorvane-sheet")) return w;
+        return nullptr;
+    }
+    static Gtk::Widget* withClass(Gtk::Widget* root, const char* name) {
+        if (!root) return nullptr;
+        if (root->get_style_context()->has_class(name)) return root;
+        if (auto* c = dynamic_cast<Gtk::Container*>(root))
+            for (Gtk::Widget* child : c->get_children())
+                if (auto* hit = withClass(child, name)) return hit;
+        return nullptr;
+    }
+    // The radius of the top left corner, the one GTK 3 lets a caller read.
+    static int cornerRadius(Gtk::Widget& w) {
+        int radius = -1;
+        auto style = w.get_style_context();
+        gtk_style_context_get(style->gobj(), gtk_style_context_get_state(style->gobj()), "border-radius", &radius,
+                              nullptr);
+        return radius;
+    }
+    // Drags the sheet by its top; positive `dy` goes down.
+    void dragSheet(double dy) {
+        Gtk::Widget* surface = sheetSurface();
+        quorvane::testing::sendVerticalDrag(gtk_widget_get_window(GTK_WIDGET(surface->gobj())),
+                                            surface->get_allocated_width() / 2.0, 12, dy);
+        viewtest::settle(loop, 2);
+    }
     std::string spoken(Gtk::Widget* root) {
         std::vector<Gtk::Label*> labels;
         visibleLabels(root, labels);
@@ -66,6 +101,25 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && onScreen("case-genui-chip-summarize"); }));
     EXPECT_NE(spoken(sheet()).find("Ask Veska about this case and get interactive answers."), std::string::npos);
 
+    // A sheet with a drag handle and rounded top corners over 85 % of the
+    // window; dragged up it takes all of it.
+    Gtk::Widget* surface = sheetSurface();
+    ASSERT_NE(surface, nullptr);
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(surface->get_style_context()->has_class("case-assistant-sheet"));
+    EXPECT_EQ(cornerRadius(*surface), 20);
+    auto* grip = dynamic_cast<Gtk::DrawingArea*>(withClass(surface, "quorvane-sheet-handle"));
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*grip).name, "Drag handle");
+    platform::OverlayHost* host = platform::OverlayHost::nearest(*surface);
+    ASSERT_NE(host, nullptr);
+    const auto restsAt = [&](double fraction) {
+        return std::abs(surface->get_allocated_height() - host->get_allocated_height() * fraction) <= 2;
+    };
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return restsAt(0.85); })) << surface->get_allocated_height();
+    dragSheet(-200);
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return restsAt(1.0); })) << surface->get_allocated_height();
+
     dynamic_cast<Gtk::Button*>(onScreen("case-genui-chip-summarize"))->clicked();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return onScreen("dental-case-summary-card") && !sheet()->busy(); }));
     viewtest::settle(loop, 2);
@@ -82,6 +136,13 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
     EXPECT_NE(onScreen("ask-veska-button"), nullptr);
+
+    // Dragged well down, it closes.
+    ask->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && onScreen("case-genui-chip-summarize"); }));
+    viewtest::settle(loop, 2);
+    dragSheet(600);
+    ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
 }
 
 TEST_P(CaseAssistantJourneyTest, TheMemberPicksACaseThenFillsInAndConfirmsANewCase) {

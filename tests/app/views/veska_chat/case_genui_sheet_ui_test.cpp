@@ -5,6 +5,8 @@
 // after the turn in flight, the error lines, the seed prompt, a framed
 // action card with a token still previewed by the server, and the keyboard
 // kept in the sheet.
+#include <algorithm>
+
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/textview.h>
@@ -16,11 +18,17 @@
 #include "app/views/veska_chat/genui/components/colleague_picker.h"
 #include "app/views/veska_chat/genui/components/plan_stepper.h"
 #include "app/views/veska_chat/genui/components/veska_picker_shell.h"
+#include "app/views/veska_chat/components/veska_thinking_section.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
+#include "app/views/veska_chat/genui/veska_plan_card.h"
+#include "app/views/veska_chat/genui/veska_tool_run_note.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "platform/sentry/envelope.h"
+#include "platform/sentry/sentry.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/core/errors/recording_transport.h"
 #include "tests/app/views/assistant/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -378,6 +386,160 @@ TEST_F(CaseGenUiSheetUiTest, AColleagueAndAnAddressPickedForAnInviteGoBackApart)
     pump();
     const std::string id = person->get_name().substr(std::string("veska-picker-row-").size());
     EXPECT_EQ(sheet->textEntries().back(), "You picked " + id + ", new.colleague@example.org.");
+}
+
+// Thinking, a tool run and a tool proposal from the stream each get an
+// entry of their own, in the order they came, with the answer's text.
+TEST_F(CaseGenUiSheetUiTest, ThinkingToolRunsAndProposalsFromTheStreamShowAsEntries) {
+    start();
+    ask("Why would this crown need a review? Think it through.");
+    EXPECT_EQ(sheet->entryKinds(), (std::vector<Kind>{Kind::user, Kind::thinking, Kind::text}));
+    auto* thinking = findOf<VeskaThinkingSection>(sheet);
+    ASSERT_TRUE(thinking);
+    EXPECT_TRUE(thinking->get_mapped());
+    EXPECT_EQ(thinking->trace().text(), "Looking at what was asked. Checking the usual guidance first.");
+    // The answer ended: the thought is closed and folds away.
+    EXPECT_FALSE(thinking->active());
+    EXPECT_FALSE(find(sheet, "case-genui-thinking")->get_visible());
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_thinking");
+
+    // The next answer thinks again: a second entry, the first one kept.
+    ask("Why is the margin open?");
+    std::size_t thoughts = 0;
+    for (auto k : sheet->entryKinds()) thoughts += k == Kind::thinking ? 1 : 0;
+    EXPECT_EQ(thoughts, 2u);
+    EXPECT_EQ(thinking->trace().text(), "Looking at what was asked. Checking the usual guidance first.");
+
+    ask("List my cases");
+    EXPECT_EQ(sheet->entryKinds().back(), Kind::text);
+    auto* run = findOf<VeskaToolRunNote>(sheet);
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->empty());
+    EXPECT_NE(textOf(run).find("of your cases"), std::string::npos) << textOf(run);
+
+    ask("Share it with the forum");
+    auto kinds = sheet->entryKinds();
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[kinds.size() - 1], Kind::action);
+    auto* card = findOf<VeskaActionCard>(sheet);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(app.runUntil([&] { return textOf(card).find("Endodontics Forum") != std::string::npos; }));
+    // A proposal is only shown: nothing ran.
+    EXPECT_EQ(app.requestCount("POST /ai/tools/share_case_to_space/execute"), 0u);
+    // None of them went into the history: the answers' text did.
+    for (const auto& turn : sheet->history()) EXPECT_EQ(turn.size(), 2u);
+}
+
+// A plan from the stream gets a plan card; confirming its waiting step asks
+// the server to advance that plan.
+TEST_F(CaseGenUiSheetUiTest, APlanFromTheStreamShowsAsAPlanCardThatAdvances) {
+    start();
+    ask("Make a plan for this case");
+    const auto kinds = sheet->entryKinds();
+    ASSERT_NE(std::find(kinds.begin(), kinds.end(), Kind::plan), kinds.end());
+    auto* card = findOf<VeskaPlanCard>(sheet);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->get_mapped());
+    ASSERT_TRUE(card->stepper());
+    EXPECT_EQ(card->stepper()->title(), "Share and note your case");
+    ASSERT_EQ(card->stepper()->steps().size(), 2u);
+    EXPECT_EQ(card->stepper()->steps()[0].key, "share");
+    Gtk::Widget* holder = card->get_parent();
+    ASSERT_TRUE(holder);
+    const std::string prefix = "case-genui-plan-";
+    ASSERT_EQ(holder->get_name().substr(0, prefix.size()), prefix);
+    const std::string planId = holder->get_name().substr(prefix.size());
+    EXPECT_FALSE(planId.empty()) << "the plan is one the server keeps";
+    viewtest::screenshotIfAsked(*window, "case_genui_sheet_plan");
+
+    card->stepper()->confirm(card->stepper()->steps()[0]);
+    ASSERT_TRUE(app.runUntil([&] { return app.requestCount("POST /ai/plans/" + planId) > 0; }));
+    ASSERT_TRUE(app.runUntil([&] {
+        auto* now = findOf<VeskaPlanCard>(sheet);
+        return now && now->stepper() && !now->stepper()->busy();
+    }));
+    pump();
+    auto* now = findOf<VeskaPlanCard>(sheet);
+    ASSERT_TRUE(now && now->stepper());
+    EXPECT_FALSE(now->stepper()->error()) << *now->stepper()->error();
+    EXPECT_TRUE(now->stepper()->steps()[0].isDone());
+}
+
+// Copying an answer's text puts it on the clipboard and says so; the
+// referral editor's copy has a notice of its own.
+TEST_F(CaseGenUiSheetUiTest, CopyingAnAnswerShowsCopiedAndTheReferralCopyItsOwnNotice) {
+    start();
+    ask("Summarize this case.");
+    auto* copy = dynamic_cast<Gtk::Button*>(find(sheet, "genui-copy-text"));
+    ASSERT_TRUE(copy);
+    copy->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage() == "Copied"; }));
+    GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(copy->gobj()), GDK_SELECTION_CLIPBOARD);
+    gchar* held = gtk_clipboard_wait_for_text(clipboard);
+    ASSERT_TRUE(held);
+    EXPECT_STREQ(held, "Here is a summary of this case.");
+    g_free(held);
+    // Gone after its two seconds.
+    ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage().empty(); }));
+
+    sheet->showCopiedToast();
+    pump();
+    EXPECT_EQ(notices->currentMessage(), "Copied. Nothing was sent.");
+    ASSERT_TRUE(notices->currentWidget());
+    EXPECT_EQ(notices->currentWidget()->get_name(), "veska-referral-copied-toast");
+    ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage().empty(); }));
+}
+
+// What the sheet leaves for error reporting names the case and sizes, never
+// the member's words, the card's data or a credential.
+TEST_F(CaseGenUiSheetUiTest, BreadcrumbsAndErrorReportsCarryNoPatientTextOrTokens) {
+    std::vector<platform::sentry::Breadcrumb> crumbs;
+    std::vector<std::string> reports;
+    platform::sentry::Sentry::init([&](platform::sentry::SentryOptions& o) {
+        o.dsn = "https://public@127.0.0.1:9/1";
+        o.transport = std::make_shared<errors_test::RecordingTransport>();
+        o.beforeBreadcrumb = [&](platform::sentry::Breadcrumb crumb,
+                                 platform::sentry::Hint&) -> std::optional<platform::sentry::Breadcrumb> {
+            if (crumb.category == "ai") crumbs.push_back(crumb);
+            return crumb;
+        };
+        o.beforeSend = [&](platform::sentry::SentryEvent event,
+                           platform::sentry::Hint&) -> std::optional<platform::sentry::SentryEvent> {
+            reports.push_back(platform::sentry::eventToJson(event));
+            return std::nullopt;
+        };
+    }).ignore();
+    struct Closing {
+        ~Closing() { platform::sentry::Sentry::close(); }
+    } closing;
+    start();
+    const std::string question = "Mrs Alvarez says tooth 3 throbs at night, show an unknown component";
+    ask(question);
+    ASSERT_TRUE(app.runUntil([&] { return !reports.empty() && idle(); }));
+    pump();
+
+    ASSERT_FALSE(crumbs.empty());
+    const auto& sent = crumbs.front();
+    EXPECT_EQ(sent.message, "CaseGenUiSent");
+    EXPECT_EQ(sent.level, platform::sentry::Level::info);
+    ASSERT_TRUE(sent.data);
+    ASSERT_EQ(sent.data->size(), 2u);
+    ASSERT_TRUE(sent.data->find("caseId"));
+    ASSERT_TRUE(sent.data->find("caseId")->string());
+    EXPECT_EQ(*sent.data->find("caseId")->string(), caseId_);
+    ASSERT_TRUE(sent.data->find("questionLength"));
+    EXPECT_EQ(sent.data->find("questionLength")->integer(), std::optional<std::int64_t>(question.size()));
+
+    // One report for the card that did not build: its code and component.
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string& report = reports.front();
+    EXPECT_NE(report.find("RUNTIME_ERROR"), std::string::npos) << report;
+    EXPECT_NE(report.find("HologramViewer"), std::string::npos) << report;
+    EXPECT_NE(report.find(caseId_), std::string::npos) << report;
+    for (const char* secret : {"Alvarez", "throbs", "Bearer", "access_token", "refresh_token", "a signing key"})
+        EXPECT_EQ(report.find(secret), std::string::npos) << secret << " in " << report;
+    // Nor the answer's text, which may quote the case.
+    EXPECT_EQ(report.find("Here is something new."), std::string::npos) << report;
 }
 
 }  // namespace
