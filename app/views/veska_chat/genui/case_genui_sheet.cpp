@@ -25,6 +25,7 @@
 #include "app/views/veska_chat/genui/veska_genui_style.h"
 #include "app/views/veska_chat/genui/veska_plan_card.h"
 #include "app/views/veska_chat/genui/veska_tool_run_note.h"
+#include "app/views/veska_chat/genui/veska_write_controls.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -195,12 +196,7 @@ CaseGenUiSheet::CaseGenUiSheet(platform::ProviderContainer& container, std::stri
     pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
 
     // 5. The error line.
-    errorLine_.set_name("case-genui-error");
-    errorLine_.set_xalign(0);
-    errorLine_.set_line_wrap(true);
-    errorLine_.get_style_context()->add_class("veska-error-text");
-    errorLine_.set_no_show_all(true);
-    a11y::setLiveRegion(errorLine_);
+    veskaErrorLine(errorLine_, "case-genui-error");
     pack_start(errorLine_, Gtk::PACK_SHRINK);
 
     // 6. The question field and Send.
