@@ -189,6 +189,17 @@ void OrganizationsApi::seed(const SeedOptions&) {
     list.push_back(seated({"omar-haddad-summit-orthodontics", "omar-haddad", orgId("summit-orthodontics"), "owner",
                            "Practice Owner", "2016-04-01"}));
     list.back().isPrimary = true;
+    list.back().customFields = {
+        {"work_schedule",
+         {{"source", "manual"},
+          {"days",
+           {{"1", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
+            {"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
+            {"3", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
+            {"4", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}}}};
+    // He was an associate at the same practice before he bought it.
+    list.push_back(seated({"omar-haddad-summit-orthodontics-associate", "omar-haddad", orgId("summit-orthodontics"),
+                           "associate", "Associate Orthodontist", "2012-08-01", "2016-03-31"}));
     list.push_back(seated({"omar-haddad-lone-star-dental-society", "omar-haddad", orgId("lone-star-dental-society"),
                            "admin", std::nullopt, std::nullopt}));
     list.push_back(seated({"helen-brooks-umich-faculty", "helen-brooks", orgId("umich-dentistry"), "faculty",

@@ -9,10 +9,14 @@
 
 #include "app/providers/organization/membership_controller.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/services/practice/membership_list_seams.h"
 #include "app/services/practice/practice_service.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/dialogs/membership_dialog_parts.h"
 #include "app/views/profile/view/profile_page/profile_styles.h"
+#include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
+#include "app/views/schedule/providers/schedule_providers.h"
+#include "app/views/schedule/widgets/smart_schedule_display.h"
 #include "app/widgets/practice/location_scope_selector.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -181,6 +185,8 @@ void PracticePositionDialog::buildContent() {
 
     if (membership_.isCurrentAndActive()) {
         pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+        pack_start(*buildWorkScheduleSection(), Gtk::PACK_SHRINK);
+        pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
         transitionButton_ = Gtk::make_managed<Gtk::Button>();
         transitionButton_->set_name("practice_position_transition");
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -276,6 +282,55 @@ void PracticePositionDialog::watchLocations(Gtk::Box& slot) {
                                              });
             box->show_all();
         });
+}
+
+Gtk::Widget* PracticePositionDialog::buildWorkScheduleSection() {
+    auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    section->set_name("practice-position-schedule");
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    heading->pack_start(*Gtk::make_managed<MIcon>("schedule", 20), Gtk::PACK_SHRINK);
+    heading->pack_start(*profileLabel("Work Schedule", "body-medium semibold"), Gtk::PACK_SHRINK);
+    section->pack_start(*heading, Gtk::PACK_SHRINK);
+
+    auto* box = Gtk::make_managed<Gtk::Button>();
+    box->set_name("practice_position_schedule");
+    box->set_relief(Gtk::RELIEF_NONE);
+    profileAddClass(*box, "pf-position-card");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* display = Gtk::make_managed<SmartScheduleDisplay>(container_, membership_.userId, membership_.id,
+                                                            membership_.workSchedule(), true);
+    row->pack_start(*display, Gtk::PACK_EXPAND_WIDGET);
+    // Without a schedule the box still says what it is for.
+    auto* none = profileLabel("No schedule set", "body-small muted");
+    none->set_name("practice-position-schedule-none");
+    none->set_no_show_all(true);
+    row->pack_start(*none, Gtk::PACK_EXPAND_WIDGET);
+    row->pack_end(*Gtk::make_managed<MIcon>("edit", 18), Gtk::PACK_SHRINK);
+    box->add(*row);
+    Gtk::Button* button = box;
+    auto describe = [button, none](const std::string& text) {
+        none->set_visible(text.empty());
+        a11y::setName(*button, "Work Schedule: " + (text.empty() ? std::string("No schedule set") : text) + ". Edit");
+    };
+    describe(display->text());
+    display->signalTextChanged().connect(describe);
+    auto alive = lifetime_.token();
+    box->signal_clicked().connect([this, alive] {
+        if (alive) openAdvancedScheduleDialog().ignore();
+    });
+    section->pack_start(*box, Gtk::PACK_SHRINK);
+    return section;
+}
+
+platform::Future<void> PracticePositionDialog::openAdvancedScheduleDialog() {
+    platform::ProviderContainer* c = &container_;
+    const OrganizationMembershipModel membership = membership_;
+    auto editing = AdvancedWorkScheduleDialog::open(*this, container_, membership, membership.workSchedule());
+    const bool saved = co_await std::move(editing);
+    // The schedule changed on the server whether or not this dialog is still open.
+    if (!saved) co_return;
+    platform::invalidate(*c, userMembershipsProvider);
+    platform::invalidate(*c, schedulePatternsProvider(SchedulePatternsKey{membership.userId, membership.id}));
 }
 
 void PracticePositionDialog::setRole(OrganizationRoleType role) {

@@ -1,8 +1,9 @@
 #pragma once
 // The editor of one of the member's practice positions: the role, the
 // dates, whether it is current and, at a chain of locations, where it
-// applies. For a current position it leads to the role transition. Saving
-// updates the membership and closes with true.
+// applies. For a current position it shows the work schedule, opens its
+// editor and leads to the role transition. Saving updates the membership
+// and closes with true.
 #include <gtkmm/box.h>
 
 #include <functional>
@@ -77,6 +78,8 @@ private:
     void refreshDates();
     void refreshButtons();
     void watchLocations(Gtk::Box& slot);
+    Gtk::Widget* buildWorkScheduleSection();
+    platform::Future<void> openAdvancedScheduleDialog();
     platform::Future<void> selectDate(bool start);
 
     platform::ProviderContainer& container_;

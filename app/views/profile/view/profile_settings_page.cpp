@@ -39,6 +39,7 @@
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
+#include "app/views/profile/widgets/career_tab_content.h"
 #include "app/views/profile/widgets/credentials_section.h"
 #include "app/views/profile/widgets/secondary_specialty_chips.h"
 #include "app/views/profile/widgets/specialty_picker.h"
@@ -767,6 +768,7 @@ void ProfileSettingsPage::handleNpiValidationChanged(const std::optional<NPIVali
     npiResult_ = result;
     refreshBar();
     refreshSection(degreesSlot_, &ProfileSettingsPage::buildDegreesSection);
+    if (auto* career = dynamic_cast<CareerTabContent*>(built_.at(4))) career->setNpiValidationResult(result);
     if (!result || !result->isValid) {
         npiSuggestions_.reset();
         refreshSection(autoFillSlot_, &ProfileSettingsPage::buildAutoFillSection);

@@ -14,6 +14,7 @@
 #include "app/views/profile/utils/work_history.h"
 #include "app/views/profile/view/profile_page/profile_styles.h"
 #include "app/views/profile/widgets/career/work_history_stint_tile.h"
+#include "app/views/profile/widgets/credentials_section.h"
 #include "app/views/shared/providers/user_memberships_grouped.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -74,6 +75,11 @@ std::size_t careerPositionCount(const OrganizationMembershipGroup& group) {
 
 bool careerOffersNpiImport(const UserModel& member, const std::optional<NPIValidationResult>& npi) {
     return member.jobPosition() != JobPosition::dentalStudent && npi && npi->isValid;
+}
+
+std::optional<std::vector<ProfessionalLicense>> careerNpiLicenses(const std::optional<NPIValidationResult>& npi) {
+    if (!npi || !npi->providerInfo || npi->providerInfo->licenses.empty()) return std::nullopt;
+    return npi->providerInfo->licenses;
 }
 
 const platform::Provider<CareerTabDialogs> careerTabDialogsProvider("careerTabDialogsProvider", [](platform::Ref) {
@@ -147,6 +153,10 @@ void CareerTabContent::selectSubTab(std::size_t index) {
 Gtk::Widget* CareerTabContent::buildPracticesTab() {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->set_name("career-practices");
+    credentialsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    credentialsSlot_->set_name("career-credentials");
+    column->pack_start(*credentialsSlot_, Gtk::PACK_SHRINK, 16);
+    placeCredentials();
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     Gtk::Label* title = profileHeading("Work Experience");
     header->pack_start(*iconRow("work_outline", title), Gtk::PACK_EXPAND_WIDGET);
@@ -160,6 +170,20 @@ Gtk::Widget* CareerTabContent::buildPracticesTab() {
     workBody_->set_margin_top(8);
     column->pack_start(*workBody_, Gtk::PACK_SHRINK);
     return scrolled(column, "career-practices-scroll");
+}
+
+void CareerTabContent::placeCredentials() {
+    careerTabClear(*credentialsSlot_);
+    credentialsSlot_->pack_start(*Gtk::make_managed<CredentialsSection>(
+                                     container_, CredentialsSection::licensesAndCertifications(careerNpiLicenses(npi_))),
+                                 Gtk::PACK_SHRINK);
+    credentialsSlot_->show_all();
+}
+
+void CareerTabContent::setNpiValidationResult(std::optional<NPIValidationResult> result) {
+    const bool sameLicences = careerNpiLicenses(result) == careerNpiLicenses(npi_);
+    npi_ = std::move(result);
+    if (!sameLicences) placeCredentials();
 }
 
 void CareerTabContent::renderWork() {

@@ -1,5 +1,6 @@
 #pragma once
-// The edit-profile page's Career tab: "Practices" with the member's current
+// The edit-profile page's Career tab: "Practices" with the member's licences
+// and certifications (and those the NPI record lists), the current
 // practices and work history grouped by organization, and "Academic". It
 // shows only what the providers hold; the dialogs it opens save on their
 // own, and a dialog that saved makes the memberships reload.
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/models/organization/organization_membership_group.h"
 #include "app/models/user/user_model.h"
@@ -37,6 +39,8 @@ std::string careerPositionCountText(std::size_t positions);
 std::size_t careerPositionCount(const OrganizationMembershipGroup& group);
 // A member who is not a dental student, with a valid NPI answer.
 bool careerOffersNpiImport(const UserModel& member, const std::optional<NPIValidationResult>& npi);
+// The licences of the NPI answer's provider record; none when it lists none.
+std::optional<std::vector<ProfessionalLicense>> careerNpiLicenses(const std::optional<NPIValidationResult>& npi);
 
 // The dialogs the tab opens; each answers true when it saved something.
 struct CareerTabDialogs {
@@ -61,6 +65,8 @@ public:
 
     CTabBar* subTabs() const { return subTabs_; }
     void selectSubTab(std::size_t index);
+    // The page's newer NPI answer: the licences offered and the import.
+    void setNpiValidationResult(std::optional<NPIValidationResult> result);
 
     // The tab's actions, as its buttons and menus run them.
     platform::Future<void> showAddPracticeDialog();
@@ -71,6 +77,7 @@ public:
 private:
     void renderWork();
     Gtk::Widget* buildPracticesTab();
+    void placeCredentials();
     Gtk::Widget* buildGroupCard(const OrganizationMembershipGroup& group, bool current);
     platform::Future<void> afterDialog(platform::Future<bool> result);
 
@@ -82,6 +89,7 @@ private:
         platform::AsyncValue<std::vector<OrganizationMembershipGroup>>::loading();
     CTabBar* subTabs_ = nullptr;
     Gtk::Stack* stack_ = nullptr;
+    Gtk::Box* credentialsSlot_ = nullptr;
     Gtk::Box* addSlot_ = nullptr;
     Gtk::Box* workBody_ = nullptr;
     Gtk::Widget* academic_ = nullptr;

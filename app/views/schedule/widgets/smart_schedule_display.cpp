@@ -79,10 +79,12 @@ SmartScheduleDisplay::~SmartScheduleDisplay() { lifetime_.end(); }
 
 void SmartScheduleDisplay::show(const std::string& text) {
     if (text == text_ && !get_children().empty()) return;
+    const bool changed = text != text_;
     text_ = text;
     for (Gtk::Widget* child : get_children()) remove(*child);
     if (text.empty()) {
         hide();
+        if (changed) textChanged_.emit(text_);
         return;
     }
     auto* icon = Gtk::make_managed<MIcon>("calendar_today", compact_ ? 14 : 16);
@@ -96,6 +98,7 @@ void SmartScheduleDisplay::show(const std::string& text) {
     pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
     Gtk::Box::show();
+    if (changed) textChanged_.emit(text_);
 }
 
 }  // namespace quorvane

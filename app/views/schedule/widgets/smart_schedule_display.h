@@ -5,6 +5,8 @@
 // either.
 #include <gtkmm/box.h>
 
+#include <sigc++/signal.h>
+
 #include <optional>
 #include <string>
 
@@ -31,6 +33,8 @@ public:
     ~SmartScheduleDisplay() override;
     // The line shown, empty when nothing is.
     std::string text() const { return text_; }
+    // Emitted with the new line whenever it changes.
+    sigc::signal<void(std::string)>& signalTextChanged() { return textChanged_; }
 
 private:
     void show(const std::string& text);
@@ -38,6 +42,7 @@ private:
     std::optional<WorkScheduleModel> workSchedule_;
     bool compact_;
     std::string text_;
+    sigc::signal<void(std::string)> textChanged_;
     platform::WidgetLifetime lifetime_;
 };
 
