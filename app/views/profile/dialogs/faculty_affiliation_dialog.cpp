@@ -1,7 +1,5 @@
 #include "app/views/profile/dialogs/faculty_affiliation_dialog.h"
 
-#include <glibmm/main.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -10,6 +8,7 @@
 
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
+#include "app/services/practice/membership_list_seams.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/dialogs/membership_dialog_parts.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
@@ -186,26 +185,27 @@ void FacultyAffiliationDialog::renderClinics() {
     box->pack_start(*profileLabel("Clinical Practice Locations", "title-small semibold"), Gtk::PACK_SHRINK);
     box->pack_start(*profileLabel("Select the locations where you actively treat patients", "body-small muted"),
                     Gtk::PACK_SHRINK);
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_homogeneous(false);
-    chips->set_column_spacing(8);
-    chips->set_row_spacing(8);
+    platform::FilterChips::Params params;
     for (const auto& l : choices) {
         const std::string place = l.shortAddress();
-        const std::string label = place.empty() ? l.name : l.name + ", " + place;
-        const bool chosen = std::find(clinics_.begin(), clinics_.end(), l.id) != clinics_.end();
-        const std::string id = l.id;
-        auto* chip = Gtk::make_managed<MChip>(MChip::Params{
-            .label = label, .selected = chosen, .onSelected = [this, alive, id](bool on) {
-                // The chips are built again for the choice: not from inside the tapped one.
-                Glib::signal_idle().connect_once([this, alive, id, on] {
-                    if (alive) toggleClinic(id, on);
-                });
-            }});
-        chip->set_name("faculty_clinic_chip");
-        chips->add(*chip);
+        params.options.push_back({.id = l.id,
+                                  .label = place.empty() ? l.name : l.name + ", " + place,
+                                  .iconName = "mark-location-symbolic"});
+        if (std::find(clinics_.begin(), clinics_.end(), l.id) != clinics_.end()) params.selected.push_back(l.id);
     }
+    params.accessibleName = "Clinical Practice Locations";
+    params.showCheckmark = false;
+    std::vector<std::string> offered;
+    for (const auto& l : choices) offered.push_back(l.id);
+    params.onChanged = [this, alive, offered](const std::vector<std::string>& chosen) {
+        if (!alive) return;
+        for (const auto& id : offered)
+            toggleClinic(id, std::find(chosen.begin(), chosen.end(), id) != chosen.end());
+    };
+    auto* chips = Gtk::make_managed<MFilterChips>(std::move(params));
+    chips->set_name("faculty-clinic-chips");
+    for (const auto& id : offered)
+        if (auto* chip = chips->chip(id)) chip->set_name("faculty_clinic_chip");
     box->pack_start(*chips, Gtk::PACK_SHRINK);
     box->show_all();
 }
@@ -214,7 +214,6 @@ void FacultyAffiliationDialog::toggleClinic(const std::string& id, bool chosen) 
     auto at = std::find(clinics_.begin(), clinics_.end(), id);
     if (chosen && at == clinics_.end()) clinics_.push_back(id);
     if (!chosen && at != clinics_.end()) clinics_.erase(at);
-    renderClinics();
 }
 
 void FacultyAffiliationDialog::refreshFields() {
@@ -352,6 +351,8 @@ platform::Future<void> FacultyAffiliationDialog::save() {
         refreshButtons();
         co_return;
     }
+    // The profile reads the member's memberships through their own list.
+    platform::invalidate(container, userMembershipsProvider);
     if (!alive) co_return;
     saving_ = false;
     close_(true);

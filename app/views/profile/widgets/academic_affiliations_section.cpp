@@ -9,6 +9,7 @@
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
 #include "app/providers/user/current_uid_provider.h"
+#include "app/services/practice/membership_list_seams.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/dialogs/faculty_affiliation_dialog.h"
 #include "app/views/profile/dialogs/membership_dialog_parts.h"
@@ -234,28 +235,32 @@ Gtk::Widget* AcademicAffiliationsSection::card(const OrganizationMembershipModel
             texts->pack_start(*badge, Gtk::PACK_SHRINK);
         }
         row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-        auto* menu = Gtk::make_managed<MIconButton>(MIconButton::Params{.icon = "more_vert", .tooltip = "Options"});
+        // The menu opens under its own button, which exists once made.
+        auto anchor = std::make_shared<Gtk::Widget*>(nullptr);
+        auto* menu = Gtk::make_managed<MIconButton>(MIconButton::Params{
+            .icon = "more_vert", .tooltip = "Options", .onPressed = [this, alive, anchor, m] {
+                if (!alive || !*anchor) return;
+                std::vector<platform::MenuItem> items{
+                    {.id = "edit", .label = "Edit", .icon = "document-edit-symbolic", .name = "academic_menu_edit"},
+                    {.id = "locations", .label = "Practice Locations", .icon = "mark-location-symbolic",
+                     .name = "academic_menu_locations"},
+                    {.id = "schedule", .label = "Work Schedule", .icon = "alarm-symbolic",
+                     .name = "academic_menu_schedule"},
+                    {.id = "remove", .label = "Remove", .icon = "user-trash-symbolic", .name = "academic_menu_remove"}};
+                auto picking = platform::showPopoverMenu(**anchor, std::move(items));
+                picking
+                    .then([this, alive, m](const std::optional<std::string>& picked) {
+                        if (!alive || !picked) return;
+                        if (*picked == "edit" || *picked == "locations") openEditDialog(m).ignore();
+                        else if (*picked == "schedule") openWorkSchedule(m).ignore();
+                        else if (*picked == "remove") openRemovalSheet(m).ignore();
+                    })
+                    .ignore();
+            }});
+        *anchor = menu;
         menu->set_name("academic-card-menu");
         a11y::setName(*menu, "Options");
         menu->set_valign(Gtk::ALIGN_START);
-        menu->signal_clicked().connect([this, alive, menu, m] {
-            if (!alive) return;
-            std::vector<platform::MenuItem> items{
-                {.id = "edit", .label = "Edit", .icon = "document-edit-symbolic", .name = "academic_menu_edit"},
-                {.id = "locations", .label = "Practice Locations", .icon = "mark-location-symbolic",
-                 .name = "academic_menu_locations"},
-                {.id = "schedule", .label = "Work Schedule", .icon = "alarm-symbolic", .name = "academic_menu_schedule"},
-                {.id = "remove", .label = "Remove", .icon = "user-trash-symbolic", .name = "academic_menu_remove"}};
-            auto picking = platform::showPopoverMenu(*menu, std::move(items));
-            picking
-                .then([this, alive, m](const std::optional<std::string>& picked) {
-                    if (!alive || !picked) return;
-                    if (*picked == "edit" || *picked == "locations") openEditDialog(m).ignore();
-                    else if (*picked == "schedule") openWorkSchedule(m).ignore();
-                    else if (*picked == "remove") openRemovalSheet(m).ignore();
-                })
-                .ignore();
-        });
         row->pack_end(*menu, Gtk::PACK_SHRINK);
         inner->pack_start(*row, Gtk::PACK_SHRINK);
 
@@ -387,6 +392,8 @@ platform::Future<void> AcademicAffiliationsSection::remove(OrganizationMembershi
         co_return;
     }
     platform::invalidate(*c, userOrganizationMembershipsProvider(membership.userId));
+    // The profile reads the member's memberships through their own list.
+    platform::invalidate(*c, userMembershipsProvider);
     SnackBarMessenger::showSuccess(*messenger, hardDelete ? "Faculty affiliation deleted permanently"
                                                           : "Faculty affiliation removed");
 }

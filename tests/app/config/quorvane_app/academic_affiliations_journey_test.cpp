@@ -114,6 +114,12 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    std::vector<std::string> clinicLines() {
+        std::vector<std::string> out;
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "academic-clinic-line"))
+            if (w->get_mapped()) out.push_back(static_cast<Gtk::Label*>(w)->get_text());
+        return out;
+    }
     void snap(const std::string& name) {
         viewtest::settle(loop);
         auto gdk = window->get_window();
@@ -142,8 +148,9 @@ TEST_F(AcademicAffiliationsJourneyTest, HelenEditsHerTitleAndClinicsAndHerProfil
     press(&tab->subTabs()->tab(1), "the Academic sub-tab");
     ASSERT_TRUE(waitFor([&] {
         return anyLabelUnder("academic-affiliation-card", "University of Michigan") &&
-               labelsUnder("academic-clinical-locations").size() == 2;
-    })) << "the wiring fills the Academic sub-tab with her affiliation and both clinics";
+               clinicLines().size() == 2;
+    })) << "the wiring fills the Academic sub-tab with her affiliation and both clinics; lines: "
+        << clinicLines().size();
     EXPECT_TRUE(anyLabelUnder("academic-affiliation-card", "Professor of Prosthodontics"));
     snap("section");
 
@@ -175,16 +182,17 @@ TEST_F(AcademicAffiliationsJourneyTest, HelenEditsHerTitleAndClinicsAndHerProfil
     EXPECT_EQ(body["clinicalLocations"].size(), 1u);
     ASSERT_TRUE(waitFor([&] {
         return anyLabelUnder("academic-affiliation-card", "Professor") &&
-               labelsUnder("academic-clinical-locations").size() == 1;
+               clinicLines().size() == 1;
     }));
     snap("section-after");
 
     router().go("/account");
     ASSERT_TRUE(waitFor([&] {
         return anyLabelUnder("profile-academic-card", "Professor") &&
+               !anyLabelUnder("profile-academic-card", "Professor of Prosthodontics") &&
                anyLabelUnder("profile-clinical-practices", "Michigan Dental Clinic");
-    })) << "her profile's Credentials block";
-    EXPECT_FALSE(anyLabelUnder("profile-academic-card", "Professor of Prosthodontics"));
+    })) << "her profile's Credentials block, not as it was";
+    snap("profile");
     EXPECT_FALSE(anyLabelUnder("profile-clinical-practices", "Community Dental Center"));
 }
 

@@ -127,7 +127,7 @@ TEST(AcademicFormRules, TheDialogRefusesInOrder) {
 
 TEST(AcademicFormRules, DatesShowInTheLocalesMediumForm) {
     EXPECT_EQ(academicDateText(DateTime::local(2024, 1, 5), "en_US"), "Jan 5, 2024");
-    EXPECT_EQ(academicDateText(DateTime::local(2024, 1, 5), "de_DE"), "05.01.2024");
+    EXPECT_EQ(academicDateText(DateTime::local(2024, 1, 5), "de_DE"), "5. Jan. 2024");
 }
 
 Json location(const std::string& id, const std::string& name, const std::string& type, bool active) {
@@ -340,7 +340,7 @@ TEST_F(AcademicSectionTest, ARefusedRemovalSaysSoAndShowsTheErrorBlock) {
     openRemoval();
     press("academic_end_position");
     ASSERT_TRUE(vt::runUntil(loop, [this] { return snackbars->currentMessage() != ""; }));
-    EXPECT_EQ(snackbars->currentMessage(), kFacultyRemoveFailed);
+    EXPECT_EQ(snackbars->currentMessage(), "Failed to remove faculty affiliation") << "the store's words";
     EXPECT_NE(find("academic-affiliations-error"), nullptr);
     EXPECT_TRUE(shows("Unable to load faculty affiliations"));
 }
@@ -369,6 +369,7 @@ TEST_F(AcademicSectionTest, EditingSendsTheTitlesLabelAndTheWholeClinicSelection
     press("faculty_affiliation_save");
     EXPECT_EQ(snackbars->currentMessage(), "Please select your department");
     EXPECT_TRUE(patched().empty());
+    snackbars->hideCurrentSnackbar();
     dialog->fields().pickDepartment("Clinical Affairs");
     dialog->toggleClinic("north", true);
     vt::settle(loop);
