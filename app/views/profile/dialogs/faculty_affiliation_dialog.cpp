@@ -126,6 +126,7 @@ platform::Future<bool> FacultyAffiliationDialog::open(Gtk::Widget& from, platfor
 Gtk::Widget* FacultyAffiliationDialog::institutionView() {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     box->set_name("faculty-institution");
+    box->set_border_width(10);
     profileAddClass(*box, "pf-position-card");
     platform::ProviderBinding::watch(
         *box, container_, organizationDetailProvider(membership_->organizationId), [box](const OrganizationValue& v) {

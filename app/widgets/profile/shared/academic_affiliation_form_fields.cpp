@@ -40,6 +40,8 @@ Gtk::Widget* hintedCombo(Gtk::ComboBoxText*& combo, Gtk::Label*& hint, const std
     hint->set_valign(Gtk::ALIGN_CENTER);
     hint->get_style_context()->add_class("dim-label");
     a11y::exclude(*hint);
+    // Shown only while nothing is chosen, whatever the dialog shows.
+    hint->set_no_show_all(true);
     overlay->add_overlay(*hint);
     overlay->set_overlay_pass_through(*hint, true);
     return overlay;

@@ -162,6 +162,8 @@ TEST_F(AcademicAffiliationsJourneyTest, HelenEditsHerTitleAndClinicsAndHerProfil
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->fields().shownTitle(), "Professor of Prosthodontics") << "the older form's title, as stored";
     snap("dialog");
+    window->resize(560, 900);
+    snap("dialog-narrow");
     choose("academic_title", "Professor");
     choose("academic_department", "Prosthodontics");
     EXPECT_EQ(dialog->fields().shownTitle(), "Professor");
@@ -184,7 +186,8 @@ TEST_F(AcademicAffiliationsJourneyTest, HelenEditsHerTitleAndClinicsAndHerProfil
         return anyLabelUnder("academic-affiliation-card", "Professor") &&
                clinicLines().size() == 1;
     }));
-    snap("section-after");
+    snap("section-after-narrow");
+    window->resize(1440, 900);
 
     router().go("/account");
     ASSERT_TRUE(waitFor([&] {
