@@ -1,13 +1,17 @@
 #include "app/views/profile/dialogs/faculty_affiliation_dialog.h"
 
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
+#include "app/providers/user/current_uid_provider.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/dialogs/membership_dialog_parts.h"
@@ -110,6 +114,17 @@ FacultyAffiliationDialog::FacultyAffiliationDialog(platform::ProviderContainer& 
     buttonRow_->set_halign(Gtk::ALIGN_END);
     pack_start(*buttonRow_, Gtk::PACK_SHRINK);
     refreshButtons();
+    // Enter saves, as the filled button would; a focused field or button keeps its own Enter.
+    signal_key_press_event().connect(
+        [this, alive](GdkEventKey* e) {
+            if (!alive || (e->keyval != GDK_KEY_Return && e->keyval != GDK_KEY_KP_Enter)) return false;
+            auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+            Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+            if (dynamic_cast<Gtk::Entry*>(focus) || dynamic_cast<Gtk::Button*>(focus)) return false;
+            if (!saving_) save().ignore();
+            return true;
+        },
+        false);
 }
 
 FacultyAffiliationDialog::~FacultyAffiliationDialog() { lifetime_.end(); }
@@ -322,6 +337,7 @@ platform::Future<void> FacultyAffiliationDialog::save() {
     const std::string title = title_ ? std::string(title_->label()) : legacyTitle_.value_or("");
     const bool adding = !editing();
     platform::ProviderContainer& container = container_;
+    const std::optional<std::string> member = platform::read(container, currentUIDProvider);
     std::exception_ptr failure;
     try {
         auto hold = platform::listen(container, facultyMembershipsProvider, [](const auto*, const auto&) {});
@@ -344,6 +360,8 @@ platform::Future<void> FacultyAffiliationDialog::save() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // Signed out meanwhile: nothing of this is for whoever came next.
+    if (platform::read(container, currentUIDProvider) != member) co_return;
     if (failure) {
         logUiError(failure, "FacultyAffiliationDialog.save");
         if (!alive) co_return;

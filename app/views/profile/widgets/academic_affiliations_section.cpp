@@ -377,6 +377,7 @@ platform::Future<void> AcademicAffiliationsSection::openRemovalSheet(Organizatio
 platform::Future<void> AcademicAffiliationsSection::remove(OrganizationMembershipModel membership, bool hardDelete) {
     auto messenger = std::make_shared<NotedSnackBar>(*this);
     platform::ProviderContainer* c = &container_;
+    const std::optional<std::string> member = platform::read(*c, currentUIDProvider);
     std::exception_ptr failure;
     try {
         auto hold = platform::listen(*c, facultyMembershipsProvider, [](const auto*, const auto&) {});
@@ -386,6 +387,8 @@ platform::Future<void> AcademicAffiliationsSection::remove(OrganizationMembershi
     } catch (...) {
         failure = std::current_exception();
     }
+    // Signed out meanwhile: nothing of this is for whoever came next.
+    if (platform::read(*c, currentUIDProvider) != member) co_return;
     if (failure) {
         logUiError(failure, "AcademicAffiliations.remove");
         SnackBarMessenger::showError(*messenger, userMessageFor(failure, kFacultyRemoveFailed));

@@ -412,6 +412,33 @@ TEST_F(AcademicSectionTest, UntickingCurrentWithoutAnEndIsRefusedAndCancelAnswer
     EXPECT_TRUE(patched().empty());
 }
 
+TEST_F(AcademicSectionTest, EnterSavesUnlessAButtonHasTheFocus) {
+    open();
+    ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
+    std::optional<bool> answer;
+    FacultyAffiliationDialog::open(*section, *container, OrganizationMembershipModel::fromJson(memberships[0]))
+        .then([&](bool saved) { answer = saved; })
+        .ignore();
+    vt::settle(loop);
+    find("faculty_affiliation_cancel")->grab_focus();
+    vt::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer) << "Enter on Cancel cancels";
+    EXPECT_TRUE(patched().empty());
+
+    answer.reset();
+    FacultyAffiliationDialog::open(*section, *container, OrganizationMembershipModel::fromJson(memberships[0]))
+        .then([&](bool saved) { answer = saved; })
+        .ignore();
+    vt::settle(loop);
+    find("academic_primary")->grab_focus();
+    vt::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    ASSERT_EQ(patched().size(), 1u);
+    EXPECT_EQ(patched().front()["title"], "Professor");
+}
+
 TEST_F(AcademicSectionTest, AddingWithoutASchoolIsRefusedFirst) {
     open();
     ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
