@@ -14,6 +14,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <mutex>
 
 #include "app/providers/user/current_uid_provider.h"
@@ -167,6 +168,7 @@ protected:
         auto& s = api.server();
         s.Get(R"(/api/users/u-1/memberships)", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex);
+            ++listReads;
             res.set_content(Json{{"data", memberships}}.dump(), "application/json");
         });
         s.Get(R"(/organizations/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -174,7 +176,8 @@ protected:
                    {"organization_type", "dental_school"}};
             res.set_content(Json{{"data", o}}.dump(), "application/json");
         });
-        s.Get(R"(/api/organizations/([^/]+)/locations)", [](const httplib::Request&, httplib::Response& res) {
+        s.Get(R"(/api/organizations/([^/]+)/locations)", [this](const httplib::Request&, httplib::Response& res) {
+            ++locationReads;
             Json list = Json::array({location("main", "Michigan Dental Clinic", "main", true),
                                      location("clinic", "Community Dental Center", "clinic", true),
                                      location("outreach", "Ypsilanti Outreach Clinic", "clinic", false),
@@ -206,11 +209,16 @@ protected:
     }
 
     void open(bool flaggedFaculty = false) {
+        AcademicWorkScheduleOpener schedule = [this](Gtk::Widget&, const OrganizationMembershipModel& m) {
+            scheduled.push_back(m.id);
+            return platform::Future<bool>::ready(scheduleAnswer);
+        };
         container = profiletest::loopbackMemberContainer(
             api.url(), session,
             {currentUIDProvider.overrideWithValue(std::optional<std::string>("u-1")),
              currentUserControllerProvider.overrideWith(
-                 [flaggedFaculty] { return std::make_shared<FixedMember>(flaggedFaculty); })});
+                 [flaggedFaculty] { return std::make_shared<FixedMember>(flaggedFaculty); }),
+             academicWorkScheduleDialogProvider.overrideWithValue(schedule)});
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(700, 900);
         section = Gtk::make_managed<AcademicAffiliationsSection>(*container);
@@ -279,6 +287,9 @@ protected:
     std::vector<std::string> deletes;
     std::vector<Json> patches;
     bool refuse = false;
+    std::atomic<int> listReads{0}, locationReads{0};
+    bool scheduleAnswer = false;
+    std::vector<std::string> scheduled;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
     AcademicAffiliationsSection* section = nullptr;
@@ -297,6 +308,24 @@ TEST_F(AcademicSectionTest, ACardShowsTheInstitutionTitleAndOnlyTheActiveListedC
     EXPECT_NE(find("academic_add_schedule"), nullptr) << "no weekly schedule stored";
     EXPECT_NE(find("academic_add"), nullptr);
     EXPECT_EQ(find("academic-affiliations-empty"), nullptr);
+}
+
+TEST_F(AcademicSectionTest, TheWorkScheduleReloadsTheMembershipsOnlyWhenItAnswersTrue) {
+    open();
+    ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
+    const int lists = listReads, locations = locationReads;
+    press("academic_add_schedule");
+    EXPECT_EQ(scheduled, (std::vector<std::string>{"f1"}));
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return locationReads > locations; })) << "fresh locations for the dialog";
+    vt::settle(loop);
+    EXPECT_EQ(listReads, lists) << "nothing changed: nothing reloads";
+
+    scheduleAnswer = true;
+    press("academic-card-menu");
+    press("academic_menu_schedule");
+    EXPECT_EQ(scheduled.size(), 2u);
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return listReads > lists; }));
+    ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
 }
 
 TEST_F(AcademicSectionTest, EndPositionRemovesWithoutTheQuestionOrTheQuery) {
