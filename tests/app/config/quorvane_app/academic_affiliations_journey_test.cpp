@@ -153,6 +153,22 @@ TEST_F(AcademicAffiliationsJourneyTest, HelenEditsHerTitleAndClinicsAndHerProfil
         << clinicLines().size();
     EXPECT_TRUE(anyLabelUnder("academic-affiliation-card", "Professor of Prosthodontics"));
     snap("section");
+    press("academic_add");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("faculty-affiliation-dialog") != nullptr; }));
+    snap("add-dialog");
+    press("faculty_affiliation_cancel");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("faculty-affiliation-dialog") == nullptr; }));
+    press("academic-card-menu");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("academic_menu_remove") != nullptr; }));
+    snap("card-menu");
+    press("academic_menu_remove");
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("academic_end_position") != nullptr; }));
+    int frames = 0;
+    viewtest::runUntil(loop, [&] { return ++frames > 20; });  // the sheet slides in
+    snap("removal-sheet");
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("academic_end_position") == nullptr; }));
+    EXPECT_TRUE(bodiesOf("DELETE", "/organizations/").empty()) << "a dismissed sheet removes nothing";
 
     press("academic-card-menu");
     ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("academic_menu_edit") != nullptr; }));

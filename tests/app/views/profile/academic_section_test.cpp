@@ -205,6 +205,16 @@ protected:
                 memberships[0]["customFields"]["clinical_locations"] = body["clinicalLocations"];
             res.set_content(Json{{"data", memberships[0]}}.dump(), "application/json");
         });
+        s.Post(R"(/api/users/u-1/memberships/faculty)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            Json body = Json::parse(req.body);
+            posts.push_back(body);
+            Json m{{"id", "f2"}, {"userId", "u-1"}, {"organizationId", "school"}, {"roleType", "faculty"},
+                   {"isCurrent", true}, {"title", body["title"]}};
+            memberships.push_back(m);
+            res.status = 201;
+            res.set_content(Json{{"data", m}}.dump(), "application/json");
+        });
         api.start();
     }
 
@@ -285,7 +295,7 @@ protected:
     std::mutex mutex;
     std::vector<Json> memberships;
     std::vector<std::string> deletes;
-    std::vector<Json> patches;
+    std::vector<Json> patches, posts;
     bool refuse = false;
     std::atomic<int> listReads{0}, locationReads{0};
     bool scheduleAnswer = false;
@@ -333,6 +343,7 @@ TEST_F(AcademicSectionTest, EndPositionRemovesWithoutTheQuestionOrTheQuery) {
     ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
     openRemoval();
     ASSERT_NE(find("academic-removal-sheet"), nullptr);
+    vt::screenshotIfAsked(*window, "academic-removal-sheet");
     press("academic_end_position");
     EXPECT_EQ(buttonLabelled("Delete"), nullptr) << "ending asks nothing";
     ASSERT_TRUE(vt::runUntil(loop, [this] { return !deleted().empty() && snackbars->currentMessage() != ""; }));
@@ -346,6 +357,7 @@ TEST_F(AcademicSectionTest, DeletePermanentlyAsksFirstAndOnlyAYesSendsTheHardDel
     ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
     openRemoval();
     press("academic_delete_permanently");
+    vt::screenshotIfAsked(*window, "academic-delete-question");
     ASSERT_TRUE(shows("This will permanently delete this affiliation. This action cannot be undone."));
     ASSERT_NE(buttonLabelled("Cancel"), nullptr);
     buttonLabelled("Cancel")->clicked();
@@ -468,14 +480,47 @@ TEST_F(AcademicSectionTest, EnterSavesUnlessAButtonHasTheFocus) {
     EXPECT_EQ(patched().front()["title"], "Professor");
 }
 
-TEST_F(AcademicSectionTest, AddingWithoutASchoolIsRefusedFirst) {
+TEST_F(AcademicSectionTest, AddingRefusesWithoutASchoolThenSendsTheChosenValues) {
     open();
     ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
     press("academic_add");
     ASSERT_NE(find("faculty-affiliation-dialog"), nullptr);
     EXPECT_TRUE(shows("Add Faculty Affiliation"));
+    vt::screenshotIfAsked(*window, "academic-add-dialog");
     press("faculty_affiliation_save");
     EXPECT_EQ(snackbars->currentMessage(), "Please select an institution");
+    snackbars->hideCurrentSnackbar();
+
+    auto* dialog = dynamic_cast<FacultyAffiliationDialog*>(find("faculty-affiliation-dialog"));
+    DentalSchoolModel school;
+    school.id = "umich";
+    school.name = "University of Michigan School of Dentistry";
+    dialog->setSchool(school);
+    dialog->setTitle(T::clinicalInstructor);
+    dialog->setDepartment(std::string("Periodontics"));
+    dialog->setCurrent(false);
+    dialog->setStartDate(DateTime::local(2020, 1, 6));
+    dialog->setEndDate(DateTime::local(2022, 6, 30));
+    EXPECT_EQ(find("faculty-clinical-locations"), nullptr) << "clinics are chosen once the position exists";
+    press("faculty_affiliation_save");
+    ASSERT_TRUE(vt::runUntil(loop, [this] { return find("faculty-affiliation-dialog") == nullptr; }));
+    std::vector<Json> sent;
+    {
+        std::lock_guard lock(mutex);
+        sent = posts;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = sent.front();
+    EXPECT_EQ(body["dentalSchoolId"], "umich");
+    EXPECT_EQ(body["title"], "Clinical Instructor");
+    EXPECT_EQ(body["department"], "Periodontics");
+    EXPECT_EQ(body["isCurrent"], false);
+    EXPECT_EQ(body["isPrimary"], false);
+    EXPECT_EQ(body["startDate"].get<std::string>().substr(0, 10), "2020-01-06") << body.dump();
+    EXPECT_EQ(body["endDate"].get<std::string>().substr(0, 10), "2022-06-30");
+    EXPECT_EQ(body["startDate"].get<std::string>().find('Z'), std::string::npos) << "a local date without a zone";
+    EXPECT_FALSE(body.contains("clinicalLocations"));
+    EXPECT_EQ(snackbars->currentMessage(), "Faculty affiliation added");
 }
 
 TEST_F(AcademicSectionTest, NoAffiliationShowsTheEmptyCardAndAFlaggedMemberTheInvitationInstead) {
@@ -483,6 +528,7 @@ TEST_F(AcademicSectionTest, NoAffiliationShowsTheEmptyCardAndAFlaggedMemberTheIn
     open(false);
     ASSERT_TRUE(vt::runUntil(loop, [this] { return find("academic-affiliations-empty") != nullptr; }));
     EXPECT_TRUE(shows("No Academic Affiliations"));
+    vt::screenshotIfAsked(*window, "academic-empty");
     EXPECT_EQ(find("academic-migration-banner"), nullptr);
     EXPECT_EQ(find("academic_add"), nullptr);
     window.reset();
@@ -492,6 +538,7 @@ TEST_F(AcademicSectionTest, NoAffiliationShowsTheEmptyCardAndAFlaggedMemberTheIn
     open(true);
     ASSERT_TRUE(vt::runUntil(loop, [this] { return find("academic-migration-banner") != nullptr; }));
     EXPECT_TRUE(shows("Complete Your Faculty Profile"));
+    vt::screenshotIfAsked(*window, "academic-banner");
     EXPECT_EQ(find("academic-affiliations-empty"), nullptr);
     EXPECT_NE(find("academic_add"), nullptr);
     press("academic_banner_add");
