@@ -1,6 +1,7 @@
 #include "app/views/profile/dialogs/faculty_affiliation_dialog.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -114,6 +115,15 @@ FacultyAffiliationDialog::FacultyAffiliationDialog(platform::ProviderContainer& 
     buttonRow_->set_halign(Gtk::ALIGN_END);
     pack_start(*buttonRow_, Gtk::PACK_SHRINK);
     refreshButtons();
+    // The affiliation is the signed-in member's: the dialog goes with them.
+    const std::optional<std::string> member = platform::read(container_, currentUIDProvider);
+    platform::ProviderBinding::watch(*this, container_, currentUIDProvider,
+                                     [this, alive, member](const std::optional<std::string>& now) {
+                                         if (!alive || now == member) return;
+                                         Glib::signal_idle().connect_once([this, alive] {
+                                             if (alive) close_(false);
+                                         });
+                                     });
     // Enter saves, as the filled button would; a focused field or button keeps its own Enter.
     signal_key_press_event().connect(
         [this, alive](GdkEventKey* e) {
