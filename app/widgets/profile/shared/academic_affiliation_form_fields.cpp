@@ -123,6 +123,17 @@ std::string academicDateText(const platform::DateTime& day, const std::string& l
     return platform::formatDateSkeleton(day, "yMMMd", locale);
 }
 
+platform::DatePickerOptions academicDatePickerOptions(bool start, const std::optional<platform::DateTime>& startDate,
+                                                      const std::optional<platform::DateTime>& shown,
+                                                      const platform::CivilDate& today) {
+    platform::DatePickerOptions options;
+    options.firstDate = !start && startDate ? platform::CivilDate::fromDateTime(*startDate) : platform::CivilDate(1950, 1, 1);
+    options.lastDate = today;
+    options.initialDate = shown ? platform::CivilDate::fromDateTime(*shown) : today;
+    options.helpText = start ? "Start Date" : "End Date";
+    return options;
+}
+
 std::vector<AcademicTitleEntry> academicTitleEntries(std::optional<InviteFacultyTitle> selected,
                                                      const std::optional<std::string>& legacyTitle) {
     std::vector<AcademicTitleEntry> out;
@@ -308,14 +319,8 @@ void AcademicAffiliationFormFields::pickDepartment(const std::string& department
 
 platform::Future<void> AcademicAffiliationFormFields::pickDate(bool start) {
     auto alive = lifetime_.token();
-    const platform::CivilDate today = todayLocal();
-    const platform::CivilDate earliest(1950, 1, 1);
-    platform::DatePickerOptions options;
-    options.firstDate = !start && params_.startDate ? platform::CivilDate::fromDateTime(*params_.startDate) : earliest;
-    options.lastDate = today;
-    const auto& shown = start ? params_.startDate : params_.endDate;
-    options.initialDate = shown ? platform::CivilDate::fromDateTime(*shown) : today;
-    options.helpText = start ? "Start Date" : "End Date";
+    const platform::DatePickerOptions options =
+        academicDatePickerOptions(start, params_.startDate, start ? params_.startDate : params_.endDate, todayLocal());
     auto picking = platform::showDatePicker(*this, options);
     const std::optional<platform::CivilDate> picked = co_await std::move(picking);
     if (!alive || !picked) co_return;

@@ -15,7 +15,9 @@
 #include "app/models/enums/invite_faculty_title.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
+#include "platform/time/civil_date.h"
 #include "platform/time/date_time.h"
+#include "platform/ui/pickers.h"
 
 namespace Gtk {
 class CheckButton;
@@ -42,6 +44,12 @@ bool academicTitleChangeClearsDepartment(std::optional<InviteFacultyTitle> curre
                                          std::optional<InviteFacultyTitle> picked);
 // "Jan 5, 2024" in US English: the locale's abbreviated month-day-year.
 std::string academicDateText(const platform::DateTime& day, const std::string& locale = {});
+
+// The picker of the start or the end date: from Jan 1, 1950 (the end from a
+// set start) to today, opening on the field's date or today.
+platform::DatePickerOptions academicDatePickerOptions(bool start, const std::optional<platform::DateTime>& startDate,
+                                                      const std::optional<platform::DateTime>& shown,
+                                                      const platform::CivilDate& today);
 
 // One entry of the title list: a listed title, or the legacy text (no value).
 struct AcademicTitleEntry {

@@ -131,6 +131,30 @@ TEST(AcademicFormRules, DatesShowInTheLocalesMediumForm) {
     EXPECT_EQ(academicDateText(DateTime::local(2024, 1, 5), "de_DE"), "5. Jan. 2024");
 }
 
+TEST(AcademicFormRules, DatePickersEndTodayAndAnEndStartsAtTheStart) {
+    using platform::CivilDate;
+    const CivilDate today(2026, 12, 19);
+    const std::optional<DateTime> start = DateTime::local(2015, 9, 1), end = DateTime::local(2020, 6, 30);
+    struct Case {
+        bool startField;
+        std::optional<DateTime> startDate, shown;
+        CivilDate first, initial;
+        const char* heading;
+    } cases[] = {
+        {true, std::nullopt, std::nullopt, CivilDate(1950, 1, 1), today, "Start Date"},
+        {true, start, start, CivilDate(1950, 1, 1), CivilDate(2015, 9, 1), "Start Date"},
+        {false, std::nullopt, std::nullopt, CivilDate(1950, 1, 1), today, "End Date"},
+        {false, start, end, CivilDate(2015, 9, 1), CivilDate(2020, 6, 30), "End Date"},
+    };
+    for (const auto& c : cases) {
+        const auto o = academicDatePickerOptions(c.startField, c.startDate, c.shown, today);
+        EXPECT_EQ(o.firstDate, c.first) << c.heading;
+        EXPECT_EQ(o.lastDate, today) << "no day after today";
+        EXPECT_EQ(o.initialDate, c.initial) << c.heading;
+        EXPECT_EQ(o.helpText, c.heading);
+    }
+}
+
 Json location(const std::string& id, const std::string& name, const std::string& type, bool active) {
     return Json{{"id", id},     {"organizationId", "school"}, {"name", name}, {"locationType", type},
                 {"city", "Ann Arbor"}, {"state", "MI"}, {"isActive", active}};
