@@ -9,6 +9,7 @@
 #include "app/models/enums/job_position.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/profile/dialogs/practice_position_dialog.h"
+#include "app/views/profile/widgets/academic_affiliations_section.h"
 #include "app/views/profile/dialogs/role_transition_dialog.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/utils/work_history.h"
@@ -98,6 +99,9 @@ const platform::Provider<CareerTabDialogs> careerTabDialogsProvider("careerTabDi
         platform::ProviderContainer* container = platform::ProviderScope::of(from);
         if (!container) return nothingSaved();
         return RoleTransitionDialog::open(from, *container, std::move(membership));
+    };
+    dialogs.academicSection = [](platform::ProviderContainer& container) -> Gtk::Widget* {
+        return Gtk::make_managed<AcademicAffiliationsSection>(container);
     };
     return dialogs;
 });
