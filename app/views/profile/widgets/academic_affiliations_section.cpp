@@ -15,6 +15,7 @@
 #include "app/views/profile/dialogs/membership_dialog_parts.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
 #include "app/views/profile/view/profile_page/profile_styles.h"
+#include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/views/schedule/providers/schedule_providers.h"
 #include "app/views/schedule/widgets/smart_schedule_display.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -81,11 +82,6 @@ std::vector<OrganizationLocationModel> academicClinicRows(const std::vector<Orga
         if (l.isActive && std::find(clinicIds.begin(), clinicIds.end(), l.id) != clinicIds.end()) out.push_back(l);
     return out;
 }
-
-const platform::Provider<AcademicWorkScheduleOpener> academicWorkScheduleDialogProvider(
-    "academicWorkScheduleDialogProvider", [](platform::Ref) -> AcademicWorkScheduleOpener {
-        return [](Gtk::Widget&, const OrganizationMembershipModel&) { return platform::Future<bool>::ready(false); };
-    });
 
 AcademicAffiliationsSection::AcademicAffiliationsSection(platform::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container) {
@@ -326,9 +322,7 @@ platform::Future<void> AcademicAffiliationsSection::openWorkSchedule(Organizatio
     auto alive = lifetime_.token();
     platform::ProviderContainer* c = &container_;
     platform::invalidate(*c, organizationLocationsProvider(membership.organizationId));
-    const AcademicWorkScheduleOpener opener = platform::read(*c, academicWorkScheduleDialogProvider);
-    if (!opener) co_return;
-    auto opening = opener(*this, membership);
+    auto opening = AdvancedWorkScheduleDialog::open(*this, *c, membership, membership.workSchedule());
     const bool changed = co_await std::move(opening);
     if (!changed || !alive) co_return;
     platform::invalidate(*c, userOrganizationMembershipsProvider(membership.userId));

@@ -31,13 +31,6 @@ inline constexpr const char* kFacultyRemoveFailed = "Couldn't remove the affilia
 std::vector<OrganizationLocationModel> academicClinicRows(const std::vector<OrganizationLocationModel>& locations,
                                                           const std::vector<std::string>& clinicIds);
 
-// Opens the work schedule of a faculty position; true when it changed
-// something (its close button always answers true). False until work
-// schedules have their dialog.
-using AcademicWorkScheduleOpener =
-    std::function<platform::Future<bool>(Gtk::Widget& from, const OrganizationMembershipModel& membership)>;
-extern const platform::Provider<AcademicWorkScheduleOpener> academicWorkScheduleDialogProvider;
-
 class AcademicAffiliationsSection : public Gtk::Box {
 public:
     explicit AcademicAffiliationsSection(platform::ProviderContainer& container);

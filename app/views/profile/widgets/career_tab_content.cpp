@@ -6,6 +6,8 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
+#include <memory>
+
 #include "app/models/enums/job_position.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/profile/dialogs/practice_position_dialog.h"
@@ -340,11 +342,13 @@ Gtk::Widget* CareerTabContent::buildGroupCard(const OrganizationMembershipGroup&
             count->set_name("career-group-count");
             texts->pack_start(*count, Gtk::PACK_SHRINK);
             header->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-            auto* menu = Gtk::make_managed<MIconButton>(MIconButton::Params{.icon = "more_vert", .tooltip = "Options"});
-            menu->set_name("career-group-menu");
-            menu->set_valign(Gtk::ALIGN_START);
-            menu->signal_clicked().connect([this, alive, menu, g] {
-                if (!alive) return;
+            // The button is insensitive without a press handler; the handler
+            // anchors the menu on the button built with it.
+            auto anchor = std::make_shared<MIconButton*>(nullptr);
+            auto* menu = Gtk::make_managed<MIconButton>(MIconButton::Params{
+                .icon = "more_vert", .tooltip = "Options", .onPressed = [this, alive, anchor, g] {
+                if (!alive || !*anchor) return;
+                MIconButton* menu = *anchor;
                 std::vector<platform::MenuItem> items{
                     {.id = "add_position", .label = "Add Position", .icon = "list-add-symbolic", .name = "career_menu_add_position"}};
                 if (g.currentMembership)
@@ -359,7 +363,10 @@ Gtk::Widget* CareerTabContent::buildGroupCard(const OrganizationMembershipGroup&
                     else if (*picked == "transition" && g.currentMembership)
                         openRoleTransitionDialog(*g.currentMembership).ignore();
                 }).ignore();
-            });
+            }});
+            *anchor = menu;
+            menu->set_name("career-group-menu");
+            menu->set_valign(Gtk::ALIGN_START);
             header->pack_end(*menu, Gtk::PACK_SHRINK);
             inner->pack_start(*header, Gtk::PACK_SHRINK);
             inner->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);

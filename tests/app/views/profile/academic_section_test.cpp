@@ -22,6 +22,7 @@
 #include "app/views/profile/dialogs/faculty_affiliation_dialog.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
 #include "app/views/profile/widgets/academic_affiliations_section.h"
+#include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
@@ -243,7 +244,8 @@ protected:
     }
 
     void open(bool flaggedFaculty = false) {
-        AcademicWorkScheduleOpener schedule = [this](Gtk::Widget&, const OrganizationMembershipModel& m) {
+        AdvancedWorkScheduleOpener schedule = [this](Gtk::Widget&, OrganizationMembershipModel m,
+                                                     std::optional<WorkScheduleModel>) {
             scheduled.push_back(m.id);
             return platform::Future<bool>::ready(scheduleAnswer);
         };
@@ -252,7 +254,7 @@ protected:
             {currentUIDProvider.overrideWithValue(std::optional<std::string>("u-1")),
              currentUserControllerProvider.overrideWith(
                  [flaggedFaculty] { return std::make_shared<FixedMember>(flaggedFaculty); }),
-             academicWorkScheduleDialogProvider.overrideWithValue(schedule)});
+             advancedWorkScheduleDialogProvider.overrideWithValue(schedule)});
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(700, 900);
         section = Gtk::make_managed<AcademicAffiliationsSection>(*container);

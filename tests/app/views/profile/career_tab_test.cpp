@@ -178,6 +178,8 @@ protected:
     std::vector<std::string> menuOf(std::size_t n) {
         auto menus = findAll("career-group-menu");
         if (menus.size() <= n) return {"<no menu>"};
+        // A member can press it only while it is sensitive.
+        if (!menus[n]->is_sensitive()) return {"<insensitive menu>"};
         static_cast<Gtk::Button*>(menus[n])->clicked();
         vt::settle(loop);
         std::vector<std::string> out;
