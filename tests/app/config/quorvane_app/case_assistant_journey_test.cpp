@@ -2,7 +2,8 @@
 // in a real window against the local backend, over server-sent events and
 // over gRPC: the demo member signs in, opens a seeded case, presses
 // "Ask Veska", chooses "Summarize this case" and reads the summary card as
-// assistive technology is told it; then asks again and closes the sheet
+// assistive technology is told it, copies the answer and sees the notice on
+// the sheet (a refused copy's too); then asks again and closes the sheet
 // with Escape while the answer streams, which ends the turn and the
 // backend's writes of it. Then she picks a case from a case picker and
 // fills in and confirms a new case's form, which the backend then lists
@@ -25,10 +26,12 @@
 #include "app/views/veska_chat/genui/components/form_card.h"
 #include "app/views/veska_chat/genui/components/veska_picker_shell.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/ui/pointer_events.h"
 
@@ -182,6 +185,19 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     EXPECT_NE(spoken(sheet()).find("Here is a summary of this case."), std::string::npos);
     viewtest::screenshotIfAsked(*window, GetParam() ? "case_assistant_journey_grpc" : "case_assistant_journey_sse");
 
+    // Copying the answer says so on the sheet itself, above what it covers.
+    auto* copy = dynamic_cast<Gtk::Button*>(viewtest::findAll(sheet(), "genui-copy-text").back());
+    ASSERT_TRUE(copy);
+    copy->clicked();
+    platform::SnackbarHost* notices = platform::SnackbarHost::of(*copy);
+    ASSERT_TRUE(notices);
+    EXPECT_TRUE(notices->is_ancestor(*surface));
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return notices->currentMessage() == "Copied"; }));
+    viewtest::settle(loop, 2);
+    ASSERT_TRUE(notices->currentWidget());
+    EXPECT_TRUE(notices->currentWidget()->get_mapped());
+    viewtest::screenshotIfAsked(*window, GetParam() ? "case_assistant_journey_copied_grpc" : "case_assistant_journey_copied_sse");
+
     // Closing mid-answer: Escape closes the sheet and its turn with it.
     sheet()->input().set_text("Summarize this case.");
     sheet()->sendButton().clicked();
@@ -224,6 +240,40 @@ TEST_P(CaseAssistantJourneyTest, ClosingTheSheetMidAnswerStopsTheServersWrites) 
     // Well past the next pauses, still nothing more, and no stream of another turn.
     inRealTime([] { return false; }, std::chrono::seconds(2));
     EXPECT_EQ(playedStreams(), nlohmann::json::array({gone}));
+}
+
+// A clipboard that takes nothing.
+class RefusingClipboard : public TextClipboard {
+public:
+    platform::Future<bool> setText(Gtk::Widget&, const std::string&) override {
+        return platform::Future<bool>::ready(false);
+    }
+};
+
+// A copy the clipboard refuses says so on the sheet, and never "Copied".
+TEST_P(CaseAssistantJourneyTest, ARefusedCopyOnTheSheetSaysSo) {
+    if (GetParam()) GTEST_SKIP() << "the copy is the same over both transports";
+    openTheApp(1440, 900, {textClipboardProvider.overrideWithValue(std::shared_ptr<TextClipboard>(
+                              std::make_shared<RefusingClipboard>()))});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + devserver::demoCaseId("crown-upper-molar"));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && onScreen("case-genui-chip-summarize"); }));
+    dynamic_cast<Gtk::Button*>(onScreen("case-genui-chip-summarize"))->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return onScreen("genui-copy-text") && !sheet()->busy(); }));
+    auto* copy = dynamic_cast<Gtk::Button*>(onScreen("genui-copy-text"));
+    ASSERT_TRUE(copy);
+    copy->clicked();
+    platform::SnackbarHost* notices = platform::SnackbarHost::of(*copy);
+    ASSERT_TRUE(notices);
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return !notices->currentMessage().empty(); }));
+    EXPECT_EQ(notices->currentMessage(), "Couldn't copy. Please try again.");
+    viewtest::settle(loop, 2);
+    ASSERT_TRUE(notices->currentWidget());
+    EXPECT_TRUE(notices->currentWidget()->get_mapped());
+    EXPECT_EQ(uitest::accessibleOf(*notices->currentWidget()).name, "Couldn't copy. Please try again.");
+    EXPECT_EQ(notices->waitingCount(), 0u);
 }
 
 TEST_P(CaseAssistantJourneyTest, TheMemberPicksACaseThenFillsInAndConfirmsANewCase) {
