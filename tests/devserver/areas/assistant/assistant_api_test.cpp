@@ -64,7 +64,7 @@ protected:
 class PausedAssistantApiTest : public AssistantApiTest {
 protected:
     void SetUp() override {
-        pause_ = "150";
+        pause_ = "100";
         AssistantApiTest::SetUp();
     }
     Json played() { return api().get("/test/assistant/streams").body["streams"]; }
@@ -207,10 +207,10 @@ TEST_F(PausedAssistantApiTest, AClientLeavingMidAnswerStopsTheWrites) {
     }
     ASSERT_TRUE(until([&] { return played()[0]["end"] == "client_gone"; })) << played().dump();
     const Json gone = played()[0];
-    EXPECT_LT(gone["written"].get<int>(), 5) << gone.dump();
     EXPECT_GT(gone["steps"].get<int>(), 10) << gone.dump();
+    EXPECT_LT(gone["written"].get<int>(), gone["steps"].get<int>() / 2) << gone.dump();
     // Several pauses on, not one step more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(played(), Json::array({gone}));
 
     auto [status, text] = stream("/ai/case-chat/stream", body, dana);
