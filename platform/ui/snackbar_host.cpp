@@ -82,6 +82,7 @@ void SnackbarHost::showNext() {
 
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     bar->get_style_context()->add_class("quorvane-snackbar");
+    if (!o.name.empty()) bar->set_name(o.name);
     if (!o.colorRole.empty()) bar->get_style_context()->add_class(o.colorRole);
     if (o.leading) {
         if (Gtk::Widget* lead = o.leading()) {

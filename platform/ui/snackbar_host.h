@@ -31,6 +31,9 @@ struct SnackbarOptions {
     std::string colorRole;
     // Builds a widget put before the message (an icon); may be empty.
     std::function<Gtk::Widget*()> leading;
+    // The bar's widget name, its key for tests and assistive tools; it is
+    // given whenever the bar shows, also after waiting its turn.
+    std::string name;
 };
 
 // A strip across the top of the area with a message and its actions; it

@@ -919,6 +919,17 @@ void AssistantControlsArea::addRoutes(Router& router) {
         assistant_.faults.set(faults);
         return jsonReply(faults);
     });
+    // What became of each answer stream: tests see a client's leaving stop the writes.
+    router.add("GET", "/test/assistant/streams", Access::open(), [this](ApiRequest&) -> ApiReply {
+        Json streams = Json::array();
+        if (assistant_.engine)
+            for (const auto& p : assistant_.engine->played()) {
+                using End = AssistantEngine::Played::End;
+                const char* end = p.end == End::finished ? "finished" : p.end == End::clientGone ? "client_gone" : "playing";
+                streams.push_back(Json{{"steps", p.steps}, {"written", p.written}, {"end", end}});
+            }
+        return jsonReply(Json{{"streams", streams}});
+    });
 }
 
 }  // namespace quorvane::devserver

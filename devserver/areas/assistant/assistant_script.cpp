@@ -112,6 +112,27 @@ AssistantEngine::~AssistantEngine() {
     for (auto& t : threads_) t.join();
 }
 
+std::vector<AssistantEngine::Played> AssistantEngine::played() const {
+    std::lock_guard lock(playedMutex_);
+    return played_;
+}
+
+std::size_t AssistantEngine::startPlaying(std::size_t steps) {
+    std::lock_guard lock(playedMutex_);
+    played_.push_back(Played{steps, 0, Played::End::playing});
+    return played_.size() - 1;
+}
+
+void AssistantEngine::stepWritten(std::size_t slot) {
+    std::lock_guard lock(playedMutex_);
+    ++played_[slot].written;
+}
+
+void AssistantEngine::endPlaying(std::size_t slot, Played::End end) {
+    std::lock_guard lock(playedMutex_);
+    played_[slot].end = end;
+}
+
 Json AssistantEngine::casesOf(Store& store, const std::string& member) {
     Json cases = Json::array();
     for (const auto& post : store.part<PostStore>().posts) {

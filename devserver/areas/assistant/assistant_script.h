@@ -83,29 +83,53 @@ public:
     // The member's cases as a case look-up lists them.
     static nlohmann::ordered_json casesOf(Store& store, const std::string& member);
 
+    // What became of an answer the engine played: its steps, how many of
+    // them it wrote, and whether it wrote them all or stopped because the
+    // client went.
+    struct Played {
+        enum class End { playing, finished, clientGone };
+        std::size_t steps = 0;
+        std::size_t written = 0;
+        End end = End::playing;
+    };
+    // Every answer played so far, oldest first.
+    std::vector<Played> played() const;
+
     // Plays `script` on a thread of the engine's own, writing through
     // `write` (false: the client went) with the pause between steps; ends
     // with `finish`.
     template <class Message>
     void play(std::shared_ptr<ServerStream<Message>> stream, Script script,
               std::function<std::vector<Message>(const ScriptStep&)> frame, std::function<std::vector<Message>()> done) {
+        const std::size_t slot = startPlaying(script.steps.size());
         std::lock_guard lock(threadsMutex_);
-        threads_.emplace_back([this, stream, script = std::move(script), frame = std::move(frame), done = std::move(done)] {
+        threads_.emplace_back([this, slot, stream, script = std::move(script), frame = std::move(frame),
+                               done = std::move(done)] {
+            const auto gone = [&] { endPlaying(slot, Played::End::clientGone); };
             bool first = true;
             for (const auto& step : script.steps) {
-                if (!first && settings_.pauseMs > 0 && !stream->sleepFor(std::chrono::milliseconds(settings_.pauseMs))) return;
+                if (!first && settings_.pauseMs > 0 && !stream->sleepFor(std::chrono::milliseconds(settings_.pauseMs)))
+                    return gone();
                 first = false;
                 for (auto& m : frame(step))
-                    if (!stream->write(std::move(m))) return;
+                    if (!stream->write(std::move(m))) return gone();
+                stepWritten(slot);
             }
             if (script.done)
                 for (auto& m : done())
-                    if (!stream->write(std::move(m))) return;
+                    if (!stream->write(std::move(m))) return gone();
             stream->finish();
+            endPlaying(slot, Played::End::finished);
         });
     }
 
 private:
+    std::size_t startPlaying(std::size_t steps);
+    void stepWritten(std::size_t slot);
+    void endPlaying(std::size_t slot, Played::End end);
+
+    mutable std::mutex playedMutex_;
+    std::vector<Played> played_;
     Settings settings_;
     Clock clock_;
     std::string key_;

@@ -129,6 +129,32 @@ TEST_F(SnackbarTest, OneAtATimeInOrder) {
     EXPECT_EQ(reason(b), SnackbarClosedReason::timeout);
 }
 
+// A bar's key is on it whenever it shows: at once, or after waiting its turn.
+TEST_F(SnackbarTest, AKeyedBarCarriesItsKeyAlsoAfterWaiting) {
+    auto keyed = [](std::string text, std::string key) {
+        auto o = message(std::move(text));
+        o.name = std::move(key);
+        return o;
+    };
+    auto first = rootHost->showSnackbar(keyed("first", "first-notice"));
+    auto plain = rootHost->showSnackbar(message("plain"));
+    auto waiting = rootHost->showSnackbar(keyed("waiting", "waiting-notice"));
+    pump();
+    ASSERT_NE(rootHost->currentWidget(), nullptr);
+    EXPECT_EQ(rootHost->currentWidget()->get_name(), "first-notice");
+    EXPECT_EQ(waiting->widget(), nullptr);
+    loop.advance(std::chrono::seconds(4));
+    pump();
+    EXPECT_EQ(rootHost->currentMessage(), "plain");
+    EXPECT_NE(rootHost->currentWidget()->get_name(), "first-notice");
+    loop.advance(std::chrono::seconds(4));
+    pump();
+    ASSERT_EQ(rootHost->currentMessage(), "waiting");
+    ASSERT_NE(waiting->widget(), nullptr);
+    EXPECT_EQ(waiting->widget()->get_name(), "waiting-notice");
+    EXPECT_EQ(rootHost->currentWidget(), waiting->widget());
+}
+
 TEST_F(SnackbarTest, HideCurrentThenShowNext) {
     auto a = rootHost->showSnackbar(message("old"));
     rootHost->hideCurrentSnackbar();

@@ -9,6 +9,7 @@
 #include "platform/sentry/sentry.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
 #include "platform/ui/ui_styles.h"
 
 namespace quorvane {
@@ -69,7 +70,11 @@ platform::Future<void> showAskVeskaSheet(Gtk::Widget& context, const std::string
                                                      if (auto h = weak.lock()) h->dismiss();
                                                  });
                                              });
-            return sheet;
+            // The sheet covers the window's own notices: its copies say so on
+            // the sheet.
+            auto* notices = Gtk::make_managed<platform::SnackbarHost>();
+            notices->add(*sheet);
+            return notices;
         },
         std::move(options));
     co_await std::move(closing);

@@ -771,8 +771,9 @@ platform::Future<bool> CaseGenUiSheet::saveToCase(std::string title, std::string
 void CaseGenUiSheet::showCopiedToast() {
     auto* host = platform::SnackbarHost::of(*this);
     if (!host) return;
-    auto shown = host->showSnackbar({.message = "Copied. Nothing was sent.", .duration = std::chrono::seconds(2)});
-    if (Gtk::Widget* bar = shown->widget()) bar->set_name("veska-referral-copied-toast");
+    host->showSnackbar({.message = "Copied. Nothing was sent.",
+                        .duration = std::chrono::seconds(2),
+                        .name = "veska-referral-copied-toast"});
 }
 
 // ---------------------------------------------------------------------------

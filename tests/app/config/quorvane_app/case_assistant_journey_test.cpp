@@ -2,13 +2,20 @@
 // in a real window against the local backend, over server-sent events and
 // over gRPC: the demo member signs in, opens a seeded case, presses
 // "Ask Veska", chooses "Summarize this case" and reads the summary card as
-// assistive technology is told it; then asks again and closes the sheet
-// with Escape while the answer streams, which ends the turn. Then she picks
-// a case from a case picker and fills in and confirms a new case's form,
-// which the backend then lists among her cases.
+// assistive technology is told it, copies the answer and sees the notice on
+// the sheet (a refused copy's too); then asks again and closes the sheet
+// with Escape while the answer streams, which ends the turn and the
+// backend's writes of it. Then she picks a case from a case picker and
+// fills in and confirms a new case's form, which the backend then lists
+// among her cases.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <gtkmm/drawingarea.h>
 
@@ -19,9 +26,12 @@
 #include "app/views/veska_chat/genui/components/form_card.h"
 #include "app/views/veska_chat/genui/components/veska_picker_shell.h"
 #include "app/views/veska_chat/genui/veska_action_card.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/ui/pointer_events.h"
 
@@ -42,9 +52,15 @@ protected:
     void SetUp() override {
         backendGrpc = true;
         if (GetParam()) backendSettings["grpc-areas"] = "assistant";
-        // The session test keeps its answer streaming across the switch.
+        // The session and closing tests keep their answers streaming across the switch.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        backendSettings["assistant-pause"] = name.find("Session") != std::string::npos ? "400" : "5";
+        const bool slow = name.find("Session") != std::string::npos || name.find("Closing") != std::string::npos;
+        backendSettings["assistant-pause"] = slow ? "400" : "5";
+        // The backend's account of its answer streams.
+        tuneBackend = [](devserver::DevServerOptions& options) {
+            options.testFaults = true;
+            options.extraAreas.push_back(devserver::areaMaker<devserver::AssistantControlsArea>());
+        };
         AuthViewTest::SetUp();
         wireAsTheStartUp();
     }
@@ -77,6 +93,46 @@ protected:
         quorvane::testing::sendVerticalDrag(gtk_widget_get_window(GTK_WIDGET(surface->gobj())),
                                             surface->get_allocated_width() / 2.0, 12, dy);
         viewtest::settle(loop, 2);
+    }
+    // What became of each answer stream the backend played, oldest first.
+    nlohmann::json playedStreams() {
+        httplib::Client http("127.0.0.1", server->port());
+        auto answer = http.Get("/test/assistant/streams");
+        if (!answer || answer->status != 200) return nlohmann::json::array();
+        return nlohmann::json::parse(answer->body)["streams"];
+    }
+    // The one answer stream of the test: how many steps it wrote, how it ended.
+    int answerWritten() {
+        const auto played = playedStreams();
+        return played.size() == 1 ? played[0]["written"].get<int>() : -1;
+    }
+    std::string answerEnd() {
+        const auto played = playedStreams();
+        return played.size() == 1 ? played[0]["end"].get<std::string>() : "";
+    }
+    // Waits in real time, without waiting for the answer stream still open:
+    // the backend's threads take the time, not the loop's clock.
+    bool inRealTime(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            loop.runUntil(done, std::chrono::milliseconds(50));
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+    // Moves the loop's time on without waiting for an answer stream still
+    // open (runAdvancing would wait for its end), until `done`.
+    bool advancingPastOpenStreams(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            loop.advanceOpen(std::chrono::milliseconds(50));
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+    bool closeWithEscapeMidAnswer() {
+        quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), GDK_KEY_Escape, GdkModifierType(0));
+        return advancingPastOpenStreams([&] { return sheet() == nullptr; });
     }
     std::string spoken(Gtk::Widget* root) {
         std::vector<Gtk::Label*> labels;
@@ -129,12 +185,24 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     EXPECT_NE(spoken(sheet()).find("Here is a summary of this case."), std::string::npos);
     viewtest::screenshotIfAsked(*window, GetParam() ? "case_assistant_journey_grpc" : "case_assistant_journey_sse");
 
+    // Copying the answer says so on the sheet itself, above what it covers.
+    auto* copy = dynamic_cast<Gtk::Button*>(viewtest::findAll(sheet(), "genui-copy-text").back());
+    ASSERT_TRUE(copy);
+    copy->clicked();
+    platform::SnackbarHost* notices = platform::SnackbarHost::of(*copy);
+    ASSERT_TRUE(notices);
+    EXPECT_TRUE(notices->is_ancestor(*surface));
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return notices->currentMessage() == "Copied"; }));
+    viewtest::settle(loop, 2);
+    ASSERT_TRUE(notices->currentWidget());
+    EXPECT_TRUE(notices->currentWidget()->get_mapped());
+    viewtest::screenshotIfAsked(*window, GetParam() ? "case_assistant_journey_copied_grpc" : "case_assistant_journey_copied_sse");
+
     // Closing mid-answer: Escape closes the sheet and its turn with it.
     sheet()->input().set_text("Summarize this case.");
     sheet()->sendButton().clicked();
     ASSERT_TRUE(sheet()->busy());
-    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
-    ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
+    ASSERT_TRUE(closeWithEscapeMidAnswer());
     EXPECT_NE(onScreen("ask-veska-button"), nullptr);
 
     // Dragged well down, it closes.
@@ -143,6 +211,69 @@ TEST_P(CaseAssistantJourneyTest, TheMemberAsksVeskaToSummarizeACaseAndReadsTheCa
     viewtest::settle(loop, 2);
     dragSheet(600);
     ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
+}
+
+// Closing the sheet while an answer streams ends its case-chat stream: the
+// backend sees its client leave and writes nothing more of the answer.
+TEST_P(CaseAssistantJourneyTest, ClosingTheSheetMidAnswerStopsTheServersWrites) {
+    openTheApp(1440, 900,
+               {grpcTransportConfigProvider.overrideWithValue(GrpcTransportConfig{
+                   "https://127.0.0.1:" + std::to_string(server->grpcPort()), "", server->grpcRootCertificatePem()})});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + devserver::demoCaseId("crown-upper-molar"));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    ASSERT_TRUE(playedStreams().empty());
+
+    sheet()->input().set_text("Draft a referral note for this case, and think it through at length.");
+    sheet()->sendButton().clicked();
+    ASSERT_TRUE(sheet()->busy());
+    // Part of the answer is out, most of it still to come.
+    ASSERT_TRUE(inRealTime([&] { return answerWritten() >= 2; })) << playedStreams().dump();
+    ASSERT_EQ(answerEnd(), "playing");
+
+    ASSERT_TRUE(closeWithEscapeMidAnswer());
+    ASSERT_TRUE(inRealTime([&] { return answerEnd() == "client_gone"; })) << playedStreams().dump();
+    const auto gone = playedStreams()[0];
+    EXPECT_LT(gone["written"].get<int>(), gone["steps"].get<int>() / 2) << gone.dump();
+    // Well past the next pauses, still nothing more, and no stream of another turn.
+    inRealTime([] { return false; }, std::chrono::seconds(2));
+    EXPECT_EQ(playedStreams(), nlohmann::json::array({gone}));
+}
+
+// A clipboard that takes nothing.
+class RefusingClipboard : public TextClipboard {
+public:
+    platform::Future<bool> setText(Gtk::Widget&, const std::string&) override {
+        return platform::Future<bool>::ready(false);
+    }
+};
+
+// A copy the clipboard refuses says so on the sheet, and never "Copied".
+TEST_P(CaseAssistantJourneyTest, ARefusedCopyOnTheSheetSaysSo) {
+    if (GetParam()) GTEST_SKIP() << "the copy is the same over both transports";
+    openTheApp(1440, 900, {textClipboardProvider.overrideWithValue(std::shared_ptr<TextClipboard>(
+                              std::make_shared<RefusingClipboard>()))});
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->go("/case/" + devserver::demoCaseId("crown-upper-molar"));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("ask-veska-button"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && onScreen("case-genui-chip-summarize"); }));
+    dynamic_cast<Gtk::Button*>(onScreen("case-genui-chip-summarize"))->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return onScreen("genui-copy-text") && !sheet()->busy(); }));
+    auto* copy = dynamic_cast<Gtk::Button*>(onScreen("genui-copy-text"));
+    ASSERT_TRUE(copy);
+    copy->clicked();
+    platform::SnackbarHost* notices = platform::SnackbarHost::of(*copy);
+    ASSERT_TRUE(notices);
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return !notices->currentMessage().empty(); }));
+    EXPECT_EQ(notices->currentMessage(), "Couldn't copy. Please try again.");
+    viewtest::settle(loop, 2);
+    ASSERT_TRUE(notices->currentWidget());
+    EXPECT_TRUE(notices->currentWidget()->get_mapped());
+    EXPECT_EQ(uitest::accessibleOf(*notices->currentWidget()).name, "Couldn't copy. Please try again.");
+    EXPECT_EQ(notices->waitingCount(), 0u);
 }
 
 TEST_P(CaseAssistantJourneyTest, TheMemberPicksACaseThenFillsInAndConfirmsANewCase) {
@@ -222,9 +353,12 @@ TEST_P(CaseAssistantJourneyTest, TheSheetEndsWithItsMembersSession) {
     sheet()->input().set_text("Draft a referral note for this case, and think it through at length.");
     sheet()->sendButton().clicked();
     ASSERT_TRUE(sheet()->busy());
+    ASSERT_TRUE(inRealTime([&] { return answerWritten() >= 2; })) << playedStreams().dump();
     auto signingOut = runLogoutFromTap(*container);
-    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    ASSERT_TRUE(advancingPastOpenStreams([&] { return loginPage() != nullptr; }));
     EXPECT_EQ(sheet(), nullptr);
+    // Her answer's stream ended with her session.
+    ASSERT_TRUE(inRealTime([&] { return answerEnd() == "client_gone"; })) << playedStreams().dump();
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("marcus.chen@quorvane.test", kDemoPassword));
     AppRouter::authenticatedRouterConfig(*container)->go("/case/" + caseId);
     ASSERT_TRUE(runAdvancing([&] { return onScreen("ask-veska-button") != nullptr; }));

@@ -95,6 +95,8 @@ public:
         root.overrides.push_back(linkOpenerOverride());
         for (auto& o : arrivedAreaOverrides()) root.overrides.push_back(std::move(o));
         root.overrides.push_back(apiConfigProvider.overrideWithValue(config));
+        for (auto& o : overrides) root.overrides.push_back(std::move(o));
+        overrides.clear();
         container = std::make_unique<platform::ProviderContainer>(std::move(root));
 
         auto controller = platform::notifier(*container, authControllerProvider);
@@ -136,6 +138,9 @@ public:
 
     // Settings of the backend, set before start() ("assistant-pause").
     std::map<std::string, std::string> settings;
+    // The test's own providers (a clipboard), set before start(); they come
+    // after the application's own.
+    std::vector<platform::ProviderOverride> overrides;
     std::shared_ptr<RequestLog> requests = std::make_shared<RequestLog>();
     std::unique_ptr<devserver::DevServer> server;
     std::unique_ptr<platform::ProviderContainer> container;

@@ -3,9 +3,10 @@
 // summary card, the history resent on the next turn, a draft note saved as
 // a comment that shows in the case's comments, a card's action kept for
 // after the turn in flight, the error lines, the seed prompt, a framed
-// action card with a token still previewed by the server, and the keyboard
-// kept in the sheet.
+// action card with a token still previewed by the server, the copy notices
+// (a refused copy's among them), and the keyboard kept in the sheet.
 #include <algorithm>
+#include <stdexcept>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -22,6 +23,7 @@
 #include "app/views/veska_chat/genui/veska_action_card.h"
 #include "app/views/veska_chat/genui/veska_plan_card.h"
 #include "app/views/veska_chat/genui/veska_tool_run_note.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "platform/sentry/envelope.h"
@@ -488,6 +490,50 @@ TEST_F(CaseGenUiSheetUiTest, CopyingAnAnswerShowsCopiedAndTheReferralCopyItsOwnN
     ASSERT_TRUE(notices->currentWidget());
     EXPECT_EQ(notices->currentWidget()->get_name(), "veska-referral-copied-toast");
     ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage().empty(); }));
+
+    // Behind another notice it waits its turn and shows with its key all the same.
+    copy->clicked();
+    ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage() == "Copied"; }));
+    sheet->showCopiedToast();
+    pump();
+    EXPECT_EQ(notices->waitingCount(), 1u);
+    ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage() == "Copied. Nothing was sent."; }));
+    ASSERT_TRUE(notices->currentWidget());
+    EXPECT_EQ(notices->currentWidget()->get_name(), "veska-referral-copied-toast");
+}
+
+// A clipboard that refuses each copy, by answer or by throwing.
+class RefusingClipboard : public TextClipboard {
+public:
+    platform::Future<bool> setText(Gtk::Widget&, const std::string& text) override {
+        tried.push_back(text);
+        if (throws) return platform::Future<bool>::failed(std::make_exception_ptr(std::runtime_error("no display")));
+        return platform::Future<bool>::ready(false);
+    }
+    bool throws = false;
+    std::vector<std::string> tried;
+};
+
+// A copy the clipboard refuses shows the copy's failure notice and never
+// "Copied".
+TEST_F(CaseGenUiSheetUiTest, ACopyTheClipboardRefusesSaysSoAndNeverCopied) {
+    auto clipboard = std::make_shared<RefusingClipboard>();
+    app.overrides.push_back(textClipboardProvider.overrideWithValue(std::static_pointer_cast<TextClipboard>(clipboard)));
+    start();
+    ask("Summarize this case.");
+    auto* copy = dynamic_cast<Gtk::Button*>(find(sheet, "genui-copy-text"));
+    ASSERT_TRUE(copy);
+    for (bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throws" : "answers false");
+        clipboard->throws = throws;
+        copy->clicked();
+        ASSERT_TRUE(app.runUntil([&] { return !notices->currentMessage().empty(); }));
+        EXPECT_EQ(notices->currentMessage(), "Couldn't copy. Please try again.");
+        EXPECT_EQ(clipboard->tried.back(), "Here is a summary of this case.");
+        ASSERT_TRUE(app.runUntil([&] { return notices->currentMessage().empty(); }));
+        EXPECT_EQ(notices->waitingCount(), 0u);
+    }
+    EXPECT_EQ(clipboard->tried.size(), 2u);
 }
 
 // What the sheet leaves for error reporting names the case and sizes, never

@@ -7,6 +7,10 @@
 #include "devserver/areas/spaces/spaces_api.h"
 #include "tests/devserver/dev_server_fixture.h"
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace quorvane::devserver::testing {
 namespace {
 
@@ -14,7 +18,7 @@ class AssistantApiTest : public DevServerTest {
 protected:
     void SetUp() override {
         auto options = testOptions(clock());
-        options.settings["assistant-pause"] = "0";
+        options.settings["assistant-pause"] = pause_;
         options.settings["assistant-chunk"] = "40";
         options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
         startServer(std::move(options));
@@ -53,6 +57,22 @@ protected:
     std::string dana;
     std::string marcus;
     int port_ = 0;
+    std::string pause_ = "0";
+};
+
+// Answers with a pause between their steps, so a client can leave halfway.
+class PausedAssistantApiTest : public AssistantApiTest {
+protected:
+    void SetUp() override {
+        pause_ = "100";
+        AssistantApiTest::SetUp();
+    }
+    Json played() { return api().get("/test/assistant/streams").body["streams"]; }
+    bool until(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    }
 };
 
 TEST_F(AssistantApiTest, SessionsAreTheirMembersAlone) {
@@ -159,6 +179,46 @@ TEST_F(AssistantApiTest, ACaseChatNeedsACaseTheMemberMayRead) {
     auto [status, text] = stream(implantClub, Json{{"caseId", demoCaseId("crown-upper-molar")}, {"messages", turn("hi")}}, dana);
     ASSERT_EQ(status, 200);
     EXPECT_EQ(dataOf(text).back(), (Json{{"type", "done"}}));
+}
+
+// A client that leaves mid-answer stops the answer's writes at once; one
+// that reads to the end finds it finished.
+TEST_F(PausedAssistantApiTest, AClientLeavingMidAnswerStopsTheWrites) {
+    EXPECT_EQ(played(), Json::array());
+    const Json body{{"caseId", demoCaseId("crown-upper-molar")},
+                    {"messages", turn("Draft a referral note for this case, and think it through at length.")}};
+    {
+        httplib::Client client("127.0.0.1", serverPort());
+        httplib::Request request;
+        request.method = "POST";
+        request.path = "/ai/case-chat/stream";
+        request.headers = {{"Authorization", "Bearer " + dana}, {"Accept", "text/event-stream"},
+                           {"Content-Type", "application/json"}};
+        request.body = body.dump();
+        std::string got;
+        // Leaves after the second frame.
+        request.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+            got.append(data, size);
+            return dataOf(got).size() < 2;
+        };
+        auto result = client.send(request);
+        EXPECT_EQ(result.error(), httplib::Error::Canceled);
+        EXPECT_EQ(dataOf(got).size(), 2u);
+    }
+    ASSERT_TRUE(until([&] { return played()[0]["end"] == "client_gone"; })) << played().dump();
+    const Json gone = played()[0];
+    EXPECT_GT(gone["steps"].get<int>(), 10) << gone.dump();
+    EXPECT_LT(gone["written"].get<int>(), gone["steps"].get<int>() / 2) << gone.dump();
+    // Several pauses on, not one step more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(played(), Json::array({gone}));
+
+    auto [status, text] = stream("/ai/case-chat/stream", body, dana);
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(dataOf(text).back(), (Json{{"type", "done"}}));
+    ASSERT_EQ(played().size(), 2u);
+    EXPECT_EQ(played()[1]["end"], "finished");
+    EXPECT_EQ(played()[1]["written"], played()[1]["steps"]);
 }
 
 TEST_F(AssistantApiTest, TokensAreTheirMembersToolsAndArgumentsOnceWithinFiveMinutes) {
