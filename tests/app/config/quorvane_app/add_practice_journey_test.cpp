@@ -178,4 +178,23 @@ TEST_F(AddPracticeJourneyTest, GraceAppliesAPositionToEveryLocationOfHerChain) {
     EXPECT_EQ(sent[0].second["roleType"], "associate");
     ASSERT_TRUE(runAdvancing([&] { return shows(groupNames("career-group-current"), "Liu Dental Group Downtown"); }));
     snap("chain-saved");
+
+    // "Add Position" on her practice's card: the chain's head, named by the tab, without a search.
+    auto* menu = mapped<Gtk::Button>("career-group-menu");
+    ASSERT_NE(menu, nullptr);
+    menu->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return mapped<Gtk::Widget>("career_menu_add_position") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(press("career_menu_add_position"));
+    ASSERT_TRUE(runAdvancing([&] { return dialog() && mapped<Gtk::Widget>("add-practice-scope") != nullptr; }));
+    EXPECT_EQ(dialog()->title(), "Add Position");
+    EXPECT_EQ(dialog()->step(), AddPracticeStep::details);
+    EXPECT_EQ(mapped<Gtk::Widget>("add_practice_back"), nullptr);
+    EXPECT_EQ(mapped<Gtk::Widget>("add_practice_change"), nullptr);
+    ASSERT_TRUE(dialog()->organization().has_value());
+    EXPECT_EQ(dialog()->organization()->id, head);
+    EXPECT_EQ(dialog()->chainId(), std::optional<std::string>(head));
+    snap("add-position");
+    ASSERT_NO_FATAL_FAILURE(press("add_practice_cancel"));
+    ASSERT_TRUE(runAdvancing([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(posts().size(), 1u) << "nothing more sent";
 }
