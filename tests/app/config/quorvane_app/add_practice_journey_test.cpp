@@ -80,13 +80,20 @@ protected:
         viewtest::settle(loop);
     }
     // The Career tab's "Add", then the search with `query`, then the row `row`.
-    void searchAndPick(const std::string& query, const std::string& row) {
-        router().go("/account/settings?initial-tab-index=4");
+    void searchAndPick(const std::string& query, const std::string& row, bool askedHow = false) {
+        if (!settings()) router().go("/account/settings?initial-tab-index=4");
         ASSERT_TRUE(runAdvancing([&] { return settings() && mapped<Gtk::Widget>("career_add") != nullptr; }));
         ASSERT_NO_FATAL_FAILURE(press("career_add"));
         ASSERT_TRUE(runAdvancing([&] { return dialog() != nullptr; }));
         // A member with a verified NPI is asked first how to add the practice.
+        EXPECT_EQ(dialog()->step() == AddPracticeStep::methodSelection, askedHow);
         if (dialog()->step() == AddPracticeStep::methodSelection) {
+            EXPECT_EQ(dialog()->title(), "Add Practice");
+            // The dialog fades in on the frame clock.
+            for (int i = 0; i < 10; ++i) {
+                loop.advance(std::chrono::milliseconds(50));
+                viewtest::settle(loop, 1);
+            }
             snap("method");
             ASSERT_NO_FATAL_FAILURE(press("add_practice_method_search"));
         }
@@ -123,10 +130,17 @@ protected:
 
 TEST_F(AddPracticeJourneyTest, DanaAddsAPastPositionAtASearchedPracticeAndSeesItInHerWorkHistory) {
     ASSERT_NO_FATAL_FAILURE(start(kDemoEmail));
-    router().go("/account/settings?initial-tab-index=4");
+    // Her NPI, verified in the page's NPI dialog: the dialog then first asks how to add the practice.
+    router().go("/account/settings");
+    ASSERT_TRUE(runAdvancing([&] { return settings() && mapped<Gtk::Widget>("profile_settings_npi_badge") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_badge"));
+    settings()->npi->set_text("1234567893");
+    ASSERT_TRUE(runAdvancing([&] { return settings()->npiBadgeText() == "NPI Verified"; }));
+    ASSERT_NO_FATAL_FAILURE(press("profile_settings_npi_done"));
+    settings()->selectTab(4);
     ASSERT_TRUE(runAdvancing([&] { return shows(groupNames("career-group-past"), "Kerrytown Dental Associates"); }));
     EXPECT_FALSE(shows(groupNames("career-group-past"), "Beacon Hill Orthodontics"));
-    ASSERT_NO_FATAL_FAILURE(searchAndPick("Beacon Hill", "practice-row-qv-place-beacon-orthodontics"));
+    ASSERT_NO_FATAL_FAILURE(searchAndPick("Beacon Hill", "practice-row-qv-place-beacon-orthodontics", true));
     EXPECT_FALSE(dialog()->partOfChain());
     EXPECT_EQ(mapped<Gtk::Widget>("add-practice-scope"), nullptr);
     ASSERT_NO_FATAL_FAILURE(press("add_practice_current"));

@@ -242,6 +242,7 @@ TEST_F(AddPracticeDialogTest, TheMethodChoiceLeadsToTheSearchOrHandsOverToTheImp
     ASSERT_NE(dialog(), nullptr);
     EXPECT_EQ(dialog()->step(), AddPracticeStep::methodSelection);
     EXPECT_EQ(find("add_practice_back"), nullptr);
+    vt::screenshotIfAsked(*window, "add_practice_method");
     press("add_practice_method_search");
     ASSERT_TRUE(vt::runUntil(loop, [&] { return dialog()->step() == AddPracticeStep::search; }));
     EXPECT_NE(find("practice-search"), nullptr);
