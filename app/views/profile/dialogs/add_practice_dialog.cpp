@@ -649,12 +649,16 @@ platform::Future<void> AddPracticeDialog::save() {
     const bool current = current_;
     const std::optional<platform::CivilDate> start = start_;
     const std::optional<platform::CivilDate> end = current ? std::nullopt : end_;
+    // The member who pressed "Save": once the session has ended nothing of the save goes on.
+    const std::uint64_t session = container.sessionScope();
+    const auto sessionEnded = [&container, session] { return container.sessionScope() != session; };
     std::exception_ptr failure;
     try {
         auto holdUid = platform::listen(container, currentUIDAsyncProvider, [](const auto*, const auto&) {});
         auto readingUid = platform::readFuture(container, currentUIDAsyncProvider);
         const std::string uid = co_await std::move(readingUid);
         holdUid.close();
+        if (sessionEnded()) co_return;
         if (uid.empty()) throw std::runtime_error("User not authenticated");
         std::string target;
         if (addingToExisting && organization) {
@@ -675,6 +679,7 @@ platform::Future<void> AddPracticeDialog::save() {
             auto linking = service->createOrLinkPractice(std::move(link));
             const PracticeModel stored = co_await std::move(linking);
             holdService.close();
+            if (sessionEnded()) co_return;
             target = addPracticeTarget(partOfChain, scope, chainId, stored.id);
         } else {
             throw std::runtime_error("No practice or organization selected");
@@ -695,6 +700,7 @@ platform::Future<void> AddPracticeDialog::save() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (sessionEnded()) co_return;
     // A closed dialog may outlive its layer for a while: what counts is whether it is still shown.
     const bool open = alive && stillOpen();
     if (failure) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 
 #include "app/providers/user/current_uid_provider.h"
 #include "app/views/profile/dialogs/add_practice_dialog.h"
@@ -152,6 +153,10 @@ protected:
         });
         s.Post("/api/practices/create-or-link", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
+            {
+                std::unique_lock lock(mutex);
+                opened.wait(lock, [this] { return !holdLinks; });
+            }
             res.status = 201;
             res.set_content(Json{{"success", true}, {"created", true}, {"practice", practice("made", "Beacon Hill Orthodontics",
                                                                                            std::nullopt, 1)}}
@@ -186,6 +191,7 @@ protected:
     }
 
     void TearDown() override {
+        openLinks();
         window.reset();
         container.reset();
         loop.runUntilIdle();
@@ -195,6 +201,13 @@ protected:
     void note(const httplib::Request& req) {
         std::lock_guard lock(mutex);
         sent.emplace_back(req.path, Json::parse(req.body));
+    }
+    void openLinks() {
+        {
+            std::lock_guard lock(mutex);
+            holdLinks = false;
+        }
+        opened.notify_all();
     }
     std::vector<std::pair<std::string, Json>> bodies() {
         std::lock_guard lock(mutex);
@@ -228,6 +241,9 @@ protected:
     testing_http::LoopbackServer api;
     std::mutex mutex;
     std::vector<std::pair<std::string, Json>> sent;
+    // While set, create-or-link answers only once openLinks() is called.
+    bool holdLinks = false;
+    std::condition_variable opened;
     std::atomic<bool> refuse = false;
     std::optional<bool> answer;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -419,6 +435,28 @@ TEST_F(AddPracticeDialogTest, ASaveThatEndsAfterTheDialogClosedLeavesItsNotice) 
     EXPECT_EQ(answer, std::optional<bool>(false)) << "closed without a result";
     ASSERT_EQ(bodies().size(), 1u);
     EXPECT_EQ(bodies()[0].second["organizationId"], "solo");
+}
+
+// A signs out while her save is out: nothing more is sent for her and no
+// notice of hers is left for whoever signs in next.
+TEST_F(AddPracticeDialogTest, ASaveOutWhenTheSessionEndsGoesNoFurther) {
+    openDialog({std::nullopt, false, {}});
+    PracticeModel place;
+    place.googlePlaceId = "qv-place-beacon";
+    place.practiceName = "Beacon Hill Orthodontics";
+    dialog()->practicePicked(place).ignore();
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return dialog()->step() == AddPracticeStep::details; }));
+    holdLinks = true;
+    dialog()->save().ignore();
+    // The create-or-link has reached the server; its answer waits.
+    ASSERT_TRUE(loop.runUntil([&] { return bodies().size() == 1u; }));
+    dynamic_cast<Gtk::Button*>(find("membership_dialog_close"))->clicked();
+    container->endSessionScope([](const platform::ProviderDefBase&) { return false; });
+    openLinks();
+    vt::settle(loop);
+    vt::runUntil(loop, [&] { return bodies().size() > 1u || !snack().empty(); });
+    EXPECT_EQ(bodies().size(), 1u) << "no membership after the session ended";
+    EXPECT_EQ(snack(), "");
 }
 
 TEST_F(AddPracticeDialogTest, ARefusedSaveStaysOpenWithItsEntries) {
