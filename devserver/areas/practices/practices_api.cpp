@@ -104,11 +104,20 @@ PracticesApi::PracticesApi(AreaContext& context) : store_(context.store.part<Pra
 
 void PracticesApi::seed(const SeedOptions&) {
     const std::string lakeside = practiceId("lakeside-dental");
+    const std::string liu = practiceId("liu-dental-group-downtown");
     store_.practices.assign({
         {practiceId("reyes-family-dentistry"), "Reyes Family Dentistry", "120 Main St", "Ann Arbor", "MI", "48104",
          "qv-place-reyes-family-dentistry", std::nullopt, 1, std::nullopt, 42.2808, -83.7430, "7345550100"},
-        {practiceId("liu-dental-group-downtown"), "Liu Dental Group Downtown", "1200 5th Ave", "Seattle", "WA",
-         "98101", "qv-place-liu-downtown", std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        // Grace Liu's chain: Downtown is its head, Bellevue and Fremont its other locations.
+        {liu, "Liu Dental Group Downtown", "1200 5th Ave", "Seattle", "WA", "98101", "qv-place-liu-downtown",
+         std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {practiceId("liu-dental-group-bellevue"), "Liu Dental Group Bellevue", "10500 NE 8th St", "Bellevue", "WA",
+         "98004", "qv-place-liu-bellevue", liu, 1, "Bellevue", 47.6169, -122.2010, "4255550112"},
+        {practiceId("liu-dental-group-fremont"), "Liu Dental Group Fremont", "2101 N Northlake Way", "Seattle", "WA",
+         "98103", "qv-place-liu-fremont", liu, 1, "Fremont", 47.6480, -122.3340, "2065550111"},
+        // Where Dana Reyes was a partner before she opened her own practice.
+        {practiceId("kerrytown-dental-associates"), "Kerrytown Dental Associates", "415 N Fifth Ave", "Ann Arbor", "MI",
+         "48104", std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt, "7345550300"},
         // A chain: the head and two locations of the same name.
         {lakeside, "Lakeside Dental", "200 E Huron St", "Ann Arbor", "MI", "48104", std::nullopt, std::nullopt, 3,
          std::nullopt, std::nullopt, std::nullopt, "7345550200"},
@@ -134,6 +143,11 @@ void PracticesApi::seed(const SeedOptions&) {
          practiceId("lakeside-dental-ypsilanti"), "associate", true, std::string("Associate Dentist"),
          std::string("2022-06-01")},
     });
+    PracticeMembership past{demoId("practice-relationship", "dana-reyes-kerrytown-dental-associates"),
+                            demoMemberId("dana-reyes"), practiceId("kerrytown-dental-associates"), "past_employee", false,
+                            std::string("Partner Dentist"), std::string("2014-08-01"), std::string("2020-12-31")};
+    past.roleType = "partner";
+    store_.memberships.push_back(std::move(past));
 }
 
 void PracticesApi::addRoutes(Router& router) {

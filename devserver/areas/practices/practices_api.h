@@ -5,9 +5,11 @@
 // the places gazetteer, and two places of its own: a bakery and a practice
 // already known (its place id is a stored practice's). Seeds: the Lakeside
 // Dental chain of three Michigan locations (the demo member at Ypsilanti),
-// two Lone Star Smiles in Texas, Mobile Dental Care without a city, and the
-// practices the NPI records' members already own. Ids come from names
-// (practiceId("lakeside-dental-saline")).
+// Grace Liu's Liu Dental Group chain (Downtown its head, Bellevue and
+// Fremont), two Lone Star Smiles in Texas, Mobile Dental Care without a
+// city, the practices the NPI records' members already own, and Kerrytown
+// Dental Associates, where the demo member was a partner. Ids come from
+// names (practiceId("lakeside-dental-saline")).
 #include <nlohmann/json.hpp>
 
 #include <optional>

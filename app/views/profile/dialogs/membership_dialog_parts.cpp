@@ -49,7 +49,14 @@ MembershipDateField::MembershipDateField(std::string label, std::function<void()
     label_.set_text(label);
     label_.set_xalign(0);
     profileAddClass(label_, "body-small");
-    pack_start(label_, Gtk::PACK_SHRINK);
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    heading->pack_start(label_, Gtk::PACK_SHRINK);
+    mark_.set_text(" *");
+    profileAddClass(mark_, "pf-body-small pf-error");
+    a11y::exclude(mark_);
+    mark_.set_no_show_all(true);
+    heading->pack_start(mark_, Gtk::PACK_SHRINK);
+    pack_start(*heading, Gtk::PACK_SHRINK);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->pack_start(*Gtk::make_managed<MIcon>("calendar_today", 18), Gtk::PACK_SHRINK);
     value_.set_xalign(0);
@@ -66,8 +73,16 @@ MembershipDateField::MembershipDateField(std::string label, std::function<void()
     show_all_children();
 }
 
+void MembershipDateField::setFormat(std::function<std::string(const platform::CivilDate&)> format) {
+    format_ = std::move(format);
+    setDate(day_);
+}
+
+void MembershipDateField::setRequired(bool required) { mark_.set_visible(required); }
+
 void MembershipDateField::setDate(const std::optional<platform::CivilDate>& day) {
-    value_.set_text(day ? numericDateText(*day) : "Select date");
+    day_ = day;
+    value_.set_text(day ? (format_ ? format_(*day) : numericDateText(*day)) : "Select date");
     auto style = value_.get_style_context();
     if (day) style->remove_class("muted");
     else style->add_class("muted");

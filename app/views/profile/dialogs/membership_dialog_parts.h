@@ -52,13 +52,20 @@ class MembershipDateField : public Gtk::Box {
 public:
     MembershipDateField(std::string label, std::function<void()> onPress, std::string key);
     void setDate(const std::optional<platform::CivilDate>& day);
+    // How a date shows; "3/7/2021" unless set.
+    void setFormat(std::function<std::string(const platform::CivilDate&)> format);
+    // " *" after the label, in the error colour.
+    void setRequired(bool required);
     std::string shownText() const { return value_.get_text(); }
     Gtk::Button& button() { return button_; }
 
 private:
     Gtk::Label label_;
+    Gtk::Label mark_;
     Gtk::Button button_;
     Gtk::Label value_;
+    std::function<std::string(const platform::CivilDate&)> format_;
+    std::optional<platform::CivilDate> day_;
 };
 
 // Shows the dialog `make` builds in the window's overlay; `make` is handed

@@ -10,6 +10,7 @@
 
 #include "app/models/enums/job_position.h"
 #include "app/services/practice/membership_list_seams.h"
+#include "app/views/profile/dialogs/add_practice_dialog.h"
 #include "app/views/profile/dialogs/practice_position_dialog.h"
 #include "app/views/profile/widgets/academic_affiliations_section.h"
 #include "app/views/profile/dialogs/role_transition_dialog.h"
@@ -87,6 +88,14 @@ std::optional<std::vector<ProfessionalLicense>> careerNpiLicenses(const std::opt
 
 const platform::Provider<CareerTabDialogs> careerTabDialogsProvider("careerTabDialogsProvider", [](platform::Ref) {
     CareerTabDialogs dialogs;
+    dialogs.addPractice = [](Gtk::Widget& from, std::optional<std::string> organizationId,
+                             std::function<void()> onImportFromNpi) {
+        platform::ProviderContainer* container = platform::ProviderScope::of(from);
+        if (!container) return nothingSaved();
+        const bool offered = static_cast<bool>(onImportFromNpi);
+        return AddPracticeDialog::open(from, *container,
+                                       AddPracticeArgs{std::move(organizationId), offered, std::move(onImportFromNpi)});
+    };
     dialogs.editPosition = [](Gtk::Widget& from, OrganizationMembershipModel membership) {
         platform::ProviderContainer* container = platform::ProviderScope::of(from);
         if (!container) return nothingSaved();

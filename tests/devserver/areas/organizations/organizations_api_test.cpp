@@ -128,7 +128,8 @@ TEST_F(DevserverOrganizationsTest, PriyaSeesAllHerPositionsOthersWhatHerProfileS
     // A member with practice memberships only, read by another.
     Answer dana = api().get(membershipsOf("dana-reyes"), priya);
     ASSERT_EQ(dana.status, 200);
-    EXPECT_EQ(dana.body["data"].size(), 2u);
+    // Two current practices and her past partnership at Kerrytown.
+    EXPECT_EQ(dana.body["data"].size(), 3u);
 }
 
 TEST_F(DevserverOrganizationsTest, MembershipsRefuseStrangersAndOddIds) {

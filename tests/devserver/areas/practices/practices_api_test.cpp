@@ -277,3 +277,44 @@ TEST_F(PracticeMembershipWritesTest, RefusalsNameTheirField) {
 
 }  // namespace
 }  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+class PracticeChainSeedTest : public PracticesApiTest {};
+
+// Grace Liu's chain answers with its two other locations, the organizations
+// list counts them under the head, and Dana Reyes's past partnership is hers.
+TEST_F(PracticeChainSeedTest, GraceLiusChainAndDanaReyessPastPractice) {
+    const std::string head = practiceId("liu-dental-group-downtown");
+    Answer chain = api().get("/api/practices/chain-locations?parent_organization_id=" + head, token);
+    ASSERT_EQ(chain.status, 200) << chain.body.dump();
+    EXPECT_EQ(field(chain.body["practices"], "id"),
+              (std::vector<std::string>{practiceId("liu-dental-group-bellevue"), practiceId("liu-dental-group-fremont")}));
+    EXPECT_EQ(chain.body["practices"][0]["google_place_id"], "qv-place-liu-bellevue");
+    Answer organization = api().get("/organizations/" + head, token);
+    ASSERT_EQ(organization.status, 200);
+    EXPECT_EQ(organization.body["data"]["child_count"], 2);
+
+    Answer mine = api().get(membershipsPath(dana), token);
+    ASSERT_EQ(mine.status, 200);
+    const Json* past = nullptr;
+    for (const Json& m : mine.body["data"])
+        if (m["organizationId"] == practiceId("kerrytown-dental-associates")) past = &m;
+    ASSERT_NE(past, nullptr);
+    EXPECT_EQ((*past)["isCurrent"], false);
+    EXPECT_EQ((*past)["roleType"], "partner");
+    EXPECT_EQ((*past)["endDate"], "2020-12-31");
+    // A chain-wide position of Grace goes to the head; Marcus may not add one for her.
+    const std::string grace = demoMemberId("grace-liu");
+    const std::string graceToken = api().signIn("grace.liu@quorvane.test").access;
+    Json wide{{"organizationId", head}, {"roleType", "partner"}, {"isCurrent", true}, {"membershipScope", "all_locations"}};
+    EXPECT_EQ(api().post(membershipsPath(grace), wide, marcus).status, 403);
+    Answer added = api().post(membershipsPath(grace), wide, graceToken);
+    ASSERT_EQ(added.status, 201) << added.body.dump();
+    EXPECT_EQ(added.body["data"]["membershipScope"], "all_locations");
+    EXPECT_EQ(added.body["data"]["organizationId"], head);
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
