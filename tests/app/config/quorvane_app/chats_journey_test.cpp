@@ -643,6 +643,10 @@ TEST_F(ChatsJourneyTest, PullingTheListDownPollsTheRoomsWithTheRingTurningUntilT
     auto pulled = chatsPage()->pullToRefresh()->refresh();
     ASSERT_TRUE(runWhileHeld([&] { return server->faults().holding("GET", list); }, std::chrono::seconds(60), false));
     EXPECT_TRUE(chatsPage()->pullToRefresh()->isRefreshing());
+    // A second of drawing while held: the ring is on screen for the picture.
+    runWhileHeld([] { return false; }, std::chrono::seconds(1), false);
+    EXPECT_TRUE(chatsPage()->pullToRefresh()->isRefreshing());
+    viewtest::screenshotIfAsked(*window, "chats_page_refreshing");
     EXPECT_NE(tile(marcus)->params().subtitleText, "Marcus: " + std::string(text)) << "nothing moves before the poll";
     server->faults().release("GET", list);
     ASSERT_TRUE(runWhileHeld([&] { return pulled.isReady() && tile(marcus) &&
