@@ -236,6 +236,7 @@ struct DevServer::Impl {
             // Outside the store's lock, so slow answers still overlap.
             if (options.latency.count() > 0) std::this_thread::sleep_for(options.latency);
             Router::Resolved route = router.resolve(request.method, request.path);
+            faults.waitIfHeld(request.method, route.pattern());
             if (route.outsideLock) {
                 request.underLock = [this](Undo undo, const std::function<void()>& work) { transaction(undo, work); };
                 reply = router.dispatch(request, std::move(route));
@@ -513,6 +514,8 @@ void DevServer::stop() {
     // Open streams end first: their calls and connections would hold the
     // listeners' threads.
     impl_->streams.cancelAll();
+    // Held answers go on, so their threads end too.
+    impl_->faults.clear();
     // Shut down within a second.
     impl_->grpcServer.reset();
     if (impl_->storageThread.joinable()) {

@@ -28,6 +28,42 @@ void FaultPlan::clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     holds_.clear();
+    for (auto& [route, gate] : gates_) gate.open = true;
+    gateChanged_.notify_all();
+}
+
+void FaultPlan::holdNext(const std::string& method, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    gates_[{method, pattern}] = Gate{};
+}
+
+void FaultPlan::release(const std::string& method, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    auto it = gates_.find({method, pattern});
+    if (it == gates_.end()) return;
+    if (it->second.reached) it->second.open = true;
+    else gates_.erase(it);
+    gateChanged_.notify_all();
+}
+
+bool FaultPlan::holding(const std::string& method, const std::string& pattern) {
+    std::lock_guard lock(mutex_);
+    auto it = gates_.find({method, pattern});
+    return it != gates_.end() && it->second.reached && !it->second.open;
+}
+
+void FaultPlan::waitIfHeld(const std::string& method, const std::string& pattern) {
+    std::unique_lock lock(mutex_);
+    const auto key = std::make_pair(method, pattern);
+    auto it = gates_.find(key);
+    if (it == gates_.end() || it->second.reached) return;
+    it->second.reached = true;
+    gateChanged_.notify_all();
+    gateChanged_.wait_for(lock, std::chrono::minutes(1), [&] {
+        auto now = gates_.find(key);
+        return now == gates_.end() || now->second.open;
+    });
+    gates_.erase(key);
 }
 
 std::optional<int> FaultPlan::take(const std::string& method, const std::string& pattern, const std::string& body) {

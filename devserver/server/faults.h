@@ -4,6 +4,7 @@
 // answer, or are held back for a while (a late answer). Only for tests: the server takes them through DevServer::faults()
 // or, started with --test-faults, through POST /test/faults.
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,17 @@ public:
     // still answers them as the store stands when they arrive, and a faulted
     // answer is held as well. 0 clears.
     void delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay, int count);
+    // The next answer of the route waits before its handler runs, outside
+    // the store's lock, until release() (at most a minute): a request the
+    // server has received but not yet acted on.
+    void holdNext(const std::string& method, const std::string& pattern);
+    // Lets the route's held answer go on (or drops a hold not yet reached).
+    void release(const std::string& method, const std::string& pattern);
+    // Whether an answer of the route is waiting in its hold.
+    bool holding(const std::string& method, const std::string& pattern);
+    // The server's side: waits while the route has a hold for this answer.
+    void waitIfHeld(const std::string& method, const std::string& pattern);
+    // Clears every fault and lets held answers go on.
     void clear();
     // The status for this answer of the route, counting it; none when no
     // fault is left for it.
@@ -48,6 +60,12 @@ private:
     };
     std::map<std::pair<std::string, std::string>, Fault> faults_;
     std::map<std::pair<std::string, std::string>, Hold> holds_;
+    struct Gate {
+        bool reached = false;
+        bool open = false;
+    };
+    std::map<std::pair<std::string, std::string>, Gate> gates_;
+    std::condition_variable gateChanged_;
 };
 
 }  // namespace quorvane::devserver

@@ -419,6 +419,8 @@ Router::Resolved Router::resolve(const std::string& method, const std::string& p
     return resolved;
 }
 
+std::string Router::Resolved::pattern() const { return route ? route->info.pattern : std::string(); }
+
 ApiReply Router::dispatch(ApiRequest& request) const { return dispatch(request, resolve(request.method, request.path)); }
 
 ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {

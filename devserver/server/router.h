@@ -163,6 +163,8 @@ public:
         Undo undo = Undo::recorded;
         // The handler takes the store's lock itself, through request.underLock.
         bool outsideLock = false;
+        // The answering route's pattern; empty for none.
+        std::string pattern() const;
 
     private:
         friend class Router;

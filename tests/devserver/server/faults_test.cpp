@@ -2,6 +2,7 @@
 
 #include "devserver/areas/spaces/spaces_api.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -113,6 +114,41 @@ TEST_F(DevserverFaultsTest, AHeldAnswerLeavesLateWithoutHoldingBackOthers) {
     const auto cleared = Clock::now();
     EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
     EXPECT_LT(Clock::now() - cleared, std::chrono::milliseconds(1000));
+}
+
+// A hold before the handler: the request waits, unanswered, until the test
+// lets it go, while everyone else is answered.
+TEST_F(DevserverFaultsTest, AnAnswerHeldBeforeItsHandlerWaitsForItsReleaseWithoutHoldingBackOthers) {
+    using Clock = std::chrono::steady_clock;
+    const std::string bearer = api().signIn().access;
+    server_->faults().holdNext("GET", "/app/flags");
+    EXPECT_FALSE(server_->faults().holding("GET", "/app/flags")) << "nothing has reached it yet";
+    Answer held;
+    std::atomic<bool> answered{false};
+    std::thread late([&] {
+        ApiClient own(server_->port());
+        held = own.get("/app/flags", bearer);
+        answered = true;
+    });
+    const auto reached = Clock::now() + std::chrono::seconds(10);
+    while (!server_->faults().holding("GET", "/app/flags") && Clock::now() < reached) std::this_thread::yield();
+    ASSERT_TRUE(server_->faults().holding("GET", "/app/flags"));
+    const auto start = Clock::now();
+    EXPECT_EQ(api().get("/photos/parent/" + demoId(), bearer).status, 200);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered) << "held until released";
+    server_->faults().release("GET", "/app/flags");
+    late.join();
+    EXPECT_EQ(held.status, 200);
+    EXPECT_FALSE(server_->faults().holding("GET", "/app/flags"));
+    // Used up: the next answer is on time, and a hold let go before it was
+    // reached holds nothing.
+    server_->faults().holdNext("GET", "/app/flags");
+    server_->faults().release("GET", "/app/flags");
+    const auto again = Clock::now();
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(1000));
 }
 
 TEST_F(DevserverFaultsTest, StorageRoutesTakeFaultsToo) {

@@ -30,6 +30,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
+#include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
@@ -499,12 +500,19 @@ void ChatDetailsForm::onUserTap(const UserModel& user) {
 
 void ChatDetailsForm::scrollToEnd() {
     if (!membersScroll_.get_mapped()) return;
-    // The row grows after this frame's layout: move once it has.
+    // The row takes the new circle at the next layout: its end is known after it.
     auto alive = lifetime_.token();
-    platform::EventLoop::current().post([this, alive] {
-        if (!alive) return;
+    platform::addPostFrameCallback([this, alive] {
+        if (!alive || !membersScroll_.get_mapped()) return;
         auto a = membersScroll_.get_hadjustment();
-        a->set_value(a->get_upper() - a->get_page_size() + 62);
+        const double from = a->get_value();
+        platform::TweenOptions o{std::chrono::milliseconds(300), platform::Curve::easeInOut,
+                                 platform::reducedMotionFor(*this), false};
+        // The end is read on every step, so the row stops exactly there.
+        membersScrolling_.start(o, [a, from](double t) {
+            const double end = std::max(a->get_lower(), a->get_upper() - a->get_page_size());
+            a->set_value(platform::lerp(from, end, t));
+        }).ignore();
     });
 }
 

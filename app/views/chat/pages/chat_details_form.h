@@ -23,6 +23,7 @@
 #include "app/widgets/quorvane/m_tappable.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
+#include "platform/ui/tween.h"
 
 namespace platform {
 class ProviderContainer;
@@ -125,6 +126,7 @@ private:
     Gtk::Box members_{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::ScrolledWindow membersScroll_;
     Gtk::Box membersRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
+    platform::Tween membersScrolling_;
     Gtk::Box candidates_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box staged_{Gtk::ORIENTATION_VERTICAL, 0};
     MessageInputField* composer_ = nullptr;

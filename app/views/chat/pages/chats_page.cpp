@@ -32,6 +32,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/pull_to_refresh.h"
 
 namespace quorvane {
 
@@ -422,7 +423,21 @@ Gtk::Widget* ChatsPage::listOf(const std::vector<Chat>& chats, bool twoPane) {
         column->pack_start(*clearance, Gtk::PACK_SHRINK);
     }
     scrolled->add(*column);
-    return scrolled;
+    auto alive = lifetime_.token();
+    pull_ = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive] {
+        return alive ? pollList() : platform::makeReadyFuture();
+    });
+    pull_->set_name("chats-pull-to-refresh");
+    // A list rebuilt while its poll runs keeps turning until the poll ends.
+    if (poll_ && !poll_->isReady()) pull_->refresh().ignore();
+    return pull_;
+}
+
+platform::Future<void> ChatsPage::pollList() {
+    if (poll_ && !poll_->isReady()) return *poll_;
+    if (!container_) return platform::makeReadyFuture();
+    poll_ = platform::notifier(*container_, chatControllerProvider)->pollForChatListUpdates();
+    return *poll_;
 }
 
 void ChatsPage::showThread() {
@@ -473,6 +488,7 @@ void ChatsPage::refresh() {
         threadHolder_->get_parent()->remove(*threadHolder_);
     }
     for (Gtk::Widget* old : content_.get_children()) gtk_widget_destroy(GTK_WIDGET(old->gobj()));
+    pull_ = nullptr;
     if (!keptPane) {
         threadHolder_ = nullptr;
         thread_ = nullptr;

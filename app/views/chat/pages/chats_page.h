@@ -15,12 +15,14 @@
 #include "app/models/chat/chat_records.h"
 #include "app/models/user/user_model.h"
 #include "app/widgets/quorvane/m_tappable.h"
+#include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/time/date_time.h"
 
 namespace platform {
 class ProviderContainer;
-}
+class PullToRefresh;
+}  // namespace platform
 
 namespace quorvane {
 
@@ -86,6 +88,8 @@ public:
     std::vector<std::string> headers() const { return headers_; }
     MessagesPage* threadPage() const { return thread_; }
     void createNewChat();
+    // The room list's pull-to-refresh; none while no list is shown.
+    platform::PullToRefresh* pullToRefresh() const { return pull_; }
 
 protected:
     void on_map() override;
@@ -98,6 +102,8 @@ private:
     Gtk::Widget* tileFor(const Chat& chat, const std::map<std::string, UserModel>& directory, bool twoPane);
     void open(const std::string& chatId, bool twoPane);
     void showThread();
+    // The room list's poll; a pull while one runs waits for that one.
+    platform::Future<void> pollList();
 
     platform::ProviderContainer* container_ = nullptr;
     bool started_ = false;
@@ -110,6 +116,8 @@ private:
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box* threadHolder_ = nullptr;
     MessagesPage* thread_ = nullptr;
+    platform::PullToRefresh* pull_ = nullptr;
+    std::optional<platform::Future<void>> poll_;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -6,8 +6,12 @@
 // the pure rules behind titles, tiles and the typing line.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
+#include <httplib.h>
+
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/textview.h>
+
+#include <nlohmann/json.hpp>
 
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
@@ -22,12 +26,14 @@
 #include "app/views/chat/pages/chat_details_page.h"
 #include "app/views/chat/pages/chats_page.h"
 #include "app/views/chat/pages/messages_page.h"
+#include "app/views/chat/providers/chat_composite_providers.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/views/shared/composer/unified_message_input.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -191,6 +197,10 @@ TEST_F(BubbleTextTest, ASecondBubbleOfTheSameTextAndFontTakesTheStoredSizesAndAn
 class ChatsJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
+        // Other members write through the test route.
+        tuneBackend = [](devserver::DevServerOptions& o) {
+            o.extraAreas.push_back(devserver::areaMaker<devserver::ChatFaultsArea>());
+        };
         AuthViewTest::SetUp();
         wireAsTheStartUp();
     }
@@ -208,6 +218,21 @@ protected:
             while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
         }
         viewtest::settle(loop, 2);
+        return done();
+    }
+    // While the server holds a request: the loop never waits for outside
+    // work to end (settling would wait for the held answer), and real time
+    // bounds the wait.
+    // Without `moveTime`, no timer of the app fires meanwhile.
+    bool runWhileHeld(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60),
+                      bool moveTime = true) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            if (loop.runUntil(done, std::chrono::milliseconds(20))) break;
+            if (moveTime) loop.advanceOpen(std::chrono::milliseconds(20));
+            const gint64 stop = g_get_monotonic_time() + 20 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < stop) gtk_main_iteration_do(false);
+        }
         return done();
     }
     void openMessagesFromTheRail() {
@@ -239,6 +264,14 @@ protected:
         for (Gtk::Widget* w : viewtest::findAll(window.get(), "message-bubble-" + messageId))
             if (w->get_mapped()) return dynamic_cast<MessageBubble*>(w);
         return nullptr;
+    }
+    // The list builds only rows near its view: the message's row is brought
+    // into view first.
+    MessageBubble* bubbleInView(const std::string& id) {
+        if (!room()) return nullptr;
+        room()->list()->list().scrollToKey(MessagesListOrder::rowKeyOf(id), 0.0);
+        runOpen([&] { return bubble(id) != nullptr; });
+        return bubble(id);
     }
     std::string messageId(const std::string& room, const std::string& name) {
         return devserver::demoId("chat-message", room + "#" + name);
@@ -314,22 +347,22 @@ TEST_F(ChatsJourneyTest, WideTheListHasSectionsTheRoomWithMarcusShowsEachBubbleA
     EXPECT_EQ(uitest::accessibleOf(*room()->detailsButton()).name, "Chat details");
 
     // Each kind of bubble.
-    ASSERT_TRUE(runOpen([&] { return bubble(messageId(marcus, "hello")) != nullptr; }));
-    EXPECT_EQ(uitest::accessibleOf(*bubble(messageId(marcus, "hello"))).name,
-              "Did you see the margins on that crown prep?");
-    EXPECT_EQ(bubble(messageId(marcus, "hello"))->status(), nullptr) << "only own messages show a delivery state";
-    MessageBubble* reply = bubble(messageId(marcus, "reply"));
+    MessageBubble* hello = bubbleInView(messageId(marcus, "hello"));
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*hello).name, "Did you see the margins on that crown prep?");
+    EXPECT_EQ(hello->status(), nullptr) << "only own messages show a delivery state";
+    MessageBubble* reply = bubbleInView(messageId(marcus, "reply"));
     ASSERT_NE(reply, nullptr);
     ASSERT_NE(reply->status(), nullptr);
     EXPECT_EQ(uitest::accessibleOf(*reply).name, "You: Yes, the distal looks a little short., Sent");
-    MessageBubble* deleted = bubble(messageId(marcus, "deleted"));
+    MessageBubble* deleted = bubbleInView(messageId(marcus, "deleted"));
     ASSERT_NE(deleted, nullptr);
     EXPECT_FALSE(viewtest::findAll(deleted, "chat-deleted-message").empty());
     EXPECT_EQ(uitest::accessibleOf(*deleted).name, "deleted by author");
-    MessageBubble* photo = bubble(messageId(marcus, "photo"));
+    MessageBubble* photo = bubbleInView(messageId(marcus, "photo"));
     ASSERT_NE(photo, nullptr);
     EXPECT_FALSE(viewtest::findAll(photo, "chat-image-message").empty());
-    MessageBubble* shared = bubble(messageId(marcus, "case"));
+    MessageBubble* shared = bubbleInView(messageId(marcus, "case"));
     ASSERT_NE(shared, nullptr);
     EXPECT_FALSE(viewtest::findAll(shared, "chat-postable-message").empty());
     viewtest::screenshotIfAsked(*window, "chat_room_marcus_wide");
@@ -354,11 +387,15 @@ TEST_F(ChatsJourneyTest, WideTheListHasSectionsTheRoomWithMarcusShowsEachBubbleA
 
     // The member's own message is deleted after she confirms; another
     // member's offers nothing.
-    bubble(messageId(marcus, "hello"))->confirmDelete().ignore();
+    MessageBubble* fromMarcus = bubbleInView(messageId(marcus, "hello"));
+    ASSERT_NE(fromMarcus, nullptr);
+    fromMarcus->confirmDelete().ignore();
     runOpen([] { return false; }, 3);
     EXPECT_EQ(mapped<Gtk::Button>(CDialog::kConfirmName), nullptr);
     const std::string own = messageId(marcus, "reply");
-    bubble(own)->confirmDelete().ignore();
+    MessageBubble* ownBubble = bubbleInView(own);
+    ASSERT_NE(ownBubble, nullptr);
+    ownBubble->confirmDelete().ignore();
     ASSERT_TRUE(runOpen([&] {
         return dialogTitleShown().find("Delete|Are you sure you want to delete this message?") != std::string::npos;
     })) << dialogTitleShown();
@@ -370,6 +407,45 @@ TEST_F(ChatsJourneyTest, WideTheListHasSectionsTheRoomWithMarcusShowsEachBubbleA
     EXPECT_GE(requestsTo("DELETE /chat/messages/" + own), 1u);
     if (MessageBubble* gone = bubble(own))
         EXPECT_EQ(uitest::accessibleOf(*gone).name, "You: You deleted this message, Sent");
+}
+
+// The server has the send but has not acted on it: the bubble reads
+// "Sending..." however often the room is read meanwhile, then "Sent".
+TEST_F(ChatsJourneyTest, ASendTheServerHasNotTakenYetReadsSendingUntilItIsStored) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    AppRouter::authenticatedRouterConfig(*container)->go("/chat/" + marcus);
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    const std::string text = "Held at the server for a moment.";
+    auto sent = [&](MessageStatus status) -> MessageBubble* {
+        for (const Message& m : room()->shownMessages())
+            if (m.message == text && m.status == status) return bubble(m.id);
+        return nullptr;
+    };
+    server->faults().holdNext("POST", "/chat/messages");
+    ASSERT_TRUE(sendText(text));
+    ASSERT_TRUE(runWhileHeld([&] { return server->faults().holding("POST", "/chat/messages") && sent(MessageStatus::sending); }));
+    // The room is read again while the send is held: still pending.
+    const std::size_t reads = requestsTo("GET /chat/messages/by_room/" + marcus);
+    platform::invalidate(*container, unifiedChatCompositeProvider(marcus));
+    ASSERT_TRUE(runWhileHeld([&] {
+        const auto composite = platform::read(*container, unifiedChatCompositeProvider(marcus));
+        return requestsTo("GET /chat/messages/by_room/" + marcus) > reads && composite.hasValue() && !composite.isLoading();
+    }));
+    MessageBubble* pending = sent(MessageStatus::sending);
+    ASSERT_NE(pending, nullptr) << "a read before the server took it keeps it pending";
+    EXPECT_EQ(uitest::accessibleOf(*pending).name, "You: " + text + ", Sending...");
+    ASSERT_NE(pending->status(), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*pending->status()).name, "Sending...");
+    EXPECT_EQ(sent(MessageStatus::sent), nullptr);
+    viewtest::screenshotIfAsked(*window, "chat_room_sending");
+
+    server->faults().release("POST", "/chat/messages");
+    ASSERT_TRUE(runOpen([&] { return sent(MessageStatus::sent) != nullptr; }));
+    EXPECT_EQ(uitest::accessibleOf(*sent(MessageStatus::sent)).name, "You: " + text + ", Sent");
+    std::size_t shown = 0;
+    for (const Message& m : room()->shownMessages()) shown += m.message == text;
+    EXPECT_EQ(shown, 1u) << "the server's copy takes the pending one's place";
 }
 
 TEST_F(ChatsJourneyTest, NarrowTheListOpensRoomsOnTheirOwnPageWithTitlesTypingAndAFailedSend) {
@@ -545,6 +621,70 @@ TEST_F(ChatsJourneyTest, TheFormRefusesWhatItMustAndTheDetailsDifferForTheAdminA
         << router->location();
     ASSERT_TRUE(runOpen([&] { return chatsPage()->tiles().size() >= 3 && tile(trio) == nullptr; }));
     EXPECT_GE(requestsTo("DELETE /chat/chat_rooms/" + trio), 1u);
+}
+
+// Marcus writes while the list stands: pulling it down polls the rooms,
+// the ring turns while the poll is out, and his line shows on his tile.
+TEST_F(ChatsJourneyTest, PullingTheListDownPollsTheRoomsWithTheRingTurningUntilTheyCame) {
+    ASSERT_NO_FATAL_FAILURE(start(839));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    ASSERT_TRUE(runOpen([&] { return chatsPage() && chatsPage()->shownState() == "narrow" && tile(marcus); }));
+    ASSERT_NE(chatsPage()->pullToRefresh(), nullptr);
+    const std::string text = "Pulled in with a refresh.";
+    {
+        httplib::Client client(backendUrl);
+        nlohmann::json body{{"chatId", marcus}, {"senderId", devserver::demoMemberId("marcus-chen")}, {"message", text}};
+        auto res = client.Post("/test/chat/messages", body.dump(), "application/json");
+        ASSERT_TRUE(res && res->status == 200);
+    }
+    const char* list = "/chat/chat_rooms/by_user/:uid";
+    server->faults().holdNext("GET", list);
+    auto pulled = chatsPage()->pullToRefresh()->refresh();
+    ASSERT_TRUE(runWhileHeld([&] { return server->faults().holding("GET", list); }, std::chrono::seconds(60), false));
+    EXPECT_TRUE(chatsPage()->pullToRefresh()->isRefreshing());
+    // A second of drawing while held: the ring is on screen for the picture.
+    runWhileHeld([] { return false; }, std::chrono::seconds(1), false);
+    EXPECT_TRUE(chatsPage()->pullToRefresh()->isRefreshing());
+    viewtest::screenshotIfAsked(*window, "chats_page_refreshing");
+    EXPECT_NE(tile(marcus)->params().subtitleText, "Marcus: " + std::string(text)) << "nothing moves before the poll";
+    server->faults().release("GET", list);
+    ASSERT_TRUE(runWhileHeld([&] { return pulled.isReady() && tile(marcus) &&
+                                          tile(marcus)->params().subtitleText == "Marcus: " + std::string(text); },
+                             std::chrono::seconds(60), false))
+        << (tile(marcus) ? tile(marcus)->params().subtitleText : "no tile");
+    EXPECT_FALSE(pulled.hasError());
+    ASSERT_TRUE(runOpen([&] { return chatsPage()->pullToRefresh() && !chatsPage()->pullToRefresh()->isRefreshing(); }));
+}
+
+// The chosen people's row moves to its end only once they outnumber what
+// the window's width holds at 76 pixels each (1200 / 76 gives 15), and then
+// exactly to its end.
+TEST_F(ChatsJourneyTest, TheMembersRowScrollsExactlyToItsEndWhenTheSixteenthIsChosen) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    AppRouter::authenticatedRouterConfig(*container)->go("/create-chat");
+    ChatDetailsForm* form = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (form = mapped<ChatDetailsForm>("chat-details-form")) != nullptr; }));
+    auto choose = [&](int i) {
+        form->onUserTap(member("row-member-" + std::to_string(i), "Person" + std::to_string(i), "Row"));
+    };
+    for (int i = 1; i <= 15; ++i) choose(i);
+    Gtk::ScrolledWindow* row = nullptr;
+    ASSERT_TRUE(runOpen([&] { return (row = mapped<Gtk::ScrolledWindow>("chat-form-members-row")) != nullptr; }));
+    auto adj = row->get_hadjustment();
+    runOpen([] { return false; }, 10);
+    ASSERT_EQ(form->selection().size(), 15u);
+    ASSERT_GT(adj->get_upper(), adj->get_page_size()) << "fifteen circles overflow the row";
+    EXPECT_EQ(adj->get_value(), 0.0) << "fifteen fit the rule: no scroll";
+    choose(16);
+    const auto atEnd = [&] {
+        return adj->get_upper() > adj->get_page_size() && adj->get_value() > 0 &&
+               adj->get_value() == adj->get_upper() - adj->get_page_size();
+    };
+    ASSERT_TRUE(runOpen(atEnd)) << adj->get_value() << " of " << adj->get_upper() - adj->get_page_size();
+    runOpen([] { return false; }, 10);
+    EXPECT_TRUE(atEnd()) << "it stays at the end";
+    viewtest::screenshotIfAsked(*window, "chat_form_members_row_end");
 }
 
 // Dana signs out from an open group; Marcus signs in in the same process
