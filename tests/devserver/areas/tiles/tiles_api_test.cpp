@@ -67,10 +67,13 @@ TEST_F(DevserverTilesTest, TimelineChoicesAreStoredOnTheMembersOwnMembershipsOnl
     const std::string dana = api().signIn().access;
     const std::string danaBase = "/api/users/" + demoMemberId("dana-reyes") + "/memberships";
     const std::string lakeside = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental-ypsilanti");
+    const std::size_t shownBefore = api().get(danaBase, priya).body["data"].size();
     Answer practice = api().patch(danaBase + "/by-id/" + lakeside, Json{{"displayOnProfile", false}}, dana);
     ASSERT_EQ(practice.status, 200) << practice.body.dump();
     EXPECT_EQ(practice.body["data"]["displayOnProfile"], false);
-    EXPECT_EQ(api().get(danaBase, priya).body["data"].size(), 1u);
+    const Answer othersSee = api().get(danaBase, priya);
+    EXPECT_EQ(othersSee.body["data"].size(), shownBefore - 1);
+    for (const Json& m : othersSee.body["data"]) EXPECT_NE(m["id"], lakeside);
 
     // Hostile: another member's membership, wrong types, no token.
     EXPECT_EQ(api().patch(base + "/by-id/" + houston, Json{{"displayOnProfile", true}}, sam).status, 403);
