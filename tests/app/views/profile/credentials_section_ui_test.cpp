@@ -27,6 +27,7 @@
 #include "app/views/profile/dialogs/link_credential_to_education_dialog.h"
 #include "app/views/profile/dialogs/membership_dialog_parts.h"
 #include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/view/profile_page/profile_styles.h"
 #include "app/views/profile/widgets/credentials_section.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
@@ -503,6 +504,45 @@ TEST(MembershipDialogHeader, TheTitleIsSetInTheAppsTitleLargeStyle) {
     auto* title = labelWithText(&window, "Edit Practice Position");
     ASSERT_NE(title, nullptr);
     EXPECT_NEAR(fontPixels(*title), AppTheme::light().textTheme.titleLarge.size, 0.5);
+}
+
+// The edit-profile page's NPI badge and the profile's error line carry their
+// tone's colours, not the toolkit's grey button and plain text.
+TEST(ProfileToneClasses, StatusBadgesAndErrorsDrawInTheirTones) {
+    vt::startGtk();
+    applyAppTheme();
+    ensureProfileSectionStyles();
+    Gtk::Window window;
+    Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Button verified("NPI Verified"), missing("Add NPI");
+    verified.get_style_context()->add_class("npi-badge-success");
+    missing.get_style_context()->add_class("npi-badge-warning");
+    Gtk::Label error("Please select a role");
+    profileAddClass(error, "pf-error");
+    box.pack_start(verified);
+    box.pack_start(missing);
+    box.pack_start(error);
+    window.add(box);
+    window.show_all();
+    struct Case {
+        Gtk::Widget* widget;
+        const char* background;  // nothing: only the text is coloured
+        const char* text;
+    };
+    const Case cases[] = {{&verified, "app_success_container", "app_success_text"},
+                          {&missing, "app_warning_container", "app_warning_text"},
+                          {&error, nullptr, "error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Gdk::RGBA want;
+        if (c.background) {
+            ASSERT_TRUE(window.get_style_context()->lookup_color(c.background, want));
+            EXPECT_TRUE(sameColour(backgroundOf(*c.widget), want)) << backgroundOf(*c.widget).to_string();
+        }
+        ASSERT_TRUE(window.get_style_context()->lookup_color(c.text, want));
+        const Gdk::RGBA ink = c.widget->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+        EXPECT_TRUE(sameColour(ink, want)) << ink.to_string();
+    }
 }
 
 }  // namespace
