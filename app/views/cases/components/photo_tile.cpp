@@ -252,7 +252,7 @@ void PhotoTile::refresh() {
     for (Gtk::Widget* c : chip_.get_children()) chip_.remove(*c);
     const bool tagged = watched_.draft.procedureStage.has_value();
     auto* tag = Gtk::make_managed<Gtk::Image>();
-    tag->set_from_icon_name(tagged ? "bookmark-new-symbolic" : "tag-symbolic", Gtk::ICON_SIZE_MENU);
+    tag->set_from_icon_name(tagged ? "bookmark-new-symbolic" : "user-bookmarks-symbolic", Gtk::ICON_SIZE_MENU);
     tag->set_pixel_size(12);
     chip_.pack_start(*tag, Gtk::PACK_SHRINK);
     chipText_.set_text(stageText());

@@ -331,7 +331,7 @@ Gtk::Widget* CaseDetailPage::buildMenu(const CaseModel& theCase) {
         menuButton_->set_name("case-viewer-actions-menu");
         menuButton_->set_tooltip_text("More actions");
         a11y::setName(*menuButton_, "More actions");
-        add(caseMenuRow("case-report-menu-item", "flag-symbolic", "Report"), [this] { report(); });
+        add(caseMenuRow("case-report-menu-item", "emoji-flags-symbolic", "Report"), [this] { report(); });
         menuBox_->show_all();
         return menuButton_;
     }

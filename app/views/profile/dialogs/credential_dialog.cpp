@@ -180,7 +180,8 @@ CredentialDialog::CredentialDialog(platform::ProviderContainer& container, Param
     cancel_->signal_clicked().connect([this] { dismiss(); });
     save_ = Gtk::make_managed<Gtk::Button>();
     save_->set_name("credential-save");
-    save_->get_style_context()->add_class("suggested-action");
+    save_->get_style_context()->add_class("m-button");
+    save_->get_style_context()->add_class("primary");
     save_->signal_clicked().connect([this] { (void)save(); });
     actions->pack_start(*cancel_, Gtk::PACK_SHRINK);
     actions->pack_start(*save_, Gtk::PACK_SHRINK);

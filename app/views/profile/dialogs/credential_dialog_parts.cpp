@@ -24,7 +24,7 @@ Gtk::Box* credentialDialogHeader(const std::string& icon, const std::string& tit
     auto* heading = Gtk::make_managed<Gtk::Label>();
     heading->set_markup("<span weight=\"600\">" + Glib::Markup::escape_text(title) + "</span>");
     heading->set_xalign(0);
-    heading->get_style_context()->add_class("title-medium");
+    heading->get_style_context()->add_class("text-title-medium");
     row->pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
     auto* close = Gtk::make_managed<Gtk::Button>();
     close->set_relief(Gtk::RELIEF_NONE);

@@ -98,7 +98,8 @@ LinkCredentialToEducationDialog::LinkCredentialToEducationDialog(platform::Provi
     cancel_->signal_clicked().connect([this] { dismiss(); });
     save_ = Gtk::make_managed<Gtk::Button>();
     save_->set_name("link-credential-save");
-    save_->get_style_context()->add_class("suggested-action");
+    save_->get_style_context()->add_class("m-button");
+    save_->get_style_context()->add_class("primary");
     save_->signal_clicked().connect([this] { (void)save(); });
     actions->pack_start(*cancel_, Gtk::PACK_SHRINK);
     actions->pack_start(*save_, Gtk::PACK_SHRINK);

@@ -162,7 +162,8 @@ Gtk::Widget* membershipPracticeInfo(platform::ProviderContainer& container, cons
 Gtk::Widget* membershipDialogHeader(const std::string& icon, const std::string& title, std::function<void()> onClose) {
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     head->pack_start(*Gtk::make_managed<MIcon>(icon, 22), Gtk::PACK_SHRINK);
-    Gtk::Label* heading = profileHeading(title, "title-large");
+    Gtk::Label* heading = profileHeading(title, "");
+    heading->get_style_context()->add_class("text-title-large");
     head->pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
     auto* close = Gtk::make_managed<MIconButton>(
         MIconButton::Params{.icon = "close", .tooltip = "Close", .onPressed = std::move(onClose)});

@@ -133,7 +133,7 @@ void RoleTransitionDialog::buildContent() {
     roleError_.set_text("Please select a role");
     roleError_.set_xalign(0);
     roleError_.set_name("role_transition_role_error");
-    profileAddClass(roleError_, "error-text");
+    profileAddClass(roleError_, "pf-error");
     roleError_.set_no_show_all(true);
     newBox->pack_start(roleError_, Gtk::PACK_SHRINK);
     newBox->pack_start(*profileLabel("New Title (optional)", "body-small"), Gtk::PACK_SHRINK);

@@ -419,7 +419,11 @@ Gtk::Widget* ProfilePage::buildBody() {
     career->set_border_width(16);
     career->set_vexpand(true);
     const bool editable = ownProfile() && !preview_;
-    career->pack_start(*Gtk::make_managed<ProfileGroupDivider>("Career Snapshot"), Gtk::PACK_SHRINK);
+    auto* snapshot = Gtk::make_managed<ProfileGroupDivider>("Career Snapshot");
+    snapshot->set_name("profile-career-snapshot");
+    // The tab's first line: level with the About tab's and the facts column's.
+    snapshot->set_margin_top(0);
+    career->pack_start(*snapshot, Gtk::PACK_SHRINK);
     const int year = platform::Clock::system().now().year();
     career->pack_start(*Gtk::make_managed<ProfileProfessionalSummaryHero>(container_, m, target, year), Gtk::PACK_SHRINK);
     if (!target.empty() && signedInId_ && target == *signedInId_ && !preview_)

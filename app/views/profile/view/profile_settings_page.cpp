@@ -39,6 +39,7 @@
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/views/profile/providers/faculty_memberships_provider.h"
+#include "app/views/profile/view/profile_page/profile_styles.h"
 #include "app/views/profile/widgets/career_tab_content.h"
 #include "app/views/profile/widgets/credentials_section.h"
 #include "app/views/profile/widgets/secondary_specialty_chips.h"
@@ -447,6 +448,7 @@ void ProfileSettingsPage::refreshBar() {
         row->pack_start(*Gtk::make_managed<MIcon>(text == "NPI Verified" ? "verified" : "badge", 16), Gtk::PACK_SHRINK);
         row->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
         badge->add(*row);
+        ensureProfileSectionStyles();
         badge->get_style_context()->add_class(text == "NPI Verified" ? "npi-badge-success" : "npi-badge-warning");
         a11y::setName(*badge, text);
         badge->signal_clicked().connect([this] { showNpiDialog(); });

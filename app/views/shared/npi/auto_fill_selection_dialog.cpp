@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/models/enums/job_position.h"
 #include "app/services/npi/npi_auto_population_service.h"
 #include "app/widgets/practice/practice_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -27,6 +28,13 @@ Gtk::Label* autoFillText(const std::string& text, const char* styleClass = nullp
     label->set_xalign(0);
     if (styleClass) label->get_style_context()->add_class(styleClass);
     return label;
+}
+
+// A position travels by its wire name ("generalDentist"); the dialog shows its
+// label, and free text as capitalised words.
+std::string autoFillPositionText(const std::string& text) {
+    if (auto position = JobPosition::tryParse(text)) return std::string(position->label());
+    return capitalizeAutoFillPosition(text);
 }
 
 }  // namespace
@@ -72,10 +80,11 @@ std::vector<AutoFillOption> autoFillOptions(const AutoFillSelectionInputs& input
         auto it = std::find_if(inputs.nonEmptySuggestions.begin(), inputs.nonEmptySuggestions.end(),
                                [&](const auto& e) { return e.first == f.key && !e.second.empty(); });
         if (it == inputs.nonEmptySuggestions.end()) continue;
-        AutoFillOption o{f.key, f.label, f.icon,
-                         std::string(f.key) == "position" ? capitalizeAutoFillPosition(it->second) : it->second,
+        const bool position = std::string(f.key) == "position";
+        AutoFillOption o{f.key, f.label, f.icon, position ? autoFillPositionText(it->second) : it->second,
                          std::nullopt};
-        if (autoFillLower(*f.current) != autoFillLower(o.suggested)) o.current = *f.current;
+        const std::string current = position && !f.current->empty() ? autoFillPositionText(*f.current) : *f.current;
+        if (autoFillLower(current) != autoFillLower(o.suggested)) o.current = current;
         out.push_back(std::move(o));
     }
     return out;

@@ -211,7 +211,7 @@ Gtk::Widget* SpaceSubspacesBody::table(const std::vector<SpaceModel>& subspaces)
         chipBox->pack_start(*Gtk::make_managed<KindChip>(s.subspaceKind), Gtk::PACK_SHRINK);
         cells->pack_start(*chipBox, Gtk::PACK_SHRINK);
         cells->pack_start(*subspaceCell(std::to_string(s.memberCount.value_or(0)), kMembersWidth, 1), Gtk::PACK_SHRINK);
-        auto* visibility = subspaceIcon(s.isPrivate ? "changes-prevent-symbolic" : "globe-symbolic", 18);
+        auto* visibility = subspaceIcon(s.isPrivate ? "changes-prevent-symbolic" : "web-browser-symbolic", 18);
         visibility->set_size_request(kVisibilityWidth, -1);
         visibility->set_halign(Gtk::ALIGN_START);
         a11y::setName(*visibility, s.isPrivate ? "Hidden" : "Listed");

@@ -86,6 +86,13 @@ protected:
 TEST_F(CareerJourneyTest, AVisitorSeesTheLocumGroupOpensItAndSwitchesToTheMap) {
     ASSERT_NO_FATAL_FAILURE(start(kDemoEmail));
     ASSERT_NO_FATAL_FAILURE(openCareerOf("priya-natarajan"));
+    // The first heading starts where the tab's content does, with no gap above it.
+    Gtk::Widget* snapshot = keyed("profile-career-snapshot");
+    Gtk::Widget* tab = keyed("profile-career-tab");
+    ASSERT_TRUE(snapshot && tab);
+    int x = 0, y = 0;
+    ASSERT_TRUE(snapshot->translate_coordinates(*tab, 0, 0, x, y));
+    EXPECT_LE(y, 16) << "the tab's own padding only";
     Gtk::Widget* header = keyed("career-group-header");
     ASSERT_NE(header, nullptr);
     const uitest::Accessible collapsed = uitest::accessibleOf(*header);

@@ -4,7 +4,8 @@
 // and unlink ask first; the credential dialog refuses an empty value, offers
 // twenty years of days and keeps a licence's state and number when its type
 // changes; the link dialog picks its mode from the degree and pre-fills from
-// the member only while the degree is not linked.
+// the member only while the degree is not linked; the dialogs confirm in the
+// primary button style under titles of the app's type scale.
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
@@ -14,14 +15,19 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
 #include "app/api/api_config.h"
+#include "app/config/theme/app_theme.h"
+#include "app/config/theme/theme_style.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/profile/dialogs/credential_dialog.h"
 #include "app/views/profile/dialogs/link_credential_to_education_dialog.h"
+#include "app/views/profile/dialogs/membership_dialog_parts.h"
 #include "app/views/profile/providers/credentials_provider.h"
+#include "app/views/profile/view/profile_page/profile_styles.h"
 #include "app/views/profile/widgets/credentials_section.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
@@ -41,6 +47,40 @@ using Json = nlohmann::json;
 struct Tapped {
     std::string method, path, body;
 };
+
+// The app's own style sheets, as the program applies them.
+void applyAppTheme() {
+    (void)AppTheme::light();
+    ThemeStyle::instance().setFrameDriven(false);
+    ThemeStyle::instance().apply(Brightness::light, false);
+}
+
+Gtk::Label* labelWithText(Gtk::Widget* root, const std::string& text) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(root); l && l->get_text() == text) return l;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (auto* child : c->get_children())
+            if (auto* found = labelWithText(child, text)) return found;
+    return nullptr;
+}
+
+double fontPixels(Gtk::Widget& w) {
+    const Pango::FontDescription font = w.get_style_context()->get_font();
+    const double size = double(font.get_size()) / PANGO_SCALE;
+    return font.get_size_is_absolute() ? size : size * 96.0 / 72.0;
+}
+
+Gdk::RGBA backgroundOf(Gtk::Widget& w) {
+    GdkRGBA* c = nullptr;
+    gtk_style_context_get(w.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color", &c, nullptr);
+    Gdk::RGBA out(c, true);
+    gdk_rgba_free(c);
+    return out;
+}
+
+bool sameColour(const Gdk::RGBA& a, const Gdk::RGBA& b) {
+    return std::abs(a.get_red() - b.get_red()) < 0.01 && std::abs(a.get_green() - b.get_green()) < 0.01 &&
+           std::abs(a.get_blue() - b.get_blue()) < 0.01 && std::abs(a.get_alpha() - b.get_alpha()) < 0.01;
+}
 
 class CredentialsSectionUiTest : public ::testing::Test {
 protected:
@@ -424,6 +464,85 @@ TEST_F(CredentialsSectionUiTest, TheLinkDialogPicksItsModeFromTheDegree) {
     EXPECT_EQ(writes(), 0u);
     change->cancelButton()->clicked();
     ASSERT_TRUE(waitFor([&] { return third.isReady(); }));
+}
+
+// GTK's own blue and the toolkit's body size are what undefined classes give.
+TEST_F(CredentialsSectionUiTest, TheCredentialDialogsConfirmInThePrimaryStyleUnderATitleOfTheAppsScale) {
+    applyAppTheme();
+    open(CredentialsSection::degrees(std::nullopt));
+    auto adding = section->openAdd();
+    ASSERT_TRUE(waitFor([&] { return named<CredentialDialog>("credential-dialog") != nullptr; }));
+    auto* dialog = named<CredentialDialog>("credential-dialog");
+    Gdk::RGBA primary;
+    ASSERT_TRUE(dialog->get_style_context()->lookup_color("primary", primary));
+    EXPECT_TRUE(sameColour(backgroundOf(*dialog->saveButton()), primary))
+        << backgroundOf(*dialog->saveButton()).to_string();
+    auto* title = labelWithText(dialog, "Add Credential");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(fontPixels(*title), AppTheme::light().textTheme.titleMedium.size, 0.5);
+    dialog->cancelButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return adding.isReady(); }));
+
+    CredentialModel dmd;
+    dmd.id = "x";
+    dmd.credentialType = "degree";
+    dmd.credentialValue = "D.M.D.";
+    auto linking = LinkCredentialToEducationDialog::show(*section, *container, dmd);
+    ASSERT_TRUE(waitFor([&] { return named<LinkCredentialToEducationDialog>("link-credential-dialog"); }));
+    auto* link = named<LinkCredentialToEducationDialog>("link-credential-dialog");
+    EXPECT_TRUE(sameColour(backgroundOf(*link->saveButton()), primary)) << backgroundOf(*link->saveButton()).to_string();
+    link->cancelButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return linking.isReady(); }));
+}
+
+TEST(MembershipDialogHeader, TheTitleIsSetInTheAppsTitleLargeStyle) {
+    vt::startGtk();
+    applyAppTheme();
+    Gtk::Window window;
+    window.add(*membershipDialogHeader("business", "Edit Practice Position", [] {}));
+    window.show_all();
+    auto* title = labelWithText(&window, "Edit Practice Position");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(fontPixels(*title), AppTheme::light().textTheme.titleLarge.size, 0.5);
+}
+
+// The edit-profile page's NPI badge and the profile's error line carry their
+// tone's colours, not the toolkit's grey button and plain text.
+TEST(ProfileToneClasses, StatusBadgesAndErrorsDrawInTheirTones) {
+    vt::startGtk();
+    applyAppTheme();
+    ensureProfileSectionStyles();
+    Gtk::Window window;
+    Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+    Gtk::Button verified("NPI Verified"), missing("Add NPI");
+    verified.get_style_context()->add_class("npi-badge-success");
+    missing.get_style_context()->add_class("npi-badge-warning");
+    Gtk::Label error("Please select a role");
+    profileAddClass(error, "pf-error");
+    box.pack_start(verified);
+    box.pack_start(missing);
+    box.pack_start(error);
+    window.add(box);
+    window.show_all();
+    struct Case {
+        Gtk::Widget* widget;
+        const char* background;  // nothing: only the text is coloured
+        const char* text;
+    };
+    const Case cases[] = {{&verified, "app_success_container", "app_success_text"},
+                          {&missing, "app_warning_container", "app_warning_text"},
+                          {&error, nullptr, "error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Gdk::RGBA want;
+        if (c.background) {
+            ASSERT_TRUE(window.get_style_context()->lookup_color(c.background, want));
+            EXPECT_TRUE(sameColour(backgroundOf(*c.widget), want)) << backgroundOf(*c.widget).to_string();
+        }
+        ASSERT_TRUE(window.get_style_context()->lookup_color(c.text, want));
+        const Gdk::RGBA ink = c.widget->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+        EXPECT_TRUE(sameColour(ink, want)) << ink.to_string();
+    }
 }
 
 }  // namespace

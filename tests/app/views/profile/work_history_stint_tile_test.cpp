@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -18,6 +17,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/views/profile/widgets/career/work_history_stint_tile.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/api/fake_session.h"
@@ -126,7 +126,7 @@ protected:
         std::vector<std::string> out;
         std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
             if (!w || !w->get_mapped()) return;
-            if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && !dynamic_cast<MIcon*>(w)) out.push_back(l->get_text());
             if (auto* c = dynamic_cast<Gtk::Container*>(w))
                 for (auto* child : c->get_children()) walk(child);
         };
@@ -139,7 +139,7 @@ protected:
         auto badge = vt::findAll(window.get(), "work-history-location-badge");
         if (badge.empty()) return {};
         for (auto* child : static_cast<Gtk::Container*>(badge.front())->get_children())
-            if (auto* image = dynamic_cast<Gtk::Image*>(child)) return image->get_icon_name();
+            if (auto* icon = dynamic_cast<MIcon*>(child)) return icon->iconName();
         return {};
     }
     std::vector<Gtk::Button*> rows() {

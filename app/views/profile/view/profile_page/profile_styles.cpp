@@ -69,7 +69,11 @@ const char* kProfileSectionCss =
     "border: 1px solid alpha(@secondary, 0.2); }\n"
     ".pf-divider-label { font-size: 11px; font-weight: 600; letter-spacing: 1.2px; color: @on_surface_variant; }\n"
     ".pf-divider-line { background-color: @outline_variant; min-height: 1px; }\n"
-    ".pf-block { border-radius: 10px; background-color: @surface_container; }\n";
+    ".pf-block { border-radius: 10px; background-color: @surface_container; }\n"
+    ".npi-badge-success { background-image: none; background-color: @app_success_container; color: @app_success_text; "
+    "border-color: alpha(@app_success, 0.5); }\n"
+    ".npi-badge-warning { background-image: none; background-color: @app_warning_container; color: @app_warning_text; "
+    "border-color: alpha(@app_warning, 0.5); }\n";
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "app/views/organization/providers/organization_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "platform/state/async_value.h"
 #include "platform/ui/provider_binding.h"
 
@@ -89,11 +90,9 @@ WorkHistoryStintTile::WorkHistoryStintTile(platform::ProviderContainer& containe
         auto* badge = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
         badge->set_name("work-history-location-badge");
         badge->get_style_context()->add_class("tertiary-chip");
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name(stint_.scope == MembershipScope::allLocations ? "location_city" : "checklist",
-                                 Gtk::ICON_SIZE_MENU);
-        icon->set_pixel_size(12);
-        badge->pack_start(*icon, Gtk::PACK_SHRINK);
+        badge->pack_start(
+            *Gtk::make_managed<MIcon>(stint_.scope == MembershipScope::allLocations ? "location_city" : "checklist", 12),
+            Gtk::PACK_SHRINK);
         badge->pack_start(*stintLabel("<small><span weight='500'>" + stintEsc(*label) + "</span></small>"), Gtk::PACK_SHRINK);
         line->pack_start(*badge, Gtk::PACK_SHRINK);
     }
@@ -131,9 +130,7 @@ WorkHistoryStintTile::WorkHistoryStintTile(platform::ProviderContainer& containe
             row->set_name("work-history-location");
             row->set_relief(Gtk::RELIEF_NONE);
             auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-            auto* pin = Gtk::make_managed<Gtk::Image>();
-            pin->set_from_icon_name("location_on", Gtk::ICON_SIZE_MENU);
-            inner->pack_start(*pin, Gtk::PACK_SHRINK);
+            inner->pack_start(*Gtk::make_managed<MIcon>("location_on", 16), Gtk::PACK_SHRINK);
             auto* text = stintLabel("<small>Loading...</small>", true);
             inner->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
             auto* chevron = Gtk::make_managed<Gtk::Image>();
@@ -158,16 +155,15 @@ WorkHistoryStintTile::WorkHistoryStintTile(platform::ProviderContainer& containe
         }
     } else {
         auto* every = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        auto* city = Gtk::make_managed<Gtk::Image>();
-        city->set_from_icon_name("location_city", Gtk::ICON_SIZE_MENU);
-        every->pack_start(*city, Gtk::PACK_SHRINK);
+        every->pack_start(*Gtk::make_managed<MIcon>("location_city", 16), Gtk::PACK_SHRINK);
         every->pack_start(*stintLabel("<small>Every location of this practice, including any added later</small>", true),
                           Gtk::PACK_SHRINK);
         body->pack_start(*every, Gtk::PACK_SHRINK);
     }
     auto* edit = Gtk::make_managed<Gtk::Button>("Edit position");
     edit->set_name("work-history-edit");
-    edit->set_image_from_icon_name("edit", Gtk::ICON_SIZE_BUTTON);
+    // Material names are glyphs of the bundled icon font, not icon theme names.
+    edit->set_image(*Gtk::make_managed<MIcon>("edit", 16));
     edit->set_always_show_image(true);
     edit->set_relief(Gtk::RELIEF_NONE);
     edit->set_halign(Gtk::ALIGN_START);

@@ -5,6 +5,8 @@
 // dialog's offered fields.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/services/npi/npi_auto_population_service.h"
 #include "app/views/shared/npi/auto_fill_selection_dialog.h"
 #include "app/views/shared/npi/npi_location_selection_state.h"
@@ -175,6 +177,30 @@ TEST(AutoFillSelectionTest, OffersPresentSuggestionsWithTheCurrentValueWhenItDif
     EXPECT_TRUE(autoFillOptions({{{"practiceName", "X"}}, "", "", "", ""}).empty());
     EXPECT_EQ(capitalizeAutoFillPosition(""), "");
     EXPECT_EQ(capitalizeAutoFillPosition("oRAL sURGEON"), "Oral Surgeon");
+}
+
+// The registry's position and the member's arrive as wire names.
+TEST(AutoFillSelectionTest, PositionsShowTheirLabelsNotTheirWireNames) {
+    struct Case {
+        const char* suggested;
+        const char* current;
+        const char* shown;
+        std::optional<std::string> shownCurrent;
+    };
+    const Case cases[] = {
+        {"generalDentist", "dentist", "General Dentist", "Dentist"},
+        {"oralSurgeon", "other", "Oral and Maxillofacial Surgeon", "Other"},
+        {"generalDentist", "generalDentist", "General Dentist", std::nullopt},
+        {"generalDentist", "General Dentist", "General Dentist", std::nullopt},
+        {"generalDentist", "", "General Dentist", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.suggested) + " over " + c.current);
+        const auto options = autoFillOptions({{{"position", c.suggested}}, "", "", "", c.current});
+        ASSERT_EQ(options.size(), 1u);
+        EXPECT_EQ(options[0].suggested, c.shown);
+        EXPECT_EQ(options[0].current, c.shownCurrent);
+    }
 }
 
 }  // namespace

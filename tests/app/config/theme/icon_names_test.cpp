@@ -1,0 +1,148 @@
+// Every icon the application names in its source is drawable: theme names
+// resolve in the icon theme the bundle runs with (or among the bundled
+// icons), and Material names are ligatures of the bundled icon font. A name
+// that is neither shows the broken-image icon or the name spelt out.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/config/theme/bundled_icons.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource(QUORVANE_SOURCE_DIR);
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text of the first argument of a call whose '(' ends at `from`: up to
+// the first ',' or ')' outside brackets and string literals.
+std::string firstArgument(const std::string& s, std::size_t from) {
+    int depth = 0;
+    for (std::size_t j = from; j < s.size(); ++j) {
+        const char c = s[j];
+        if (c == '"') {
+            for (++j; j < s.size() && s[j] != '"'; ++j)
+                if (s[j] == '\\') ++j;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (depth-- == 0) return s.substr(from, j - from);
+        } else if (c == ',' && depth == 0) {
+            return s.substr(from, j - from);
+        }
+    }
+    return {};
+}
+
+// Name -> the first file naming it.
+using Names = std::map<std::string, std::string>;
+
+// The string literals among the first arguments of the calls `call` matches.
+void addCallLiterals(Names& out, const std::string& text, const std::string& file, const std::regex& call) {
+    static const std::regex literal(R"re("([^"\\]*)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
+        std::string arg = firstArgument(text, std::size_t(it->position() + it->length()));
+        // Of `cond ? "a" : "b"` only the branches are names.
+        if (const auto q = arg.find(" ? "); q != std::string::npos) arg = arg.substr(q + 3);
+        for (auto l = std::sregex_iterator(arg.begin(), arg.end(), literal); l != std::sregex_iterator(); ++l)
+            out.emplace((*l)[1].str(), file);
+    }
+}
+
+struct SourceNames {
+    Names theme;
+    Names material;
+};
+
+SourceNames namesInSource() {
+    static const std::regex themeCall(R"((?:from_icon_name|set_icon_name|Gtk::Image>)\s*\()");
+    static const std::regex symbolic(R"re("([a-z][a-z0-9]*(?:-[a-z0-9]+)*-symbolic)")re");
+    static const std::regex materialCall(R"((?:MIcon>|MIcon|setIcon)\s*\()");
+    SourceNames found;
+    for (const char* root : {"app", "shell", "platform", "plugins"}) {
+        if (!fs::exists(kSource / root)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(kSource / root)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            const std::string text = readFile(entry.path());
+            const std::string file = fs::relative(entry.path(), kSource).string();
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), symbolic); it != std::sregex_iterator(); ++it)
+                found.theme.emplace((*it)[1].str(), file);
+            addCallLiterals(found.theme, text, file, themeCall);
+            addCallLiterals(found.material, text, file, materialCall);
+        }
+    }
+    found.material.erase("");
+    return found;
+}
+
+// Looked up as a GtkImage looks its icon up (no generic fallback).
+bool inIconTheme(const std::string& name) {
+    GtkIconInfo* info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name.c_str(), 16,
+                                                   GTK_ICON_LOOKUP_USE_BUILTIN);
+    if (!info) return false;
+    g_object_unref(info);
+    return true;
+}
+
+// How many glyphs the bundled icon font draws for `name`: one when the name
+// is one of its ligatures.
+int glyphsFor(const std::string& name) {
+    const auto [family, glyph] = MIcon::fontAndGlyph(name);
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, glyph.c_str(), -1);
+    int glyphs = 0;
+    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next)
+        glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return glyphs;
+}
+
+}  // namespace
+
+TEST(IconNames, TheScanFindsTheNamesTheAppKnowsItUses) {
+    const auto names = namesInSource();
+    // Guards the scan itself: names passed in ternaries and plain calls.
+    for (const char* name : {"go-next-symbolic", "window-close-symbolic", "image-missing"})
+        EXPECT_TRUE(names.theme.count(name)) << name;
+    for (const char* name : {"location_on", "checklist", "edit"}) EXPECT_TRUE(names.material.count(name)) << name;
+}
+
+TEST(IconNames, EveryThemeIconNameResolvesInTheIconTheme) {
+    uitest::ensureGtk();
+    ASSERT_TRUE(BundledIcons::install());
+    const auto names = namesInSource();
+    for (const auto& [name, file] : names.theme) EXPECT_TRUE(inIconTheme(name)) << name << " (" << file << ")";
+}
+
+TEST(IconNames, EveryMaterialIconNameIsAGlyphOfTheIconFont) {
+    uitest::ensureGtk();
+    ASSERT_EQ(glyphsFor("edit"), 1) << "the bundled icon font is not registered";
+    ASSERT_GT(glyphsFor("no_such_icon_name"), 1);
+    const auto names = namesInSource();
+    for (const auto& [name, file] : names.material) EXPECT_EQ(glyphsFor(name), 1) << name << " (" << file << ")";
+}
