@@ -10,7 +10,6 @@
 #include <gtkmm/window.h>
 
 #include <cstdlib>
-#include <tuple>
 
 #include "app/repositories/invite/invite_providers.h"
 #include "app/views/shared/widgets/c_dialog.h"
@@ -99,30 +98,41 @@ Gtk::Label* inviteCell(const std::string& text, int width) {
 }  // namespace
 
 InviteIconLabel::InviteIconLabel(const std::string& text, const std::string& icon, double size)
-    : Gtk::Label(text), size_(size) {
-    std::tie(family_, glyph_) = MIcon::fontAndGlyph(icon);
+    : Gtk::Label(text), icon_(icon), size_(size) {
     set_xalign(0);
 }
+
+namespace {
+
+// Draws a Material icon of `size` centred on (`cx`, `cy`) in the style's
+// text colour.
+void drawInviteGlyph(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon,
+                     double size, double left, double cy) {
+    const auto [family, glyph] = MIcon::fontAndGlyph(icon);
+    auto layout = widget.create_pango_layout(glyph);
+    Pango::FontDescription font;
+    font.set_family(family);
+    font.set_absolute_size(size * PANGO_SCALE);
+    layout->set_font_description(font);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    auto style = widget.get_style_context();
+    Gdk::Cairo::set_source_rgba(cr, style->get_color(style->get_state()));
+    cr->move_to(left < 0 ? (widget.get_allocated_width() - w) / 2.0 : left - w, cy - h / 2.0);
+    layout->show_in_cairo_context(cr);
+}
+
+constexpr double kInviteActionIcon = 18;
+
+}  // namespace
 
 bool InviteIconLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const bool done = Gtk::Label::on_draw(cr);
     auto style = get_style_context();
     const Gtk::StateFlags state = style->get_state();
-    const Gtk::Border padding = style->get_padding(state);
-    const Gtk::Border border = style->get_border(state);
-    auto glyph = create_pango_layout(glyph_);
-    Pango::FontDescription font;
-    font.set_family(family_);
-    font.set_absolute_size(size_ * PANGO_SCALE);
-    glyph->set_font_description(font);
-    int w = 0, h = 0;
-    glyph->get_pixel_size(w, h);
+    const double textLeft = style->get_border(state).get_left() + style->get_padding(state).get_left();
     // Ends 4 px before the text, centred on the line.
-    const double x = border.get_left() + padding.get_left() - 4 - w;
-    const double y = (get_allocated_height() - h) / 2.0;
-    Gdk::Cairo::set_source_rgba(cr, style->get_color(state));
-    cr->move_to(x, y);
-    glyph->show_in_cairo_context(cr);
+    drawInviteGlyph(*this, cr, icon_, size_, textLeft - 4, get_allocated_height() / 2.0);
     return done;
 }
 
@@ -164,11 +174,9 @@ void InviteActionButton::showLook() {
     set_tooltip_text(busy_ ? busyText : tooltip);
     a11y::setName(*this, busy_ ? busyText : (compact_ ? tooltip : idle));
     set_sensitive(!busy_);
+    // Compact and idle: drawn by on_draw.
     if (compact_ && !busy_) {
-        // The common look in a long table: the icon alone, no box around it.
-        auto* icon = Gtk::make_managed<MIcon>(resend ? "refresh" : "close", 18);
-        add(*icon);
-        icon->show();
+        queue_resize();
         return;
     }
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -183,6 +191,35 @@ void InviteActionButton::showLook() {
     if (!compact_) row->pack_start(*Gtk::make_managed<Gtk::Label>(busy_ ? busyText : idle), Gtk::PACK_SHRINK);
     add(*row);
     row->show_all();
+}
+
+bool InviteActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const bool done = Gtk::Button::on_draw(cr);
+    if (!get_child())
+        drawInviteGlyph(*this, cr, kind_ == Kind::resend ? "refresh" : "close", kInviteActionIcon, -1,
+                        get_allocated_height() / 2.0);
+    return done;
+}
+
+// Without a child, room for the icon inside the button's padding and border.
+void InviteActionButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+    if (get_child()) return;
+    auto style = get_style_context();
+    const Gtk::Border pad = style->get_padding(style->get_state()), border = style->get_border(style->get_state());
+    const int need = int(kInviteActionIcon) + pad.get_left() + pad.get_right() + border.get_left() + border.get_right();
+    minimum = std::max(minimum, need);
+    natural = std::max(natural, need);
+}
+
+void InviteActionButton::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+    if (get_child()) return;
+    auto style = get_style_context();
+    const Gtk::Border pad = style->get_padding(style->get_state()), border = style->get_border(style->get_state());
+    const int need = int(kInviteActionIcon) + pad.get_top() + pad.get_bottom() + border.get_top() + border.get_bottom();
+    minimum = std::max(minimum, need);
+    natural = std::max(natural, need);
 }
 
 void InviteActionButton::on_clicked() { press().ignore(); }

@@ -37,8 +37,7 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
-    std::string family_;
-    std::string glyph_;
+    std::string icon_;
     double size_;
 };
 
@@ -66,6 +65,13 @@ public:
     bool busy() const { return busy_; }
     // Does nothing for an invitation without id or while busy.
     platform::Future<void> press();
+
+protected:
+    // Compact and idle, the button has no child: it draws its icon itself,
+    // one widget less for each in a long table.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
 private:
     void on_clicked() override;
