@@ -17,6 +17,41 @@ nlohmann::ordered_json vaultHours(double hours) {
 
 }  // namespace
 
+nlohmann::ordered_json vaultCatalogJson() {
+    auto kind = [](const char* id, const char* label, bool expires, bool orgLevel) {
+        return nlohmann::ordered_json{{"id", id}, {"label", label}, {"expires", expires}, {"org_level", orgLevel}};
+    };
+    nlohmann::ordered_json license = kind("state_license", "State dental license", true, false);
+    license["default_issuer"] = "State Board of Dental Examiners";
+    nlohmann::ordered_json permit = kind("sedation_permit", "Sedation permit", true, false);
+    permit["extra_date_field"] = "inspected_on";
+    permit["extra_date_label"] = "Last inspection";
+    nlohmann::ordered_json topics = nlohmann::ordered_json::array();
+    for (const auto& [id, label] : {std::pair{"osha_bbp", "OSHA bloodborne pathogens"},
+                                    std::pair{"osha_hazcom", "OSHA hazard communication"},
+                                    std::pair{"infection_control", "Infection control"}, std::pair{"hipaa", "HIPAA"}})
+        topics.push_back({{"id", id}, {"label", label}});
+    // In the order the forms offer them; "clinical" first, as new offerings
+    // start there.
+    nlohmann::ordered_json categories = nlohmann::ordered_json::object();
+    categories["clinical"] = "Clinical";
+    categories["infection_control"] = "Infection control";
+    categories["controlled_substances"] = "Controlled substances and prescribing";
+    categories["cpr_bls"] = "CPR / BLS";
+    categories["mental_health"] = "Mental health and substance use";
+    categories["jurisprudence"] = "Jurisprudence and ethics";
+    categories["non_clinical"] = "Practice management";
+    return {{"kinds", nlohmann::ordered_json::array({license, kind("dea_registration", "DEA registration", true, false),
+                                                     kind("npi", "NPI", false, false), permit,
+                                                     kind("life_support", "CPR / BLS", true, false),
+                                                     kind("training", "Training", true, false),
+                                                     kind("practice_permit", "Practice facility permit", true, true)})},
+            {"training_topics", topics},
+            {"ce_categories", categories},
+            {"ce_formats", nlohmann::ordered_json::array({"live", "self_study", "online_interactive"})},
+            {"jurisdictions", nlohmann::ordered_json::array({"NC", "MI", "OH", "CA"})}};
+}
+
 nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now) {
     nlohmann::ordered_json gaps = nlohmann::ordered_json::array();
     for (const auto& g : vault.gaps) gaps.push_back({{"label", g}});
@@ -71,6 +106,9 @@ void CredentialsApi::seed(const SeedOptions&) {
 }
 
 void CredentialsApi::addRoutes(Router& router) {
+    // The same for every member: what the vault's forms offer.
+    router.add("GET", "/api/credentials/catalog", Access::member(),
+               [](ApiRequest&) { return jsonReply(vaultCatalogJson()); });
     router.add("GET", "/api/credentials/readiness", Access::member(), [this](ApiRequest& r) {
         const std::string jurisdiction = r.queryValue("jurisdiction").value_or("NC");
         if (jurisdiction.size() != 2 || !std::isupper(static_cast<unsigned char>(jurisdiction[0])) ||

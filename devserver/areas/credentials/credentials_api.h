@@ -1,8 +1,10 @@
 #pragma once
 // The credentials area: GET "/api/credentials/readiness" (the renewal
-// readiness of the token's member for a jurisdiction) and GET
-// "/api/credentials" (the member's credentials). Only the token's member is
-// ever read; neither route takes a member id.
+// readiness of the token's member for a jurisdiction), GET
+// "/api/credentials" (the member's credentials) and GET
+// "/api/credentials/catalog" (the kinds, training topics, CE categories,
+// formats and jurisdictions the vault knows, the same for every member).
+// Only the token's member is ever read; no route takes a member id.
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -30,6 +32,9 @@ struct CredentialsStore {
     RecordedValue<std::map<std::string, VaultRecord>> vaults;
     void recordChangesIn(UndoLog& undo) { vaults.recordChangesIn(undo); }
 };
+
+// The catalog's answer.
+nlohmann::ordered_json vaultCatalogJson();
 
 // The readiness answer of a vault on the day `now` (seconds since the epoch).
 nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now);

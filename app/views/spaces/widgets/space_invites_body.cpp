@@ -1,5 +1,6 @@
 #include "app/views/spaces/widgets/space_invites_body.h"
 
+#include <gdkmm/general.h>
 #include <glibmm/main.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
@@ -7,6 +8,8 @@
 #include <gtkmm/sizegroup.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
+
+#include <cstdlib>
 
 #include "app/repositories/invite/invite_providers.h"
 #include "app/views/shared/widgets/c_dialog.h"
@@ -30,8 +33,9 @@ const platform::Provider<TextInviteButtonSlot> textInviteButtonProvider("textInv
 namespace {
 
 const char* const kInvitesCss =
-    ".invite-chip { border-radius: 999px; padding: 2px 8px; }\n"
-    ".invite-chip label { font-size: 11px; font-weight: 600; }\n"
+    // Room on the left for the drawn icon: 8 px, the 14 px icon, 4 px.
+    ".invite-chip { border-radius: 999px; padding: 2px 8px 2px 26px; font-size: 11px; font-weight: 600; }\n"
+    ".invite-role { padding-left: 20px; }\n"
     ".invite-chip.success { color: @app_success; background-color: @app_success_container; }\n"
     ".invite-chip.danger { color: @app_danger; background-color: @app_danger_container; }\n"
     ".invite-chip.warning { color: @app_warning; background-color: @app_warning_container; }\n"
@@ -39,9 +43,11 @@ const char* const kInvitesCss =
     ".invite-chip.neutral { color: @on_surface_variant; background-color: @surface_container_highest; }\n"
     ".invite-table-head { font-weight: 700; color: @on_surface_variant; }\n"
     ".invite-table-row { border-bottom: 1px solid @outline_variant; padding: 6px 0; }\n"
+    // The fixed column stands apart from the table scrolled under it.
+    ".invite-actions-column { border-left: 1px solid @outline_variant; padding-left: 12px; margin-left: 12px; }\n"
     ".invite-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; }\n"
     ".invite-card-address { font-weight: 600; }\n"
-    ".invite-pill { border-radius: 999px; padding: 2px 8px; background-color: @surface_container_highest; "
+    ".invite-pill { border-radius: 999px; padding: 2px 8px 2px 25px; background-color: @surface_container_highest; "
     "color: @on_surface_variant; font-size: 11px; }\n"
     ".invite-message { background-color: alpha(@primary, 0.06); border-left: 3px solid @primary; padding: 6px 10px; }\n"
     ".invite-message label { font-style: italic; }\n"
@@ -71,6 +77,13 @@ void inviteSnackbar(Gtk::Widget& near, const std::string& text, const std::strin
     host->showSnackbar(std::move(options));
 }
 
+// A card's pills are read, not used: Tab passes them by, where a flow box
+// would take it and keep it.
+class InvitePills : public Gtk::FlowBox {
+protected:
+    bool on_focus(Gtk::DirectionType) override { return false; }
+};
+
 std::string inviteRoleIcon(const std::string& role) { return role == "admin" ? "admin_panel_settings_outlined" : "person_outline"; }
 
 Gtk::Label* inviteCell(const std::string& text, int width) {
@@ -84,18 +97,53 @@ Gtk::Label* inviteCell(const std::string& text, int width) {
 
 }  // namespace
 
-InviteStatusChip::InviteStatusChip(const InviteModel& invite) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4) {
+InviteIconLabel::InviteIconLabel(const std::string& text, const std::string& icon, double size)
+    : Gtk::Label(text), icon_(icon), size_(size) {
+    set_xalign(0);
+}
+
+namespace {
+
+// Draws a Material icon of `size` centred on (`cx`, `cy`) in the style's
+// text colour.
+void drawInviteGlyph(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon,
+                     double size, double left, double cy) {
+    const auto [family, glyph] = MIcon::fontAndGlyph(icon);
+    auto layout = widget.create_pango_layout(glyph);
+    Pango::FontDescription font;
+    font.set_family(family);
+    font.set_absolute_size(size * PANGO_SCALE);
+    layout->set_font_description(font);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    auto style = widget.get_style_context();
+    Gdk::Cairo::set_source_rgba(cr, style->get_color(style->get_state()));
+    cr->move_to(left < 0 ? (widget.get_allocated_width() - w) / 2.0 : left - w, cy - h / 2.0);
+    layout->show_in_cairo_context(cr);
+}
+
+constexpr double kInviteActionIcon = 18;
+
+}  // namespace
+
+bool InviteIconLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const bool done = Gtk::Label::on_draw(cr);
+    auto style = get_style_context();
+    const Gtk::StateFlags state = style->get_state();
+    const double textLeft = style->get_border(state).get_left() + style->get_padding(state).get_left();
+    // Ends 4 px before the text, centred on the line.
+    drawInviteGlyph(*this, cr, icon_, size_, textLeft - 4, get_allocated_height() / 2.0);
+    return done;
+}
+
+InviteStatusChip::InviteStatusChip(const InviteModel& invite) : InviteStatusChip(inviteChipLook(invite, inviteNow())) {}
+
+InviteStatusChip::InviteStatusChip(const InviteChipLook& look) : InviteIconLabel(look.label, look.icon, 14), label_(look.label) {
     ensureInviteStyles();
-    const InviteChipLook look = inviteChipLook(invite, inviteNow());
-    label_ = look.label;
     get_style_context()->add_class("invite-chip");
     get_style_context()->add_class(look.tone);
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_CENTER);
-    pack_start(*Gtk::make_managed<MIcon>(look.icon, 14), Gtk::PACK_SHRINK);
-    auto* text = Gtk::make_managed<Gtk::Label>(look.label);
-    text->set_name("invite-chip-label");
-    pack_start(*text, Gtk::PACK_SHRINK);
     a11y::setName(*this, "Status: " + look.label);
 }
 
@@ -123,6 +171,14 @@ void InviteActionButton::showLook() {
     const std::string idle = resend ? "Resend" : "Cancel";
     const std::string busyText = resend ? "Resending\u2026" : "Cancelling\u2026";
     const std::string tooltip = resend ? "Resend" : "Cancel invite";
+    set_tooltip_text(busy_ ? busyText : tooltip);
+    a11y::setName(*this, busy_ ? busyText : (compact_ ? tooltip : idle));
+    set_sensitive(!busy_);
+    // Compact and idle: drawn by on_draw.
+    if (compact_ && !busy_) {
+        queue_resize();
+        return;
+    }
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     if (busy_) {
         auto* spin = Gtk::make_managed<Gtk::Spinner>();
@@ -135,9 +191,35 @@ void InviteActionButton::showLook() {
     if (!compact_) row->pack_start(*Gtk::make_managed<Gtk::Label>(busy_ ? busyText : idle), Gtk::PACK_SHRINK);
     add(*row);
     row->show_all();
-    set_tooltip_text(busy_ ? busyText : tooltip);
-    a11y::setName(*this, busy_ ? busyText : (compact_ ? tooltip : idle));
-    set_sensitive(!busy_);
+}
+
+bool InviteActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const bool done = Gtk::Button::on_draw(cr);
+    if (!get_child())
+        drawInviteGlyph(*this, cr, kind_ == Kind::resend ? "refresh" : "close", kInviteActionIcon, -1,
+                        get_allocated_height() / 2.0);
+    return done;
+}
+
+// Without a child, room for the icon inside the button's padding and border.
+void InviteActionButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+    if (get_child()) return;
+    auto style = get_style_context();
+    const Gtk::Border pad = style->get_padding(style->get_state()), border = style->get_border(style->get_state());
+    const int need = int(kInviteActionIcon) + pad.get_left() + pad.get_right() + border.get_left() + border.get_right();
+    minimum = std::max(minimum, need);
+    natural = std::max(natural, need);
+}
+
+void InviteActionButton::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+    if (get_child()) return;
+    auto style = get_style_context();
+    const Gtk::Border pad = style->get_padding(style->get_state()), border = style->get_border(style->get_state());
+    const int need = int(kInviteActionIcon) + pad.get_top() + pad.get_bottom() + border.get_top() + border.get_bottom();
+    minimum = std::max(minimum, need);
+    natural = std::max(natural, need);
 }
 
 void InviteActionButton::on_clicked() { press().ignore(); }
@@ -228,7 +310,7 @@ void SpaceInvitesBody::setShowResolved(bool show) {
 void SpaceInvitesBody::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
     width_ = allocation.get_width();
-    if (tableWidget_) queueFollowPage();
+    if (listWidget_) queueFollowPage();
     const bool waiting = placePending_ && !table_;
     if (renderQueued_ || (!waiting && (!table_ || *table_ == invitesAsTable(width_)))) return;
     // The other layout is drawn once this allocation is over.
@@ -255,7 +337,7 @@ void SpaceInvitesBody::on_hierarchy_changed(Gtk::Widget* previous) {
 }
 
 void SpaceInvitesBody::render() {
-    dropTable();
+    dropList();
     invitesClear(*this);
     groups_.clear();
     table_.reset();
@@ -338,64 +420,53 @@ InviteActionButton* SpaceInvitesBody::actionButton(InviteActionButton::Kind kind
     return b;
 }
 
-// Rows of the sideways-scrolling columns in one piece: about a screen.
+// Rows or cards in one piece: about a screen.
 constexpr std::size_t kInviteRowsPerPiece = 20;
-// Assumed for a row before one is measured.
+// Assumed for a row or a card before one is measured.
 constexpr double kInviteRowEstimate = 45;
+constexpr double kInviteCardEstimate = 120;
+constexpr int kInviteCardSpacing = 8;
 constexpr int kInviteWidths[] = {220, 120, 130, 110, 130};
+constexpr int kInviteActionWidth = 56;
+constexpr int kInviteActionSpacing = 12;
 
-void SpaceInvitesBody::dropTable() {
+void SpaceInvitesBody::dropList() {
     pageMoved_.disconnect();
     pageChanged_.disconnect();
     pageAdjustment_.reset();
     pieces_.clear();
-    tableRows_.clear();
+    listRows_.clear();
     sideways_.reset();
-    tableWidget_ = nullptr;
+    listWidget_ = nullptr;
 }
 
-std::size_t SpaceInvitesBody::builtTableRows() const {
+std::size_t SpaceInvitesBody::builtIn(bool table) const {
+    if (table_ != table) return 0;
     std::size_t n = 0;
-    for (const TablePiece& p : pieces_)
+    for (const ListPiece& p : pieces_)
         if (p.built) n += p.count;
     return n;
 }
 
-Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown) {
-    auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    outer->set_name("invites-table");
-    tableWidget_ = outer;
-    tableRows_ = shown;
-    // The sideways-scrolling columns come in pieces of a bounded height that
-    // scroll together: one scroller as tall as a long list would draw its
-    // whole height off screen at once. Only the pieces near the page's
-    // viewport hold rows; the others keep their height empty.
-    auto* dataColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    actions->set_name("invites-actions-table");
-    auto* rightHead = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    rightHead->get_style_context()->add_class("invite-table-row");
-    for (const char* text : {"Text", "Resend", "Cancel"}) {
-        auto* l = inviteCell(text, 48);
-        l->get_style_context()->add_class("invite-table-head");
-        rightHead->pack_start(*l, Gtk::PACK_SHRINK);
-    }
-    actions->pack_start(*rightHead, Gtk::PACK_SHRINK);
-    auto headPair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
-    headPair->add_widget(*rightHead);
-    groups_.push_back(headPair);
-    const double row = rowHeight_ > 0 ? rowHeight_ : kInviteRowEstimate;
-    for (std::size_t first = 0; first < shown.size(); first += kInviteRowsPerPiece) {
-        TablePiece piece;
+std::size_t SpaceInvitesBody::builtTableRows() const { return builtIn(true); }
+
+std::size_t SpaceInvitesBody::builtCards() const { return builtIn(false); }
+
+void SpaceInvitesBody::placePieces(Gtk::Box& data, Gtk::Box* actions, std::size_t rows, double rowHeight,
+                                   int spacing) {
+    for (std::size_t first = 0; first < rows; first += kInviteRowsPerPiece) {
+        ListPiece piece;
         piece.first = first;
-        piece.count = std::min(kInviteRowsPerPiece, shown.size() - first);
-        piece.data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        piece.actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        const int height = int(double(piece.count) * row);
+        piece.count = std::min(kInviteRowsPerPiece, rows - first);
+        piece.data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing);
+        const int height = int(double(piece.count) * (rowHeight + spacing)) - spacing;
         piece.data->set_size_request(-1, height);
-        piece.actions->set_size_request(-1, height);
-        dataColumn->pack_start(*piece.data, Gtk::PACK_SHRINK);
-        actions->pack_start(*piece.actions, Gtk::PACK_SHRINK);
+        data.pack_start(*piece.data, Gtk::PACK_SHRINK);
+        if (actions) {
+            piece.actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+            piece.actions->set_size_request(-1, height);
+            actions->pack_start(*piece.actions, Gtk::PACK_SHRINK);
+        }
         const std::size_t index = pieces_.size();
         auto alive = lifetime_.token();
         // Keyboard reach: the rows before and after the focused piece exist,
@@ -406,17 +477,16 @@ Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown)
             if (index + 1 < pieces_.size()) buildPiece(index + 1);
         };
         piece.data->signal_set_focus_child().connect(focused);
-        piece.actions->signal_set_focus_child().connect(focused);
+        if (piece.actions) piece.actions->signal_set_focus_child().connect(focused);
         pieces_.push_back(std::move(piece));
     }
-    outer->pack_start(*dataColumn, Gtk::PACK_EXPAND_WIDGET);
-    outer->pack_start(*actions, Gtk::PACK_SHRINK);
     // The first screen, before anything is laid out; the rest follows the
     // page.
     auto* page = dynamic_cast<Gtk::ScrolledWindow*>(Glib::wrap(gtk_widget_get_ancestor(GTK_WIDGET(gobj()),
                                                                                         GTK_TYPE_SCROLLED_WINDOW)));
     const int screen = page && page->get_allocated_height() > 1 ? page->get_allocated_height() : 900;
-    const std::size_t opening = std::size_t(double(screen) / (row * double(kInviteRowsPerPiece))) + 1;
+    const std::size_t opening =
+        std::size_t(double(screen) / ((rowHeight + spacing) * double(kInviteRowsPerPiece))) + 1;
     for (std::size_t i = 0; i < pieces_.size(); ++i)
         if (!page || i < opening) buildPiece(i);
     if (page) {
@@ -429,13 +499,59 @@ Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown)
             if (alive) queueFollowPage();
         });
     }
+}
+
+Gtk::Widget* SpaceInvitesBody::buildTable(const std::vector<InviteModel>& shown) {
+    auto* outer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    outer->set_name("invites-table");
+    listWidget_ = outer;
+    listRows_ = shown;
+    // The sideways-scrolling columns come in pieces of a bounded height that
+    // scroll together: one scroller as tall as a long list would draw its
+    // whole height off screen at once. Only the pieces near the page's
+    // viewport hold rows; the others keep their height empty.
+    auto* dataColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    actions->set_name("invites-actions-table");
+    actions->get_style_context()->add_class("invite-actions-column");
+    auto* rightHead = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, kInviteActionSpacing);
+    rightHead->get_style_context()->add_class("invite-table-row");
+    for (const char* text : {"Text", "Resend", "Cancel"}) {
+        auto* l = inviteCell(text, kInviteActionWidth);
+        l->set_xalign(0.5);
+        l->get_style_context()->add_class("invite-table-head");
+        rightHead->pack_start(*l, Gtk::PACK_SHRINK);
+    }
+    actions->pack_start(*rightHead, Gtk::PACK_SHRINK);
+    auto headPair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
+    headPair->add_widget(*rightHead);
+    groups_.push_back(headPair);
+    outer->pack_start(*dataColumn, Gtk::PACK_EXPAND_WIDGET);
+    outer->pack_start(*actions, Gtk::PACK_SHRINK);
+    placePieces(*dataColumn, actions, shown.size(), rowHeight_ > 0 ? rowHeight_ : kInviteRowEstimate, 0);
     return outer;
 }
 
+Gtk::Widget* SpaceInvitesBody::buildCards(const std::vector<InviteModel>& shown) {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, kInviteCardSpacing);
+    list->set_name("invites-cards");
+    listWidget_ = list;
+    listRows_ = shown;
+    // Cards wrap, so their height follows the width they were measured at.
+    const bool measured = cardHeight_ > 0 && std::abs(cardWidth_ - layoutWidth()) < 40;
+    placePieces(*list, nullptr, shown.size(), measured ? cardHeight_ : kInviteCardEstimate, kInviteCardSpacing);
+    return list;
+}
+
 void SpaceInvitesBody::buildPiece(std::size_t index) {
-    TablePiece& piece = pieces_[index];
+    ListPiece& piece = pieces_[index];
     if (piece.built) return;
     piece.built = true;
+    if (piece.actions) buildTablePiece(piece, index);
+    else buildCardPiece(piece);
+}
+
+void SpaceInvitesBody::buildTablePiece(ListPiece& piece, std::size_t index) {
     const platform::DateTime now = inviteNow();
     Gtk::Box* data = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -467,7 +583,7 @@ void SpaceInvitesBody::buildPiece(std::size_t index) {
     }
     Gtk::Widget* firstRow = nullptr;
     for (std::size_t n = piece.first; n < piece.first + piece.count; ++n) {
-        const InviteModel& invite = tableRows_[n];
+        const InviteModel& invite = listRows_[n];
         const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_name("invite-row-" + key);
@@ -475,13 +591,14 @@ void SpaceInvitesBody::buildPiece(std::size_t index) {
         auto* email = inviteCell(inviteAddress(invite), widths[0]);
         email->set_selectable(true);
         row->pack_start(*email, Gtk::PACK_EXPAND_WIDGET);
-        auto* role = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        role->set_size_request(widths[1], -1);
+        Gtk::Label* role = nullptr;
         if (!invite.roleOnAccept || invite.roleOnAccept->empty()) {
-            role->pack_start(*inviteCell("Not set", 0), Gtk::PACK_SHRINK);
+            role = inviteCell("Not set", widths[1]);
         } else {
-            role->pack_start(*Gtk::make_managed<MIcon>(inviteRoleIcon(*invite.roleOnAccept), 16), Gtk::PACK_SHRINK);
-            role->pack_start(*inviteCell(*invite.roleOnAccept, 0), Gtk::PACK_SHRINK);
+            role = Gtk::make_managed<InviteIconLabel>(*invite.roleOnAccept, inviteRoleIcon(*invite.roleOnAccept), 16);
+            role->get_style_context()->add_class("invite-role");
+            role->set_ellipsize(Pango::ELLIPSIZE_END);
+            role->set_size_request(widths[1], -1);
         }
         row->pack_start(*role, Gtk::PACK_SHRINK);
         auto* status = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
@@ -493,23 +610,25 @@ void SpaceInvitesBody::buildPiece(std::size_t index) {
         data->pack_start(*row, Gtk::PACK_SHRINK);
         if (!firstRow) firstRow = row;
 
-        auto* act = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        auto* act = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, kInviteActionSpacing);
         act->set_name("invite-actions-" + key);
         act->get_style_context()->add_class("invite-table-row");
-        auto cell = [act](Gtk::Widget* w) {
-            auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-            holder->set_size_request(48, -1);
-            if (w) holder->pack_start(*w, Gtk::PACK_SHRINK);
-            act->pack_start(*holder, Gtk::PACK_SHRINK);
+        // Each cell as wide as its heading; an empty one is a gap.
+        int gap = 0;
+        auto cell = [act, &gap](Gtk::Widget* w) {
+            if (!w) {
+                gap += kInviteActionWidth + kInviteActionSpacing;
+                return;
+            }
+            w->set_size_request(kInviteActionWidth, -1);
+            w->set_margin_start(gap);
+            gap = 0;
+            act->pack_start(*w, Gtk::PACK_SHRINK);
         };
-        const bool open = !invite.isResolved();
-        cell(open ? textButton(invite, true, "text-row-" + key) : nullptr);
-        if (open) {
+        if (!invite.isResolved()) {
+            cell(textButton(invite, true, "text-row-" + key));
             cell(actionButton(InviteActionButton::Kind::resend, invite, true, "resend-row-" + key));
             cell(actionButton(InviteActionButton::Kind::cancel, invite, true, "cancel-row-" + key));
-        } else {
-            cell(nullptr);
-            cell(nullptr);
         }
         piece.actions->pack_start(*act, Gtk::PACK_SHRINK);
         auto pair = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_VERTICAL);
@@ -529,11 +648,79 @@ void SpaceInvitesBody::buildPiece(std::size_t index) {
     }
 }
 
+void SpaceInvitesBody::buildCardPiece(ListPiece& piece) {
+    const platform::DateTime now = inviteNow();
+    for (std::size_t n = piece.first; n < piece.first + piece.count; ++n)
+        piece.data->pack_start(*buildCard(listRows_[n], n, now), Gtk::PACK_SHRINK);
+    piece.data->set_size_request(-1, -1);
+    piece.data->show_all();
+    const int width = layoutWidth();
+    if (cardHeight_ <= 0 && width > 0) {
+        int minimum = 0, natural = 0;
+        piece.data->get_preferred_height_for_width(width, minimum, natural);
+        if (natural > 0) {
+            cardHeight_ = double(natural + kInviteCardSpacing) / double(piece.count) - kInviteCardSpacing;
+            cardWidth_ = width;
+        }
+    }
+}
+
+Gtk::Widget* SpaceInvitesBody::buildCard(const InviteModel& invite, std::size_t n, const platform::DateTime& now) {
+    const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    card->set_name("invite-card-" + key);
+    card->get_style_context()->add_class("invite-card");
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* address = inviteCell(inviteAddress(invite), 0);
+    address->get_style_context()->add_class("invite-card-address");
+    top->pack_start(*address, Gtk::PACK_EXPAND_WIDGET);
+    top->pack_end(*Gtk::make_managed<InviteStatusChip>(invite), Gtk::PACK_SHRINK);
+    card->pack_start(*top, Gtk::PACK_SHRINK);
+    auto* pills = Gtk::make_managed<InvitePills>();
+    pills->set_selection_mode(Gtk::SELECTION_NONE);
+    pills->set_max_children_per_line(6);
+    pills->set_column_spacing(6);
+    pills->set_row_spacing(4);
+    pills->set_homogeneous(false);
+    auto pill = [pills](const std::string& icon, const std::string& text) {
+        auto* p = Gtk::make_managed<InviteIconLabel>(text, icon, 13);
+        p->get_style_context()->add_class("invite-pill");
+        p->set_halign(Gtk::ALIGN_START);
+        pills->add(*p);
+    };
+    if (invite.roleOnAccept && !invite.roleOnAccept->empty())
+        pill(invite.roleOnAccept == "admin" ? "admin_panel_settings" : "person", *invite.roleOnAccept);
+    if (invite.sentAt) pill("send", "sent " + inviteRelativeTime(*invite.sentAt, now));
+    if (invite.expiresAt)
+        pill("schedule", (invite.isExpired(now) ? "expired " : "expires ") + inviteRelativeTime(*invite.expiresAt, now));
+    card->pack_start(*pills, Gtk::PACK_SHRINK);
+    if (invite.inviterMessage && !invite.inviterMessage->empty()) {
+        auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        note->get_style_context()->add_class("invite-message");
+        auto* text = inviteCell(*invite.inviterMessage, 0);
+        text->set_line_wrap(true);
+        text->set_ellipsize(Pango::ELLIPSIZE_NONE);
+        note->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+        card->pack_start(*note, Gtk::PACK_SHRINK);
+    }
+    if (!invite.isResolved()) {
+        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        buttons->set_halign(Gtk::ALIGN_END);
+        buttons->pack_start(*actionButton(InviteActionButton::Kind::cancel, invite, false, "cancel-card-" + key),
+                            Gtk::PACK_SHRINK);
+        buttons->pack_start(*actionButton(InviteActionButton::Kind::resend, invite, false, "resend-card-" + key),
+                            Gtk::PACK_SHRINK);
+        if (Gtk::Widget* text = textButton(invite, false, "text-card-" + key)) buttons->pack_start(*text, Gtk::PACK_SHRINK);
+        card->pack_start(*buttons, Gtk::PACK_SHRINK);
+    }
+    return card;
+}
+
 void SpaceInvitesBody::queueFollowPage() {
     if (followQueued_) return;
     followQueued_ = true;
     auto alive = lifetime_.token();
-    // After the frames: rows beyond the screen are built between them.
+    // After the frames: pieces beyond the screen are built between them.
     Glib::signal_idle().connect_once(
         [this, alive] {
             if (!alive) return;
@@ -544,14 +731,14 @@ void SpaceInvitesBody::queueFollowPage() {
 }
 
 void SpaceInvitesBody::followPage(bool screenOnly) {
-    if (!tableWidget_ || !pageAdjustment_ || pieces_.empty()) return;
-    auto* page = Glib::wrap(gtk_widget_get_ancestor(tableWidget_->gobj(), GTK_TYPE_SCROLLED_WINDOW));
-    if (!page || !tableWidget_->get_realized()) return;
+    if (!listWidget_ || !pageAdjustment_ || pieces_.empty()) return;
+    auto* page = Glib::wrap(gtk_widget_get_ancestor(listWidget_->gobj(), GTK_TYPE_SCROLLED_WINDOW));
+    if (!page || !listWidget_->get_realized()) return;
     const double screen = std::max(1, page->get_allocated_height());
     bool more = false;
     std::optional<std::size_t> next;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        TablePiece& piece = pieces_[i];
+        ListPiece& piece = pieces_[i];
         int x = 0, y = 0;
         if (!piece.data->translate_coordinates(*page, 0, 0, x, y)) continue;
         const double top = y, bottom = y + std::max(piece.data->get_allocated_height(), 1);
@@ -569,71 +756,13 @@ void SpaceInvitesBody::followPage(bool screenOnly) {
         queueFollowPage();
         return;
     }
-    // One piece at a time, so no frame waits long.
-    if (!next && !pieces_.back().built) next = pieces_.size() - 1;
-    else if (!pieces_.back().built) more = true;
+    // One piece at a time, so no frame waits long. The table's last piece
+    // carries its sideways bar, so it comes early.
+    const bool barPending = table_ == std::optional<bool>(true) && !pieces_.back().built;
+    if (!next && barPending) next = pieces_.size() - 1;
+    else if (barPending) more = true;
     if (next) buildPiece(*next);
     if (more) queueFollowPage();
-}
-
-Gtk::Widget* SpaceInvitesBody::buildCards(const std::vector<InviteModel>& shown) {
-    const platform::DateTime now = inviteNow();
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    list->set_name("invites-cards");
-    for (std::size_t n = 0; n < shown.size(); ++n) {
-        const InviteModel& invite = shown[n];
-        const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
-        auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-        card->set_name("invite-card-" + key);
-        card->get_style_context()->add_class("invite-card");
-        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        auto* address = inviteCell(inviteAddress(invite), 0);
-        address->get_style_context()->add_class("invite-card-address");
-        top->pack_start(*address, Gtk::PACK_EXPAND_WIDGET);
-        top->pack_end(*Gtk::make_managed<InviteStatusChip>(invite), Gtk::PACK_SHRINK);
-        card->pack_start(*top, Gtk::PACK_SHRINK);
-        auto* pills = Gtk::make_managed<Gtk::FlowBox>();
-        pills->set_selection_mode(Gtk::SELECTION_NONE);
-        pills->set_max_children_per_line(6);
-        pills->set_column_spacing(6);
-        pills->set_row_spacing(4);
-        pills->set_homogeneous(false);
-        auto pill = [pills](const std::string& icon, const std::string& text) {
-            auto* p = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-            p->get_style_context()->add_class("invite-pill");
-            p->pack_start(*Gtk::make_managed<MIcon>(icon, 13), Gtk::PACK_SHRINK);
-            p->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
-            p->set_halign(Gtk::ALIGN_START);
-            pills->add(*p);
-        };
-        if (invite.roleOnAccept && !invite.roleOnAccept->empty())
-            pill(invite.roleOnAccept == "admin" ? "admin_panel_settings" : "person", *invite.roleOnAccept);
-        if (invite.sentAt) pill("send", "sent " + inviteRelativeTime(*invite.sentAt, now));
-        if (invite.expiresAt)
-            pill("schedule", (invite.isExpired(now) ? "expired " : "expires ") + inviteRelativeTime(*invite.expiresAt, now));
-        card->pack_start(*pills, Gtk::PACK_SHRINK);
-        if (invite.inviterMessage && !invite.inviterMessage->empty()) {
-            auto* note = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-            note->get_style_context()->add_class("invite-message");
-            auto* text = inviteCell(*invite.inviterMessage, 0);
-            text->set_line_wrap(true);
-            text->set_ellipsize(Pango::ELLIPSIZE_NONE);
-            note->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-            card->pack_start(*note, Gtk::PACK_SHRINK);
-        }
-        if (!invite.isResolved()) {
-            auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-            buttons->set_halign(Gtk::ALIGN_END);
-            buttons->pack_start(*actionButton(InviteActionButton::Kind::cancel, invite, false, "cancel-card-" + key),
-                                Gtk::PACK_SHRINK);
-            buttons->pack_start(*actionButton(InviteActionButton::Kind::resend, invite, false, "resend-card-" + key),
-                                Gtk::PACK_SHRINK);
-            if (Gtk::Widget* text = textButton(invite, false, "text-card-" + key)) buttons->pack_start(*text, Gtk::PACK_SHRINK);
-            card->pack_start(*buttons, Gtk::PACK_SHRINK);
-        }
-        list->pack_start(*card, Gtk::PACK_SHRINK);
-    }
-    return list;
 }
 
 }  // namespace quorvane

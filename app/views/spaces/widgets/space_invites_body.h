@@ -6,6 +6,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/sizegroup.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/repositories/invite/invite_model.h"
+#include "app/views/spaces/widgets/invite_list_rules.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/provider_types.h"
@@ -24,12 +26,28 @@ class ProviderContainer;
 
 namespace quorvane {
 
-class InviteStatusChip : public Gtk::Box {
+// A text with a Material icon drawn in its left padding (which its style
+// class makes room for): one widget where an icon and a label were two,
+// as a long table has many.
+class InviteIconLabel : public Gtk::Label {
+public:
+    InviteIconLabel(const std::string& text, const std::string& icon, double size);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    std::string icon_;
+    double size_;
+};
+
+class InviteStatusChip : public InviteIconLabel {
 public:
     explicit InviteStatusChip(const InviteModel& invite);
     const std::string& label() const { return label_; }
 
 private:
+    explicit InviteStatusChip(const InviteChipLook& look);
     std::string label_;
 };
 
@@ -47,6 +65,13 @@ public:
     bool busy() const { return busy_; }
     // Does nothing for an invitation without id or while busy.
     platform::Future<void> press();
+
+protected:
+    // Compact and idle, the button has no child: it draws its icon itself,
+    // one widget less for each in a long table.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
 private:
     void on_clicked() override;
@@ -86,12 +111,15 @@ public:
     std::optional<bool> table() const { return table_; }
     // Table rows that exist as widgets: those near the page's viewport.
     std::size_t builtTableRows() const;
+    // Cards that exist as widgets, the same way.
+    std::size_t builtCards() const;
 
 private:
-    // A run of table rows in both columns: an empty slot of their height
-    // until the page's viewport comes near, then built and kept.
-    struct TablePiece {
+    // A run of table rows in both columns, or of cards: an empty slot of
+    // their height until the page's viewport comes near, then built and kept.
+    struct ListPiece {
         Gtk::Box* data = nullptr;
+        // None for cards.
         Gtk::Box* actions = nullptr;
         std::size_t first = 0;
         std::size_t count = 0;
@@ -103,13 +131,20 @@ private:
     void on_hierarchy_changed(Gtk::Widget* previous) override;
     int layoutWidth() const;
     void render();
-    void dropTable();
+    void dropList();
+    std::size_t builtIn(bool table) const;
     Gtk::Widget* buildTable(const std::vector<InviteModel>& shown);
+    Gtk::Widget* buildCards(const std::vector<InviteModel>& shown);
+    // Splits the rows into pieces under `data` (and `actions` for the
+    // table), builds the first screen's and follows the page for the rest.
+    void placePieces(Gtk::Box& data, Gtk::Box* actions, std::size_t rows, double rowHeight, int spacing);
     void buildPiece(std::size_t index);
+    void buildTablePiece(ListPiece& piece, std::size_t index);
+    void buildCardPiece(ListPiece& piece);
+    Gtk::Widget* buildCard(const InviteModel& invite, std::size_t n, const platform::DateTime& now);
     // Builds the pieces on screen and, unless `screenOnly`, one more near it.
     void followPage(bool screenOnly);
     void queueFollowPage();
-    Gtk::Widget* buildCards(const std::vector<InviteModel>& shown);
     Gtk::Widget* textButton(const InviteModel& invite, bool compact, const std::string& key);
     InviteActionButton* actionButton(InviteActionButton::Kind kind, const InviteModel& invite, bool compact,
                                      const std::string& key);
@@ -123,14 +158,17 @@ private:
     bool renderQueued_ = false;
     bool placePending_ = false;
     std::vector<Glib::RefPtr<Gtk::SizeGroup>> groups_;
-    std::vector<InviteModel> tableRows_;
-    std::vector<TablePiece> pieces_;
+    std::vector<InviteModel> listRows_;
+    std::vector<ListPiece> pieces_;
     Glib::RefPtr<Gtk::Adjustment> sideways_;
-    Gtk::Widget* tableWidget_ = nullptr;
+    Gtk::Widget* listWidget_ = nullptr;
     Glib::RefPtr<Gtk::Adjustment> pageAdjustment_;
     sigc::connection pageMoved_;
     sigc::connection pageChanged_;
     double rowHeight_ = 0;
+    // A card's height and the width it was measured at.
+    double cardHeight_ = 0;
+    int cardWidth_ = 0;
     bool followQueued_ = false;
     platform::WidgetLifetime lifetime_;
 };

@@ -169,6 +169,10 @@ TEST_F(CeOfferingsJourneyTest, TheOwnerIssuesCertificatesAndAPlainMemberSeesNone
     type(form, "instructors", "Dana Reyes, DDS");
     type(form, "hours", "1.5");
     type(form, "signer_name", "Dana Reyes, DDS");
+    // The vault's CE categories, after the first, "Clinical".
+    ASSERT_TRUE(wait([&] { return form.categoryChoices().size() > 1; }));
+    EXPECT_EQ(form.categoryChoices()[1], std::make_pair(std::string("infection_control"), std::string("Infection control")));
+    form.chooseCategory("infection_control");
     form.dateField().button().clicked();
     ASSERT_TRUE(wait([&] { return shown("picker-confirm") != nullptr; }));
     EXPECT_EQ(uitest::accessibleOf(*shown("picker-confirm")).name, "Set date");

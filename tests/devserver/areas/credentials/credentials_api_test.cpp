@@ -1,7 +1,12 @@
 // The vault's readiness and credentials of the token's member only, never
-// without a token, a jurisdiction that is no state refused; and the home
+// without a token, a jurisdiction that is no state refused; the catalog the
+// same for every member and never changed through the API; and the home
 // feed's switches settable at start.
 #include "tests/devserver/dev_server_fixture.h"
+
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace quorvane::devserver::testing {
 namespace {
@@ -49,6 +54,38 @@ TEST_F(DevserverCredentialsTest, WrongJurisdictionsAndMissingTokensAreRefused) {
     EXPECT_EQ(api().get("/api/credentials", std::string("not-a-token")).status, 401);
     // Another state reads nothing required.
     EXPECT_EQ(api().get("/api/credentials/readiness?jurisdiction=CA", token).body.value("required", -1), 0);
+}
+
+TEST_F(DevserverCredentialsTest, TheCatalogListsTheCeCategoriesInOrderForEveryMember) {
+    Answer a = api().get("/api/credentials/catalog", api().signIn().access);
+    ASSERT_EQ(a.status, 200);
+    std::vector<std::pair<std::string, std::string>> categories;
+    for (const auto& [key, label] : a.body["ce_categories"].items()) categories.emplace_back(key, label);
+    ASSERT_GE(categories.size(), 5u);
+    EXPECT_EQ(categories.front(), std::make_pair(std::string("clinical"), std::string("Clinical")))
+        << "new offerings start there";
+    EXPECT_EQ(categories[1].first, "infection_control") << "in the server's order, not sorted";
+    for (const auto& [key, label] : categories) EXPECT_FALSE(label.empty()) << key;
+    std::set<std::string> kinds;
+    for (const auto& k : a.body["kinds"]) kinds.insert(k.value("id", ""));
+    EXPECT_TRUE(kinds.count("state_license") && kinds.count("training") && kinds.count("life_support"));
+    EXPECT_FALSE(a.body["training_topics"].empty());
+    EXPECT_FALSE(a.body["ce_formats"].empty());
+    EXPECT_FALSE(a.body["jurisdictions"].empty());
+    // Another member, another member's id asked for: the same catalog.
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    EXPECT_EQ(api().get("/api/credentials/catalog?memberId=" + demoId(), marcus).body, a.body);
+}
+
+TEST_F(DevserverCredentialsTest, TheCatalogNeedsATokenAndCannotBeChanged) {
+    EXPECT_EQ(api().get("/api/credentials/catalog").status, 401);
+    EXPECT_EQ(api().get("/api/credentials/catalog", std::string("not-a-token")).status, 401);
+    const std::string token = api().signIn().access;
+    const Json before = api().get("/api/credentials/catalog", token).body;
+    const std::string change = Json{{"ce_categories", {{"clinical", "Changed"}}}}.dump();
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE"})
+        EXPECT_EQ(api().send(method, "/api/credentials/catalog", change, token).status, 405) << method;
+    EXPECT_EQ(api().get("/api/credentials/catalog", token).body, before);
 }
 
 TEST_F(DevserverCredentialsTest, AServerGivenASwitchValueThatIsNotOnOrOffDoesNotStart) {

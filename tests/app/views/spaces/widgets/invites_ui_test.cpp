@@ -500,6 +500,68 @@ TEST_F(InvitesUiTest, AThousandInvitationsBuildOnlyTheRowsNearThePagesViewport) 
     EXPECT_TRUE(focus->is_ancestor(*next)) << "Tab reaches the next row";
 }
 
+TEST_F(InvitesUiTest, AThousandInvitationsNarrowBuildOnlyTheCardsNearThePagesViewport) {
+    signIn("dana-reyes", 560, {spaceInvitesByEndpointProvider("many").overrideWithValue(thousandInvites())});
+    showInvites("many");
+    ASSERT_EQ(body->table(), std::optional<bool>(false));
+    EXPECT_GT(body->builtCards(), 0u);
+    EXPECT_LT(body->builtCards(), 200u) << "cards far below the screen are not built";
+    EXPECT_EQ(body->builtTableRows(), 0u);
+    EXPECT_NE(find("invite-card-many-0"), nullptr);
+    EXPECT_EQ(find("invite-card-many-500"), nullptr);
+
+    auto* page = dynamic_cast<Gtk::ScrolledWindow*>(holder->get_parent()->get_parent());
+    ASSERT_NE(page, nullptr);
+    auto adj = page->get_vadjustment();
+    EXPECT_GT(adj->get_upper(), 1000 * 60) << "the page is as tall as every card";
+    adj->set_value(adj->get_upper() / 2);
+    vt::paintFrames(*window, loop, 3);
+    EXPECT_LT(body->builtCards(), 200u);
+    int middle = -1;
+    for (int i = 21; i < 1000 && middle < 0; ++i) {
+        Gtk::Widget* card = find("invite-card-many-" + std::to_string(i));
+        int x = 0, y = 0;
+        if (card && card->translate_coordinates(*page, 0, 0, x, y) && y >= 0 && y < page->get_allocated_height())
+            middle = i;
+    }
+    EXPECT_GT(middle, 300) << "cards on screen in the middle of the list";
+    EXPECT_LT(middle, 700);
+    EXPECT_NE(find("resend-card-many-" + std::to_string(middle)), nullptr) << "with their buttons";
+    EXPECT_EQ(find("invite-card-many-200"), nullptr) << "passed over, never built";
+
+    // Tab walks on from the last built card into the next ones.
+    adj->set_value(0);
+    vt::paintFrames(*window, loop, 3);
+    int last = -1;
+    for (int i = 0; i < 1000 && find("invite-card-many-" + std::to_string(i)); ++i) last = i;
+    ASSERT_GT(last, 0);
+    auto* resend = dynamic_cast<Gtk::Button*>(find("resend-card-many-" + std::to_string(last)));
+    ASSERT_NE(resend, nullptr);
+    // No window manager gives the window the focus: it is told so, as a
+    // button only passes Tab on from a window that has it.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    focusIn->focus_change.in = TRUE;
+    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(focusIn);
+    gdk_event_free(focusIn);
+    resend->grab_focus();
+    vt::settle(loop, 1);
+    window->child_focus(Gtk::DIR_TAB_FORWARD);
+    vt::paintFrames(*window, loop, 2);
+    Gtk::Widget* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr);
+    Gtk::Widget* next = find("invite-card-many-" + std::to_string(last + 1));
+    ASSERT_NE(next, nullptr) << "the next cards exist once focus nears them";
+    EXPECT_TRUE(focus->is_ancestor(*next)) << "Tab reaches the next card";
+
+    // Wide again: the table, and no cards left.
+    window->resize(1000, 800);
+    EXPECT_TRUE(until([&] { return body->table() == std::optional<bool>(true); }));
+    EXPECT_EQ(body->builtCards(), 0u);
+    EXPECT_EQ(find("invite-card-many-0"), nullptr);
+}
+
 // The watermark approval switch of a space's members tab, against the
 // same backend: the owner's mark found and switched on and off, a refusal
 // leaving it as it was, and nothing for a member who may not approve.
@@ -649,6 +711,46 @@ TEST_F(CeOfferingsUiTest, WithoutTheVaultTheListAndTheFormSaySo) {
     EXPECT_EQ(form->errorLabel().get_text(), "CE isn't available yet");
     EXPECT_FALSE(form->saving());
     EXPECT_EQ(form->field("title").text(), "Zirconia abutments") << "the entered values stay";
+}
+
+TEST_F(CeOfferingsUiTest, TheFormOffersTheVaultsCategoriesAndSendsTheOneChosen) {
+    signIn("dana-reyes");
+    const std::string club = demoSpaceId("implant-study-club");
+    httplib::Client client("127.0.0.1", server->port());
+    client.set_bearer_token_auth(session->bearer.value_or(""));
+    auto catalog = client.Get("/api/credentials/catalog");
+    ASSERT_TRUE(catalog && catalog->status == 200);
+    const Json answer = Json::parse(catalog->body);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& [key, label] : answer["ce_categories"].items()) expected.emplace_back(key, label);
+    ASSERT_GT(expected.size(), 1u);
+
+    auto* form = Gtk::make_managed<CeOfferingFormPage>(*container, club);
+    form->set_size_request(-1, 700);
+    holder->pack_start(*form, Gtk::PACK_SHRINK);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return form->categoryChoices().size() > 1; })) << "the vault's categories, not only Clinical";
+    EXPECT_EQ(form->categoryChoices(), expected) << "the catalog's, in its order";
+    vt::screenshotIfAsked(*window, "ce-form-categories");
+    form->chooseCategory("cpr_bls");
+    form->field("title").setText("Medical emergencies in the chair");
+    form->field("sponsor").setText("Implant Study Club");
+    form->field("instructors").setText("Dana Reyes, DDS");
+    form->field("hours").setText("2");
+    form->field("signer_name").setText("Dana Reyes, DDS");
+    form->dateField().setValue("2026-03-10");
+    form->createButton().clicked();
+    ASSERT_TRUE(until([&] { return requests("POST /spaces/" + club + "/ce_offerings") == 1 && form->saving(); }));
+    std::string category;
+    ASSERT_TRUE(until([&] {
+        auto list = client.Get("/spaces/" + club + "/ce_offerings");
+        if (!list || list->status != 200) return false;
+        const Json offerings = Json::parse(list->body);
+        for (const auto& o : offerings["offerings"])
+            if (o.value("title", "") == "Medical emergencies in the chair") category = o.value("category", "");
+        return !category.empty();
+    }));
+    EXPECT_EQ(category, "cpr_bls");
 }
 
 TEST_F(CeOfferingsUiTest, AnIssueTheServerRefusesKeepsTheTicksAndSaysWhy) {
