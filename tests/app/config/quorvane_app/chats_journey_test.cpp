@@ -236,6 +236,8 @@ protected:
         return done();
     }
     void openMessagesFromTheRail() {
+        // The rail is mapped a little after the main page on a busy machine.
+        runOpen([&] { return dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages")) != nullptr; });
         auto* entry = dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages"));
         ASSERT_NE(entry, nullptr);
         entry->activate();
