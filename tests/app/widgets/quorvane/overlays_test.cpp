@@ -211,11 +211,11 @@ TEST_F(Overlays, AToastRaisedInsideASheetOrDialogShowsAboveIt) {
         return body;
     };
     const std::vector<Case> cases = {
-        {"bottom sheet",
+        {"bottom-sheet",
          [&](Gtk::Widget* body) {
              platform::showBottomSheet<bool>(*page_, [&](auto) { return content(body); }, {.title = "Share"}).ignore();
          }},
-        {"draggable sheet",
+        {"draggable-sheet",
          [&](Gtk::Widget* body) {
              platform::DraggableSheetOptions o;
              o.title = "Share";
