@@ -83,6 +83,8 @@ void SnackbarHost::showNext() {
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     bar->get_style_context()->add_class("quorvane-snackbar");
     if (!o.name.empty()) bar->set_name(o.name);
+    // First: it may choose the bar's accessible, made once below.
+    if (o.onShown) o.onShown(*bar);
     if (!o.colorRole.empty()) bar->get_style_context()->add_class(o.colorRole);
     if (o.leading) {
         if (Gtk::Widget* lead = o.leading()) {

@@ -1,7 +1,9 @@
 #pragma once
 // Short messages at the bottom of an area, one at a time. A host wraps the
 // area's content; it is found as the nearest one from any widget inside it,
-// or as the root one. Messages shown while one is up wait their turn.
+// or as the root one. Messages shown while one is up wait their turn. A
+// window's host wraps its OverlayHost, so the sheets and dialogs drawn there
+// find it too and its messages show above them.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,6 +36,9 @@ struct SnackbarOptions {
     // The bar's widget name, its key for tests and assistive tools; it is
     // given whenever the bar shows, also after waiting its turn.
     std::string name;
+    // Called with the bar each time it is built, before it goes on screen:
+    // at once, or after waiting its turn.
+    std::function<void(Gtk::Widget& bar)> onShown;
 };
 
 // A strip across the top of the area with a message and its actions; it

@@ -65,12 +65,14 @@ QuorvaneApp::QuorvaneApp(platform::ProviderContainer& container)
     platform::ProviderScope::attach(*this, container_);
     theme_ = std::make_unique<RootThemeBinding>(container_);
 
-    overlays_ = Gtk::make_managed<platform::OverlayHost>();
-    overlays_->set_hexpand(true);
-    overlays_->set_vexpand(true);
+    // The notices wrap the layers: a notice raised from a sheet or dialog
+    // finds them and shows above it, not under its scrim.
     snackbars_ = Gtk::make_managed<platform::SnackbarHost>();
-    overlays_->add(*snackbars_);
-    pack_start(*overlays_, Gtk::PACK_EXPAND_WIDGET);
+    snackbars_->set_hexpand(true);
+    snackbars_->set_vexpand(true);
+    overlays_ = Gtk::make_managed<platform::OverlayHost>();
+    snackbars_->add(*overlays_);
+    pack_start(*snackbars_, Gtk::PACK_EXPAND_WIDGET);
     messenger_ = std::make_unique<RootSnackbarMessenger>(*snackbars_, [this] { return pageOnScreen(); });
     show_all_children();
 
@@ -143,7 +145,7 @@ void QuorvaneApp::showView(const RootView& view) {
     if (content_) {
         // Dialogs and sheets belong to the tree being replaced.
         overlays_->closeAll();
-        platform::discardChild(*snackbars_, *content_);
+        platform::discardChild(*overlays_, *content_);
         content_ = nullptr;
         navigator_ = nullptr;
         boundary_ = nullptr;
@@ -170,7 +172,7 @@ void QuorvaneApp::showView(const RootView& view) {
         navigator_->show();
         content_ = wrap(*navigator_, *router, signedIn);
     }
-    snackbars_->add(*content_);
+    overlays_->add(*content_);
     // Only show(): the pages decide themselves which of their parts show.
     content_->show();
 }

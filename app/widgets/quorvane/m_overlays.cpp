@@ -50,14 +50,14 @@ std::shared_ptr<MToastController> showMToast(Gtk::Widget& context, const std::st
         options.actionLabel = *actionLabel;
         options.onAction = std::move(onAction);
     }
+    // Read out when it shows, also after waiting behind another.
+    options.onShown = [](Gtk::Widget& bar) { a11y::setLiveRegion(bar); };
     if (tone != MToastTone::neutral) {
         const char* icon = tone == MToastTone::success ? "check_circle_outline" : "error_outline";
         options.leading = [icon]() -> Gtk::Widget* { return Gtk::make_managed<MIcon>(icon, 20); };
     }
-    auto controller = std::make_shared<MToastController>(host->showSnackbar(std::move(options)), withAction, withAction,
-                                                         displayTime);
-    if (Gtk::Widget* bar = controller->widget()) a11y::setLiveRegion(*bar);
-    return controller;
+    return std::make_shared<MToastController>(host->showSnackbar(std::move(options)), withAction, withAction,
+                                              displayTime);
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Toasts, the bottom sheet and the delete confirmation, drawn inside the
-// window over its content: toasts on the snackbar host above the page, the
-// sheet and the dialog as layers of the overlay host (the root widget
-// mounts both, so they appear from any page).
+// window over its content: toasts on the snackbar host above the page and
+// its layers, the sheet and the dialog as layers of the overlay host (the
+// root widget mounts both, so they appear from any page).
 #include <any>
 #include <chrono>
 #include <functional>

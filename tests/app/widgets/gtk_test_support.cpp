@@ -6,6 +6,7 @@
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/widget.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/config/theme/app_theme.h"
@@ -99,6 +100,38 @@ unsigned pixelAt(const std::string& pngPath, int x, int y) {
     if (alpha == 0) return 0;
     auto un = [alpha](unsigned c) { return std::min(255u, (c * 255 + alpha / 2) / alpha); };
     return (alpha << 24) | (un((v >> 16) & 0xFF) << 16) | (un((v >> 8) & 0xFF) << 8) | un(v & 0xFF);
+}
+
+bool drawnOnTop(Gtk::Widget& widget, const std::string& pngPath) {
+    if (!widget.get_mapped()) return false;
+    Gtk::Widget* top = widget.get_toplevel();
+    GdkWindow* gw = top ? gtk_widget_get_window(GTK_WIDGET(top->gobj())) : nullptr;
+    if (!gw) return false;
+    int x = 0, y = 0;
+    if (!widget.translate_coordinates(*top, 0, 0, x, y)) return false;
+    x += 8;
+    y += widget.get_allocated_height() / 2;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+    if (!shot) return false;
+    gdk_pixbuf_save(shot, pngPath.c_str(), "png", nullptr, nullptr);
+    bool inside = x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(shot) && y < gdk_pixbuf_get_height(shot);
+    unsigned have[3] = {0, 0, 0};
+    if (inside) {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                          x * gdk_pixbuf_get_n_channels(shot);
+        for (int i = 0; i < 3; ++i) have[i] = p[i];
+    }
+    g_object_unref(shot);
+    if (!inside) return false;
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(widget.gobj()));
+    GdkRGBA* background = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &background, nullptr);
+    if (!background) return false;
+    const double want[3] = {background->red * 255, background->green * 255, background->blue * 255};
+    gdk_rgba_free(background);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(static_cast<double>(have[i]) - want[i]) > 6) return false;
+    return true;
 }
 
 }  // namespace quorvane::uitest

@@ -39,5 +39,10 @@ struct Accessible {
 Accessible accessibleOf(Gtk::Widget& widget);
 // The RGBA of one pixel of a PNG written by renderToPng, as 0xAARRGGBB.
 unsigned pixelAt(const std::string& pngPath, int x, int y);
+// Whether `widget` shows in its window with nothing drawn over it: in a
+// capture of the whole window, a point just inside its left edge has the
+// widget's own background colour (a scrim or a sheet over it changes that).
+// The capture goes to `pngPath`.
+bool drawnOnTop(Gtk::Widget& widget, const std::string& pngPath);
 
 }  // namespace quorvane::uitest

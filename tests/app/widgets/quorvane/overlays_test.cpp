@@ -4,11 +4,17 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <functional>
+#include <vector>
+
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_overlays.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/draggable_sheet.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 
@@ -24,11 +30,11 @@ protected:
         window_.set_default_size(480, 640);
         page_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         page_->pack_start(*Gtk::make_managed<Gtk::Label>("page"));
-        // As the root widget mounts them: the overlay host over the snackbar
+        // As the root widget mounts them: the snackbar host over the overlay
         // host over the pages.
-        snackbars_.add(*page_);
-        host_.add(snackbars_);
-        window_.add(host_);
+        host_.add(*page_);
+        snackbars_.add(host_);
+        window_.add(snackbars_);
         window_.show_all();
         uitest::pumpGtk();
     }
@@ -43,8 +49,8 @@ protected:
     } gtkUp_;
     platform::TestEventLoop loop_;
     Gtk::Window window_;
-    platform::OverlayHost host_;
     platform::SnackbarHost snackbars_;
+    platform::OverlayHost host_;
     Gtk::Box* page_ = nullptr;
 };
 
@@ -191,4 +197,88 @@ TEST_F(Overlays, SheetClosesWithItsValueOrNothing) {
     settle();
     ASSERT_TRUE(dismissed.isReady());
     EXPECT_FALSE(dismissed.get().has_value());
+}
+
+// A toast raised by a widget inside a sheet or a dialog finds the window's
+// host and shows on screen over the layer, not under its scrim.
+TEST_F(Overlays, AToastRaisedInsideASheetOrDialogShowsAboveIt) {
+    struct Case {
+        const char* kind;
+        std::function<void(Gtk::Widget* body)> open;
+    };
+    auto content = [](Gtk::Widget* body) {
+        body->show_all();
+        return body;
+    };
+    const std::vector<Case> cases = {
+        {"bottom-sheet",
+         [&](Gtk::Widget* body) {
+             platform::showBottomSheet<bool>(*page_, [&](auto) { return content(body); }, {.title = "Share"}).ignore();
+         }},
+        {"draggable-sheet",
+         [&](Gtk::Widget* body) {
+             platform::DraggableSheetOptions o;
+             o.title = "Share";
+             o.snaps = {0.9, 0.9, 0.9, {}};
+             platform::showDraggableSheet<bool>(*page_, [&](auto) { return content(body); }, o).ignore();
+         }},
+        {"dialog",
+         [&](Gtk::Widget* body) {
+             platform::showDialog<bool>(*page_, [&](auto) { return content(body); }, {.title = "Share"}).ignore();
+         }},
+        {"sheet", [&](Gtk::Widget* body) {
+             showMSheet(*page_, [&](MSheetHandle&) { return content(body); }, "Share").ignore();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        body->set_size_request(360, 480);
+        body->pack_start(*Gtk::make_managed<Gtk::Label>("Link"));
+        c.open(body);
+        settle();
+        ASSERT_EQ(host_.layerCount(), 1);
+        ASSERT_TRUE(body->get_mapped());
+        EXPECT_EQ(platform::SnackbarHost::of(*body), &snackbars_);
+
+        auto toast = showMToast(*body, "Link copied", MToastTone::success);
+        ASSERT_TRUE(toast);
+        ASSERT_TRUE(toast->showing());
+        viewtest::paintFrames(window_, loop_, 3);
+        ASSERT_NE(toast->widget(), nullptr);
+        EXPECT_TRUE(toast->widget()->get_mapped());
+        EXPECT_TRUE(uitest::drawnOnTop(*toast->widget(),
+                                       uitest::screenshotDir() + "/toast_over_" + std::string(c.kind) + ".png"));
+
+        snackbars_.clearSnackbars();
+        host_.closeAll();
+        settle();
+    }
+}
+
+// Assistive technology is told of a toast when it shows, also when it waited
+// behind another first.
+TEST_F(Overlays, AToastIsALiveRegionWhetherItShowsAtOnceOrAfterWaiting) {
+    auto atOnce = showMToast(*page_, "Saved");
+    ASSERT_TRUE(atOnce && atOnce->widget());
+    EXPECT_TRUE(uitest::accessibleOf(*atOnce->widget()).liveRegion);
+    snackbars_.clearSnackbars();
+
+    // Two notices in line: the toast makes the first go, then waits behind
+    // the second.
+    snackbars_.showSnackbar({.message = "Uploading", .persistent = true});
+    snackbars_.showSnackbar({.message = "Still uploading", .persistent = true});
+    auto waiting = showMToast(*page_, "Link copied", MToastTone::success);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(snackbars_.currentMessage(), "Still uploading");
+    EXPECT_EQ(waiting->widget(), nullptr);
+    snackbars_.hideCurrentSnackbar();
+    uitest::pumpGtk();
+    ASSERT_TRUE(waiting->showing());
+    ASSERT_NE(waiting->widget(), nullptr);
+    EXPECT_TRUE(waiting->widget()->get_mapped());
+    const auto told = uitest::accessibleOf(*waiting->widget());
+    EXPECT_TRUE(told.liveRegion);
+    EXPECT_EQ(told.role, ATK_ROLE_NOTIFICATION);
+    EXPECT_EQ(told.name, "Link copied");
 }
