@@ -19,6 +19,7 @@ LazyContainer::~LazyContainer() {
         auto built = std::move(built_);
         built_.clear();
         for (auto& [key, w] : built) unparentItem(key, w);
+        unparentParked();
     }
 }
 
@@ -44,6 +45,7 @@ void LazyContainer::onValueChanged() {
 
 void LazyContainer::onRealize() {
     for (auto& [key, w] : built_) gtk_widget_set_parent_window(w, gtk_widget_get_window(widget()));
+    for (GtkWidget* w : parked_) gtk_widget_set_parent_window(w, gtk_widget_get_window(widget()));
 }
 
 void LazyContainer::onDestroyed() {
@@ -52,20 +54,34 @@ void LazyContainer::onDestroyed() {
     auto built = std::move(built_);
     built_.clear();
     for (auto& [key, w] : built) unparentItem(key, w);
+    unparentParked();
     auto f = std::move(onDestroy_);
     if (f) f();
 }
 
-void LazyContainer::onForall(bool, void (*callback)(GtkWidget*, void*), void* data) {
+void LazyContainer::onForall(bool includeInternals, void (*callback)(GtkWidget*, void*), void* data) {
     // In position order, so focus chains and accessibility read top to bottom.
     std::vector<std::pair<std::size_t, GtkWidget*>> children;
     children.reserve(built_.size());
     for (auto& [key, w] : built_) children.emplace_back(source_.indexOfKey(key).value_or(SIZE_MAX), w);
     std::sort(children.begin(), children.end());
+    // Parked rows only for GTK's own walks (realize, styles, destroy).
+    if (includeInternals) {
+        std::vector<GtkWidget*> parked = parked_;
+        for (auto& [index, w] : children) callback(w, data);
+        for (GtkWidget* w : parked) callback(w, data);
+        return;
+    }
     for (auto& [index, w] : children) callback(w, data);
 }
 
 void LazyContainer::onRemove(GtkWidget* child) {
+    if (auto p = std::find(parked_.begin(), parked_.end(), child); p != parked_.end()) {
+        // Already released: the source is done with it.
+        parked_.erase(p);
+        gtk_widget_unparent(child);
+        return;
+    }
     for (auto it = built_.begin(); it != built_.end(); ++it) {
         if (it->second != child) continue;
         std::string key = it->first;
@@ -83,6 +99,20 @@ void LazyContainer::parentItem(GtkWidget* w) {
 void LazyContainer::unparentItem(const std::string& key, GtkWidget* w) {
     gtk_widget_unparent(w);
     source_.itemReleased(key, w);
+}
+
+void LazyContainer::parkItem(const std::string& key, GtkWidget* w) {
+    // Hidden, it takes no focus and is neither drawn nor shown to assistive
+    // tools; it stays realized and styled for its next item.
+    gtk_widget_hide(w);
+    parked_.push_back(w);
+    source_.itemReleased(key, w);
+}
+
+void LazyContainer::unparentParked() {
+    auto parked = std::move(parked_);
+    parked_.clear();
+    for (GtkWidget* w : parked) gtk_widget_unparent(w);
 }
 
 void LazyContainer::willChangeItems() {
@@ -245,7 +275,12 @@ bool LazyContainer::buildAndMeasure(double from, double to, int width) {
         } else {
             w = source_.buildItem(i);
             built_.emplace(key, w);
-            parentItem(w);
+            if (auto p = std::find(parked_.begin(), parked_.end(), w); p != parked_.end()) {
+                parked_.erase(p);
+                gtk_widget_show(w);
+            } else {
+                parentItem(w);
+            }
         }
         int minW = 0, natW = 0, minH = 0, natH = 0;
         gtk_widget_get_preferred_width(w, &minW, &natW);
@@ -273,7 +308,7 @@ void LazyContainer::releaseOutside(double from, double to) {
         GtkWidget* w = it->second;
         std::string key = it->first;
         it = built_.erase(it);
-        unparentItem(key, w);
+        parkItem(key, w);
     }
 }
 

@@ -27,14 +27,17 @@ public:
     virtual std::optional<std::size_t> indexOfKey(const std::string& key) const = 0;
     // The height assumed for an item that was never measured.
     virtual double estimatedHeight(std::size_t index) const = 0;
-    // A shown, unparented widget for the item (new or reused); the container
-    // parents it. The source keeps its own reference.
+    // A shown widget for the item: a new, unparented one (the container
+    // parents it) or one released earlier, which may still be attached. The
+    // source keeps its own reference.
     virtual GtkWidget* buildItem(std::size_t index) = 0;
     // The item left the built range: true lets the container unparent it,
     // false keeps it built where it is.
     virtual bool mayRelease(const std::string& key, GtkWidget* widget) = 0;
-    // The container has unparented the item's widget (it left the built range,
-    // the items or the container was destroyed); reuse it or drop it.
+    // The item's widget is released (it left the built range, the items or
+    // the container was destroyed); reuse it or drop it. One that left the
+    // built range stays attached but hidden, so reusing it needs no new
+    // parent, realize or style; destroying it detaches it.
     virtual void itemReleased(const std::string& key, GtkWidget* widget) = 0;
     // A built item was measured at a new height.
     virtual void itemMeasured(std::size_t /*index*/, double /*height*/) {}
@@ -118,6 +121,8 @@ private:
     double heightOf(std::size_t index) const;
     void parentItem(GtkWidget* w);
     void unparentItem(const std::string& key, GtkWidget* w);
+    void parkItem(const std::string& key, GtkWidget* w);
+    void unparentParked();
 
     LazyItemSource& source_;
     double cacheExtent_;
@@ -129,6 +134,9 @@ private:
     std::vector<double> heights_;
     bool heightsStale_ = true;
     std::unordered_map<std::string, GtkWidget*> built_;
+    // Released rows still attached, hidden: out of the child walk that
+    // focus chains and accessibility read, in the one GTK itself uses.
+    std::vector<GtkWidget*> parked_;
     std::vector<double> offsets_;  // count + 1 entries
     bool offsetsDirty_ = true;
     Anchor anchor_;

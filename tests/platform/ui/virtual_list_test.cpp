@@ -241,6 +241,76 @@ TEST_F(VirtualListTest, TheFocusedRowSurvivesBeingScrolledOutAndBack) {
     EXPECT_LT(list->createdCount(), std::size_t(120));
 }
 
+// Rows that leave stay attached, hidden, for their next key: reusing one
+// needs no new parent or realize, and a hidden one takes no Tab focus and is
+// not among the accessible children.
+TEST_F(VirtualListTest, RowsThatLeaveStayAttachedHiddenOutOfFocusAndTheAccessibleTree) {
+    show(10000);
+    scrollTo(5000);
+    pump();
+    auto all = [&]() {
+        std::vector<GtkWidget*> out;
+        gtk_container_forall(GTK_CONTAINER(list->gobj()),
+                             [](GtkWidget* w, gpointer d) { static_cast<std::vector<GtkWidget*>*>(d)->push_back(w); },
+                             &out);
+        return out;
+    };
+    GList* shown = gtk_container_get_children(GTK_CONTAINER(list->gobj()));
+    EXPECT_EQ(g_list_length(shown), list->builtCount());
+    std::vector<GtkWidget*> spare;
+    for (GtkWidget* w : all())
+        if (!g_list_find(shown, w)) spare.push_back(w);
+    g_list_free(shown);
+    ASSERT_FALSE(spare.empty());
+    struct Counts {
+        int realized = 0, parented = 0;
+    } counts;
+    for (GtkWidget* w : spare) {
+        EXPECT_EQ(gtk_widget_get_parent(w), list->gobj());
+        EXPECT_FALSE(gtk_widget_get_visible(w));
+        EXPECT_FALSE(gtk_widget_get_mapped(w));
+        g_signal_connect_swapped(w, "realize", G_CALLBACK(+[](Counts* c) { ++c->realized; }), &counts);
+        g_signal_connect_swapped(w, "parent-set", G_CALLBACK(+[](Counts* c) { ++c->parented; }), &counts);
+    }
+
+    AtkObject* acc = gtk_widget_get_accessible(list->gobj());
+    ASSERT_EQ(std::size_t(atk_object_get_n_accessible_children(acc)), list->builtCount());
+    for (int i = 0; i < atk_object_get_n_accessible_children(acc); ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(acc, i);
+        GtkWidget* w = gtk_accessible_get_widget(GTK_ACCESSIBLE(child));
+        EXPECT_TRUE(gtk_widget_get_mapped(w));
+        EXPECT_EQ(std::find(spare.begin(), spare.end(), w), spare.end());
+        g_object_unref(child);
+    }
+
+    // Tab from the first built row to the last lands only on shown rows.
+    std::size_t moves = 0;
+    gtk_widget_grab_focus(list->rowItem(*list->firstVisibleKey()));
+    while (gtk_widget_child_focus(list->gobj(), GTK_DIR_TAB_FORWARD) && moves < 500) {
+        ++moves;
+        ASSERT_TRUE(focus());
+        EXPECT_TRUE(gtk_widget_get_mapped(focus()));
+        EXPECT_EQ(std::find(spare.begin(), spare.end(), focus()), spare.end());
+    }
+    EXPECT_GT(moves, 0u);
+    gtk_window_set_focus(window->gobj(), nullptr);
+
+    scrollTo(0);
+    pump();
+    int reused = 0;
+    for (int i = 0; i < 60; ++i)
+        if (GtkWidget* item = list->rowItem(keyOf(i)))
+            reused += std::find(spare.begin(), spare.end(), item) != spare.end();
+    EXPECT_GT(reused, 0);
+    EXPECT_EQ(counts.realized, 0);
+    EXPECT_EQ(counts.parented, 0);
+    for (int i = 0; i < 60; ++i)
+        if (GtkWidget* item = list->rowItem(keyOf(i))) {
+            EXPECT_TRUE(gtk_widget_get_mapped(item));
+            EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(item)), ("Row " + std::to_string(i)).c_str());
+        }
+}
+
 TEST_F(VirtualListTest, LoadMoreFiresOncePerApproachToTheEnd) {
     make();
     int asked = 0;
