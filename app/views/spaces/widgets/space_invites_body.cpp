@@ -98,29 +98,27 @@ Gtk::Label* inviteCell(const std::string& text, int width) {
 }  // namespace
 
 InviteIconLabel::InviteIconLabel(const std::string& text, const std::string& icon, double size)
-    : Gtk::Label(text), icon_(icon), size_(size) {
+    : Gtk::Label(text), glyph_(icon, size) {
     set_xalign(0);
 }
 
-namespace {
-
-// Draws a Material icon of `size` centred on (`cx`, `cy`) in the style's
-// text colour.
-void drawInviteGlyph(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, const std::string& icon,
-                     double size, double left, double cy) {
-    const auto [family, glyph] = MIcon::fontAndGlyph(icon);
-    auto layout = widget.create_pango_layout(glyph);
-    Pango::FontDescription font;
-    font.set_family(family);
-    font.set_absolute_size(size * PANGO_SCALE);
-    layout->set_font_description(font);
-    int w = 0, h = 0;
-    layout->get_pixel_size(w, h);
+void InviteGlyph::draw(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, double right, double cy) {
+    if (!layout_) {
+        const auto [family, glyph] = MIcon::fontAndGlyph(icon_);
+        layout_ = widget.create_pango_layout(glyph);
+        Pango::FontDescription font;
+        font.set_family(family);
+        font.set_absolute_size(size_ * PANGO_SCALE);
+        layout_->set_font_description(font);
+        layout_->get_pixel_size(width_, height_);
+    }
     auto style = widget.get_style_context();
     Gdk::Cairo::set_source_rgba(cr, style->get_color(style->get_state()));
-    cr->move_to(left < 0 ? (widget.get_allocated_width() - w) / 2.0 : left - w, cy - h / 2.0);
-    layout->show_in_cairo_context(cr);
+    cr->move_to(right < 0 ? (widget.get_allocated_width() - width_) / 2.0 : right - width_, cy - height_ / 2.0);
+    layout_->show_in_cairo_context(cr);
 }
+
+namespace {
 
 constexpr double kInviteActionIcon = 18;
 
@@ -132,8 +130,18 @@ bool InviteIconLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const Gtk::StateFlags state = style->get_state();
     const double textLeft = style->get_border(state).get_left() + style->get_padding(state).get_left();
     // Ends 4 px before the text, centred on the line.
-    drawInviteGlyph(*this, cr, icon_, size_, textLeft - 4, get_allocated_height() / 2.0);
+    glyph_.draw(*this, cr, textLeft - 4, get_allocated_height() / 2.0);
     return done;
+}
+
+void InviteIconLabel::on_style_updated() {
+    Gtk::Label::on_style_updated();
+    glyph_.forget();
+}
+
+void InviteIconLabel::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    Gtk::Label::on_screen_changed(previous);
+    glyph_.forget();
 }
 
 InviteStatusChip::InviteStatusChip(const InviteModel& invite) : InviteStatusChip(inviteChipLook(invite, inviteNow())) {}
@@ -156,7 +164,8 @@ InviteActionButton::InviteActionButton(platform::ProviderContainer& container, K
       invite_(std::move(invite)),
       spaceId_(std::move(spaceId)),
       compact_(compact),
-      notice_(std::move(notice)) {
+      notice_(std::move(notice)),
+      glyph_(kind == Kind::resend ? "refresh" : "close", kInviteActionIcon) {
     ensureInviteStyles();
     set_relief(Gtk::RELIEF_NONE);
     if (kind_ == Kind::cancel) get_style_context()->add_class("invite-cancel");
@@ -195,10 +204,18 @@ void InviteActionButton::showLook() {
 
 bool InviteActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const bool done = Gtk::Button::on_draw(cr);
-    if (!get_child())
-        drawInviteGlyph(*this, cr, kind_ == Kind::resend ? "refresh" : "close", kInviteActionIcon, -1,
-                        get_allocated_height() / 2.0);
+    if (!get_child()) glyph_.draw(*this, cr, -1, get_allocated_height() / 2.0);
     return done;
+}
+
+void InviteActionButton::on_style_updated() {
+    Gtk::Button::on_style_updated();
+    glyph_.forget();
+}
+
+void InviteActionButton::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    Gtk::Button::on_screen_changed(previous);
+    glyph_.forget();
 }
 
 // Without a child, room for the icon inside the button's padding and border.
@@ -716,18 +733,21 @@ Gtk::Widget* SpaceInvitesBody::buildCard(const InviteModel& invite, std::size_t 
     return card;
 }
 
-void SpaceInvitesBody::queueFollowPage() {
-    if (followQueued_) return;
-    followQueued_ = true;
+void SpaceInvitesBody::queueFollowPage(bool beforeNextFrame) {
+    bool& queued = beforeNextFrame ? aheadQueued_ : followQueued_;
+    if (queued) return;
+    queued = true;
     auto alive = lifetime_.token();
-    // After the frames: pieces beyond the screen are built between them.
+    // Between frames: pieces beyond the screen are built after one, either
+    // before the next (while the page scrolls, so the build keeps ahead of
+    // it even when frames come back to back) or once the loop is idle.
     Glib::signal_idle().connect_once(
-        [this, alive] {
+        [this, alive, beforeNextFrame] {
             if (!alive) return;
-            followQueued_ = false;
+            (beforeNextFrame ? aheadQueued_ : followQueued_) = false;
             followPage(false);
         },
-        Glib::PRIORITY_LOW);
+        beforeNextFrame ? Glib::PRIORITY_HIGH_IDLE : Glib::PRIORITY_LOW);
 }
 
 void SpaceInvitesBody::followPage(bool screenOnly) {
@@ -753,7 +773,7 @@ void SpaceInvitesBody::followPage(bool screenOnly) {
         else next = i;
     }
     if (screenOnly) {
-        queueFollowPage();
+        queueFollowPage(true);
         return;
     }
     // One piece at a time, so no frame waits long. The table's last piece
@@ -761,7 +781,11 @@ void SpaceInvitesBody::followPage(bool screenOnly) {
     const bool barPending = table_ == std::optional<bool>(true) && !pieces_.back().built;
     if (!next && barPending) next = pieces_.size() - 1;
     else if (barPending) more = true;
-    if (next) buildPiece(*next);
+    if (next) {
+        buildPiece(*next);
+        // Laid out here too, so the frame that shows it only draws it.
+        if (auto* top = dynamic_cast<Gtk::Container*>(get_toplevel()); top && top->get_is_toplevel()) top->check_resize();
+    }
     if (more) queueFollowPage();
 }
 

@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/sizegroup.h>
+#include <pangomm/layout.h>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,25 @@ class ProviderContainer;
 
 namespace quorvane {
 
+// A Material icon drawn by a widget of a long list: its text laid out once
+// and kept until the widget's style or screen changes, as a list redraws
+// rows on every step of a scroll.
+class InviteGlyph {
+public:
+    InviteGlyph(std::string icon, double size) : icon_(std::move(icon)), size_(size) {}
+    // Centred on `cy`, ending at `right` (centred across the widget for a
+    // negative one), in the style's text colour.
+    void draw(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, double right, double cy);
+    void forget() { layout_.reset(); }
+
+private:
+    std::string icon_;
+    double size_;
+    Glib::RefPtr<Pango::Layout> layout_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
 // A text with a Material icon drawn in its left padding (which its style
 // class makes room for): one widget where an icon and a label were two,
 // as a long table has many.
@@ -35,10 +55,11 @@ public:
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
 
 private:
-    std::string icon_;
-    double size_;
+    InviteGlyph glyph_;
 };
 
 class InviteStatusChip : public InviteIconLabel {
@@ -72,6 +93,8 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void on_style_updated() override;
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
 
 private:
     void on_clicked() override;
@@ -86,6 +109,7 @@ private:
     bool compact_;
     Notice notice_;
     bool busy_ = false;
+    InviteGlyph glyph_;
     platform::WidgetLifetime lifetime_;
 };
 
@@ -144,7 +168,7 @@ private:
     Gtk::Widget* buildCard(const InviteModel& invite, std::size_t n, const platform::DateTime& now);
     // Builds the pieces on screen and, unless `screenOnly`, one more near it.
     void followPage(bool screenOnly);
-    void queueFollowPage();
+    void queueFollowPage(bool beforeNextFrame = false);
     Gtk::Widget* textButton(const InviteModel& invite, bool compact, const std::string& key);
     InviteActionButton* actionButton(InviteActionButton::Kind kind, const InviteModel& invite, bool compact,
                                      const std::string& key);
@@ -170,6 +194,7 @@ private:
     double cardHeight_ = 0;
     int cardWidth_ = 0;
     bool followQueued_ = false;
+    bool aheadQueued_ = false;
     platform::WidgetLifetime lifetime_;
 };
 
