@@ -124,7 +124,7 @@ CredentialDialog::CredentialDialog(platform::ProviderContainer& container, Param
     fields->pack_start(*valueLabel_, Gtk::PACK_SHRINK);
     value_ = dialogEntry(*fields, "credential-value", credentialValueLabel(type_), credentialValueHint(type_),
                          c ? c->credentialValue : std::string());
-    valueError_ = dialogLabel("This field is required", "pf-error body-small");
+    valueError_ = dialogLabel("This field is required", "error body-small");
     valueError_->set_name("credential-value-error");
     valueError_->set_no_show_all(true);
     fields->pack_start(*valueError_, Gtk::PACK_SHRINK);

@@ -145,7 +145,7 @@ void CredentialsSection::show(const platform::AsyncValue<std::vector<CredentialM
     licenses_.clear();
     degrees_.clear();
     if (state.hasError()) {
-        auto* line = crLabel(userMessageFor(state.error(), kLoadFailed), "pf-error");
+        auto* line = crLabel(userMessageFor(state.error(), kLoadFailed), "error");
         line->set_name("credentials-section-error");
         pack_start(*line, Gtk::PACK_SHRINK);
         show_all();
@@ -174,7 +174,7 @@ void CredentialsSection::show(const platform::AsyncValue<std::vector<CredentialM
     profileAddClass(*icon, "pf-primary");
     titleRow->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* title = crBold(params_.title);
-    title->get_style_context()->add_class("title-medium");
+    title->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     titleRow->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     header->pack_start(*titleRow, Gtk::PACK_SHRINK);
@@ -239,7 +239,7 @@ Gtk::Widget* CredentialsSection::card(const CredentialModel& c) {
                 Gtk::make_managed<MIcon>(*c.educationSourceType == "dental_school" ? "school" : "local_hospital", 14);
             profileAddClass(*glyph, "pf-primary");
             row->pack_start(*glyph, Gtk::PACK_SHRINK);
-            row->pack_start(*crLabel(c.educationDisplayString().value_or(""), "pf-primary body-small"),
+            row->pack_start(*crLabel(c.educationDisplayString().value_or(""), "primary body-small"),
                             Gtk::PACK_SHRINK);
             texts->pack_start(*row, Gtk::PACK_SHRINK);
         } else {
@@ -266,7 +266,7 @@ Gtk::Widget* CredentialsSection::card(const CredentialModel& c) {
         const platform::DateTime now = (params_.clock ? *params_.clock : platform::Clock::system()).now();
         const bool soon = credentialExpiresSoon(*c.expirationDate, now);
         auto* expires = crLabel("Expires: " + credentialShortDate(*c.expirationDate),
-                                soon ? "pf-error body-small" : "pf-muted body-small");
+                                soon ? "error body-small" : "muted body-small");
         expires->set_name("credential-expires-" + c.id);
         texts->pack_start(*expires, Gtk::PACK_SHRINK);
     }
