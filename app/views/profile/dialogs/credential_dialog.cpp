@@ -165,7 +165,7 @@ CredentialDialog::CredentialDialog(platform::ProviderContainer& container, Param
     primary_->set_name("credential-primary");
     auto* primaryTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     primaryTexts->pack_start(*dialogLabel("Primary Credential"), Gtk::PACK_SHRINK);
-    primaryTexts->pack_start(*dialogLabel("Mark as your primary credential", "pf-muted body-small"), Gtk::PACK_SHRINK);
+    primaryTexts->pack_start(*dialogLabel("Mark as your primary credential", "muted body-small"), Gtk::PACK_SHRINK);
     primary_->add(*primaryTexts);
     primary_->set_active(c && c->isPrimary);
     a11y::setName(*primary_, "Primary Credential");

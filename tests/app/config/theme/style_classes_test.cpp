@@ -98,7 +98,7 @@ const std::set<std::string> kUnstyledClasses = {
     "page-bar",
     "permission-page",
     "person-tile",
-    "pf-pf-muted",
+   
     "phi-attestation",
     "phi-attestation-row",
     "pill",
