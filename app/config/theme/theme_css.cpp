@@ -201,8 +201,16 @@ std::string themeCss(const ThemeData& t) {
       << "; }\n"
       << "button.m-button.tertiary:disabled, button.text-button:disabled { background-image: none; "
          "color: alpha(@on_surface, 0.38); }\n"
-      << "button.m-button.large { min-height: 56px; }\n"
-      << "button.m-button.expand { min-width: 0; }\n"
+      << "button.m-button.large { min-height: 56px; }\n";
+    // The toolkit's suggested and destructive actions in the theme's colours
+    // (its own are a fixed blue and red), after the text buttons a labelled
+    // button also is; they keep the toolkit's size.
+    o << "button.suggested-action, button.destructive-action { background-image: none; box-shadow: none; "
+         "text-shadow: none; -gtk-icon-shadow: none; border-color: transparent; }\n"
+      << "button.suggested-action label, button.destructive-action label { color: inherit; }\n";
+    buttonColors("button.suggested-action", "primary", "on_primary");
+    buttonColors("button.destructive-action", "error", "on_error");
+    o << "button.m-button.expand { min-width: 0; }\n"
       << "button.m-button label { color: inherit; }\n"
       << "button.m-button spinner { color: inherit; min-width: 20px; min-height: 20px; }\n"
       << "button.m-button.primary spinner { color: @on_primary; }\n"

@@ -89,7 +89,7 @@ ReportContentSheet::ReportContentSheet(platform::ProviderContainer& container, s
     auto* title = Gtk::make_managed<Gtk::Label>("Report this " + std::string(label(targetType_)));
     title->set_name("report-title");
     title->set_halign(Gtk::ALIGN_START);
-    title->get_style_context()->add_class("title-large");
+    title->get_style_context()->add_class("text-title-large");
     pack_start(*title, Gtk::PACK_SHRINK);
     auto* intro = Gtk::make_managed<Gtk::Label>(
         "Tell us what is wrong. Reports go to the Quorvane team, not to the person who posted.");

@@ -39,7 +39,7 @@ PostablePicker::PostablePicker(platform::ProviderContainer& container, Params pa
     auto* title = Gtk::make_managed<Gtk::Label>(title_);
     title->set_name("postable-picker-title");
     title->set_xalign(0);
-    title->get_style_context()->add_class("title-medium");
+    title->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     auto* cancel = Gtk::make_managed<Gtk::Button>("Cancel");

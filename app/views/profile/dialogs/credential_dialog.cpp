@@ -124,7 +124,7 @@ CredentialDialog::CredentialDialog(platform::ProviderContainer& container, Param
     fields->pack_start(*valueLabel_, Gtk::PACK_SHRINK);
     value_ = dialogEntry(*fields, "credential-value", credentialValueLabel(type_), credentialValueHint(type_),
                          c ? c->credentialValue : std::string());
-    valueError_ = dialogLabel("This field is required", "pf-error body-small");
+    valueError_ = dialogLabel("This field is required", "error body-small");
     valueError_->set_name("credential-value-error");
     valueError_->set_no_show_all(true);
     fields->pack_start(*valueError_, Gtk::PACK_SHRINK);
@@ -165,7 +165,7 @@ CredentialDialog::CredentialDialog(platform::ProviderContainer& container, Param
     primary_->set_name("credential-primary");
     auto* primaryTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     primaryTexts->pack_start(*dialogLabel("Primary Credential"), Gtk::PACK_SHRINK);
-    primaryTexts->pack_start(*dialogLabel("Mark as your primary credential", "pf-muted body-small"), Gtk::PACK_SHRINK);
+    primaryTexts->pack_start(*dialogLabel("Mark as your primary credential", "muted body-small"), Gtk::PACK_SHRINK);
     primary_->add(*primaryTexts);
     primary_->set_active(c && c->isPrimary);
     a11y::setName(*primary_, "Primary Credential");

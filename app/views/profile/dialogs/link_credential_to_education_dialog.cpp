@@ -68,7 +68,7 @@ LinkCredentialToEducationDialog::LinkCredentialToEducationDialog(platform::Provi
     auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     auto* intro = profileLabel("Associate your " + credential_.credentialValue +
                                    " with the institution that granted it.",
-                               "pf-muted");
+                               "muted");
     intro->set_xalign(0);
     intro->set_line_wrap(true);
     fields->pack_start(*intro, Gtk::PACK_SHRINK);

@@ -48,7 +48,7 @@ MembershipDateField::MembershipDateField(std::string label, std::function<void()
     ensureProfileSectionStyles();
     label_.set_text(label);
     label_.set_xalign(0);
-    profileAddClass(label_, "body-small");
+    profileAddClass(label_, "pf-body-small");
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     heading->pack_start(label_, Gtk::PACK_SHRINK);
     mark_.set_text(" *");

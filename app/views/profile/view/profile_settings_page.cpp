@@ -104,7 +104,7 @@ Gtk::Widget* sectionHeader(const std::string& icon, const std::string& title) {
     row->pack_start(*Gtk::make_managed<MIcon>(icon, 20), Gtk::PACK_SHRINK);
     auto* label = Gtk::make_managed<Gtk::Label>(title);
     label->set_xalign(0);
-    label->get_style_context()->add_class("title-medium");
+    label->get_style_context()->add_class("text-title-medium");
     label->set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
     row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     row->set_margin_top(16);
@@ -353,7 +353,7 @@ void ProfileSettingsPage::buildTabs() {
     badgeSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
     title->pack_start(*badgeSlot_, Gtk::PACK_SHRINK);
     auto* heading = Gtk::make_managed<Gtk::Label>("Edit profile");
-    heading->get_style_context()->add_class("title-large");
+    heading->get_style_context()->add_class("text-title-large");
     title->pack_start(*heading, Gtk::PACK_SHRINK);
     title->set_halign(Gtk::ALIGN_CENTER);
     bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
@@ -609,7 +609,7 @@ Gtk::Widget* ProfileSettingsPage::buildAutoFillSection() {
     auto* lead = Gtk::make_managed<Gtk::Label>("Use your verified NPI data to quickly fill in profile information.");
     lead->set_xalign(0);
     lead->set_line_wrap(true);
-    lead->get_style_context()->add_class("body-small");
+    lead->get_style_context()->add_class("text-body-small");
     box->pack_start(*lead, Gtk::PACK_SHRINK);
     auto alive = lifetime_.token();
     auto* fill = Gtk::make_managed<MButton>(MButton::Params{.label = "Auto-Fill Profile",
@@ -887,6 +887,7 @@ namespace {
 Gtk::Widget* locationOption(const std::string& icon, bool selected, const std::string& title,
                             const std::string& subtitle, std::optional<std::string> badge, std::function<void()> onTap,
                             Gtk::Widget* trailing = nullptr) {
+    ensureProfileSectionStyles();
     auto* card = Gtk::make_managed<Gtk::Button>();
     card->set_name("profile-settings-location-option");
     card->get_style_context()->add_class(selected ? "location-option-selected" : "location-option");
@@ -930,6 +931,7 @@ Gtk::Widget* locationOption(const std::string& icon, bool selected, const std::s
 }
 
 Gtk::Widget* optionSkeleton() {
+    ensureProfileSectionStyles();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     box->get_style_context()->add_class("location-option-skeleton");
     box->set_size_request(-1, 56);
@@ -938,6 +940,7 @@ Gtk::Widget* optionSkeleton() {
 }
 
 Gtk::Widget* optionError() {
+    ensureProfileSectionStyles();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     box->get_style_context()->add_class("location-option-error");
     box->pack_start(*Gtk::make_managed<MIcon>("error", 20), Gtk::PACK_SHRINK);

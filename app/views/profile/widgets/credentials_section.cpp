@@ -145,7 +145,7 @@ void CredentialsSection::show(const platform::AsyncValue<std::vector<CredentialM
     licenses_.clear();
     degrees_.clear();
     if (state.hasError()) {
-        auto* line = crLabel(userMessageFor(state.error(), kLoadFailed), "pf-error");
+        auto* line = crLabel(userMessageFor(state.error(), kLoadFailed), "error");
         line->set_name("credentials-section-error");
         pack_start(*line, Gtk::PACK_SHRINK);
         show_all();
@@ -174,11 +174,11 @@ void CredentialsSection::show(const platform::AsyncValue<std::vector<CredentialM
     profileAddClass(*icon, "pf-primary");
     titleRow->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* title = crBold(params_.title);
-    title->get_style_context()->add_class("title-medium");
+    title->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     titleRow->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     header->pack_start(*titleRow, Gtk::PACK_SHRINK);
-    header->pack_start(*crLabel(params_.description, "pf-muted body-small"), Gtk::PACK_SHRINK);
+    header->pack_start(*crLabel(params_.description, "muted body-small"), Gtk::PACK_SHRINK);
     pack_start(*header, Gtk::PACK_SHRINK);
 
     if (!degrees_.empty()) pack_start(*degreesBanner(), Gtk::PACK_SHRINK);
@@ -203,7 +203,7 @@ void CredentialsSection::show(const platform::AsyncValue<std::vector<CredentialM
         t->set_xalign(0.5);
         empty->pack_start(*t, Gtk::PACK_SHRINK);
         auto* line = crLabel("Add your professional licenses and certifications to build your professional profile.",
-                             "pf-muted");
+                             "muted");
         line->set_xalign(0.5);
         line->set_justify(Gtk::JUSTIFY_CENTER);
         empty->pack_start(*line, Gtk::PACK_SHRINK);
@@ -231,7 +231,7 @@ Gtk::Widget* CredentialsSection::card(const CredentialModel& c) {
     if (c.isFromNPI()) first->pack_start(*crTag("NPI", std::string("verified")), Gtk::PACK_SHRINK);
     if (c.isPrimary) first->pack_start(*crTag("Primary"), Gtk::PACK_SHRINK);
     texts->pack_start(*first, Gtk::PACK_SHRINK);
-    texts->pack_start(*crLabel(credentialTypeLabel(c.credentialType), "pf-muted body-small"), Gtk::PACK_SHRINK);
+    texts->pack_start(*crLabel(credentialTypeLabel(c.credentialType), "muted body-small"), Gtk::PACK_SHRINK);
     if (c.credentialType == "degree") {
         if (c.educationSourceType) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -239,7 +239,7 @@ Gtk::Widget* CredentialsSection::card(const CredentialModel& c) {
                 Gtk::make_managed<MIcon>(*c.educationSourceType == "dental_school" ? "school" : "local_hospital", 14);
             profileAddClass(*glyph, "pf-primary");
             row->pack_start(*glyph, Gtk::PACK_SHRINK);
-            row->pack_start(*crLabel(c.educationDisplayString().value_or(""), "pf-primary body-small"),
+            row->pack_start(*crLabel(c.educationDisplayString().value_or(""), "primary body-small"),
                             Gtk::PACK_SHRINK);
             texts->pack_start(*row, Gtk::PACK_SHRINK);
         } else {
@@ -260,13 +260,13 @@ Gtk::Widget* CredentialsSection::card(const CredentialModel& c) {
     if (c.issuingState) parts.push_back(*c.issuingState);
     if (c.licenseNumber) parts.push_back(*c.licenseNumber);
     if (!parts.empty())
-        texts->pack_start(*crLabel(parts.size() == 2 ? parts[0] + " • " + parts[1] : parts[0], "pf-muted body-small"),
+        texts->pack_start(*crLabel(parts.size() == 2 ? parts[0] + " • " + parts[1] : parts[0], "muted body-small"),
                           Gtk::PACK_SHRINK);
     if (c.expirationDate) {
         const platform::DateTime now = (params_.clock ? *params_.clock : platform::Clock::system()).now();
         const bool soon = credentialExpiresSoon(*c.expirationDate, now);
         auto* expires = crLabel("Expires: " + credentialShortDate(*c.expirationDate),
-                                soon ? "pf-error body-small" : "pf-muted body-small");
+                                soon ? "error body-small" : "muted body-small");
         expires->set_name("credential-expires-" + c.id);
         texts->pack_start(*expires, Gtk::PACK_SHRINK);
     }

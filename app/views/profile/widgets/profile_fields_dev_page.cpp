@@ -29,7 +29,7 @@ namespace {
 Gtk::Label* profileDevHeading(const char* text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
-    label->get_style_context()->add_class("title-large");
+    label->get_style_context()->add_class("text-title-large");
     a11y::setRole(*label, ATK_ROLE_HEADING);
     return label;
 }

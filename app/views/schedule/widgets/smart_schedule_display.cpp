@@ -94,7 +94,7 @@ void SmartScheduleDisplay::show(const std::string& text) {
     line->set_xalign(0);
     line->set_line_wrap(true);
     line->get_style_context()->add_class("dim-label");
-    if (compact_) line->get_style_context()->add_class("body-small");
+    if (compact_) line->get_style_context()->add_class("text-body-small");
     pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
     Gtk::Box::show();

@@ -16,7 +16,7 @@ class MembershipPositionHeading : public Gtk::Box {
 public:
     // `detailClass`: the style class of the detail line's text.
     MembershipPositionHeading(const OrganizationMembershipModel& membership, const std::string& detail,
-                              std::string detailClass = "body-small");
+                              std::string detailClass = "text-body-small");
 
     // The role label and the detail, trimmed, joined by " · " when both are there.
     static std::string detailLine(const OrganizationMembershipModel& membership, const std::string& detail);

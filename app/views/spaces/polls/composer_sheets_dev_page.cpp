@@ -41,7 +41,7 @@ ComposerSheetsDevPage::ComposerSheetsDevPage() {
     column->set_border_width(16);
     auto* title = Gtk::make_managed<Gtk::Label>("Polls of the Endodontics Forum");
     title->set_halign(Gtk::ALIGN_START);
-    title->get_style_context()->add_class("title-large");
+    title->get_style_context()->add_class("text-title-large");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     column->pack_start(*title, Gtk::PACK_SHRINK);
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

@@ -87,7 +87,7 @@ CreatePollSheet::CreatePollSheet(platform::ProviderContainer& container, std::st
     auto* dragHandle = Gtk::make_managed<BottomSheetDragIndicator>();
     dragHandle->set_halign(Gtk::ALIGN_CENTER);
     pack_start(*dragHandle, Gtk::PACK_SHRINK);
-    auto* title = pollSheetLabel("New poll", "title-large");
+    auto* title = pollSheetLabel("New poll", "text-title-large");
     title->set_name("poll-sheet-title");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     pack_start(*title, Gtk::PACK_SHRINK);

@@ -176,7 +176,7 @@ Gtk::Widget* pollVoterStack(const std::vector<std::string>& voterIds, const std:
             sheet->pack_start(*handle, Gtk::PACK_SHRINK);
             auto* title = Gtk::make_managed<Gtk::Label>(label);
             title->set_xalign(0);
-            title->get_style_context()->add_class("title-large");
+            title->get_style_context()->add_class("text-title-large");
             sheet->pack_start(*title, Gtk::PACK_SHRINK);
             for (const std::string& id : voterIds) {
                 OwnerCard::Params p;
@@ -422,7 +422,7 @@ void PollCard::render() {
     question->set_name("poll-question");
     question->set_xalign(0);
     question->set_line_wrap(true);
-    question->get_style_context()->add_class("title-medium");
+    question->get_style_context()->add_class("text-title-medium");
     a11y::setRole(*question, ATK_ROLE_HEADING);
     body_->pack_start(*question, Gtk::PACK_SHRINK);
     body_->pack_start(*metaRow(), Gtk::PACK_SHRINK);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -7,6 +8,7 @@
 #include <cairomm/surface.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <set>
 
 #include "app/config/theme/app_theme.h"
@@ -48,6 +50,41 @@ TEST(ThemeStyle, SwitchingChangesTheNamedColoursWidgetsSee) {
     EXPECT_EQ(AppColorsContext::colorScheme(label), ColorScheme::dark());
     EXPECT_EQ(AppColorsContext::brightness(label), Brightness::dark);
     EXPECT_EQ(ThemeStyle::instance().brightness(), Brightness::dark);
+    ThemeStyle::instance().apply(Brightness::light, false);
+}
+
+// The colour a widget's style gives `property`, as drawn.
+Color styledColor(Gtk::Widget& w, const char* property) {
+    GdkRGBA* rgba = nullptr;
+    GtkStyleContext* style = gtk_widget_get_style_context(w.gobj());
+    gtk_style_context_get(style, gtk_style_context_get_state(style), property, &rgba, nullptr);
+    auto ch = [](double v) { return static_cast<int>(std::lround(v * 255.0)); };
+    const Color c = Color::fromArgb(ch(rgba->alpha), ch(rgba->red), ch(rgba->green), ch(rgba->blue));
+    gdk_rgba_free(rgba);
+    return c;
+}
+
+TEST(ThemeStyle, SuggestedAndDestructiveActionsTakeTheThemesColours) {
+    uitest::ensureGtk();
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        ThemeStyle::instance().apply(b, false);
+        Gtk::Window window;
+        Gtk::Box box;
+        // Labelled, so the toolkit makes them text buttons too.
+        Gtk::Button suggested("Save"), destructive("Delete");
+        suggested.get_style_context()->add_class("suggested-action");
+        destructive.get_style_context()->add_class("destructive-action");
+        box.add(suggested);
+        box.add(destructive);
+        window.add(box);
+        ASSERT_TRUE(suggested.get_style_context()->has_class("text-button"));
+        const Color primary = AppColorsContext::namedColor(suggested, "primary", 0xFF000000);
+        const Color error = AppColorsContext::namedColor(suggested, "error", 0xFF000000);
+        EXPECT_EQ(styledColor(suggested, "background-color"), primary);
+        EXPECT_EQ(styledColor(suggested, "color"), AppColorsContext::namedColor(suggested, "on_primary", 0));
+        EXPECT_EQ(styledColor(destructive, "background-color"), error);
+        EXPECT_EQ(styledColor(destructive, "color"), AppColorsContext::namedColor(suggested, "on_error", 0));
+    }
     ThemeStyle::instance().apply(Brightness::light, false);
 }
 
