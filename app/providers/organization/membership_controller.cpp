@@ -28,6 +28,19 @@ using Json = nlohmann::ordered_json;
     std::rethrow_exception(failure);
 }
 
+// A write that answers 200 or 201 with JSON; anything else fails with
+// `failure` and the status.
+platform::Future<Json> postForAnswer(std::shared_ptr<platform::Vexo> api, std::string path, Json body,
+                                     std::string failure, std::string what) {
+    auto sending = api->post(path, platform::RequestData::json(std::move(body)));
+    auto response = co_await std::move(sending);
+    if (response.statusCode != 200 && response.statusCode != 201)
+        throw std::runtime_error(failure + ": " + std::to_string(response.statusCode));
+    const Json* answer = response.data.json();
+    if (!answer) throw json_fields::JsonTypeError(what, "a JSON answer");
+    co_return *answer;
+}
+
 platform::Future<std::vector<OrganizationMembershipModel>> membershipsOf(std::shared_ptr<platform::Vexo> api,
                                                                          std::optional<std::string> memberId,
                                                                          bool practicesOnly) {
@@ -148,15 +161,11 @@ platform::Future<OrganizationMembershipModel> MembershipController::addMembershi
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        std::shared_ptr<platform::Vexo> api = ref().read(vexoInstanceProvider(std::nullopt));
-        auto sending = api->post("/api/users/" + Endpoints::seg(create.userId) + "/memberships",
-                                 platform::RequestData::json(membershipCreateBody(create)));
-        auto response = co_await std::move(sending);
-        if (response.statusCode != 200 && response.statusCode != 201)
-            throw std::runtime_error("Failed to add member: " + std::to_string(response.statusCode));
-        const Json* answer = response.data.json();
-        if (!answer) throw json_fields::JsonTypeError("membership", "a JSON answer");
-        OrganizationMembershipModel added = OrganizationMembershipModel::fromJson(json_fields::dataOrBare(*answer));
+        auto sending = postForAnswer(ref().read(vexoInstanceProvider(std::nullopt)),
+                                     "/api/users/" + Endpoints::seg(create.userId) + "/memberships",
+                                     membershipCreateBody(create), "Failed to add member", "membership");
+        const Json answer = co_await std::move(sending);
+        OrganizationMembershipModel added = OrganizationMembershipModel::fromJson(json_fields::dataOrBare(answer));
         self->membershipsChanged();
         co_return added;
     } catch (...) {
@@ -170,15 +179,11 @@ platform::Future<RoleTransitionResult> MembershipController::transitionRole(Role
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
-        std::shared_ptr<platform::Vexo> api = ref().read(vexoInstanceProvider(std::nullopt));
-        auto sending = api->post("/api/users/" + Endpoints::seg(transition.userId) + "/memberships/transition",
-                                 platform::RequestData::json(roleTransitionBody(transition)));
-        auto response = co_await std::move(sending);
-        if (response.statusCode != 200 && response.statusCode != 201)
-            throw std::runtime_error("Failed to transition role: " + std::to_string(response.statusCode));
-        const Json* answer = response.data.json();
-        if (!answer) throw json_fields::JsonTypeError("transition", "a JSON answer");
-        RoleTransitionResult result = RoleTransitionResult::fromJson(*answer);
+        auto sending = postForAnswer(ref().read(vexoInstanceProvider(std::nullopt)),
+                                     "/api/users/" + Endpoints::seg(transition.userId) + "/memberships/transition",
+                                     roleTransitionBody(transition), "Failed to transition role", "transition");
+        const Json answer = co_await std::move(sending);
+        RoleTransitionResult result = RoleTransitionResult::fromJson(answer);
         self->membershipsChanged();
         co_return result;
     } catch (...) {
