@@ -233,7 +233,7 @@ Gtk::Widget* VeskaSessionList::sessionRow(const Json& session, bool active) {
     const std::string title = VeskaSessionSummary::titleOf(session);
     const std::optional<std::string> ago = VeskaSessionSummary::updatedAgoOf(session);
 
-    auto* row = Gtk::manage(new Gtk::ListBoxRow());
+    auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
     row->set_name(rowName(id));
     row->set_activatable(!id.empty());
     row->set_data("veska-session-key", new std::string(id), [](void* p) { delete static_cast<std::string*>(p); });
