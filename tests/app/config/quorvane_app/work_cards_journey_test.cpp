@@ -138,13 +138,13 @@ TEST_F(WorkCardsJourneyTest, AChangedDayIsReadOverTheBusPreviewedConfirmedAndSav
     EXPECT_EQ(byId(nodes, "veska-schedule-pattern-3")->checked, "0");
     EXPECT_EQ(byId(nodes, "veska-schedule-summary")->name, "4 working blocks \u00B7 2 exceptions");
     grid->submitButton()->clicked();
-    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaSchedulePhase::confirming && grid->actionCard(); }));
+    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaWritePhase::confirming && grid->actionCard(); }));
     nodes = overTheBus("veska-schedule-grid");
     const BusNode* note = byId(nodes, "veska-schedule-preview-note");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->name, "Nothing has been saved yet. Confirm below to go ahead.");
     grid->actionCard()->confirm();
-    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaSchedulePhase::done; }));
+    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(requestsTo("POST /ai/tools/set_my_availability/execute 200", 1), 1u);
 
     // The store holds the new week: the next answer shows it.
