@@ -90,6 +90,21 @@ protected:
         return context;
     }
 
+    // How a call of `request` ends that is refused before its first frame;
+    // OK when a frame came.
+    grpc::StatusCode refusalOf(v1::FeedStreamService::Stub& stub, const v1::StreamFeedEventsRequest& request,
+                               bool signedIn = true) {
+        auto context = call(signedIn);
+        auto reader = stub.StreamFeedEvents(context.get(), request);
+        v1::StreamFeedEventsResponse frame;
+        if (reader->Read(&frame)) {
+            context->TryCancel();
+            reader->Finish();
+            return grpc::StatusCode::OK;
+        }
+        return reader->Finish().error_code();
+    }
+
     // A GET that nobody reads: the raw socket, once the request is sent.
     int unreadRequest(const std::string& path) { return unreadRequest(path, token_); }
     int unreadRequest(const std::string& path, const std::string& token) {
@@ -291,11 +306,7 @@ TEST_F(DevserverStreamsTest, TheGrpcStreamPlaysItsScriptAndResumesFromTheCursor)
     again->TryCancel();
     EXPECT_EQ(resumed->Finish().error_code(), grpc::StatusCode::CANCELLED);
 
-    auto anonymous = call(false);
-    auto refused = stub->StreamFeedEvents(anonymous.get(), v1::StreamFeedEventsRequest());
-    v1::StreamFeedEventsResponse none;
-    EXPECT_FALSE(refused->Read(&none));
-    EXPECT_EQ(refused->Finish().error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(refusalOf(*stub, v1::StreamFeedEventsRequest(), false), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_TRUE(eventually([&] { return stats()["opened"] == 2 && stats()["closed"] == 2; })) << stats().dump();
 }
 
@@ -314,11 +325,8 @@ TEST_F(DevserverStreamsTest, AKindOfStreamWithSlotsOfItsOwnKeepsItsOwnLimits) {
     auto stub = feed();
     v1::StreamFeedEventsRequest ownKind;
     ownKind.add_space_ids("own");
-    auto refusedCall = call();
-    auto refused = stub->StreamFeedEvents(refusedCall.get(), ownKind);
+    EXPECT_EQ(refusalOf(*stub, ownKind), grpc::StatusCode::RESOURCE_EXHAUSTED) << "over gRPC as well";
     v1::StreamFeedEventsResponse frame;
-    EXPECT_FALSE(refused->Read(&frame));
-    EXPECT_EQ(refused->Finish().error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << "over gRPC as well";
     auto plainCall = call();
     auto served = stub->StreamFeedEvents(plainCall.get(), v1::StreamFeedEventsRequest());
     while (served->Read(&frame)) {
@@ -346,11 +354,7 @@ TEST_F(DevserverStreamsTest, GrpcStreamsPastAMembersShareAreRefused) {
         v1::StreamFeedEventsResponse first;
         ASSERT_TRUE(readers.back()->Read(&first)) << "stream " << i;
     }
-    auto fifth = call();
-    auto refused = stub->StreamFeedEvents(fifth.get(), endless);
-    v1::StreamFeedEventsResponse none;
-    EXPECT_FALSE(refused->Read(&none));
-    EXPECT_EQ(refused->Finish().error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    EXPECT_EQ(refusalOf(*stub, endless), grpc::StatusCode::RESOURCE_EXHAUSTED);
     EXPECT_EQ(stats()["opened"], 4) << "the refused stream opened nothing";
 
     token_ = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
