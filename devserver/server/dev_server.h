@@ -9,6 +9,7 @@
 #include "devserver/server/tls_material.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace quorvane::devserver {
+
+inline constexpr std::size_t kDefaultConnectionsPerClient = 256;
 
 struct DevServerOptions {
     int port = 8787;  // 0 binds a free port; port() tells which
@@ -50,6 +53,9 @@ struct DevServerOptions {
     std::function<void(const std::string&)> mailbox;
     // Every API answer waits this long first (benchmarks).
     std::chrono::milliseconds latency{0};
+    // Connections one client address may hold open on each listener; one
+    // more is answered 429 and closed.
+    std::size_t connectionsPerClient = kDefaultConnectionsPerClient;
     // The areas' settings, by flag ({"filtered-feed", "404"}); the others
     // keep their defaults. A flag no area declares, or a value its area
     // refuses, stops the start (std::invalid_argument).

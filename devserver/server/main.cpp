@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
+    if (settings.connectionsPerClient) options.connectionsPerClient = *settings.connectionsPerClient;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

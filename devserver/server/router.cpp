@@ -124,9 +124,10 @@ ApiReply jsonReply(nlohmann::ordered_json body, int status) {
     return reply;
 }
 
-ApiReply eventStreamReply(std::shared_ptr<SseStream> stream) {
+ApiReply eventStreamReply(std::shared_ptr<SseStream> stream, StreamSlots* slots) {
     ApiReply reply;
     reply.events = std::move(stream);
+    reply.eventSlots = slots;
     return reply;
 }
 

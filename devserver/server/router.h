@@ -24,6 +24,8 @@
 
 namespace quorvane::devserver {
 
+class StreamSlots;
+
 // How the server undoes a request whose handler throws.
 enum class Undo {
     nothing,   // the route only reads
@@ -76,6 +78,9 @@ struct ApiReply {
     // Set: the answer is this stream of server-sent events (200,
     // text/event-stream), sent as the area writes it.
     std::shared_ptr<SseStream> events;
+    // The slots the stream's kind is counted in; null: the server's own
+    // for event streams.
+    StreamSlots* eventSlots = nullptr;
 };
 
 // The token of an "Authorization: Bearer <token>" header value.
@@ -83,8 +88,10 @@ std::optional<std::string> bearerTokenOf(const std::optional<std::string>& autho
 
 ApiReply jsonReply(nlohmann::ordered_json body, int status = 200);
 // A stream of server-sent events; the handler hands `stream` to whatever
-// writes it before it returns.
-ApiReply eventStreamReply(std::shared_ptr<SseStream> stream);
+// writes it before it returns. A kind of stream with limits of its own
+// names its `slots` (the area's, living as long as the area); every kind
+// counts towards the server's total of event streams as well.
+ApiReply eventStreamReply(std::shared_ptr<SseStream> stream, StreamSlots* slots = nullptr);
 // Every error answer has the body {"error": code, "message": text}.
 ApiReply errorReply(int status, std::string code, std::string message);
 ApiReply invalidRequest(std::string message);
