@@ -24,8 +24,6 @@
 namespace quorvane::devserver {
 namespace {
 
-// A full-size photo's enhance preview goes to the API listener.
-constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
 // Requests one kept-alive connection serves before the server closes it.
 constexpr std::size_t kKeepAliveRequests = 1000;
@@ -210,6 +208,7 @@ struct DevServer::Impl {
     }
 
     void configureHttp() {
+        // A full-size photo's enhance preview goes to the API listener.
         http.set_payload_max_length(kMaxBodyBytes);
         tuneListener(http);
         // Answers go uncompressed: the HTTP library compresses with brotli at
