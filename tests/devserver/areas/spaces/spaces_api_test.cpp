@@ -178,10 +178,8 @@ TEST_F(DevserverSpacesTest, ThePrivateClubsFeedIsStillRefusedToSamOkafor) {
         EXPECT_EQ(api().get(path, as("sam-okafor")).status, 403);
         EXPECT_EQ(api().get(path, as("marcus-chen")).status, 200);
     }
-    Json seen = spaceAs("implant-study-club", as("sam-okafor"));
-    EXPECT_EQ(seen["contentLocked"], true);
-    EXPECT_EQ(seen["contentReadable"], false);
-    EXPECT_EQ(seen["members"], Json::array());
+    // Hidden: to a member neither in it nor invited it is not there at all.
+    EXPECT_EQ(api().get("/spaces/" + club, as("sam-okafor")).status, 404);
     EXPECT_EQ(spaceAs("implant-study-club", dana_)["members"].size(), 2u);
     // Hidden: not on Discover, nor in Dana's list as Sam reads it.
     const Answer discover = api().get("/spaces_discover", as("sam-okafor"));
