@@ -346,7 +346,7 @@ TEST_F(DevserverHostileProgramTest, OversizedAndControlCharacterValuesAreRefused
     ASSERT_EQ(created.status, 201) << created.body;
     const std::string assignment = course + "/" + created.json()["data"].value("id", "");
     const std::string big(200 * 1024, 'x');
-    const std::string rubric = "/case_review_templates/" + demoId("rubric", "faculty-default") + "/version";
+    const std::string rubric = "/case_review_templates/" + demoId("rubric", "faculty-crown") + "/version";
     for (const HostileRequest& r : std::vector<HostileRequest>{
              {"a 900 KB city", "POST", "/locations",
               Json{{"location_type", "home"}, {"city", std::string(900 * 1024, 'c')}, {"state", "MI"}, {"country", "US"}}.dump(),
