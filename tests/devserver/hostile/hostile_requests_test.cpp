@@ -136,13 +136,14 @@ std::string chatBody(const Json& turn, const Json& extra = Json::object()) {
     return body.dump();
 }
 
+// A program of its own for each test: one that a request ended fails that test alone.
 class DevserverHostileProgramTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         program_ = new HostileProgram();
         program_->start();
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
         program_->stop();
         delete program_;
         program_ = nullptr;
@@ -175,7 +176,8 @@ protected:
         const Reply signedIn =
             send("POST", "/sso/public/auth/v2", Json{{"email", email}, {"password", "quorvane-demo"}}.dump(), "");
         EXPECT_EQ(signedIn.status, 200) << name << " " << signedIn.body;
-        return tokens_[name] = signedIn.json().value("access_token", "");
+        const Json answer = signedIn.json();
+        return tokens_[name] = answer.is_object() ? answer.value("access_token", "") : "";
     }
 
     // The server answers an ordinary request after whatever came before.
@@ -188,7 +190,10 @@ protected:
         SCOPED_TRACE(r.what);
         const Reply reply = send(r.method, r.path, r.body, token(r.as));
         EXPECT_EQ(reply.status, r.status) << reply.body.substr(0, 400);
-        if (!r.field.empty()) EXPECT_EQ(reply.json().value("field", ""), r.field) << reply.body.substr(0, 400);
+        if (!r.field.empty()) {
+            const Json answer = reply.json();
+            EXPECT_EQ(answer.is_object() ? answer.value("field", "") : "", r.field) << reply.body.substr(0, 400);
+        }
         expectStillAnswering(r.what);
     }
 
@@ -202,16 +207,24 @@ std::map<std::string, std::string> DevserverHostileProgramTest::tokens_;
 TEST_F(DevserverHostileProgramTest, ADeepInteractionInAnAssistantTurnIsReadWithTheBodysLimitsOverRest) {
     for (const HostileRequest& r : std::vector<HostileRequest>{
              // Within the length of a turn: the interaction is too deep to read and the turn is answered as text.
-             {"30000 levels", "POST", "/ai/case-chat/stream", caseChatBody(deepInteractionTurn(30000)), "dana-reyes", 200, ""},
+             {"49000 levels", "POST", "/ai/case-chat/stream", caseChatBody(deepInteractionTurn(49000)), "dana-reyes", 200, ""},
              {"100000 levels", "POST", "/ai/case-chat/stream", caseChatBody(deepInteractionTurn(100000)), "dana-reyes", 400,
               "messages[0].content"},
              {"deep in the general chat", "POST", "/ai/chat/messages/stream",
-              chatBody({{"role", "user"}, {"content", deepInteractionTurn(30000)}}), "dana-reyes", 200, ""},
+              chatBody({{"role", "user"}, {"content", deepInteractionTurn(49000)}}), "dana-reyes", 200, ""},
              // Brackets in a string are text; nesting outside one is counted.
              {"brackets in a string", "POST", "/ai/chat/sessions", Json{{"title", deepText(90)}}.dump(), "dana-reyes", 200, ""},
              {"a deep body", "POST", "/ai/chat/sessions", "{\"title\":" + deepText(100000) + "}", "dana-reyes", 400, ""},
          })
         expectAnswer(r);
+    // The interaction's own text is read with the body's depth limit: one
+    // nested past it is no card interaction, and its turn is answered as text.
+    for (const auto& [levels, asCard] : std::vector<std::pair<int, bool>>{{5, true}, {40, false}}) {
+        SCOPED_TRACE(levels);
+        const Reply reply = send("POST", "/ai/case-chat/stream", caseChatBody(deepInteractionTurn(levels)), token("dana-reyes"));
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body.find("Nothing was picked.") != std::string::npos, asCard) << reply.body.substr(0, 400);
+    }
 }
 
 TEST_F(DevserverHostileProgramTest, ADeepInteractionInAnAssistantTurnIsReadWithTheBodysLimitsOverGrpc) {
@@ -219,7 +232,7 @@ TEST_F(DevserverHostileProgramTest, ADeepInteractionInAnAssistantTurnIsReadWithT
     ssl.pem_root_certs = program_->authorityPem();
     auto stub = vorn::v1::AssistantService::NewStub(grpc::CreateChannel(program_->grpcTarget(), grpc::SslCredentials(ssl)));
     for (const auto& [levels, error] : std::vector<std::pair<int, std::string>>{
-             {30000, ""}, {100000, "invalid_argument:messages[0].content"}}) {
+             {49000, ""}, {100000, "invalid_argument:messages[0].content"}}) {
         SCOPED_TRACE(levels);
         grpc::ClientContext context;
         context.AddMetadata("authorization", "Bearer " + token("dana-reyes"));
