@@ -238,24 +238,22 @@ std::string BodyFields::requiredText(const char* key, FieldKind kind) {
 
 std::string BodyFields::requiredText(const char* key, FieldKind kind, std::size_t maxLength) {
     const bool present = find(key) != nullptr;
-    auto value = text(key, kind, maxLength);
-    if (present && !value) return {};
-    if (!value || value->empty()) {
-        fail(key, "is required.");
-        return {};
-    }
-    return *value;
+    return required(key, present, text(key, kind, maxLength));
 }
 
 std::string BodyFields::requiredText(const char* key, std::size_t maxLength) {
     const bool present = find(key) != nullptr;
-    auto value = text(key, maxLength);
+    return required(key, present, text(key, maxLength));
+}
+
+std::string BodyFields::required(const char* key, bool present, std::optional<std::string> value) {
+    // A present field that was refused already names its own fault.
     if (present && !value) return {};
     if (!value || value->empty()) {
         fail(key, "is required.");
         return {};
     }
-    return *value;
+    return std::move(*value);
 }
 
 std::optional<bool> BodyFields::flag(const char* key) {

@@ -167,6 +167,7 @@ private:
     const nlohmann::ordered_json* find(const char* key) const;
     std::string pathOf(const char* key) const;
     void fail(const char* key, const std::string& message);
+    std::string required(const char* key, bool present, std::optional<std::string> value);
     std::optional<std::string> checkedText(const char* key, std::size_t maxLength, std::optional<FieldKind> kind);
 
     const nlohmann::ordered_json& body_;
