@@ -25,8 +25,6 @@
 namespace quorvane::devserver {
 namespace {
 
-// A full-size photo's enhance preview goes to the API listener.
-constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
 // Requests one kept-alive connection serves before the server closes it.
 constexpr std::size_t kKeepAliveRequests = 1000;
@@ -121,11 +119,40 @@ TokenServiceOptions tokenOptions(const DevServerOptions& options) {
     return tokens;
 }
 
+// A logged line as one line of plain text: control characters (a newline
+// a client encoded in its path) and backslashes written as escapes, so no
+// request can forge a line of the console.
+std::string printableLogLine(std::string_view line) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+DevServerOptions withPrintableLogs(DevServerOptions options) {
+    for (auto* sink : {&options.requestLog, &options.mailbox}) {
+        if (*sink) *sink = [inner = std::move(*sink)](const std::string& line) { inner(printableLogLine(line)); };
+    }
+    return options;
+}
+
 }  // namespace
 
 struct DevServer::Impl {
     explicit Impl(DevServerOptions opts)
-        : options(std::move(opts)),
+        : options(withPrintableLogs(std::move(opts))),
           tokens(tokenOptions(options)),
           router(gate),
           storageRouter(gate),
@@ -219,6 +246,7 @@ struct DevServer::Impl {
     }
 
     void configureHttp() {
+        // A full-size photo's enhance preview goes to the API listener.
         http.set_payload_max_length(kMaxBodyBytes);
         tuneListener(http);
         // Answers go uncompressed: the HTTP library compresses with brotli at

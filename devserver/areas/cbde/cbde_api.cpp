@@ -1,6 +1,7 @@
 #include "devserver/areas/cbde/cbde_api.h"
 
 #include <algorithm>
+#include <set>
 
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -14,6 +15,9 @@ namespace quorvane::devserver {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// What an assignment's description may hold.
+constexpr std::size_t kMaxAssignmentDescription = 4000;
 
 // Refusals carry a sentence in "error" and a machine word in "code".
 ApiReply cbdeRefusal(int status, const std::string& sentence, const std::string& code, Json details = nullptr) {
@@ -115,6 +119,40 @@ bool sameOrg(const Json& t, const std::optional<std::string>& org) {
     const Json& o = t["organization_id"];
     if (!org) return o.is_null();
     return o.is_string() && o.get<std::string>() == *org;
+}
+
+// The field types a rubric form can show.
+bool knownRubricFieldType(const std::string& type) {
+    static const std::set<std::string> kTypes{"text", "longtext", "select", "multiselect", "likert5", "boolean", "number", "date"};
+    return kTypes.count(type) != 0;
+}
+
+// A rubric's schema as the app reads it: {"version", "fields": [{"key",
+// "type", "label", ...}]}, at least one field, each key once.
+std::optional<ApiReply> rubricSchemaRefusal(const Json& body) {
+    BodyFields fields(body);
+    auto schema = fields.object("schema_json");
+    if (!schema) return fields.ok() ? std::optional<ApiReply>(invalidField("schema_json", "schema_json must be an object."))
+                                    : fields.refusal();
+    schema->whole("version", 1, 1000000);
+    auto list = schema->objects("fields", 200);
+    if (!fields.ok()) return fields.refusal();
+    if (!list || list->empty()) return invalidField("schema_json.fields", "A rubric needs at least one field.");
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        BodyFields& field = (*list)[i];
+        const std::string where = "schema_json.fields[" + std::to_string(i) + "]";
+        const std::string key = field.requiredText("key", FieldKind::id);
+        const std::string type = field.requiredText("type", FieldKind::id);
+        field.text("label", FieldKind::title);
+        for (const char* texts : {"options", "scale_labels", "critical_fail_values"}) field.texts(texts, 100, FieldKind::title);
+        for (const char* flag : {"required", "critical"}) field.flag(flag);
+        field.whole("max_chars", 1, 100000);
+        if (!fields.ok()) return fields.refusal();
+        if (!knownRubricFieldType(type)) return invalidField(where + ".type", "\"" + where + ".type\" is not a field type.");
+        if (!keys.insert(key).second) return invalidField(where + ".key", "\"" + where + ".key\" repeats another field's key.");
+    }
+    return std::nullopt;
 }
 
 Json schemaOf(const char* kind) {
@@ -827,8 +865,8 @@ ApiReply CbdeCoursesApi::createAssignment(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string name = fields.requiredText("name", 200);
-    const auto description = fields.text("description", 4000);
+    const std::string name = fields.requiredText("name", FieldKind::name);
+    const auto description = fields.text("description", kMaxAssignmentDescription);
     const auto due = fields.text("due_at");
     const auto category = fields.text("default_category_id");
     if (!fields.ok()) return fields.refusal();
@@ -866,6 +904,8 @@ ApiReply CbdeCoursesApi::patchAssignment(const ApiRequest& request) {
     };
     if (const Json* v = member("name")) {
         if (!v->is_string() || blankText(v->get<std::string>())) return invalidField("name", "The name must not be blank.");
+        if (auto why = textKindFault(v->get_ref<const std::string&>(), FieldKind::name))
+            return invalidField("name", "\"name\" " + *why);
         a.name = trimmedText(v->get<std::string>());
     }
     auto optionalText = [&](const char* key, std::optional<std::string>& into) -> std::optional<ApiReply> {
@@ -876,6 +916,9 @@ ApiReply CbdeCoursesApi::patchAssignment(const ApiRequest& request) {
             return std::nullopt;
         }
         if (!v->is_string()) return invalidField(key, std::string(key) + " must be text or null.");
+        const std::size_t limit = std::string_view(key) == "description" ? kMaxAssignmentDescription : kMaxIdLength;
+        if (v->get_ref<const std::string&>().size() > limit)
+            return invalidField(key, "\"" + std::string(key) + "\" is longer than " + std::to_string(limit) + " characters.");
         into = v->get<std::string>();
         return std::nullopt;
     };
@@ -1036,6 +1079,7 @@ ApiReply CbdeCoursesApi::publishVersion(const ApiRequest& request) {
     if (!body) return error;
     auto schema = body->find("schema_json");
     if (schema == body->end() || !schema->is_object()) return invalidField("schema_json", "schema_json must be an object.");
+    if (auto refusal = rubricSchemaRefusal(*body)) return *refusal;
     for (std::size_t i = 0; i < store_.templates.size(); ++i) {
         if (store_.templates[i].id() != request.param("templateId")) continue;
         Json& t = store_.templates.edit(i).json;
@@ -1056,7 +1100,7 @@ ApiReply CbdeCoursesApi::cloneTemplate(const ApiRequest& request) {
     if (!body) return error;
     BodyFields fields(*body);
     const std::string org = fields.requiredText("organization_id");
-    const std::string name = fields.requiredText("name", 200);
+    const std::string name = fields.requiredText("name", FieldKind::name);
     const std::string category = fields.requiredText("procedure_category_id");
     if (!fields.ok()) return fields.refusal();
     const StoredCbdeTemplate* source = templateById(store_, request.param("templateId"));

@@ -248,8 +248,8 @@ ApiReply ChatApi::createRoom(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string id = fields.requiredText("id", 128);
-    const auto name = fields.text("roomName", 200);
+    const std::string id = fields.requiredText("id", FieldKind::id, 128);
+    const auto name = fields.text("roomName", FieldKind::name);
     const std::string type = fields.requiredText("roomType", 20);
     const auto adminId = fields.text("adminId", 128);
     if (!fields.ok()) return fields.refusal();
@@ -277,7 +277,7 @@ ApiReply ChatApi::renameRoom(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const auto name = fields.text("roomName", 200);
+    const auto name = fields.text("roomName", FieldKind::name);
     if (!fields.ok()) return fields.refusal();
     // Only the name changes; members and the type have calls of their own.
     const std::string id = request.param("id");
@@ -408,7 +408,7 @@ ApiReply ChatApi::createMessage(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string id = fields.requiredText("id", 128);
+    const std::string id = fields.requiredText("id", FieldKind::id, 128);
     const std::string chatId = fields.requiredText("chatId", 128);
     const std::string creatorId = fields.requiredText("creatorId", 128);
     const auto text = fields.text("message", 20000);

@@ -334,10 +334,10 @@ ApiReply PostsApi::createText(const ApiRequest& request) {
     BodyFields fields(*body);
     const auto type = fields.text("postableType");
     const auto text = fields.text("description");
-    const auto givenId = fields.text("id", 200);
-    const auto spaceId = fields.text("spaceId", 200);
+    const auto givenId = fields.text("id", FieldKind::id);
+    const auto spaceId = fields.text("spaceId", FieldKind::id);
     const auto published = fields.flag("published");
-    const auto owner = fields.text("ownerId", 200);
+    const auto owner = fields.text("ownerId", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
     // The author is the acting member: a body naming someone else is refused.
     if (owner && *owner != request.memberId) return forbidden();
@@ -440,9 +440,9 @@ bool writableKey(const std::string& key) {
 // wrong one is refused rather than stored.
 std::optional<ApiReply> wrongTypes(const Json& body) {
     BodyFields fields(body);
-    for (const char* key : {"id", "ownerId", "title", "description", "deltaContent", "spaceId", "primaryCdtCode"}) {
-        fields.text(key);
-    }
+    for (const char* key : {"id", "ownerId", "spaceId", "primaryCdtCode"}) fields.text(key, FieldKind::id);
+    fields.text("title", FieldKind::title);
+    for (const char* key : {"description", "deltaContent"}) fields.text(key);
     for (const char* key : {"published", "featured"}) fields.flag(key);
     if (!fields.ok()) return fields.refusal();
     return std::nullopt;
