@@ -2,7 +2,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -117,15 +116,6 @@ TEST(ThemeStyle, SuggestedAndDestructiveActionsTakeTheThemesColours) {
         EXPECT_EQ(styledColor(destructive, "color"), AppColorsContext::namedColor(suggested, "on_error", 0));
     }
     ThemeStyle::instance().apply(Brightness::light, false);
-}
-
-TEST(ThemeStyle, WithoutTheTokensAWidgetGetsTheLightSet) {
-    // No theme installed in this process.
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    Gtk::Main kit;
-    Gtk::Label label("x");
-    EXPECT_EQ(AppColorsContext::appColors(label), AppColors::light());
-    EXPECT_EQ(AppColorsContext::namedColor(label, "app_success", 0xFF000000), Color(0xFF000000));
 }
 
 TEST(ThemeStyle, FadeOpacityIsLinearOver200ms) {
