@@ -1,10 +1,14 @@
 // The main road through the application wired like main, in a real window
 // against the local backend: the feed, a case, Spaces, a space, Messages,
 // a room, Veska, the profile and To grade, each opened in turn as the demo
-// member. The walk leaves the log as a person running the app sees it:
-// without a critical message or a warning from the toolkit or GLib.
+// member, asking after the popovers each page showed once it has gone, as a
+// screen reader does. The walk leaves the log as a person running the app
+// sees it: without a critical message or a warning from the toolkit or GLib.
+#include <atk/atk.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,18 +82,43 @@ protected:
         wireAsTheStartUp();
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
+    void TearDown() override {
+        for (AtkObject* a : heldAccessibles) g_object_unref(a);
+        AuthViewTest::TearDown();
+    }
+    // The accessibles of the popovers in the window now: a screen reader
+    // holds on to what it has seen and asks after it later.
+    void holdPopoverAccessibles() {
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+            if (GTK_IS_POPOVER(w)) heldAccessibles.push_back(ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(w))));
+            if (GTK_IS_CONTAINER(w))
+                gtk_container_forall(
+                    GTK_CONTAINER(w),
+                    [](GtkWidget* child, gpointer f) { (*static_cast<std::function<void(GtkWidget*)>*>(f))(child); },
+                    &walk);
+        };
+        walk(GTK_WIDGET(window->gobj()));
+    }
+    void askAfterHeldAccessibles() {
+        for (AtkObject* a : heldAccessibles) g_object_unref(atk_object_ref_state_set(a));
+    }
     // Opens `location`, waits for `shown` and a little longer for what the
-    // page loads after it, and says what the log got meanwhile.
+    // page loads after it, asks after what the pages before showed, and
+    // says what the log got meanwhile.
     void visit(const std::string& what, const std::string& location, const std::string& shown) {
         SCOPED_TRACE(what);
+        holdPopoverAccessibles();
         router().go(location);
         EXPECT_TRUE(runAdvancing([&] { return onScreen(shown) != nullptr; })) << what << " at " << router().location();
         for (int i = 0; i < 20; ++i) {
             loop.advance(std::chrono::milliseconds(100));
             viewtest::settle(loop, 2);
         }
+        askAfterHeldAccessibles();
         for (const std::string& line : ToolkitLog::instance().take()) ADD_FAILURE() << what << ": " << line;
     }
+
+    std::vector<AtkObject*> heldAccessibles;
 };
 
 TEST_F(MainRoadLogJourneyTest, TheMainRoadLeavesNoToolkitCriticalOrWarningInTheLog) {
