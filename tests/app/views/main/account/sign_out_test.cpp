@@ -5,9 +5,7 @@
 
 #include <gtkmm/button.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "account_test_support.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -26,23 +24,13 @@
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "platform/ui/overlay_host.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
 using namespace quorvane::accounttest;
 
 namespace {
-
-// The loop until `f` is ready, the database's thread answering in real time.
-template <class T>
-bool settleOnLoop(platform::TestEventLoop& loop, const platform::Future<T>& f) {
-    for (int i = 0; i < 1000 && !f.isReady(); ++i) {
-        loop.runUntilIdle();
-        if (!f.isReady()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    loop.runUntilIdle();
-    return f.isReady();
-}
 
 class SignOutTest : public AuthViewTest {
 protected:
@@ -161,11 +149,11 @@ TEST(SignOutCountTest, CountsOnlyTheMembersOwnAssessmentDraftsAndGrades) {
         writes.push_back(store->writeEntry(DraftStorePendingGradeStorage::entryKey(helen),
                                            Json{{"items", Json::array({Json::object(), Json::object()})}}));
         for (auto& w : writes) {
-            ASSERT_TRUE(settleOnLoop(loop, w));
+            ASSERT_TRUE(testing_repositories::settleOn(loop, w));
             ASSERT_TRUE(w.get());
         }
         auto counting = countUnsentWork(&container);
-        ASSERT_TRUE(settleOnLoop(loop, counting));
+        ASSERT_TRUE(testing_repositories::settleOn(loop, counting));
         const UnsentWork work = counting.get();
         EXPECT_FALSE(work.unknown);
         EXPECT_EQ(work.assessmentDrafts, 1);
@@ -174,9 +162,9 @@ TEST(SignOutCountTest, CountsOnlyTheMembersOwnAssessmentDraftsAndGrades) {
         // Her own outbox counts its grades, not as a draft.
         auto own = store->writeEntry(DraftStorePendingGradeStorage::entryKey(dana),
                                      Json{{"items", Json::array({Json::object(), Json::object(), Json::object()})}});
-        ASSERT_TRUE(settleOnLoop(loop, own));
+        ASSERT_TRUE(testing_repositories::settleOn(loop, own));
         auto again = countUnsentWork(&container);
-        ASSERT_TRUE(settleOnLoop(loop, again));
+        ASSERT_TRUE(testing_repositories::settleOn(loop, again));
         EXPECT_EQ(again.get().assessmentDrafts, 1);
         EXPECT_EQ(again.get().unsentGrades, 3);
     }
