@@ -108,10 +108,11 @@ void tintMChip(Gtk::Widget& chip, const std::string& tint, const std::string& co
         opacity.imbue(std::locale::classic());
         opacity << iconOpacity;
         // Above the kit's chosen chip (primary container): installed after it.
-        const std::string rule = "button.m-chip.selectable." + cls + " image.leading { color: @on_surface_variant; }\n" +
-                                 "button.m-chip.selectable.selected." + cls + " { background-color: alpha(" + colour +
-                                 ", 0.15); }\n" + "button.m-chip.selectable.selected." + cls +
-                                 " image.leading { color: alpha(" + colour + ", " + opacity.str() + "); }\n";
+        const std::string rule =
+            "button.m-chip.selectable." + cls + " image.leading { color: @on_surface_variant; }\n" +
+            "button.m-chip.selectable.selected." + cls + " { background-color: alpha(" + colour + ", 0.15); }\n" +
+            "button.m-chip.selectable.selected." + cls + " image.leading { color: alpha(" + colour + ", " +
+            opacity.str() + "); }\n";
         if (platform::addStylesAboveTheme(rule.c_str())) installed.insert(tint);
     }
     chip.get_style_context()->add_class(cls);

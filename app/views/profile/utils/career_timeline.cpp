@@ -133,7 +133,8 @@ std::vector<CareerPosition> positionsFrom(const std::vector<const OrganizationMe
     return out;
 }
 
-std::vector<std::vector<CareerPosition>> clusters(std::vector<CareerPosition> positions, const platform::DateTime& now) {
+std::vector<std::vector<CareerPosition>> clusters(std::vector<CareerPosition> positions,
+                                                  const platform::DateTime& now) {
     std::vector<std::vector<CareerPosition>> out;
     std::vector<CareerPosition> dated;
     for (auto& p : positions) {

@@ -696,5 +696,6 @@ TEST(FeatureStyleSheets, EveryScreenSheetGoesThroughTheHelperAboveTheTheme) {
             EXPECT_TRUE(kOwnScreenSheets.count(file)) << file << " installs a screen sheet of its own";
         }
     }
-    for (const auto& [file, why] : kOwnScreenSheets) EXPECT_TRUE(seen.count(file)) << file << " no longer does: " << why;
+    for (const auto& [file, why] : kOwnScreenSheets)
+        EXPECT_TRUE(seen.count(file)) << file << " no longer does: " << why;
 }

@@ -47,7 +47,9 @@ public:
         ++pageReads;
         return real_.getCommentsByPost(std::move(postId), offset, limit);
     }
-    platform::Future<std::optional<Comment>> getCommentById(std::string id) override { return real_.getCommentById(id); }
+    platform::Future<std::optional<Comment>> getCommentById(std::string id) override {
+        return real_.getCommentById(std::move(id));
+    }
     platform::Future<bool> createComment(Comment comment) override { return real_.createComment(std::move(comment)); }
     platform::Future<bool> deleteComment(std::string id) override { return real_.deleteComment(std::move(id)); }
     platform::Future<std::map<std::string, int>> getCommentCountsBatch(std::vector<std::string> ids) override {
@@ -70,7 +72,8 @@ protected:
         api = VexoInstance::create(session.hooks(), std::nullopt, devserver_session::apiConfig(port));
         platform::ProviderContainer::Options o;
         comments = std::make_shared<CountingCommentRepository>(api);
-        o.overrides.push_back(commentRepositoryProvider.overrideWithValue(std::shared_ptr<CommentRepository>(comments)));
+        o.overrides.push_back(
+            commentRepositoryProvider.overrideWithValue(std::shared_ptr<CommentRepository>(comments)));
         o.overrides.push_back(followRepositoryProvider.overrideWithValue(std::make_shared<FollowRepositoryImpl>(api)));
         o.overrides.push_back(
             notificationRepositoryProvider.overrideWithValue(std::make_shared<NotificationRepositoryImpl>(api)));
