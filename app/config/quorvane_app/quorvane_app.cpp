@@ -15,6 +15,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/popover_accessibility.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/discard_child.h"
@@ -180,6 +181,8 @@ void QuorvaneApp::showView(const RootView& view) {
 QuorvaneApp* mountQuorvaneApp(Gtk::Widget& view, platform::ProviderContainer& container) {
     auto* host = dynamic_cast<Gtk::Container*>(&view);
     if (!host) return nullptr;
+    // Before any page makes a popover.
+    platform::guardPopoverAccessibles();
     for (Gtk::Widget* child : host->get_children()) platform::discardChild(*host, *child);
     auto* app = Gtk::make_managed<QuorvaneApp>(container);
     host->add(*app);

@@ -295,6 +295,11 @@ void rethrowAsCbdeApiException(std::exception_ptr failure) {
                 error = *text;
             }
         }
+        // An access gate's bare refusal word is no sentence to show.
+        if (status == 403 && error == "forbidden") {
+            error = kCbdeAccessRefused;
+            if (!code) code = "forbidden";
+        }
         throw CbdeApiException(status, std::move(error), std::move(code), std::move(details));
     }
 }
@@ -310,7 +315,7 @@ void rethrowGrpcAsCbdeApiException(std::exception_ptr failure) {
             case GrpcStatusCode::notFound:
                 throw CbdeApiException(404, "Not found");
             case GrpcStatusCode::permissionDenied:
-                throw CbdeApiException(403, "You do not have access to this.");
+                throw CbdeApiException(403, kCbdeAccessRefused);
             case GrpcStatusCode::unavailable:
                 throw CbdeApiException(0, "Couldn't reach Quorvane. Check your connection.");
             default:

@@ -34,6 +34,9 @@ class CbdeServiceClient;
 class RestFallback;
 class VexoInstance;
 
+// What a refused education call says when the server gives no sentence.
+inline constexpr const char* kCbdeAccessRefused = "You do not have access to this.";
+
 class CbdeApiException : public std::runtime_error {
 public:
     CbdeApiException(int status, std::string error, std::optional<std::string> code = std::nullopt,

@@ -113,6 +113,11 @@ Future<CommentsState> CommentsController::build() {
     repos_ = {ref().read(commentRepositoryProvider), ref().read(followRepositoryProvider),
               ref().read(galleryRepositoryProvider), ref().read(notificationRepositoryProvider)};
     container_ = &ref().container();
+    // The member's id arriving rebuilds this: the page is read once, then.
+    if (uid.isLoading()) {
+        const CommentsState* now = current();
+        co_return now ? *now : CommentsState::loadingState();
+    }
     std::exception_ptr failure;
     try {
         auto pending = repos_.comments->getCommentsByPost(postId_);

@@ -301,11 +301,7 @@ void PracticeSearchWidget::tapRow(const UnifiedPracticeItem& row) {
 
 void PracticeSearchWidget::selectSuggestion(const GooglePlaceSuggestion& suggestion) {
     if (suggestion.isLikelyHealthcare()) {
-        PracticeModel p;
-        p.googlePlaceId = suggestion.placeId;
-        p.practiceName = suggestion.name;
-        p.formattedAddress = suggestion.formattedAddress;
-        if (params_.onPracticeSelected) params_.onPracticeSelected(p);
+        if (params_.onPracticeSelected) params_.onPracticeSelected(suggestion.asPractice());
         return;
     }
     const std::string name = suggestion.name;

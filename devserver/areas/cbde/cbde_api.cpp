@@ -380,6 +380,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
     // stay out of the feeds: only their owner and the course read them here.
     struct Case {
         const char* name;
+        const char* title;
         const char* student;
         const char* course;
         const char* assignmentName;
@@ -389,25 +390,34 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         const char* claimant = "helen-brooks";  // of a submission in review
     };
     const Case cases[] = {
-        {"student-crown-sam", "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
-        {"student-crown-aisha", "aisha-bello", "umich-fixed-pros-3", "crown-lab", "faculty_reviewing", "crown_prep"},
-        {"student-crown-ben", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
-        {"student-composite-sam", "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
-        {"student-composite-chloe", "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
+        {"student-crown-sam", "Crown prep on #30",
+         "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
+        {"student-crown-aisha", "All-ceramic crown prep on #8",
+         "aisha-bello", "umich-fixed-pros-3", "crown-lab", "faculty_reviewing", "crown_prep"},
+        {"student-crown-ben", "PFM crown prep on #19",
+         "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
+        {"student-composite-sam", "Class II composite on #14 MO",
+         "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
+        {"student-composite-chloe", "Class II composite on #3 DO",
+         "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
         // Sam's earlier composite, signed off, and a molar root canal he has not submitted yet.
-        {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
-         "class_ii_composite", 30},
-        {"student-endo-sam", "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
+        {"student-composite-sam-first", "Class II composite on #12 MO",
+         "sam-okafor", "umich-operative-2", "composite-lab", "signed_off", "class_ii_composite", 30},
+        {"student-endo-sam", "Molar root canal on #18",
+         "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
         // Helen's queue also holds Ben's provisional crown, handed in after its
         // assignment was due, and Chloe's composite, which Dana is grading.
-        {"student-crown-ben-provisional", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "self_submitted",
-         "crown_prep", 1},
-        {"student-composite-chloe-claimed", "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing",
-         "class_ii_composite", 1, "dana-reyes"},
+        {"student-crown-ben-provisional", "Provisional crown on #19",
+         "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "self_submitted", "crown_prep", 1},
+        {"student-composite-chloe-claimed", "Class II composite on #20 DO",
+         "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing", "class_ii_composite", 1,
+         "dana-reyes"},
         // Logged outside any course (a clinic rotation): the school's own
         // inbox, for its administrators to sign off.
-        {"student-extramural-aisha", "aisha-bello", "umich-dentistry", nullptr, "self_submitted", "crown_prep", 4},
-        {"student-extramural-ben", "ben-carter", "umich-dentistry", nullptr, "signed_off", "crown_prep", 12},
+        {"student-extramural-aisha", "Crown prep on #3, clinic rotation",
+         "aisha-bello", "umich-dentistry", nullptr, "self_submitted", "crown_prep", 4},
+        {"student-extramural-ben", "Crown seat on #14, clinic rotation",
+         "ben-carter", "umich-dentistry", nullptr, "signed_off", "crown_prep", 12},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -421,7 +431,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                       {"createdAt", utcTimestamp(created)},
                       {"published", false},
                       {"postableType", "case"},
-                      {"title", std::string("Course case · ") + c.name},
+                      {"title", c.title},
                       {"description", "De-identified photos and notes."}};
             posts_.posts.push_back(std::move(post));
         }

@@ -762,7 +762,9 @@ Future<void> FacultyGradingSheet::show(Gtk::Widget& context, platform::ProviderC
         panel->set_size_request(width, height);
         return panel;
     };
-    auto opened = platform::showDialogOrSheet<bool>(context, build, {}, sheet);
+    platform::DialogOptions options;
+    if (!sheet) options.scrimLabel = kBarrierLabel;
+    auto opened = platform::showDialogOrSheet<bool>(context, build, std::move(options), sheet);
     co_await std::move(opened);
 }
 

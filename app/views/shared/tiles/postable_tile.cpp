@@ -36,6 +36,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -85,9 +86,7 @@ std::string tileMarkup(const std::string& text, const std::string& highlight) {
 void ensureTileStyles() {
     static bool done = false;
     if (done) return;
-    done = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    done = platform::addStylesAboveTheme(
         "button.postable-tile, button.text-post-tile { padding: 0; border-radius: 16px;"
         " border: 1px solid alpha(@theme_fg_color, 0.12); background-image: none; background-color: @card_color;"
         " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
@@ -99,8 +98,6 @@ void ensureTileStyles() {
         " font-size: smaller; }"
         ".postable-chip.accent { color: @accent_color; background-color: alpha(@accent_color, 0.12); }"
         ".postable-action.liked image { color: @error; }");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void liftTile(platform::TransformBin& lift, bool over) {

@@ -265,6 +265,27 @@ TEST_F(CbdeApiDevserverTest, HttpFailuresKeepTheAnswersSentenceCodeAndDetails) {
     EXPECT_EQ(requests("/cases/"), before);
 }
 
+// The access gate refuses with its bare word; the education failure says
+// the sentence for a refusal instead.
+TEST_F(CbdeApiDevserverTest, AGateRefusalOfACourseWriteReadsAsNoAccess) {
+    ApiConfig config;
+    config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(backend.server->port());
+    config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+    auto sso = VexoInstance::create(backend.session.hooks(), config.ssoBaseUrl(), config);
+    auto signIn = sso->client()->post("/public/auth/v2", platform::RequestData::json(nlohmann::ordered_json{
+                                                             {"email", "sam.okafor@quorvane.test"},
+                                                             {"password", "test-demo-password"}}));
+    ASSERT_TRUE(testing_repositories::settleOn(fx.loop, signIn));
+    ASSERT_FALSE(signIn.hasError());
+    backend.session.bearer = signIn.get().data.json()->value("access_token", "");
+    // Sam studies the course: writing its assignments is its faculty's.
+    auto refused = failure(api(std::nullopt)->createAssignment(fixedPros, "Sam's own lab"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    EXPECT_EQ(refused->error, "You do not have access to this.");
+    EXPECT_EQ(refused->code, std::optional<std::string>("forbidden"));
+}
+
 TEST_F(CbdeApiDevserverTest, AssignmentsAreCreatedPatchedArchivedAndCleared) {
     auto client = api(std::nullopt);
     EXPECT_EQ(value(client->listAssignments(fixedPros, false)).size(), 2u);
