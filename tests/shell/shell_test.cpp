@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/shell/private_session_bus.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -202,40 +204,7 @@ protected:
     Display* display_;
 };
 
-// A D-Bus session of the test's own, where the program finds its running
-// instance.
-class PrivateBus {
-public:
-    PrivateBus() {
-        gchar* argv[] = {const_cast<gchar*>("dbus-daemon"), const_cast<gchar*>("--session"),
-                         const_cast<gchar*>("--nofork"), const_cast<gchar*>("--print-address=1"), nullptr};
-        gint out = -1;
-        GError* error = nullptr;
-        if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
-                                      GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                      [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &pid_, nullptr,
-                                      &out, nullptr, &error)) {
-            g_clear_error(&error);
-            return;
-        }
-        char c;
-        pollfd p{out, POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(out, &c, 1) == 1 && c != '\n') address_ += c;
-        close(out);
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string env() const { return "DBUS_SESSION_BUS_ADDRESS=" + address_; }
-    const std::string& address() const { return address_; }
-
-private:
-    GPid pid_ = -1;
-    std::string address_;
-};
+using PrivateBus = shell_testing::PrivateSessionBus;
 
 TEST_F(ShellTest, WindowIsTitledSizedAndBoundedBelow) {
     // The application's id is on the window once it holds its name on the bus.
