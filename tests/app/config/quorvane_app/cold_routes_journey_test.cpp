@@ -159,7 +159,8 @@ TEST_F(ColdRoutesJourneyTest, EveryRouteWithARealPageShowsItsOwnContentAsTheFirs
         {"/chat/:chatId/edit", {{"Members (2)"}, {connected, "Members (1)"}, {"chat-details-form"}}},
         {"/me/progress", {{}, {"Sign in to view your competency progress."}, {}}},
         {"/space/:spaceId", {{"Endodontics Forum"}, {"Join Space"}, {"space-posts-feed", "postable-tile-*"}}},
-        {"/case/:caseId", {{}, {}, {}}},
+        {"/reset-password/:correspondenceId", {{}, {}, {"emailPasswordResetPage"}}},
+        {"/activate/:token", {{}, {}, {"activateAccountPage"}}},
     };
 
     std::vector<std::string> failures;
@@ -214,6 +215,7 @@ TEST_F(ColdRoutesJourneyTest, EveryRouteWithARealPageShowsItsOwnContentAsTheFirs
             continue;
         }
         if (mappedIn(shown, "placeholder-page")) {
+            if (own) failures.push_back(where + ": a placeholder in place of its page");
             // Outside the rail a placeholder still offers the way back.
             bool rail = false;
             for (const char* r : {"app-nav-shell-rail", "desktop-rail-feed"}) rail = rail || mappedIn(shown, r);
