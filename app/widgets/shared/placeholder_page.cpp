@@ -37,6 +37,7 @@ Gtk::Widget* placeholderPage(const std::string& pageName, const PageArguments& a
                                  if (routerGoBack(*page)) return;
                                  if (platform::Router* r = platform::routerOf(*page)) r->go("/");
                              }});
+    bar->set_name("placeholder-bar");
     bar->leadingButton()->set_name(kPlaceholderBackName);
     bar->set_no_show_all(true);
     page->pack_start(*bar, Gtk::PACK_SHRINK);

@@ -8,6 +8,7 @@
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "tests/devserver/devserver_session.h"
+#include "tests/app/startup/real_program.h"
 #include "tests/shell/private_session_bus.h"
 
 #include <X11/Xlib.h>
@@ -24,8 +25,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -39,82 +38,6 @@ bool waitUntil(int seconds, const std::function<bool()>& done) {
     }
     return true;
 }
-
-// The production program of the bundle with the given arguments, its
-// standard error read line by line.
-class RealProgram {
-public:
-    RealProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-        std::vector<std::string> text{PRODUCTION_BUNDLE "/quorvane"};
-        text.insert(text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        gchar** envp = g_get_environ();
-        for (const auto& e : env) {
-            const auto eq = e.find('=');
-            envp = g_environ_setenv(envp, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), TRUE);
-        }
-        gint err = -1;
-        GError* error = nullptr;
-        started_ = g_spawn_async_with_pipes(
-            nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); },
-            nullptr, &pid_, nullptr, nullptr, &err, &error);
-        g_clear_error(&error);
-        g_strfreev(envp);
-        if (!started_) return;
-        reader_ = std::thread([this, err] {
-            std::string pending;
-            char buf[512];
-            for (ssize_t n; (n = ::read(err, buf, sizeof buf)) > 0;) {
-                std::lock_guard lock(mutex_);
-                pending.append(buf, static_cast<std::size_t>(n));
-                for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-                    lines_.push_back(pending.substr(0, nl));
-                    pending.erase(0, nl + 1);
-                }
-            }
-            ::close(err);
-        });
-    }
-    ~RealProgram() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (reader_.joinable()) reader_.join();
-    }
-    bool started() const { return started_; }
-    pid_t pid() const { return pid_; }
-
-    // The exit status, or -1 when it did not end in time.
-    int waitExit(int seconds) {
-        int status = 0;
-        if (!waitUntil(seconds, [&] { return waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    bool printed(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::string all() {
-        std::lock_guard lock(mutex_);
-        std::string out;
-        for (const auto& l : lines_) out += l + "\n";
-        return out;
-    }
-
-private:
-    bool started_ = false;
-    bool exited_ = false;
-    GPid pid_ = 0;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 // The test display, as a member's keyboard reaches it.
 class Keyboard {
@@ -198,6 +121,10 @@ TEST(LaunchLinks, ACaseLocationOpensAfterTheSignInAndASecondLaunchOpensItsLinkIn
     gchar* dir = g_dir_make_tmp("quorvane-links-XXXXXX", nullptr);
     const std::string home = dir;
     g_free(dir);
+    struct Removed {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{home};
     // A returning member: past the first-run carousel, signed out.
     fs::create_directories(home + "/.local/share/quorvane");
     std::ofstream(home + "/.local/share/quorvane/preferences.json") << "{\"IS_FIRST_TIME\": false}";
@@ -211,9 +138,12 @@ TEST(LaunchLinks, ACaseLocationOpensAfterTheSignInAndASecondLaunchOpensItsLinkIn
 
     const std::string caseId = quorvane::devserver::demoCaseId("crown-upper-molar");
     {
-        RealProgram first({"/case/" + caseId}, env);
+        startup_testing::RealProgram first({"/case/" + caseId}, env);
         ASSERT_TRUE(first.started());
-        ASSERT_TRUE(waitUntil(60, [&] { return first.printed("[startup] page drawn /login "); })) << first.all();
+        const auto drawn = [&](const std::string& path) {
+            return !first.linesWith("[startup] page drawn " + path + " ").empty();
+        };
+        ASSERT_TRUE(waitUntil(60, [&] { return drawn("/login"); })) << first.all();
         ASSERT_TRUE(waitUntil(20, [&] { return keyboard.windowsOf(first.pid()) == 1; }));
 
         // Signed out, the case waits for the sign-in.
@@ -222,18 +152,15 @@ TEST(LaunchLinks, ACaseLocationOpensAfterTheSignInAndASecondLaunchOpensItsLinkIn
         keyboard.key(XK_Tab);
         keyboard.type("quorvane-demo");
         keyboard.key(XK_Return);
-        EXPECT_TRUE(waitUntil(60, [&] { return first.printed("[startup] page drawn /case/" + caseId + " "); }))
-            << first.all();
+        EXPECT_TRUE(waitUntil(60, [&] { return drawn("/case/" + caseId); })) << first.all();
 
         const std::string spaceId = quorvane::devserver::demoSpaceId("bright-smiles");
-        RealProgram second({std::string("https://") + WEB_HOST + "/space/" + spaceId}, env);
+        startup_testing::RealProgram second({std::string("https://") + WEB_HOST + "/space/" + spaceId}, env);
         ASSERT_TRUE(second.started());
         EXPECT_EQ(second.waitExit(30), 0) << second.all();
-        EXPECT_TRUE(waitUntil(60, [&] { return first.printed("[startup] page drawn /space/" + spaceId + " "); }))
-            << first.all();
+        EXPECT_TRUE(waitUntil(60, [&] { return drawn("/space/" + spaceId); })) << first.all();
         EXPECT_EQ(keyboard.windowsOf(first.pid()), 1);
     }
-    fs::remove_all(home);
 }
 
 }  // namespace
