@@ -67,14 +67,12 @@ void set_window_icon(GtkWindow* window) {
 // application's entry point alone.
 std::vector<std::string> locations_of(char** arguments) {
     std::vector<std::string> found;
+    int position = 0;
     for (char** a = arguments; a && *a; ++a) {
-        if (auto location = shell::launchLocation(*a, QUORVANE_WEB_HOST)) {
-            found.push_back(*location);
-        } else {
-            gchar* shown = g_strescape(*a, nullptr);
-            g_printerr("[shell] not a location of the application, ignored: \"%s\"\n", shown);
-            g_free(shown);
-        }
+        ++position;
+        // Not echoed: a link may carry a token.
+        if (auto location = shell::launchLocation(*a, QUORVANE_WEB_HOST)) found.push_back(*location);
+        else g_printerr("[shell] argument %d is not a location of the application; not opened\n", position);
     }
     return found;
 }
@@ -151,7 +149,7 @@ static void my_application_open(GApplication* application, GFile** files, gint n
     for (gint i = 0; i < n_files; ++i) {
         gchar* uri = g_file_get_uri(files[i]);
         if (auto location = shell::launchLocation(uri ? uri : "", QUORVANE_WEB_HOST)) found.push_back(*location);
-        else g_printerr("[shell] not a link of the application, ignored: %s\n", uri ? uri : "");
+        else g_printerr("[shell] a link handed over is not one of the application; not opened\n");
         g_free(uri);
     }
     g_application_activate(application);
