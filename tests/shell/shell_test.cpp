@@ -114,7 +114,7 @@ private:
 
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest() : display_(XOpenDisplay(nullptr)) {
+    ShellTest() : display_(openDisplay()) {
         // Windows of other programs on the display come and go while we look.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
@@ -122,6 +122,14 @@ protected:
         if (display_) XCloseDisplay(display_);
     }
     void SetUp() override { ASSERT_NE(display_, nullptr) << "the UI tests need a display"; }
+
+    // The X server resets once the last program of the previous test has
+    // gone, and refuses connections meanwhile: wait for it.
+    static Display* openDisplay() {
+        Display* d = nullptr;
+        Program::waitFor(5, [&] { return (d = XOpenDisplay(nullptr)) != nullptr; });
+        return d;
+    }
 
     Atom atom(const char* name) { return XInternAtom(display_, name, False); }
 
