@@ -9,6 +9,7 @@
 
 #include "app/config/router/records/chats.h"
 #include "app/config/router/records/users.h"
+#include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/system_accounts.h"
@@ -254,6 +255,17 @@ ChatDetailsForm::ChatDetailsForm(platform::ProviderContainer& container, std::op
     platform::ProviderBinding::watch(*this, container_, currentUserProvider, [this, alive](const auto&) {
         if (alive) refreshCandidates();
     });
+    // The candidates are the member's connections: loaded here when the
+    // member's record came without them.
+    if (me_.followerModels.empty() && me_.followingModels.empty() && me_.id) {
+        connectionsLoading_ = true;
+        auto details = platform::notifier(container_, currentUserControllerProvider)->getUserDetails(*me_.id);
+        details.onResult([this, alive](const std::monostate*, std::exception_ptr) {
+            if (!alive) return;
+            connectionsLoading_ = false;
+            refreshCandidates();
+        });
+    }
     show_all();
     refresh();
 }
@@ -316,7 +328,7 @@ void ChatDetailsForm::refreshCandidates() {
     listedNames_.clear();
     noConnections_ = false;
     const auto users = platform::read(container_, allUsersControllerProvider);
-    if (!users.hasValue() && !users.hasError()) {
+    if ((!users.hasValue() && !users.hasError()) || connectionsLoading_) {
         listHeader_.clear();
         auto* loading = Gtk::make_managed<LoadingScreen>(std::string("Loading..."));
         candidates_.pack_start(*loading, Gtk::PACK_EXPAND_WIDGET);

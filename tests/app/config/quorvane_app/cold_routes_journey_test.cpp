@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/config/router/app_router.h"
+#include "app/core/startup_trace/journey_trace.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
@@ -64,7 +65,16 @@ protected:
         loop.runUntilIdle();
         AppRouter::stashNotificationRoute(*store, location);
         loop.runUntilIdle();
+        // As main() starts: the start-up trace holds the work that can wait
+        // (the member's connections among it) until the feed shows or 8
+        // seconds pass, which a page opened first must not depend on.
+        JourneyTrace::instance().reset();
+        JourneyTrace::instance().begin();
         openTheApp(1440, 900);
+    }
+    void TearDown() override {
+        ProgramJourneyTest::TearDown();
+        JourneyTrace::instance().reset();
     }
     Gtk::Widget* page() {
         auto* stack = dynamic_cast<Gtk::Stack*>(onScreen("signed-in-router"));
