@@ -172,6 +172,16 @@ void QuorvaneApp::showView(const RootView& view) {
         navigator_->set_vexpand(true);
         navigator_->show();
         content_ = wrap(*navigator_, *router, signedIn);
+        // A location the platform asks to open goes through the shown
+        // router: signed in it opens, signed out the router keeps it for
+        // after the sign-in.
+        std::weak_ptr<platform::Router> weakRouter = router;
+        routeRequests_ = platform::RouteRequests::addObserver([weakRouter](const platform::RouteRequest& r) {
+            auto shown = weakRouter.lock();
+            if (!shown) return false;
+            shown->go(r.location());
+            return true;
+        });
     }
     overlays_->add(*content_);
     // Only show(): the pages decide themselves which of their parts show.

@@ -273,10 +273,36 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
     // The silent refresh keeps the member where they were: no post-sign-in
     // navigation to the stash.
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/");
-    // Past the splash the root takes no route requests.
+    // Past the splash nothing more is stashed: the shown router takes the
+    // platform's route requests.
     EXPECT_FALSE(app->controller().routeRequested("/spaces/s2"));
-    EXPECT_FALSE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/spaces/s2")));
-    EXPECT_EQ(platform::RouteRequests::observerCount(), 0u);
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/?tab=messages")));
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+    EXPECT_TRUE(runAdvancing(
+        [&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/?tab=messages"; }));
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 1u);
+}
+
+TEST_F(QuorvaneAppTest, ALocationThePlatformAsksForOpensSignedInAndWaitsForTheSignInSignedOut) {
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    // Signed out: the router keeps it for after the sign-in.
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/?tab=spaces")));
+    ASSERT_TRUE(runAdvancing([&] { return AppRouter::loginRouterConfig(*container)->location().rfind("/login", 0) == 0; }));
+    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey), std::optional<std::string>("/?tab=spaces"));
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto signedIn = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_EQ(signedIn->location(), "/?tab=spaces");
+    // Signed in: it opens, and the next one too.
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/?tab=messages")));
+    EXPECT_TRUE(runAdvancing([&] { return signedIn->location() == "/?tab=messages"; })) << signedIn->location();
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 1u);
+    // Signed out again, the signed-out router's hold replaces the signed-in one.
+    runLogoutFromTap(*container).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 1u);
 }
 
 TEST_F(QuorvaneAppTest, RemovedCredentialsLeadToTheSignedOutRouterAtTheNextRebuild) {
