@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/views/assistant/components/session_drawer/veska_session_summary.h"
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/components/veska_session_summary.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/assistant/components/session_drawer/veska_session_summary.h"
+#include "app/views/veska_chat/components/veska_session_summary.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 

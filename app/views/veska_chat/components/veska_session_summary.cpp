@@ -1,4 +1,4 @@
-#include "app/views/assistant/components/session_drawer/veska_session_summary.h"
+#include "app/views/veska_chat/components/veska_session_summary.h"
 
 #include <nlohmann/json.hpp>
 

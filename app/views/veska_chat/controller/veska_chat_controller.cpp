@@ -1,4 +1,4 @@
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +13,7 @@
 #include "app/services/assistant/veska_turn_timing.h"
 #include "app/utils/unicode_text.h"
 #include "app/utils/uuid_text.h"
-#include "app/views/assistant/controller/veska_turn_writer.h"
+#include "app/views/veska_chat/controller/veska_turn_writer.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"

@@ -8,10 +8,10 @@
 #include "app/models/ai/veska_effort.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/utils/uuid_text.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
-#include "tests/app/views/assistant/fake_ai_service.h"
+#include "tests/app/views/veska_chat/controller/fake_ai_service.h"
 
 namespace quorvane {
 namespace {

@@ -3,7 +3,7 @@
 // the answer has gone, and nothing after dispose or while unmounted.
 #include <gtest/gtest.h>
 
-#include "app/views/assistant/controller/veska_turn_writer.h"
+#include "app/views/veska_chat/controller/veska_turn_writer.h"
 #include "platform/async/test_event_loop.h"
 
 namespace quorvane {

@@ -7,13 +7,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/listboxrow.h>
 
-#include "app/views/assistant/components/session_drawer/session_drawer.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/components/session_drawer.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/counted_text.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 

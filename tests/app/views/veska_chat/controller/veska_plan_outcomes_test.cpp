@@ -6,9 +6,9 @@
 
 #include "app/api/ai/ai_api_providers.h"
 #include "app/providers/user/current_uid_provider.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "tests/app/services/assistant/assistant_fixture.h"
-#include "tests/app/views/assistant/fake_ai_service.h"
+#include "tests/app/views/veska_chat/controller/fake_ai_service.h"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/views/assistant/controller/veska_message_list.h"
+#include "app/views/veska_chat/controller/veska_message_list.h"
 
 namespace quorvane {
 

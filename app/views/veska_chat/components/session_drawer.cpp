@@ -1,4 +1,4 @@
-#include "app/views/assistant/components/session_drawer/session_drawer.h"
+#include "app/views/veska_chat/components/session_drawer.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/markup.h>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/utils/unicode_text.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"

@@ -1,4 +1,4 @@
-#include "app/views/assistant/controller/veska_turn_writer.h"
+#include "app/views/veska_chat/controller/veska_turn_writer.h"
 
 namespace quorvane {
 

@@ -4,11 +4,11 @@
 // picking one leaves its intent pending for the assistant page, and the
 // conversation controller streams a turn, falls back once when the stream
 // fails before its first token, and shows its line when that fails too.
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 
 #include "app/providers/user/current_uid_provider.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 #include "app/views/launcher/launcher_model.h"
 #include "devserver/server/demo_seed.h"
 

@@ -1,4 +1,4 @@
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 
 #include "app/utils/unicode_text.h"
 
