@@ -1,4 +1,4 @@
-#include "app/views/education/case_courses.h"
+#include "app/views/cbde/case_courses.h"
 
 namespace quorvane {
 
