@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/services/grpc/contract/cbde_service_client.h"
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"

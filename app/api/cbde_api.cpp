@@ -1,4 +1,4 @@
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 
 #include <cmath>
 #include <exception>
