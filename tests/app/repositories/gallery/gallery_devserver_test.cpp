@@ -10,7 +10,7 @@
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/devserver/devserver_program.h"

@@ -1,5 +1,5 @@
 // Reads, deletes, cover and order of the photo service.
-#include "tests/app/repositories/photo/gallery_fixture.h"
+#include "tests/app/repositories/gallery/gallery_fixture.h"
 
 namespace gallery_test {
 namespace {

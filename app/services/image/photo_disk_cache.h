@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config/photo/imaging_config.h"
+#include "app/config/imaging/imaging_config.h"
 #include "platform/async/future.h"
 #include "platform/http/headers.h"
 #include "platform/image/image_memory_cache.h"

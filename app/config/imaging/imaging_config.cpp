@@ -1,4 +1,4 @@
-#include "app/config/photo/imaging_config.h"
+#include "app/config/imaging/imaging_config.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "platform/state/providers.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"

@@ -1,4 +1,4 @@
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 
 #include "app/api/vexo_instance.h"
 #include "app/core/buses/app_buses.h"

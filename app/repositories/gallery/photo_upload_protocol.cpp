@@ -8,7 +8,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/api/endpoints.h"
 #include "app/core/buses/app_buses.h"
-#include "app/repositories/photo/gallery_internal.h"
+#include "app/repositories/gallery/gallery_internal.h"
 #include "app/utils/photo_upload.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"

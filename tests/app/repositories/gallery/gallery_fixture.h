@@ -12,7 +12,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/core/buses/app_buses.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/sentry/sentry.h"

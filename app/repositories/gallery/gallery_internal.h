@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/services/error_reporting/sentry_service.h"
 
 namespace quorvane::gallery_detail {

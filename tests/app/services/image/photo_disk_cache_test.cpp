@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
 #include "platform/image/image_disk_cache.h"

@@ -1,5 +1,5 @@
 // Every way an upload ends, against loopback API and storage servers.
-#include "tests/app/repositories/photo/gallery_fixture.h"
+#include "tests/app/repositories/gallery/gallery_fixture.h"
 #include "tests/platform/image/image_fixtures.h"
 
 namespace gallery_test {

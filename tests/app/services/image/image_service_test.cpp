@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/services/photo/image_service.h"
+#include "app/services/image/image_service.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/image/image_codec.h"
 #include "tests/platform/image/image_fixtures.h"

@@ -1,4 +1,4 @@
-#include "app/config/photo/drop_image_downscale_config.h"
+#include "app/config/imaging/drop_image_downscale_config.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {

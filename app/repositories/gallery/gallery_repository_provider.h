@@ -3,7 +3,7 @@
 // upload client.
 #include <memory>
 
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {

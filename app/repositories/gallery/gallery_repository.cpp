@@ -3,13 +3,13 @@
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
-#include "app/repositories/photo/gallery_internal.h"
+#include "app/repositories/gallery/gallery_internal.h"
 #include "platform/async/combinators.h"
 #include "platform/async/developer_lines.h"
 #include "platform/http/storage_upload_vexo.h"

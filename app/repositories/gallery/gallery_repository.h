@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/photo/imaging_config.h"
+#include "app/config/imaging/imaging_config.h"
 #include "app/models/cases/phi_refusal.h"
 #include "app/models/photo/photo_model.h"
 #include "platform/async/cancel_token.h"

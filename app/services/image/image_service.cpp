@@ -1,4 +1,4 @@
-#include "app/services/photo/image_service.h"
+#include "app/services/image/image_service.h"
 
 #include "platform/image/image_jobs.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 
 #include <glib.h>
 
