@@ -6,7 +6,7 @@
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_cache_service.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/utils/json_fields.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/assistant/components/session_drawer/veska_session_summary.h"
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/components/veska_session_summary.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 

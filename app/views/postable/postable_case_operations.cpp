@@ -11,7 +11,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/treatments/treatment_repository.h"
 #include "app/services/assistant/ai_service.h"

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "app/providers/photo/photo_decoder_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/semantic_labels.h"
 #include "app/views/annotation/annotation_view.h"

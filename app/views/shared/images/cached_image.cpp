@@ -10,7 +10,7 @@
 
 #include "app/models/user/user_model.h"
 #include "app/providers/photo/photo_decoder_provider.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/shared/images/avatar_palette.h"
 #include "app/views/shared/images/cover_resize_image.h"
 #include "app/views/shared/images/image_failure_reports.h"

@@ -28,7 +28,7 @@
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
