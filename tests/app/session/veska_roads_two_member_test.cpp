@@ -9,6 +9,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "app/providers/user/current_uid_provider.h"
 #include "app/services/assistant/ai_service.h"
 #include "app/services/assistant/veska_stream.h"
 #include "app/services/grpc/contract/assistant_service_client.h"
@@ -97,7 +98,7 @@ protected:
                         first ? "data: {\"type\":\"token\",\"content\":\"A's answer begins\"}\n\n" : ": thinking\n\n";
                     first = false;
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    return ++streamWrites < 4000 && sink.write(frame.data(), frame.size());
+                    return ++streamWrites < 12000 && sink.write(frame.data(), frame.size());
                 },
                 [this](bool) { streamClosed = true; });
         });
@@ -147,6 +148,15 @@ protected:
     std::shared_ptr<VeskaChatController> controller() {
         return platform::notifier(*container, veskaChatControllerProvider);
     }
+    // A's turn, once A's page watches the conversation and A's id is known.
+    platform::Future<void> startAsTurn(platform::ProviderSubscription& watching) {
+        watching = platform::listen(*container, veskaChatControllerProvider, [](auto*, auto&) {});
+        EXPECT_TRUE(settleOpen([&] {
+            const platform::AsyncValue<std::string> uid = platform::read(*container, currentUIDAsyncProvider);
+            return uid.valueOrNull() != nullptr && *uid.valueOrNull() == kMemberA;
+        }));
+        return controller()->sendMessageStreaming(kQuestion);
+    }
 
     // After the switch: nothing of A's went out under B's token, and B's
     // conversation starts empty.
@@ -178,15 +188,18 @@ protected:
 TEST_F(VeskaRoadsTwoMemberTest, AsRestAnswerStreamEndsAtTheSignOut) {
     answerStreams(StreamAnswer::streamsOn);
     signIn(kMemberA);
-    auto aWatching = platform::listen(*container, veskaChatControllerProvider, [](auto*, auto&) {});
-    auto turn = controller()->sendMessageStreaming(kQuestion);
+    platform::ProviderSubscription aWatching;
+    auto turn = startAsTurn(aWatching);
     ASSERT_TRUE(settleOpen([&] {
         const auto& m = controller()->current().messages;
         return m.size() == 2 && m.back().message == "A's answer begins";
     }));
 
+    const int writtenAtSignOut = streamWrites.load();
     signOut();
     EXPECT_TRUE(settleOpen([&] { return streamClosed.load(); })) << "A's answer stream outlived A's sign-out";
+    // Closed by the sign-out, not by the server running out of answer.
+    EXPECT_LT(streamWrites.load() - writtenAtSignOut, 1000);
     signIn(kMemberB);
     aWatching.close();
     settleFor(std::chrono::seconds(2));
@@ -199,8 +212,8 @@ TEST_F(VeskaRoadsTwoMemberTest, AsFailedStreamIsNotAnsweredUnderBsToken) {
     answerStreams(StreamAnswer::failsWhenReleased);
     streamHold.hold();
     signIn(kMemberA);
-    auto aWatching = platform::listen(*container, veskaChatControllerProvider, [](auto*, auto&) {});
-    auto turn = controller()->sendMessageStreaming(kQuestion);
+    platform::ProviderSubscription aWatching;
+    auto turn = startAsTurn(aWatching);
     ASSERT_TRUE(settleOpen([&] { return streamHold.arrived() == 1; }));
 
     switchToB();
@@ -218,8 +231,8 @@ TEST_F(VeskaRoadsTwoMemberTest, AsGrpcCallFailingAfterTheSwitchGoesNowhereElse) 
     road = Road::grpc;
     grpcAssistant.hold.hold();
     signIn(kMemberA);
-    auto aWatching = platform::listen(*container, veskaChatControllerProvider, [](auto*, auto&) {});
-    auto turn = controller()->sendMessageStreaming(kQuestion);
+    platform::ProviderSubscription aWatching;
+    auto turn = startAsTurn(aWatching);
     ASSERT_TRUE(settleOpen([&] { return grpcAssistant.hold.arrived() == 1; }));
 
     switchToB();
@@ -235,8 +248,8 @@ TEST_F(VeskaRoadsTwoMemberTest, AsGrpcCallFailingAfterTheSwitchGoesNowhereElse) 
 // any text once B is in.
 TEST_F(VeskaRoadsTwoMemberTest, AsRegeneratedAnswerIsNotAnsweredUnderBsToken) {
     signIn(kMemberA);
-    auto aWatching = platform::listen(*container, veskaChatControllerProvider, [](auto*, auto&) {});
-    auto turn = controller()->sendMessageStreaming(kQuestion);
+    platform::ProviderSubscription aWatching;
+    auto turn = startAsTurn(aWatching);
     ASSERT_TRUE(settleOpen([&] { return turn.isReady(); }));
     ASSERT_EQ(controller()->current().messages.back().message, "A's answer");
 
