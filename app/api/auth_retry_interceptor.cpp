@@ -136,8 +136,7 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
     if (bearer && !bearer->empty() && !latched && credentialsAllowed(owner->config(), options.uri()))
         options.headers.set("Authorization", "Bearer " + *bearer);
     // The session's end cancels the request whatever token its caller gave.
-    platform::CancelToken session = owner->cancelToken();
-    if (hooks.sessionCancelToken) session = platform::CancelToken::joined(session, hooks.sessionCancelToken());
+    const platform::CancelToken& session = owner->cancelToken();
     options.cancelToken = options.cancelToken ? platform::CancelToken::joined(*options.cancelToken, session) : session;
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
 }

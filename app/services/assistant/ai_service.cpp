@@ -437,17 +437,6 @@ platform::Future<void> openAndRead(std::shared_ptr<TokenReader> reader) {
     readTokens(reader, std::move(*bytes));
 }
 
-// Holds the reader until its text is listened to; from then on the work
-// in flight holds it.
-struct TokenText final : platform::detail::StreamSource<std::string> {
-    std::shared_ptr<TokenReader> reader;
-    platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
-        return reader->out.stream().listen(std::move(listener.onData), std::move(listener.onError),
-                                           std::move(listener.onDone));
-    }
-    bool isBroadcast() const override { return false; }
-};
-
 platform::Stream<std::string> tokenStream(std::shared_ptr<TokenReader> reader) {
     std::weak_ptr<TokenReader> weak = reader;
     reader->out.setOnListen([weak]() {
@@ -460,9 +449,8 @@ platform::Stream<std::string> tokenStream(std::shared_ptr<TokenReader> reader) {
             r->text.cancel();
         }
     });
-    auto source = std::make_shared<TokenText>();
-    source->reader = std::move(reader);
-    return platform::Stream<std::string>(source);
+    auto& out = reader->out;
+    return veskaStreamHolding(std::move(reader), out);
 }
 
 }  // namespace

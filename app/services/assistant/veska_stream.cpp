@@ -122,15 +122,6 @@ platform::Future<void> pumpRestFrames(std::shared_ptr<RestFramePump> pump) {
     pump->end();
 }
 
-struct VeskaRestFrameSource final : platform::detail::StreamSource<std::string> {
-    std::shared_ptr<RestFramePump> pump;
-    platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
-        return pump->out.stream().listen(std::move(listener.onData), std::move(listener.onError),
-                                         std::move(listener.onDone));
-    }
-    bool isBroadcast() const override { return false; }
-};
-
 platform::Stream<std::string> restFramesOf(std::shared_ptr<RestFramePump> pump) {
     std::weak_ptr<RestFramePump> weak = pump;
     pump->out.setOnCancel([weak]() {
@@ -142,9 +133,8 @@ platform::Stream<std::string> restFramesOf(std::shared_ptr<RestFramePump> pump) 
     pump->out.setOnListen([weak]() {
         if (auto p = weak.lock()) pumpRestFrames(p).ignore();
     });
-    auto source = std::make_shared<VeskaRestFrameSource>();
-    source->pump = std::move(pump);
-    return platform::Stream<std::string>(source);
+    auto& out = pump->out;
+    return veskaStreamHolding(std::move(pump), out);
 }
 
 }  // namespace
@@ -403,18 +393,6 @@ platform::Future<void> pumpFrames(std::shared_ptr<FramePump> pump, vorn::v1::Ass
     pump->end();
 }
 
-// The frames' stream holds the pump until it is listened to; from then on
-// the pump's own coroutine holds it while it runs. The pump's controller
-// holds nothing of the pump, so a finished answer leaves nothing behind.
-struct VeskaFrameSource final : platform::detail::StreamSource<std::string> {
-    std::shared_ptr<FramePump> pump;
-    platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
-        return pump->out.stream().listen(std::move(listener.onData), std::move(listener.onError),
-                                         std::move(listener.onDone));
-    }
-    bool isBroadcast() const override { return false; }
-};
-
 platform::Stream<std::string> framesOf(std::shared_ptr<FramePump> pump, vorn::v1::AssistantEvent first) {
     std::weak_ptr<FramePump> weak = pump;
     pump->out.setOnCancel([weak]() {
@@ -427,9 +405,10 @@ platform::Stream<std::string> framesOf(std::shared_ptr<FramePump> pump, vorn::v1
     pump->out.setOnListen([weak, first]() {
         if (auto p = weak.lock()) pumpFrames(p, first).ignore();
     });
-    auto source = std::make_shared<VeskaFrameSource>();
-    source->pump = std::move(pump);
-    return platform::Stream<std::string>(source);
+    // The pump's controller holds nothing of the pump: a finished answer
+    // leaves nothing behind.
+    auto& out = pump->out;
+    return veskaStreamHolding(std::move(pump), out);
 }
 
 platform::Future<platform::Stream<std::string>> timedRest(std::shared_ptr<VeskaStreamTransport> rest,

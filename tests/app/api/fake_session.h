@@ -22,8 +22,6 @@ struct FakeSession {
     bool latched = false;
     std::optional<std::string> appVersion;
     std::uint64_t generation = 1;
-    // Cancelled when the test ends the session.
-    platform::CancelToken sessionToken;
 
     // What the next refresh does.
     bool refreshSucceeds = true;
@@ -58,7 +56,6 @@ struct FakeSession {
             bearer.reset();
         };
         h->sessionGeneration = [this] { return generation; };
-        h->sessionCancelToken = [this] { return sessionToken; };
         h->reportTokenRefreshFailure = [this](quorvane::RestSessionHooks::AuthFailure r, int status) {
             reported.emplace_back(r, status);
         };

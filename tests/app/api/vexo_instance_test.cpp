@@ -725,45 +725,23 @@ TEST_F(VexoInstanceTest, APollReplayedAfterA401GetsAFullAnswer) {
     EXPECT_EQ(session.cleared, 0);
 }
 
-namespace {
-
-// The ways a session ends, each of which ends a request that carries a
-// cancel token of its caller's own.
-struct SessionEndCase {
-    const char* name;
-    std::function<void(VexoInstance&, FakeSession&)> end;
-};
-
-}  // namespace
-
 TEST_F(VexoInstanceTest, TheSessionsEndCancelsARequestWithItsOwnToken) {
     stallAt("/slow");
     server.server().Get("/fast", [](const httplib::Request&, httplib::Response& res) { ok(res); });
     server.start();
-    const std::vector<SessionEndCase> cases{
-        {"the client's own cancel", [](VexoInstance& vi, FakeSession&) { vi.cancelAllRequests("signed out"); }},
-        {"the session's token", [](VexoInstance&, FakeSession& s) { s.sessionToken.cancel("signed out"); }},
-    };
-    for (const SessionEndCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        session.sessionToken = CancelToken();
-        auto vi = instance();
-        CancelToken own;
-        auto f = vi->client()->get("/slow", {}, {}, own);
-        loop.post([&] { c.end(*vi, session); });
-        auto e = failureOf(loop, f);
-        EXPECT_EQ(e.type, VexoExceptionType::cancel);
-        EXPECT_EQ(e.cancelReason(), "signed out");
-        EXPECT_FALSE(own.isCancelled());
-    }
-    server.openGate();
-    // The caller's own cancel still works, and a request of the next session goes out.
-    session.sessionToken = CancelToken();
     auto vi = instance();
     CancelToken own;
-    auto f = vi->client()->get("/fast", {}, {}, own);
+    auto f = vi->client()->get("/slow", {}, {}, own);
+    loop.post([vi] { vi->cancelAllRequests("signed out"); });
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "signed out");
+    EXPECT_FALSE(own.isCancelled()) << "a join cancels nothing it joined";
+    server.openGate();
+    // A request of the next session goes out.
+    auto later = vi->client()->get("/fast", {}, {}, CancelToken());
     loop.runUntilIdle();
-    EXPECT_TRUE(f.hasValue());
+    EXPECT_TRUE(later.hasValue());
 }
 
 TEST_F(VexoInstanceTest, ARequestBoundToAnEndedSessionIsNeverSent) {
