@@ -9,13 +9,11 @@
 //
 // Target: every ratio within 1.5x. Prints the figures and a PASS or FAIL
 // line each; exits non-zero on a FAIL.
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +27,13 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/http/event_stream_reader.h"
 #include "platform/http/vexo.h"
+#include "tests/app/services/assistant/hostile_assistant_server.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::int64_t kMiB = 1024 * 1024;
-
-enum class Kind { endlessLine, hugeFrame, neverEnds, hugePage };
+using assistant_test::HostileAssistantServer;
+using Kind = assistant_test::Hostility;
 enum class Road { assistant, baseline };
 
 const char* nameOf(Kind k) {
@@ -47,72 +45,6 @@ const char* nameOf(Kind k) {
     }
     return "";
 }
-
-class Server {
-public:
-    explicit Server(Kind kind) : kind_(kind) {
-        server_.Post(quorvane::kVeskaChatStreamPath, [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/event-stream",
-                                             [this](std::size_t, httplib::DataSink& sink) { return write(sink); });
-        });
-        server_.Get("/ai/chat/sessions", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/json",
-                                             [this](std::size_t, httplib::DataSink& sink) { return write(sink); });
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~Server() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    bool put(httplib::DataSink& sink, const std::string& bytes) {
-        if (!sink.write(bytes.data(), bytes.size())) return false;
-        written_ += static_cast<std::int64_t>(bytes.size());
-        return true;
-    }
-    bool write(httplib::DataSink& sink) {
-        static const std::string filler(64 * 1024, 'x');
-        switch (kind_) {
-            case Kind::endlessLine:
-                if (written_ == 0) return put(sink, "data: {\"type\":\"token\",\"content\":\"");
-                return written_ < 200 * kMiB && put(sink, filler);
-            case Kind::hugeFrame:
-                if (written_ == 0) return put(sink, "data: {\"type\":\"token\",\"content\":\"");
-                if (written_ > 100 * kMiB) {
-                    put(sink, "\"}\n\n");
-                    sink.done();
-                    return true;
-                }
-                return put(sink, filler);
-            case Kind::neverEnds:
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                return put(sink, "data: {\"type\":\"token\",\"content\":\"and so on \"}\n\n");
-            case Kind::hugePage: {
-                if (written_ == 0) return put(sink, "{\"sessions\":[");
-                if (written_ > 100 * kMiB) {
-                    put(sink, "{\"id\":\"last\"}]}");
-                    sink.done();
-                    return true;
-                }
-                std::string sessions;
-                for (int i = 0; i < 512; ++i) sessions += "{\"id\":\"s\",\"title\":\"" + std::string(100, 't') + "\"},";
-                return put(sink, sessions);
-            }
-        }
-        return false;
-    }
-
-    Kind kind_;
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::atomic<std::int64_t> written_{0};
-};
 
 double peakRssMb() {
     rusage usage{};
@@ -185,7 +117,7 @@ double measure(Kind kind, Road road) {
         close(fds[0]);
         {
             platform::TestEventLoop loop;
-            Server server(kind);
+            HostileAssistantServer server(kind);
             if (road == Road::assistant)
                 readOverTheAssistant(kind, server.url(), loop);
             else

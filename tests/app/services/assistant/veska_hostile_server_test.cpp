@@ -5,91 +5,20 @@
 // its caps, not the server's sizes.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "app/services/assistant/ai_service.h"
 #include "app/services/assistant/veska_stream.h"
 #include "platform/http/vexo_exception.h"
 #include "tests/app/services/assistant/assistant_fixture.h"
+#include "tests/app/services/assistant/hostile_assistant_server.h"
 
 namespace quorvane {
 namespace {
 
 using namespace assistant_test;
 
-constexpr std::int64_t kMiB = 1024 * 1024;
-
-// What the server sends on the chat stream and the session list.
-enum class Hostility { endlessLine, hugeFrame, neverEnds, hugePage };
-
-class HostileServer {
-public:
-    explicit HostileServer(Hostility kind) : kind_(kind) {
-        http.server().Post(kVeskaChatStreamPath, [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider(
-                "text/event-stream", [this](std::size_t, httplib::DataSink& sink) { return writeStream(sink); },
-                [this](bool) { closed = true; });
-        });
-        http.server().Get("/ai/chat/sessions", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider(
-                "application/json", [this](std::size_t, httplib::DataSink& sink) { return writePage(sink); },
-                [this](bool) { closed = true; });
-        });
-        http.start();
-    }
-
-    testing_http::LoopbackServer http;
-    std::atomic<std::int64_t> written{0};
-    std::atomic<bool> closed{false};
-
-private:
-    bool put(httplib::DataSink& sink, const std::string& bytes) {
-        if (!sink.write(bytes.data(), bytes.size())) return false;
-        written += static_cast<std::int64_t>(bytes.size());
-        return true;
-    }
-    bool writeStream(httplib::DataSink& sink) {
-        const std::string filler(64 * 1024, 'x');
-        switch (kind_) {
-            case Hostility::endlessLine:
-                // 200 MB without a line feed.
-                if (written == 0 && !put(sink, "data: {\"type\":\"token\",\"content\":\"")) return false;
-                if (written > 200 * kMiB) return false;
-                return put(sink, filler);
-            case Hostility::hugeFrame:
-                // One token frame of 100 MB.
-                if (written == 0 && !put(sink, "data: {\"type\":\"token\",\"content\":\"")) return false;
-                if (written > 100 * kMiB) {
-                    put(sink, "\"}\n\n");
-                    sink.done();
-                    return true;
-                }
-                return put(sink, filler);
-            case Hostility::neverEnds:
-                // A first token, then a keep-alive comment now and then, for ever.
-                if (written == 0) return put(sink, "data: {\"type\":\"token\",\"content\":\"begun\"}\n\n");
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                return written < 64 * kMiB && put(sink, ": still thinking\n\n");
-            case Hostility::hugePage: break;
-        }
-        return false;
-    }
-    bool writePage(httplib::DataSink& sink) {
-        // A session list of 100 MB.
-        if (written == 0) return put(sink, "{\"sessions\":[");
-        if (written > 100 * kMiB) {
-            put(sink, "{\"id\":\"last\"}]}");
-            sink.done();
-            return true;
-        }
-        std::string sessions;
-        for (int i = 0; i < 512; ++i) sessions += "{\"id\":\"s\",\"title\":\"" + std::string(100, 't') + "\"},";
-        return put(sink, sessions);
-    }
-
-    Hostility kind_;
-};
+constexpr std::int64_t kMiB = HostileAssistantServer::kMiB;
 
 struct StreamCase {
     const char* name;
@@ -107,8 +36,8 @@ protected:
 
 TEST_P(VeskaHostileServerTest, TheAnswerEndsWithItsErrorAndTheReadStops) {
     const StreamCase& c = GetParam();
-    HostileServer server(c.kind);
-    AIServiceImpl ai(apiClient(session, server.http.url()));
+    HostileAssistantServer server(c.kind);
+    AIServiceImpl ai(apiClient(session, server.url()));
     VeskaChatStreamRequest request;
     request.messages = {Json{{"role", "user"}, {"content", "q"}}};
     request.idempotencyKey = "k";
@@ -127,7 +56,7 @@ TEST_P(VeskaHostileServerTest, TheAnswerEndsWithItsErrorAndTheReadStops) {
         EXPECT_TRUE(text->pieces.empty());
     } else {
         EXPECT_TRUE(exceptionAs<VeskaStreamInterruptedException>(text->error));
-        EXPECT_EQ(text->joined(), "begun");
+        EXPECT_EQ(text->joined().rfind(HostileAssistantServer::kFirstToken, 0), 0u);
     }
     EXPECT_TRUE(runUntil(loop, [&] { return server.closed.load(); }));
     // What the wire could hold besides the reader's own megabyte.
@@ -143,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Hostile, VeskaHostileServerTest,
 TEST(VeskaHostilePage, AChatPageOf100MegabytesFailsAsTooLarge) {
     platform::TestEventLoop loop;
     testing_api::FakeSession session;
-    HostileServer server(Hostility::hugePage);
-    AIServiceImpl ai(apiClient(session, server.http.url()));
+    HostileAssistantServer server(Hostility::hugePage);
+    AIServiceImpl ai(apiClient(session, server.url()));
     auto sessions = ai.getChatSessions();
     ASSERT_TRUE(settle(loop, sessions));
     auto failure = exceptionAs<platform::VexoException>(sessions.hasError() ? sessions.error() : nullptr);
