@@ -214,17 +214,6 @@ struct DecodeLink {
     Utf8ChunkDecoder decoder;
 };
 
-// Holds the link until the text is listened to; from then on the bytes'
-// listener holds it for as long as the bytes flow.
-struct DecodedText final : platform::detail::StreamSource<std::string> {
-    std::shared_ptr<DecodeLink> link;
-    platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
-        return link->out.stream().listen(std::move(listener.onData), std::move(listener.onError),
-                                         std::move(listener.onDone));
-    }
-    bool isBroadcast() const override { return false; }
-};
-
 }  // namespace
 
 platform::Stream<std::string> decodeSseBytes(platform::Stream<std::string> bytes) {
@@ -248,9 +237,7 @@ platform::Stream<std::string> decodeSseBytes(platform::Stream<std::string> bytes
     link->out.setOnCancel([weak]() {
         if (auto held = weak.lock()) held->upstream.cancel();
     });
-    auto source = std::make_shared<DecodedText>();
-    source->link = link;
-    return platform::Stream<std::string>(source);
+    return veskaStreamHolding(link, link->out);
 }
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,8 @@ Future<std::map<std::string, PhotoModel>> buildPrefetch(platform::Ref ref, std::
         auto batch = photos->getPhotosByParentBatch(missing);
         auto limited = platform::timeout(std::move(batch), kPrefetchPhotoWait);
         auto found = co_await std::move(limited);
+        // The photos of a session that ended stay out of the shared cache.
+        if (!ref.mounted()) co_return std::map<std::string, PhotoModel>{};
         for (const auto& [parent, list] : found)
             if (!list.empty()) byMessage[parent] = list.front();
         addToPhotoPrefetchCache(byMessage);

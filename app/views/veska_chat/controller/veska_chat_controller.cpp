@@ -11,6 +11,7 @@
 #include "app/services/assistant/ai_service.h"
 #include "app/services/assistant/veska_sse_parser.h"
 #include "app/services/assistant/veska_turn_timing.h"
+#include "app/services/auth/session/session_state.h"
 #include "app/utils/unicode_text.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/veska_chat/controller/veska_turn_writer.h"
@@ -34,6 +35,10 @@ struct VeskaChatController::StreamRun {
 namespace {
 
 platform::DateTime veskaNow() { return platform::DateTime::fromWallTime(platform::EventLoop::current().wallNow()); }
+
+// The token of one turn's stream: stopped by the member, or by the end of
+// the session the turn started in, whichever comes first.
+platform::CancelToken veskaTurnToken() { return platform::CancelToken::joined(platform::CancelToken(), sessionCancelToken()); }
 
 Message veskaMessage(std::string id, std::string creator, std::string text, MessageType type) {
     Message m;
@@ -344,6 +349,9 @@ Future<void> VeskaChatController::sendMessageStreaming(std::string text) {
     const std::optional<std::string> uid = memberId();
     if (!uid) co_return;
     const VeskaEffort effort = chosenEffort();
+    // The turn's requests belong to this session, however long they take.
+    const std::uint64_t session = sessionGeneration();
+    platform::CancelToken cancel = veskaTurnToken();
     ++epoch_;
 
     const Message user = veskaMessage(newUuidText(), *uid, trimmed, MessageType::text);
@@ -372,6 +380,7 @@ Future<void> VeskaChatController::sendMessageStreaming(std::string text) {
         } catch (...) {
             platform::noteIgnoredFailure("veska session create", std::current_exception());
         }
+        if (!mounted()) co_return;
         if (created && !created->empty()) {
             sessionId = created;
             VeskaChatState::Changes c;
@@ -393,7 +402,6 @@ Future<void> VeskaChatController::sendMessageStreaming(std::string text) {
 
     auto writer = writerFor(answerId, timing->startedAt());
     currentWriter_ = writer;
-    platform::CancelToken cancel;
     request.cancelToken = cancel;
     auto meta = std::make_shared<std::optional<std::string>>();
     request.callbacks = recordersFor(answerId, meta, [timing, writer](const std::string& piece) {
@@ -417,6 +425,11 @@ Future<void> VeskaChatController::sendMessageStreaming(std::string text) {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!mounted()) {
+        // The member signed out: nothing more of this turn is asked or shown.
+        writer->dispose();
+        co_return;
+    }
     writer->flush();
 
     if (!failure && !notStopped) {
@@ -432,8 +445,12 @@ Future<void> VeskaChatController::sendMessageStreaming(std::string text) {
     } else if (writer->hasText()) {
         endAnswer(answerId, kVeskaStreamInterrupted);
     } else {
-        auto fallingBack = answerPlaceholderViaSync(answerId, idempotencyKey, sessionId, trimmed);
+        auto fallingBack = answerPlaceholderViaSync(answerId, idempotencyKey, sessionId, trimmed, session);
         const auto answered = co_await std::move(fallingBack);
+        if (!mounted()) {
+            writer->dispose();
+            co_return;
+        }
         if (answered && createdSession && sessionId) {
             auto titling = awaitAutoTitle(*sessionId);
             (void)titling;
@@ -477,16 +494,18 @@ void VeskaChatController::fillPlaceholder(const std::string& answerId, const std
 }
 
 Future<bool> VeskaChatController::answerPlaceholderViaSync(std::string answerId, std::string idempotencyKey,
-                                                           std::optional<std::string> sessionId, std::string text) {
+                                                           std::optional<std::string> sessionId, std::string text,
+                                                           std::uint64_t session) {
     auto self = shared_from_this();
     auto ai = service();
-    auto sending = ai->sendMessage(idempotencyKey, {veskaUserTurn(text)}, sessionId);
+    auto sending = ai->sendMessage(idempotencyKey, {veskaUserTurn(text)}, sessionId, session);
     std::optional<Json> response;
     try {
         response = co_await std::move(sending);
     } catch (...) {
         platform::noteIgnoredFailure("veska answer without streaming", std::current_exception());
     }
+    if (!mounted()) co_return false;
     if (response) {
         fillPlaceholder(answerId, extractAiContent(*response));
         endAnswer(answerId);
@@ -575,6 +594,7 @@ Future<void> VeskaChatController::loadChatHistory(bool restoreLastSession) {
     try {
         auto reading = ai->getChatSessions();
         auto list = co_await std::move(reading);
+        if (!mounted()) co_return;
         VeskaSessions sessions = std::make_shared<const std::vector<Json>>(std::move(list));
         if (!sessions->empty() && restoreLastSession && !userActedSince(epochThen)) {
             const std::string* id = veskaTextField(sessions->front(), "id");
@@ -582,6 +602,7 @@ Future<void> VeskaChatController::loadChatHistory(bool restoreLastSession) {
             const std::string restored = *id;
             auto loading = ai->getChatMessages(restored, 50, 0);
             auto entries = co_await std::move(loading);
+            if (!mounted()) co_return;
             VeskaMessageList messages = convertBackendMessages(entries);
             VeskaChatState::Changes c;
             c.sessions = sessions;
@@ -834,8 +855,10 @@ Future<bool> VeskaChatController::settlePlanOutcome(std::string planId, VeskaPla
     auto self = shared_from_this();
     if (const auto* refused = std::get_if<VeskaPlanRefused>(&outcome); refused && refused->refetch) {
         auto plans = ref().read(aiPlansApiProvider);
+        if (!mounted()) co_return false;
         auto rereading = plans->get(planId);
         const auto fresh = co_await std::move(rereading);
+        if (!mounted()) co_return false;
         if (std::holds_alternative<VeskaPlanOk>(fresh)) co_return applyPlanOutcome(planId, fresh);
     }
     co_return applyPlanOutcome(planId, outcome);
@@ -871,7 +894,7 @@ Future<bool> VeskaChatController::advancePlanStep(std::string planId, std::strin
     auto plans = ref().read(aiPlansApiProvider);
     auto rereading = plans->get(planId);
     const auto fresh = co_await std::move(rereading);
-    applyPlanOutcome(planId, fresh);
+    if (mounted()) applyPlanOutcome(planId, fresh);
     co_return false;
 }
 
@@ -948,6 +971,7 @@ Future<std::optional<std::string>> VeskaChatController::resolveLastPersistedMess
     for (int page = 0; page < kPersistedPageLimit; ++page) {
         auto reading = ai->getChatMessages(sessionId, kPersistedPageSize, page * kPersistedPageSize);
         auto entries = co_await std::move(reading);
+        if (!mounted()) co_return std::nullopt;
         // A server that ignores the offset answers the same page again.
         if (previous && *previous == entries) break;
         for (const Json& e : entries) {
@@ -983,6 +1007,8 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
     if (!effective && chosen != VeskaEffort::auto_) effective = chosen;
 
     const std::uint64_t epochThen = epoch_;
+    const std::uint64_t session = sessionGeneration();
+    platform::CancelToken cancel = veskaTurnToken();
     const Message placeholder = veskaMessage(newUuidText(), kVeskaCreatorId, "", MessageType::ai);
     const std::string newId = placeholder.id;
     std::optional<Message> replaced;
@@ -1025,14 +1051,16 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
             platform::noteIgnoredFailure("veska persisted question", std::current_exception());
             failed = true;
         }
+        if (!mounted()) co_return;
         if (!failed && memberMessageId) {
-            auto regenerating = ai->regenerateMessage(*memberMessageId);
+            auto regenerating = ai->regenerateMessage(*memberMessageId, session);
             std::optional<Json> result;
             try {
                 result = co_await std::move(regenerating);
             } catch (...) {
                 platform::noteIgnoredFailure("veska regenerate", std::current_exception());
             }
+            if (!mounted()) co_return;
             if (result) {
                 if (auto index = current_.messages.indexOf(newId)) {
                     Message::Changes change;
@@ -1063,6 +1091,7 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
             platform::noteIgnoredFailure("veska persisted answer", std::current_exception());
             failed = true;
         }
+        if (!mounted()) co_return;
         if (failed) {
             failRestoring();
             co_return;
@@ -1081,7 +1110,6 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
     const platform::WallTime start = platform::EventLoop::current().wallNow();
     auto writer = writerFor(newId, start);
     currentWriter_ = writer;
-    platform::CancelToken cancel;
     request.cancelToken = cancel;
     auto meta = std::make_shared<std::optional<std::string>>();
     request.callbacks = recordersFor(newId, meta, [writer](const std::string& piece) { writer->addThinking(piece); });
@@ -1095,6 +1123,10 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
         (void)ended;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!mounted()) {
+        writer->dispose();
+        co_return;
     }
     writer->flush();
     writer->dispose();
@@ -1116,13 +1148,14 @@ Future<void> VeskaChatController::regenerateLastResponse(std::optional<VeskaEffo
         co_return;
     }
     dropPlaceholder(newId);
-    auto sending = ai->sendMessage(idempotencyKey, {veskaUserTurn(question)}, sessionId);
+    auto sending = ai->sendMessage(idempotencyKey, {veskaUserTurn(question)}, sessionId, session);
     std::optional<Json> response;
     try {
         response = co_await std::move(sending);
     } catch (...) {
         platform::noteIgnoredFailure("veska regenerate without streaming", std::current_exception());
     }
+    if (!mounted()) co_return;
     if (response) {
         VeskaChatState::Changes c;
         c.messages =

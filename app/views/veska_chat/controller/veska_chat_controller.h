@@ -195,7 +195,8 @@ private:
     void recordTurnMeta(const std::string& answerId, const std::optional<std::string>& label,
                         platform::WallTime start);
     platform::Future<bool> answerPlaceholderViaSync(std::string answerId, std::string idempotencyKey,
-                                                    std::optional<std::string> sessionId, std::string text);
+                                                    std::optional<std::string> sessionId, std::string text,
+                                                    std::uint64_t session);
     void fillPlaceholder(const std::string& answerId, const std::string& text);
 
     platform::Future<void> loadChatHistory(bool restoreLastSession);

@@ -52,6 +52,7 @@
 #include "app/views/comments/comments_dev_page.h"
 #include "app/views/comments/comments_view.h"
 #include "app/views/comments/inline_comment_composer.h"
+#include "app/views/shared/tiles/tile_rules.h"
 #include "app/views/reports/report_content_sheet.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/demo_seed.h"
@@ -713,6 +714,20 @@ TEST_F(ProductionWiringTest, TheWiredDraftPurgeDeletesTheMembersCaseDrafts) {
     EXPECT_EQ(rows(), 1u);
     settle(wired->draftPurgeForUser(drafts, "member-9"));
     EXPECT_EQ(rows(), 0u);
+}
+
+// The tiles' text of the member's post bodies goes at the session's end:
+// the feed's wiring puts the purge in.
+TEST_F(ProductionWiringTest, TheWiredPurgeEmptiesTheTilesTextCache) {
+    start();
+    const std::shared_ptr<const SessionSteps> wired = sessionStepsOf(*container);
+    ASSERT_TRUE(wired->purge.clearTileTextCache);
+    EXPECT_FALSE(SessionSteps().purge.clearTileTextCache);
+    clearPostableMarkdownCache();
+    postableMarkdownText("post-of-a", "# A's private case\n\nTooth 14.");
+    ASSERT_EQ(postableMarkdownCacheSize(), 1u);
+    wired->purge.clearTileTextCache();
+    EXPECT_EQ(postableMarkdownCacheSize(), 0u);
 }
 
 // An upload failure's "Open" goes to the case on the signed-in router, as

@@ -437,7 +437,8 @@ TEST_F(DevserverSpacesTest, TheLargeCourseHasSixtyMembersAndJadesPortfolioPagesO
         for (const Json& p : feed.body) EXPECT_NE(p["ownerId"], jade);
     }
     // Hidden: neither the school nor the course is on Discover.
-    for (const Json& s : api().get("/spaces_discover", dana_).body["data"]) {
+    const Answer discover = api().get("/spaces_discover", dana_);
+    for (const Json& s : discover.body["data"]) {
         EXPECT_NE(s["id"], space("ucsf-dentistry"));
         EXPECT_NE(s["id"], course);
     }

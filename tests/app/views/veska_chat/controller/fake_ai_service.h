@@ -129,7 +129,8 @@ public:
     std::vector<SyncCall> syncCalls;
     std::optional<Json> syncAnswer = Json{{"response", {{"choices", {{{"message", {{"content", "Synced answer"}}}}}}}}};
     Future<std::optional<Json>> sendMessage(std::string key, std::vector<Json> messages,
-                                            std::optional<std::string> sessionId) override {
+                                            std::optional<std::string> sessionId,
+                                            std::optional<std::uint64_t> = std::nullopt) override {
         syncCalls.push_back({key, messages, sessionId});
         return Future<std::optional<Json>>::ready(syncAnswer);
     }
@@ -137,7 +138,8 @@ public:
     std::vector<std::string> regenerates;
     std::optional<Json> regenerateAnswer =
         Json{{"response", {{"choices", {{{"message", {{"content", "Regenerated"}}}}}}}}};
-    Future<std::optional<Json>> regenerateMessage(std::string messageId) override {
+    Future<std::optional<Json>> regenerateMessage(std::string messageId,
+                                                  std::optional<std::uint64_t> = std::nullopt) override {
         regenerates.push_back(messageId);
         return Future<std::optional<Json>>::ready(regenerateAnswer);
     }
