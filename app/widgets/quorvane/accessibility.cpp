@@ -23,6 +23,8 @@ struct Extra {
     bool checked = false;
     bool merged = false;
     gulong mapHandler = 0;
+    // The name given instead of an icon's glyph, kept for the caller.
+    std::string glyphFallback;
 };
 
 GQuark extraQuark() {
@@ -57,6 +59,8 @@ AtkStateSet* defunctStateSet() {
 }
 
 AtkStateSet* refStateSet(AtkObject* obj) {
+    // Some toolkit accessibles (a popover's) read their widget unchecked.
+    if (GTK_IS_ACCESSIBLE(obj) && !widgetOf(obj)) return defunctStateSet();
     AtkStateSet* set = parentClassOf(obj)->ref_state_set(obj);
     if (!set) return defunctStateSet();
     if (GtkWidget* w = widgetOf(obj)) {
@@ -151,8 +155,40 @@ AtkObject* refChild(AtkObject* obj, gint i) {
     return ATK_OBJECT(g_object_ref(child));
 }
 
+GQuark iconQuark() {
+    static GQuark q = g_quark_from_static_string("quorvane-a11y-icon-glyph");
+    return q;
+}
+
+// Whether a label under `w` that draws an icon's glyph shows `text`.
+bool drawsGlyph(GtkWidget* w, const char* text) {
+    if (GTK_IS_LABEL(w))
+        return g_object_get_qdata(G_OBJECT(w), iconQuark()) && g_strcmp0(gtk_label_get_text(GTK_LABEL(w)), text) == 0;
+    if (!GTK_IS_CONTAINER(w)) return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    bool found = false;
+    for (GList* l = children; l && !found; l = l->next) found = drawsGlyph(GTK_WIDGET(l->data), text);
+    g_list_free(children);
+    return found;
+}
+
+// A control named after the text inside it (a button) is never read as
+// the glyph an icon font draws: its tooltip says what it does.
+const gchar* getName(AtkObject* obj) {
+    AtkObjectClass* parent = parentClassOf(obj);
+    const gchar* name = parent->get_name ? parent->get_name(obj) : nullptr;
+    GtkWidget* w = widgetOf(obj);
+    if (!name || !*name || !w || !GTK_IS_CONTAINER(w) || !drawsGlyph(w, name)) return name;
+    Extra* e = extraOf(w, true);
+    gchar* tip = gtk_widget_get_tooltip_text(w);
+    e->glyphFallback = tip ? tip : "";
+    g_free(tip);
+    return e->glyphFallback.c_str();
+}
+
 void classInit(gpointer klass, gpointer) {
     auto* ac = ATK_OBJECT_CLASS(klass);
+    ac->get_name = getName;
     ac->ref_state_set = refStateSet;
     ac->get_attributes = getAttributes;
     ac->get_n_children = nChildren;
@@ -211,12 +247,53 @@ void ensureOurAccessible(GtkWidget* w) {
     g_type_set_qdata(type, classDone, GINT_TO_POINTER(1));
 }
 
+// Our accessible for `type` and the gtkmm class made over it, whichever
+// exist now; a gtkmm class made later takes the toolkit class's.
+void guardType(GType type, const char* gtkmmName) {
+    GtkWidget* probe = GTK_WIDGET(g_object_new(type, nullptr));
+    g_object_ref_sink(probe);
+    const GType current = G_OBJECT_TYPE(gtk_widget_get_accessible(probe));
+    gtk_widget_destroy(probe);
+    g_object_unref(probe);
+    const GType ours = derivedType(current);
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(type)), ours);
+    if (GType wrapped = g_type_from_name(gtkmmName))
+        gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(wrapped)), ours);
+}
+
 AtkObject* atkOf(Gtk::Widget& w) {
     ensureOurAccessible(w.gobj());
     return gtk_widget_get_accessible(w.gobj());
 }
 
 }  // namespace
+
+void guardReleasedNodes() {
+    static const bool done = [] {
+        guardType(GTK_TYPE_POPOVER, "gtkmm__GtkPopover");
+        guardType(GTK_TYPE_TEXT_VIEW, "gtkmm__GtkTextView");
+        guardType(GTK_TYPE_ENTRY, "gtkmm__GtkEntry");
+        return true;
+    }();
+    (void)done;
+}
+
+void nameEntryIcon(Gtk::Widget& entry, const std::string& name) {
+    if (!GTK_IS_ENTRY(entry.gobj())) return;
+    // The toolkit names an entry's icon by its icon name; the icons are the
+    // entry's only accessible children, the primary first.
+    AtkObject* acc = gtk_widget_get_accessible(entry.gobj());
+    if (atk_object_get_n_accessible_children(acc) < 1) return;
+    if (AtkObject* icon = atk_object_ref_accessible_child(acc, 0)) {
+        atk_object_set_name(icon, name.c_str());
+        g_object_unref(icon);
+    }
+}
+
+void markIconGlyph(Gtk::Widget& widget) {
+    g_object_set_qdata(G_OBJECT(widget.gobj()), iconQuark(), GINT_TO_POINTER(1));
+    exclude(widget);
+}
 
 void setRole(Gtk::Widget& widget, AtkRole role) { atk_object_set_role(atkOf(widget), role); }
 

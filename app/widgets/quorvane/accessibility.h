@@ -21,6 +21,16 @@ void setDescription(Gtk::Widget& widget, const std::string& description);
 void setKey(Gtk::Widget& widget, const std::string& key);
 // Left out of what is announced: no role of its own, no name.
 void exclude(Gtk::Widget& widget);
+// A label that draws an icon font's glyph: left out, and a control around
+// it that would be named by its text is named by its tooltip instead.
+void markIconGlyph(Gtk::Widget& widget);
+// The name of an entry's primary icon (set there first), which the toolkit
+// reads out by its icon name otherwise.
+void nameEntryIcon(Gtk::Widget& entry, const std::string& name);
+// Nodes whose widget is gone, still asked about by assistive technology
+// that keeps them, answer as defunct rather than failing inside the
+// toolkit. Once, before such widgets are made.
+void guardReleasedNodes();
 // One node for assistive technology: `widget` is read as `name`, and its
 // children are only the controls inside it (buttons, progress bars), so
 // the labels, icons and pictures inside are not read on their own.

@@ -47,7 +47,16 @@ MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessib
     b.bind = [this](Gtk::Widget& row, const std::string& key) { bindRow(row, key); };
     b.estimatedHeight = [](int type) { return type == kDayLineRow ? 32.0 : 64.0; };
     b.accessibleName = [this](const std::string& key) -> std::string {
-        if (const Message* m = order_.messageOf(key)) return m->message.empty() ? std::string("Message") : m->message;
+        if (const Message* m = order_.messageOf(key)) {
+            // A photo's or a shared post's message field holds an id, not words.
+            switch (MessageType::Value(m->messageType)) {
+                case MessageType::image: return "Photo";
+                case MessageType::postable: return "Shared post";
+                case MessageType::text:
+                case MessageType::ai: return m->message.empty() ? std::string("Message") : m->message;
+                default: return "Message";
+            }
+        }
         for (const auto& row : order_.rows())
             if (row.key == key) return dayLineText(row.day, localToday());
         return key;
