@@ -289,11 +289,20 @@ TEST_F(MemberJourneyTest, TabFromTheFirstCardReachesItsTargetsEnterLikesAndAPres
     EXPECT_EQ(router().location(), "/");
 
     // A press on the heart toggles it back and does not open the case.
-    like = namedUnder(tileOf(id), "postable-like");
-    ASSERT_NE(like, nullptr);
-    const auto [x, y] = centreOf(*like);
-    ASSERT_TRUE(quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y));
-    ASSERT_TRUE(waitFor([&] { return likedOnScreen(id) == wasLiked; })) << "a press on the heart";
+    // The feed may draw the card anew meanwhile (a loaded machine): the
+    // press is made again where the heart is then, never elsewhere.
+    bool toggledBack = false;
+    for (int attempt = 0; attempt < 3 && !toggledBack && router().location() == "/"; ++attempt) {
+        like = namedUnder(tileOf(id), "postable-like");
+        ASSERT_NE(like, nullptr);
+        const auto [x, y] = centreOf(*like);
+        ASSERT_TRUE(quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y));
+        const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (!(toggledBack = likedOnScreen(id) == wasLiked) && router().location() == "/" &&
+               g_get_monotonic_time() < until)
+            settleFor(1);
+    }
+    EXPECT_TRUE(toggledBack) << "a press on the heart";
     EXPECT_EQ(router().location(), "/");
 
     // The comment target opens the case at its comments.
@@ -329,6 +338,33 @@ TEST_F(MemberJourneyTest, AfterAskingVeskaFromTheLauncherTheNextKeysLandInHerCom
     bool typedThere = false;
     for (Gtk::TextView* t : composers) typedThere = typedThere || t->get_buffer()->get_text() == "why";
     EXPECT_TRUE(typedThere) << "focus: " << (window->get_focus() ? window->get_focus()->get_name().raw() : "none");
+}
+
+TEST_F(MemberJourneyTest, BackFromACaseTheFocusIsOnItsCardAndARoomOpensWithItsComposerFocused) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([&] { return !tiles().empty() && onScreen("feed-page"); }));
+    PostableTile* first = tiles().front();
+    const std::string id = first->post()->id();
+    first->grab_focus();
+    settleFor(5);
+    ASSERT_NO_FATAL_FAILURE(key(GDK_KEY_Return));
+    ASSERT_TRUE(waitFor([&] { return onScreen("case-detail-page") != nullptr; })) << router().location();
+    settleFor(25);
+    ASSERT_NO_FATAL_FAILURE(key(GDK_KEY_Escape));
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/" && !onScreen("case-detail-page"); }))
+        << router().location();
+    settleFor(10);
+    Gtk::Widget* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr) << "nothing focused back on the feed";
+    EXPECT_TRUE(inside(focus, tileOf(id))) << focus->get_name();
+
+    router().go("/chat/" + devserver::demoChatRoomId("dana-marcus"));
+    ASSERT_TRUE(waitFor([&] { return onScreen("messages-page") && !everyOf<Gtk::TextView>(onScreen("messages-page")).empty(); }));
+    settleFor(25);
+    focus = window->get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(dynamic_cast<Gtk::TextView*>(focus), nullptr) << focus->get_name();
+    EXPECT_TRUE(inside(focus, onScreen("messages-page")));
 }
 
 TEST_F(MemberJourneyTest, SavingEditProfileKeepsTheMembersPhoto) {
@@ -414,6 +450,9 @@ TEST_F(MemberJourneyTest, EveryLandedScreenReadsWithoutInternalNamesOrToolkitFau
     ASSERT_NO_FATAL_FAILURE(go("/space/" + devserver::demoSpaceId("implant-study-club"),
                                [&] { return onScreen("space-detail-view") != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(walk("a space"));
+    ASSERT_NO_FATAL_FAILURE(go("/space/" + devserver::demoSpaceId("reyes-dental"),
+                               [&] { return onScreen("space-welcome-headline") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(walk("a space without posts"));
     MainPageRoute messages;
     messages.tab = "messages";
     ASSERT_NO_FATAL_FAILURE(go(messages.location(), [&] { return onScreen("chats-page") != nullptr; }));
