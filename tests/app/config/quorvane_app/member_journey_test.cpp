@@ -21,10 +21,14 @@
 #include "app/config/router/records/main.h"
 #include "app/core/errors/developer_log.h"
 #include "app/services/auth/session/session_end.h"
+#include "app/views/comments/comments_controller.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_settings_page.h"
 #include "app/views/shared/tiles/postable_tile.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/state/providers.h"
+#include "platform/time/clock.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
@@ -365,6 +369,39 @@ TEST_F(MemberJourneyTest, BackFromACaseTheFocusIsOnItsCardAndARoomOpensWithItsCo
     ASSERT_NE(focus, nullptr);
     EXPECT_NE(dynamic_cast<Gtk::TextView*>(focus), nullptr) << focus->get_name();
     EXPECT_TRUE(inside(focus, onScreen("messages-page")));
+}
+
+TEST_F(MemberJourneyTest, AFeedCardCountsACommentJustPosted) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([&] { return !tiles().empty() && onScreen("feed-page"); }));
+    PostablePtr post;
+    for (PostableTile* t : tiles())
+        if (t->post()->postKind() == PostKind::cases) post = t->post();
+    ASSERT_TRUE(post);
+    const std::string id = post->id();
+    const auto commentLabel = [&] {
+        PostableTile* t = tileOf(id);
+        Gtk::Widget* comment = t ? namedUnder(t, "postable-comment") : nullptr;
+        return comment ? accessibleName(*comment) : std::string();
+    };
+    ASSERT_TRUE(waitFor([&] { return tileOf(id) && tileOf(id)->post()->isDetailsFetched(); }));
+    const int before = tileOf(id)->post()->commentCount().value_or(0);
+    // The comments as the case page holds them while it is open.
+    platform::ProviderSubscription open =
+        platform::listen(*container, commentsControllerProvider(id), [](auto*, auto&) {});
+    ASSERT_TRUE(waitFor([&] {
+        const auto v = platform::read(*container, commentsControllerProvider(id));
+        return v.valueOrNull() && v.valueOrNull()->status == StateStatus::success;
+    }));
+    auto comments = platform::notifier(*container, commentsControllerProvider(id));
+    auto adding = comments->add(Comment{"4f1c2a9e-1d2b-4c3d-9e8f-0a1b2c3d4e5f", "", id, platform::Clock::system().now(),
+                                        CommentType::general, std::string("Nice margins.")},
+                                post->ownerId(), PostKind::cases);
+    ASSERT_TRUE(waitFor([&] { return adding.isReady(); }));
+    EXPECT_EQ(adding.get(), CommentAddOutcome::posted);
+    const int after = before + 1;
+    const std::string expected = "Comment, " + std::to_string(after) + (after == 1 ? " comment" : " comments");
+    EXPECT_TRUE(waitFor([&] { return commentLabel() == expected; })) << commentLabel();
 }
 
 TEST_F(MemberJourneyTest, SavingEditProfileKeepsTheMembersPhoto) {
