@@ -172,17 +172,36 @@ bool drawsGlyph(GtkWidget* w, const char* text) {
     return found;
 }
 
+// The text of the first label under `w` that draws words, not a glyph.
+const char* firstWordsLabel(GtkWidget* w) {
+    if (GTK_IS_LABEL(w)) {
+        const char* text = gtk_label_get_text(GTK_LABEL(w));
+        return !g_object_get_qdata(G_OBJECT(w), iconQuark()) && text && *text ? text : nullptr;
+    }
+    if (!GTK_IS_CONTAINER(w)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    const char* found = nullptr;
+    for (GList* l = children; l && !found; l = l->next) found = firstWordsLabel(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return found;
+}
+
 // A control named after the text inside it (a button) is never read as
-// the glyph an icon font draws: its tooltip says what it does.
+// the glyph an icon font draws: the words beside the icon, else its
+// tooltip, say what it does.
 const gchar* getName(AtkObject* obj) {
     AtkObjectClass* parent = parentClassOf(obj);
     const gchar* name = parent->get_name ? parent->get_name(obj) : nullptr;
     GtkWidget* w = widgetOf(obj);
     if (!name || !*name || !w || !GTK_IS_CONTAINER(w) || !drawsGlyph(w, name)) return name;
     Extra* e = extraOf(w, true);
-    gchar* tip = gtk_widget_get_tooltip_text(w);
-    e->glyphFallback = tip ? tip : "";
-    g_free(tip);
+    if (const char* words = firstWordsLabel(w)) {
+        e->glyphFallback = words;
+    } else {
+        gchar* tip = gtk_widget_get_tooltip_text(w);
+        e->glyphFallback = tip ? tip : "";
+        g_free(tip);
+    }
     return e->glyphFallback.c_str();
 }
 
