@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,8 @@ struct Extra {
     gulong mapHandler = 0;
     // The name given instead of an icon's glyph, kept for the caller.
     std::string glyphFallback;
+    // What the accessible "click" does, for a control that is no button.
+    std::function<void()> click;
 };
 
 GQuark extraQuark() {
@@ -214,6 +217,38 @@ void classInit(gpointer klass, gpointer) {
     ac->ref_child = refChild;
 }
 
+const Extra* clickExtra(AtkAction* action) {
+    GtkWidget* w = widgetOf(ATK_OBJECT(action));
+    const Extra* e = w ? extraOf(w, false) : nullptr;
+    return e && e->click ? e : nullptr;
+}
+
+gint nActions(AtkAction* action) { return clickExtra(action) ? 1 : 0; }
+
+gboolean doAction(AtkAction* action, gint i) {
+    const Extra* e = clickExtra(action);
+    if (!e || i != 0) return FALSE;
+    // After the call: the action may rebuild what asked.
+    auto click = e->click;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(click)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return TRUE;
+}
+
+const gchar* actionName(AtkAction* action, gint i) { return clickExtra(action) && i == 0 ? "click" : nullptr; }
+
+void actionInit(gpointer iface, gpointer) {
+    auto* a = static_cast<AtkActionIface*>(iface);
+    a->get_n_actions = nActions;
+    a->do_action = doAction;
+    a->get_name = actionName;
+}
+
 // Our subclass of a widget's accessible type, made once per type.
 GType derivedType(GType parent) {
     static std::mutex m;
@@ -228,7 +263,15 @@ GType derivedType(GType parent) {
     info.instance_size = static_cast<guint16>(q.instance_size);
     const std::string name = std::string("Quorvane") + g_type_name(parent);
     GType t = g_type_from_name(name.c_str());
-    if (!t) t = g_type_register_static(parent, name.c_str(), &info, static_cast<GTypeFlags>(0));
+    if (!t) {
+        t = g_type_register_static(parent, name.c_str(), &info, static_cast<GTypeFlags>(0));
+        // A control that is no button can still be clicked by assistive
+        // technology (setClickAction).
+        if (!g_type_is_a(parent, ATK_TYPE_ACTION)) {
+            const GInterfaceInfo action{actionInit, nullptr, nullptr};
+            g_type_add_interface_static(t, ATK_TYPE_ACTION, &action);
+        }
+    }
     made[parent] = t;
     made[t] = t;
     return t;
@@ -312,6 +355,13 @@ void nameEntryIcon(Gtk::Widget& entry, const std::string& name) {
 void markIconGlyph(Gtk::Widget& widget) {
     g_object_set_qdata(G_OBJECT(widget.gobj()), iconQuark(), GINT_TO_POINTER(1));
     exclude(widget);
+}
+
+void setClickAction(Gtk::Widget& widget, std::function<void()> click) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->click = std::move(click);
 }
 
 void setRole(Gtk::Widget& widget, AtkRole role) { atk_object_set_role(atkOf(widget), role); }

@@ -3,6 +3,7 @@
 // ATK: its role, its name, extra states (selectable, selected), whether it
 // is a live region, and whether it is left out (a child whose parent already
 // says everything).
+#include <functional>
 #include <string>
 
 #include <atk/atk.h>
@@ -35,6 +36,9 @@ void guardReleasedNodes();
 // children are only the controls inside it (buttons, progress bars), so
 // the labels, icons and pictures inside are not read on their own.
 void merge(Gtk::Widget& widget, const std::string& name);
+// What assistive technology's "click" of a control that is no button does
+// (none: no action); a button's own click needs nothing.
+void setClickAction(Gtk::Widget& widget, std::function<void()> click);
 // Reports selectable/selected; `selectable` false removes both states.
 void setSelection(Gtk::Widget& widget, bool selectable, bool selected);
 // Reports an expandable control and whether what it opens is open.

@@ -310,8 +310,11 @@ TEST_F(MemberJourneyTest, TabFromTheFirstCardReachesItsTargetsEnterLikesAndAPres
     EXPECT_EQ(router().location(), "/");
 
     // The comment target opens the case at its comments.
-    Gtk::Widget* comment = namedUnder(tileOf(id), "postable-comment");
-    ASSERT_NE(comment, nullptr);
+    Gtk::Widget* comment = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        PostableTile* t = tileOf(id);
+        return t && (comment = namedUnder(t, "postable-comment")) != nullptr;
+    }));
     EXPECT_TRUE(comment->get_sensitive());
     dynamic_cast<Gtk::Button*>(comment)->clicked();
     ASSERT_TRUE(waitFor([&] { return router().location().rfind("/case/" + id, 0) == 0; })) << router().location();
@@ -402,6 +405,41 @@ TEST_F(MemberJourneyTest, AFeedCardCountsACommentJustPosted) {
     const int after = before + 1;
     const std::string expected = "Comment, " + std::to_string(after) + (after == 1 ? " comment" : " comments");
     EXPECT_TRUE(waitFor([&] { return commentLabel() == expected; })) << commentLabel();
+}
+
+// Dana leaves half a message in her room with Marcus, opens another room
+// and comes back to it; after she signs out Marcus opens the same room and
+// finds an empty composer.
+TEST_F(MemberJourneyTest, ARoomKeepsItsUnsentTextForTheSessionAndTheNextMemberFindsNone) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    const std::string planning = devserver::demoChatRoomId("implant-planning");
+    const auto composerOf = [&](const std::string& room) -> Gtk::TextView* {
+        for (Gtk::Widget* page : viewtest::findAll(window.get(), "messages-page"))
+            if (page->get_mapped())
+                for (Gtk::TextView* t : everyOf<Gtk::TextView>(page))
+                    if (t->get_name() == "composer-text") return t;
+        (void)room;
+        return nullptr;
+    };
+    const auto openRoom = [&](const std::string& room) {
+        router().go("/chat/" + room);
+        return waitFor([&] { return router().location() == "/chat/" + room && composerOf(room) != nullptr; });
+    };
+    ASSERT_TRUE(openRoom(marcus));
+    composerOf(marcus)->get_buffer()->set_text("About the crown on 30, I think");
+    settleFor(5);
+    ASSERT_TRUE(openRoom(planning));
+    EXPECT_EQ(composerOf(planning)->get_buffer()->get_text(), "") << "each room its own text";
+    ASSERT_TRUE(openRoom(marcus));
+    EXPECT_EQ(composerOf(marcus)->get_buffer()->get_text(), "About the crown on 30, I think");
+
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(waitFor([&] { return signingOut.isReady() && loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("marcus.chen@quorvane.test", kDemoPassword,
+                                                   [&](const auto& done) { return waitFor(done); }));
+    ASSERT_TRUE(openRoom(marcus));
+    EXPECT_EQ(composerOf(marcus)->get_buffer()->get_text(), "") << "nothing of Dana's";
 }
 
 TEST_F(MemberJourneyTest, SavingEditProfileKeepsTheMembersPhoto) {
