@@ -182,12 +182,8 @@ namespace {
 
 const platform::Provider<std::shared_ptr<ChatComposerDrafts>> chatComposerDraftsProvider(
     "chatComposerDraftsProvider",
-    [](platform::Ref ref) {
-        // Another member starts with none.
-        ref.watch(currentUIDProvider);
-        return std::make_shared<ChatComposerDrafts>();
-    },
-    platform::Lifetime::kept);
+    // Kept while no room is open; a session's end drops it with the rest.
+    [](platform::Ref) { return std::make_shared<ChatComposerDrafts>(); }, platform::Lifetime::kept);
 
 }  // namespace
 
