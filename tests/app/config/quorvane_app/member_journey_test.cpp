@@ -14,7 +14,6 @@
 #include <mutex>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/feature_locations.h"
@@ -80,10 +79,7 @@ struct ToolkitLog {
     }
 };
 
-struct BusNode {
-    int depth = 0;
-    std::string role, id, name;
-};
+using BusNode = a11y_probe::TreeNode;
 
 template <class W>
 std::vector<W*> everyOf(Gtk::Widget* root, bool mappedOnly = true) {
@@ -123,21 +119,7 @@ protected:
         AuthViewTest::TearDown();
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
-    // The loop with GTK answering the bus and the display server while the
-    // backend answers in real time; at most a minute of real time.
-    bool waitFor(const std::function<bool()>& done) {
-        guint wake = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool ok = false;
-        const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-        while (!(ok = done()) && g_get_monotonic_time() < until) {
-            loop.advance(std::chrono::milliseconds(20));
-            loop.runUntilIdle();
-            gtk_main_iteration_do(TRUE);
-        }
-        g_source_remove(wake);
-        viewtest::settle(loop, 2);
-        return ok || done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return waitAnsweringInRealTime(done); }
     void start() {
         openTheApp(1440, 900);
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
@@ -183,18 +165,7 @@ protected:
             ADD_FAILURE() << failure;
             return {};
         }
-        std::vector<BusNode> nodes;
-        std::istringstream lines(*text);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> f;
-            std::size_t at = 0;
-            for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
-                f.push_back(line.substr(at, tab - at));
-            f.push_back(line.substr(at));
-            if (f.size() != 7 || f[0] != "node") continue;
-            nodes.push_back({std::stoi(f[1]), f[2], f[3], f[4]});
-        }
-        return nodes;
+        return a11y_probe::treeNodesOf(*text);
     }
     // The glyph names the window's icons draw, which must never be read out.
     std::set<std::string> iconNames() {
