@@ -12,6 +12,7 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/services/auth/session/idle_auto_logoff.h"
 #include "app/services/auth/session/session_hooks.h"
+#include "app/widgets/quorvane/accessibility.h"
 #include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
@@ -193,6 +194,7 @@ QuorvaneApp* mountQuorvaneApp(Gtk::Widget& view, platform::ProviderContainer& co
     if (!host) return nullptr;
     // Before any page makes a popover.
     platform::guardPopoverAccessibles();
+    a11y::guardReleasedNodes();
     for (Gtk::Widget* child : host->get_children()) platform::discardChild(*host, *child);
     auto* app = Gtk::make_managed<QuorvaneApp>(container);
     host->add(*app);

@@ -37,6 +37,17 @@ platform::Future<std::string> awaitUid(platform::Ref ref) {
 
 }  // namespace
 
+bool isSignedOutError(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NotAuthenticated&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 const platform::Provider<std::optional<std::string>> currentUIDProvider(
     "currentUIDProvider", [](platform::Ref ref) { return storedUid(ref); });
 

@@ -149,7 +149,9 @@ Future<UserModel> saveProfile(std::shared_ptr<UserRepository> users, std::shared
             photoFailed = true;
         }
     }
-    UserModel result = withRelationsOf(updated, member, uploaded ? uploaded : updated.photo);
+    // The answer may leave the photo out: the member's own stays unless a new one went up.
+    std::optional<PhotoModel> kept = updated.photo ? updated.photo : member.photo;
+    UserModel result = withRelationsOf(updated, member, uploaded ? uploaded : kept);
     if (photoFailed) throw ProfilePhotoUploadException(std::move(result));
     co_return result;
 }

@@ -21,6 +21,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/feed/providers/feed_providers.h"
+#include "app/views/postable/postable_controller.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/future_provider.h"
@@ -283,6 +284,10 @@ Future<CommentAddOutcome> CommentsController::add(Comment comment, std::string, 
         settle(std::nullopt, StateStatus::error);
     }
     invalidateSpaceFeeds();
+    // The feed's card counts it as the post's page does.
+    if (outcome != CommentAddOutcome::failed && container_ != nullptr &&
+        platform::exists(*container_, postableControllerProvider))
+        platform::notifier(*container_, postableControllerProvider)->noteCommentAdded(postId_);
     if (refusal) std::rethrow_exception(refusal);
     co_return outcome;
 }

@@ -5,6 +5,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <memory>
+
 #include "app/config/router/records/cases.h"
 #include "app/config/router/records/main.h"
 #include "app/config/router/records/users.h"
@@ -90,7 +92,22 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
     else {
         PostableTile::Options options;
         if (container) options.onLike = postableLikeAction(*container, post);
+        // The comments: a case's page scrolled to them, an article's page.
+        auto self = std::make_shared<Gtk::Widget*>(nullptr);
+        options.onComment = [self, post] {
+            platform::Router* router = *self ? platform::routerOf(**self) : nullptr;
+            if (!router) return;
+            std::string location = PostableTile::locationOf(*post);
+            if (post->postKind() == PostKind::cases) {
+                CaseDetailPageRoute r;
+                r.caseId = post->id();
+                r.scrollToComments = true;
+                location = r.location();
+            }
+            router->push(location).ignore();
+        };
         tile = Gtk::make_managed<PostableTile>(post, currentUserId, options);
+        *self = tile;
     }
     tile->show_all();
     return tile;

@@ -62,6 +62,7 @@ PracticeSearchWidget::PracticeSearchWidget(platform::ProviderContainer& containe
     field_.set_name("practice-search-field");
     field_.set_placeholder_text("Enter practice name or location");
     field_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(field_, "Search");
     field_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
     a11y::setName(field_, "Search for your practice");
     field_.signal_changed().connect(lifetime_.guard([this] { onTextChanged(); }));

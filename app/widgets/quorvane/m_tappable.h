@@ -7,6 +7,7 @@
 #include <gtkmm/eventbox.h>
 
 #include <functional>
+#include <memory>
 
 namespace quorvane {
 
@@ -53,6 +54,8 @@ private:
     bool clip_ = false;
     int inset_ = 0;
     bool pressed_ = false;
+    // Gone with the widget: a queued accessible click then does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace quorvane

@@ -467,6 +467,11 @@ void MessagesViewV3::refreshBody() {
         });
     }
     body_.set_visible_child("conversation");
+    // A room opened: what the member does next is write.
+    if (!composerFocused_ && composer_) {
+        composerFocused_ = true;
+        composer_->focusField();
+    }
 }
 
 MessageBubble::Params MessagesViewV3::bubbleParams(const Message& m) const {

@@ -1,5 +1,6 @@
 #include "app/views/shared/tiles/postable_tile.h"
 
+#include <gtk/gtk.h>
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
@@ -273,6 +274,15 @@ bool tileFocus(Gtk::Button& tile, Gtk::Widget& inner, Gtk::DirectionType directi
     return true;
 }
 
+// The card's own input window is raised over everything inside it when it
+// maps; put it below, so a press on the like, comment or share target (or
+// the author) reaches that target and the rest of the card opens the post.
+void letTileTargetsTakeClicks(Gtk::Button& tile) {
+    tile.signal_map().connect([&tile] {
+        if (GdkWindow* input = gtk_button_get_event_window(tile.gobj())) gdk_window_lower(input);
+    });
+}
+
 int tileDistinctCodes(const CaseModel& c) {
     std::set<std::string> codes;
     if (c.primaryCdtCode() && !c.primaryCdtCode()->empty()) codes.insert(*c.primaryCdtCode());
@@ -489,7 +499,9 @@ void PostableTile::build() {
     applyLayout(false);
     lift_.add(*column_);
     add(lift_);
-    a11y::setName(*this, title);
+    // Read as its title, with its targets inside it as controls of their own.
+    a11y::merge(*this, title);
+    letTileTargetsTakeClicks(*this);
     show_all();
     if (c && c->title().empty() && c->primaryCdtCode()) {
         signal_map().connect([this] { watchCodes(); });
@@ -507,7 +519,7 @@ void PostableTile::watchCodes() {
                                          if (!alive) return;
                                          const std::string title = caseTitle();
                                          title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
-                                         a11y::setName(*this, title);
+                                         a11y::merge(*this, title);
                                      });
 }
 
@@ -631,7 +643,8 @@ TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId,
     column->pack_start(*row, Gtk::PACK_SHRINK);
     lift_.add(*column);
     add(lift_);
-    a11y::setName(*this, post.content());
+    a11y::merge(*this, post.content());
+    letTileTargetsTakeClicks(*this);
     show_all();
 }
 

@@ -91,6 +91,7 @@ VeskaSessionList::VeskaSessionList(platform::ProviderContainer& container, Optio
     filter_.set_name("veska-session-filter");
     filter_.set_placeholder_text("Filter conversations");
     filter_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(filter_, "Search");
     filter_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
     filter_.set_margin_start(16);
     filter_.set_margin_end(16);

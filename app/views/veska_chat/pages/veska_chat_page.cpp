@@ -725,6 +725,8 @@ void VeskaChatPage::drainIntent() {
     const std::optional<VeskaIntent> intent = pending->take();
     if (!intent) return;
     if (!intent->openHistory) {
+        // A follow-up is what the member types next.
+        if (composer_) focusVeskaComposer(*composer_);
         if (intent->sessionId) {
             controller()->switchSession(*intent->sessionId).ignore();
             return;
