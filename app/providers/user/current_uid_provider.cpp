@@ -4,6 +4,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
 
@@ -38,14 +39,7 @@ platform::Future<std::string> awaitUid(platform::Ref ref) {
 }  // namespace
 
 bool isSignedOutError(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const NotAuthenticated&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return platform::errorAs<NotAuthenticated>(error) != nullptr;
 }
 
 const platform::Provider<std::optional<std::string>> currentUIDProvider(

@@ -30,9 +30,7 @@ void MTappable::setOnTap(std::function<void()> onTap) {
     set_can_focus(tappable());
     // A screen reader's click does what a click does.
     if (tappable())
-        a11y::setClickAction(*this, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) activate();
-        });
+        a11y::setClickAction(*this, lifetime_.guard([this] { activate(); }));
     else
         a11y::setClickAction(*this, nullptr);
     if (tappable())

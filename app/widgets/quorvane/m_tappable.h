@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/async/lifetime.h"
+
 namespace quorvane {
 
 // A rectangle with corners of radius `r` (at most half the shorter side) as
@@ -55,7 +57,7 @@ private:
     int inset_ = 0;
     bool pressed_ = false;
     // Gone with the widget: a queued accessible click then does nothing.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

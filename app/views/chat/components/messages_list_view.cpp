@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/time/date_format.h"
 #include "platform/time/date_time.h"
 #include "platform/ui/virtual_list.h"
@@ -42,9 +43,8 @@ std::string messagesSpokenMarkdown(const std::string& markdown) {
         std::string line = markdown.substr(start, end - start);
         start = end + 1;
         // Block markers: headings, quotes, bullets, numbers, rules.
-        std::size_t at = line.find_first_not_of(" \t");
-        if (at == std::string::npos) continue;
-        line = line.substr(at);
+        line = platform::asciiTrim(line);
+        if (line.empty()) continue;
         if (line.find_first_not_of("-*_= ") == std::string::npos) continue;
         while (!line.empty() && (line[0] == '#' || line[0] == '>')) line.erase(0, 1);
         if (line.size() > 1 && (line[0] == '-' || line[0] == '*' || line[0] == '+') && line[1] == ' ') line.erase(0, 2);
@@ -68,11 +68,10 @@ std::string messagesSpokenMarkdown(const std::string& markdown) {
             if (c == '[') continue;
             plain += c;
         }
-        const std::size_t first = plain.find_first_not_of(' ');
-        if (first == std::string::npos) continue;
-        const std::size_t last = plain.find_last_not_of(' ');
+        const std::string spoken = platform::asciiTrim(plain);
+        if (spoken.empty()) continue;
         if (!out.empty()) out += ' ';
-        out += plain.substr(first, last - first + 1);
+        out += spoken;
     }
     return out;
 }
