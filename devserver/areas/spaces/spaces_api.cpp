@@ -11,6 +11,7 @@
 #include "devserver/server/store.h"
 #include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "devserver/areas/realtime/realtime_events.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -149,7 +150,8 @@ std::vector<AreaSetting> SpacesApi::settings() {
 }
 
 SpacesApi::SpacesApi(AreaContext& context)
-    : spaces_(context.store.part<SpaceStore>()),
+    : store_(context.store),
+      spaces_(context.store.part<SpaceStore>()),
       members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
@@ -921,6 +923,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
             m.isActive = true;
             m.role = role;
             m.joinedAt = now;
+            publishFeedSnapshot(store_, memberId);
             return;
         }
     }
@@ -928,6 +931,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
     if (by != memberId) invitedBy = by;
     s.members.push_back({memberId, role, now, invitedBy, true, {}});
     s.updatedAt = now;
+    publishFeedSnapshot(store_, memberId);
 }
 
 ApiReply SpacesApi::join(const ApiRequest& request) {
@@ -987,6 +991,7 @@ ApiReply SpacesApi::leave(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == me; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, me);
     return jsonReply(Json::object());
 }
 
@@ -1168,6 +1173,7 @@ ApiReply SpacesApi::removeMember(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == target; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, target);
     return jsonReply(Json::object());
 }
 
