@@ -63,7 +63,6 @@ void NotificationsApi::seed(const SeedOptions&) {
                                         {"senderName", members_.record(sender)->value("firstName", "")},
                                         {"createdAt", 1735689600},
                                         {"read", false}});
-    publishNotificationCreated(whole_, store_.notifications.back());
     }
     // What the demo member has not read yet besides: comments on her
     // cases, messages, a follow and a new member of her space, over the
@@ -169,6 +168,7 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
                                     {"senderName", senderRecord ? senderNameOf(*senderRecord) : std::string()},
                                     {"createdAt", clock_()},
                                     {"read", false}});
+    publishNotificationCreated(whole_, store_.notifications.back());
     // The answer is the new notification's id.
     return jsonReply(Json(id));
 }

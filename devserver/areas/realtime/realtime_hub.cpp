@@ -23,6 +23,7 @@ struct RealtimeHub::Channel {
         std::uint64_t order = 0;
         std::uint64_t seq = 0;  // the last frame it was sent
         std::chrono::steady_clock::time_point lastSent;
+        bool ended = false;  // finished: what it holds goes, nothing more
     };
     std::map<std::string, Log> logs;
     std::vector<Subscriber> subscribers;
@@ -120,12 +121,13 @@ void RealtimeHub::publishTo(Channel<Frame>& channel, const std::vector<std::stri
             // comes back from its cursor.
             if (!s.stream->tryWrite(numbered)) {
                 s.stream->finish();
+                s.ended = true;
                 continue;
             }
             s.lastSent = now;
         }
     }
-    std::erase_if(channel.subscribers, [](const auto& s) { return s.stream->over(); });
+    std::erase_if(channel.subscribers, [](const auto& s) { return s.ended || s.stream->over(); });
 }
 
 template <class Frame>
@@ -172,7 +174,7 @@ void RealtimeHub::openIn(Channel<Frame>& channel, const std::string& member,
     } else {
         stream->tryWrite(snapshot());
     }
-    channel.subscribers.push_back({member, stream, std::move(filter), ++opened_, seq, std::chrono::steady_clock::now()});
+    channel.subscribers.push_back({member, stream, std::move(filter), ++opened_, seq, std::chrono::steady_clock::now(), false});
 }
 
 template <class Frame>
