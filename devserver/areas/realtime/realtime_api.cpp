@@ -56,6 +56,10 @@ void RealtimeControlsArea::addRoutes(Router& router) {
         publishChatTyping(store_, chatId, userId, typing.value_or(true));
         return jsonReply(nlohmann::ordered_json{{"typing", typing.value_or(true)}});
     });
+    router.add("GET", "/test/realtime/streams/:uid", Access::open(), [this](ApiRequest& request) {
+        const std::size_t open = realtimeHubOf(store_).openStreams(request.param("uid"));
+        return jsonReply(nlohmann::ordered_json{{"open", open}});
+    });
 }
 
 }  // namespace quorvane::devserver

@@ -42,7 +42,9 @@ private:
 // A member typing, which no client sends yet (open route, under
 // --test-faults or added by a test): POST "/test/realtime/typing"
 // {"chatId", "userId", "typing"} tells the room's other members that a
-// member of the room started or stopped typing there.
+// member of the room started or stopped typing there; GET
+// "/test/realtime/streams/:uid" answers {"open"}, how many realtime streams
+// the member has open.
 class RealtimeControlsArea : public Area {
 public:
     explicit RealtimeControlsArea(AreaContext& context) : store_(context.store) {}
