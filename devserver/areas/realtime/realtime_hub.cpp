@@ -91,7 +91,8 @@ std::optional<std::uint64_t> RealtimeHub::seqOf(const std::string& cursor) const
         cursor[epoch_.size()] != '.')
         return std::nullopt;
     const std::string digits = cursor.substr(epoch_.size() + 1);
-    if (digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    // At most 18 digits: no number of ours is longer, and stoull cannot overflow.
+    if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     return std::stoull(digits);
 }
 

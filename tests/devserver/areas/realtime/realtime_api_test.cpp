@@ -290,7 +290,9 @@ TEST_F(DevserverRealtimeTest, ACursorReplaysWhatCameAfterIt_AnUnknownOrExpiredOn
     ASSERT_TRUE(none && none->has_resumed());
     EXPECT_EQ(none->resumed().replay_count(), 0);
 
-    for (const std::string& bad : {std::string("bogus"), last + "9", std::string("0000000000000000.1")}) {
+    const std::string epoch = last.substr(0, last.find('.'));
+    for (const std::string& bad : {std::string("bogus"), last + "9", std::string("0000000000000000.1"),
+                                   epoch + ".99999999999999999999", epoch + ".", epoch + ".-1"}) {
         auto rejected = chatEvents(dana_, bad);
         auto f = rejected->next();
         ASSERT_TRUE(f) << bad;

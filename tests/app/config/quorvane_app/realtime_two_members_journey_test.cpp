@@ -1,0 +1,316 @@
+// Two members live in two processes: the local backend program, and this
+// program started twice more as Dana's app and Marcus's app, each wired as
+// main() wires it, each with a home folder and a keyring of its own
+// (scripts/with-test-keyring), with the realtime streams on and pointed at
+// the backend's gRPC port. Marcus types, then sends from his composer;
+// Dana's open room shows his typing line and then his message within a
+// second each, without a poll. Each window is read over the accessibility
+// bus and drawn to a screenshot. The processes meet through files in a
+// folder of the run.
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+#include <glib.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/config/router/app_router.h"
+#include "app/core/buses/app_buses.h"
+#include "app/services/grpc/transport/grpc_transport_config.h"
+#include "app/services/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_transport.h"
+#include "app/views/chat/pages/messages_page.h"
+#include "app/views/shared/composer/unified_message_input.h"
+#include "devserver/areas/chat/chat_api.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/state/providers.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
+#include "tests/devserver/devserver_program.h"
+
+extern char** environ;
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* kMessage = "The scan is in your inbox.";
+
+std::int64_t epochMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    const fs::path partial = path.string() + ".part";
+    std::ofstream(partial) << text;
+    fs::rename(partial, path);
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// One member's app: runs only when the journey below starts it.
+class RealtimeMemberProcess : public AppJourneyTest {
+protected:
+    void SetUp() override {
+        role = env("QUORVANE_RT_ROLE");
+        if (role.empty()) return;
+        inProcessBackend = false;
+        AuthViewTest::SetUp();
+        backendUrl = std::string("http://127.0.0.1:") + env("QUORVANE_RT_PORT");
+        folder = env("QUORVANE_RT_DIR");
+        wireAsTheStartUp();
+    }
+    void TearDown() override {
+        if (role.empty()) return;
+        // Open streams end with the container.
+        window.reset();
+        held = {};
+        container.reset();
+        loop.runUntilIdle();
+        AuthViewTest::TearDown();
+    }
+    // The loop in real time while the streams are open; false after `bound`.
+    bool waitLive(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            if (loop.runUntil(done, std::chrono::milliseconds(20))) break;
+            loop.advanceOpen(std::chrono::milliseconds(20));
+            const gint64 stop = g_get_monotonic_time() + 20 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < stop) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+    bool fileThere(const std::string& name) { return fs::exists(fs::path(folder) / name); }
+    MessagesViewV3* room() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "messages-view"))
+            if (w->get_mapped()) return dynamic_cast<MessagesViewV3*>(w);
+        return nullptr;
+    }
+    bool roomShows(const std::function<bool(const Message&)>& match) {
+        if (!room()) return false;
+        for (const Message& m : room()->shownMessages())
+            if (match(m)) return true;
+        return false;
+    }
+    std::string typingLine() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "chat-typing-indicator"))
+            if (w->get_mapped()) return dynamic_cast<Gtk::Label*>(w)->get_text();
+        return "";
+    }
+    bool allHealthy() {
+        const RealtimeConnectionState s = platform::read(*container, realtimeConnectionManagerProvider);
+        if (s.streams.size() != 4) return false;
+        for (const auto& [rpc, status] : s.streams)
+            if (status != RealtimeStreamStatus::healthy) return false;
+        return s.suppressed.count(SimplifiedPollingContext::messages) != 0;
+    }
+    // The window under `id` as a screen reader reads it, one node a line.
+    std::string overTheBus(const std::string& id) {
+        std::string failure;
+        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {id}, [&](const auto& done) { return waitLive(done); },
+                                    &failure);
+        return text ? *text : "probe failed: " + failure;
+    }
+
+    // Both windows share the display: this one comes to the top first.
+    void screenshot(const std::string& name) {
+        window->present();
+        waitLive([] { return false; }, std::chrono::seconds(1));
+        viewtest::screenshotIfAsked(*window, name);
+    }
+
+    std::string role, folder;
+    platform::ProviderSubscription held;
+};
+
+TEST_F(RealtimeMemberProcess, PlaysOneMember) {
+    if (role.empty()) GTEST_SKIP() << "one member's app of the two-process journey; that journey starts it";
+    const std::string origin = std::string("https://127.0.0.1:") + env("QUORVANE_RT_GRPC_PORT");
+    const std::string authority = readFile(env("QUORVANE_RT_CA"));
+    ASSERT_FALSE(authority.empty());
+    openTheApp(1200, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()),
+                           grpcTransportConfigProvider.overrideWithValue(GrpcTransportConfig{origin, "", authority}),
+                           realtimeBuildConfigProvider.overrideWithValue(resolveRealtimeConfig(true, origin))});
+    held = platform::listen(*container, realtimeConnectionManagerProvider, [](const auto*, const auto&) {});
+    const std::string email = role == "dana" ? "demo@quorvane.test" : "marcus.chen@quorvane.test";
+    ASSERT_NO_FATAL_FAILURE(submitSignIn(email, "quorvane-demo", [&](const auto& done) { return waitLive(done); }));
+    ASSERT_TRUE(waitLive([&] { return onScreen("main-page") != nullptr; }));
+    const std::string roomId = devserver::demoChatRoomId("dana-marcus");
+    AppRouter::authenticatedRouterConfig(*container)->go("/chat/" + roomId);
+    ASSERT_TRUE(waitLive([&] { return room() && room()->shownBody() == "conversation"; }));
+    ASSERT_TRUE(waitLive([&] { return allHealthy(); }))
+        << platform::read(*container, realtimeConnectionManagerProvider).toString();
+    writeFile(fs::path(folder) / (role + ".ready"), "");
+    Json result;
+
+    if (role == "marcus") {
+        ASSERT_TRUE(waitLive([&] { return fileThere("go"); }, std::chrono::seconds(120)));
+        // The app sends no typing notice of its own: the backend's test route types for him.
+        writeFile(fs::path(folder) / "typed-at", std::to_string(epochMs()));
+        httplib::Client backend("127.0.0.1", std::atoi(env("QUORVANE_RT_PORT")));
+        auto typed = backend.Post("/test/realtime/typing",
+                                  Json{{"chatId", roomId}, {"userId", devserver::demoMemberId("marcus-chen")}}.dump(),
+                                  "application/json");
+        ASSERT_TRUE(typed && typed->status == 200);
+        ASSERT_TRUE(waitLive([&] { return fileThere("dana.typing"); }, std::chrono::seconds(30)));
+        UnifiedMessageInput* composer = room()->composer();
+        ASSERT_NE(composer, nullptr);
+        composer->setText(kMessage);
+        writeFile(fs::path(folder) / "sent-at", std::to_string(epochMs()));
+        composer->onSend().ignore();
+        ASSERT_TRUE(waitLive([&] {
+            return roomShows([](const Message& m) { return m.message == kMessage && m.status == MessageStatus::sent; });
+        }));
+        result["bus"] = overTheBus("messages-view");
+        screenshot("realtime_two_processes_marcus");
+        ASSERT_TRUE(waitLive([&] { return fileThere("dana.done"); }, std::chrono::seconds(60)));
+    } else {
+        ASSERT_TRUE(waitLive([&] { return typingLine() == "Marcus is typing\u2026"; }, std::chrono::seconds(30)))
+            << typingLine();
+        result["typingSeenAt"] = epochMs();
+        result["typingBus"] = overTheBus("chat-typing-indicator");
+        screenshot("realtime_two_processes_dana_typing");
+        writeFile(fs::path(folder) / "dana.typing", "");
+        ASSERT_TRUE(waitLive([&] { return roomShows([](const Message& m) { return m.message == kMessage; }); },
+                             std::chrono::seconds(30)));
+        result["messageSeenAt"] = epochMs();
+        result["suppressed"] =
+            platform::read(*container, realtimeConnectionManagerProvider).suppressed.count(SimplifiedPollingContext::messages) != 0;
+        result["bus"] = overTheBus("messages-view");
+        screenshot("realtime_two_processes_dana_message");
+    }
+    writeFile(fs::path(folder) / (role + ".result"), result.dump());
+    writeFile(fs::path(folder) / (role + ".done"), "");
+}
+
+// Starts `argv` with this process's environment and `extra`.
+pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra) {
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) envText.push_back(*e);
+    envText.insert(envText.end(), extra.begin(), extra.end());
+    std::vector<char*> args, envp;
+    std::vector<std::string> argText = argv;
+    for (auto& a : argText) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argText[0].c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBothLive) {
+    char pattern[] = "/tmp/qv-realtime-two-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    fs::create_directories(folder / "server-home");
+
+    devserver_program::Child server;
+    ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(
+        server,
+        {"--port", "0", "--state-dir", (folder / "state").string(), "--test-faults", "--realtime-heartbeat", "1000"},
+        devserver_program::cleanEnvironment((folder / "server-home").string())));
+    std::smatch m;
+    const std::string listening = server.readLine();
+    ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << listening;
+    const std::string port = m[1];
+    std::string grpcPort, authority;
+    for (int i = 0; i < 10 && grpcPort.empty(); ++i) {
+        const std::string line = server.readLine();
+        if (std::regex_search(line, m, std::regex(R"(gRPC over TLS on 127\.0\.0\.1:(\d+) \(authority: ([^;]+);)"))) {
+            grpcPort = m[1];
+            authority = m[2];
+        }
+    }
+    ASSERT_FALSE(grpcPort.empty());
+    // The server's console is not read from here on: let it drain.
+    std::thread drain([&server] {
+        while (!server.readLine().empty()) {
+        }
+    });
+
+    // Each app on this display, under a keyring and a home of its own.
+    std::string display = env("DISPLAY");
+    ASSERT_FALSE(display.empty());
+    const std::string lent = "CTEST_RESOURCE_GROUP_0_DISPLAYS=id:" + display.substr(display.find(':') + 1) + ",slots:1";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<pid_t> apps;
+    for (const char* role : {"dana", "marcus"}) {
+        const pid_t pid = startProcess(
+            {QUORVANE_WITH_TEST_KEYRING, self, "--gtest_filter=RealtimeMemberProcess.PlaysOneMember"},
+            {std::string("QUORVANE_RT_ROLE=") + role, "QUORVANE_RT_PORT=" + port, "QUORVANE_RT_GRPC_PORT=" + grpcPort,
+             "QUORVANE_RT_CA=" + authority, "QUORVANE_RT_DIR=" + folder.string(), lent});
+        ASSERT_GT(pid, 0);
+        apps.push_back(pid);
+    }
+    auto waitForFile = [&](const std::string& name, std::chrono::seconds bound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!fs::exists(folder / name) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return fs::exists(folder / name);
+    };
+    const bool ready = waitForFile("dana.ready", std::chrono::seconds(180)) && waitForFile("marcus.ready", std::chrono::seconds(180));
+    if (ready) {
+        writeFile(folder / "go", "");
+        EXPECT_TRUE(waitForFile("dana.done", std::chrono::seconds(120)));
+        EXPECT_TRUE(waitForFile("marcus.done", std::chrono::seconds(60)));
+    } else {
+        ADD_FAILURE() << "the two apps did not both sign in and open the room";
+    }
+    int failures = 0;
+    for (pid_t pid : apps) {
+        int status = 0;
+        if (!ready) ::kill(pid, SIGTERM);
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+    }
+    EXPECT_EQ(failures, 0) << "each app's own checks passed";
+    ::kill(server.pid, SIGTERM);
+    server.wait();
+    drain.join();
+    if (!ready) return;
+
+    const Json dana = Json::parse(readFile(folder / "dana.result"), nullptr, false);
+    const Json marcus = Json::parse(readFile(folder / "marcus.result"), nullptr, false);
+    const std::int64_t typedAt = std::stoll(readFile(folder / "typed-at"));
+    const std::int64_t sentAt = std::stoll(readFile(folder / "sent-at"));
+    EXPECT_LT(dana.value("typingSeenAt", std::int64_t{0}) - typedAt, 1000) << "his typing line within a second";
+    EXPECT_LT(dana.value("messageSeenAt", std::int64_t{0}) - sentAt, 1000) << "his message within a second";
+    EXPECT_TRUE(dana.value("suppressed", false)) << "no poll: the messages' polling was suppressed";
+    EXPECT_NE(dana.value("typingBus", "").find("Marcus is typing\u2026"), std::string::npos) << dana.value("typingBus", "");
+    EXPECT_NE(dana.value("bus", "").find(kMessage), std::string::npos) << dana.value("bus", "");
+    EXPECT_NE(marcus.value("bus", "").find(std::string("You: ") + kMessage), std::string::npos) << marcus.value("bus", "");
+    std::cout << "Dana's typing line over the bus:\n" << dana.value("typingBus", "") << "after " << dana.value("typingSeenAt", std::int64_t{0}) - typedAt
+              << " ms; his message after " << dana.value("messageSeenAt", std::int64_t{0}) - sentAt << " ms\n";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace
