@@ -80,6 +80,7 @@ class RealtimeMemberProcess : public AppJourneyTest {
 protected:
     void SetUp() override {
         role = env("QUORVANE_RT_ROLE");
+        polling = std::string(env("QUORVANE_RT_POLLING")) == "1";
         if (role.empty()) return;
         inProcessBackend = false;
         AuthViewTest::SetUp();
@@ -101,7 +102,8 @@ protected:
         const auto until = std::chrono::steady_clock::now() + bound;
         while (!done() && std::chrono::steady_clock::now() < until) {
             if (loop.runUntil(done, std::chrono::milliseconds(20))) break;
-            loop.advanceOpen(std::chrono::milliseconds(20));
+            // Without streams the app's polling timers run ten times as fast.
+            loop.advanceOpen(std::chrono::milliseconds(polling ? 200 : 20));
             const gint64 stop = g_get_monotonic_time() + 20 * 1000;
             while (gtk_events_pending() && g_get_monotonic_time() < stop) gtk_main_iteration_do(false);
         }
@@ -147,6 +149,8 @@ protected:
     }
 
     std::string role, folder;
+    // The backend's flag is off: no stream, the room is polled.
+    bool polling = false;
     platform::ProviderSubscription held;
 };
 
@@ -165,8 +169,12 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
     const std::string roomId = devserver::demoChatRoomId("dana-marcus");
     AppRouter::authenticatedRouterConfig(*container)->go("/chat/" + roomId);
     ASSERT_TRUE(waitLive([&] { return room() && room()->shownBody() == "conversation"; }));
-    ASSERT_TRUE(waitLive([&] { return allHealthy(); }))
-        << platform::read(*container, realtimeConnectionManagerProvider).toString();
+    if (polling) {
+        EXPECT_FALSE(platform::read(*container, realtimeConnectionManagerProvider).enabled);
+    } else {
+        ASSERT_TRUE(waitLive([&] { return allHealthy(); }))
+            << platform::read(*container, realtimeConnectionManagerProvider).toString();
+    }
     writeFile(fs::path(folder) / (role + ".ready"), "");
     Json result;
 
@@ -179,7 +187,7 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
                                   Json{{"chatId", roomId}, {"userId", devserver::demoMemberId("marcus-chen")}}.dump(),
                                   "application/json");
         ASSERT_TRUE(typed && typed->status == 200);
-        ASSERT_TRUE(waitLive([&] { return fileThere("dana.typing"); }, std::chrono::seconds(30)));
+        if (!polling) ASSERT_TRUE(waitLive([&] { return fileThere("dana.typing"); }, std::chrono::seconds(30)));
         UnifiedMessageInput* composer = room()->composer();
         ASSERT_NE(composer, nullptr);
         composer->setText(kMessage);
@@ -189,8 +197,15 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
             return roomShows([](const Message& m) { return m.message == kMessage && m.status == MessageStatus::sent; });
         }));
         result["bus"] = overTheBus("messages-view");
-        screenshot("realtime_two_processes_marcus");
-        ASSERT_TRUE(waitLive([&] { return fileThere("dana.done"); }, std::chrono::seconds(60)));
+        screenshot(polling ? "realtime_two_processes_marcus_polled" : "realtime_two_processes_marcus");
+        ASSERT_TRUE(waitLive([&] { return fileThere("dana.done"); }, std::chrono::seconds(150)));
+    } else if (polling) {
+        ASSERT_TRUE(waitLive([&] { return roomShows([](const Message& m) { return m.message == kMessage; }); },
+                             std::chrono::seconds(90)));
+        result["messageSeenAt"] = epochMs();
+        result["typingLine"] = typingLine();
+        result["bus"] = overTheBus("messages-view");
+        screenshot("realtime_two_processes_dana_polled");
     } else {
         ASSERT_TRUE(waitLive([&] { return typingLine() == "Marcus is typing\u2026"; }, std::chrono::seconds(30)))
             << typingLine();
@@ -226,7 +241,15 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
     return pid;
 }
 
-TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBothLive) {
+struct TwoApps {
+    Json dana, marcus;
+    std::int64_t typedAt = 0, sentAt = 0;
+    bool ran = false;
+};
+
+// The backend program and the two apps, played through; `realtime` is the
+// backend's setting.
+void playTwoApps(const std::string& realtime, TwoApps& out) {
     char pattern[] = "/tmp/qv-realtime-two-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
@@ -235,7 +258,8 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
     devserver_program::Child server;
     ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(
         server,
-        {"--port", "0", "--state-dir", (folder / "state").string(), "--test-faults", "--realtime-heartbeat", "1000"},
+        {"--port", "0", "--state-dir", (folder / "state").string(), "--test-faults", "--realtime-heartbeat", "1000",
+         "--realtime", realtime},
         devserver_program::cleanEnvironment((folder / "server-home").string())));
     std::smatch m;
     const std::string listening = server.readLine();
@@ -250,11 +274,22 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
         }
     }
     ASSERT_FALSE(grpcPort.empty());
-    // The server's console is not read from here on: let it drain.
-    std::thread drain([&server] {
-        while (!server.readLine().empty()) {
+    // The server's console is not read from here on: it drains until the
+    // server ends, whichever way this function is left.
+    struct Drain {
+        devserver_program::Child& server;
+        std::thread reader{[this] {
+            while (!server.readLine().empty()) {
+            }
+        }};
+        ~Drain() {
+            if (server.pid > 0) {
+                ::kill(server.pid, SIGTERM);
+                server.wait();
+            }
+            reader.join();
         }
-    });
+    } drain{server};
 
     // Each app on this display, under a keyring and a home of its own.
     std::string display = env("DISPLAY");
@@ -266,7 +301,8 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
         const pid_t pid = startProcess(
             {QUORVANE_WITH_TEST_KEYRING, self, "--gtest_filter=RealtimeMemberProcess.PlaysOneMember"},
             {std::string("QUORVANE_RT_ROLE=") + role, "QUORVANE_RT_PORT=" + port, "QUORVANE_RT_GRPC_PORT=" + grpcPort,
-             "QUORVANE_RT_CA=" + authority, "QUORVANE_RT_DIR=" + folder.string(), lent});
+             "QUORVANE_RT_CA=" + authority, "QUORVANE_RT_DIR=" + folder.string(), lent,
+             std::string("QUORVANE_RT_POLLING=") + (realtime == "off" ? "1" : "0")});
         ASSERT_GT(pid, 0);
         apps.push_back(pid);
     }
@@ -279,7 +315,7 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
     const bool ready = waitForFile("dana.ready", std::chrono::seconds(180)) && waitForFile("marcus.ready", std::chrono::seconds(180));
     if (ready) {
         writeFile(folder / "go", "");
-        EXPECT_TRUE(waitForFile("dana.done", std::chrono::seconds(120)));
+        EXPECT_TRUE(waitForFile("dana.done", std::chrono::seconds(150)));
         EXPECT_TRUE(waitForFile("marcus.done", std::chrono::seconds(60)));
     } else {
         ADD_FAILURE() << "the two apps did not both sign in and open the room";
@@ -292,25 +328,42 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
     }
     EXPECT_EQ(failures, 0) << "each app's own checks passed";
-    ::kill(server.pid, SIGTERM);
-    server.wait();
-    drain.join();
     if (!ready) return;
+    out.dana = Json::parse(readFile(folder / "dana.result"), nullptr, false);
+    out.marcus = Json::parse(readFile(folder / "marcus.result"), nullptr, false);
+    out.typedAt = std::stoll(readFile(folder / "typed-at"));
+    out.sentAt = std::stoll(readFile(folder / "sent-at"));
+    out.ran = true;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
 
-    const Json dana = Json::parse(readFile(folder / "dana.result"), nullptr, false);
-    const Json marcus = Json::parse(readFile(folder / "marcus.result"), nullptr, false);
-    const std::int64_t typedAt = std::stoll(readFile(folder / "typed-at"));
-    const std::int64_t sentAt = std::stoll(readFile(folder / "sent-at"));
-    EXPECT_LT(dana.value("typingSeenAt", std::int64_t{0}) - typedAt, 1000) << "his typing line within a second";
-    EXPECT_LT(dana.value("messageSeenAt", std::int64_t{0}) - sentAt, 1000) << "his message within a second";
+TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBothLive) {
+    TwoApps run;
+    ASSERT_NO_FATAL_FAILURE(playTwoApps("on", run));
+    ASSERT_TRUE(run.ran);
+    const Json& dana = run.dana;
+    EXPECT_LT(dana.value("typingSeenAt", std::int64_t{0}) - run.typedAt, 1000) << "his typing line within a second";
+    EXPECT_LT(dana.value("messageSeenAt", std::int64_t{0}) - run.sentAt, 1000) << "his message within a second";
     EXPECT_TRUE(dana.value("suppressed", false)) << "no poll: the messages' polling was suppressed";
     EXPECT_NE(dana.value("typingBus", "").find("Marcus is typing\u2026"), std::string::npos) << dana.value("typingBus", "");
     EXPECT_NE(dana.value("bus", "").find(kMessage), std::string::npos) << dana.value("bus", "");
-    EXPECT_NE(marcus.value("bus", "").find(std::string("You: ") + kMessage), std::string::npos) << marcus.value("bus", "");
-    std::cout << "Dana's typing line over the bus:\n" << dana.value("typingBus", "") << "after " << dana.value("typingSeenAt", std::int64_t{0}) - typedAt
-              << " ms; his message after " << dana.value("messageSeenAt", std::int64_t{0}) - sentAt << " ms\n";
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    EXPECT_NE(run.marcus.value("bus", "").find(std::string("You: ") + kMessage), std::string::npos)
+        << run.marcus.value("bus", "");
+    std::cout << "Dana's typing line over the bus:\n" << dana.value("typingBus", "") << "after "
+              << dana.value("typingSeenAt", std::int64_t{0}) - run.typedAt << " ms; his message after "
+              << dana.value("messageSeenAt", std::int64_t{0}) - run.sentAt << " ms\n";
+}
+
+// The backend started with --realtime off: the apps open no stream, no
+// typing line shows, and his message still reaches her by polling.
+TEST(RealtimeTwoMembersJourney, WithTheRealtimeFlagOffHisMessageReachesHerByPolling) {
+    TwoApps run;
+    ASSERT_NO_FATAL_FAILURE(playTwoApps("off", run));
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.dana.value("typingLine", "x"), "") << "no stream carried his typing";
+    EXPECT_NE(run.dana.value("bus", "").find(kMessage), std::string::npos) << run.dana.value("bus", "");
+    std::cout << "by polling after " << run.dana.value("messageSeenAt", std::int64_t{0}) - run.sentAt << " ms\n";
 }
 
 }  // namespace
