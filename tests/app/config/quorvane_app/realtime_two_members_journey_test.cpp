@@ -29,7 +29,9 @@
 
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
+#include "app/services/realtime/realtime_chat_typing.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/services/realtime/realtime_transport.h"
 #include "app/views/chat/pages/messages_page.h"
@@ -148,6 +150,60 @@ protected:
         viewtest::screenshotIfAsked(*window, name);
     }
 
+    httplib::Client backend() { return httplib::Client("127.0.0.1", std::atoi(env("QUORVANE_RT_PORT"))); }
+    std::size_t openOnServer(const std::string& member) {
+        auto r = backend().Get("/test/realtime/streams/" + member);
+        return r && r->status == 200 ? Json::parse(r->body).value("open", std::size_t{0}) : 0;
+    }
+    // Dana signs out: her streams end in her app and on the server. Sam
+    // signs in on the same window and gets nothing of what is addressed to
+    // her: Marcus types and writes in their room.
+    void handOver(const std::string& roomId) {
+        const std::string dana = devserver::demoMemberId(devserver::kDemoMemberName);
+        const std::string sam = devserver::demoMemberId("sam-okafor");
+        ASSERT_TRUE(waitLive([&] { return openOnServer(dana) == 4; })) << openOnServer(dana);
+        auto signingOut = runLogoutFromTap(*container);
+        ASSERT_TRUE(waitLive([&] { return loginPage() != nullptr; }));
+        ASSERT_TRUE(waitLive([&] {
+            const auto s = platform::read(*container, realtimeConnectionManagerProvider);
+            return !s.userId && s.streams.empty();
+        }));
+        ASSERT_TRUE(waitLive([&] { return openOnServer(dana) == 0; }, std::chrono::seconds(10))) << "the server ended them";
+        ASSERT_TRUE(waitLive([&] { return signingOut.isReady(); }));
+        ASSERT_NO_FATAL_FAILURE(
+            submitSignIn("sam.okafor@quorvane.test", "quorvane-demo", [&](const auto& done) { return waitLive(done); }));
+        ASSERT_TRUE(waitLive([&] { return onScreen("main-page") != nullptr; }));
+        ASSERT_TRUE(waitLive([&] { return allHealthy(); }))
+            << platform::read(*container, realtimeConnectionManagerProvider).toString();
+        EXPECT_EQ(platform::read(*container, realtimeConnectionManagerProvider).userId, std::optional<std::string>(sam));
+        EXPECT_TRUE(waitLive([&] { return openOnServer(sam) == 4; })) << openOnServer(sam);
+        EXPECT_EQ(openOnServer(dana), 0u);
+
+        auto signedIn = backend().Post("/sso/public/auth/v2",
+                                       Json{{"email", "marcus.chen@quorvane.test"}, {"password", "quorvane-demo"}}.dump(),
+                                       "application/json");
+        ASSERT_TRUE(signedIn && signedIn->status == 200);
+        const std::string marcus = Json::parse(signedIn->body).value("access_token", "");
+        auto typed = backend().Post(
+            "/test/realtime/typing", Json{{"chatId", roomId}, {"userId", devserver::demoMemberId("marcus-chen")}}.dump(),
+            "application/json");
+        ASSERT_TRUE(typed && typed->status == 200);
+        httplib::Client asMarcus = backend();
+        asMarcus.set_bearer_token_auth(marcus);
+        auto sent = asMarcus.Post("/chat/messages",
+                                  Json{{"id", "rt-for-dana"},
+                                       {"chatId", roomId},
+                                       {"creatorId", devserver::demoMemberId("marcus-chen")},
+                                       {"message", "Only for Dana."}}
+                                      .dump(),
+                                  "application/json");
+        ASSERT_TRUE(sent && sent->status == 200);
+        waitLive([] { return false; }, std::chrono::seconds(1));
+        EXPECT_TRUE(platform::read(*container, chatTypingUserIdsProvider(roomId)).empty());
+        EXPECT_FALSE(roomShows([](const Message& m) { return m.id == "rt-for-dana"; }));
+        screenshot("realtime_handover_sam");
+    }
+
     std::string role, folder;
     // The backend's flag is off: no stream, the room is polled.
     bool polling = false;
@@ -163,7 +219,7 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
                            grpcTransportConfigProvider.overrideWithValue(GrpcTransportConfig{origin, "", authority}),
                            realtimeBuildConfigProvider.overrideWithValue(resolveRealtimeConfig(true, origin))});
     held = platform::listen(*container, realtimeConnectionManagerProvider, [](const auto*, const auto&) {});
-    const std::string email = role == "dana" ? "demo@quorvane.test" : "marcus.chen@quorvane.test";
+    const std::string email = role == "marcus" ? "marcus.chen@quorvane.test" : "demo@quorvane.test";
     ASSERT_NO_FATAL_FAILURE(submitSignIn(email, "quorvane-demo", [&](const auto& done) { return waitLive(done); }));
     ASSERT_TRUE(waitLive([&] { return onScreen("main-page") != nullptr; }));
     const std::string roomId = devserver::demoChatRoomId("dana-marcus");
@@ -177,6 +233,11 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
     }
     writeFile(fs::path(folder) / (role + ".ready"), "");
     Json result;
+    if (role == "handover") {
+        ASSERT_NO_FATAL_FAILURE(handOver(roomId));
+        writeFile(fs::path(folder) / (role + ".done"), "");
+        return;
+    }
 
     if (role == "marcus") {
         ASSERT_TRUE(waitLive([&] { return fileThere("go"); }, std::chrono::seconds(120)));
@@ -249,7 +310,8 @@ struct TwoApps {
 
 // The backend program and the two apps, played through; `realtime` is the
 // backend's setting.
-void playTwoApps(const std::string& realtime, TwoApps& out) {
+void playTwoApps(const std::string& realtime, TwoApps& out,
+                 const std::vector<std::string>& roles = {"dana", "marcus"}) {
     char pattern[] = "/tmp/qv-realtime-two-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
@@ -297,10 +359,10 @@ void playTwoApps(const std::string& realtime, TwoApps& out) {
     const std::string lent = "CTEST_RESOURCE_GROUP_0_DISPLAYS=id:" + display.substr(display.find(':') + 1) + ",slots:1";
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<pid_t> apps;
-    for (const char* role : {"dana", "marcus"}) {
+    for (const std::string& role : roles) {
         const pid_t pid = startProcess(
             {QUORVANE_WITH_TEST_KEYRING, self, "--gtest_filter=RealtimeMemberProcess.PlaysOneMember"},
-            {std::string("QUORVANE_RT_ROLE=") + role, "QUORVANE_RT_PORT=" + port, "QUORVANE_RT_GRPC_PORT=" + grpcPort,
+            {"QUORVANE_RT_ROLE=" + role, "QUORVANE_RT_PORT=" + port, "QUORVANE_RT_GRPC_PORT=" + grpcPort,
              "QUORVANE_RT_CA=" + authority, "QUORVANE_RT_DIR=" + folder.string(), lent,
              std::string("QUORVANE_RT_POLLING=") + (realtime == "off" ? "1" : "0")});
         ASSERT_GT(pid, 0);
@@ -312,8 +374,11 @@ void playTwoApps(const std::string& realtime, TwoApps& out) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fs::exists(folder / name);
     };
-    const bool ready = waitForFile("dana.ready", std::chrono::seconds(180)) && waitForFile("marcus.ready", std::chrono::seconds(180));
-    if (ready) {
+    bool ready = true;
+    for (const std::string& role : roles) ready = ready && waitForFile(role + ".ready", std::chrono::seconds(180));
+    if (ready && roles.size() == 1) {
+        EXPECT_TRUE(waitForFile(roles[0] + ".done", std::chrono::seconds(120)));
+    } else if (ready) {
         writeFile(folder / "go", "");
         EXPECT_TRUE(waitForFile("dana.done", std::chrono::seconds(150)));
         EXPECT_TRUE(waitForFile("marcus.done", std::chrono::seconds(60)));
@@ -328,7 +393,7 @@ void playTwoApps(const std::string& realtime, TwoApps& out) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
     }
     EXPECT_EQ(failures, 0) << "each app's own checks passed";
-    if (!ready) return;
+    if (!ready || roles.size() == 1) return;
     out.dana = Json::parse(readFile(folder / "dana.result"), nullptr, false);
     out.marcus = Json::parse(readFile(folder / "marcus.result"), nullptr, false);
     out.typedAt = std::stoll(readFile(folder / "typed-at"));
@@ -353,6 +418,12 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
     std::cout << "Dana's typing line over the bus:\n" << dana.value("typingBus", "") << "after "
               << dana.value("typingSeenAt", std::int64_t{0}) - run.typedAt << " ms; his message after "
               << dana.value("messageSeenAt", std::int64_t{0}) - run.sentAt << " ms\n";
+}
+
+// One window, two members one after the other, in a process of its own.
+TEST(RealtimeTwoMembersJourney, SignOutEndsTheStreamsAndTheNextMemberOnTheWindowGetsNothingOfTheLast) {
+    TwoApps run;
+    ASSERT_NO_FATAL_FAILURE(playTwoApps("on", run, {"handover"}));
 }
 
 // The backend started with --realtime off: the apps open no stream, no
