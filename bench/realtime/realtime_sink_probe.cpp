@@ -153,11 +153,12 @@ int main() {
     auto transport = std::make_shared<quorvane::GrpcRealtimeTransport>(
         quorvane::resolveRealtimeConfig(true, server.tlsOrigin()), ca.rootPem());
 
-    // A warm-up of each, then alternate runs; the best of three each.
+    // A warm-up of each, then alternate runs; the best of five each (the
+    // machine is shared: the best run is the least disturbed).
     double bare = 0, app = 0;
     bareRate("127.0.0.1:" + std::to_string(server.port()), ca.rootPem());
     sinkRate(loop, *transport, 5000);
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         bare = std::max(bare, bareRate("127.0.0.1:" + std::to_string(server.port()), ca.rootPem()));
         app = std::max(app, sinkRate(loop, *transport, kRateEvents));
     }
