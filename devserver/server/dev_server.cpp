@@ -173,6 +173,10 @@ struct DevServer::Impl {
         std::set<std::string> names;
         for (const auto& make : makers) {
             areas.push_back(make(context));
+            if (options.withoutAreas.count(areas.back()->name())) {
+                areas.pop_back();
+                continue;
+            }
             if (!names.insert(areas.back()->name()).second) {
                 throw std::logic_error("two areas are named " + areas.back()->name());
             }
@@ -215,12 +219,23 @@ struct DevServer::Impl {
     // found them: every part and the sessions keep their changes in the
     // store's undo log, so nothing is copied.
     void transaction(Undo undo, const std::function<void()>& work) {
-        std::lock_guard lock(mutex);
-        if (undo == Undo::nothing) {
-            work();
-            return;
+        std::vector<std::function<void()>> after;
+        {
+            std::lock_guard lock(mutex);
+            try {
+                if (undo == Undo::nothing) {
+                    work();
+                } else {
+                    store.recordedWrite(work);
+                }
+            } catch (...) {
+                store.takeAfterCommit();
+                throw;
+            }
+            after = store.takeAfterCommit();
         }
-        store.recordedWrite(work);
+        // What the request left for after it (live updates), without the lock.
+        for (auto& step : after) step();
     }
 
     void tuneListener(HttpListener& server) const {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct DevServerOptions {
     std::map<std::string, std::string> settings;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
+    // Built-in areas left out, by name: a test serving its own version of
+    // their gRPC services.
+    std::set<std::string> withoutAreas;
 };
 
 // One route or gRPC method the server answers, as its README lists it.

@@ -12,6 +12,7 @@
 #include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "platform/base/ascii.h"
+#include "devserver/areas/realtime/realtime_events.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -150,7 +151,8 @@ std::vector<AreaSetting> SpacesApi::settings() {
 }
 
 SpacesApi::SpacesApi(AreaContext& context)
-    : spaces_(context.store.part<SpaceStore>()),
+    : store_(context.store),
+      spaces_(context.store.part<SpaceStore>()),
       members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()),
       invites_(context.store.part<SpaceInviteStore>()),
@@ -936,6 +938,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
             m.isActive = true;
             m.role = role;
             m.joinedAt = now;
+            publishFeedSnapshot(store_, memberId);
             return;
         }
     }
@@ -943,6 +946,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
     if (by != memberId) invitedBy = by;
     s.members.push_back({memberId, role, now, invitedBy, true, {}});
     s.updatedAt = now;
+    publishFeedSnapshot(store_, memberId);
 }
 
 ApiReply SpacesApi::join(const ApiRequest& request) {
@@ -1002,6 +1006,7 @@ ApiReply SpacesApi::leave(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == me; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, me);
     return jsonReply(Json::object());
 }
 
@@ -1183,6 +1188,7 @@ ApiReply SpacesApi::removeMember(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == target; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, target);
     return jsonReply(Json::object());
 }
 

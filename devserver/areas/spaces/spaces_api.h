@@ -75,6 +75,7 @@ private:
     void seedLargeCourse();
     void seedGeneratedSpace();
 
+    Store& store_;
     SpaceStore& spaces_;
     const MemberStore& members_;
     PostStore& posts_;

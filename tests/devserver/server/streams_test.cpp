@@ -69,6 +69,8 @@ protected:
         DevServerOptions options = testOptions(clock());
         options.grpcPort = 0;
         options.extraAreas = {areaMaker<StreamProbeArea>()};
+        // The probe serves its own feed stream in place of the realtime area's.
+        options.withoutAreas = {"realtime"};
         options.settings["stream-probe-step-ms"] = "20";
         startServer(std::move(options));
         token_ = api().signIn().access;
@@ -162,6 +164,8 @@ TEST_F(DevserverStreamsTest, TheAreaOutsideTheCoreServesItsStreamsServiceAndSett
          {std::pair<std::string, std::string>{"stream-probe-step-ms", "-1"}, {"no-such-setting", "1"}}) {
         DevServerOptions options = testOptions(clock());
         options.extraAreas = {areaMaker<StreamProbeArea>()};
+        // The probe serves its own feed stream in place of the realtime area's.
+        options.withoutAreas = {"realtime"};
         options.settings[flag] = value;
         EXPECT_THROW(DevServer{std::move(options)}, std::invalid_argument) << flag;
     }
@@ -217,6 +221,8 @@ TEST_F(DevserverStreamsTest, AStreamWithNothingToSendNoticesItsClientLeaving) {
     // A second between events: the client leaves long before the next write.
     auto slow = testOptions(clock());
     slow.extraAreas = {areaMaker<StreamProbeArea>()};
+    // The probe serves its own feed stream in place of the realtime area's.
+    slow.withoutAreas = {"realtime"};
     slow.settings["stream-probe-step-ms"] = "1000";
     startServer(std::move(slow));
     token_ = api().signIn().access;
@@ -230,6 +236,8 @@ TEST_F(DevserverStreamsTest, AClientThatDoesNotReadHoldsItsWriterBack) {
     // Unpaced, 64 KB events, endless: only the client's reading could stop them.
     auto step = testOptions(clock());
     step.extraAreas = {areaMaker<StreamProbeArea>()};
+    // The probe serves its own feed stream in place of the realtime area's.
+    step.withoutAreas = {"realtime"};
     step.settings["stream-probe-step-ms"] = "0";
     startServer(std::move(step));
     token_ = api().signIn().access;
@@ -254,6 +262,8 @@ TEST_F(DevserverStreamsTest, AGrpcClientThatDoesNotReadHoldsItsWriterBack) {
     auto step = testOptions(clock());
     step.grpcPort = 0;
     step.extraAreas = {areaMaker<StreamProbeArea>()};
+    // The probe serves its own feed stream in place of the realtime area's.
+    step.withoutAreas = {"realtime"};
     step.settings["stream-probe-step-ms"] = "0";
     startServer(std::move(step));
     token_ = api().signIn().access;
