@@ -275,16 +275,19 @@ Future<bool> grpcAccept(FollowGrpcCalls calls, std::string requesterId) {
     co_return judgedWrite(response.error());
 }
 
+// REST alone without a dispatcher; otherwise by the spaces write mode.
+Future<bool> spacesWrite(const std::shared_ptr<RestFallback>& dispatch, BackendCall<bool> grpc, bool idempotent,
+                         std::string operation, BackendCall<bool> rest) {
+    if (!dispatch) return rest();
+    return dispatch->write(GrpcArea::spaces, std::move(grpc), idempotent, std::move(operation), std::move(rest));
+}
+
 Future<bool> acceptRequest(Client api, std::shared_ptr<RestFallback> dispatch, FollowGrpcCalls calls,
                            std::string requesterId) {
     std::exception_ptr failure;
     try {
-        if (!dispatch) {
-            auto pendingRest = restAccept(api, requesterId);
-            co_return co_await std::move(pendingRest);
-        }
-        auto pendingWrite = dispatch->write(
-            GrpcArea::spaces, [calls, requesterId] { return grpcAccept(calls, requesterId); }, false, "acceptConnect",
+        auto pendingWrite = spacesWrite(
+            dispatch, [calls, requesterId] { return grpcAccept(calls, requesterId); }, false, "acceptConnect",
             [api, requesterId] { return restAccept(api, requesterId); });
         co_return co_await std::move(pendingWrite);
     } catch (const AcceptNotFound&) {
@@ -357,12 +360,8 @@ Future<bool> removeFollow(Client api, std::shared_ptr<RestFallback> dispatch, Fo
                           FollowModel follow) {
     std::exception_ptr failure;
     try {
-        if (!dispatch) {
-            auto pendingRest = restDeleteFollow(api, follow);
-            co_return co_await std::move(pendingRest);
-        }
-        auto pendingWrite = dispatch->write(
-            GrpcArea::spaces, [calls, follow] { return grpcDeleteFollow(calls, follow); }, true, "deleteFollow",
+        auto pendingWrite = spacesWrite(
+            dispatch, [calls, follow] { return grpcDeleteFollow(calls, follow); }, true, "deleteFollow",
             [api, follow] { return restDeleteFollow(api, follow); });
         co_return co_await std::move(pendingWrite);
     } catch (...) {
