@@ -31,6 +31,10 @@ private:
     Value value_;
 };
 
+// What a read of followers is about; it only picks the road of the read and
+// is never sent.
+enum class FollowerTargetKind : std::uint8_t { postable, comment };
+
 struct FollowModel {
     std::string id;
     std::string followerId;

@@ -12,6 +12,7 @@
 
 #include "app/models/follow/follow_model.h"
 #include "platform/async/future.h"
+#include "vorn/v1/space_service.pb.h"
 
 namespace quorvane {
 
@@ -28,6 +29,13 @@ public:
     virtual platform::Future<std::vector<FollowModel>> getFollowing(std::string memberId) = 0;
     // The follows whose followed id is `followedId`.
     virtual platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) = 0;
+    // The same with what the followed thing is, which lets the read go over
+    // gRPC when the spaces area says so.
+    virtual platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId,
+                                                                    FollowerTargetKind targetKind) {
+        (void)targetKind;
+        return getFollowers(std::move(followedId));
+    }
     // Pending connect requests sent and received, without repeats.
     virtual platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) = 0;
     // The follows of each target of `targetKind` (likes of posts), by target
@@ -38,6 +46,12 @@ public:
         (void)targetIds;
         (void)targetKind;
         return platform::Future<std::map<std::string, std::vector<FollowModel>>>::ready({});
+    }
+
+    virtual platform::Future<std::map<std::string, std::vector<FollowModel>>> getFollowersBatch(
+        std::vector<std::string> targetIds, FollowKind kind, FollowerTargetKind targetKind) {
+        (void)targetKind;
+        return getFollowersBatch(std::move(targetIds), kind);
     }
 
     // The same read with its failure passed on (reported first), for a
@@ -68,20 +82,42 @@ public:
     }
 };
 
-// Over REST on the API client; accepting a request goes through the
-// dispatcher of the spaces area when one is given (gRPC first when the area
-// says so).
+// The six SpaceService calls the follows use; each may be empty (no
+// channel), which fails that call as unavailable.
+struct FollowGrpcCalls {
+    template <class Request, class Response>
+    using Call = std::function<platform::Future<Response>(Request)>;
+    Call<vorn::v1::ListFollowingRequest, vorn::v1::ListFollowingResponse> listFollowing;
+    Call<vorn::v1::ListConnectRequestsRequest, vorn::v1::ListConnectRequestsResponse> listConnectRequests;
+    Call<vorn::v1::ListFollowersRequest, vorn::v1::ListFollowersResponse> listFollowers;
+    Call<vorn::v1::BatchListFollowersRequest, vorn::v1::BatchListFollowersResponse> batchListFollowers;
+    Call<vorn::v1::DeleteFollowRequest, vorn::v1::DeleteFollowResponse> deleteFollow;
+    Call<vorn::v1::AcceptConnectRequest, vorn::v1::AcceptConnectResponse> acceptConnect;
+};
+
+// Over REST on the API client, or, where the dispatcher of the spaces area
+// says so, over SpaceService with REST behind it.
 class FollowRepositoryImpl final : public FollowRepository {
 public:
     using SpaceClientSupplier = std::function<std::shared_ptr<SpaceServiceClient>()>;
+    // The calls resolve the client from `space` at the moment of each call.
     explicit FollowRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> dispatch = nullptr,
                                   SpaceClientSupplier space = nullptr);
+    FollowRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> dispatch,
+                         FollowGrpcCalls calls);
+
+    using FollowRepository::getFollowers;
+    using FollowRepository::getFollowersBatch;
 
     platform::Future<std::vector<FollowModel>> getFollowing(std::string memberId) override;
     platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId) override;
+    platform::Future<std::vector<FollowModel>> getFollowers(std::string followedId,
+                                                            FollowerTargetKind targetKind) override;
     platform::Future<std::vector<FollowModel>> getConnectRequests(std::string memberId) override;
     platform::Future<std::map<std::string, std::vector<FollowModel>>> getFollowersBatch(
         std::vector<std::string> targetIds, FollowKind targetKind) override;
+    platform::Future<std::map<std::string, std::vector<FollowModel>>> getFollowersBatch(
+        std::vector<std::string> targetIds, FollowKind kind, FollowerTargetKind targetKind) override;
     platform::Future<std::map<std::string, std::vector<FollowModel>>> readFollowersBatch(
         std::vector<std::string> targetIds, FollowKind targetKind) override;
     platform::Future<bool> createFollow(FollowModel follow) override;
@@ -94,7 +130,15 @@ public:
 private:
     std::shared_ptr<VexoInstance> api_;
     std::shared_ptr<RestFallback> dispatch_;
-    SpaceClientSupplier space_;
+    FollowGrpcCalls grpc_;
 };
+
+// Whether the two lists hold the same follows the same number of times, in
+// any order.
+bool sameFollows(const std::vector<FollowModel>& a, const std::vector<FollowModel>& b);
+// Both maps have exactly `asked` as keys and the same follows under each.
+bool sameFollowerBatches(const std::map<std::string, std::vector<FollowModel>>& rest,
+                         const std::map<std::string, std::vector<FollowModel>>& grpc,
+                         const std::vector<std::string>& asked);
 
 }  // namespace quorvane

@@ -46,7 +46,7 @@ Future<ArticleModel> withArticleDetails(std::shared_ptr<GalleryRepository> galle
                                         std::shared_ptr<FollowRepository> follows, ArticleModel article) {
     try {
         auto photos = gallery->getPhotosByParent(article.id());
-        auto likes = follows->getFollowers(article.id());
+        auto likes = follows->getFollowers(article.id(), FollowerTargetKind::postable);
         auto photoList = co_await std::move(photos);
         auto likeList = co_await std::move(likes);
         co_return article.copyWith(

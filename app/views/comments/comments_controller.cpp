@@ -149,7 +149,7 @@ Future<std::vector<Comment>> CommentsController::withPhotosAndLikes(std::vector<
         std::vector<std::string> ids;
         for (std::size_t i = from; i < std::min(comments.size(), from + kBatchIds); ++i) ids.push_back(comments[i].id);
         auto photosPending = repos.photos->getPhotosByParentBatch(ids);
-        auto likesPending = repos.follows->getFollowersBatch(ids, FollowKind::comment);
+        auto likesPending = repos.follows->getFollowersBatch(ids, FollowKind::comment, FollowerTargetKind::comment);
         auto photoBatch = co_await std::move(photosPending);
         auto likeBatch = co_await std::move(likesPending);
         photos.merge(photoBatch);

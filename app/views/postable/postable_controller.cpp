@@ -402,7 +402,7 @@ Future<std::vector<PostablePtr>> PostableController::enrichChunk(std::vector<Pos
     auto counts = ids.empty() ? Future<std::map<std::string, int>>::ready({})
                               : commentRepository_->getCommentCountsBatch(ids);
     auto likes = ids.empty() ? Future<std::map<std::string, std::vector<FollowModel>>>::ready({})
-                             : followRepository_->getFollowersBatch(ids, FollowKind::post);
+                             : followRepository_->getFollowersBatch(ids, FollowKind::post, FollowerTargetKind::postable);
     auto treatments = caseIds.empty() ? Future<std::map<std::string, std::vector<CaseTreatmentModel>>>::ready({})
                                       : treatmentRepository_->getCaseTreatmentsBatch(caseIds);
     co_await std::move(photos);
@@ -509,7 +509,7 @@ Future<CaseModel> PostableController::fetchCaseDetails(CaseModel c, CaseDetails 
     auto photos = given.photos ? Future<std::vector<PhotoModel>>::ready(*given.photos)
                                : galleryRepository_->getPhotosByParent(id);
     auto likes = given.followers ? Future<std::vector<FollowModel>>::ready(*given.followers)
-                                 : followRepository_->getFollowers(id);
+                                 : followRepository_->getFollowers(id, FollowerTargetKind::postable);
     auto treatments = given.treatments ? Future<std::vector<CaseTreatmentModel>>::ready(*given.treatments)
                                        : treatmentRepository_->getAllCaseTreatments(id);
     std::vector<PhotoModel> photoList = co_await std::move(photos);
@@ -528,7 +528,7 @@ Future<ArticleModel> PostableController::fetchArticleDetails(ArticleModel a, Art
     auto photos = given.photos ? Future<std::vector<PhotoModel>>::ready(*given.photos)
                                : galleryRepository_->getPhotosByParent(id);
     auto likes = given.followers ? Future<std::vector<FollowModel>>::ready(*given.followers)
-                                 : followRepository_->getFollowers(id);
+                                 : followRepository_->getFollowers(id, FollowerTargetKind::postable);
     std::vector<PhotoModel> photoList = co_await std::move(photos);
     std::vector<FollowModel> likeList = co_await std::move(likes);
     co_return a.copyWith({.commentCount = given.commentCount,

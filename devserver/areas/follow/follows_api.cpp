@@ -2,6 +2,7 @@
 
 #include "devserver/areas/postable/demo_posts.h"
 #include "devserver/server/demo_seed.h"
+#include "devserver/server/grpc_services.h"
 #include "devserver/server/store.h"
 
 namespace quorvane::devserver {
@@ -107,6 +108,17 @@ void FollowsApi::addRoutes(Router& router) {
     router.add("POST", "/follows/connect/:id/accept", Access::member(), [this](ApiRequest& r) { return accept(r); });
     router.addReading("POST", "/follows/batch/by_following_ids", Access::member(),
                [this](ApiRequest& r) { return followersBatch(r); });
+}
+
+void FollowsApi::addGrpc(GrpcServices& services) {
+    services.addService(follow_methods::kSpaceService, {
+                                                           {"ListFollowing", Access::member()},
+                                                           {"ListFollowers", Access::readerOf("followed", "following_id")},
+                                                           {"BatchListFollowers", Access::member()},
+                                                           {"ListConnectRequests", Access::memberInPath("user_id").orAdmin()},
+                                                           {"DeleteFollow", Access::member(), true},
+                                                           {"AcceptConnect", Access::member(), true},
+                                                       });
 }
 
 // Every requested id answers, with an empty list when nothing follows it.

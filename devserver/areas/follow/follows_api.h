@@ -18,6 +18,16 @@
 
 namespace quorvane::devserver {
 
+namespace follow_methods {
+inline constexpr const char* kSpaceService = "vorn.v1.SpaceService";
+inline constexpr const char* kListFollowing = "/vorn.v1.SpaceService/ListFollowing";
+inline constexpr const char* kListFollowers = "/vorn.v1.SpaceService/ListFollowers";
+inline constexpr const char* kBatchListFollowers = "/vorn.v1.SpaceService/BatchListFollowers";
+inline constexpr const char* kListConnectRequests = "/vorn.v1.SpaceService/ListConnectRequests";
+inline constexpr const char* kDeleteFollow = "/vorn.v1.SpaceService/DeleteFollow";
+inline constexpr const char* kAcceptConnect = "/vorn.v1.SpaceService/AcceptConnect";
+}  // namespace follow_methods
+
 class FollowsApi : public Area {
 public:
     explicit FollowsApi(AreaContext& context);
@@ -25,6 +35,8 @@ public:
     void seed(const SeedOptions& options) override;
     void addRoleResolvers(AccessGate& gate) override;
     void addRoutes(Router& router) override;
+    // The SpaceService follow calls (follow_service.cpp).
+    void addGrpc(GrpcServices& services) override;
 
 private:
     struct Described {

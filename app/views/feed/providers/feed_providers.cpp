@@ -311,7 +311,7 @@ Future<std::vector<PostablePtr>> enrichSpaceFeed(std::vector<PostablePtr> posts,
     Future<LikesById> likes =
         activityIds.empty()
             ? Future<LikesById>::ready({})
-            : logged(started<LikesById>([&] { return follows->getFollowersBatch(activityIds, FollowKind::post); }),
+            : logged(started<LikesById>([&] { return follows->getFollowersBatch(activityIds, FollowKind::post, FollowerTargetKind::postable); }),
                      "follows", activityIds.size(), crumbs);
     Future<CountsById> counts =
         activityIds.empty()
