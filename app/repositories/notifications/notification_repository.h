@@ -124,8 +124,9 @@ class NotificationRepositoryImpl final : public NotificationRepository {
 public:
     // The stored session's member; none while signed out or displaced.
     using SessionUid = std::function<std::optional<std::string>()>;
-    NotificationRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> fallback,
-                               NotificationGrpcCalls grpc, SessionUid sessionUid);
+    // Without a dispatcher every operation goes over REST.
+    explicit NotificationRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> fallback = nullptr,
+                                        NotificationGrpcCalls grpc = {}, SessionUid sessionUid = nullptr);
 
     platform::Future<NotificationPage> getNotificationPage(
         std::string userId, std::int64_t pageSize, std::optional<NotificationPageContinuation> continuation) override;
