@@ -45,17 +45,8 @@ std::vector<std::string> idsOf(const std::vector<NotificationModel>& items) {
 class NotificationRepositoryDevserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        devserver::DevServerOptions options = testing_repositories::devserverOptions();
-        options.grpcPort = 0;
-        options.requestLog = [this](const std::string& line) {
-            std::lock_guard lock(logMutex);
-            log.push_back(line);
-        };
-        backend.start(fx.loop, std::move(options));
-        grpc::SslCredentialsOptions ssl;
-        ssl.pem_root_certs = backend.server->grpcRootCertificatePem();
-        channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(backend.server->grpcPort()),
-                                      grpc::SslCredentials(ssl));
+        backend.start(fx.loop, testing_repositories::devserverOptionsWithGrpc(logMutex, log));
+        channel = testing_repositories::devserverGrpcChannel(*backend.server);
     }
 
     template <class T>
