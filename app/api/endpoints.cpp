@@ -56,6 +56,9 @@ std::string Endpoints::publicNpiLookup(const std::string& npi) { return std::str
 std::string Endpoints::markChatAsRead(const std::string& userId, const std::string& chatId) { return std::string("/chat/messages/mark_read/") + seg(userId) + "/" + seg(chatId); }
 std::string Endpoints::unreadCountByChatId(const std::string& userId, const std::string& chatId) { return std::string("/chat/messages/unread_count/") + seg(userId) + "/" + seg(chatId); }
 std::string Endpoints::chatRoomMembers(const std::string& chatId) { return std::string("/chat/chat_rooms/") + seg(chatId) + "/members"; }
+std::string Endpoints::notificationsByUser(const std::string& userId) { return std::string("/notifications/by_user/") + seg(userId); }
+std::string Endpoints::notification(const std::string& notificationId) { return std::string("/notifications/") + seg(notificationId); }
+std::string Endpoints::notificationsByReference(const std::string& referenceId) { return std::string("/notifications/by_reference/") + seg(referenceId); }
 std::string Endpoints::publicHandle(const std::string& handle) { return std::string("/public/handles/") + seg(handle); }
 std::string Endpoints::publicHandlePreview(const std::string& handle) { return std::string("/public/handles/") + seg(handle) + "/preview"; }
 std::string Endpoints::publicHandleResolve(const std::string& handle) { return std::string("/public/handles/") + seg(handle) + "/resolve"; }

@@ -26,6 +26,9 @@ public:
     static std::string markChatAsRead(const std::string& userId, const std::string& chatId);
     static std::string unreadCountByChatId(const std::string& userId, const std::string& chatId);
     static std::string chatRoomMembers(const std::string& chatId);
+    static std::string notificationsByUser(const std::string& userId);
+    static std::string notification(const std::string& notificationId);
+    static std::string notificationsByReference(const std::string& referenceId);
     static std::string publicHandle(const std::string& handle);
     static std::string publicHandlePreview(const std::string& handle);
     static std::string publicHandleResolve(const std::string& handle);

@@ -68,6 +68,24 @@ public:
                                               NotificationType type) override {
         return real_->deleteNotification(std::move(receiverId), std::move(referenceId), std::move(senderId), type);
     }
+    platform::Future<NotificationPage> getNotificationPage(std::string userId, std::int64_t pageSize,
+                                                           std::optional<NotificationPageContinuation> next) override {
+        return real_->getNotificationPage(std::move(userId), pageSize, std::move(next));
+    }
+    platform::Future<std::int64_t> getUnreadCount(std::string userId) override {
+        return real_->getUnreadCount(std::move(userId));
+    }
+    platform::Future<bool> markAsRead(std::string id) override { return real_->markAsRead(std::move(id)); }
+    platform::Future<bool> markAllAsRead(std::string userId) override { return real_->markAllAsRead(std::move(userId)); }
+    platform::Future<void> deleteNotificationById(std::string id) override {
+        return real_->deleteNotificationById(std::move(id));
+    }
+    platform::Future<bool> deleteNotificationsByReferenceId(std::string id) override {
+        return real_->deleteNotificationsByReferenceId(std::move(id));
+    }
+    platform::Future<void> deleteNotificationsByUserId(std::string userId) override {
+        return real_->deleteNotificationsByUserId(std::move(userId));
+    }
 
 private:
     platform::Future<NotificationModel> count(platform::Future<NotificationModel> pending) {

@@ -36,6 +36,9 @@ GrpcServices::GrpcServices(const AccessGate& gate, Transaction transaction, Log 
 
 void GrpcServices::addService(const std::string& name, std::vector<GrpcMethod> methods, GrpcServiceMaker make) {
     for (auto& method : methods) declare("/" + name + "/" + method.name, std::move(method.access), method.writes);
+    // Areas that share a service declare their methods apart; its one
+    // implementation is made once.
+    if (!made_.insert(name).second) return;
     if (!make) {
         auto registered = registeredGrpcServices().find(name);
         if (registered == registeredGrpcServices().end()) return;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ private:
     StreamSlots& streamSlots_;
     std::string area_;
     std::vector<std::shared_ptr<grpc::Service>> services_;
+    std::set<std::string> made_;
     std::map<std::string, GrpcMethodInfo> methods_;
 };
 

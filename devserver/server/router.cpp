@@ -1,5 +1,7 @@
 #include "devserver/server/router.h"
 
+#include "devserver/server/crypto.h"
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -110,6 +112,20 @@ ApiReply jsonReply(nlohmann::ordered_json body, int status) {
     ApiReply reply;
     reply.status = status;
     reply.body = std::move(body);
+    return reply;
+}
+
+ApiReply jsonReplyWithEtag(const ApiRequest& request, nlohmann::ordered_json body) {
+    const std::string etag = "\"" + sha256Hex(body.dump()).substr(0, 32) + "\"";
+    ApiReply reply;
+    auto seen = request.headers.find("if-none-match");
+    if (seen != request.headers.end() && seen->second == etag) {
+        reply.status = 304;
+        reply.body = nullptr;
+    } else {
+        reply.body = std::move(body);
+    }
+    reply.headers.push_back({"ETag", etag});
     return reply;
 }
 

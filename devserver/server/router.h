@@ -88,6 +88,9 @@ struct ApiReply {
 std::optional<std::string> bearerTokenOf(const std::optional<std::string>& authorization);
 
 ApiReply jsonReply(nlohmann::ordered_json body, int status = 200);
+// A JSON answer with an ETag; the same ETag sent back (If-None-Match) gets
+// 304 without a body.
+ApiReply jsonReplyWithEtag(const ApiRequest& request, nlohmann::ordered_json body);
 // A stream of server-sent events; the handler hands `stream` to whatever
 // writes it before it returns. A kind of stream with limits of its own
 // names its `slots` (the area's, living as long as the area); every kind

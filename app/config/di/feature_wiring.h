@@ -63,5 +63,6 @@ void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
+void wireNotifications(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -50,6 +50,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireEducation(wiring);
     wireProfilePickers(wiring);
     wireProfile(wiring);
+    wireNotifications(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

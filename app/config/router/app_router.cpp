@@ -118,7 +118,7 @@ void captureOAuthRequest(const Uri& uri) {
 Future<std::optional<std::string>> signedInRedirect(RouteContext& ctx, const RouterState& s) {
     const Uri& uri = s.uri;
     const std::shared_ptr<const RouterHooks> hooks = routerHooksOf(ctx);
-    if (uri.hasQueryKey("dg")) {
+    if (hasDigestParams(uri)) {
         if (auto click = digestClickFromUri(uri)) {
             // Reporting never holds up the navigation.
             platform::bestEffort("digest click report", [&] { hooks->reportDigestClick(*click); });

@@ -80,30 +80,12 @@ private:
 
 }  // namespace
 
-std::optional<DigestClick> digestClickFromUri(const Uri& uri) {
-    auto dg = uri.queryParameter("dg");
-    auto s = uri.queryParameter("s");
-    if (!dg || !s || !isUuidText(*dg)) return std::nullopt;
-    static const char* const sections[] = {"cases_following", "cases_spaces", "ce",   "credentials",
-                                           "jobs",            "messages",     "home", "push"};
-    if (std::none_of(std::begin(sections), std::end(sections), [&](const char* x) { return *s == x; }))
-        return std::nullopt;
-    return DigestClick{platform::asciiLower(*dg), *s};
-}
-
-std::string stripDigestParams(const Uri& uri) {
-    QueryPairs kept;
-    for (auto& [k, v] : uri.queryPairs())
-        if (k != "dg" && k != "s") kept.emplace_back(k, v);
-    return uri.withQuery(kept).toString();
-}
-
 RouterHooks RouterHooks::defaults() {
     RouterHooks h;
     h.currentMember = [](RouteContext&) { return std::optional<MemberRef>(); };
     h.aboutYouLaunchDue = [](RouteContext&, Preferences&) { return false; };
     h.welcomePending = [](Preferences&) { return false; };
-    h.reportDigestClick = [](const DigestClick&) {};
+    h.reportDigestClick = [](const DigestClick& click) { digestClicks().report(click); };
     h.confirmRouteExit = [](RouteContext&, const RouterState& s) { return UnsavedChangesGuard::confirmRouteExit(s); };
     return h;
 }

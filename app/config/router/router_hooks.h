@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/config/router/records/route_locations.h"
+#include "app/services/digest_clicks/digest_clicks.h"
 #include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "platform/async/future.h"
 #include "platform/router/navigator_observer.h"
@@ -31,18 +32,6 @@ class Uri;
 
 namespace quorvane {
 
-// A click on a link of an e-mail digest.
-struct DigestClick {
-    std::string digestId;  // lower case
-    std::string section;
-    bool operator==(const DigestClick&) const = default;
-};
-
-// A digest click read from a location: "dg" a UUID and "s" one of the
-// digest sections; nothing otherwise.
-std::optional<DigestClick> digestClickFromUri(const platform::Uri& uri);
-// The same location without the query keys "dg" and "s" (no query when none is left).
-std::string stripDigestParams(const platform::Uri& uri);
 
 struct RouterHooks {
     // The signed-in member, or nothing while loading or signed out.

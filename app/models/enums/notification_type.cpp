@@ -34,6 +34,7 @@ constexpr std::array<NotificationTypeRow, NotificationType::count> kNotification
     {"spaceJoinRequestApproved", "approved your request to join", "space_join_request_approved"},
     {"spaceJoinRequestDenied", "declined your request to join", "space_join_request_denied"},
     {"spaceMemberJoined", "joined your space", "space_member_joined"},
+    {"orgSeatsFull", "used the last seat in your organization", "org_seats_full"},
     {"cbdeFeedback", "reviewed your case submission", "cbdeFeedback"},
     {"cbdeSubmission", "submitted a case for review", "cbdeSubmission"},
     {"cbdeCalibrationInvite", "invited you to a grading calibration round", "cbdeCalibrationInvite"},

@@ -34,6 +34,7 @@ public:
         spaceJoinRequestApproved,
         spaceJoinRequestDenied,
         spaceMemberJoined,
+        orgSeatsFull,
         cbdeFeedback,
         cbdeSubmission,
         cbdeCalibrationInvite,
@@ -43,7 +44,7 @@ public:
         unknown,
     };
     using enum Value;
-    static constexpr std::size_t count = 26;
+    static constexpr std::size_t count = 27;
 
     constexpr NotificationType(Value value) noexcept : value_(value) {}
     constexpr operator Value() const noexcept { return value_; }

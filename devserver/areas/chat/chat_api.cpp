@@ -40,22 +40,6 @@ std::string isoOfMicros(std::int64_t micros) {
     return text.substr(0, text.size() - 1) + fraction + "Z";
 }
 
-// A JSON answer with an ETag; the same ETag sent back gets 304 without a body.
-ApiReply chatWithEtag(const ApiRequest& request, Json body) {
-    const std::string text = body.dump();
-    const std::string etag = "\"" + sha256Hex(text).substr(0, 32) + "\"";
-    ApiReply reply;
-    auto seen = request.headers.find("if-none-match");
-    if (seen != request.headers.end() && seen->second == etag) {
-        reply.status = 304;
-        reply.body = nullptr;
-    } else {
-        reply.body = std::move(body);
-    }
-    reply.headers.push_back({"ETag", etag});
-    return reply;
-}
-
 // Oldest first, ties by id.
 bool chatMessageEarlier(const StoredChatMessage& a, const StoredChatMessage& b) {
     if (a.at != b.at) return a.at < b.at;
@@ -214,7 +198,7 @@ ApiReply ChatApi::roomsOfUser(const ApiRequest& request) const {
     Json list = Json::array();
     for (const Json* room : chatRoomsOf(chats_, follows_, request.param("uid")))
         list.push_back(chatRoomWithMembers(*room, follows_));
-    return chatWithEtag(request, std::move(list));
+    return jsonReplyWithEtag(request, std::move(list));
 }
 
 ApiReply ChatApi::oneRoom(const ApiRequest& request) const {
@@ -413,7 +397,7 @@ ApiReply ChatApi::lastMessages(const ApiRequest& request) const {
         const StoredChatMessage* last = lastChatMessage(chats_, id);
         data[id] = last ? last->record : Json(nullptr);
     }
-    return chatWithEtag(request, Json{{"data", std::move(data)}});
+    return jsonReplyWithEtag(request, Json{{"data", std::move(data)}});
 }
 
 ApiReply ChatApi::createMessage(const ApiRequest& request) {
@@ -502,14 +486,14 @@ std::int64_t ChatApi::unreadIn(const std::string& roomId, const std::string& mem
 ApiReply ChatApi::unreadTotal(const ApiRequest& request) const {
     std::int64_t total = 0;
     for (const Json* room : chatRoomsOf(chats_, follows_, request.memberId)) total += unreadIn(room->value("id", ""), request.memberId);
-    return chatWithEtag(request, Json{{"totalUnread", total}});
+    return jsonReplyWithEtag(request, Json{{"totalUnread", total}});
 }
 
 ApiReply ChatApi::unreadOfRoom(const ApiRequest& request) const {
     const std::string id = request.param("id");
     if (const auto outcome = request.readOutcome("chat room", id); outcome != AccessOutcome::allowed)
         return accessDenied(outcome);
-    return chatWithEtag(request, Json{{"chatId", id}, {"unreadCount", unreadIn(id, request.memberId)}});
+    return jsonReplyWithEtag(request, Json{{"chatId", id}, {"unreadCount", unreadIn(id, request.memberId)}});
 }
 
 ApiReply ChatApi::unreadBatch(const ApiRequest& request) const {
@@ -522,7 +506,7 @@ ApiReply ChatApi::unreadBatch(const ApiRequest& request) const {
         total += n;
         if (n > 0) byChat[room->value("id", "")] = n;
     }
-    return chatWithEtag(request, Json{{"total", total}, {"byChat", byChat}});
+    return jsonReplyWithEtag(request, Json{{"total", total}, {"byChat", byChat}});
 }
 
 ApiReply ChatApi::markRead(const ApiRequest& request) {

@@ -2,6 +2,7 @@
 // routes, with failures in-band.
 #include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/follow/follows_api.h"
+#include "devserver/areas/spaces/space_service_parts.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/grpc_services.h"
@@ -152,9 +153,8 @@ private:
 
 }  // namespace
 
-const GrpcServiceRegistration kSpaceFollowServiceRegistration(
-    follow_methods::kSpaceService, [](const GrpcServices& services, Store& store, const Clock&) {
-        return std::make_shared<SpaceFollowService>(services, store);
-    });
+std::shared_ptr<v1::SpaceService::Service> makeSpaceFollowCalls(const GrpcServices& services, Store& store) {
+    return std::make_shared<SpaceFollowService>(services, store);
+}
 
 }  // namespace quorvane::devserver

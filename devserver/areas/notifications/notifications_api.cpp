@@ -1,7 +1,10 @@
 #include "devserver/areas/notifications/notifications_api.h"
 
+#include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/realtime/realtime_events.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/server/grpc_services.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
 
@@ -22,7 +25,7 @@ const std::vector<std::string>& notificationTypes() {
         "casePost", "caseComment", "caseLike", "articlePost", "articleComment", "articleLike", "textPost",
         "follow", "connectRequest", "connectAccept", "followBack", "addedToChatGroup", "directMessage",
         "groupChatMessage", "like", "space_join_request", "space_join_request_approved",
-        "space_join_request_denied", "space_member_joined", "cbdeFeedback", "cbdeSubmission",
+        "space_join_request_denied", "space_member_joined", "org_seats_full", "cbdeFeedback", "cbdeSubmission",
         "cbdeCalibrationInvite", "jobInterest", "weeklyDigest", "veskaDigest"};
     return types;
 }
@@ -39,6 +42,29 @@ std::string senderNameOf(const Json& record) {
     if (first.empty()) first = textOf(record, "firstName");
     const std::string last = textOf(record, "lastName");
     return first.empty() ? last : last.empty() ? first : first + " " + last;
+}
+
+// What the client reads of a stored notification.
+Json notificationOnWire(const Json& n) {
+    Json out{{"id", n.value("id", "")},
+             {"senderId", n.value("senderId", "")},
+             {"receiverId", n.value("receiverId", "")},
+             {"type", n.value("type", "")},
+             {"referenceId", n.value("referenceId", "")},
+             {"secReferenceId", n.contains("secReferenceId") ? n["secReferenceId"] : Json(nullptr)},
+             {"isRead", n.value("read", false)},
+             {"createdAt", utcTimestamp(n.value("createdAt", std::int64_t{0}))},
+             {"subject", n.contains("subject") ? n["subject"] : Json(nullptr)},
+             {"senderName", n.value("senderName", "")}};
+    return out;
+}
+
+std::optional<std::size_t> wholeQuery(const ApiRequest& request, const char* name) {
+    const auto text = request.queryValue(name);
+    if (!text) return std::nullopt;
+    if (text->empty() || text->size() > 9 || text->find_first_not_of("0123456789") != std::string::npos)
+        return static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(std::stoul(*text));
 }
 
 }  // namespace
@@ -98,6 +124,77 @@ void NotificationsApi::seed(const SeedOptions&) {
                                         {"createdAt", now - u.ago},
                                         {"read", false}});
     }
+    seedHistory(dana, now);
+}
+
+// Enough older notifications of every kind for the demo member's list to
+// run to a second page: every other one unread, a day apart and more.
+void NotificationsApi::seedHistory(const std::string& dana, std::int64_t now) {
+    struct Kind {
+        const char* type;
+        const char* from;
+        std::string reference;
+        std::optional<std::string> second;
+    };
+    const std::string crown = demoCaseId("crown-upper-molar");
+    const std::string rootCanal = demoCaseId("molar-root-canal");
+    const std::string perio = demoSpaceId("perio-study-club");
+    const std::string room = demoChatRoomId("implant-planning");
+    const Kind kinds[] = {
+        {"casePost", "marcus-chen", crown, std::nullopt},
+        {"caseComment", "grace-liu", rootCanal, demoId("comment", "seeded-notification")},
+        {"caseLike", "priya-natarajan", crown, std::nullopt},
+        {"articlePost", "helen-brooks", crown, std::nullopt},
+        {"articleComment", "rafael-ortiz", crown, demoId("comment", "seeded-article-notification")},
+        {"articleLike", "omar-haddad", crown, std::nullopt},
+        {"textPost", "lena-fischer", demoId("post", "seeded-text-notification"), perio},
+        {"follow", "jonah-park", "", std::nullopt},
+        {"connectAccept", "alex-morgan", "", std::nullopt},
+        {"followBack", "grace-liu", "", std::nullopt},
+        {"addedToChatGroup", "grace-liu", room, std::nullopt},
+        {"directMessage", "marcus-chen", demoChatRoomId("dana-marcus"), std::string("See you at the study club")},
+        {"groupChatMessage", "sam-okafor", demoChatRoomId("study-trio"), std::string("Who brings the models?")},
+        {"like", "priya-natarajan", crown, demoId("comment", "seeded-liked-comment")},
+        {"space_join_request", "jonah-park", "", perio},
+        {"space_join_request_approved", "helen-brooks", "", perio},
+        {"space_join_request_denied", "rafael-ortiz", "", perio},
+        {"space_member_joined", "alex-morgan", perio, std::nullopt},
+        {"org_seats_full", "omar-haddad", "", std::nullopt},
+        {"cbdeFeedback", "helen-brooks", rootCanal, std::string("needs_work")},
+        {"cbdeSubmission", "marcus-chen", rootCanal, std::nullopt},
+        {"cbdeCalibrationInvite", "grace-liu", demoId("calibration-round", "seeded-notification"), std::nullopt},
+        {"jobInterest", "sam-okafor", "", std::nullopt},
+        {"weeklyDigest", "ops-team", demoId("digest", "seeded-week"), std::nullopt},
+        {"veskaDigest", "ops-team", "renewal_due:license", std::nullopt},
+    };
+    constexpr int kHistory = 51;
+    constexpr std::size_t kinds_count = sizeof kinds / sizeof kinds[0];
+    for (int i = 0; i < kHistory; ++i) {
+        const Kind& k = kinds[static_cast<std::size_t>(i) % kinds_count];
+        const std::string sender = seededMemberId(members_, k.from);
+        Json n{{"id", demoId("notification", "dana-history-" + std::to_string(i))},
+               {"senderId", sender},
+               {"receiverId", dana},
+               {"type", k.type},
+               {"referenceId", k.reference.empty() ? sender : k.reference},
+               {"secReferenceId", k.second ? Json(*k.second) : Json(nullptr)},
+               {"senderName", senderNameOf(*members_.record(sender))},
+               {"createdAt", now - 4 * 86400 - static_cast<std::int64_t>(i) * 86400},
+               {"read", i % 2 == 1 || i >= 42}};
+        if (std::string(k.type) == "veskaDigest") n["subject"] = "Your license renewal is coming up";
+        store_.notifications.push_back(std::move(n));
+    }
+}
+
+void NotificationsApi::addGrpc(GrpcServices& services) {
+    using namespace notification_methods;
+    services.addService(kSpaceService, {{"ListNotifications", Access::member()},
+                                        {"GetNotificationUnreadCount", Access::member()},
+                                        {"MarkNotificationRead", Access::member(), true},
+                                        {"MarkNotificationsRead", Access::member(), true},
+                                        {"DeleteNotification", Access::member(), true},
+                                        {"DeleteNotificationsByReference", Access::member(), true},
+                                        {"DeleteNotificationsBetween", Access::member(), true}});
 }
 
 void NotificationsApi::addRoutes(Router& router) {
@@ -105,6 +202,122 @@ void NotificationsApi::addRoutes(Router& router) {
     router.add("DELETE", "/notifications", Access::member(), [this](ApiRequest& r) { return removeBetween(r); });
     router.add("DELETE", "/notifications/by_reference/:id", Access::roleIn("post", "id", {"owner"}).orAdmin(),
                [this](ApiRequest& r) { return removeAbout(r); });
+    router.addReading("GET", "/notifications/by_user/:uid", Access::memberInPath("uid"),
+                      [this](ApiRequest& r) { return listOf(r); });
+    router.addReading("GET", "/notifications/actions/unread_count", Access::member(),
+                      [this](ApiRequest& r) { return unreadCount(r); });
+    router.add("PATCH", "/notifications/:id", Access::member(), [this](ApiRequest& r) { return markOne(r); });
+    router.add("PUT", "/notifications/actions/read", Access::member(), [this](ApiRequest& r) { return markAll(r); });
+    router.add("DELETE", "/notifications/:id", Access::member(), [this](ApiRequest& r) { return removeOne(r); });
+    router.add("DELETE", "/notifications/by_user/:uid", Access::memberInPath("uid"),
+               [this](ApiRequest& r) { return removeAllOf(r); });
+    router.add("POST", "/api/digest/clicked", Access::member(), [this](ApiRequest& r) { return digestClicked(r); });
+}
+
+std::vector<const Json*> notificationsReceivedBy(const NotificationStore& store, const std::string& member) {
+    std::vector<const Json*> mine;
+    for (const Json& n : store.notifications) {
+        if (n.value("receiverId", "") == member) mine.push_back(&n);
+    }
+    std::stable_sort(mine.begin(), mine.end(), [](const Json* a, const Json* b) {
+        const auto at = a->value("createdAt", std::int64_t{0});
+        const auto bt = b->value("createdAt", std::int64_t{0});
+        return at != bt ? at > bt : a->value("id", "") < b->value("id", "");
+    });
+    return mine;
+}
+
+std::optional<std::size_t> notificationPlace(const NotificationStore& store, const std::string& id) {
+    for (std::size_t i = 0; i < store.notifications.size(); ++i) {
+        if (store.notifications[i].value("id", "") == id) return i;
+    }
+    return std::nullopt;
+}
+
+ApiReply NotificationsApi::listOf(const ApiRequest& request) const {
+    const auto limit = wholeQuery(request, "limit");
+    const auto offset = wholeQuery(request, "offset");
+    if (limit && (*limit == static_cast<std::size_t>(-1) || *limit == 0))
+        return invalidRequest("limit must be a positive whole number.");
+    if (offset && *offset == static_cast<std::size_t>(-1)) return invalidRequest("offset must be a whole number.");
+    const std::size_t size = std::min<std::size_t>(limit.value_or(50), 100);
+    const std::size_t from = offset.value_or(0);
+    Json page = Json::array();
+    const auto mine = notificationsReceivedBy(store_, request.memberId);
+    for (std::size_t i = from; i < mine.size() && page.size() < size; ++i) page.push_back(notificationOnWire(*mine[i]));
+    return jsonReplyWithEtag(request, std::move(page));
+}
+
+ApiReply NotificationsApi::unreadCount(const ApiRequest& request) const {
+    const auto uid = request.queryValue("userId");
+    if (!uid || uid->empty()) return invalidRequest("userId is required.");
+    if (*uid != request.memberId) return forbidden();
+    std::int64_t count = 0;
+    for (const Json* n : notificationsReceivedBy(store_, request.memberId)) count += n->value("read", false) ? 0 : 1;
+    return jsonReply(Json{{"count", count}});
+}
+
+ApiReply NotificationsApi::markOne(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const auto read = fields.flag("isRead");
+    if (!fields.ok()) return fields.refusal();
+    if (!read) return invalidField("isRead", "\"isRead\" is required.");
+    // Someone else's notification is as good as not there.
+    const auto at = notificationPlace(store_, request.param("id"));
+    if (!at || store_.notifications[*at].value("receiverId", "") != request.memberId) return notFound();
+    store_.notifications.edit(*at)["read"] = *read;
+    return jsonReply(Json{{"success", true}});
+}
+
+ApiReply NotificationsApi::markAll(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string uid = fields.requiredText("userId", FieldKind::id);
+    const auto all = fields.flag("all");
+    if (!fields.ok()) return fields.refusal();
+    if (uid != request.memberId) return forbidden();
+    if (all != std::optional<bool>(true)) return invalidField("all", "\"all\" must be true.");
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < store_.notifications.size(); ++i) {
+        const Json& n = store_.notifications[i];
+        if (n.value("receiverId", "") != uid || n.value("read", false)) continue;
+        store_.notifications.edit(i)["read"] = true;
+        ++count;
+    }
+    return jsonReply(Json{{"success", true}, {"count", count}});
+}
+
+ApiReply NotificationsApi::removeOne(const ApiRequest& request) {
+    const auto at = notificationPlace(store_, request.param("id"));
+    if (!at || store_.notifications[*at].value("receiverId", "") != request.memberId) return notFound();
+    const std::string id = request.param("id");
+    store_.notifications.eraseIf([&](const Json& n) { return n.value("id", "") == id; });
+    return jsonReply(Json{{"deleted", 1}});
+}
+
+ApiReply NotificationsApi::removeAllOf(const ApiRequest& request) {
+    const std::string uid = request.param("uid");
+    const auto before = store_.notifications.size();
+    store_.notifications.eraseIf([&](const Json& n) { return n.value("receiverId", "") == uid; });
+    return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
+}
+
+ApiReply NotificationsApi::digestClicked(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string digest = fields.requiredText("digestId", FieldKind::id);
+    const std::string section = fields.requiredText("section", 40);
+    if (!fields.ok()) return fields.refusal();
+    store_.digestClicks.push_back({{"memberId", request.memberId}, {"digestId", digest}, {"section", section},
+                                   {"at", clock_()}});
+    return jsonReply(Json{{"recorded", true}});
 }
 
 ApiReply NotificationsApi::removeAbout(const ApiRequest& request) {
@@ -157,8 +370,8 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
         if (post->value("ownerId", "") != receiver) return forbidden("A like is told to the post's owner.");
     }
     const auto senderRecord = members_.record(sender);
-    const std::string id = demoId("notification", std::to_string(store_.notifications.size()) + ":" + sender + ">" +
-                                                      receiver + ":" + type + ":" + reference);
+    const std::string id = demoId("notification", std::to_string(store_.created.edit()++) + ":" + sender + ">" + receiver +
+                                                      ":" + type + ":" + reference);
     store_.notifications.push_back({{"id", id},
                                     {"senderId", sender},
                                     {"receiverId", receiver},

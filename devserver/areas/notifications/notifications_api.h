@@ -9,6 +9,7 @@
 // pending connect requests, and the demo member's unread ones.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <vector>
 
 #include "devserver/server/area.h"
@@ -23,9 +24,33 @@ namespace quorvane::devserver {
 // The notifications sent, in order.
 struct NotificationStore {
     RecordedList<nlohmann::ordered_json> notifications;
+    // The digest links members followed, in order: member, digest, section.
+    RecordedList<nlohmann::ordered_json> digestClicks;
+    // Ids stay unique after deletes.
+    RecordedValue<std::int64_t> created;
 
-    void recordChangesIn(UndoLog& undo) { notifications.recordChangesIn(undo); }
+    void recordChangesIn(UndoLog& undo) {
+        notifications.recordChangesIn(undo);
+        digestClicks.recordChangesIn(undo);
+        created.recordChangesIn(undo);
+    }
 };
+
+// The member's notifications, newest first.
+std::vector<const nlohmann::ordered_json*> notificationsReceivedBy(const NotificationStore& store,
+                                                                   const std::string& member);
+std::optional<std::size_t> notificationPlace(const NotificationStore& store, const std::string& id);
+
+namespace notification_methods {
+inline constexpr const char* kSpaceService = "vorn.v1.SpaceService";
+inline constexpr const char* kListNotifications = "/vorn.v1.SpaceService/ListNotifications";
+inline constexpr const char* kGetNotificationUnreadCount = "/vorn.v1.SpaceService/GetNotificationUnreadCount";
+inline constexpr const char* kMarkNotificationRead = "/vorn.v1.SpaceService/MarkNotificationRead";
+inline constexpr const char* kMarkNotificationsRead = "/vorn.v1.SpaceService/MarkNotificationsRead";
+inline constexpr const char* kDeleteNotification = "/vorn.v1.SpaceService/DeleteNotification";
+inline constexpr const char* kDeleteNotificationsByReference = "/vorn.v1.SpaceService/DeleteNotificationsByReference";
+inline constexpr const char* kDeleteNotificationsBetween = "/vorn.v1.SpaceService/DeleteNotificationsBetween";
+}  // namespace notification_methods
 
 class NotificationsApi : public Area {
 public:
@@ -33,8 +58,18 @@ public:
     std::string name() const override { return "notifications"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
+    void addGrpc(GrpcServices& services) override;
+    std::vector<std::string> requestHeaders() const override { return {"if-none-match"}; }
 
 private:
+    void seedHistory(const std::string& dana, std::int64_t now);
+    ApiReply listOf(const ApiRequest& request) const;
+    ApiReply unreadCount(const ApiRequest& request) const;
+    ApiReply markOne(const ApiRequest& request);
+    ApiReply markAll(const ApiRequest& request);
+    ApiReply removeOne(const ApiRequest& request);
+    ApiReply removeAllOf(const ApiRequest& request);
+    ApiReply digestClicked(const ApiRequest& request);
     ApiReply create(const ApiRequest& request);
     ApiReply removeBetween(const ApiRequest& request);
     ApiReply removeAbout(const ApiRequest& request);

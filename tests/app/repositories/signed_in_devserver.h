@@ -3,9 +3,15 @@
 // API client of its base URL carries the member's access token.
 #include <nlohmann/json.hpp>
 
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
@@ -34,6 +40,24 @@ bool settleOn(platform::TestEventLoop& loop, const platform::Future<T>& f) {
     }
     loop.runUntilIdle();
     return f.isReady();
+}
+
+// Options with a gRPC listener and each request line kept in `lines`.
+inline devserver::DevServerOptions devserverOptionsWithGrpc(std::mutex& mutex, std::vector<std::string>& lines) {
+    devserver::DevServerOptions options = devserverOptions();
+    options.grpcPort = 0;
+    options.requestLog = [&mutex, &lines](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    return options;
+}
+
+// A TLS channel to the server's gRPC listener, trusting its own root.
+inline std::shared_ptr<grpc::Channel> devserverGrpcChannel(const devserver::DevServer& server) {
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = server.grpcRootCertificatePem();
+    return grpc::CreateChannel("127.0.0.1:" + std::to_string(server.grpcPort()), grpc::SslCredentials(ssl));
 }
 
 struct SignedInDevserver {

@@ -557,6 +557,16 @@ TEST_F(ProductionWiringTest, AccountRedirectsToTheMembersHandleAndErrorReportsNa
     EXPECT_EQ(reportedUser(), std::nullopt);
 }
 
+TEST_F(ProductionWiringTest, ADigestLinkIsReportedOnceAndOpensWithoutItsParameters) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=messages&dg=0F8FAD5B-D9CB-469F-A165-70867728950E&s=home");
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /api/digest/clicked 200", 1) == 1; }));
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
+    EXPECT_EQ(requestsTo("POST /api/digest/clicked"), 1u);
+}
+
 TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManagerStaysOffInThisBuild) {
     storeSessionFromBackend(1h);
     start();

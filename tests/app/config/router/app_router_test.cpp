@@ -50,8 +50,8 @@ TEST_F(SignedInRouterTest, DigestLinksAreReportedAndCleaned) {
     auto r = signedIn();
     EXPECT_EQ(go(r, "/notifications?dg=" + kDigest + "&s=home&keep=1"), "/notifications?keep=1");
     ASSERT_EQ(clicks.size(), 1u);
-    EXPECT_EQ(clicks[0].digestId, "0f8fad5b-d9cb-469f-a165-70867728950e");
-    EXPECT_EQ(clicks[0].section, "home");
+    EXPECT_EQ(clicks[0].dg, "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(clicks[0].s, "home");
     EXPECT_EQ(go(r, "/notifications?dg=" + kDigest + "&s=elsewhere"), "/notifications");
     EXPECT_EQ(go(r, "/notifications?dg=not-a-uuid&s=home&a=b"), "/notifications?a=b");
     EXPECT_EQ(clicks.size(), 1u);

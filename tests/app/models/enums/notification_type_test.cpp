@@ -7,7 +7,7 @@ using quorvane::NotificationType;
 namespace {
 
 TEST(NotificationType, BothSpellingsOfEveryKindParseBack) {
-    ASSERT_EQ(NotificationType::values().size(), 26u);
+    ASSERT_EQ(NotificationType::values().size(), 27u);
     for (NotificationType t : NotificationType::values()) {
         EXPECT_EQ(NotificationType::fromJson(t.wireName()), t) << t;
         EXPECT_EQ(NotificationType::fromJson(t.name()), t) << t;

@@ -218,6 +218,15 @@ private:
 
 class FakeChatNotifications : public NotificationRepository {
 public:
+    Future<NotificationPage> getNotificationPage(std::string, std::int64_t,
+                                                 std::optional<NotificationPageContinuation>) override {
+        return Future<NotificationPage>::ready(NotificationPage{});
+    }
+    Future<std::int64_t> getUnreadCount(std::string) override { return Future<std::int64_t>::ready(0); }
+    Future<bool> markAsRead(std::string) override { return Future<bool>::ready(true); }
+    Future<bool> markAllAsRead(std::string) override { return Future<bool>::ready(true); }
+    Future<void> deleteNotificationById(std::string) override { return platform::makeReadyFuture(); }
+    Future<void> deleteNotificationsByUserId(std::string) override { return platform::makeReadyFuture(); }
     explicit FakeChatNotifications(Calls& calls) : calls_(calls) {}
     bool fail = false;
     std::vector<std::tuple<std::string, std::string, std::string>> sent;  // receiver, type, second reference

@@ -429,6 +429,15 @@ private:
 // Notices answer at once unless `hold` is set: then each waits for the test.
 class FakeNotifications : public NotificationRepository {
 public:
+    Future<NotificationPage> getNotificationPage(std::string, std::int64_t,
+                                                 std::optional<NotificationPageContinuation>) override {
+        return Future<NotificationPage>::ready(NotificationPage{});
+    }
+    Future<std::int64_t> getUnreadCount(std::string) override { return Future<std::int64_t>::ready(0); }
+    Future<bool> markAsRead(std::string) override { return Future<bool>::ready(true); }
+    Future<bool> markAllAsRead(std::string) override { return Future<bool>::ready(true); }
+    Future<void> deleteNotificationById(std::string) override { return platform::makeReadyFuture(); }
+    Future<void> deleteNotificationsByUserId(std::string) override { return platform::makeReadyFuture(); }
     explicit FakeNotifications(Calls& calls) : calls_(calls) {}
     bool hold = false;
     std::deque<platform::Promise<NotificationModel>> held;

@@ -1,0 +1,15 @@
+#include "app/config/di/feature_wiring.h"
+
+#include "app/config/quorvane_app/session_services.h"
+#include "app/config/router/router_hooks.h"
+#include "app/services/digest_clicks/digest_clicks.h"
+#include "app/services/digest_clicks/digest_clicks_wiring.h"
+
+namespace quorvane {
+
+void wireNotifications(FeatureWiring& wiring) {
+    wiring.router.reportDigestClick = [](const DigestClick& click) { digestClicks().report(click); };
+    provideSessionService(wiring.sessionServices, "digestClickWiringProvider", digestClickWiringProvider);
+}
+
+}  // namespace quorvane

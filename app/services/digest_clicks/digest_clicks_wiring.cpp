@@ -1,0 +1,50 @@
+#include "app/services/digest_clicks/digest_clicks_wiring.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "app/api/vexo_instance.h"
+#include "app/config/root/root_providers.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "app/services/digest_clicks/digest_clicks.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+
+namespace {
+
+platform::Future<void> postDigestClick(std::shared_ptr<VexoInstance> api, DigestClick click) {
+    try {
+        auto pending = api->client()->post(
+            "/api/digest/clicked",
+            platform::RequestData::json(nlohmann::ordered_json{{"digestId", click.dg}, {"section", click.s}}));
+        auto answered = co_await std::move(pending);
+        (void)answered;
+    } catch (...) {
+        // Not retried, not reported.
+    }
+}
+
+}  // namespace
+
+DigestClickSender vexoDigestClickSender(std::shared_ptr<VexoInstance> api) {
+    return [api](const DigestClick& click) { return postDigestClick(api, click); };
+}
+
+const platform::Provider<std::monostate> digestClickWiringProvider(
+    "digestClickWiringProvider", [](platform::Ref ref) {
+        auto api = ref.notifier(vexoInstanceProvider(std::nullopt));
+        auto sender = std::make_shared<const DigestClickSender>(vexoDigestClickSender(api));
+        std::weak_ptr<platform::Preferences> prefs = ref.read(sharedPreferencesProvider);
+        auto member = [prefs]() -> std::optional<std::string> {
+            auto held = prefs.lock();
+            return held ? currentUid(*held) : std::nullopt;
+        };
+        digestClicks().setMemberReader(member);
+        digestClicks().attach(sender, member());
+        ref.onDispose([sender] { digestClicks().detach(sender); });
+        return std::monostate{};
+    });
+
+}  // namespace quorvane
