@@ -12,6 +12,7 @@
 #include "app/services/grpc/contract/wire_time.h"
 #include "app/services/grpc/dispatch/canonical_error.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/time/clock.h"
 #include "vorn/v1/space_service.pb.h"
@@ -224,13 +225,7 @@ bool samePage(const NotificationPage& a, const NotificationPage& b) {
 }
 
 bool isIdentityMismatch(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NotificationPageIdentityMismatch&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return platform::errorAs<NotificationPageIdentityMismatch>(error) != nullptr;
 }
 
 Future<NotificationPage> firstNotificationPage(DepsPtr deps, std::int64_t n, std::string uid) {
@@ -243,13 +238,7 @@ Future<NotificationPage> firstNotificationPage(DepsPtr deps, std::int64_t n, std
         ReadOptions<NotificationPage> options;
         options.equals = samePage;
         options.recoverableError = [](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const MalformedNotificationPage&) {
-                return true;
-            } catch (...) {
-                return false;
-            }
+            return platform::errorAs<MalformedNotificationPage>(e) != nullptr;
         };
         auto pending = deps->fallback->read(
             GrpcArea::notifications,

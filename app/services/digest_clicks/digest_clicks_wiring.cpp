@@ -8,6 +8,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/digest_clicks/digest_clicks.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -15,15 +16,12 @@ namespace quorvane {
 namespace {
 
 platform::Future<void> postDigestClick(std::shared_ptr<VexoInstance> api, DigestClick click) {
-    try {
-        auto pending = api->client()->post(
-            "/api/digest/clicked",
-            platform::RequestData::json(nlohmann::ordered_json{{"digestId", click.dg}, {"section", click.s}}));
-        auto answered = co_await std::move(pending);
-        (void)answered;
-    } catch (...) {
-        // Not retried, not reported.
-    }
+    // Not retried, not reported.
+    auto pending = api->client()->post(
+        "/api/digest/clicked",
+        platform::RequestData::json(nlohmann::ordered_json{{"digestId", click.dg}, {"section", click.s}}));
+    auto settling = platform::settled(std::move(pending), "digest click");
+    co_await std::move(settling);
 }
 
 }  // namespace
