@@ -126,6 +126,14 @@ std::optional<std::string> assessmentFieldError(const CbdeFieldSchema& field, co
     return std::nullopt;
 }
 
+std::string assessmentOptionName(const CbdeFieldSchema& field, const std::string& option) {
+    if (field.key != "competency_signoff") return option;
+    if (option == "signed_off") return "Signed off";
+    if (option == "needs_work") return "Needs work";
+    if (option == "honors") return "Honors";
+    return option;
+}
+
 struct DynamicAssessmentForm::Field {
     CbdeFieldSchema schema;
     Gtk::Widget* input = nullptr;
@@ -280,7 +288,7 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
         }
         case CbdeFieldType::select: {
             f.combo = Gtk::make_managed<Gtk::ComboBoxText>();
-            for (const std::string& o : s.options) f.combo->append(o, o);
+            for (const std::string& o : s.options) f.combo->append(o, assessmentOptionName(s, o));
             f.combo->signal_changed().connect([this, &f, key] {
                 if (showing_) return;
                 const std::string id = f.combo->get_active_id();

@@ -36,6 +36,10 @@ class MButton;
 // numbers and dates must read as such.
 std::optional<std::string> assessmentFieldError(const CbdeFieldSchema& field, const nlohmann::ordered_json* answer);
 
+// What a member reads for one option of a select question: the sign-off
+// answers by their names, any other option as it is.
+std::string assessmentOptionName(const CbdeFieldSchema& field, const std::string& option);
+
 class DynamicAssessmentForm : public Gtk::Box {
 public:
     static constexpr platform::Duration kSaveDelay = std::chrono::seconds(1);

@@ -4,6 +4,7 @@
 // draft without a key or when read-only, the draft kept when submit fails,
 // and one member's drafts kept apart from another's.
 #include <gtest/gtest.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
@@ -56,6 +57,26 @@ TEST(AssessmentFieldError, EachKindChecksItsAnswer) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.field.dump() + " " + (r.answer ? r.answer->dump() : "none"));
         EXPECT_EQ(assessmentFieldError(field(r.field), r.answer ? &*r.answer : nullptr), r.error);
+    }
+}
+
+TEST(AssessmentOptionName, SignOffAnswersReadByTheirNamesOtherOptionsAsTheyAre) {
+    struct Row {
+        std::string key;
+        std::string option;
+        std::string name;
+    };
+    const std::vector<Row> rows = {
+        {"competency_signoff", "signed_off", "Signed off"},
+        {"competency_signoff", "needs_work", "Needs work"},
+        {"competency_signoff", "honors", "Honors"},
+        {"competency_signoff", "deferred", "deferred"},
+        {"shade", "signed_off", "signed_off"},
+        {"shade", "A2", "A2"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key + " " + r.option);
+        EXPECT_EQ(assessmentOptionName(field(Json{{"key", r.key}, {"type", "select"}}), r.option), r.name);
     }
 }
 
@@ -145,6 +166,28 @@ protected:
     bool restoringAtStart = false;
     bool inputAtStart = false;
 };
+
+TEST_F(DynamicAssessmentFormTest, TheSignOffListShowsNamesAndAnswersTheWireValue) {
+    DynamicAssessmentForm::Params p;
+    p.schema = Json{{"version", 1},
+                    {"fields",
+                     {{{"key", "notes"}, {"type", "text"}, {"label", "Notes"}},
+                      {{"key", "competency_signoff"},
+                       {"type", "select"},
+                       {"label", "Sign-off"},
+                       {"options", {"signed_off", "needs_work", "honors"}}}}}};
+    open(std::move(p));
+    auto* combo = dynamic_cast<Gtk::ComboBoxText*>(form->inputOf("competency_signoff"));
+    ASSERT_NE(combo, nullptr);
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"signed_off", "Signed off"}, {"needs_work", "Needs work"}, {"honors", "Honors"}};
+    for (const auto& [wire, name] : rows) {
+        SCOPED_TRACE(wire);
+        ASSERT_TRUE(combo->set_active_id(wire));
+        EXPECT_EQ(std::string(combo->get_active_text()), name);
+        EXPECT_EQ(form->response().value("competency_signoff", Json()), Json(wire));
+    }
+}
 
 TEST_F(DynamicAssessmentFormTest, AnInvalidSubmitMarksTheFieldsFocusesTheFirstAndCallsNothing) {
     int submitted = 0;
