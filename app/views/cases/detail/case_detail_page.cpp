@@ -43,6 +43,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
+#include "platform/time/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
@@ -392,7 +393,9 @@ Gtk::Widget* CaseDetailPage::buildHeaderCard(const CaseModel& theCase) {
     pill->set_halign(Gtk::ALIGN_END);
     pill->get_style_context()->add_class("pill");
     end->pack_start(*pill, Gtk::PACK_SHRINK);
-    auto* date = Gtk::make_managed<Gtk::Label>(formatShortDate(theCase.fields().createdAt));
+    // The loop's clock, as the feed's tiles read it, so both give one age.
+    const platform::LoopClock clock(platform::EventLoop::current());
+    auto* date = Gtk::make_managed<Gtk::Label>(formatShortDate(theCase.fields().createdAt, clock));
     date->set_name("case-detail-date");
     date->set_halign(Gtk::ALIGN_END);
     date->get_style_context()->add_class("dim-label");

@@ -3,6 +3,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <memory>
+
 #include "app/models/cdt/cdt_catalog.h"
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
@@ -11,9 +13,22 @@
 #include "app/widgets/quorvane/m_text_field.h"
 
 namespace quorvane {
+namespace {
+
+std::string toothRequiredText(const std::string& code) {
+    return "Pick a tooth number. " + code + " is charted per tooth, so the case needs at least one.";
+}
+
+}  // namespace
 
 CaseProcedureField::CaseProcedureField(CaseProcedure value, OnChanged onChanged)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), value_(std::move(value)), onChanged_(std::move(onChanged)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+      value_(std::move(value)),
+      onChanged_(std::move(onChanged)),
+      // The tooth chart is the tallest site picker.
+      siteSlot_(Gtk::ORIENTATION_VERTICAL, std::make_unique<ToothSitePicker>(
+          ToothSitePicker::Params{.mode = ToothSiteMode::tooth, .allowMultiple = true})),
+      errorSlot_(Gtk::ORIENTATION_VERTICAL, std::make_unique<MFieldErrorLine>(toothRequiredText("D0000"))) {
     set_name("case-procedure-field");
     auto* heading = Gtk::make_managed<Gtk::Label>("Procedure");
     heading->set_xalign(0);
@@ -117,8 +132,7 @@ void CaseProcedureField::reflect() {
     }
 
     const std::string error = value_.metadata.missingRequiredTooth()
-                                  ? "Pick a tooth number. " + value_.metadata.cdtCode->code +
-                                        " is charted per tooth, so the case needs at least one."
+                                  ? toothRequiredText(value_.metadata.cdtCode->code)
                                   : std::string();
     if (error != errorText_) {
         errorText_ = error;

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/views/cases/procedure/case_procedure.h"
+#include "app/views/cases/procedure/tooth_site_picker.h"
 
 namespace quorvane {
 
 class CdtCodePicker;
-class ToothSitePicker;
 
 class CaseProcedureField : public Gtk::Box {
 public:
@@ -37,10 +37,12 @@ private:
     OnChanged onChanged_;
     Gtk::Widget* chips_ = nullptr;
     CdtCodePicker* picker_ = nullptr;
-    Gtk::Box siteSlot_{Gtk::ORIENTATION_VERTICAL};
+    // Both slots keep the height of their tallest content from the start,
+    // so a pick never moves the fields below under the member's pointer.
+    ReservedHeightBox siteSlot_;
     ToothSitePicker* sitePicker_ = nullptr;
     std::string siteKey_;
-    Gtk::Box errorSlot_{Gtk::ORIENTATION_VERTICAL};
+    ReservedHeightBox errorSlot_;
     std::string errorText_;
 };
 

@@ -16,6 +16,45 @@
 
 namespace quorvane {
 
+ReservedHeightBox::ReservedHeightBox(Gtk::Orientation orientation, std::unique_ptr<Gtk::Widget> sizer, int spacing)
+    : Gtk::Box(orientation, spacing), sizer_(std::move(sizer)) {
+    // A parent for the style only: the box never lists, maps or draws it.
+    sizer_->show_all();
+    sizer_->set_child_visible(false);
+    sizer_->set_parent(*this);
+    // Let go while the box is still alive: a box torn down by its
+    // container is finalized before this object is deleted.
+    destroyHandler_ = g_signal_connect(gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer sizer) {
+                         auto* widget = static_cast<Gtk::Widget*>(sizer);
+                         if (widget->get_parent()) widget->unparent();
+                     }),
+                     sizer_.get());
+}
+
+ReservedHeightBox::~ReservedHeightBox() {
+    if (destroyHandler_ && G_IS_OBJECT(gobj()) && g_signal_handler_is_connected(gobj(), destroyHandler_))
+        g_signal_handler_disconnect(gobj(), destroyHandler_);
+    if (sizer_->get_parent()) sizer_->unparent();
+}
+
+Gtk::SizeRequestMode ReservedHeightBox::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void ReservedHeightBox::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+    int min = 0, nat = 0;
+    sizer_->get_preferred_height(min, nat);
+    minimum = std::max(minimum, nat);
+    natural = std::max(natural, nat);
+}
+
+void ReservedHeightBox::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    int min = 0, nat = 0;
+    sizer_->get_preferred_height_for_width(width, min, nat);
+    minimum = std::max(minimum, nat);
+    natural = std::max(natural, nat);
+}
+
 namespace {
 
 constexpr int kHalfGap = 8;
@@ -320,7 +359,10 @@ void ToothSitePicker::build() {
         title->set_text(params_.allowMultiple ? "Teeth (optional)" : "Tooth (optional)");
         chart_ = Gtk::make_managed<ToothChart>([this](int n) { tapTooth(n); });
         pack_start(*chart_, Gtk::PACK_SHRINK);
-        caption_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        // As tall with the hint alone as with the chosen teeth and their
+        // clear button, so a pick does not move what lies below.
+        caption_ = Gtk::make_managed<ReservedHeightBox>(
+            Gtk::ORIENTATION_HORIZONTAL, std::make_unique<MIconButton>(MIconButton::Params{.icon = "close"}), 4);
         hint_ = Gtk::make_managed<Gtk::Label>(toothChartHint(params_.allowMultiple));
         hint_->set_xalign(0);
         hint_->set_line_wrap(true);

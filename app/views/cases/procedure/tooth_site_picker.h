@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,24 @@ namespace quorvane {
 
 class MIconButton;
 class ToothChart;
+
+// A box at least as tall as its sizer would be at the same width, so what
+// lies below it stays put while its content comes and goes. The sizer is
+// styled as one of the box's children but never shown.
+class ReservedHeightBox : public Gtk::Box {
+public:
+    ReservedHeightBox(Gtk::Orientation orientation, std::unique_ptr<Gtk::Widget> sizer, int spacing = 0);
+    ~ReservedHeightBox() override;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
+private:
+    std::unique_ptr<Gtk::Widget> sizer_;
+    gulong destroyHandler_ = 0;
+};
 
 class ToothSitePicker : public Gtk::Box {
 public:
@@ -55,7 +74,7 @@ private:
     std::optional<ToothSiteSelection> selection_;
     ToothChart* chart_ = nullptr;
     MChoiceChips* chips_ = nullptr;
-    Gtk::Box* caption_ = nullptr;
+    ReservedHeightBox* caption_ = nullptr;
     Gtk::Label* captionText_ = nullptr;
     Gtk::Label* hint_ = nullptr;
     MIconButton* clear_ = nullptr;

@@ -295,6 +295,11 @@ void ChatsPage::createNewChat() {
 }
 
 void ChatsPage::select(const std::string& chatId) {
+    if (selected_ != std::optional<std::string>(chatId)) {
+        keptUnread_.reset();
+        if (container_ && platform::read(*container_, unreadMessagesControllerProvider).hasChatUnreadMessages(chatId))
+            keptUnread_ = chatId;
+    }
     selected_ = chatId;
     refresh();
 }
@@ -394,6 +399,7 @@ Gtk::Widget* ChatsPage::listOf(const std::vector<Chat>& chats, bool twoPane) {
     a11y::setRole(*column, ATK_ROLE_LIST);
     a11y::setName(*column, "Conversations");
     headers_.clear();
+    unreadListed_.clear();
     auto header = [&](const std::string& label) {
         auto* h = Gtk::make_managed<Gtk::Label>(Glib::ustring(label).uppercase());
         h->set_name("chats-section-" + label);
@@ -406,7 +412,11 @@ Gtk::Widget* ChatsPage::listOf(const std::vector<Chat>& chats, bool twoPane) {
     if (twoPane) {
         const UnreadMessagesState unread = platform::read(*container_, unreadMessagesControllerProvider);
         std::vector<const Chat*> unreadRooms, readRooms;
-        for (const Chat& c : chats) (unread.hasChatUnreadMessages(c.id) ? unreadRooms : readRooms).push_back(&c);
+        for (const Chat& c : chats) {
+            const bool kept = keptUnread_ && *keptUnread_ == c.id && selected_ == keptUnread_;
+            (kept || unread.hasChatUnreadMessages(c.id) ? unreadRooms : readRooms).push_back(&c);
+        }
+        for (const Chat* c : unreadRooms) unreadListed_.push_back(c->id);
         if (!unreadRooms.empty()) {
             header("Unread");
             for (const Chat* c : unreadRooms) column->pack_start(*tileFor(*c, directory, true), Gtk::PACK_SHRINK);

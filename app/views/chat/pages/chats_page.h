@@ -86,6 +86,8 @@ public:
     std::vector<ChatTile*> tiles() const;
     // Section headers in order (wide layout only).
     std::vector<std::string> headers() const { return headers_; }
+    // The rooms listed under "Unread", in order (wide layout only).
+    const std::vector<std::string>& unreadListed() const { return unreadListed_; }
     MessagesPage* threadPage() const { return thread_; }
     void createNewChat();
     // The room list's pull-to-refresh; none while no list is shown.
@@ -113,6 +115,10 @@ private:
     std::optional<std::string> selected_;
     std::optional<std::string> threadFor_;
     std::vector<std::string> headers_;
+    std::vector<std::string> unreadListed_;
+    // The room opened while it was unread stays under "Unread" until another
+    // room is opened, so it does not jump away under the member's pointer.
+    std::optional<std::string> keptUnread_;
     Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box* threadHolder_ = nullptr;
     MessagesPage* thread_ = nullptr;

@@ -298,6 +298,21 @@ Gtk::Widget* makeMySpacesList(const MySpacesLayout& layout, Gtk::Widget& context
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Puts the list back at the offset once it has its first real height.
+void keepSpacesScrollOffset(Gtk::ScrolledWindow& scrolled, double offset) {
+    Glib::RefPtr<Gtk::Adjustment> adjustment = scrolled.get_vadjustment();
+    auto connection = std::make_shared<sigc::connection>();
+    *connection = adjustment->signal_changed().connect([adjustment, offset, connection] {
+        if (adjustment->get_page_size() <= 0) return;
+        adjustment->set_value(offset);
+        connection->disconnect();
+    });
+}
+
+}  // namespace
+
 SpacesTabView::SpacesTabView(Kind kind) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), kind_(kind) {
     ensureSpacesStyles();
     set_name(kind == Kind::mine ? "my-spaces-view" : "discover-spaces-view");
@@ -308,7 +323,10 @@ SpacesTabView::SpacesTabView(Kind kind) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0)
 SpacesTabView::~SpacesTabView() { lifetime_.end(); }
 
 void SpacesTabView::show(Gtk::ScrolledWindow& scrolled, std::string state) {
+    // Leaving the list for the shimmer remembers where the member was.
+    if (state_ == "data" && state == "loading" && scrolled_) keptOffset_ = scrolled_->get_vadjustment()->get_value();
     if (pull_) platform::discardChild(*this, *pull_);
+    scrolled_ = &scrolled;
     state_ = std::move(state);
     pull_ = Gtk::make_managed<platform::PullToRefresh>(scrolled, [this, alive = lifetime_.token()] {
         if (!alive) return platform::makeReadyFuture();
@@ -337,7 +355,12 @@ void SpacesTabView::bind(platform::ProviderContainer& container) {
                 list = Gtk::make_managed<SpaceTreeListView>(std::move(p));
             }
             (void)mine;
-            show(*dynamic_cast<Gtk::ScrolledWindow*>(list), "data");
+            // A new answer (after a join, say) keeps the member's place.
+            const double offset = state_ == "data" && scrolled_ ? scrolled_->get_vadjustment()->get_value() : keptOffset_;
+            keptOffset_ = 0;
+            auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(list);
+            show(*scrolled, "data");
+            if (offset > 0) keepSpacesScrollOffset(*scrolled, offset);
             return;
         }
         if (value.hasError()) {

@@ -81,6 +81,8 @@ public:
     platform::Future<void> refresh();
     // "loading", "error" or "data".
     std::string shownState() const { return state_; }
+    // The list, the failure or the shimmer shown now.
+    Gtk::ScrolledWindow* scrolled() const { return scrolled_; }
 
 private:
     void bind(platform::ProviderContainer& container);
@@ -88,6 +90,8 @@ private:
     Kind kind_;
     platform::ProviderContainer* container_ = nullptr;
     platform::PullToRefresh* pull_ = nullptr;
+    Gtk::ScrolledWindow* scrolled_ = nullptr;
+    double keptOffset_ = 0;
     std::string state_;
     std::exception_ptr shownError_;
     platform::WidgetLifetime lifetime_;

@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/textview.h>
 
@@ -693,6 +695,32 @@ TEST_F(ChatsJourneyTest, TheMembersRowScrollsExactlyToItsEndWhenTheSixteenthIsCh
     runOpen([] { return false; }, 10);
     EXPECT_TRUE(atEnd()) << "it stays at the end";
     viewtest::screenshotIfAsked(*window, "chat_form_members_row_end");
+}
+
+// The room opened from "Unread" stays there while it is open, so the list
+// does not move under the pointer; opening another room files it as read.
+TEST_F(ChatsJourneyTest, AnOpenedUnreadRoomStaysUnderUnreadUntilAnotherRoomOpens) {
+    ASSERT_NO_FATAL_FAILURE(start(1440));
+    ASSERT_NO_FATAL_FAILURE(openMessagesFromTheRail());
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    ASSERT_TRUE(runOpen([&] { return tile(marcus) && tile(marcus)->params().unread; }));
+    auto listedUnread = [&](const std::string& id) {
+        const auto& ids = chatsPage()->unreadListed();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    EXPECT_TRUE(listedUnread(marcus));
+    tile(marcus)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    ASSERT_TRUE(runOpen([&] { return tile(marcus) && !tile(marcus)->params().unread; })) << "opening reads the room";
+    EXPECT_TRUE(listedUnread(marcus)) << "still where the member clicked it";
+
+    std::string other;
+    for (ChatTile* t : chatsPage()->tiles())
+        if (t->params().chatId != marcus && !listedUnread(t->params().chatId)) other = t->params().chatId;
+    ASSERT_FALSE(other.empty());
+    tile(other)->activate();
+    ASSERT_TRUE(runOpen([&] { return room() && room()->chatId() == other; }));
+    ASSERT_TRUE(runOpen([&] { return !listedUnread(marcus); })) << "filed under Earlier once another room opens";
 }
 
 // Dana signs out from an open group; Marcus signs in in the same process

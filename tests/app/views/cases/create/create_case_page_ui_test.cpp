@@ -296,6 +296,18 @@ TEST_F(CreateCasePageTest, TheFormCarriesItsKeysAndTheReadinessLineSaysWhatIsMis
     shot("create_case_page_missing");
 }
 
+// Title and Story keep their names whatever the procedure field shows.
+TEST_F(CreateCasePageTest, TitleAndStoryKeepTheirNamesOnceTheToothChartShows) {
+    open();
+    window->present();
+    settle();
+    pickCategory("restorative");
+    page()->setProcedure(pickSite(page()->procedure(), ToothSiteSelection::teeth({30})));
+    settle();
+    EXPECT_EQ(createAccessibleName(page()->storyField()->input()), "Story (optional)");
+    EXPECT_EQ(createAccessibleName(page()->titleField()->input()).rfind("Title", 0), 0u);
+}
+
 TEST_F(CreateCasePageTest, TheTitleFollowsTheProcedureUntilTypedAndAgainAfterClearing) {
     open();
     pickCategory("endodontics");

@@ -74,6 +74,17 @@ TEST_F(CaseDetailTest, ACaseTheControllerHoldsShowsAtOnceWithoutAFetch) {
     EXPECT_EQ(find("case-detail-treatments"), nullptr);
 }
 
+// The page reads the case's age on the same clock as the feed's tiles.
+TEST_F(CaseDetailTest, TheCasesAgeIsReadOnTheLoopsClock) {
+    h.posts->pages[1] = Harness::page(1, {detailCase("aged", "grace")}, false);
+    auto keep = platform::listen(*h.container, postableControllerProvider, [](auto*, const auto&) {});
+    h.drain();
+    h.loop.setWallTime(platform::DateTime::utc(2026, 11, 2, 10).add(std::chrono::minutes(3)).toWallTime());
+    open("/case/aged");
+    ASSERT_EQ(page()->shown(), CaseDetailPage::Shown::theCase);
+    EXPECT_EQ(find<Gtk::Label>("case-detail-date")->get_text(), "3m");
+}
+
 TEST_F(CaseDetailTest, OwnerAndViewerGetTheirMenusSectionsAndKeys) {
     h.posts->pages[1] = Harness::page(1, {detailCase("mine", "me", {taggedPhoto("p1", "D2740", "pre_op", 2)}),
                                           detailCase("theirs", "grace")},

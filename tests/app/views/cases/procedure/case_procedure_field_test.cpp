@@ -4,6 +4,9 @@
 // tooth-required line.
 #include "app/views/cases/procedure/case_procedure_field.h"
 
+#include <functional>
+#include <vector>
+
 #include "app/views/cases/procedure/cdt_code_picker.h"
 #include "app/views/cases/procedure/tooth_site_picker.h"
 #include "app/widgets/quorvane/m_tappable.h"
@@ -111,6 +114,40 @@ TEST_F(CaseProcedureFieldTest, AQuadrantDoesNotSatisfyAPerToothCode) {
     EXPECT_TRUE(shows(f, "photo-metadata-tooth-required"));
     press(*f.sitePicker()->chart()->cell(30));
     EXPECT_FALSE(shows(f, "photo-metadata-tooth-required"));
+}
+
+// The fields below the procedure stay where the member saw them: no pick
+// changes the field's height.
+TEST_F(CaseProcedureFieldTest, APickNeverChangesTheFieldsHeight) {
+    struct Step {
+        const char* what;
+        std::function<void(CaseProcedureField&)> act;
+    };
+    auto& f = mount();
+    auto height = [&f] {
+        int min = 0, nat = 0;
+        f.get_preferred_height_for_width(480, min, nat);
+        return nat;
+    };
+    const int start = height();
+    const std::vector<Step> steps{
+        {"a category with a tooth chart", [this](CaseProcedureField& g) { press(*named(g, "case-procedure-restorative")); }},
+        {"a tooth", [this](CaseProcedureField& g) { press(*g.sitePicker()->chart()->cell(30)); }},
+        {"a second tooth", [this](CaseProcedureField& g) { press(*g.sitePicker()->chart()->cell(31)); }},
+        {"the teeth cleared", [this](CaseProcedureField& g) { press(*named(g, "tooth-clear-button")); }},
+        {"a category with quadrants", [this](CaseProcedureField& g) { press(*named(g, "case-procedure-periodontics")); }},
+        {"a quadrant", [this](CaseProcedureField& g) { press(*named(g, "tooth-site-chip-UR")); }},
+        {"a per-tooth code without a tooth",
+         [this](CaseProcedureField& g) {
+             g.setValue({"periodontics", {cdt("D4212", "periodontics", "Gum recontouring, per tooth"), std::nullopt}});
+             value = g.value();
+         }},
+        {"the chosen chip again", [this](CaseProcedureField& g) { press(*named(g, "case-procedure-periodontics")); }},
+    };
+    for (const Step& step : steps) {
+        step.act(f);
+        EXPECT_EQ(height(), start) << "after " << step.what;
+    }
 }
 
 }  // namespace

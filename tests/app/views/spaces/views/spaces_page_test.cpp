@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <regex>
 #include <sys/wait.h>
@@ -222,6 +223,33 @@ TEST_F(SpacesPageTest, OneTapJoinsASecondTapWaitsAndMyShowsTheSpaceAfterTheReloa
     page->tabs().select(0);
     pump();
     ASSERT_TRUE(await([&] { return loaded() && named("space-org-" + circle); }));
+}
+
+// Joining from further down Discover leaves the list where the member is.
+TEST_F(SpacesPageTest, AJoinKeepsDiscoverWhereTheMemberScrolledTo) {
+    ASSERT_NO_FATAL_FAILURE(startBackend());
+    ASSERT_NO_FATAL_FAILURE(signInAs("marcus-chen", "marcus.chen@quorvane.test"));
+    const std::string circle = devserver::demoSpaceId("restorative-circle");
+    showPage();
+    window->resize(1100, 360);
+    ASSERT_TRUE(await([&] { return loaded(); }));
+    openDiscover();
+    ASSERT_TRUE(await([&] { return loaded() && badge(circle); }));
+    pump();
+    Glib::RefPtr<Gtk::Adjustment> before = page->openView()->scrolled()->get_vadjustment();
+    const double offset = std::min(120.0, before->get_upper() - before->get_page_size());
+    ASSERT_GT(offset, 0) << "the list scrolls at this height";
+    before->set_value(offset);
+    pump();
+    badge(circle)->tap();
+    bool shimmer = false;
+    ASSERT_TRUE(awaitLong([&] {
+        shimmer = shimmer || page->openView()->shownState() == "loading";
+        return badge(circle) && badge(circle)->label() == "Member";
+    }));
+    pump();
+    EXPECT_FALSE(shimmer);
+    EXPECT_NEAR(page->openView()->scrolled()->get_vadjustment()->get_value(), offset, 1.0);
 }
 
 TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
