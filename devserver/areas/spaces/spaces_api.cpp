@@ -11,15 +11,15 @@
 #include "devserver/server/store.h"
 #include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "devserver/areas/spaces/spaces_api_parts.h"
 #include "platform/base/ascii.h"
 #include "devserver/areas/realtime/realtime_events.h"
 
 namespace quorvane::devserver {
-namespace {
+
+namespace spaces_parts {
 
 using Json = nlohmann::ordered_json;
-
-constexpr std::int64_t kSpaceSeedMoment = 1767614400;  // 2026-01-05T12:00:00Z
 
 const std::map<std::string, std::string>& templateNames() {
     static const std::map<std::string, std::string> names = {
@@ -88,6 +88,14 @@ ApiReply refusedWithReason(int status, const std::string& code, const std::strin
 ApiReply refusedWithSentence(int status, const std::string& sentence) {
     return jsonReply(Json{{"error", sentence}}, status);
 }
+
+}  // namespace spaces_parts
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int64_t kSpaceSeedMoment = 1767614400;  // 2026-01-05T12:00:00Z
 
 }  // namespace
 
@@ -538,11 +546,11 @@ Json SpacesApi::recordFor(const StoredSpace& s, const std::string& viewer, bool 
     const bool readable = spaces_.contentReadable(s, viewer);
     Json out{{"id", s.id}, {"name", s.name}, {"description", s.description}, {"owner", s.ownerId},
              {"isPrivate", s.isPrivate}, {"visibility", s.visibility}, {"type", s.type}, {"createdAt", s.createdAt}};
-    out["templateId"] = optional(s.templateId);
-    auto name = s.templateId ? templateNames().find(*s.templateId) : templateNames().end();
-    out["templateName"] = name == templateNames().end() ? Json(nullptr) : Json(name->second);
-    out["ownerOrganizationId"] = optional(s.ownerOrganizationId);
-    out["currentUserRole"] = optional(s.roleOf(viewer));
+    out["templateId"] = spaces_parts::optional(s.templateId);
+    auto name = s.templateId ? spaces_parts::templateNames().find(*s.templateId) : spaces_parts::templateNames().end();
+    out["templateName"] = name == spaces_parts::templateNames().end() ? Json(nullptr) : Json(name->second);
+    out["ownerOrganizationId"] = spaces_parts::optional(s.ownerOrganizationId);
+    out["currentUserRole"] = spaces_parts::optional(s.roleOf(viewer));
     out["isQuorvaneAdmin"] = members_.isAdmin(viewer);
     Json people = Json::array();
     Json admins = Json::array();
@@ -553,7 +561,8 @@ Json SpacesApi::recordFor(const StoredSpace& s, const std::string& viewer, bool 
         if (m.role == "admin") admins.push_back(m.userId);
         if (withMembers && readable) {
             people.push_back(Json{{"userId", m.userId}, {"role", m.role}, {"joinedAt", m.joinedAt},
-                                  {"invitedBy", optional(m.invitedBy)}, {"invitedAt", nullptr}, {"isActive", true}});
+                                  {"invitedBy", spaces_parts::optional(m.invitedBy)}, {"invitedAt", nullptr},
+                                  {"isActive", true}});
         }
     }
     out["members"] = std::move(people);
@@ -564,21 +573,21 @@ Json SpacesApi::recordFor(const StoredSpace& s, const std::string& viewer, bool 
     out["memberCount"] = active;
     out["primaryPhotoUrl"] = s.photoId ? Json("/photos/" + *s.photoId) : Json(nullptr);
     out["primaryPhotoThumbnailUrl"] = out["primaryPhotoUrl"];
-    out["parentSpaceId"] = optional(s.parentSpaceId);
-    out["subspaceKind"] = optional(s.subspaceKind);
-    out["startsAt"] = optional(s.startsAt);
-    out["endsAt"] = optional(s.endsAt);
+    out["parentSpaceId"] = spaces_parts::optional(s.parentSpaceId);
+    out["subspaceKind"] = spaces_parts::optional(s.subspaceKind);
+    out["startsAt"] = spaces_parts::optional(s.startsAt);
+    out["endsAt"] = spaces_parts::optional(s.endsAt);
     out["allowedSubspaceKinds"] = s.allowedSubspaceKinds;
     out["allowedEmailDomains"] = s.allowedEmailDomains;
-    if (s.referralFormUrl) out["referralFormUrl"] = optional(*s.referralFormUrl);
-    out["address"] = optional(s.address);
+    if (s.referralFormUrl) out["referralFormUrl"] = spaces_parts::optional(*s.referralFormUrl);
+    out["address"] = spaces_parts::optional(s.address);
     out["latitude"] = s.latitude ? Json(*s.latitude) : Json(nullptr);
     out["longitude"] = s.longitude ? Json(*s.longitude) : Json(nullptr);
     out["contentLocked"] = !readable;
     out["contentReadable"] = readable;
     out["hasPendingJoinRequest"] = hasPendingRequest(s.id, viewer);
     out["isDemo"] = s.isDemo;
-    out["handle"] = optional(s.handle);
+    out["handle"] = spaces_parts::optional(s.handle);
     if (s.peerViewingEnabled) out["peerViewingEnabled"] = *s.peerViewingEnabled;
     return out;
 }
@@ -614,652 +623,6 @@ void SpacesApi::addRoutes(Router& router) {
     router.add("GET", "/api/spaces/:id/membership/:uid", Access::memberInPath("uid").orAdmin(),
                [this](ApiRequest& r) { return membership(r); });
     router.add("GET", "/api/spaces/:id/members/:uid/portfolio", member, [this](ApiRequest& r) { return portfolio(r); });
-}
-
-// ---------------------------------------------------------------------------
-// Lists
-
-ApiReply SpacesApi::mySpaces(const ApiRequest& request) const {
-    ApiReply error;
-    auto limit = wholeQuery(request, "limit", 20, 1, 100, error);
-    if (!limit) return error;
-    auto offset = wholeQuery(request, "offset", 0, 0, 1000000, error);
-    if (!offset) return error;
-    const std::string sortOrder = request.queryValue("sortOrder").value_or("desc");
-    const std::string sortBy = request.queryValue("sortBy").value_or("updated_at");
-    if (!oneOf(sortOrder, {"asc", "desc"})) return invalidField("sortOrder", "\"sortOrder\" must be asc or desc");
-    if (!oneOf(sortBy, {"updated_at", "created_at", "name"})) {
-        return invalidField("sortBy", "\"sortBy\" must be updated_at, created_at or name");
-    }
-    const bool withMembers = request.queryValue("includeMembers").value_or("false") == "true";
-    std::vector<const StoredSpace*> mine;
-    for (const StoredSpace& s : spaces_.spaces) {
-        if (s.hasMember(request.memberId)) mine.push_back(&s);
-    }
-    auto key = [&](const StoredSpace* s) {
-        return sortBy == "name" ? s->name : sortBy == "created_at" ? s->createdAt : s->updatedAt;
-    };
-    std::stable_sort(mine.begin(), mine.end(), [&](const StoredSpace* a, const StoredSpace* b) {
-        return sortOrder == "desc" ? key(a) > key(b) : key(a) < key(b);
-    });
-    Json data = Json::array();
-    for (std::size_t i = static_cast<std::size_t>(*offset); i < mine.size() && data.size() < static_cast<std::size_t>(*limit); ++i) {
-        data.push_back(recordFor(*mine[i], request.memberId, withMembers));
-    }
-    return jsonReply(Json{{"data", std::move(data)}, {"total", mine.size()}});
-}
-
-ApiReply SpacesApi::memberSpaces(const ApiRequest& request) const {
-    const std::string id = request.param("id");
-    if (!members_.contains(id)) return notFound("No such member.");
-    Json data = Json::array();
-    for (const StoredSpace& s : spaces_.spaces) {
-        if (s.hasMember(id) && listedTo(s, request.memberId)) data.push_back(recordFor(s, request.memberId, false));
-    }
-    return jsonReply(Json{{"data", std::move(data)}});
-}
-
-ApiReply SpacesApi::discover(const ApiRequest& request) const {
-    Json data = Json::array();
-    for (const StoredSpace& s : spaces_.spaces) {
-        if (!s.isPrivate) data.push_back(recordFor(s, request.memberId, false));
-    }
-    return jsonReply(Json{{"data", std::move(data)}});
-}
-
-ApiReply SpacesApi::one(const ApiRequest& request) const {
-    const StoredSpace* s = spaces_.find(request.param("id"));
-    // A hidden space is not there for a member neither in it nor invited to it.
-    if (s == nullptr || (!listedTo(*s, request.memberId) && !invitedTo(*s, request.memberId)))
-        return notFound("No such space.");
-    return jsonReply(recordFor(*s, request.memberId, true));
-}
-
-ApiReply SpacesApi::subspaces(const ApiRequest& request) const {
-    const std::string id = request.param("id");
-    if (spaces_.find(id) == nullptr) return notFound("No such space.");
-    ApiReply error;
-    auto limit = wholeQuery(request, "limit", 20, 1, 100, error);
-    if (!limit) return error;
-    auto offset = wholeQuery(request, "offset", 0, 0, 1000000, error);
-    if (!offset) return error;
-    const bool ascending = request.queryValue("sortOrder").value_or("desc") == "asc";
-    std::vector<const StoredSpace*> children;
-    for (const StoredSpace& s : spaces_.spaces) {
-        if (s.parentSpaceId == id && listedTo(s, request.memberId)) children.push_back(&s);
-    }
-    std::stable_sort(children.begin(), children.end(), [&](const StoredSpace* a, const StoredSpace* b) {
-        return ascending ? a->createdAt < b->createdAt : a->createdAt > b->createdAt;
-    });
-    Json data = Json::array();
-    for (std::size_t i = static_cast<std::size_t>(*offset); i < children.size() && data.size() < static_cast<std::size_t>(*limit); ++i) {
-        data.push_back(recordFor(*children[i], request.memberId, false));
-    }
-    return jsonReply(Json{{"data", std::move(data)}});
-}
-
-// ---------------------------------------------------------------------------
-// Making and editing
-
-namespace {
-
-// The editable fields of a body, checked; owners, members, counts and the
-// viewer's flags in a body are never taken.
-struct SpaceEdits {
-    std::optional<std::string> name;
-    std::optional<std::string> description;
-    std::optional<bool> isPrivate;
-    std::optional<std::string> visibility;
-    std::optional<std::string> type;
-    std::optional<std::string> templateId;
-    bool templateGiven = false;
-    std::optional<bool> peerViewingEnabled;
-    bool referralGiven = false;
-    std::optional<std::string> referralFormUrl;
-};
-
-std::optional<ApiReply> readEdits(const Json& body, SpaceEdits& edits) {
-    BodyFields fields(body);
-    edits.name = fields.text("name", FieldKind::name);
-    edits.description = fields.text("description", 5000);
-    edits.isPrivate = fields.flag("isPrivate");
-    edits.visibility = fields.text("visibility", 40);
-    edits.type = fields.text("type", 40);
-    edits.templateId = fields.text("templateId", 40);
-    edits.templateGiven = body.contains("templateId");
-    edits.peerViewingEnabled = fields.flag("peerViewingEnabled");
-    edits.referralFormUrl = fields.text("referralFormUrl", 2000);
-    edits.referralGiven = body.contains("referralFormUrl");
-    if (!fields.ok()) return fields.refusal();
-    if (edits.name && edits.name->find_first_not_of(" \t\n") == std::string::npos) {
-        return invalidField("name", "A space needs a name.");
-    }
-    if (edits.visibility && !oneOf(*edits.visibility, {"public", "organization", "private"})) {
-        return invalidField("visibility", "\"visibility\" must be public, organization or private");
-    }
-    if (edits.type && !oneOf(*edits.type, {"public", "dentalSchool", "privatePractice"})) {
-        return invalidField("type", "\"type\" must be public, dentalSchool or privatePractice");
-    }
-    if (edits.templateId && templateNames().count(*edits.templateId) == 0) {
-        return invalidField("templateId", "\"templateId\" names no template");
-    }
-    if (edits.referralFormUrl && edits.referralFormUrl->rfind("https://", 0) != 0 &&
-        edits.referralFormUrl->rfind("http://", 0) != 0) {
-        // Refused with the sentence the form shows, as the real service does.
-        return jsonReply(Json{{"error", "The referral form link must be a web address."},
-                              {"code", "invalid_referral_form_url"}},
-                         422);
-    }
-    return std::nullopt;
-}
-
-// The subspace kinds a template opens: courses under a school, practice
-// locations under a DSO; nothing below a subspace, one level only.
-std::vector<std::string> subspaceKindsOf(const StoredSpace& s) {
-    if (s.parentSpaceId) return {};
-    if (s.templateId == "dental_school") return {"course"};
-    if (s.templateId == "dso") return {"practice_location"};
-    return {};
-}
-
-void applyEdits(StoredSpace& s, const SpaceEdits& e) {
-    if (e.name) s.name = *e.name;
-    if (e.description) s.description = *e.description;
-    if (e.isPrivate) s.isPrivate = *e.isPrivate;
-    if (e.visibility) s.visibility = *e.visibility;
-    if (e.type) s.type = *e.type;
-    if (e.templateGiven && e.templateId != s.templateId) {
-        s.templateId = e.templateId;
-        s.allowedSubspaceKinds = subspaceKindsOf(s);
-    }
-    if (e.peerViewingEnabled) s.peerViewingEnabled = e.peerViewingEnabled;
-    if (e.referralGiven) s.referralFormUrl = e.referralFormUrl;
-}
-
-}  // namespace
-
-ApiReply SpacesApi::create(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    SpaceEdits edits;
-    if (auto refusal = readEdits(*body, edits)) return *refusal;
-    if (!edits.name) return invalidField("name", "A space needs a name.");
-    StoredSpace s;
-    s.id = nextId("space");
-    s.templateId = "study_club";
-    s.visibility = "private";
-    s.isPrivate = true;
-    applyEdits(s, edits);
-    s.createdAt = utcTimestamp(clock_());
-    s.updatedAt = s.createdAt;
-    s.createdBy = request.memberId;
-    s.ownerId = request.memberId;
-    s.members.push_back({request.memberId, "owner", s.createdAt, std::nullopt, true, {}});
-    Json record = recordFor(s, request.memberId, true);
-    spaces_.spaces.push_back(std::move(s));
-    return jsonReply(std::move(record));
-}
-
-ApiReply SpacesApi::update(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    SpaceEdits edits;
-    if (auto refusal = readEdits(*body, edits)) return *refusal;
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    const StoredSpace& current = spaces_.spaces[*place];
-    if (edits.templateGiven && edits.templateId != current.templateId && !members_.isAdmin(request.memberId)) {
-        return forbidden("Only platform administrators change a space's template.");
-    }
-    StoredSpace& s = spaces_.spaces.edit(*place);
-    applyEdits(s, edits);
-    s.updatedAt = utcTimestamp(clock_());
-    return jsonReply(recordFor(s, request.memberId, true));
-}
-
-ApiReply SpacesApi::setPhoto(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    const std::string photoId = fields.requiredText("photoId", 200);
-    if (!fields.ok()) return fields.refusal();
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    StoredSpace& s = spaces_.spaces.edit(*place);
-    s.photoId = photoId;
-    s.updatedAt = utcTimestamp(clock_());
-    return jsonReply(Json::object());
-}
-
-ApiReply SpacesApi::clearPhoto(const ApiRequest& request) {
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    StoredSpace& s = spaces_.spaces.edit(*place);
-    s.photoId.reset();
-    s.updatedAt = utcTimestamp(clock_());
-    return jsonReply(Json::object());
-}
-
-ApiReply SpacesApi::setHandle(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    auto given = body->find("handle");
-    if (given == body->end() || !(given->is_null() || given->is_string())) {
-        return invalidField("handle", "\"handle\" must be a text or null");
-    }
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    const std::string raw = given->is_string() ? given->get<std::string>() : std::string();
-    std::optional<std::string> handle;
-    if (raw.find_first_not_of(" \t\r\n") != std::string::npos) {
-        const std::string h = normalisedSpaceHandle(raw);
-        if (h.empty()) return invalidField("handle", "\"handle\" must be 3 to 30 letters, digits, \".\", \"_\" or \"-\"");
-        if (reservedHandle(h)) {
-            return jsonReply(Json{{"error", "That handle is reserved."}, {"code", "handle_reserved"}}, 422);
-        }
-        const auto holder = handleHolder(spaces_, members_, h);
-        if (holder && *holder != "space:" + request.param("id")) {
-            return jsonReply(Json{{"error", "That handle is taken."}, {"code", "handle_taken"}}, 409);
-        }
-        handle = h;
-    }
-    StoredSpace& s = spaces_.spaces.edit(*place);
-    s.handle = handle;
-    s.updatedAt = utcTimestamp(clock_());
-    return jsonReply(Json{{"handle", handle ? Json(*handle) : Json(nullptr)}});
-}
-
-ApiReply SpacesApi::createSubspace(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    const std::string name = fields.requiredText("name", FieldKind::name);
-    const std::string kind = fields.requiredText("subspaceKind", 40);
-    const auto isPrivate = fields.flag("isPrivate");
-    const auto description = fields.text("description", 5000);
-    const auto startsAt = fields.text("startsAt", 40);
-    const auto endsAt = fields.text("endsAt", 40);
-    if (!fields.ok()) return fields.refusal();
-    if (startsAt && !looksLikeTime(*startsAt)) return invalidField("startsAt", "\"startsAt\" must be a date and time");
-    if (endsAt && !looksLikeTime(*endsAt)) return invalidField("endsAt", "\"endsAt\" must be a date and time");
-    const std::string parentId = request.param("id");
-    const StoredSpace* parent = spaces_.find(parentId);
-    if (parent == nullptr) return notFound("No such space.");
-    if (std::find(parent->allowedSubspaceKinds.begin(), parent->allowedSubspaceKinds.end(), kind) ==
-        parent->allowedSubspaceKinds.end()) {
-        return invalidField("subspaceKind", "This space takes no subspace of that kind.");
-    }
-    if (name.find_first_not_of(" \t\r\n") == std::string::npos) return invalidField("name", "\"name\" must not be blank");
-    if (kind == "course") {
-        if (!startsAt || !endsAt) return invalidField("startsAt", "A course needs \"startsAt\" and \"endsAt\"");
-        if (!endsAfter(*startsAt, *endsAt)) return invalidField("endsAt", "\"endsAt\" must be after \"startsAt\"");
-    }
-    StoredSpace s;
-    s.id = nextId("space");
-    s.name = name;
-    s.description = description.value_or("");
-    s.isPrivate = isPrivate.value_or(false);
-    s.visibility = "organization";
-    s.parentSpaceId = parentId;
-    s.subspaceKind = kind;
-    s.ownerOrganizationId = parent->ownerOrganizationId;
-    s.startsAt = startsAt;
-    s.endsAt = endsAt;
-    if (kind == "practice_location") {
-        s.type = "privatePractice";
-        s.templateId = "private_practice";
-    }
-    s.createdAt = utcTimestamp(clock_());
-    s.updatedAt = s.createdAt;
-    s.createdBy = request.memberId;
-    s.ownerId = parent->ownerId;
-    if (!parent->ownerId.empty()) s.members.push_back({parent->ownerId, "owner", s.createdAt, std::nullopt, true, {}});
-    if (request.memberId != parent->ownerId) {
-        s.members.push_back({request.memberId, "admin", s.createdAt, std::nullopt, true, {}});
-    }
-    Json record = recordFor(s, request.memberId, true);
-    spaces_.spaces.push_back(std::move(s));
-    return jsonReply(std::move(record), 201);
-}
-
-// ---------------------------------------------------------------------------
-// Joining and leaving
-
-void SpacesApi::admit(std::size_t place, const std::string& memberId, const std::string& role, const std::string& by) {
-    StoredSpace& s = spaces_.spaces.edit(place);
-    const std::string now = utcTimestamp(clock_());
-    for (StoredSpaceMember& m : s.members) {
-        if (m.userId == memberId) {
-            m.isActive = true;
-            m.role = role;
-            m.joinedAt = now;
-            publishFeedSnapshot(store_, memberId);
-            return;
-        }
-    }
-    std::optional<std::string> invitedBy;
-    if (by != memberId) invitedBy = by;
-    s.members.push_back({memberId, role, now, invitedBy, true, {}});
-    s.updatedAt = now;
-    publishFeedSnapshot(store_, memberId);
-}
-
-ApiReply SpacesApi::join(const ApiRequest& request) {
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    const StoredSpace& s = spaces_.spaces[*place];
-    const std::string& me = request.memberId;
-    if (s.hasMember(me)) return jsonReply(Json::object());
-    const bool course = s.subspaceKind == "course";
-    if (s.visibility == "public" && !course) {
-        admit(*place, me, "member", me);
-        return jsonReply(Json::object(), 201);
-    }
-    if (s.visibility == "organization" || course) {
-        if (hasPendingRequest(s.id, me)) return jsonReply(Json{{"status", "pending"}, {"alreadyRequested", true}});
-        spaces_.joinRequests.push_back({nextId("space-join-request"), s.id, me, "pending", std::nullopt, utcTimestamp(clock_())});
-        return jsonReply(Json{{"status", "pending"}}, 201);
-    }
-    return errorReply(403, "invite_only", "This space is by invitation only.");
-}
-
-ApiReply SpacesApi::askToJoin(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    auto message = fields.text("message", 2000);
-    if (!fields.ok()) return fields.refusal();
-    const StoredSpace* s = spaces_.find(request.param("id"));
-    if (s == nullptr) return notFound("No such space.");
-    const std::string& me = request.memberId;
-    if (s->hasMember(me)) return errorReply(409, "already_member", "You are a member of this space already.");
-    if (s->visibility != "public" && s->visibility != "organization" && s->subspaceKind != "course") {
-        return errorReply(403, "invite_only", "This space is by invitation only.");
-    }
-    for (const StoredJoinRequest& r : spaces_.joinRequests) {
-        if (r.spaceId == s->id && r.userId == me && r.status == "pending") {
-            return jsonReply(Json{{"id", r.id}, {"status", "pending"}, {"alreadyRequested", true}});
-        }
-    }
-    StoredJoinRequest made{nextId("space-join-request"), s->id, me, "pending", message, utcTimestamp(clock_())};
-    Json answer{{"id", made.id}, {"status", "pending"}};
-    spaces_.joinRequests.push_back(std::move(made));
-    return jsonReply(std::move(answer), 201);
-}
-
-ApiReply SpacesApi::leave(const ApiRequest& request) {
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    const StoredSpace& s = spaces_.spaces[*place];
-    const std::string& me = request.memberId;
-    if (!s.hasMember(me)) return errorReply(409, "not_member", "You are not a member of this space.");
-    if (s.ownerId == me) return refusedWithSentence(403, "The owner cannot leave the space. Hand ownership on first.");
-    if (spaces_.inDentalSchool(s)) {
-        return refusedWithSentence(403, "Members of a dental school leave it through the school's office.");
-    }
-    StoredSpace& changed = spaces_.spaces.edit(*place);
-    std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == me; });
-    changed.updatedAt = utcTimestamp(clock_());
-    publishFeedSnapshot(store_, me);
-    return jsonReply(Json::object());
-}
-
-// ---------------------------------------------------------------------------
-// Join requests
-
-ApiReply SpacesApi::joinRequests(const ApiRequest& request) const {
-    const std::string id = request.param("id");
-    Json data = Json::array();
-    for (const StoredJoinRequest& r : spaces_.joinRequests) {
-        if (r.spaceId != id || r.status != "pending") continue;
-        Json entry{{"id", r.id}, {"userId", r.userId}, {"status", r.status}, {"message", optional(r.message)},
-                   {"createdAt", r.createdAt}};
-        if (auto record = members_.record(r.userId)) {
-            entry["firstName"] = record->value("firstName", "");
-            entry["lastName"] = record->value("lastName", "");
-            entry["displayName"] = record->value("firstName", "") + " " + record->value("lastName", "");
-        }
-        data.push_back(std::move(entry));
-    }
-    return jsonReply(Json{{"data", std::move(data)}});
-}
-
-ApiReply SpacesApi::resolveRequest(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    const std::string action = fields.requiredText("action", 20);
-    if (!fields.ok()) return fields.refusal();
-    if (action != "approve" && action != "deny") return invalidField("action", "\"action\" must be approve or deny");
-    const std::string id = request.param("id");
-    auto place = spaces_.placeOf(id);
-    if (!place) return notFound("No such space.");
-    for (std::size_t i = 0; i < spaces_.joinRequests.size(); ++i) {
-        const StoredJoinRequest& r = spaces_.joinRequests[i];
-        if (r.id != request.param("rid") || r.spaceId != id) continue;
-        if (r.status != "pending") return errorReply(409, "already_resolved", "This request was answered already.");
-        const std::string userId = r.userId;
-        spaces_.joinRequests.edit(i).status = action == "approve" ? "approved" : "denied";
-        if (action == "approve") admit(*place, userId, "member", request.memberId);
-        return jsonReply(Json{{"id", request.param("rid")}, {"status", action == "approve" ? "approved" : "denied"}});
-    }
-    return notFound("No such join request.");
-}
-
-// ---------------------------------------------------------------------------
-// Members and ownership
-
-ApiReply SpacesApi::members(const ApiRequest& request) const {
-    const StoredSpace* s = spaces_.find(request.param("id"));
-    if (s == nullptr) return notFound("No such space.");
-    const bool school = spaces_.inDentalSchool(*s);
-    Json list = Json::array();
-    for (const StoredSpaceMember& m : s->members) {
-        if (!m.isActive) continue;
-        Json row{{"userId", m.userId}, {"role", m.role}, {"joinedAt", m.joinedAt}};
-        if (auto record = members_.record(m.userId)) {
-            for (const char* key : {"firstName", "lastName", "preferredFirstName", "credential"}) {
-                if (record->contains(key) && (*record)[key].is_string()) row[key] = (*record)[key];
-            }
-            row["displayName"] = record->value("firstName", "") + " " + record->value("lastName", "");
-            if (record->contains("position") && (*record)["position"].is_string()) row["jobPosition"] = (*record)["position"];
-            row["isLicensedDentist"] = record->value("isLicensedDentist", false);
-            row["isQuorvaneTeam"] = record->value("isQuorvaneTeam", false);
-        } else if (m.person) {
-            row["firstName"] = m.person->firstName;
-            row["lastName"] = m.person->lastName;
-            row["displayName"] = m.person->firstName + " " + m.person->lastName;
-            row["jobPosition"] = m.person->position;
-            row["isLicensedDentist"] = false;
-            row["isQuorvaneTeam"] = false;
-        }
-        if (m.role == "owner") {
-            row["spaceRelationship"] = Json{{"kind", "owner"}, {"label", "Owner"}};
-        } else if (m.title) {
-            row["spaceRelationship"] = Json{{"kind", "faculty"}, {"title", *m.title}, {"label", "Faculty · " + *m.title}};
-        } else if (m.role == "admin") {
-            row["spaceRelationship"] = Json{{"kind", "admin"}, {"label", "Admin"}};
-        } else if (school) {
-            row["spaceRelationship"] = Json{{"kind", "student"}, {"label", "Student"}};
-        }
-        list.push_back(std::move(row));
-    }
-    return jsonReply(Json{{"members", std::move(list)}});
-}
-
-ApiReply SpacesApi::addMember(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    const std::string userId = fields.requiredText("userId", 200);
-    const std::string role = fields.text("role", 20).value_or("member");
-    if (!fields.ok()) return fields.refusal();
-    if (role == "owner") {
-        return refusedWithReason(403, "forbidden", "owner_role_immutable", "Ownership is handed on, not given.");
-    }
-    if (role != "member" && role != "admin" && role != "viewer") {
-        return invalidField("role", "\"role\" must be member, admin or viewer");
-    }
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    if (!members_.contains(userId)) return notFound("No such member.");
-    if (spaces_.spaces[*place].hasMember(userId)) {
-        return errorReply(409, "already_member", "That member is in the space already.");
-    }
-    admit(*place, userId, role, request.memberId);
-    for (std::size_t i = 0; i < spaces_.joinRequests.size(); ++i) {
-        const StoredJoinRequest& r = spaces_.joinRequests[i];
-        if (r.spaceId == spaces_.spaces[*place].id && r.userId == userId && r.status == "pending") {
-            spaces_.joinRequests.edit(i).status = "approved";
-        }
-    }
-    return jsonReply(Json::object(), 201);
-}
-
-namespace {
-
-// Another owner or admin stays when `leaving` loses the admin role.
-bool anotherManagerStays(const StoredSpace& s, const std::string& leaving) {
-    for (const StoredSpaceMember& m : s.members) {
-        if (m.isActive && m.userId != leaving && (m.role == "owner" || m.role == "admin")) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-ApiReply SpacesApi::changeRole(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    const std::string role = fields.requiredText("role", 20);
-    if (!fields.ok()) return fields.refusal();
-    if (!oneOf(role, {"owner", "admin", "member", "viewer"})) {
-        return invalidField("role", "\"role\" must be admin, member or viewer");
-    }
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    const StoredSpace& s = spaces_.spaces[*place];
-    const std::string target = request.param("uid");
-    const auto current = s.roleOf(target);
-    if (!current) return notFound("That member is not in the space.");
-    if (*current == "owner" || role == "owner") {
-        return refusedWithReason(403, "forbidden", "owner_role_immutable", "The owner's role changes only with a transfer.");
-    }
-    if (*current == "admin" && role != "admin") {
-        if (s.ownerId != request.memberId && !members_.isAdmin(request.memberId)) return forbidden();
-        if (!anotherManagerStays(s, target)) {
-            return refusedWithReason(409, "conflict", "last_admin", "A space keeps at least one admin.");
-        }
-    }
-    StoredSpace& changed = spaces_.spaces.edit(*place);
-    for (StoredSpaceMember& m : changed.members) {
-        if (m.userId == target) m.role = role;
-    }
-    changed.updatedAt = utcTimestamp(clock_());
-    return jsonReply(Json{{"userId", target}, {"role", role}});
-}
-
-ApiReply SpacesApi::removeMember(const ApiRequest& request) {
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    const StoredSpace& s = spaces_.spaces[*place];
-    const std::string target = request.param("uid");
-    const auto current = s.roleOf(target);
-    if (!current) return notFound("That member is not in the space.");
-    if (*current == "owner") {
-        return refusedWithReason(403, "forbidden", "owner_role_immutable", "The owner cannot be removed.");
-    }
-    if (*current == "admin") {
-        if (s.ownerId != request.memberId && !members_.isAdmin(request.memberId)) return forbidden();
-        if (!anotherManagerStays(s, target)) {
-            return refusedWithReason(409, "conflict", "last_admin", "A space keeps at least one admin.");
-        }
-    }
-    StoredSpace& changed = spaces_.spaces.edit(*place);
-    std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == target; });
-    changed.updatedAt = utcTimestamp(clock_());
-    publishFeedSnapshot(store_, target);
-    return jsonReply(Json::object());
-}
-
-ApiReply SpacesApi::transferOwnership(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    BodyFields fields(*body);
-    const std::string userId = fields.requiredText("userId", 200);
-    if (!fields.ok()) return fields.refusal();
-    auto place = spaces_.placeOf(request.param("id"));
-    if (!place) return notFound("No such space.");
-    if (!spaces_.spaces[*place].hasMember(userId)) return notFound("The new owner must be a member of the space.");
-    StoredSpace& s = spaces_.spaces.edit(*place);
-    for (StoredSpaceMember& m : s.members) {
-        if (m.role == "owner") m.role = "admin";
-        if (m.userId == userId) m.role = "owner";
-    }
-    s.ownerId = userId;
-    s.updatedAt = utcTimestamp(clock_());
-    return jsonReply(Json{{"owner", userId}});
-}
-
-ApiReply SpacesApi::membership(const ApiRequest& request) const {
-    const StoredSpace* s = spaces_.find(request.param("id"));
-    if (s == nullptr) return notFound("No such space.");
-    auto role = s->roleOf(request.param("uid"));
-    return jsonReply(Json{{"isMember", role.has_value()}, {"role", optional(role)}});
-}
-
-// ---------------------------------------------------------------------------
-// Portfolios
-
-ApiReply SpacesApi::portfolio(const ApiRequest& request) const {
-    ApiReply error;
-    auto limit = wholeQuery(request, "limit", 20, 1, 100, error);
-    if (!limit) return error;
-    auto offset = wholeQuery(request, "offset", 0, 0, 1000000, error);
-    if (!offset) return error;
-    const StoredSpace* s = spaces_.find(request.param("id"));
-    if (s == nullptr) return notFound("No such space.");
-    const std::string student = request.param("uid");
-    const auto role = s->roleOf(student);
-    if (!role) return notFound("That member is not in the space.");
-    const std::string& me = request.memberId;
-    const bool staff = spaces_.isManager(*s, me) || members_.isAdmin(me);
-    if (me != student && !staff) {
-        if (!s->hasMember(me)) return forbidden();
-        if (!s->peerViewingEnabled.value_or(false)) {
-            ApiReply refused = forbidden("Classmates' cases are not shared in this course.");
-            refused.body["code"] = "peer_viewing_disabled";
-            return refused;
-        }
-    }
-    std::vector<const Json*> cases;
-    for (const Json& p : posts_.posts) {
-        if (p.value("postableType", "") != "case" || p.value("ownerId", "") != student) continue;
-        const std::string id = p.value("id", "");
-        if (posts_.deleted.count(id)) continue;
-        bool inSpace = p.value("spaceId", "") == s->id;
-        if (auto it = posts_.shares.find(id); !inSpace && it != posts_.shares.end()) {
-            for (const Json& share : it->second) inSpace = inSpace || share.value("spaceId", "") == s->id;
-        }
-        if (inSpace) cases.push_back(&p);
-    }
-    Json page = Json::array();
-    for (std::size_t i = static_cast<std::size_t>(*offset); i < cases.size() && page.size() < static_cast<std::size_t>(*limit); ++i) {
-        page.push_back(*cases[i]);
-    }
-    return jsonReply(Json{{"spaceId", s->id}, {"userId", student}, {"memberRole", *role}, {"cases", std::move(page)},
-                          {"total", cases.size()}, {"limit", *limit}, {"offset", *offset}});
 }
 
 }  // namespace quorvane::devserver

@@ -120,6 +120,8 @@ private:
     Gtk::Widget* buildLocationTab();
     Gtk::Widget* buildEducationTab();
     Gtk::Widget* buildAccountTab();
+    Gtk::Widget* buildScheduleTab();
+    Gtk::Widget* buildCareerTab();
     Gtk::Widget* buildSpecialties();
     Gtk::Widget* buildInterests();
     Gtk::Widget* buildAutoFillSection();
