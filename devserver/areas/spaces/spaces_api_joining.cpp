@@ -1,4 +1,5 @@
 // Joining and leaving a space, and the join requests managers answer.
+#include "devserver/areas/realtime/realtime_events.h"
 #include "devserver/areas/spaces/spaces_api.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
             m.isActive = true;
             m.role = role;
             m.joinedAt = now;
+            publishFeedSnapshot(store_, memberId);
             return;
         }
     }
@@ -27,6 +29,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
     if (by != memberId) invitedBy = by;
     s.members.push_back({memberId, role, now, invitedBy, true, {}});
     s.updatedAt = now;
+    publishFeedSnapshot(store_, memberId);
 }
 
 ApiReply SpacesApi::join(const ApiRequest& request) {
@@ -89,6 +92,7 @@ ApiReply SpacesApi::leave(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == me; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, me);
     return jsonReply(Json::object());
 }
 

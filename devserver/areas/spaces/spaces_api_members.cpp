@@ -1,4 +1,5 @@
 // A space's member list, roles and ownership, and a student's portfolio.
+#include "devserver/areas/realtime/realtime_events.h"
 #include "devserver/areas/spaces/spaces_api.h"
 
 #include <algorithm>
@@ -147,6 +148,7 @@ ApiReply SpacesApi::removeMember(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == target; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, target);
     return jsonReply(Json::object());
 }
 
