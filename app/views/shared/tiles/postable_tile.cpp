@@ -294,10 +294,43 @@ PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId, Options options)
     : post_(std::move(post)), currentUserId_(std::move(currentUserId)), options_(std::move(options)) {
     ensureTileStyles();
+    set_relief(Gtk::RELIEF_NONE);
+    get_style_context()->add_class("postable-tile");
+    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+    column_->set_margin_top(12);
+    column_->set_margin_bottom(4);
     build();
+    lift_.add(*column_);
+    add(lift_);
+    show_all();
+    signal_map().connect([this] {
+        if (showsDerivedCodeTitle()) watchCodes();
+    });
 }
 
 PostableTile::~PostableTile() { lifetime_.end(); }
+
+void PostableTile::rebind(PostablePtr post, std::string currentUserId, Options options) {
+    if (post == post_ && currentUserId == currentUserId_) {
+        // The same post version: only the actions may be new.
+        options_.onLike = std::move(options.onLike);
+        options_.onComment = std::move(options.onComment);
+        options_.onTap = std::move(options.onTap);
+        if (like_) like_->set_sensitive(bool(options_.onLike));
+        if (comment_) comment_->set_sensitive(bool(options_.onComment));
+        return;
+    }
+    post_ = std::move(post);
+    currentUserId_ = std::move(currentUserId);
+    options_ = std::move(options);
+    build();
+    if (get_mapped() && showsDerivedCodeTitle()) watchCodes();
+}
+
+bool PostableTile::showsDerivedCodeTitle() const {
+    auto* c = dynamic_cast<const CaseModel*>(post_.get());
+    return c && c->title().empty() && c->primaryCdtCode();
+}
 
 std::string PostableTile::caseTitle() const {
     auto* c = dynamic_cast<const CaseModel*>(post_.get());
@@ -313,16 +346,63 @@ std::string PostableTile::caseTitle() const {
         postableCaseTitle(c->title(), c->fields().titleIsDerived.value_or(false), c->primaryCdtCode(), codes));
 }
 
+namespace {
+
+// A part of a kept tile: made when a post needs it, dropped when the next
+// post does not.
+template <class W>
+void dropTilePart(W*& part) {
+    if (!part) return;
+    delete part;
+    part = nullptr;
+}
+
+Gtk::Label* tileTextPart(Gtk::Label*& part, const char* name) {
+    if (!part) {
+        part = Gtk::make_managed<Gtk::Label>();
+        part->set_name(name);
+        part->set_xalign(0);
+        part->set_line_wrap(true);
+        part->set_ellipsize(Pango::ELLIPSIZE_END);
+        part->set_max_width_chars(40);
+    }
+    return part;
+}
+
+// The icon, count and name of an action target made by tileAction.
+void setTileAction(Gtk::Button& b, const char* icon, int count, const std::string& label, bool active) {
+    auto* row = static_cast<Gtk::Box*>(b.get_child());
+    auto children = row->get_children();
+    static_cast<Gtk::Image*>(children[0])->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    Gtk::Label* n = children.size() > 1 ? static_cast<Gtk::Label*>(children[1]) : nullptr;
+    if (count > 0 && !n) {
+        n = Gtk::make_managed<Gtk::Label>();
+        n->get_style_context()->add_class("dim-label");
+        row->pack_start(*n, Gtk::PACK_SHRINK);
+        n->show();
+    }
+    if (count > 0) n->set_text(std::to_string(count));
+    else if (n) delete n;
+    a11y::setName(b, label);
+    b.set_tooltip_text(label);
+    b.set_sensitive(active);
+}
+
+}  // namespace
+
 void PostableTile::build() {
-    set_relief(Gtk::RELIEF_NONE);
-    get_style_context()->add_class("postable-tile");
     set_name("postable-tile-" + post_->id());
     auto* c = dynamic_cast<const CaseModel*>(post_.get());
     auto* a = dynamic_cast<const ArticleModel*>(post_.get());
     const bool isCase = post_->postKind() == PostKind::cases;
-    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-    column_->set_margin_top(12);
-    column_->set_margin_bottom(4);
+    // Parts in the order they stand in the column.
+    std::vector<Gtk::Widget*> parts;
+    auto place = [this, &parts](Gtk::Widget* part, bool expand) {
+        if (!part->get_parent()) column_->pack_start(*part, expand ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        else gtk_box_set_child_packing(column_->gobj(), part->gobj(), expand, expand, 0, GTK_PACK_START);
+        parts.push_back(part);
+    };
+
     if (!options_.hideAuthor) {
         PostableAuthorHeader::Params header;
         header.ownerId = post_->ownerId();
@@ -330,134 +410,176 @@ void PostableTile::build() {
         header.createdAt = post_->createdAt();
         header.highlightText = options_.highlightText;
         header.horizontalPadding = 0;
-        header_ = Gtk::make_managed<PostableAuthorHeader>(header);
-        column_->pack_start(*header_, Gtk::PACK_SHRINK);
+        header.stacked = narrow_;
+        if (header_) header_->setParams(header);
+        else header_ = Gtk::make_managed<PostableAuthorHeader>(header);
+        place(header_, false);
+    } else {
+        dropTilePart(header_);
     }
 
     const std::string title = caseTitle();
-    title_ = Gtk::make_managed<Gtk::Label>();
-    title_->set_name("postable-tile-title");
-    title_->set_xalign(0);
-    title_->set_line_wrap(true);
-    title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    title_->set_max_width_chars(40);
-    title_->get_style_context()->add_class("postable-tile-title");
+    if (!title_) {
+        title_ = Gtk::make_managed<Gtk::Label>();
+        title_->set_name("postable-tile-title");
+        title_->set_xalign(0);
+        title_->set_line_wrap(true);
+        title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        title_->set_max_width_chars(40);
+        title_->get_style_context()->add_class("postable-tile-title");
+    }
     if (isCase) title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
     else title_->set_markup(tileMarkup(title, options_.highlightText));
-    if (isCase) {
-        title_->set_lines(4);
-        title_->set_ellipsize(Pango::ELLIPSIZE_END);
-    }
-    column_->pack_start(*title_, Gtk::PACK_SHRINK);
+    title_->set_lines(isCase || narrow_ ? 4 : -1);
+    title_->set_ellipsize(isCase || narrow_ ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+    place(title_, false);
 
+    std::vector<PostableChip> chips;
     if (c) {
         std::optional<std::string> tooth;
         if (c->fields().titleIsDerived.value_or(false)) tooth = toothLabelFromDerivedTitle(c->title());
-        const auto chips =
-            postableDetailChips(c->primaryCdtCode(), std::max(0, tileDistinctCodes(*c) - 1), tooth, c->postStatus());
-        if (!chips.empty()) {
-            auto* meta = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-            meta->set_name("postable-case-meta");
-            for (const auto& chip : chips) {
-                auto* l = Gtk::make_managed<Gtk::Label>(chip.text);
-                l->set_ellipsize(Pango::ELLIPSIZE_END);
-                l->set_single_line_mode(true);
-                l->get_style_context()->add_class("postable-chip");
-                if (chip.accent) l->get_style_context()->add_class("accent");
-                if (!chip.key.empty()) l->set_name(chip.key);
-                meta->pack_start(*l, Gtk::PACK_SHRINK);
-            }
-            column_->pack_start(*meta, Gtk::PACK_SHRINK);
+        chips = postableDetailChips(c->primaryCdtCode(), std::max(0, tileDistinctCodes(*c) - 1), tooth, c->postStatus());
+    }
+    if (!chips.empty()) {
+        if (meta_) {
+            for (Gtk::Widget* old : meta_->get_children()) delete old;
+        } else {
+            meta_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+            meta_->set_name("postable-case-meta");
         }
+        for (const auto& chip : chips) {
+            auto* l = Gtk::make_managed<Gtk::Label>(chip.text);
+            l->set_ellipsize(Pango::ELLIPSIZE_END);
+            l->set_single_line_mode(true);
+            l->get_style_context()->add_class("postable-chip");
+            if (chip.accent) l->get_style_context()->add_class("accent");
+            if (!chip.key.empty()) l->set_name(chip.key);
+            meta_->pack_start(*l, Gtk::PACK_SHRINK);
+        }
+        place(meta_, false);
+    } else {
+        dropTilePart(meta_);
     }
 
     const std::optional<PhotoModel> cover = post_->postImage();
     const int photoCount = c ? static_cast<int>(c->photos().size()) : a ? static_cast<int>(a->images().size()) : 0;
     filling_ = cover && options_.availableHeight && *options_.availableHeight < 320;
     if (cover) {
+        dropTilePart(pending_);
         // The badge shares the photo's cell: no window of its own, so the
         // tile scrolls and lifts as one drawing.
-        auto* frame = Gtk::make_managed<TilePhotoFrame>(filling_);
-        frame->set_name("postable_image_" + cover->id);
-        frame->get_style_context()->add_class("postable-photo-frame");
-        Gtk::Widget* source = tilePhotoSource(*cover);
-        source->set_hexpand(true);
-        source->set_vexpand(true);
-        frame->attach(*source, 0, 0);
+        if (!cover_ || coverFilling_ != filling_) {
+            pill_ = nullptr;
+            dropTilePart(cover_);
+            cover_ = Gtk::make_managed<TilePhotoFrame>(filling_);
+            cover_->get_style_context()->add_class("postable-photo-frame");
+            coverFilling_ = filling_;
+            coverKey_.clear();
+            pill_ = nullptr;
+        }
+        // The same photo in a new version of the post keeps its decoded source.
+        const std::string coverKey = cover->id + "|" + cover->url() + "|" +
+                                     std::to_string(cover->body ? cover->body->size() : 0);
+        if (coverKey_ != coverKey) {
+            dropTilePart(pill_);
+            for (Gtk::Widget* old : cover_->get_children()) delete old;
+            cover_->set_name("postable_image_" + cover->id);
+            Gtk::Widget* source = tilePhotoSource(*cover);
+            source->set_hexpand(true);
+            source->set_vexpand(true);
+            cover_->attach(*source, 0, 0);
+            coverKey_ = coverKey;
+        }
         if (auto badge = photoCountBadge(photoCount)) {
-            auto* pill = Gtk::make_managed<Gtk::Label>(badge->text);
-            pill->set_name("postable-photo-count");
-            pill->get_style_context()->add_class("postable-photo-count");
-            pill->set_halign(Gtk::ALIGN_END);
-            pill->set_valign(Gtk::ALIGN_START);
-            a11y::setName(*pill, badge->accessibleLabel);
-            frame->attach(*pill, 0, 0);
+            if (!pill_) {
+                pill_ = Gtk::make_managed<Gtk::Label>();
+                pill_->set_name("postable-photo-count");
+                pill_->get_style_context()->add_class("postable-photo-count");
+                pill_->set_halign(Gtk::ALIGN_END);
+                pill_->set_valign(Gtk::ALIGN_START);
+                cover_->attach(*pill_, 0, 0);
+            }
+            pill_->set_text(badge->text);
+            a11y::setName(*pill_, badge->accessibleLabel);
+        } else {
+            dropTilePart(pill_);
         }
         if (isCase) {
-            a11y::setRole(*frame, ATK_ROLE_IMAGE);
-            a11y::setName(*frame, casePhotoSemanticLabel(cover->caption));
+            a11y::setRole(*cover_, ATK_ROLE_IMAGE);
+            a11y::setName(*cover_, casePhotoSemanticLabel(cover->caption));
         }
-        photo_ = frame;
-        column_->pack_start(*frame, filling_ ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        photo_ = cover_;
+        place(cover_, filling_);
     } else {
-        const bool pending =
-            options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
+        pill_ = nullptr;
+        dropTilePart(cover_);
+        coverKey_.clear();
+        photo_ = nullptr;
+        const bool pending = options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
         if (pending) {
-            auto* frame = Gtk::make_managed<TilePhotoFrame>(false);
-            frame->set_name("postable-image-pending");
-            frame->get_style_context()->add_class("postable-photo-frame");
-            auto* shimmer = Gtk::make_managed<FeedImagePlaceholder>();
-            shimmer->set_hexpand(true);
-            shimmer->set_vexpand(true);
-            frame->attach(*shimmer, 0, 0);
-            photo_ = frame;
-            column_->pack_start(*frame, Gtk::PACK_SHRINK);
+            if (!pending_) {
+                auto* frame = Gtk::make_managed<TilePhotoFrame>(false);
+                frame->set_name("postable-image-pending");
+                frame->get_style_context()->add_class("postable-photo-frame");
+                auto* shimmer = Gtk::make_managed<FeedImagePlaceholder>();
+                shimmer->set_hexpand(true);
+                shimmer->set_vexpand(true);
+                frame->attach(*shimmer, 0, 0);
+                pending_ = frame;
+            }
+            photo_ = pending_;
+            place(pending_, false);
+        } else {
+            dropTilePart(pending_);
         }
     }
 
-    if (c) {
-        const std::string story(platform::asciiTrim(c->description()));
-        if (!story.empty()) {
-            auto* l = Gtk::make_managed<Gtk::Label>(story);
-            l->set_name("postable-case-story");
-            l->set_xalign(0);
-            l->set_line_wrap(true);
-            l->set_lines(2);
-            l->set_ellipsize(Pango::ELLIPSIZE_END);
-            l->set_max_width_chars(40);
-            l->get_style_context()->add_class("dim-label");
-            column_->pack_start(*l, Gtk::PACK_SHRINK);
-        }
+    const std::string story = c ? std::string(platform::asciiTrim(c->description())) : std::string();
+    if (!story.empty()) {
+        Gtk::Label* l = tileTextPart(story_, "postable-case-story");
+        l->set_text(story);
+        l->set_lines(2);
+        l->get_style_context()->add_class("dim-label");
+        place(l, false);
+    } else {
+        dropTilePart(story_);
     }
 
+    std::optional<std::string> plain;
+    bool delta = false;
     if (!cover && !isCase) {
-        std::optional<std::string> plain;
         if (a && a->fields().preview) {
             plain = *a->fields().preview;
         } else if (a && a->fields().deltaContent) {
-            auto* viewer = Gtk::make_managed<QuillEditorBasic>(*a->fields().deltaContent);
-            viewer->set_name("postable-tile-delta");
-            viewer->set_editable(false);
-            viewer->set_cursor_visible(false);
-            viewer->set_size_request(-1, -1);
-            auto* clip = Gtk::make_managed<Gtk::Box>();
-            clip->set_size_request(-1, 100);
-            clip->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
-            column_->pack_start(*clip, Gtk::PACK_SHRINK);
+            delta = true;
+            if (delta_ && deltaPost_ != post_) dropTilePart(delta_);
+            if (!delta_) {
+                auto* viewer = Gtk::make_managed<QuillEditorBasic>(*a->fields().deltaContent);
+                viewer->set_name("postable-tile-delta");
+                viewer->set_editable(false);
+                viewer->set_cursor_visible(false);
+                viewer->set_size_request(-1, -1);
+                delta_ = Gtk::make_managed<Gtk::Box>();
+                delta_->set_size_request(-1, 100);
+                delta_->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
+                deltaPost_ = post_;
+            }
+            place(delta_, false);
         } else if (auto description = post_->postDescription()) {
             plain = postableMarkdownText(post_->id(), *description);
         }
-        if (plain) {
-            auto* text = Gtk::make_managed<Gtk::Label>();
-            text->set_name("postable-tile-description");
-            text->set_xalign(0);
-            text->set_line_wrap(true);
-            text->set_lines(3);
-            text->set_ellipsize(Pango::ELLIPSIZE_END);
-            text->set_max_width_chars(40);
-            text->set_markup(tileMarkup(*plain, options_.highlightText));
-            column_->pack_start(*text, Gtk::PACK_SHRINK);
-        }
+    }
+    if (!delta) {
+        dropTilePart(delta_);
+        deltaPost_.reset();
+    }
+    if (plain) {
+        Gtk::Label* text = tileTextPart(description_, "postable-tile-description");
+        text->set_lines(3);
+        text->set_markup(tileMarkup(*plain, options_.highlightText));
+        place(text, false);
+    } else {
+        dropTilePart(description_);
     }
 
     if (!options_.hideActionRow) {
@@ -466,37 +588,49 @@ void PostableTile::build() {
                            std::find(likers.begin(), likers.end(), currentUserId_) != likers.end();
         const int likes = static_cast<int>(likers.size());
         const int comments = options_.commentCount ? *options_.commentCount : post_->commentCount().value_or(0);
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        row->set_name("postable-actions");
-        auto* like = tileAction("postable-like", liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
-                                postableCountLabel(liked ? "Liked" : "Like", likes, "like"), options_.onLike);
-        if (liked) like->get_style_context()->add_class("liked");
-        a11y::setSelection(*like, true, liked);
-        row->pack_start(*like, Gtk::PACK_SHRINK);
-        row->pack_start(*tileAction("postable-comment", "mail-message-new-symbolic", comments,
-                                    postableCountLabel("Comment", comments, "comment"), options_.onComment),
-                        Gtk::PACK_SHRINK);
-        auto alive = lifetime_.token();
-        auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
-            if (alive) this->share().ignore();
-        });
-        shareTarget_ = share;
-        row->pack_end(*share, Gtk::PACK_SHRINK);
-        // Kept for the feeds' own checks: the counts in words.
-        auto* counts = Gtk::make_managed<Gtk::Label>(std::to_string(likes) + (likes == 1 ? " like" : " likes"));
-        counts->set_name("postable-tile-counts");
-        counts->set_no_show_all(true);
-        row->pack_start(*counts, Gtk::PACK_SHRINK);
-        column_->pack_start(*row, Gtk::PACK_SHRINK);
+        if (!actions_) {
+            actions_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+            actions_->set_name("postable-actions");
+            auto alive = lifetime_.token();
+            like_ = tileAction("postable-like", "non-starred-symbolic", 0, "Like", [this, alive] {
+                if (alive && options_.onLike) options_.onLike();
+            });
+            actions_->pack_start(*like_, Gtk::PACK_SHRINK);
+            comment_ = tileAction("postable-comment", "mail-message-new-symbolic", 0, "Comment", [this, alive] {
+                if (alive && options_.onComment) options_.onComment();
+            });
+            actions_->pack_start(*comment_, Gtk::PACK_SHRINK);
+            auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
+                if (alive) this->share().ignore();
+            });
+            shareTarget_ = share;
+            actions_->pack_end(*share, Gtk::PACK_SHRINK);
+            // Kept for the feeds' own checks: the counts in words.
+            counts_ = Gtk::make_managed<Gtk::Label>();
+            counts_->set_name("postable-tile-counts");
+            counts_->set_no_show_all(true);
+            actions_->pack_start(*counts_, Gtk::PACK_SHRINK);
+        }
+        setTileAction(*like_, liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
+                      postableCountLabel(liked ? "Liked" : "Like", likes, "like"), bool(options_.onLike));
+        if (liked) like_->get_style_context()->add_class("liked");
+        else like_->get_style_context()->remove_class("liked");
+        a11y::setSelection(*like_, true, liked);
+        setTileAction(*comment_, "mail-message-new-symbolic", comments, postableCountLabel("Comment", comments, "comment"),
+                      bool(options_.onComment));
+        counts_->set_text(std::to_string(likes) + (likes == 1 ? " like" : " likes"));
+        place(actions_, false);
+    } else if (actions_) {
+        delete actions_;
+        actions_ = nullptr;
+        like_ = comment_ = nullptr;
+        counts_ = nullptr;
+        shareTarget_ = nullptr;
     }
-    applyLayout(false);
-    lift_.add(*column_);
-    add(lift_);
+    for (std::size_t i = 0; i < parts.size(); ++i) column_->reorder_child(*parts[i], static_cast<int>(i));
+    applyLayout(narrow_);
     a11y::setName(*this, title);
-    show_all();
-    if (c && c->title().empty() && c->primaryCdtCode()) {
-        signal_map().connect([this] { watchCodes(); });
-    }
+    column_->show_all();
 }
 
 void PostableTile::watchCodes() {
@@ -507,7 +641,7 @@ void PostableTile::watchCodes() {
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, *container, cdtCodesProvider(std::nullopt),
                                      [this, alive](const platform::AsyncValue<CdtCodeList>&) {
-                                         if (!alive) return;
+                                         if (!alive || !showsDerivedCodeTitle()) return;
                                          const std::string title = caseTitle();
                                          title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
                                          a11y::setName(*this, title);
@@ -544,14 +678,7 @@ void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
                 header.createdAt = post_->createdAt();
                 header.highlightText = options_.highlightText;
                 header.stacked = narrow;
-                auto* replacement = Gtk::make_managed<PostableAuthorHeader>(header);
-                replacement->set_margin_start(sidePadding());
-                replacement->set_margin_end(sidePadding());
-                delete header_;
-                header_ = replacement;
-                column_->pack_start(*header_, Gtk::PACK_SHRINK);
-                column_->reorder_child(*header_, 0);
-                header_->show_all();
+                header_->setParams(header);
             }
         }
     });
