@@ -33,6 +33,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/share_link.h"
 #include "platform/base/ascii.h"
+#include "platform/image/image_jobs.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
 #include "platform/ui/provider_binding.h"
@@ -146,33 +147,78 @@ private:
     bool filling_;
 };
 
+using TilePixbufRef = std::shared_ptr<GdkPixbuf>;
+using TileSurfaceRef = std::shared_ptr<cairo_surface_t>;
+
+// The photo scaled to cover w by h, centred, as a cairo image (on a worker:
+// it touches nothing but its own pixels).
+TileSurfaceRef tileCoverScaled(const TilePixbufRef& source, int w, int h) {
+    const int sw = gdk_pixbuf_get_width(source.get()), sh = gdk_pixbuf_get_height(source.get());
+    const double scale = std::max(double(w) / sw, double(h) / sh);
+    GdkPixbuf* dest = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (!dest) return nullptr;
+    gdk_pixbuf_scale(source.get(), dest, 0, 0, w, h, (w - sw * scale) / 2, (h - sh * scale) / 2, scale, scale,
+                     GDK_INTERP_BILINEAR);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    const int channels = gdk_pixbuf_get_n_channels(dest), rowstride = gdk_pixbuf_get_rowstride(dest);
+    const guchar* from = gdk_pixbuf_read_pixels(dest);
+    unsigned char* into = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < h; ++y) {
+        const guchar* p = from + y * rowstride;
+        auto* q = reinterpret_cast<std::uint32_t*>(into + y * stride);
+        for (int x = 0; x < w; ++x, p += channels) q[x] = 0xff000000u | (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+    cairo_surface_mark_dirty(out);
+    g_object_unref(dest);
+    return TileSurfaceRef(out, cairo_surface_destroy);
+}
+
 // A decoded photo drawn to cover its whole frame, centred. A box, not a
 // drawing area: without a window of its own it scrolls and lifts with the
-// tile's drawing.
+// tile's drawing. The photo is scaled once per size on the imaging pool and
+// uploaded once; a scroll only paints the copy.
 class TileCoverImage final : public Gtk::Box {
 public:
-    explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : pixbuf_(std::move(pixbuf)) {
+    explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf)
+        : source_(static_cast<GdkPixbuf*>(g_object_ref(pixbuf->gobj())), g_object_unref) {
         set_name("postable-photo-bytes");
         set_size_request(40, 30);
     }
+    ~TileCoverImage() override { lifetime_.end(); }
 
 protected:
+    void on_size_allocate(Gtk::Allocation& a) override {
+        Gtk::Box::on_size_allocate(a);
+        scaleFor(a.get_width(), a.get_height());
+    }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const int w = get_allocated_width();
         const int h = get_allocated_height();
         if (w <= 0 || h <= 0) return true;
-        // Scaled once per size, on the display's side (a server pixmap on
-        // X11): a scroll repaints the tile many times.
         if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
+            if (!ready_ || readyWidth_ != w || readyHeight_ != h) {
+                scaleFor(w, h);
+                if (!shown_) return true;
+                // The last size's copy, stretched, until this size's is ready.
+                cr->save();
+                cr->scale(double(w) / shownWidth_, double(h) / shownHeight_);
+                cairo_set_source_surface(cr->cobj(), shown_->cobj(), 0, 0);
+                cr->paint();
+                cr->restore();
+                return true;
+            }
+            // Once per size, on the display's side (a server pixmap on X11).
             scaled_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h);
             auto into = Cairo::Context::create(scaled_);
-            const double scale = std::max(double(w) / pixbuf_->get_width(), double(h) / pixbuf_->get_height());
-            into->translate((w - pixbuf_->get_width() * scale) / 2, (h - pixbuf_->get_height() * scale) / 2);
-            into->scale(scale, scale);
-            Gdk::Cairo::set_source_pixbuf(into, pixbuf_, 0, 0);
+            cairo_set_source_surface(into->cobj(), ready_.get(), 0, 0);
             into->paint();
             scaledWidth_ = w;
             scaledHeight_ = h;
+            shown_ = scaled_;
+            shownWidth_ = w;
+            shownHeight_ = h;
+            ready_.reset();
         }
         cr->set_source(scaled_, 0, 0);
         cr->paint();
@@ -180,10 +226,36 @@ protected:
     }
 
 private:
-    Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+    void scaleFor(int w, int h) {
+        if (w <= 0 || h <= 0 || (askedWidth_ == w && askedHeight_ == h)) return;
+        if (scaled_ && scaledWidth_ == w && scaledHeight_ == h) return;
+        askedWidth_ = w;
+        askedHeight_ = h;
+        auto alive = lifetime_.token();
+        auto scaling = platform::image::imagingPool().run(
+            [source = source_, w, h] { return tileCoverScaled(source, w, h); });
+        scaling.onResult([this, alive, w, h](const TileSurfaceRef* surface, std::exception_ptr) {
+            if (!alive || !surface || !*surface || askedWidth_ != w || askedHeight_ != h) return;
+            ready_ = *surface;
+            readyWidth_ = w;
+            readyHeight_ = h;
+            queue_draw();
+        });
+    }
+
+    TilePixbufRef source_;
+    TileSurfaceRef ready_;
+    int readyWidth_ = 0;
+    int readyHeight_ = 0;
+    int askedWidth_ = 0;
+    int askedHeight_ = 0;
     Cairo::RefPtr<Cairo::Surface> scaled_;
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
+    Cairo::RefPtr<Cairo::Surface> shown_;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    platform::WidgetLifetime lifetime_;
 };
 
 // Local bytes decoded at most 1080 wide; none when they do not decode.
