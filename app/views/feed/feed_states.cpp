@@ -43,6 +43,14 @@ Gtk::Label* feedStateLabel(const std::string& text, const char* name, const char
     return l;
 }
 
+TextPostAuthorHeader::Params feedTextPostHeader(const TextPostModel& post) {
+    TextPostAuthorHeader::Params header;
+    header.ownerId = post.ownerId();
+    header.createdAt = post.createdAt();
+    header.editedAt = post.fields().editedAt;
+    return header;
+}
+
 // A text post's row: a tap (or Enter) shows the whole post. Kept and shown
 // again for the next text post that scrolls in.
 class FeedTextPostRow final : public Gtk::Button {
@@ -53,7 +61,7 @@ public:
         box_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
         box_->set_border_width(12);
         box_->get_style_context()->add_class("text-post-tile");
-        header_ = Gtk::make_managed<TextPostAuthorHeader>(headerOf(post));
+        header_ = Gtk::make_managed<TextPostAuthorHeader>(feedTextPostHeader(post));
         box_->pack_start(*header_, Gtk::PACK_SHRINK);
         text_ = Gtk::make_managed<Gtk::Label>();
         text_->set_xalign(0);
@@ -71,18 +79,11 @@ public:
             post_->ownerId() == post.ownerId() && post_->createdAt() == post.createdAt() &&
             post_->fields().editedAt == post.fields().editedAt)
             return;
-        header_->setParams(headerOf(post));
+        header_->setParams(feedTextPostHeader(post));
         show(post);
     }
 
 private:
-    static TextPostAuthorHeader::Params headerOf(const TextPostModel& post) {
-        TextPostAuthorHeader::Params header;
-        header.ownerId = post.ownerId();
-        header.createdAt = post.createdAt();
-        header.editedAt = post.fields().editedAt;
-        return header;
-    }
     void show(const TextPostModel& post) {
         post_ = std::make_unique<TextPostModel>(post);
         box_->set_name("text-post-" + post.id());
@@ -101,11 +102,7 @@ Gtk::Widget* sharedPostBubble(const TextPostModel& post) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     box->set_border_width(12);
     box->get_style_context()->add_class("text-post-tile");
-    TextPostAuthorHeader::Params header;
-    header.ownerId = post.ownerId();
-    header.createdAt = post.createdAt();
-    header.editedAt = post.fields().editedAt;
-    box->pack_start(*Gtk::make_managed<TextPostAuthorHeader>(header), Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<TextPostAuthorHeader>(feedTextPostHeader(post)), Gtk::PACK_SHRINK);
     auto* text = Gtk::make_managed<Gtk::Label>("Shared a post");
     text->set_xalign(0);
     text->set_line_wrap(true);
