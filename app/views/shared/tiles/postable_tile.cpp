@@ -209,16 +209,7 @@ protected:
                 return true;
             }
             // Once per size, on the display's side (a server pixmap on X11).
-            scaled_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h);
-            auto into = Cairo::Context::create(scaled_);
-            cairo_set_source_surface(into->cobj(), ready_.get(), 0, 0);
-            into->paint();
-            scaledWidth_ = w;
-            scaledHeight_ = h;
-            shown_ = scaled_;
-            shownWidth_ = w;
-            shownHeight_ = h;
-            ready_.reset();
+            upload(Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h));
         }
         cr->set_source(scaled_, 0, 0);
         cr->paint();
@@ -226,6 +217,16 @@ protected:
     }
 
 private:
+    void upload(Cairo::RefPtr<Cairo::Surface> into) {
+        auto painting = Cairo::Context::create(into);
+        cairo_set_source_surface(painting->cobj(), ready_.get(), 0, 0);
+        painting->paint();
+        scaled_ = std::move(into);
+        scaledWidth_ = shownWidth_ = readyWidth_;
+        scaledHeight_ = shownHeight_ = readyHeight_;
+        shown_ = scaled_;
+        ready_.reset();
+    }
     void scaleFor(int w, int h) {
         if (w <= 0 || h <= 0 || (askedWidth_ == w && askedHeight_ == h)) return;
         if (scaled_ && scaledWidth_ == w && scaledHeight_ == h) return;
@@ -239,6 +240,11 @@ private:
             ready_ = *surface;
             readyWidth_ = w;
             readyHeight_ = h;
+            // Uploaded now, between frames, rather than in the frame that
+            // first shows it.
+            if (get_realized()) upload(Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
+                                    gdk_window_create_similar_surface(get_window()->gobj(), CAIRO_CONTENT_COLOR, w, h),
+                                    true)));
             queue_draw();
         });
     }

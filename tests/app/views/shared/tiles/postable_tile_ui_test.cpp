@@ -282,6 +282,37 @@ TEST_F(PostableTileUiTest, ANewVersionOfTheSamePostKeepsItsDecodedPhotoAndTakesT
     EXPECT_EQ(likes, 1);
 }
 
+// The cover is scaled on the imaging pool; once that copy is back the frame
+// shows the photo centred across its whole width: red on the left, blue on
+// the right.
+TEST_F(PostableTileUiTest, ACoverScaledOffTheUiThreadCoversItsFrame) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 800);
+    Gtk::Widget* cover = find("postable-photo-bytes");
+    ASSERT_NE(cover, nullptr);
+    const int w = cover->get_allocated_width(), h = cover->get_allocated_height();
+    ASSERT_GT(w, 100);
+    auto pixelAt = [&](int x, int y) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(s);
+        gtk_widget_draw(cover->gobj(), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                 y * cairo_image_surface_get_stride(s));
+        const std::uint32_t p = row[x];
+        cairo_surface_destroy(s);
+        return p;
+    };
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return (pixelAt(w / 4, h / 2) >> 16 & 0xff) > 200; }))
+        << std::hex << pixelAt(w / 4, h / 2);
+    const std::uint32_t left = pixelAt(w / 4, h / 2), right = pixelAt(w * 3 / 4, h / 2);
+    EXPECT_GT(left >> 16 & 0xff, 200u);
+    EXPECT_LT(left & 0xff, 60u);
+    EXPECT_GT(right & 0xff, 200u);
+    EXPECT_LT(right >> 16 & 0xff, 60u);
+}
+
 TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
     TextPostFields f;
     f.id = "t1";
